@@ -1,0 +1,101 @@
+// The file-system seam: every read of the scan, Git and digest code goes through a `FileSystem`.
+//
+// A `FileSystem` is confined to one root directory. Paths given to it are relative to that root, slash-separated,
+// without "..", NUL or a leading "/"; "" and "." name the root itself. No symbolic link is followed anywhere on a
+// path: a link met on the way fails the call with `ErrSymlink` (links stand for reparse points of the target
+// platform). `Open` accepts regular files only and never blocks on a named pipe or a device.
+//
+// Files are read through reference-counted handles (`FileHandle`): positional reads never move a shared position,
+// so one handle can serve several readers at once; the file is closed when the last holder drops it.
+//
+// Two implementations: `NewOSFileSystem` (POSIX: openat2 with RESOLVE_BENEATH|RESOLVE_NO_SYMLINKS, or a walk with
+// O_NOFOLLOW per component where openat2 is missing) and `MemFileSystem` (mem_fs.h), an in-memory fake that
+// records every open and read. All methods are safe to call from several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace tovrik::platform {
+
+// Fixed errors; the returned errors wrap them with the path ("open config: file does not exist").
+inline const base::Error ErrNotExist = base::NewSentinel("file does not exist");
+inline const base::Error ErrNotRegular = base::NewSentinel("not a regular file");
+inline const base::Error ErrNotDirectory = base::NewSentinel("not a directory");
+inline const base::Error ErrSymlink = base::NewSentinel("symbolic link not followed");
+inline const base::Error ErrInvalidPath = base::NewSentinel("invalid path");
+inline const base::Error ErrFileTooLarge = base::NewSentinel("file too large");
+inline const base::Error ErrPermission = base::NewSentinel("permission denied");
+
+enum class FileType : uint8_t { kRegular, kDirectory, kSymlink, kFifo, kSocket, kDevice, kOther };
+
+struct FileInfo {
+  FileType type = FileType::kOther;
+  int64_t size = 0;       // bytes; 0 for anything but regular files and links
+  uint32_t mode = 0;      // permission bits (07777)
+  int64_t mtime_ns = 0;   // modification time, nanoseconds since the Unix epoch
+
+  bool IsRegular() const { return type == FileType::kRegular; }
+  bool IsDirectory() const { return type == FileType::kDirectory; }
+  bool IsExecutable() const { return (mode & 0111) != 0; }
+};
+
+struct DirEntry {
+  std::string name;
+  FileType type = FileType::kOther;  // the entry itself (a link is kSymlink)
+};
+
+// An open regular file. Thread-safe: positional reads share no state.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to buf.size() bytes at `offset`; returns the count, 0 only at or past the end of the file.
+  // A short count is not an error: callers loop (see ReadFullAt).
+  virtual base::Result<size_t> ReadAt(std::span<uint8_t> buf, int64_t offset) = 0;
+  // The metadata taken right after opening (fstat).
+  virtual const FileInfo& Info() const = 0;
+  // The root-relative path it was opened with.
+  virtual const std::string& Path() const = 0;
+};
+
+using FileHandle = std::shared_ptr<File>;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens a regular file read-only. Fails with ErrNotExist, ErrNotRegular (directory, FIFO, device, socket),
+  // ErrSymlink (a link anywhere on the path), ErrInvalidPath, ErrPermission or the system's error.
+  virtual base::Result<FileHandle> Open(std::string_view path) = 0;
+  // Metadata of the entry itself; a final link is reported as kSymlink, links before it fail with ErrSymlink.
+  virtual base::Result<FileInfo> Lstat(std::string_view path) = 0;
+  // Metadata of the entry; a final link is followed when its target stays under the root and has no further link.
+  virtual base::Result<FileInfo> Stat(std::string_view path) = 0;
+  // The entries of a directory ("." and ".." left out), sorted by name in byte order.
+  virtual base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) = 0;
+};
+
+// A FileSystem over the directory `root` (absolute or relative to the working directory). The root itself may
+// not be a symbolic link. `force_walk` selects the per-component O_NOFOLLOW walk even where openat2 works
+// (tests cover both ways).
+base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk = false);
+
+// Reads `n` bytes at `offset` unless the file ends first; returns the bytes read (fewer only at the end).
+base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offset);
+
+// Reads a whole regular file of at most `limit` bytes. A file that holds more fails with ErrFileTooLarge
+// (wrapped with the path); at most limit + 1 bytes are read, whatever size the metadata claims.
+base::Result<std::string> ReadFileBounded(FileSystem& fs, std::string_view path, int64_t limit);
+// The same over an open file.
+base::Result<std::string> ReadAllBounded(File& file, int64_t limit);
+
+// Checks a root-relative path and splits it into its components ("" and "." give none).
+base::Result<std::vector<std::string_view>> SplitPath(std::string_view path);
+
+}  // namespace tovrik::platform

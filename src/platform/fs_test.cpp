@@ -1,0 +1,211 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "platform/mem_fs.h"
+
+namespace tovrik::platform {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Builds the same small tree on disk and in memory.
+struct Tree {
+  stdfs::path dir;
+  MemFileSystem mem;
+
+  Tree() {
+    char tmpl[] = "/tmp/tovrik-fs-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+    File("a.txt", "hello");
+    File("sub/b.txt", "0123456789");
+    File("sub/deeper/c", "");
+    stdfs::create_directory(dir / "emptydir");
+    mem.AddDir("emptydir");
+    Link("link-to-a", "a.txt");
+    Link("link-to-sub", "sub");
+    Link("escape", "../outside");
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+    mem.AddSpecial("fifo", FileType::kFifo);
+  }
+  ~Tree() { stdfs::remove_all(dir); }
+  void File(const std::string& rel, const std::string& content) {
+    stdfs::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel, std::ios::binary) << content;
+    mem.AddFile(rel, content);
+  }
+  void Link(const std::string& rel, const std::string& target) {
+    stdfs::create_symlink(target, dir / rel);
+    mem.AddSymlink(rel, target);
+  }
+};
+
+struct Impl {
+  const char* name;
+  std::function<std::shared_ptr<FileSystem>(Tree&)> make;
+};
+
+class FsTest : public ::testing::TestWithParam<Impl> {
+ protected:
+  Tree tree;
+  std::shared_ptr<FileSystem> fs = GetParam().make(tree);
+};
+
+TEST_P(FsTest, OpenRules) {
+  struct Case {
+    const char* path;
+    const base::Error* want;  // nullptr: opens
+    const char* content;
+  } cases[] = {
+      {"a.txt", nullptr, "hello"},
+      {"./sub//b.txt", nullptr, "0123456789"},
+      {"sub/deeper/c", nullptr, ""},
+      {"missing", &ErrNotExist, ""},
+      {"sub/missing/x", &ErrNotExist, ""},
+      {"sub", &ErrNotRegular, ""},
+      {"fifo", &ErrNotRegular, ""},  // must not block
+      {"link-to-a", &ErrSymlink, ""},
+      {"link-to-sub/b.txt", &ErrSymlink, ""},
+      {"escape", &ErrSymlink, ""},
+      {"../a.txt", &ErrInvalidPath, ""},
+      {"sub/../a.txt", &ErrInvalidPath, ""},
+      {"/etc/passwd", &ErrInvalidPath, ""},
+      {"a.txt/x", &ErrNotDirectory, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto f = fs->Open(c.path);
+    if (c.want == nullptr) {
+      ASSERT_TRUE(f.ok()) << f.error().message();
+      auto all = ReadAllBounded(**f, 100);
+      ASSERT_TRUE(all.ok());
+      EXPECT_EQ(*all, c.content);
+      EXPECT_EQ((*f)->Info().size, static_cast<int64_t>(std::string(c.content).size()));
+    } else {
+      ASSERT_FALSE(f.ok());
+      EXPECT_TRUE(base::Is(f.error(), *c.want)) << f.error().message();
+    }
+  }
+}
+
+TEST_P(FsTest, PositionalReadsShareNoState) {
+  auto f = fs->Open("sub/b.txt");
+  ASSERT_TRUE(f.ok());
+  FileHandle h = *f;
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([h, t, &bad] {
+      for (int i = 0; i < 50; ++i) {
+        uint8_t buf[3];
+        auto n = ReadFullAt(*h, buf, t);
+        if (!n.ok() || *n != 3 || buf[0] != '0' + t || buf[2] != '2' + t) ++bad;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  uint8_t buf[8];
+  auto n = ReadFullAt(*h, buf, 8);  // short at the end
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, 2u);
+  n = h->ReadAt(buf, 100);
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, 0u);
+}
+
+TEST_P(FsTest, BoundedWholeFileRead) {
+  struct Case {
+    int64_t limit;
+    bool ok;
+  } cases[] = {{10, true}, {11, true}, {9, false}, {0, false}};
+  for (const auto& c : cases) {
+    auto r = ReadFileBounded(*fs, "sub/b.txt", c.limit);
+    EXPECT_EQ(r.ok(), c.ok) << c.limit;
+    if (r.ok()) {
+      EXPECT_EQ(*r, "0123456789");
+    } else {
+      EXPECT_TRUE(base::Is(r.error(), ErrFileTooLarge));
+    }
+  }
+  auto empty = ReadFileBounded(*fs, "sub/deeper/c", 0);
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(*empty, "");
+}
+
+TEST_P(FsTest, StatAndLstat) {
+  auto l = fs->Lstat("link-to-a");
+  ASSERT_TRUE(l.ok());
+  EXPECT_EQ(l->type, FileType::kSymlink);
+  auto s = fs->Stat("link-to-a");
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_EQ(s->type, FileType::kRegular);
+  EXPECT_EQ(s->size, 5);
+  EXPECT_FALSE(fs->Stat("escape").ok());
+  auto d = fs->Lstat("sub");
+  ASSERT_TRUE(d.ok());
+  EXPECT_TRUE(d->IsDirectory());
+  auto root = fs->Lstat("");
+  ASSERT_TRUE(root.ok());
+  EXPECT_TRUE(root->IsDirectory());
+  auto fifo = fs->Lstat("fifo");
+  ASSERT_TRUE(fifo.ok());
+  EXPECT_EQ(fifo->type, FileType::kFifo);
+  EXPECT_TRUE(base::Is(fs->Lstat("link-to-sub/b.txt").error(), ErrSymlink));
+  EXPECT_TRUE(base::Is(fs->Lstat("nope").error(), ErrNotExist));
+}
+
+TEST_P(FsTest, ReadDirSortedByBytes) {
+  auto entries = fs->ReadDir("");
+  ASSERT_TRUE(entries.ok());
+  std::vector<std::string> names;
+  for (const auto& e : *entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "emptydir", "escape", "fifo", "link-to-a", "link-to-sub", "sub"}));
+  EXPECT_EQ((*entries)[4].type, FileType::kSymlink);
+  EXPECT_EQ((*entries)[6].type, FileType::kDirectory);
+  auto empty = fs->ReadDir("emptydir");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_TRUE(base::Is(fs->ReadDir("link-to-sub").error(), ErrSymlink));
+  EXPECT_FALSE(fs->ReadDir("a.txt").ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Impls, FsTest,
+    ::testing::Values(Impl{"openat2", [](Tree& t) { return *NewOSFileSystem(t.dir.string()); }},
+                      Impl{"walk", [](Tree& t) { return *NewOSFileSystem(t.dir.string(), true); }},
+                      Impl{"mem", [](Tree& t) {
+                             return std::shared_ptr<FileSystem>(&t.mem, [](FileSystem*) {});
+                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MemFileSystemTest, RecordsOpensAndReads) {
+  MemFileSystem fs;
+  fs.AddFile("x/y", std::string(100, 'a'));
+  auto r = ReadFileBounded(fs, "x/y", 10);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(fs.Opened(), std::vector<std::string>{"x/y"});
+  // The bounded read never asks for more than limit + 1 bytes.
+  EXPECT_LE(fs.BytesRequested("x/y"), 11u);
+  EXPECT_FALSE(fs.Open("x/z").ok());
+  EXPECT_EQ(fs.Opened().size(), 1u);
+  auto ev = fs.Events();
+  EXPECT_EQ(ev.back().kind, FsEvent::kOpen);
+  EXPECT_FALSE(ev.back().ok);
+}
+
+TEST(OSFileSystemTest, RootMustBeADirectory) {
+  EXPECT_TRUE(base::Is(NewOSFileSystem("/nonexistent-tovrik-root").error(), ErrNotExist));
+}
+
+}  // namespace
+}  // namespace tovrik::platform

@@ -1,0 +1,233 @@
+#include "platform/mem_fs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tovrik::platform {
+namespace {
+
+class MemFile final : public File {
+ public:
+  MemFile(MemFileSystem* fs, std::shared_ptr<const std::string> content, FileInfo info, std::string path)
+      : fs_(fs), content_(std::move(content)), info_(info), path_(std::move(path)) {}
+  base::Result<size_t> ReadAt(std::span<uint8_t> buf, int64_t offset) override {
+    fs_->RecordRead(path_, offset, buf.size());
+    if (offset < 0) return base::NewError("read " + path_ + ": negative offset");
+    if (static_cast<uint64_t>(offset) >= content_->size()) return size_t{0};
+    size_t n = std::min(buf.size(), content_->size() - static_cast<size_t>(offset));
+    std::memcpy(buf.data(), content_->data() + offset, n);
+    return n;
+  }
+  const FileInfo& Info() const override { return info_; }
+  const std::string& Path() const override { return path_; }
+
+ private:
+  MemFileSystem* fs_;
+  std::shared_ptr<const std::string> content_;
+  FileInfo info_;
+  std::string path_;
+};
+
+}  // namespace
+
+MemFileSystem::MemFileSystem() { nodes_[""] = Node{}; }
+
+std::string MemFileSystem::Key(const std::vector<std::string_view>& parts) {
+  std::string key;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) key.push_back('/');
+    key.append(parts[i]);
+  }
+  return key;
+}
+
+void MemFileSystem::MakeParents(const std::vector<std::string_view>& parts) {
+  for (size_t i = 1; i < parts.size(); ++i) {
+    std::string key = Key({parts.begin(), parts.begin() + static_cast<long>(i)});
+    nodes_.try_emplace(key, Node{});
+  }
+}
+
+void MemFileSystem::AddFile(std::string_view path, std::string content, uint32_t mode) {
+  auto parts = SplitPath(path);
+  assert(parts.ok() && !parts->empty());
+  std::lock_guard lock(mu_);
+  MakeParents(*parts);
+  Node n;
+  n.type = FileType::kRegular;
+  n.content = std::make_shared<const std::string>(std::move(content));
+  n.mode = mode;
+  nodes_[Key(*parts)] = std::move(n);
+}
+
+void MemFileSystem::AddDir(std::string_view path) {
+  auto parts = SplitPath(path);
+  assert(parts.ok());
+  std::lock_guard lock(mu_);
+  MakeParents(*parts);
+  nodes_[Key(*parts)] = Node{};
+}
+
+void MemFileSystem::AddSymlink(std::string_view path, std::string target) {
+  auto parts = SplitPath(path);
+  assert(parts.ok() && !parts->empty());
+  std::lock_guard lock(mu_);
+  MakeParents(*parts);
+  Node n;
+  n.type = FileType::kSymlink;
+  n.target = std::move(target);
+  n.mode = 0777;
+  nodes_[Key(*parts)] = std::move(n);
+}
+
+void MemFileSystem::AddSpecial(std::string_view path, FileType type) {
+  auto parts = SplitPath(path);
+  assert(parts.ok() && !parts->empty());
+  std::lock_guard lock(mu_);
+  MakeParents(*parts);
+  Node n;
+  n.type = type;
+  n.mode = 0644;
+  nodes_[Key(*parts)] = std::move(n);
+}
+
+void MemFileSystem::Remove(std::string_view path) {
+  auto parts = SplitPath(path);
+  assert(parts.ok());
+  std::lock_guard lock(mu_);
+  std::string key = Key(*parts);
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == key || (it->first.size() > key.size() && it->first.compare(0, key.size(), key) == 0 &&
+                             it->first[key.size()] == '/')) {
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  nodes_[""];  // the root stays
+}
+
+base::Result<const MemFileSystem::Node*> MemFileSystem::Find(std::string_view path, bool lstat,
+                                                             std::string_view op) const {
+  auto parts = SplitPath(path);
+  std::string ctx = std::string(op) + " " + (path.empty() ? std::string(".") : std::string(path));
+  if (!parts.ok()) return base::Wrap(parts.error(), ctx);
+  const Node* node = &nodes_.at("");
+  for (size_t i = 0; i < parts->size(); ++i) {
+    if (node->type == FileType::kSymlink) return base::Wrap(ErrSymlink, ctx);
+    if (node->type != FileType::kDirectory) return base::Wrap(ErrNotDirectory, ctx);
+    auto it = nodes_.find(Key({parts->begin(), parts->begin() + static_cast<long>(i) + 1}));
+    if (it == nodes_.end()) return base::Wrap(ErrNotExist, ctx);
+    node = &it->second;
+  }
+  if (node->type == FileType::kSymlink && !lstat) return base::Wrap(ErrSymlink, ctx);
+  return node;
+}
+
+void MemFileSystem::Record(FsEvent e) const { events_.push_back(std::move(e)); }
+
+void MemFileSystem::RecordRead(const std::string& path, int64_t offset, size_t length) {
+  std::lock_guard lock(mu_);
+  Record(FsEvent{FsEvent::kRead, path, offset, length, true});
+}
+
+base::Result<FileHandle> MemFileSystem::Open(std::string_view path) {
+  std::lock_guard lock(mu_);
+  auto node = Find(path, false, "open");
+  if (node.ok() && (*node)->type != FileType::kRegular) node = base::Wrap(ErrNotRegular, "open " + std::string(path));
+  Record(FsEvent{FsEvent::kOpen, std::string(path), 0, 0, node.ok()});
+  if (!node.ok()) return node.error();
+  FileInfo info{FileType::kRegular, static_cast<int64_t>((*node)->content->size()), (*node)->mode, 0};
+  return FileHandle(std::make_shared<MemFile>(this, (*node)->content, info, std::string(path)));
+}
+
+base::Result<FileInfo> MemFileSystem::Lstat(std::string_view path) {
+  std::lock_guard lock(mu_);
+  auto node = Find(path, true, "lstat");
+  Record(FsEvent{FsEvent::kLstat, std::string(path), 0, 0, node.ok()});
+  if (!node.ok()) return node.error();
+  const Node& n = **node;
+  int64_t size = n.type == FileType::kRegular ? static_cast<int64_t>(n.content->size())
+                 : n.type == FileType::kSymlink ? static_cast<int64_t>(n.target.size())
+                                                : 0;
+  return FileInfo{n.type, size, n.mode, 0};
+}
+
+base::Result<FileInfo> MemFileSystem::Stat(std::string_view path) {
+  std::lock_guard lock(mu_);
+  auto node = Find(path, true, "stat");
+  if (node.ok() && (*node)->type == FileType::kSymlink) {
+    // Resolve the link's target against its directory, confined, with no further link.
+    auto parts = *SplitPath(path);
+    std::vector<std::string> stack(parts.begin(), parts.end() - 1);
+    std::string_view t = (*node)->target;
+    bool bad = t.empty() || t.front() == '/';
+    size_t s = 0;
+    while (!bad && s <= t.size()) {
+      size_t e = t.find('/', s);
+      if (e == std::string_view::npos) e = t.size();
+      std::string_view piece = t.substr(s, e - s);
+      if (piece == "..") {
+        if (stack.empty()) bad = true; else stack.pop_back();
+      } else if (!piece.empty() && piece != ".") {
+        stack.emplace_back(piece);
+      }
+      s = e + 1;
+    }
+    if (bad) {
+      node = base::Wrap(ErrInvalidPath, "stat " + std::string(path) + ": link leaves the root");
+    } else {
+      std::vector<std::string_view> views(stack.begin(), stack.end());
+      node = Find(Key(views), false, "stat");
+    }
+  }
+  Record(FsEvent{FsEvent::kStat, std::string(path), 0, 0, node.ok()});
+  if (!node.ok()) return node.error();
+  const Node& n = **node;
+  return FileInfo{n.type, n.type == FileType::kRegular ? static_cast<int64_t>(n.content->size()) : 0, n.mode, 0};
+}
+
+base::Result<std::vector<DirEntry>> MemFileSystem::ReadDir(std::string_view path) {
+  std::lock_guard lock(mu_);
+  auto node = Find(path, false, "readdir");
+  if (node.ok() && (*node)->type != FileType::kDirectory) node = base::Wrap(ErrNotDirectory, "readdir " + std::string(path));
+  Record(FsEvent{FsEvent::kReadDir, std::string(path), 0, 0, node.ok()});
+  if (!node.ok()) return node.error();
+  std::string prefix = Key(*SplitPath(path));
+  if (!prefix.empty()) prefix.push_back('/');
+  std::vector<DirEntry> out;
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end(); ++it) {
+    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+    std::string_view rest = std::string_view(it->first).substr(prefix.size());
+    if (rest.empty() || rest.find('/') != std::string_view::npos) continue;
+    out.push_back(DirEntry{std::string(rest), it->second.type});
+  }
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+std::vector<FsEvent> MemFileSystem::Events() const {
+  std::lock_guard lock(mu_);
+  return events_;
+}
+
+void MemFileSystem::ClearEvents() {
+  std::lock_guard lock(mu_);
+  events_.clear();
+}
+
+std::vector<std::string> MemFileSystem::Opened() const {
+  std::lock_guard lock(mu_);
+  std::vector<std::string> out;
+  for (const auto& e : events_) if (e.kind == FsEvent::kOpen && e.ok) out.push_back(e.path);
+  return out;
+}
+
+size_t MemFileSystem::BytesRequested(std::string_view path) const {
+  std::lock_guard lock(mu_);
+  size_t total = 0;
+  for (const auto& e : events_) if (e.kind == FsEvent::kRead && e.path == path) total += e.length;
+  return total;
+}
+
+}  // namespace tovrik::platform

@@ -1,0 +1,273 @@
+// POSIX implementation of the file-system seam.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fs.h"
+
+namespace tovrik::platform {
+namespace {
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.release()) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = o.release();
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  int release() { int f = fd_; fd_ = -1; return f; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+FileType TypeOf(mode_t m) {
+  if (S_ISREG(m)) return FileType::kRegular;
+  if (S_ISDIR(m)) return FileType::kDirectory;
+  if (S_ISLNK(m)) return FileType::kSymlink;
+  if (S_ISFIFO(m)) return FileType::kFifo;
+  if (S_ISSOCK(m)) return FileType::kSocket;
+  if (S_ISCHR(m) || S_ISBLK(m)) return FileType::kDevice;
+  return FileType::kOther;
+}
+
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  info.type = TypeOf(st.st_mode);
+  info.size = (info.type == FileType::kRegular || info.type == FileType::kSymlink) ? st.st_size : 0;
+  info.mode = st.st_mode & 07777;
+  info.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return info;
+}
+
+base::Error ErrnoError(int err, std::string_view op, std::string_view path) {
+  std::string ctx = std::string(op) + " " + (path.empty() ? std::string(".") : std::string(path));
+  switch (err) {
+    case ENOENT: return base::Wrap(ErrNotExist, ctx);
+    case ENOTDIR: return base::Wrap(ErrNotDirectory, ctx);
+    case ELOOP: return base::Wrap(ErrSymlink, ctx);
+    case EXDEV: return base::Wrap(ErrInvalidPath, ctx + ": escapes the root");
+    case EACCES:
+    case EPERM: return base::Wrap(ErrPermission, ctx);
+    default: return base::NewError(ctx + ": " + std::strerror(err));
+  }
+}
+
+std::atomic<int> g_openat2_state{0};  // 0 unknown, 1 works, -1 missing
+
+class OSFile final : public File {
+ public:
+  OSFile(Fd fd, FileInfo info, std::string path) : fd_(std::move(fd)), info_(info), path_(std::move(path)) {}
+  base::Result<size_t> ReadAt(std::span<uint8_t> buf, int64_t offset) override {
+    if (offset < 0) return base::NewError("read " + path_ + ": negative offset");
+    if (buf.empty()) return size_t{0};
+    for (;;) {
+      ssize_t n = ::pread(fd_.get(), buf.data(), buf.size(), offset);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) continue;  // a regular file never really blocks
+      return ErrnoError(errno, "read", path_);
+    }
+  }
+  const FileInfo& Info() const override { return info_; }
+  const std::string& Path() const override { return path_; }
+
+ private:
+  Fd fd_;
+  FileInfo info_;
+  std::string path_;
+};
+
+class OSFileSystem final : public FileSystem {
+ public:
+  OSFileSystem(Fd root, bool force_walk) : root_(std::move(root)), force_walk_(force_walk) {}
+
+  base::Result<FileHandle> Open(std::string_view path) override {
+    auto parts = SplitPath(path);
+    if (!parts.ok()) return base::Wrap(parts.error(), "open " + std::string(path));
+    auto fd = OpenConfined(*parts, O_RDONLY | O_NONBLOCK | O_NOCTTY, path);
+    if (!fd.ok()) return fd.error();
+    struct stat st;
+    if (::fstat(fd->get(), &st) != 0) return ErrnoError(errno, "stat", path);
+    if (!S_ISREG(st.st_mode)) return base::Wrap(ErrNotRegular, "open " + std::string(path));
+    return FileHandle(std::make_shared<OSFile>(std::move(*fd), InfoOf(st), std::string(path)));
+  }
+
+  base::Result<FileInfo> Lstat(std::string_view path) override {
+    auto parts = SplitPath(path);
+    if (!parts.ok()) return base::Wrap(parts.error(), "lstat " + std::string(path));
+    if (parts->empty()) return StatFd(root_.get(), path);
+    std::vector<std::string_view> dir(parts->begin(), parts->end() - 1);
+    auto dfd = OpenConfined(dir, O_PATH | O_DIRECTORY, path);
+    if (!dfd.ok()) return dfd.error();
+    std::string last(parts->back());
+    struct stat st;
+    if (::fstatat(dfd->get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrnoError(errno, "lstat", path);
+    return InfoOf(st);
+  }
+
+  base::Result<FileInfo> Stat(std::string_view path) override {
+    auto info = Lstat(path);
+    if (!info.ok() || info->type != FileType::kSymlink) return info;
+    // Follow the final link, confined and with no link in its target.
+    auto parts = SplitPath(path);
+    std::vector<std::string_view> dir(parts->begin(), parts->end() - 1);
+    auto dfd = OpenConfined(dir, O_PATH | O_DIRECTORY, path);
+    if (!dfd.ok()) return dfd.error();
+    char target[4096];
+    std::string last(parts->back());
+    ssize_t n = ::readlinkat(dfd->get(), last.c_str(), target, sizeof target - 1);
+    if (n < 0) return ErrnoError(errno, "readlink", path);
+    std::string_view t(target, static_cast<size_t>(n));
+    if (t.empty() || t.front() == '/') return base::Wrap(ErrInvalidPath, "stat " + std::string(path) + ": link leaves the root");
+    std::string joined;
+    for (auto d : dir) joined.append(d).append("/");
+    // Resolve ".." lexically against the link's directory.
+    std::vector<std::string> stack;
+    for (auto d : dir) stack.emplace_back(d);
+    size_t s = 0;
+    while (s <= t.size()) {
+      size_t e = t.find('/', s);
+      if (e == std::string_view::npos) e = t.size();
+      std::string_view piece = t.substr(s, e - s);
+      if (piece == "..") {
+        if (stack.empty()) return base::Wrap(ErrInvalidPath, "stat " + std::string(path) + ": link leaves the root");
+        stack.pop_back();
+      } else if (!piece.empty() && piece != ".") {
+        stack.emplace_back(piece);
+      }
+      s = e + 1;
+    }
+    std::vector<std::string_view> resolved(stack.begin(), stack.end());
+    auto fd = OpenConfined(resolved, O_PATH, path);
+    if (!fd.ok()) return fd.error();
+    return StatFd(fd->get(), path);
+  }
+
+  base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override {
+    auto parts = SplitPath(path);
+    if (!parts.ok()) return base::Wrap(parts.error(), "readdir " + std::string(path));
+    auto fd = OpenConfined(*parts, O_RDONLY | O_DIRECTORY, path);
+    if (!fd.ok()) return fd.error();
+    DIR* d = ::fdopendir(fd->get());
+    if (d == nullptr) return ErrnoError(errno, "readdir", path);
+    fd->release();
+    std::vector<DirEntry> out;
+    errno = 0;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      DirEntry entry{std::string(name), FileType::kOther};
+      struct stat st;
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) entry.type = TypeOf(st.st_mode);
+      out.push_back(std::move(entry));
+    }
+    int err = errno;
+    ::closedir(d);
+    if (err != 0) return ErrnoError(err, "readdir", path);
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
+  }
+
+ private:
+  base::Result<FileInfo> StatFd(int fd, std::string_view path) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return ErrnoError(errno, "stat", path);
+    return InfoOf(st);
+  }
+
+  // Opens root/parts... with `flags`, refusing links and escapes.
+  base::Result<Fd> OpenConfined(const std::vector<std::string_view>& parts, int flags, std::string_view path) {
+    flags |= O_CLOEXEC | O_NOFOLLOW;
+    std::string rel;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i) rel.push_back('/');
+      rel.append(parts[i]);
+    }
+    if (rel.empty()) rel = ".";
+    if (!force_walk_ && g_openat2_state.load(std::memory_order_relaxed) >= 0) {
+      struct open_how how;
+      std::memset(&how, 0, sizeof how);
+      how.flags = static_cast<uint64_t>(flags);
+      how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+      for (;;) {
+        long fd = ::syscall(SYS_openat2, root_.get(), rel.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+          g_openat2_state.store(1, std::memory_order_relaxed);
+          return Fd(static_cast<int>(fd));
+        }
+        if (errno == EINTR || errno == EAGAIN) continue;
+        if (errno == ENOSYS || (errno == EPERM && g_openat2_state.load() == 0)) {
+          g_openat2_state.store(-1, std::memory_order_relaxed);
+          break;
+        }
+        // A link where a directory is wanted reads as ENOTDIR; the walk below tells the two apart.
+        if (errno == ENOTDIR) break;
+        return ErrnoError(errno, "open", path);
+      }
+    }
+    // Walk one component at a time, each opened with O_NOFOLLOW beneath the one before.
+    Fd cur(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
+    if (cur.get() < 0) return ErrnoError(errno, "open", path);
+    if (parts.empty()) {
+      Fd fd(::openat(root_.get(), ".", flags));
+      if (fd.get() < 0) return ErrnoError(errno, "open", path);
+      return fd;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+      std::string name(parts[i]);
+      bool last = i + 1 == parts.size();
+      int f = last ? flags : (O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      Fd next(::openat(cur.get(), name.c_str(), f));
+      if (next.get() < 0) {
+        int err = errno;
+        if (err == ELOOP || (err == ENOTDIR && IsLink(cur.get(), name))) return ErrnoError(ELOOP, "open", path);
+        return ErrnoError(err, "open", path);
+      }
+      if (last && (flags & O_PATH) && !(flags & O_DIRECTORY)) {
+        // O_PATH|O_NOFOLLOW opens a link itself: refuse it like the other way does.
+        struct stat st;
+        if (::fstat(next.get(), &st) == 0 && S_ISLNK(st.st_mode)) return ErrnoError(ELOOP, "open", path);
+      }
+      cur = std::move(next);
+    }
+    return cur;
+  }
+
+  static bool IsLink(int dirfd, const std::string& name) {
+    struct stat st;
+    return ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  }
+
+  Fd root_;
+  bool force_walk_;
+};
+
+}  // namespace
+
+base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return ErrnoError(errno, "open root", root);
+  return std::shared_ptr<FileSystem>(std::make_shared<OSFileSystem>(Fd(fd), force_walk));
+}
+
+}  // namespace tovrik::platform
