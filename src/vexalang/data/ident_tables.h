@@ -10,7 +10,7 @@
 //   BuildGroupIdInterpreterTables();      // languageGroups, languageIDs, interpreterLanguages
 //   BuildLanguageTypes();                 // languageTypes
 //
-// Each builder runs once; a second call is a programming mistake. After the start-up step returns the
+// A builder that has already run returns at once. After the start-up step returns the
 // tables never change, so any number of threads may read them at the same time without locks. Reading a
 // table before its builder ran is a programming mistake (asserted).
 //
