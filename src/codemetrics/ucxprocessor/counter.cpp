@@ -1,0 +1,436 @@
+#include "codemetrics/ucxprocessor/counter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "codemetrics/ucxprocessor/features.h"
+
+namespace tovrik::codemetrics::ucxprocessor {
+namespace {
+
+// States of the line machine; a line is classified by the state in which it ends.
+enum State : std::uint8_t {
+  StateBlank = 1,                  // nothing but whitespace so far
+  StateCode = 2,                   // code seen
+  StateLineComment = 3,            // a line comment began before any code
+  StateLineCommentAfterCode = 4,   // a line comment began after code
+  StateBlockComment = 5,           // inside a block comment, no code on this line
+  StateBlockCommentAfterCode = 6,  // inside a block comment opened after code on this line
+  StateAfterBlockComment = 7,      // the last open block comment closed, no code on this line
+  StateString = 8,
+  StateDocString = 9,
+};
+
+inline bool isWhitespace(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+inline bool isIdentifierContinue(std::uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+
+// Everything a job's pass carries from byte to byte and from line to line.
+struct ScanContext {
+  State state = StateBlank;
+  std::string_view close;       // closing sequence of the open string or doc string
+  std::string delimited_close;  // backing bytes of `close` for a delimited raw string
+  bool ignore_escape = false;
+  std::vector<std::string_view> comments;  // closers of the open block comments, innermost last
+};
+
+class Counter {
+ public:
+  Counter(FileJob& job, const LanguageFeature& feature)
+      : job_(job),
+        f_(feature),
+        content_(job.Content),
+        c_(reinterpret_cast<const std::uint8_t*>(job.Content.data())),
+        n_(job.Content.size()),
+        end_(job.Content.size() - 1) {}
+
+  // The main loop from `start`; false when the callback stopped counting.
+  bool countLoopGeneric(std::size_t start) {
+    for (std::size_t p = start; p < n_; ++p) {
+      std::uint8_t b = c_[p];
+      if (!isWhitespace(b)) {
+        switch (ctx_.state) {
+          case StateBlank:
+          case StateAfterBlockComment:
+            p = blankState(p);
+            break;
+          case StateCode:
+            p = codeState(p);
+            break;
+          case StateBlockComment:
+          case StateBlockCommentAfterCode:
+            p = commentState(p);
+            break;
+          case StateString:
+            p = stringState(p);
+            break;
+          case StateDocString:
+            p = docStringState(p);
+            break;
+          case StateLineComment:
+          case StateLineCommentAfterCode:
+            break;  // the rest of the line is comment
+        }
+        b = c_[p];
+      } else if (b != '\n') {
+        // A run of spaces, tabs and carriage returns before the end point ends no line: skip it at once.
+        while (p + 1 < end_ && (c_[p + 1] == ' ' || c_[p + 1] == '\t' || c_[p + 1] == '\r')) ++p;
+      }
+      if (b == '\n' || p >= end_) {
+        if (!endLine(p)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // True when `seq` stands at i with every one of its bytes before the end point.
+  bool checkForMatchSingle(std::string_view seq, std::size_t i) const {
+    if (i + seq.size() > end_) return false;
+    return content_.compare(i, seq.size(), seq) == 0;
+  }
+
+  // True when `seq` stands at i within the content.
+  bool standsAt(std::string_view seq, std::size_t i) const {
+    if (i > n_ || n_ - i < seq.size()) return false;
+    return content_.compare(i, seq.size(), seq) == 0;
+  }
+
+  // Blank handling at p (a byte that is not whitespace).
+  std::size_t blankState(std::size_t p) {
+    if (!f_.TokenFirst[c_[p]]) {
+      ctx_.state = StateCode;
+      ctx_.ignore_escape = false;
+      return p;
+    }
+    const Trie::MatchResult m = f_.Tokens.Match(content_, p);
+    switch (m.type) {
+      case TokenString: {
+        const std::size_t q = prepareString(p, m.length, m.close);
+        ctx_.state = StateString;
+        for (const Quote& quote : f_.Quotes) {
+          if (quote.DocString && quote.End == ctx_.close) {
+            ctx_.state = StateDocString;
+            break;
+          }
+        }
+        return q;
+      }
+      case TokenLineComment:
+        ctx_.state = commentTokenOpens(p, m.length) ? StateLineComment : StateCode;
+        ctx_.ignore_escape = false;
+        return p;
+      case TokenBlockComment:
+        ctx_.comments.push_back(m.close);
+        ctx_.state = StateBlockComment;
+        ctx_.ignore_escape = false;
+        return p + m.length - 1;
+      case TokenComplexity:
+        if (!(p > 0 && isIdentifierContinue(c_[p - 1]))) ++job_.Complexity;
+        ctx_.state = StateCode;
+        ctx_.ignore_escape = false;
+        return p + m.length - 1;
+      case TokenPostfixComplexity:
+        countComplexityPostfix(p, m.length);
+        ctx_.state = StateCode;
+        ctx_.ignore_escape = false;
+        return p;
+      case TokenNone:
+        break;
+    }
+    ctx_.state = StateCode;
+    ctx_.ignore_escape = false;
+    return p;
+  }
+
+  // Code handling from p. The content's last byte is never examined here.
+  std::size_t codeState(std::size_t p) {
+    ctx_.ignore_escape = false;
+    std::size_t i = p;
+    while (i < end_) {
+      const std::uint8_t b = c_[i];
+      if (!f_.TokenFirst[b]) {
+        ++i;
+        continue;
+      }
+      if (b == '\n') return i;
+      const Trie::MatchResult m = f_.Tokens.Match(content_, i);
+      switch (m.type) {
+        case TokenString: {
+          const std::size_t q = prepareString(i, m.length, m.close);
+          // A quote right after the escape byte opens nothing; a doc-string opener after code opens an
+          // ordinary string.
+          ctx_.state = (q > 0 && c_[q - 1] == f_.Escape) ? StateCode : StateString;
+          return q;
+        }
+        case TokenLineComment:
+          ctx_.state = StateLineCommentAfterCode;
+          return i;
+        case TokenBlockComment:
+          ctx_.comments.push_back(m.close);
+          ctx_.state = StateBlockCommentAfterCode;
+          return i + m.length - 1;
+        case TokenComplexity:
+          if (!(i > 0 && isIdentifierContinue(c_[i - 1]))) ++job_.Complexity;
+          if (i + m.length < end_) {
+            i += m.length;
+            continue;
+          }
+          return i;
+        case TokenPostfixComplexity:
+          countComplexityPostfix(i, m.length);
+          ++i;
+          continue;
+        case TokenNone:
+          ++i;
+          continue;
+      }
+      ++i;
+    }
+    return p < end_ ? end_ - 1 : p;
+  }
+
+  // Opens a string at p after the trie matched a string token of `length` bytes closing with `close`. Sets the
+  // closing sequence and the ignore-escape flag; returns the position of the opening's last byte.
+  std::size_t prepareString(std::size_t p, std::size_t length, std::string_view close) {
+    for (const Quote& quote : f_.Quotes) {
+      if (!quote.IgnoreEscape && !quote.DocString && !quote.Delimited) continue;
+      if (!standsAt(quote.Start, p)) continue;
+      const std::size_t s = p + quote.Start.size();
+      ctx_.ignore_escape = true;
+      if (quote.Delimited) {
+        const std::size_t limit = std::min(s + 17, n_);
+        for (std::size_t d = s; d < limit; ++d) {
+          const std::uint8_t b = c_[d];
+          if (b == '(') {
+            ctx_.delimited_close.assign(1, ')');
+            ctx_.delimited_close.append(content_.substr(s, d - s));
+            ctx_.delimited_close.push_back(quote.End.back());
+            ctx_.close = ctx_.delimited_close;
+            return d;
+          }
+          if (b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == ')' || b == '\\') break;
+        }
+      }
+      ctx_.close = close;
+      return s - 1;
+    }
+    ctx_.ignore_escape = false;
+    ctx_.close = close;
+    return p + length - 1;
+  }
+
+  // Inside a string, from p.
+  std::size_t stringState(std::size_t p) {
+    const std::uint8_t escape = f_.Escape;
+    const std::string_view close = ctx_.close;
+    const std::uint8_t first = static_cast<std::uint8_t>(close[0]);
+    for (std::size_t i = p; i < end_; ++i) {
+      const std::uint8_t b = c_[i];
+      if (b == '\n') return i;
+      if (b != first || !checkForMatchSingle(close, i)) continue;
+      if (!ctx_.ignore_escape && isEscaped(i, escape)) continue;
+      ctx_.state = StateCode;
+      return i + close.size() - 1;
+    }
+    return p < end_ ? end_ - 1 : p;
+  }
+
+  // True when an odd run of escape bytes ends right before i.
+  bool isEscaped(std::size_t i, std::uint8_t escape) const {
+    std::size_t run = 0;
+    for (std::size_t k = i; k > 0 && c_[k - 1] == escape; --k) ++run;
+    return run % 2 == 1;
+  }
+
+  // Inside a doc string, from p.
+  std::size_t docStringState(std::size_t p) {
+    const std::string_view close = ctx_.close;
+    for (std::size_t i = p; i < end_; ++i) {
+      if (c_[i] == '\n') return i;
+      if (i > 0 && c_[i - 1] == '\\') continue;
+      if (!checkForMatchSingle(close, i)) continue;
+      std::size_t k = i + close.size();
+      while (k < n_ && (c_[k] == ' ' || c_[k] == '\t' || c_[k] == '\r')) ++k;
+      if (k > end_) {
+        ctx_.state = StateCode;
+      } else if (c_[k] == '\n') {
+        ctx_.state = StateLineComment;
+      } else {
+        ctx_.state = StateCode;
+      }
+      return i;
+    }
+    return p < end_ ? end_ - 1 : p;
+  }
+
+  // Inside a block comment, from p; the open-comment stack is not empty.
+  std::size_t commentState(std::size_t p) {
+    for (std::size_t j = p; j < end_; ++j) {
+      if (c_[j] == '\n') return j;
+      const std::string_view innermost = ctx_.comments.back();
+      if (checkForMatchSingle(innermost, j)) {
+        ctx_.comments.pop_back();
+        if (ctx_.comments.empty()) {
+          ctx_.state = ctx_.state == StateBlockCommentAfterCode ? StateCode : StateAfterBlockComment;
+        }
+        return j + innermost.size() - 1;
+      }
+      if (f_.Nested) {
+        const Trie::MatchResult m = f_.MultiLineComments.Match(content_, j);
+        if (m.type != TokenNone) {
+          ctx_.comments.push_back(m.close);
+          return j + m.length - 1;
+        }
+      }
+    }
+    return p < end_ ? end_ - 1 : p;
+  }
+
+  // Whether a line-comment token of `length` bytes at p, with no code before it on its line, opens a comment.
+  bool commentTokenOpens(std::size_t p, std::size_t length) const {
+    if (f_.WordComments && !commentOpensHere(p, length)) return false;
+    if (f_.CommentIsWord) {
+      const bool before = p == 0 || isWhitespace(c_[p - 1]);
+      const bool after = p + length >= n_ || isWhitespace(c_[p + length]);
+      return before && after;
+    }
+    return true;
+  }
+
+  // The word test: a token that ends in a word byte must not touch a word byte on either side.
+  bool commentOpensHere(std::size_t p, std::size_t length) const {
+    if (length < 2 || !isIdentifierContinue(c_[p + length - 1])) return true;
+    if (p > 0 && isIdentifierContinue(c_[p - 1])) return false;
+    if (p + length == n_) return true;
+    return !isIdentifierContinue(c_[p + length]);
+  }
+
+  void countComplexityPostfix(std::size_t p, std::size_t length) {
+    bool code_before = false;
+    for (std::size_t k = p; k > 0; --k) {
+      if (!isWhitespace(c_[k - 1])) {
+        code_before = true;
+        break;
+      }
+    }
+    if (!code_before) return;
+    if (!f_.PostfixExcludes.empty() && hasPostfixExclude(p, length)) return;
+    ++job_.Complexity;
+  }
+
+  bool hasPostfixExclude(std::size_t p, std::size_t length) const {
+    const std::string_view occurrence = content_.substr(p, length);
+    for (std::string_view exclude : f_.PostfixExcludes) {
+      if (exclude.size() < length || exclude.substr(0, length) != occurrence) continue;
+      if (exclude.size() == length) return true;
+      std::size_t s = p + length;
+      while (s < n_ && isWhitespace(c_[s])) ++s;
+      const std::string_view rest = exclude.substr(length);
+      if (!standsAt(rest, s)) continue;
+      const std::size_t after = s + rest.size();
+      if (isIdentifierContinue(static_cast<std::uint8_t>(rest.back())) && after < n_ &&
+          isIdentifierContinue(c_[after])) {
+        return false;
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // A backslash right before the line feed at p, or before a carriage return that precedes it.
+  bool endsWithLineSplice(std::size_t p) const {
+    if (!f_.LineSplice || c_[p] != '\n') return false;
+    if (p >= 1 && c_[p - 1] == '\\') return true;
+    return p >= 2 && c_[p - 1] == '\r' && c_[p - 2] == '\\';
+  }
+
+  // Counts the line ending at p and moves to the state the next line starts in.
+  bool endLine(std::size_t p) {
+    ++job_.Lines;
+    const bool spliced = endsWithLineSplice(p);
+    LineType type;
+    switch (ctx_.state) {
+      case StateBlank:
+        ++job_.Blank;
+        return ask(LineTypeBlank);
+      case StateDocString:
+        ++job_.Comment;
+        return ask(LineTypeComment);
+      case StateLineComment:
+      case StateBlockComment:
+      case StateAfterBlockComment:
+        ++job_.Comment;
+        type = LineTypeComment;
+        break;
+      default:  // code, line comment after code, block comment after code, string
+        ++job_.Code;
+        type = LineTypeCode;
+        break;
+    }
+    if (!ask(type)) return false;
+    resetState(spliced);
+    return true;
+  }
+
+  void resetState(bool spliced) {
+    if (f_.LineSplice) {
+      if ((ctx_.state == StateLineComment || ctx_.state == StateLineCommentAfterCode) && spliced) {
+        ctx_.state = StateLineComment;
+        return;
+      }
+      if (ctx_.state == StateString && !spliced && !ctx_.ignore_escape) {
+        ctx_.state = StateBlank;
+        return;
+      }
+    }
+    switch (ctx_.state) {
+      case StateBlockComment:
+      case StateBlockCommentAfterCode:
+        ctx_.state = StateBlockComment;
+        break;
+      case StateString:
+        break;
+      default:
+        ctx_.state = StateBlank;
+        break;
+    }
+  }
+
+  bool ask(LineType type) {
+    if (job_.Callback == nullptr) return true;
+    return job_.Callback->ProcessLine(job_, job_.Lines, type);
+  }
+
+  FileJob& job_;
+  const LanguageFeature& f_;
+  const std::string_view content_;
+  const std::uint8_t* const c_;
+  const std::size_t n_;
+  const std::size_t end_;  // index of the content's last byte
+  ScanContext ctx_;
+};
+
+std::size_t checkBomSkip(std::string_view content) {
+  if (content.size() > 2 && content.compare(0, 3, "\xEF\xBB\xBF") == 0) return 3;
+  return 0;
+}
+
+}  // namespace
+
+void CountStats(FileJob& job) {
+  job.Bytes = static_cast<std::int64_t>(job.Content.size());
+  if (job.Content.empty()) {
+    job.Lines = 0;
+    return;
+  }
+  const std::shared_ptr<const LanguageFeature> feature = FindLanguageFeature(job.Language);
+  if (feature == nullptr) return;
+  Counter counter(job, *feature);
+  (void)counter.countLoopGeneric(checkBomSkip(job.Content));
+}
+
+}  // namespace tovrik::codemetrics::ucxprocessor

@@ -1,0 +1,175 @@
+#include "codemetrics/ucxprocessor/features.h"
+
+#include <cassert>
+#include <map>
+#include <mutex>
+
+namespace tovrik::codemetrics::ucxprocessor {
+
+Trie::Trie() : nodes_(1) {}
+
+std::uint32_t Trie::Walk(std::string_view token) {
+  assert(!token.empty());
+  std::uint32_t node = 0;
+  for (char ch : token) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    std::uint32_t child = nodes_[node].next[b];
+    if (child == 0) {
+      child = static_cast<std::uint32_t>(nodes_.size());
+      nodes_.emplace_back();  // may move the array: index again below
+      nodes_[node].next[b] = child;
+    }
+    node = child;
+  }
+  return node;
+}
+
+void Trie::Insert(std::string_view token, TokenType type) { nodes_[Walk(token)].type = type; }
+
+void Trie::InsertClose(std::string_view token, TokenType type, std::string_view close) {
+  Node& node = nodes_[Walk(token)];
+  node.type = type;
+  node.close = close;
+}
+
+Trie::MatchResult Trie::Match(std::string_view content, std::size_t pos) const {
+  std::uint32_t node = 0;
+  std::size_t walked = 0;
+  std::uint32_t remembered = 0;  // 0: nothing remembered (the root has no closing sequence)
+  std::size_t remembered_length = 0;
+  const std::size_t n = content.size();
+  while (pos + walked < n) {
+    const std::uint32_t child = nodes_[node].next[static_cast<std::uint8_t>(content[pos + walked])];
+    if (child == 0) break;
+    node = child;
+    ++walked;
+    if (!nodes_[node].close.empty()) {
+      remembered = node;
+      remembered_length = walked;
+    }
+  }
+  if (nodes_[node].close.empty() && remembered != 0) {
+    return {nodes_[remembered].type, remembered_length, nodes_[remembered].close};
+  }
+  return {nodes_[node].type, walked, nodes_[node].close};
+}
+
+namespace internal {
+namespace {
+
+bool IsWordByte(std::uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+bool IsAsciiLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+std::uint8_t asciiLower(std::uint8_t b) { return (b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b; }
+std::uint8_t asciiUpper(std::uint8_t b) { return (b >= 'a' && b <= 'z') ? b - ('a' - 'A') : b; }
+
+}  // namespace
+
+std::vector<std::string> caseSpellings(std::span<const std::string_view> tokens, bool case_insensitive) {
+  std::vector<std::string> out;
+  for (std::string_view token : tokens) {
+    std::size_t letters = 0;
+    for (char ch : token) letters += IsAsciiLetter(static_cast<std::uint8_t>(ch)) ? 1 : 0;
+    if (!case_insensitive || letters == 0 || letters > 8) {
+      out.emplace_back(token);
+      continue;
+    }
+    std::vector<std::string> spellings{std::string()};
+    for (char ch : token) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      const std::uint8_t lower = asciiLower(b);
+      const std::uint8_t upper = asciiUpper(b);
+      std::vector<std::string> next;
+      next.reserve(spellings.size() * 2);
+      for (const std::string& prefix : spellings) {
+        next.push_back(prefix + static_cast<char>(lower));
+        if (upper != lower) next.push_back(prefix + static_cast<char>(upper));
+      }
+      spellings = std::move(next);
+    }
+    for (std::string& s : spellings) out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record) {
+  auto feature = std::make_shared<LanguageFeature>();
+  // Later insertions of the same token overwrite earlier ones: a line comment beats a complexity token, a
+  // block opener a line comment, a string opener everything.
+  for (std::string_view token : record.ComplexityChecks) feature->Tokens.Insert(token, TokenComplexity);
+  for (std::string_view token : record.ComplexityChecksPostfix) {
+    feature->Tokens.Insert(token, TokenPostfixComplexity);
+  }
+  // The database holds no case-insensitive grammar, so the line comments go in as stored.
+  for (const std::string& token : caseSpellings(record.LineComment, /*case_insensitive=*/false)) {
+    feature->Tokens.Insert(token, TokenLineComment);
+  }
+  for (const BlockPair& pair : record.MultiLine) {
+    feature->Tokens.InsertClose(pair.Opener, TokenBlockComment, pair.Closer);
+  }
+  for (const Quote& quote : record.Quotes) feature->Tokens.InsertClose(quote.Start, TokenString, quote.End);
+  for (const BlockPair& pair : record.MultiLine) {
+    feature->MultiLineComments.InsertClose(pair.Opener, TokenBlockComment, pair.Closer);
+  }
+
+  feature->TokenFirst[0x00] = true;
+  feature->TokenFirst['\n'] = true;
+  for (int b = 0; b < 256; ++b) {
+    if (feature->Tokens.HasChild(static_cast<std::uint8_t>(b))) feature->TokenFirst[b] = true;
+  }
+  feature->Escape = record.Escape.empty() ? '\\' : static_cast<std::uint8_t>(record.Escape[0]);
+  for (std::string_view token : record.LineComment) {
+    if (token.size() >= 2 && IsWordByte(static_cast<std::uint8_t>(token.back()))) feature->WordComments = true;
+  }
+  feature->Nested = record.NestedMultiLine;
+  feature->LineSplice = record.LineSplice;
+  feature->CommentIsWord = record.CommentIsWord;
+  feature->PostfixExcludes = record.ComplexityChecksPostfixExcludes;
+  feature->Quotes = record.Quotes;
+  return feature;
+}
+
+}  // namespace internal
+
+namespace {
+
+struct FeatureStore {
+  std::mutex mu;
+  std::map<std::string, std::shared_ptr<const LanguageFeature>, std::less<>> records;
+};
+
+FeatureStore& Store() {
+  static FeatureStore* store = new FeatureStore();  // never destroyed: workers may outlive static teardown
+  return *store;
+}
+
+}  // namespace
+
+void processLanguageFeature(std::string_view name, const Language& record) {
+  std::shared_ptr<const LanguageFeature> feature = internal::compileLanguageFeature(record);
+  FeatureStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mu);
+  store.records.emplace(std::string(name), std::move(feature));  // a stored record is never replaced
+}
+
+void LoadLanguageFeature(std::string_view name) {
+  {
+    FeatureStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mu);
+    if (store.records.find(name) != store.records.end()) return;
+  }
+  const Language* record = LookupLanguage(name);
+  if (record == nullptr) return;
+  processLanguageFeature(name, *record);
+}
+
+std::shared_ptr<const LanguageFeature> FindLanguageFeature(std::string_view name) {
+  FeatureStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mu);
+  auto it = store.records.find(name);
+  if (it == store.records.end()) return nullptr;
+  return it->second;
+}
+
+}  // namespace tovrik::codemetrics::ucxprocessor

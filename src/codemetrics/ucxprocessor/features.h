@@ -1,0 +1,108 @@
+// Compiled grammars: the token tries and tables that the line counter reads.
+//
+// Before a file of a grammar is counted, the grammar's database record is compiled into a `LanguageFeature`:
+// one trie with every token of the grammar (string openers, line comments, block openers, complexity and
+// postfix tokens, each with its kind and closing sequence), one trie of block openers for nested comments, a
+// table of the bytes that can begin a token, and the grammar's flags. A grammar is compiled once per process
+// and kept in the feature store, shared by all counting tasks. Stored records are never changed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codemetrics/ucxprocessor/database.h"
+
+namespace tovrik::codemetrics::ucxprocessor {
+
+// Token kinds of a trie node.
+enum TokenType : std::uint8_t {
+  TokenNone = 0,
+  TokenString = 1,
+  TokenLineComment = 2,
+  TokenBlockComment = 3,
+  TokenComplexity = 4,
+  TokenPostfixComplexity = 5,
+};
+
+// A byte trie of tokens. Nodes live in one array; a node's 256 child links are indices into it.
+class Trie {
+ public:
+  struct MatchResult {
+    TokenType type = TokenNone;
+    std::size_t length = 0;  // bytes of the matched token
+    std::string_view close;  // its closing sequence; empty for kinds without one
+  };
+
+  Trie();
+
+  // Walks `token` from the root, creating missing nodes, and sets the last node's kind; its closing
+  // sequence stays as it was. `token` must not be empty.
+  void Insert(std::string_view token, TokenType type);
+  // As Insert, and sets the last node's closing sequence. The viewed bytes must outlive the trie.
+  void InsertClose(std::string_view token, TokenType type, std::string_view close);
+
+  // The token at `pos` of `content`. The walk follows the longest path the trie allows; when it ends on a
+  // node without a closing sequence, the deepest node on the way that has one wins, else the last node
+  // stands (TokenNone included, with the number of bytes walked as its length).
+  MatchResult Match(std::string_view content, std::size_t pos) const;
+
+  // True when some token begins with byte `b`.
+  bool HasChild(std::uint8_t b) const { return nodes_[0].next[b] != 0; }
+
+ private:
+  struct Node {
+    std::array<std::uint32_t, 256> next{};  // 0: no child (the root is never a child)
+    TokenType type = TokenNone;
+    std::string_view close;
+  };
+  std::uint32_t Walk(std::string_view token);
+  std::vector<Node> nodes_;
+};
+
+// The compiled record of one grammar.
+struct LanguageFeature {
+  Trie Tokens;             // every token of kinds 1 to 5
+  Trie MultiLineComments;  // block openers with their closers, for nested comments
+  std::array<bool, 256> TokenFirst{};  // NUL, line feed and the first byte of every token
+  bool Nested = false;
+  bool LineSplice = false;
+  bool WordComments = false;  // some line comment of two bytes or more ends in a word byte
+  bool CommentIsWord = false;
+  std::uint8_t Escape = '\\';
+  std::span<const std::string_view> PostfixExcludes;
+  std::span<const Quote> Quotes;
+};
+
+namespace internal {
+
+// The line-comment tokens to insert: the tokens unchanged unless `case_insensitive`, in which case each token
+// of one to eight ASCII letters is replaced, in place, by all its letter-case spellings (all lower case
+// first, all upper case last). No grammar of the built-in database is case-insensitive; the spellings exist
+// for records that are.
+std::vector<std::string> caseSpellings(std::span<const std::string_view> tokens, bool case_insensitive);
+
+// Compiles `record` (whose views must outlive the process, as database records do).
+std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record);
+
+}  // namespace internal
+
+// Compiles `record` and stores the result under `name` in the feature store, unless a record is stored there
+// already (stored records never change). Used by LoadLanguageFeature; tests
+// use it to store records of their own under names that are not grammar names.
+void processLanguageFeature(std::string_view name, const Language& record);
+
+// Compiles and stores the feature record of grammar `name` unless one is stored already. A name without a
+// database record stores nothing. Callers make sure one grammar is not compiled by two tasks at once (see
+// count.h); different grammars compile in parallel, outside the store's lock.
+void LoadLanguageFeature(std::string_view name);
+
+// The stored record of `name`, copied out under the store's lock, or nullptr when none is stored.
+std::shared_ptr<const LanguageFeature> FindLanguageFeature(std::string_view name);
+
+}  // namespace tovrik::codemetrics::ucxprocessor
