@@ -1,0 +1,253 @@
+#include "base/path.h"
+
+#include "base/utf8.h"
+
+namespace tovrik::base::path {
+
+std::string Clean(std::string_view p) {
+  if (p.empty()) return ".";
+  const bool rooted = p[0] == '/';
+  const std::size_t n = p.size();
+  std::string out;
+  out.reserve(n);
+  // r: next byte to read; dotdot: the length of out that ".." may not back up into.
+  std::size_t r = 0, dotdot = 0;
+  if (rooted) {
+    out.push_back('/');
+    r = dotdot = 1;
+  }
+  while (r < n) {
+    if (p[r] == '/') {
+      ++r;
+    } else if (p[r] == '.' && (r + 1 == n || p[r + 1] == '/')) {
+      ++r;
+    } else if (p[r] == '.' && p[r + 1] == '.' && (r + 2 == n || p[r + 2] == '/')) {
+      r += 2;
+      if (out.size() > dotdot) {
+        std::size_t w = out.size() - 1;
+        while (w > dotdot && out[w] != '/') --w;
+        out.resize(w);
+      } else if (!rooted) {
+        if (!out.empty()) out.push_back('/');
+        out.append("..");
+        dotdot = out.size();
+      }
+    } else {
+      if ((rooted && out.size() != 1) || (!rooted && !out.empty())) out.push_back('/');
+      for (; r < n && p[r] != '/'; ++r) out.push_back(p[r]);
+    }
+  }
+  if (out.empty()) return ".";
+  return out;
+}
+
+namespace {
+template <typename It>
+std::string JoinRange(It begin, It end) {
+  std::string joined;
+  bool any = false;
+  for (It it = begin; it != end; ++it) {
+    std::string_view e = *it;
+    if (e.empty()) continue;
+    if (any) joined.push_back('/');
+    joined.append(e);
+    any = true;
+  }
+  if (!any) return "";
+  return Clean(joined);
+}
+}  // namespace
+
+std::string Join(std::initializer_list<std::string_view> elems) { return JoinRange(elems.begin(), elems.end()); }
+std::string Join(const std::vector<std::string_view>& elems) { return JoinRange(elems.begin(), elems.end()); }
+std::string Join(const std::vector<std::string>& elems) { return JoinRange(elems.begin(), elems.end()); }
+
+std::string_view Base(std::string_view p) {
+  if (p.empty()) return ".";
+  while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+  if (p.empty()) return "/";
+  std::size_t i = p.rfind('/');
+  if (i != std::string_view::npos) p.remove_prefix(i + 1);
+  return p;
+}
+
+SplitResult Split(std::string_view p) {
+  std::size_t i = p.rfind('/');
+  if (i == std::string_view::npos) return {std::string_view(), p};
+  return {p.substr(0, i + 1), p.substr(i + 1)};
+}
+
+std::string Dir(std::string_view p) { return Clean(Split(p).dir); }
+
+std::string_view Ext(std::string_view p) {
+  for (std::size_t i = p.size(); i > 0 && p[i - 1] != '/'; --i) {
+    if (p[i - 1] == '.') return p.substr(i - 1);
+  }
+  return {};
+}
+
+const Error kErrBadPattern = NewSentinel("syntax error in pattern");
+
+namespace {
+
+struct Chunk {
+  bool star = false;
+  std::string_view chunk;
+  std::string_view rest;
+};
+
+// Splits off leading stars and the text up to the next star outside a class.
+Chunk ScanChunk(std::string_view pattern) {
+  Chunk c;
+  while (!pattern.empty() && pattern[0] == '*') {
+    pattern.remove_prefix(1);
+    c.star = true;
+  }
+  bool inrange = false;
+  std::size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    char ch = pattern[i];
+    if (ch == '\\') {
+      if (i + 1 < pattern.size()) ++i;
+    } else if (ch == '[') {
+      inrange = true;
+    } else if (ch == ']') {
+      inrange = false;
+    } else if (ch == '*' && !inrange) {
+      break;
+    }
+  }
+  c.chunk = pattern.substr(0, i);
+  c.rest = pattern.substr(i);
+  return c;
+}
+
+// One (possibly escaped) character of a class; error for a missing, "-" or "]" character or a class left open.
+Error GetEsc(std::string_view* chunk, utf8::Rune* r) {
+  std::string_view c = *chunk;
+  if (c.empty() || c[0] == '-' || c[0] == ']') return kErrBadPattern;
+  if (c[0] == '\\') {
+    c.remove_prefix(1);
+    if (c.empty()) return kErrBadPattern;
+  }
+  utf8::Decoded d = utf8::DecodeRune(c);
+  c.remove_prefix(d.width);
+  *chunk = c;
+  *r = d.rune;
+  if ((d.rune == utf8::kRuneError && d.width == 1) || c.empty()) return kErrBadPattern;
+  return Error();
+}
+
+struct ChunkMatch {
+  std::string_view rest;
+  bool ok = false;
+  Error err;
+};
+
+// Matches chunk against the start of s. After a failure it keeps reading the chunk to report a malformed pattern.
+ChunkMatch MatchChunk(std::string_view chunk, std::string_view s) {
+  bool failed = false;
+  while (!chunk.empty()) {
+    if (!failed && s.empty()) failed = true;
+    switch (chunk[0]) {
+      case '[': {
+        utf8::Rune r = 0;
+        if (!failed) {
+          utf8::Decoded d = utf8::DecodeRune(s);
+          r = d.rune;
+          s.remove_prefix(d.width);
+        }
+        chunk.remove_prefix(1);
+        bool negated = false;
+        if (!chunk.empty() && chunk[0] == '^') {
+          negated = true;
+          chunk.remove_prefix(1);
+        }
+        bool match = false;
+        int nrange = 0;
+        for (;;) {
+          if (!chunk.empty() && chunk[0] == ']' && nrange > 0) {
+            chunk.remove_prefix(1);
+            break;
+          }
+          utf8::Rune lo = 0, hi = 0;
+          if (Error e = GetEsc(&chunk, &lo)) return {{}, false, e};
+          hi = lo;
+          if (chunk[0] == '-') {
+            chunk.remove_prefix(1);
+            if (Error e = GetEsc(&chunk, &hi)) return {{}, false, e};
+          }
+          if (lo <= r && r <= hi) match = true;
+          ++nrange;
+        }
+        if (match == negated) failed = true;
+        break;
+      }
+      case '?':
+        if (!failed) {
+          if (s[0] == '/') failed = true;
+          s.remove_prefix(utf8::DecodeRune(s).width);
+        }
+        chunk.remove_prefix(1);
+        break;
+      case '\\':
+        chunk.remove_prefix(1);
+        if (chunk.empty()) return {{}, false, kErrBadPattern};
+        [[fallthrough]];
+      default:
+        if (!failed) {
+          if (chunk[0] != s[0]) failed = true;
+          s.remove_prefix(1);
+        }
+        chunk.remove_prefix(1);
+        break;
+    }
+  }
+  if (failed) return {};
+  return {s, true, Error()};
+}
+
+}  // namespace
+
+Result<bool> Match(std::string_view pattern, std::string_view name) {
+  while (!pattern.empty()) {
+    Chunk c = ScanChunk(pattern);
+    pattern = c.rest;
+    if (c.star && c.chunk.empty()) {
+      // A trailing star matches the rest unless it holds a slash.
+      return name.find('/') == std::string_view::npos;
+    }
+    ChunkMatch m = MatchChunk(c.chunk, name);
+    // The last chunk must use up the name; otherwise a star may still find a better place.
+    if (m.ok && (m.rest.empty() || !pattern.empty())) {
+      name = m.rest;
+      continue;
+    }
+    if (m.err) return m.err;
+    bool advanced = false;
+    if (c.star) {
+      for (std::size_t i = 0; i < name.size() && name[i] != '/'; ++i) {
+        ChunkMatch t = MatchChunk(c.chunk, name.substr(i + 1));
+        if (t.ok) {
+          if (pattern.empty() && !t.rest.empty()) continue;
+          name = t.rest;
+          advanced = true;
+          break;
+        }
+        if (t.err) return t.err;
+      }
+    }
+    if (advanced) continue;
+    // No match; still report a malformed rest of the pattern.
+    while (!pattern.empty()) {
+      Chunk rest = ScanChunk(pattern);
+      pattern = rest.rest;
+      ChunkMatch t = MatchChunk(rest.chunk, std::string_view());
+      if (t.err) return t.err;
+    }
+    return false;
+  }
+  return name.empty();
+}
+
+}  // namespace tovrik::base::path

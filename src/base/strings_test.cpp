@@ -1,0 +1,87 @@
+#include "base/strings.h"
+
+#include <gtest/gtest.h>
+
+namespace tovrik::base {
+namespace {
+
+using Pieces = std::vector<std::string_view>;
+
+TEST(Strings, PrefixSuffixCut) {
+  EXPECT_TRUE(HasPrefix("abc", ""));
+  EXPECT_TRUE(HasPrefix("abc", "ab"));
+  EXPECT_FALSE(HasPrefix("ab", "abc"));
+  EXPECT_TRUE(HasSuffix("abc", "bc"));
+  EXPECT_FALSE(HasSuffix("c", "bc"));
+  EXPECT_EQ(TrimPrefix("abc", "ab"), "c");
+  EXPECT_EQ(TrimPrefix("abc", "x"), "abc");
+  EXPECT_EQ(TrimSuffix("abc", "bc"), "a");
+  auto c = Cut("key=value=x", "=");
+  EXPECT_TRUE(c.found);
+  EXPECT_EQ(c.before, "key");
+  EXPECT_EQ(c.after, "value=x");
+  c = Cut("novalue", "=");
+  EXPECT_FALSE(c.found);
+  EXPECT_EQ(c.before, "novalue");
+  EXPECT_EQ(c.after, "");
+}
+
+TEST(Strings, Split) {
+  struct C {
+    std::string_view s, sep;
+    int n;
+    Pieces want;
+  };
+  const C cases[] = {
+      {"", ",", -1, {""}},
+      {"a", ",", -1, {"a"}},
+      {"a,b,,c", ",", -1, {"a", "b", "", "c"}},
+      {",", ",", -1, {"", ""}},
+      {"a::b::c", "::", -1, {"a", "b", "c"}},
+      {"a,b,c", ",", 2, {"a", "b,c"}},
+      {"a,b,c", ",", 0, {}},
+      {"a,b,c", ",", 1, {"a,b,c"}},
+      {"abc", "", -1, {"a", "b", "c"}},
+      {"abc", "", 2, {"a", "bc"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitN(c.s, c.sep, c.n), c.want) << c.s << " / " << c.sep << " / " << c.n;
+  EXPECT_EQ(SplitLines("a\nb\n"), (Pieces{"a", "b"}));
+  EXPECT_EQ(SplitLines("a\n\nb"), (Pieces{"a", "", "b"}));
+  EXPECT_EQ(SplitLines(""), Pieces{});
+  EXPECT_EQ(Join(Pieces{"a", "b", "c"}, ", "), "a, b, c");
+  EXPECT_EQ(Join(std::vector<std::string>{}, ","), "");
+}
+
+TEST(Strings, TrimAndFields) {
+  EXPECT_EQ(TrimSpaceASCII(" \t\v\f\r\n x y \n"), "x y");
+  EXPECT_EQ(TrimSpaceASCII("   "), "");
+  EXPECT_EQ(Trim("xxhixyx", "xy"), "hi");
+  EXPECT_EQ(TrimLeft("xxhix", "x"), "hix");
+  EXPECT_EQ(TrimRight("xxhix", "x"), "xxhi");
+  EXPECT_EQ(FieldsASCII("  a b\t\tc\n"), (Pieces{"a", "b", "c"}));
+  EXPECT_EQ(FieldsASCII(" \t "), Pieces{});
+}
+
+TEST(Strings, CaseAndSearch) {
+  EXPECT_EQ(ToLowerASCII("MiXeD-\xc3\x84"), "mixed-\xc3\x84");  // non-ASCII bytes untouched
+  EXPECT_EQ(ToUpperASCII("abc1"), "ABC1");
+  EXPECT_TRUE(EqualFoldASCII("$(MSBuildProjectName)", "$(msbuildprojectname)"));
+  EXPECT_FALSE(EqualFoldASCII("a", "ab"));
+  EXPECT_FALSE(EqualFoldASCII("\xc3\xa4", "\xc3\x84"));
+  EXPECT_EQ(IndexFoldASCII("x/$(MSBUILDPROJECTNAME).csproj", "$(MSBuildProjectName)"), 2u);
+  EXPECT_EQ(IndexFoldASCII("abc", "d"), std::string_view::npos);
+  EXPECT_EQ(IndexFoldASCII("abc", ""), 0u);
+  EXPECT_TRUE(HasPrefixFoldASCII("SUBMODULE \"x\"", "submodule"));
+  EXPECT_TRUE(HasSuffixFoldASCII("Widget.JS", ".js"));
+  EXPECT_TRUE(IsASCII("plain"));
+  EXPECT_FALSE(IsASCII("caf\xc3\xa9"));
+  EXPECT_EQ(ReplaceAll("a.b.c", ".", "::"), "a::b::c");
+  EXPECT_EQ(ReplaceAll("ab", "", "-"), "-a-b-");
+  EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(Count("cheese", "e"), 3u);
+  EXPECT_EQ(Count("aaaa", "aa"), 2u);
+  EXPECT_EQ(Count("five", ""), 5u);
+}
+
+}  // namespace
+}  // namespace tovrik::base

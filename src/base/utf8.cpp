@@ -1,0 +1,168 @@
+#include "base/utf8.h"
+
+namespace tovrik::base::utf8 {
+
+Decoded DecodeRune(std::string_view s) {
+  const std::size_t n = s.size();
+  if (n == 0) return {kRuneError, 0};
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+  // Second-byte bounds exclude overlong forms, surrogates and code points above U+10FFFF.
+  unsigned char lo = 0x80, hi = 0xBF;
+  int need;
+  Rune r;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    r = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    r = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    r = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {kRuneError, 1};
+  }
+  if (n < static_cast<std::size_t>(need) + 1) {
+    // Too short: still invalid byte by byte (the caller advances one byte).
+    return {kRuneError, 1};
+  }
+  const auto b1 = static_cast<unsigned char>(s[1]);
+  if (b1 < lo || b1 > hi) return {kRuneError, 1};
+  r = (r << 6) | (b1 & 0x3F);
+  for (int i = 2; i <= need; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80 || b > 0xBF) return {kRuneError, 1};
+    r = (r << 6) | (b & 0x3F);
+  }
+  return {r, need + 1};
+}
+
+Decoded DecodeLastRune(std::string_view s) {
+  const std::size_t end = s.size();
+  if (end == 0) return {kRuneError, 0};
+  const auto last = static_cast<unsigned char>(s[end - 1]);
+  if (last < 0x80) return {last, 1};
+  // Scan back to the start of the rune, at most kUTFMax bytes.
+  std::size_t lim = end >= static_cast<std::size_t>(kUTFMax) ? end - kUTFMax : 0;
+  std::size_t start = end - 1;
+  while (start > lim) {
+    if (RuneStart(static_cast<unsigned char>(s[start]))) break;
+    --start;
+  }
+  Decoded d = DecodeRune(s.substr(start, end - start));
+  if (start + static_cast<std::size_t>(d.width) != end) return {kRuneError, 1};
+  return d;
+}
+
+int RuneLen(Rune r) {
+  if (r < 0x80) return 1;
+  if (r < 0x800) return 2;
+  if (r >= 0xD800 && r <= 0xDFFF) return -1;
+  if (r < 0x10000) return 3;
+  if (r <= kMaxRune) return 4;
+  return -1;
+}
+
+int AppendRune(std::string* out, Rune r) {
+  if (!ValidRune(r)) r = kRuneError;
+  if (r < 0x80) {
+    out->push_back(static_cast<char>(r));
+    return 1;
+  }
+  if (r < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (r >> 6)));
+    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
+    return 2;
+  }
+  if (r < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (r >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
+    return 3;
+  }
+  out->push_back(static_cast<char>(0xF0 | (r >> 18)));
+  out->push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
+  out->push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+  out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
+  return 4;
+}
+
+std::string EncodeRune(Rune r) {
+  std::string out;
+  AppendRune(&out, r);
+  return out;
+}
+
+bool Valid(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    // ASCII fast path, eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w = 0;
+      for (int k = 0; k < 8; ++k) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
+      if (w & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    Decoded d = DecodeRune(s.substr(i));
+    if (d.rune == kRuneError && d.width == 1) return false;
+    i += d.width;
+  }
+  return true;
+}
+
+std::size_t RuneCount(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else {
+      i += DecodeRune(s.substr(i)).width;
+    }
+  }
+  return count;
+}
+
+std::size_t ValidPrefixLength(std::string_view s, std::size_t max_bytes) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    Decoded d = DecodeRune(s.substr(i));
+    if (d.rune == kRuneError && d.width == 1) break;
+    if (i + static_cast<std::size_t>(d.width) > max_bytes) break;
+    i += d.width;
+  }
+  return i;
+}
+
+std::string ReplaceInvalid(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    Decoded d = DecodeRune(s.substr(i));
+    if (d.rune == kRuneError && d.width == 1) {
+      out.append("\xEF\xBF\xBD");
+    } else {
+      out.append(s.substr(i, d.width));
+    }
+    i += d.width;
+  }
+  return out;
+}
+
+}  // namespace tovrik::base::utf8
