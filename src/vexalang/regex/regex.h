@@ -1,0 +1,80 @@
+// Compilation of the built-in regular expressions of the language tables.
+//
+// Every pattern of the language knowledge base is a constant of the program, so a pattern that the engine
+// refuses is a fault of the program, not of any input: it stops the process with
+//
+//   panic: regexp: Compile(`<pattern>`): <engine error>
+//
+// on standard error and exit status 2. The shipped patterns all compile (a test compiles every one).
+//
+// `MustCompile` compiles at once. The tables hold several hundred patterns, most of which a run never needs,
+// so they are built with `Deferred`/`DeferredMultiline`: the pattern is compiled on its first use under a
+// once-guard and behaves exactly as the eagerly compiled one would.
+//
+// Thread safety: a `Pattern` is immutable once made; `Match` may be called from any number of threads at the
+// same time (the first call compiles, the others wait for it). Patterns live until the process ends.
+//
+// Syntax: RE2 with the Perl classes (`\d`, `\s`, `\w`, `\b` are ASCII), case-sensitive unless the pattern
+// says `(?i)`; `^`/`$` anchor at the ends of the text, or at line feeds with "(?m)". Content is read as
+// UTF-8, each invalid byte counting as U+FFFD. Matching is an unanchored search in time linear in the input.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tovrik::vexalang::regex {
+
+class Pattern {
+ public:
+  // `text` is the whole pattern as handed to the engine, "(?m)" prefix included for multi-line patterns.
+  // `eager` compiles now (and stops the process on an invalid pattern).
+  Pattern(std::string text, bool eager);
+  ~Pattern();
+  Pattern(const Pattern&) = delete;
+  Pattern& operator=(const Pattern&) = delete;
+
+  // True when the pattern matches anywhere in `content`.
+  bool Match(std::string_view content) const;
+
+  // The pattern text as compiled.
+  const std::string& text() const { return text_; }
+
+  // Compiles now if not yet done; stops the process when the engine refuses the pattern.
+  void Compile() const;
+
+ private:
+  struct Compiled;
+  std::string text_;
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<Compiled> compiled_;
+};
+
+// Compiles `text` with the engine's standard syntax. Never returns null; the result lives until exit.
+const Pattern* MustCompile(std::string_view text);
+// MustCompile("(?m)" + text).
+const Pattern* MustCompileMultiline(std::string_view text);
+
+// The same patterns, compiled on first use.
+const Pattern* Deferred(std::string_view text);
+const Pattern* DeferredMultiline(std::string_view text);
+
+// The header of an ad-blocking filter list at the very start of the content ("[Adblock Plus 2.0]", ...).
+// Compiled single-line by `Initialize`; null before it ran.
+const Pattern* FilterListHeaderPattern();
+
+// The component's start-up step: compiles `FilterListHeaderPattern`. Idempotent.
+void Initialize();
+
+namespace internal {
+// The text of the panic report for a refused pattern (without "panic: "), e.g.
+// "regexp: Compile(`a(`): missing ): a(". Exposed for tests.
+std::string CompileErrorMessage(std::string_view pattern, std::string_view engine_error);
+// Go-style quoting of a pattern: back quotes when possible, a double-quoted escaped string otherwise.
+std::string QuotePattern(std::string_view pattern);
+// Compiles every pattern made so far (stopping the process at one the engine refuses); returns their number.
+size_t CompileAll();
+}  // namespace internal
+
+}  // namespace tovrik::vexalang::regex
