@@ -1,0 +1,308 @@
+#include "codemetrics/ucxprocessor/counter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "codemetrics/ucxprocessor/database.h"
+#include "codemetrics/ucxprocessor/features.h"
+
+namespace tovrik::codemetrics::ucxprocessor {
+namespace {
+
+struct Counts {
+  std::int64_t lines, code, comment, blank, complexity;
+  bool operator==(const Counts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Counts& c) {
+  return os << "{lines " << c.lines << ", code " << c.code << ", comment " << c.comment << ", blank " << c.blank
+            << ", complexity " << c.complexity << "}";
+}
+
+Counts CountText(std::string_view grammar, std::string_view text) {
+  LoadLanguageFeature(grammar);
+  FileJob job;
+  job.Language = std::string(grammar);
+  job.Content = text;
+  job.Bytes = static_cast<std::int64_t>(text.size());
+  CountStats(job);
+  return {job.Lines, job.Code, job.Comment, job.Blank, job.Complexity};
+}
+
+struct Case {
+  std::string_view grammar;
+  std::string_view text;
+  Counts want;
+};
+
+// (grammar, text) -> (lines, code, comment, blank, complexity).
+const Case kCases[] = {
+    // Lines and blanks.
+    {"C", "", {0, 0, 0, 0, 0}},
+    {"C", "\xEF\xBB\xBF", {0, 0, 0, 0, 0}},
+    {"C", "\xEF\xBB\xBF\n", {1, 0, 0, 1, 0}},
+    {"C", "x", {1, 1, 0, 0, 0}},
+    {"C", "x\n", {1, 1, 0, 0, 0}},
+    {"C", "x\n\n", {2, 1, 0, 1, 0}},
+    {"C", " \t \n", {1, 0, 0, 1, 0}},
+    {"C", "x\r\ny", {2, 2, 0, 0, 0}},
+    {"C", "x\ry", {1, 1, 0, 0, 0}},
+    {"Plain Text", "a\n\nb\n", {3, 2, 0, 1, 0}},
+    // Block comments: alone, with code around them, spanning lines.
+    {"C", "/* c */\n", {1, 0, 1, 0, 0}},
+    {"C", "x /* c */\n", {1, 1, 0, 0, 0}},
+    {"C", "/* c */ x\n", {1, 1, 0, 0, 0}},
+    {"C", "/* a */ /* b */\n", {1, 0, 1, 0, 0}},
+    {"C", "/*\n\n*/\n", {3, 0, 3, 0, 0}},
+    {"C", "x /*\nc\n*/\n", {3, 1, 2, 0, 0}},
+    // Nesting: Rust reads one comment, C ends it at the first closer.
+    {"Rust", "/* a /* b */ c */\n", {1, 0, 1, 0, 0}},
+    {"C", "/* a /* b */ c */\n", {1, 1, 0, 0, 0}},
+    {"D", "/+ /* +/\nx\n", {2, 0, 2, 0, 0}},
+    {"D", "/+ a /* b +/ c */ d +/\nx\n", {2, 1, 1, 0, 0}},
+    {"D", "/+ +/\nx\n", {2, 1, 1, 0, 0}},
+    // Line splice.
+    {"C", "// a \\\nb\n", {2, 0, 2, 0, 0}},
+    {"C", "// a \\\r\nb\n", {2, 0, 2, 0, 0}},
+    {"C", "x // a \\\nb\n", {2, 1, 1, 0, 0}},
+    {"C", "// a\nb\n", {2, 1, 1, 0, 0}},
+    {"C", "// a \\\r\r\nb\n", {2, 1, 1, 0, 0}},
+    {"Java", "// a \\\nb\n", {2, 1, 1, 0, 0}},
+    // An open string ends with its line in a line-splice grammar, unless spliced or raw.
+    {"C", "s = \"abc\n// c\n", {2, 1, 1, 0, 0}},
+    {"C", "s = \"abc\\\n// c\n", {2, 2, 0, 0, 0}},
+    {"Java", "s = \"abc\n// c\n", {2, 2, 0, 0, 0}},
+    {"Java", "s = \"a\n\nb\";\n", {3, 3, 0, 0, 0}},
+    {"C++", "s = R\"(abc\n// c\n)\";\n", {3, 3, 0, 0, 0}},
+    // Delimited raw strings.
+    {"C++", "s = R\"abc(x)\" y\n// z\n)abc\";\n", {3, 3, 0, 0, 0}},
+    {"C++", "s = R\"(x)\" y\n// z\n", {2, 1, 1, 0, 0}},
+    {"C++", "R\"0123456789abcdef(x)\"\n// z\n)0123456789abcdef\"\n", {3, 3, 0, 0, 0}},
+    {"C++", "R\"0123456789abcdefg(x)\"\n// z\n", {2, 1, 1, 0, 0}},
+    {"C++", "R\"a b(x)\"\n// z\n", {2, 1, 1, 0, 0}},
+    {"C++", "R\"a\\b(x)\"\n// z\n", {2, 1, 1, 0, 0}},
+    // Escapes: parity of the escape byte, raw strings, the backtick of Powershell.
+    {"Python", "x = \"a\\\"\n# c\n", {2, 2, 0, 0, 0}},
+    {"Python", "x = \"a\\\\\"\n# c\n", {2, 1, 1, 0, 0}},
+    {"SQL", "x = 'a\\' -- c\n-- d\n", {2, 1, 1, 0, 0}},
+    {"Powershell", "$a = \"x`\"\n# z\n", {2, 2, 0, 0, 0}},
+    {"Powershell", "$a = \"x\\\"\n# z\n", {2, 1, 1, 0, 0}},
+    {"Java", "x = \\\"a\n// b\n", {2, 1, 1, 0, 0}},  // a quote right after the escape byte opens nothing
+    // Doc strings.
+    {"Python", "\"\"\"doc\nmore\n\"\"\"\nx = 1\n", {4, 1, 3, 0, 0}},
+    {"Python", "\"\"\"\n\n\"\"\"\n", {3, 0, 3, 0, 0}},
+    {"Python", "\"\"\"doc\n\"\"\" + x\n", {2, 1, 1, 0, 0}},
+    {"Python", "x = \"\"\"a\nb\n\"\"\"\n", {3, 3, 0, 0, 0}},
+    {"Python", "\"\"\"a\\\"\"\"\nb\n\"\"\"\n", {3, 0, 3, 0, 0}},
+    {"Python", "\"\"\"a\\\\\"\"\"\nb\n", {2, 0, 2, 0, 0}},
+    {"Python", "r\"\"\"doc\n\"\"\"\n", {2, 0, 2, 0, 0}},
+    {"Python", "  '''doc'''  \nx\n", {2, 1, 1, 0, 0}},
+    {"Python", "\"\"\"doc\"\"\"", {1, 0, 1, 0, 0}},  // a closer on the last byte is not seen
+    {"Python", "x = \"\"y\n# c\n", {2, 1, 1, 0, 0}},
+    {"GraphQL", "\"\"\"\ndoc\n\"\"\"\ntype X\n", {4, 1, 3, 0, 1}},
+    {"GraphQL", "x \"\"\"a\\\"\"\"\n# c\n", {2, 1, 1, 0, 0}},
+    {"GraphQL", "# c\n", {1, 0, 1, 0, 0}},
+    {"TypeSpec", "\"\"\"\ndoc\n\"\"\"\n", {3, 3, 0, 0, 0}},
+    // Grammars without quotes, and grammars with nothing at all.
+    {"Haskell", "x = \"if \"\n", {1, 1, 0, 0, 1}},
+    {"C", "x = \"if \";\n", {1, 1, 0, 0, 0}},
+    {"JSON", "// x\n", {1, 1, 0, 0, 0}},
+    {"JSON", "{\"a\": 1}\n", {1, 1, 0, 0, 0}},
+    {"Markdown", "<!-- x -->\n", {1, 1, 0, 0, 0}},
+    // Tokens that begin alike: the longest agreement, and a line comment lost inside a longer token.
+    {"Lua", "--[ x\n", {1, 1, 0, 0, 0}},
+    {"Lua", "-- x\n", {1, 0, 1, 0, 0}},
+    {"Lua", "--[[ x\ny ]]\n", {2, 0, 2, 0, 0}},
+    {"CoffeeScript", "## x\n", {1, 1, 0, 0, 0}},
+    {"CoffeeScript", "###\na\n###\nb\n", {4, 1, 3, 0, 0}},
+    {"ATS", "//// a\nb\n", {2, 0, 2, 0, 0}},
+    {"ATS", "// a\nb\n", {2, 1, 1, 0, 0}},
+    {"Julia", "#= a =#\n", {1, 0, 1, 0, 0}},
+    {"Gleam", "/// doc\n", {1, 0, 1, 0, 0}},
+    {"Python", "#", {1, 0, 1, 0, 0}},
+    // Comment tokens of particular grammars.
+    {"Org", "#+TITLE: x\n", {1, 1, 0, 0, 0}},
+    {"Org", "# note\n", {1, 0, 1, 0, 0}},
+    {"Textile", "###. note\n", {1, 0, 1, 0, 0}},
+    {"Textile", "###.. a\nb p. c\n", {2, 1, 1, 0, 0}},
+    {"Textile", "###.. a p. \n", {1, 0, 1, 0, 0}},
+    {"ABAP", "\" note\n", {1, 1, 0, 0, 0}},
+    {"ABAP", "\\\" note\n", {1, 0, 1, 0, 0}},
+    {"Isabelle", "\\\\<open> a \\\\<close>\n", {1, 0, 1, 0, 0}},
+    {"Isabelle", "\\<open> a\n", {1, 1, 0, 0, 0}},
+    {"LOLCODE", "BTW note\n", {1, 0, 1, 0, 0}},
+    {"LOLCODE", "BTW\n", {1, 0, 1, 0, 0}},
+    {"LOLCODE", "BTW", {1, 0, 1, 0, 0}},
+    {"LOLCODE", "BTWX\n", {1, 1, 0, 0, 0}},
+    {"LOLCODE", "OBTW a TLDRBTW x\n", {1, 1, 0, 0, 0}},
+    {"LOLCODE", "x BTWX \"\nBTW y\n", {2, 1, 1, 0, 0}},  // after code the word test does not apply
+    {"Forth", "\\ note\n", {1, 0, 1, 0, 0}},
+    {"Forth", "\\note\n", {1, 1, 0, 0, 0}},
+    {"Forth", "\\", {1, 0, 1, 0, 0}},
+    {"Forth", "( note )\n", {1, 0, 1, 0, 0}},
+    {"Forth", "(note)\n", {1, 1, 0, 0, 0}},
+    {"FORTRAN Legacy", "call foo\n", {1, 0, 1, 0, 0}},
+    {"FORTRAN Legacy", "x = a*b if y\n", {1, 1, 0, 0, 0}},
+    {"Stata", "x = a*b if y\n", {1, 1, 0, 0, 0}},
+    {"Stata", "x = a/*b*/ if y\n", {1, 1, 0, 0, 1}},
+    {"Smalltalk", "\"comment\"\n", {1, 0, 1, 0, 0}},
+    // Strings of particular grammars.
+    {"Zig", "const s =\n    \\\\ line // x\n;\n// c\n", {4, 4, 0, 0, 0}},  // the newline closer is never met
+    {"Raku", "x = \xC2\xAB" "a\n# b\xC2\xBB\n", {2, 2, 0, 0, 0}},
+    {"Raku", "x = \xE2\x80\x99" "a\n# b\xE2\x80\x98\n# c\n", {3, 2, 1, 0, 0}},
+    {"Stata", "x `\"a // b\"' if y\n", {1, 1, 0, 0, 1}},
+    {"PostScript", "(a % b) x\n% c\n", {2, 1, 1, 0, 0}},
+    // Complexity: the byte before a token, consumption, postfix tokens and their excludes.
+    {"Ruby", "if x == 1\n", {1, 1, 0, 0, 2}},
+    {"Ruby", "if x== 1\n", {1, 1, 0, 0, 1}},
+    {"Ruby", "x==1\n", {1, 1, 0, 0, 0}},
+    {"Ruby", "elsif x\n", {1, 1, 0, 0, 0}},
+    {"C", "elif x\n", {1, 1, 0, 0, 0}},
+    {"C", "if x\n", {1, 1, 0, 0, 1}},
+    {"Dart", "} else if (x) {\n", {1, 1, 0, 0, 2}},
+    {"APL", "a \xE2\x88\xA8 b\n", {1, 1, 0, 0, 1}},
+    {"APL", "a\xE2\x88\xA8" "b\n", {1, 1, 0, 0, 0}},
+    {"ATS", "if x then y\n", {1, 1, 0, 0, 1}},
+    {"ATS", "if (x) then y\n", {1, 1, 0, 0, 2}},
+    {"JCL", "//S1 EXEC PGM=X\n", {1, 1, 0, 0, 0}},
+    {"Clojure", "(if x)\n", {1, 1, 0, 0, 1}},
+    {"Clojure", "(if-not x)\n", {1, 1, 0, 0, 1}},
+    {"Clojure", "(if-x y)\n", {1, 1, 0, 0, 0}},
+    {"Boo", "for x in y:\n", {1, 1, 0, 0, 1}},
+    {"Pony", "a || \n", {1, 1, 0, 0, 2}},  // a token that reaches the line end is scanned again
+    {"C", "x; // if (a == b)\n/* while (x) */ \"for \"\n", {2, 2, 0, 0, 0}},
+    {"Rust", "let v = f()?;\n", {1, 1, 0, 0, 1}},
+    {"Rust", "fn f<T: ?Sized>()\n", {1, 1, 0, 0, 0}},
+    {"Rust", "T: ? Sized\n", {1, 1, 0, 0, 0}},
+    {"Rust", "T: ?\n  Sized\n", {2, 2, 0, 0, 0}},
+    {"Rust", "x ?Sizedness\n", {1, 1, 0, 0, 1}},
+    {"Rust", "x ?SizedType\n", {1, 1, 0, 0, 1}},
+    {"Rust", "x ?Sized", {1, 1, 0, 0, 0}},
+    {"Rust", "  \n ?x\n", {2, 1, 0, 1, 0}},
+    {"Rust", "x\n?y\n", {2, 2, 0, 0, 1}},
+    {"TypeScript", "a ?? b\n", {1, 1, 0, 0, 1}},
+    {"TypeScript", "a ?\?= b\n", {1, 1, 0, 0, 1}},
+    {"TypeScript", "a?.b\n", {1, 1, 0, 0, 1}},
+    {"TypeScript", "x ? y : z\n", {1, 1, 0, 0, 0}},
+    {"JSON", "if (a == b) {}\n", {1, 1, 0, 0, 0}},
+};
+
+TEST(CountStats, ClassifiesLinesAndCountsComplexity) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(CountText(c.grammar, c.text), c.want) << c.grammar << ": " << testing::PrintToString(c.text);
+  }
+}
+
+// Records of our own, stored under names that are no grammar names, for rules that no grammar shows alone.
+TEST(CountStats, FollowsTheRulesOfHandMadeRecords) {
+  static constexpr std::string_view kPostfix[] = {"?", "??"};
+  static constexpr std::string_view kHash[] = {"#"};
+  Language both_postfix;
+  both_postfix.ComplexityChecksPostfix = kPostfix;
+  processLanguageFeature("test: two postfix tokens", both_postfix);
+  // "??" at the first byte and "?" at the second: code handling goes on one byte after a postfix token.
+  EXPECT_EQ(CountText("test: two postfix tokens", "x ??\n"), (Counts{1, 1, 0, 0, 2}));
+
+  Language comment_and_complexity;
+  comment_and_complexity.ComplexityChecks = kHash;
+  comment_and_complexity.LineComment = kHash;
+  processLanguageFeature("test: comment beats complexity", comment_and_complexity);
+  EXPECT_EQ(CountText("test: comment beats complexity", "# x\ny #\n"), (Counts{2, 1, 1, 0, 0}));
+}
+
+class RefuseAfter : public FileJobCallback {
+ public:
+  explicit RefuseAfter(std::int64_t lines) : lines_(lines) {}
+  bool ProcessLine(const FileJob&, std::int64_t lines, LineType type) override {
+    seen_.push_back(type);
+    return lines < lines_;
+  }
+  std::vector<LineType> seen_;
+
+ private:
+  std::int64_t lines_;
+};
+
+TEST(CountStats, StopsWhenTheCallbackRefusesALine) {
+  LoadLanguageFeature("C");
+  const std::string text = "// a\nx\n\n";
+  FileJob job;
+  job.Language = "C";
+  job.Content = text;
+  RefuseAfter refuse_first(1);
+  job.Callback = &refuse_first;
+  CountStats(job);
+  EXPECT_EQ((Counts{job.Lines, job.Code, job.Comment, job.Blank, job.Complexity}), (Counts{1, 0, 1, 0, 0}));
+
+  FileJob all;
+  all.Language = "C";
+  all.Content = text;
+  RefuseAfter never(100);
+  all.Callback = &never;
+  CountStats(all);
+  EXPECT_EQ(never.seen_, (std::vector<LineType>{LineTypeComment, LineTypeCode, LineTypeBlank}));
+  EXPECT_EQ(all.Lines, 3);
+}
+
+TEST(LanguageFeature, CompilesFlagsAndFirstBytes) {
+  LoadLanguageFeature("Powershell");
+  LoadLanguageFeature("C");
+  LoadLanguageFeature("LOLCODE");
+  auto ps = FindLanguageFeature("Powershell");
+  auto c = FindLanguageFeature("C");
+  auto lol = FindLanguageFeature("LOLCODE");
+  ASSERT_TRUE(ps && c && lol);
+  EXPECT_EQ(ps->Escape, 0x60);
+  EXPECT_EQ(c->Escape, 0x5C);
+  EXPECT_TRUE(lol->WordComments);
+  EXPECT_FALSE(c->WordComments);
+  EXPECT_TRUE(c->LineSplice);
+  EXPECT_TRUE(c->TokenFirst[0] && c->TokenFirst['\n'] && c->TokenFirst['/'] && c->TokenFirst['"']);
+  EXPECT_FALSE(c->TokenFirst['x'] || c->TokenFirst[' ']);
+  EXPECT_EQ(FindLanguageFeature("no such grammar"), nullptr);
+  LoadLanguageFeature("no such grammar");
+  EXPECT_EQ(FindLanguageFeature("no such grammar"), nullptr);
+}
+
+TEST(Trie, MatchesTheLongestAgreement) {
+  Trie trie;
+  trie.InsertClose("\"", TokenString, "\"");
+  trie.InsertClose("\"\"\"", TokenString, "\"\"\"");
+  trie.Insert("--", TokenLineComment);
+  trie.InsertClose("--[[", TokenBlockComment, "]]");
+  trie.InsertClose("--[=[", TokenBlockComment, "]=]");
+  struct Case {
+    std::string_view text;
+    TokenType type;
+    std::size_t length;
+    std::string_view close;
+  };
+  const Case cases[] = {
+      {"\"\"x", TokenString, 1, "\""},
+      {"\"\"\"x", TokenString, 3, "\"\"\""},
+      {"\"\"", TokenString, 1, "\""},
+      {"--[ ", TokenNone, 3, ""},
+      {"-- ", TokenLineComment, 2, ""},
+      {"--[[", TokenBlockComment, 4, "]]"},
+      {"--[=x", TokenNone, 4, ""},
+      {"x", TokenNone, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const Trie::MatchResult m = trie.Match(c.text, 0);
+    EXPECT_EQ(m.type, c.type) << c.text;
+    EXPECT_EQ(m.length, c.length) << c.text;
+    EXPECT_EQ(m.close, c.close) << c.text;
+  }
+}
+
+TEST(LanguageFeature, SpellsCaseVariants) {
+  static constexpr std::string_view kTokens[] = {"REM", "::", "ABCDEFGHI"};
+  EXPECT_EQ(internal::caseSpellings(kTokens, false), (std::vector<std::string>{"REM", "::", "ABCDEFGHI"}));
+  EXPECT_EQ(internal::caseSpellings(kTokens, true),
+            (std::vector<std::string>{"rem", "reM", "rEm", "rEM", "Rem", "ReM", "REm", "REM", "::", "ABCDEFGHI"}));
+}
+
+}  // namespace
+}  // namespace tovrik::codemetrics::ucxprocessor
