@@ -1,0 +1,25 @@
+// Documentation path rules: manuals, examples, samples, read-me, licence and change-log files.
+//
+// 18 patterns in a fixed order, single-line and case-sensitive, matched against a path relative to the
+// scanned root ("/"-separated, letter case kept). Built by `Initialize` (knowledge_base.h); read-only
+// afterwards, by any number of threads.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "vexalang/regex/regex.h"
+
+namespace tovrik::vexalang::data {
+
+// documentationPatterns.
+std::span<const regex::Pattern* const> DocumentationPatterns();
+
+// True when one of the patterns matches the path (tried in order, stopping at the first match).
+bool MatchesDocumentationPath(std::string_view path);
+
+namespace internal {
+void BuildDocumentationPatterns();  // start-up only
+}  // namespace internal
+
+}  // namespace tovrik::vexalang::data
