@@ -6,6 +6,7 @@
 #include <string>
 
 #include "codemetrics/ucxprocessor/grammar_data.h"
+#include "codemetrics/ucxprocessor/grammar_table.h"
 
 namespace tovrik::codemetrics::ucxprocessor {
 namespace {
@@ -127,6 +128,46 @@ TEST(GrammarDatabase, KeepsTokensAsBytes) {
   ASSERT_NE(ts, nullptr);
   ASSERT_EQ(ts->ComplexityChecksPostfix.size(), 3u);
   EXPECT_EQ(ts->ComplexityChecksPostfix[2], "?\?=");
+}
+
+TEST(GrammarTable, MapsEveryLanguageToADatabaseGrammar) {
+  std::set<std::string_view> languages, grammars;
+  int same_name = 0;
+  for (const auto& row : internal::kLanguageGrammars) {
+    languages.insert(row.language);
+    grammars.insert(row.grammar);
+    same_name += row.language == row.grammar;
+    EXPECT_NE(LookupLanguage(row.grammar), nullptr) << row.grammar;
+    const auto [grammar, found] = Grammar(row.language);
+    EXPECT_TRUE(found) << row.language;
+    EXPECT_EQ(grammar, row.grammar);
+  }
+  EXPECT_EQ(languages.size(), 204u);
+  EXPECT_EQ(grammars.size(), 203u);
+  EXPECT_EQ(same_name, 184);
+
+  struct Case {
+    std::string_view language, grammar;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Text", "Plain Text", true},
+      {"TSX", "TypeScript", true},
+      {"TypeScript", "TypeScript", true},
+      {"PowerShell", "Powershell", true},
+      {"Powershell", "", false},
+      {"powershell", "", false},
+      {"XSLT", "Extensible Stylesheet Language Transformations", true},
+      {"Standard ML", "Standard ML (SML)", true},
+      {"Rich Text Format", "Rich Text Format", true},
+      {"typescript", "", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    const auto [grammar, found] = Grammar(c.language);
+    EXPECT_EQ(found, c.found) << c.language;
+    EXPECT_EQ(grammar, c.grammar) << c.language;
+  }
 }
 
 }  // namespace
