@@ -1,0 +1,428 @@
+#include "json/value.h"
+
+#include <cassert>
+#include <charconv>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "json/fold.h"
+
+namespace tovrik::json {
+
+// ---- construction, copy, destruction (all iterative) ----
+
+Value::~Value() {
+  if (!items_.empty() || !members_.empty()) Clear();
+}
+
+// Empties this value's containers without recursion: children are moved into a work list and taken apart one
+// level at a time, so each destructor that runs finds no children of its own.
+void Value::Clear() {
+  std::vector<Value> work;
+  auto take = [&](Value& v) {
+    for (Value& c : v.items_) work.push_back(std::move(c));
+    for (Member& m : v.members_) work.push_back(std::move(m.value));
+    v.items_.clear();
+    v.members_.clear();
+  };
+  take(*this);
+  while (!work.empty()) {
+    Value v = std::move(work.back());
+    work.pop_back();
+    take(v);
+  }
+}
+
+Value::Value(const Value& other) {
+  std::vector<std::pair<const Value*, Value*>> work{{&other, this}};
+  while (!work.empty()) {
+    auto [src, dst] = work.back();
+    work.pop_back();
+    dst->kind_ = src->kind_;
+    dst->bool_ = src->bool_;
+    dst->text_ = src->text_;
+    if (!src->items_.empty()) {
+      dst->items_.resize(src->items_.size());  // never resized again, so the pointers below stay valid
+      for (size_t i = 0; i < src->items_.size(); ++i) work.emplace_back(&src->items_[i], &dst->items_[i]);
+    }
+    if (!src->members_.empty()) {
+      dst->members_.resize(src->members_.size());
+      for (size_t i = 0; i < src->members_.size(); ++i) {
+        dst->members_[i].name = src->members_[i].name;
+        work.emplace_back(&src->members_[i].value, &dst->members_[i].value);
+      }
+    }
+  }
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) {
+    Value copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    Value taken(std::move(other));  // `other` may live inside this value
+    Clear();
+    kind_ = taken.kind_;
+    bool_ = taken.bool_;
+    text_ = std::move(taken.text_);
+    items_ = std::move(taken.items_);
+    members_ = std::move(taken.members_);
+    taken.items_.clear();
+    taken.members_.clear();
+  }
+  return *this;
+}
+
+Value Value::Bool(bool b) {
+  Value v;
+  v.kind_ = Kind::kBool;
+  v.bool_ = b;
+  return v;
+}
+
+Value Value::Number(std::string text) {
+  assert(IsValidNumber(text));
+  Value v;
+  v.kind_ = Kind::kNumber;
+  v.text_ = std::move(text);
+  return v;
+}
+
+base::Result<Value> Value::NumberFromText(std::string_view text) {
+  if (!IsValidNumber(text)) {
+    std::string quoted = "\"";
+    quoted.append(text.substr(0, 64)).append(text.size() > 64 ? "...\"" : "\"");
+    return base::WrapWithText(kErrSyntax, "invalid number literal " + quoted);
+  }
+  return Number(std::string(text));
+}
+
+Value Value::Int(int64_t i) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, i);
+  return Number(std::string(buf, r.ptr));
+}
+
+Value Value::Uint(uint64_t u) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, u);
+  return Number(std::string(buf, r.ptr));
+}
+
+Value Value::String(std::string s) {
+  Value v;
+  v.kind_ = Kind::kString;
+  v.text_ = std::move(s);
+  return v;
+}
+
+Value Value::Array(std::vector<Value> items) {
+  Value v;
+  v.kind_ = Kind::kArray;
+  v.items_ = std::move(items);
+  return v;
+}
+
+Value Value::Object(std::vector<Member> members) {
+  Value v;
+  v.kind_ = Kind::kObject;
+  v.members_ = std::move(members);
+  return v;
+}
+
+// ---- accessors ----
+
+bool Value::bool_value() const {
+  assert(is_bool());
+  return bool_;
+}
+const std::string& Value::number_text() const {
+  assert(is_number());
+  return text_;
+}
+const std::string& Value::string_value() const {
+  assert(is_string());
+  return text_;
+}
+const std::vector<Value>& Value::items() const {
+  assert(is_array());
+  return items_;
+}
+std::vector<Value>& Value::items() {
+  assert(is_array());
+  return items_;
+}
+const std::vector<Value::Member>& Value::members() const {
+  assert(is_object());
+  return members_;
+}
+std::vector<Value::Member>& Value::members() {
+  assert(is_object());
+  return members_;
+}
+
+size_t Value::size() const {
+  if (kind_ == Kind::kArray) return items_.size();
+  if (kind_ == Kind::kObject) return members_.size();
+  return 0;
+}
+
+const Value* Value::Find(std::string_view name) const {
+  if (kind_ != Kind::kObject) return nullptr;
+  for (const Member& m : members_) {
+    if (m.name == name) return &m.value;
+  }
+  return nullptr;
+}
+
+Value* Value::Find(std::string_view name) {
+  return const_cast<Value*>(static_cast<const Value*>(this)->Find(name));
+}
+
+const Value* Value::FindFold(std::string_view name) const {
+  if (kind_ != Kind::kObject) return nullptr;
+  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
+    if (it->name == name || EqualFold(it->name, name)) return &it->value;
+  }
+  return nullptr;
+}
+
+void Value::Append(Value v) {
+  assert(is_array());
+  items_.push_back(std::move(v));
+}
+
+Value& Value::Set(std::string name, Value v) {
+  assert(is_object());
+  if (Value* existing = Find(name)) {
+    *existing = std::move(v);
+    return *existing;
+  }
+  members_.push_back(Member{std::move(name), std::move(v)});
+  return members_.back().value;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  std::vector<std::pair<const Value*, const Value*>> work{{&a, &b}};
+  while (!work.empty()) {
+    auto [x, y] = work.back();
+    work.pop_back();
+    if (x->kind_ != y->kind_ || x->bool_ != y->bool_ || x->text_ != y->text_ ||
+        x->items_.size() != y->items_.size() || x->members_.size() != y->members_.size()) {
+      return false;
+    }
+    for (size_t i = 0; i < x->items_.size(); ++i) work.emplace_back(&x->items_[i], &y->items_[i]);
+    for (size_t i = 0; i < x->members_.size(); ++i) {
+      if (x->members_[i].name != y->members_[i].name) return false;
+      work.emplace_back(&x->members_[i].value, &y->members_[i].value);
+    }
+  }
+  return true;
+}
+
+// ---- numbers ----
+
+namespace {
+
+bool IsIntegerText(std::string_view t) {
+  size_t i = t.empty() || t[0] != '-' ? 0 : 1;
+  if (i >= t.size()) return false;
+  if (t[i] == '0') return i + 1 == t.size();
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+  }
+  return true;
+}
+
+// The decimal exponent of the first significant digit of a valid number text ("123" -> 2, "0.004" -> -3),
+// saturated far outside the double range. Only called for nonzero texts.
+long long DecimalMagnitude(std::string_view t) {
+  size_t i = t[0] == '-' ? 1 : 0;
+  long long magnitude = 0;
+  bool seen = false;
+  long long int_digits = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    if (t[i] != '0') seen = true;
+    if (seen) ++int_digits;
+  }
+  if (seen) {
+    magnitude = int_digits - 1;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    long long pos = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+      ++pos;
+      if (!seen && t[i] != '0') {
+        seen = true;
+        magnitude = -pos;
+      }
+    }
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
+    long long e = 0;
+    for (; i < t.size(); ++i) {
+      if (e < 1000000000) e = e * 10 + (t[i] - '0');
+    }
+    magnitude += negative ? -e : e;
+  }
+  return magnitude;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseInt64(std::string_view text) {
+  if (!IsIntegerText(text)) return std::nullopt;
+  int64_t v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<uint64_t> ParseUint64(std::string_view text) {
+  if (!IsIntegerText(text) || text[0] == '-') return std::nullopt;
+  uint64_t v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<int64_t> Value::AsInt64() const {
+  if (!is_number()) return std::nullopt;
+  return ParseInt64(text_);
+}
+
+std::optional<uint64_t> Value::AsUint64() const {
+  if (!is_number()) return std::nullopt;
+  return ParseUint64(text_);
+}
+
+std::optional<double> Value::AsDouble() const {
+  if (!is_number()) return std::nullopt;
+  double d = 0;
+  auto r = std::from_chars(text_.data(), text_.data() + text_.size(), d);
+  if (r.ec == std::errc() && r.ptr == text_.data() + text_.size()) return d;
+  if (r.ec == std::errc::result_out_of_range && DecimalMagnitude(text_) < 0) {
+    return text_[0] == '-' ? -0.0 : 0.0;  // underflow rounds to zero
+  }
+  return std::nullopt;
+}
+
+// ---- decoding ----
+
+namespace {
+
+// An object or array being filled. Objects that may hold repeated names (Duplicates::kLastWins) get an index
+// from name to member once they grow past a few members.
+struct OpenValue {
+  Value* value;
+  Value* slot = nullptr;  // where the value of the member just named goes
+  std::unique_ptr<std::unordered_map<std::string, size_t>> index;
+};
+
+constexpr size_t kIndexFrom = 16;
+
+Value* MemberSlot(OpenValue& open, std::string_view name, bool may_repeat) {
+  std::vector<Value::Member>& members = open.value->members();
+  if (may_repeat) {
+    if (open.index) {
+      auto it = open.index->find(std::string(name));
+      if (it != open.index->end()) {
+        members[it->second].value = Value();
+        return &members[it->second].value;
+      }
+    } else {
+      for (Value::Member& m : members) {
+        if (m.name == name) {
+          m.value = Value();
+          return &m.value;
+        }
+      }
+    }
+  }
+  members.push_back(Value::Member{std::string(name), Value()});
+  if (may_repeat) {
+    if (open.index) {
+      open.index->emplace(members.back().name, members.size() - 1);
+    } else if (members.size() >= kIndexFrom) {
+      open.index = std::make_unique<std::unordered_map<std::string, size_t>>();
+      for (size_t i = 0; i < members.size(); ++i) open.index->emplace(members[i].name, i);
+    }
+  }
+  return &members.back().value;
+}
+
+}  // namespace
+
+base::Result<Value> DecodeNext(Tokenizer& tokenizer) {
+  TOVRIK_RETURN_IF_ERROR(tokenizer.PeekValue().error());
+  const bool may_repeat = tokenizer.options().duplicates == Duplicates::kLastWins;
+  Value root;
+  std::vector<OpenValue> open;
+  for (;;) {
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tokenizer.Next());
+    if (t.kind == TokenKind::kName) {
+      OpenValue& o = open.back();
+      o.slot = MemberSlot(o, t.text, may_repeat);
+      continue;
+    }
+    if (t.kind == TokenKind::kEndObject || t.kind == TokenKind::kEndArray) {
+      open.pop_back();
+      if (open.empty()) return root;
+      continue;
+    }
+    // A value: find its place.
+    Value* dest = &root;
+    if (!open.empty()) {
+      OpenValue& o = open.back();
+      if (o.value->is_array()) {
+        o.value->items().emplace_back();
+        dest = &o.value->items().back();
+      } else {
+        dest = o.slot;
+      }
+    }
+    switch (t.kind) {
+      case TokenKind::kNull: break;
+      case TokenKind::kTrue: *dest = Value::Bool(true); break;
+      case TokenKind::kFalse: *dest = Value::Bool(false); break;
+      case TokenKind::kNumber: *dest = Value::Number(std::string(t.text)); break;
+      case TokenKind::kString: *dest = Value::String(std::string(t.text)); break;
+      case TokenKind::kBeginArray:
+        *dest = Value::Array();
+        open.push_back(OpenValue{dest, nullptr, nullptr});
+        continue;
+      case TokenKind::kBeginObject:
+        *dest = Value::Object();
+        open.push_back(OpenValue{dest, nullptr, nullptr});
+        continue;
+      default:
+        // The tokenizer reports the end of input inside a value as an error, never as a token.
+        assert(false && "unexpected token");
+        return kErrUnexpectedEnd;
+    }
+    if (open.empty()) return root;
+  }
+}
+
+base::Result<Value> Decode(std::string_view text, const Options& options) {
+  Tokenizer tokenizer(text, options);
+  TOVRIK_ASSIGN_OR_RETURN(Value v, DecodeNext(tokenizer));
+  if (options.trailing == Trailing::kRefuse) {
+    TOVRIK_ASSIGN_OR_RETURN(Token end, tokenizer.Next());
+    assert(end.kind == TokenKind::kEnd);
+    (void)end;
+  }
+  return v;
+}
+
+}  // namespace tovrik::json

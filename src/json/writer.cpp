@@ -1,0 +1,404 @@
+#include "json/writer.h"
+
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include "json/tokenizer.h"
+#include "json/utf8.h"
+#include "json/value.h"
+
+namespace tovrik::json {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// ASCII bytes written as they are: printable ASCII and DEL, except the quote, the backslash and the three
+// HTML-significant characters.
+constexpr std::array<bool, 128> kSafe = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  return t;
+}();
+
+// The escape of an unsafe ASCII byte, and its length.
+size_t EscapeAscii(unsigned char c, char* buf) {
+  buf[0] = '\\';
+  switch (c) {
+    case '"': buf[1] = '"'; return 2;
+    case '\\': buf[1] = '\\'; return 2;
+    case '\b': buf[1] = 'b'; return 2;
+    case '\f': buf[1] = 'f'; return 2;
+    case '\n': buf[1] = 'n'; return 2;
+    case '\r': buf[1] = 'r'; return 2;
+    case '\t': buf[1] = 't'; return 2;
+    default:
+      buf[1] = 'u';
+      buf[2] = '0';
+      buf[3] = '0';
+      buf[4] = kHex[c >> 4];
+      buf[5] = kHex[c & 0xF];
+      return 6;
+  }
+}
+
+// Walks `s` and calls `plain(begin, end)` for runs written as they are and `escape(text)` for escapes.
+template <typename Plain, typename Escape>
+void ForEachPiece(std::string_view s, Plain plain, Escape escape) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  size_t start = 0, i = 0;
+  char buf[8];
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (kSafe[c]) {
+        ++i;
+        continue;
+      }
+      plain(start, i);
+      escape(std::string_view(buf, EscapeAscii(c, buf)));
+      start = ++i;
+      continue;
+    }
+    internal::Decoded d = internal::DecodeRune(p + i, n - i);
+    if (d.rune < 0) {
+      plain(start, i);
+      escape("\\ufffd");
+      start = ++i;
+      continue;
+    }
+    if (d.rune == 0x2028 || d.rune == 0x2029) {
+      plain(start, i);
+      escape(d.rune == 0x2028 ? "\\u2028" : "\\u2029");
+      i += d.size;
+      start = i;
+      continue;
+    }
+    i += d.size;
+  }
+  plain(start, n);
+}
+
+// Formats a finite float into `buf` (64 bytes) and returns the length.
+template <typename T>
+size_t FormatFloat(T v, char* buf) {
+  const T a = std::fabs(v);
+  const bool exponent = a != 0 && (a < static_cast<T>(1e-6) || a >= static_cast<T>(1e21));
+  auto r = std::to_chars(buf, buf + 64, v,
+                         exponent ? std::chars_format::scientific : std::chars_format::fixed);
+  size_t n = static_cast<size_t>(r.ptr - buf);
+  // "1e-07" -> "1e-7": a two-digit negative exponent loses its leading zero.
+  if (exponent && n >= 4 && buf[n - 4] == 'e' && buf[n - 3] == '-' && buf[n - 2] == '0') {
+    buf[n - 2] = buf[n - 1];
+    --n;
+  }
+  return n;
+}
+
+template <typename T>
+void AppendFloatImpl(std::string* out, T v) {
+  char buf[64];
+  out->append(buf, FormatFloat(v, buf));
+}
+
+std::string NonFiniteName(double v) {
+  if (std::isnan(v)) return "NaN";
+  return v > 0 ? "+Inf" : "-Inf";
+}
+
+}  // namespace
+
+void AppendQuoted(std::string* out, std::string_view s) {
+  out->push_back('"');
+  ForEachPiece(
+      s, [&](size_t b, size_t e) { out->append(s.data() + b, e - b); },
+      [&](std::string_view esc) { out->append(esc); });
+  out->push_back('"');
+}
+
+size_t QuotedSize(std::string_view s) {
+  size_t n = 2;
+  ForEachPiece(
+      s, [&](size_t b, size_t e) { n += e - b; }, [&](std::string_view esc) { n += esc.size(); });
+  return n;
+}
+
+void AppendFloat(std::string* out, double v) {
+  assert(std::isfinite(v));
+  AppendFloatImpl(out, v);
+}
+
+void AppendFloat32(std::string* out, float v) {
+  assert(std::isfinite(v));
+  AppendFloatImpl(out, v);
+}
+
+Writer::Writer(Style style) : style_(style) {}
+
+Writer Writer::Counter(Style style) {
+  Writer w(style);
+  w.counting_ = true;
+  return w;
+}
+
+void Writer::Put(std::string_view s) {
+  size_ += s.size();
+  if (!counting_) out_.append(s);
+}
+
+void Writer::Put(char c) {
+  ++size_;
+  if (!counting_) out_.push_back(c);
+}
+
+void Writer::Fail(base::Error err) {
+  if (!error_) error_ = std::move(err);
+}
+
+void Writer::NewLine(size_t depth) {
+  static constexpr std::string_view kSpaces = "                                                                ";
+  Put('\n');
+  size_t n = depth * 2;
+  while (n > 0) {
+    size_t k = n < kSpaces.size() ? n : kSpaces.size();
+    Put(kSpaces.substr(0, k));
+    n -= k;
+  }
+}
+
+void Writer::BeforeValue() {
+  if (stack_.empty()) {
+    assert(!done_ && "a JSON text holds one top-level value");
+    return;
+  }
+  Frame& f = stack_.back();
+  if (after_name_) {
+    after_name_ = false;
+    return;
+  }
+  assert(!f.object && "an object member needs a name first");
+  if (!f.empty) Put(',');
+  f.empty = false;
+  if (style_ == Style::kIndent) NewLine(stack_.size());
+}
+
+void Writer::AfterValue() {
+  if (stack_.empty()) done_ = true;
+}
+
+void Writer::Null() {
+  BeforeValue();
+  Put("null");
+  AfterValue();
+}
+
+void Writer::Bool(bool b) {
+  BeforeValue();
+  Put(b ? std::string_view("true") : std::string_view("false"));
+  AfterValue();
+}
+
+void Writer::Int(int64_t v) {
+  BeforeValue();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  Put(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+  AfterValue();
+}
+
+void Writer::Uint(uint64_t v) {
+  BeforeValue();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  Put(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+  AfterValue();
+}
+
+void Writer::Float(double v) {
+  BeforeValue();
+  if (!std::isfinite(v)) {
+    Fail(base::WrapWithText(kErrUnsupportedValue, "unsupported value: " + NonFiniteName(v)));
+  } else {
+    char buf[64];
+    Put(std::string_view(buf, FormatFloat(v, buf)));
+  }
+  AfterValue();
+}
+
+void Writer::Float32(float v) {
+  BeforeValue();
+  if (!std::isfinite(v)) {
+    Fail(base::WrapWithText(kErrUnsupportedValue, "unsupported value: " + NonFiniteName(v)));
+  } else {
+    char buf[64];
+    Put(std::string_view(buf, FormatFloat(v, buf)));
+  }
+  AfterValue();
+}
+
+void Writer::String(std::string_view s) {
+  BeforeValue();
+  if (counting_) {
+    size_ += QuotedSize(s);
+  } else {
+    size_t before = out_.size();
+    AppendQuoted(&out_, s);
+    size_ += out_.size() - before;
+  }
+  AfterValue();
+}
+
+void Writer::Number(std::string_view text) {
+  BeforeValue();
+  if (IsValidNumber(text)) {
+    Put(text);
+  } else {
+    std::string quoted;
+    AppendQuoted(&quoted, text);
+    Fail(base::WrapWithText(kErrInvalidNumber, "invalid number literal " + quoted));
+  }
+  AfterValue();
+}
+
+void Writer::BeginObject() {
+  BeforeValue();
+  Put('{');
+  stack_.push_back(Frame{true, true});
+}
+
+void Writer::BeginArray() {
+  BeforeValue();
+  Put('[');
+  stack_.push_back(Frame{false, true});
+}
+
+void Writer::EndObject() {
+  assert(!stack_.empty() && stack_.back().object && !after_name_);
+  const bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (!empty && style_ == Style::kIndent) NewLine(stack_.size());
+  Put('}');
+  AfterValue();
+}
+
+void Writer::EndArray() {
+  assert(!stack_.empty() && !stack_.back().object);
+  const bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (!empty && style_ == Style::kIndent) NewLine(stack_.size());
+  Put(']');
+  AfterValue();
+}
+
+void Writer::Name(std::string_view name) {
+  assert(!stack_.empty() && stack_.back().object && !after_name_);
+  Frame& f = stack_.back();
+  if (!f.empty) Put(',');
+  f.empty = false;
+  if (style_ == Style::kIndent) NewLine(stack_.size());
+  if (counting_) {
+    size_ += QuotedSize(name);
+  } else {
+    size_t before = out_.size();
+    AppendQuoted(&out_, name);
+    size_ += out_.size() - before;
+  }
+  Put(style_ == Style::kIndent ? std::string_view(": ") : std::string_view(":"));
+  after_name_ = true;
+}
+
+void Writer::WriteValue(const Value& root, MemberOrder order) {
+  struct Open {
+    const Value* v;
+    size_t next;
+    std::vector<size_t> order;  // sorted member order, when asked for
+  };
+  std::vector<Open> open;
+  // Writes a scalar, or opens a container and pushes it.
+  auto start = [&](const Value& v) {
+    switch (v.kind()) {
+      case Value::Kind::kNull: Null(); break;
+      case Value::Kind::kBool: Bool(v.bool_value()); break;
+      case Value::Kind::kNumber: Number(v.number_text()); break;
+      case Value::Kind::kString: String(v.string_value()); break;
+      case Value::Kind::kArray:
+        BeginArray();
+        open.push_back(Open{&v, 0, {}});
+        break;
+      case Value::Kind::kObject: {
+        BeginObject();
+        std::vector<size_t> idx;
+        if (order == MemberOrder::kSorted) {
+          const auto& m = v.members();
+          idx.resize(m.size());
+          std::iota(idx.begin(), idx.end(), size_t{0});
+          std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return m[a].name < m[b].name; });
+        }
+        open.push_back(Open{&v, 0, std::move(idx)});
+        break;
+      }
+    }
+  };
+  start(root);
+  while (!open.empty()) {
+    Open& top = open.back();
+    const Value& v = *top.v;
+    if (v.is_array()) {
+      if (top.next < v.items().size()) {
+        start(v.items()[top.next++]);  // may push: `top` is not used after this
+      } else {
+        EndArray();
+        open.pop_back();
+      }
+    } else {
+      if (top.next < v.members().size()) {
+        size_t i = top.order.empty() ? top.next : top.order[top.next];
+        ++top.next;
+        const Value::Member& m = v.members()[i];
+        Name(m.name);
+        start(m.value);
+      } else {
+        EndObject();
+        open.pop_back();
+      }
+    }
+  }
+}
+
+base::Result<std::string> Writer::Text() {
+  if (error_) return error_;
+  assert(done_ && stack_.empty());
+  std::string text = std::move(out_);
+  out_.clear();
+  size_ = 0;
+  done_ = false;
+  return text;
+}
+
+base::Result<std::string> Writer::Document() {
+  if (error_) return error_;
+  Put('\n');
+  return Text();
+}
+
+bool IsEmptyValue(const Value& v) { return v.is_null(); }
+
+std::string Marshal(const Value& v, Style style, MemberOrder order) {
+  Writer w(style);
+  w.WriteValue(v, order);
+  base::Result<std::string> text = w.Text();
+  // A Value's numbers are valid by construction, so the writer cannot fail here.
+  assert(text.ok());
+  return text.ok() ? std::move(text).value() : std::string();
+}
+
+size_t CompactSize(const Value& v, MemberOrder order) {
+  Writer w = Writer::Counter(Style::kCompact);
+  w.WriteValue(v, order);
+  return w.size();
+}
+
+}  // namespace tovrik::json

@@ -1,0 +1,278 @@
+// The one JSON writer of the program: every document, sort key and byte budget goes through it, so they all
+// agree byte for byte.
+//
+// Output rules (those of Go's encoding/json with HTML escaping on):
+//   - strings: `"` and `\` escaped; \b \f \n \r \t as such, other controls as \u00xx (lower-case hex);
+//     `<`, `>`, `&`, U+2028 and U+2029 as \u003c, \u003e, \u0026, \u2028, \u2029; each byte that is not part of
+//     valid UTF-8 as \ufffd; everything else (DEL included) as is;
+//   - integers in decimal; floats in the shortest text that reads back to the same value, plain when
+//     1e-6 <= |x| < 1e21 (or x is 0), else exponent form with the exponent's leading zero dropped ("1e-7",
+//     "1.5e+300", "1e+21"); NaN and infinities are refused ("unsupported value: NaN", "+Inf", "-Inf");
+//   - Style::kCompact: no white space; Style::kIndent: each member and element on its own line, two spaces per
+//     level, ": " after names, empty arrays and objects as [] and {};
+//   - maps (any container of string key/value pairs) are written with keys sorted bytewise; records are written
+//     field by field in call order through ObjectWriter;
+//   - Document() ends the text with one newline; Text() does not (for fragments, sort keys and digests).
+//
+//   json::Writer w(json::Style::kIndent);
+//   {
+//     json::ObjectWriter o(w);
+//     o.Field("schema_version", "1.0.0").Field("count", n).FieldOmitEmpty("warnings", warnings);
+//   }
+//   TOVRIK_ASSIGN_OR_RETURN(std::string doc, w.Document());
+//
+// A counting writer (Writer::Counter) runs the same encoder but keeps only the byte count (size()), for byte
+// budgets without building the text. User types are written by a free function `void WriteJson(json::Writer&,
+// const T&)` found by argument-dependent lookup; Write(), Field() and containers then take them like built-ins.
+//
+// Misuse of the structure (a member name outside an object, two top-level values, unbalanced ends) is a
+// programming mistake and asserts. A Writer is used by one thread at a time.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+
+namespace tovrik::json {
+
+class Value;
+
+enum class Style : uint8_t { kCompact, kIndent };
+// Member order when writing a Value's objects.
+enum class MemberOrder : uint8_t { kDocument, kSorted };
+
+inline const base::Error kErrUnsupportedValue = base::NewSentinel("unsupported value");
+inline const base::Error kErrInvalidNumber = base::NewSentinel("invalid number literal");
+
+// Appends `s` as a JSON string literal with the escaping above; QuotedSize is its length.
+void AppendQuoted(std::string* out, std::string_view s);
+size_t QuotedSize(std::string_view s);
+// Appends a finite double (float) in the float form above. Precondition: finite.
+void AppendFloat(std::string* out, double v);
+void AppendFloat32(std::string* out, float v);
+
+class Writer;
+
+namespace internal {
+template <typename T>
+concept StringLike = std::is_convertible_v<const T&, std::string_view>;
+template <typename T>
+concept OptionalLike = requires(const T& o) {
+  o.has_value();
+  *o;
+  typename T::value_type;
+} && !StringLike<T>;
+template <typename T>
+concept MapLike = requires(const T& m) {
+  typename T::key_type;
+  typename T::mapped_type;
+  m.begin()->first;
+  m.begin()->second;
+  m.empty();
+} && StringLike<typename T::key_type>;
+template <typename T>
+concept RangeLike = requires(const T& r) {
+  r.begin();
+  r.end();
+  r.empty();
+} && !StringLike<T> && !MapLike<T>;
+template <typename T>
+concept UserWritable = requires(Writer& w, const T& v) { WriteJson(w, v); };
+}  // namespace internal
+
+class Writer {
+ public:
+  explicit Writer(Style style = Style::kCompact);
+  // A writer that only counts the bytes it would write.
+  static Writer Counter(Style style = Style::kCompact);
+
+  void Null();
+  void Bool(bool b);
+  void Int(int64_t v);
+  void Uint(uint64_t v);
+  void Float(double v);
+  void Float32(float v);
+  void String(std::string_view s);
+  // A number written verbatim from its text (a decoded Value's number); text that is not a JSON number fails
+  // the writer with "invalid number literal \"text\"".
+  void Number(std::string_view text);
+
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+  // The name of the next member; the member's value follows with any value call.
+  void Name(std::string_view name);
+
+  void WriteValue(const Value& v, MemberOrder order = MemberOrder::kDocument);
+
+  // Generic write: bool, integers, floats, strings, optionals (null when empty), maps with string keys (keys
+  // sorted bytewise), other ranges (arrays), Value, and user types with WriteJson.
+  template <typename T>
+  void Write(const T& v);
+
+  // Bytes written so far (or counted).
+  size_t size() const { return size_; }
+  // The first failure (nil when none).
+  const base::Error& error() const { return error_; }
+  // The finished document: the text plus one newline, or the first failure. Leaves the writer empty.
+  base::Result<std::string> Document();
+  // The finished text without a newline, or the first failure. Leaves the writer empty.
+  base::Result<std::string> Text();
+
+ private:
+  struct Frame {
+    bool object;
+    bool empty;
+  };
+
+  void Put(std::string_view s);
+  void Put(char c);
+  void BeforeValue();
+  void AfterValue();
+  void NewLine(size_t depth);
+  void Fail(base::Error err);
+  template <typename M>
+  void WriteMap(const M& m);
+
+  Style style_;
+  bool counting_ = false;
+  bool after_name_ = false;
+  bool done_ = false;
+  size_t size_ = 0;
+  std::string out_;
+  std::vector<Frame> stack_;
+  base::Error error_;
+};
+
+// True for the values Go's omitempty drops: false, 0, empty strings, empty optionals, empty containers and the
+// null Value. Records (user types) are never empty.
+template <typename T>
+bool IsEmpty(const T& v);
+bool IsEmptyValue(const Value& v);
+
+// Writes one object field by field, in call order. The object is closed by End() or by the destructor.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(Writer& w) : w_(w) { w_.BeginObject(); }
+  ~ObjectWriter() { End(); }
+  ObjectWriter(const ObjectWriter&) = delete;
+  ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+  template <typename T>
+  ObjectWriter& Field(std::string_view name, const T& value) {
+    w_.Name(name);
+    w_.Write(value);
+    return *this;
+  }
+  // Writes the field unless the value IsEmpty.
+  template <typename T>
+  ObjectWriter& FieldOmitEmpty(std::string_view name, const T& value) {
+    if (!IsEmpty(value)) Field(name, value);
+    return *this;
+  }
+  // Writes the member name and hands back the writer for a value written by hand.
+  Writer& Key(std::string_view name) {
+    w_.Name(name);
+    return w_;
+  }
+  void End() {
+    if (!ended_) w_.EndObject();
+    ended_ = true;
+  }
+
+ private:
+  Writer& w_;
+  bool ended_ = false;
+};
+
+// A Value's encoding: compact or indented, no newline. MemberOrder::kSorted sorts every object's members
+// bytewise by name (stable, so repeated names keep their order).
+std::string Marshal(const Value& v, Style style = Style::kCompact, MemberOrder order = MemberOrder::kDocument);
+// Byte length of Marshal(v, kCompact, order), without building the text.
+size_t CompactSize(const Value& v, MemberOrder order = MemberOrder::kDocument);
+
+// ---- templates ----
+
+template <typename T>
+void Writer::Write(const T& v) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, Value>) {
+    WriteValue(v);
+  } else if constexpr (std::is_same_v<U, bool>) {
+    Bool(v);
+  } else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) {
+    Int(static_cast<int64_t>(v));
+  } else if constexpr (std::is_integral_v<U>) {
+    Uint(static_cast<uint64_t>(v));
+  } else if constexpr (std::is_same_v<U, float>) {
+    Float32(v);
+  } else if constexpr (std::is_floating_point_v<U>) {
+    Float(static_cast<double>(v));
+  } else if constexpr (internal::StringLike<U>) {
+    String(std::string_view(v));
+  } else if constexpr (internal::OptionalLike<U>) {
+    if (v.has_value()) {
+      Write(*v);
+    } else {
+      Null();
+    }
+  } else if constexpr (internal::MapLike<U>) {
+    WriteMap(v);
+  } else if constexpr (internal::UserWritable<U>) {
+    WriteJson(*this, v);
+  } else if constexpr (internal::RangeLike<U>) {
+    BeginArray();
+    for (const auto& e : v) Write(e);
+    EndArray();
+  } else {
+    static_assert(internal::UserWritable<U>, "no JSON encoding for this type: define WriteJson(Writer&, const T&)");
+  }
+}
+
+template <typename M>
+void Writer::WriteMap(const M& m) {
+  std::vector<std::pair<std::string_view, const typename M::mapped_type*>> entries;
+  entries.reserve(m.size());
+  for (const auto& [k, val] : m) entries.emplace_back(std::string_view(k), &val);
+  bool sorted = true;
+  for (size_t i = 1; i < entries.size() && sorted; ++i) sorted = entries[i - 1].first <= entries[i].first;
+  if (!sorted) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  BeginObject();
+  for (const auto& [k, val] : entries) {
+    Name(k);
+    Write(*val);
+  }
+  EndObject();
+}
+
+template <typename T>
+bool IsEmpty(const T& v) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, Value>) {
+    return IsEmptyValue(v);
+  } else if constexpr (std::is_same_v<U, bool>) {
+    return !v;
+  } else if constexpr (std::is_arithmetic_v<U>) {
+    return v == 0;
+  } else if constexpr (internal::StringLike<U>) {
+    return std::string_view(v).empty();
+  } else if constexpr (internal::OptionalLike<U>) {
+    return !v.has_value();
+  } else if constexpr (internal::MapLike<U> || internal::RangeLike<U>) {
+    return v.empty();
+  } else {
+    return false;
+  }
+}
+
+}  // namespace tovrik::json
