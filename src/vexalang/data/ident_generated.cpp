@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <unordered_set>
@@ -237,12 +238,19 @@ std::string LowerUtf8(std::string_view text) {
   return out;
 }
 
-bool IsProtobufDetectorExtension(std::string_view extension) { return g_data.protobuf->count(extension) != 0; }
-bool IsThriftDetectorExtension(std::string_view extension) { return g_data.thrift->count(extension) != 0; }
-bool IsHaxeDetectorExtension(std::string_view extension) { return g_data.haxe->count(extension) != 0; }
-std::size_t ProtobufDetectorExtensionCount() { return g_data.protobuf->size(); }
-std::size_t ThriftDetectorExtensionCount() { return g_data.thrift->size(); }
-std::size_t HaxeDetectorExtensionCount() { return g_data.haxe->size(); }
+namespace {
+const ExtensionSet& Set(const ExtensionSet* set) {
+  assert(g_built && "detector extension sets used before they were built");
+  return *set;
+}
+}  // namespace
+
+bool IsProtobufDetectorExtension(std::string_view extension) { return Set(g_data.protobuf).count(extension) != 0; }
+bool IsThriftDetectorExtension(std::string_view extension) { return Set(g_data.thrift).count(extension) != 0; }
+bool IsHaxeDetectorExtension(std::string_view extension) { return Set(g_data.haxe).count(extension) != 0; }
+std::size_t ProtobufDetectorExtensionCount() { return Set(g_data.protobuf).size(); }
+std::size_t ThriftDetectorExtensionCount() { return Set(g_data.thrift).size(); }
+std::size_t HaxeDetectorExtensionCount() { return Set(g_data.haxe).size(); }
 
 std::span<const std::string_view> DetectorPatternTexts() { return kPatternTexts; }
 
@@ -250,13 +258,11 @@ std::span<const std::string_view> DetectorPatternTexts() { return kPatternTexts;
 
 bool IsMinifiedFile(std::string_view, std::string_view ext, std::string_view content) {
   if (!CanBeMinified(ext)) return false;
-  std::size_t lines = 0;
-  std::size_t bytes = 0;
-  for (std::string_view line : RubyLines(content)) {
-    ++lines;
-    bytes += line.size();
-  }
-  return lines > 0 && bytes / lines > 110;
+  // The average over every line, counted without splitting: k LF bytes make k + 1 lines holding every
+  // byte but the LFs.
+  if (content.empty()) return false;
+  const auto lfs = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+  return (content.size() - lfs) / (lfs + 1) > 110;
 }
 
 bool HasSourceMapReference(std::string_view, std::string_view ext, std::string_view content) {
@@ -289,9 +295,11 @@ bool IsCompiledCoffeeScript(std::string_view, std::string_view ext, std::string_
 
 bool IsGeneratedNetDocfile(std::string_view, std::string_view ext, std::string_view content) {
   if (ext != ".xml") return false;
-  std::vector<std::string_view> lines = RubyLines(content);
-  return lines.size() >= 4 && Contains(lines[1], "<doc>") && Contains(lines[2], "<assembly>") &&
-         Contains(lines[lines.size() - 2], "</doc>");
+  // At least 4 lines, that is at least 3 LF bytes; then only lines 2 and 3 and the second-last are read.
+  if (std::count(content.begin(), content.end(), '\n') < 3) return false;
+  std::vector<std::string_view> first = GetLines(content, 3);
+  std::vector<std::string_view> last = GetLines(content, -2);
+  return Contains(first[1], "<doc>") && Contains(first[2], "<assembly>") && Contains(last[1], "</doc>");
 }
 
 bool IsGeneratedJavaScriptPEGParser(std::string_view, std::string_view ext, std::string_view content) {

@@ -334,5 +334,38 @@ TEST_F(GeneratedContent, OrdinarySourcesPassEveryDetector) {
   }
 }
 
+// Random contents over a small alphabet rich in LF and CR: the windowed line views agree with the full split,
+// and no detector misbehaves on arbitrary bytes (the sanitizers watch the reads).
+TEST_F(GeneratedContent, LineWindowsAgreeWithTheFullSplitOnRandomContent) {
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const std::string_view pieces[] = {"\n", "\n", "\r", " ", "a", "<meta", "name=", "generator", "content=", "\"",
+                                     "'", ">", "groff", "\xC3\x89", "\xFF", "var _ref", "%%Creator: ", std::string_view("\0", 1)};
+  for (int round = 0; round < 500; ++round) {
+    std::string content;
+    for (std::uint32_t len = next() % (round % 2 == 0 ? 30 : 300); len > 0; --len) {
+      content.append(pieces[next() % std::size(pieces)]);
+    }
+    const std::vector<std::string_view> all = RubyLines(content);
+    for (int n = -6; n <= 6; ++n) {
+      std::vector<std::string_view> want;
+      const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n < 0 ? -n : n), all.size());
+      for (std::size_t i = 0; i < k; ++i) want.push_back(n > 0 ? all[i] : all[all.size() - 1 - i]);
+      EXPECT_EQ(Strings(GetLines(content, n)), Strings(want)) << testing::PrintToString(content) << " n=" << n;
+    }
+    // The minified test's count-based average equals the average over the split lines.
+    std::size_t bytes = 0;
+    for (std::string_view line : all) bytes += line.size();
+    EXPECT_EQ(IsMinifiedFile("a.js", ".js", content), !all.empty() && bytes / all.size() > 110);
+    for (std::string_view path : {"a.js", "a.html", "a.xml", "a.ps", "ppport.h", "a.yy", "a.dart"}) {
+      std::string ext = ExtensionOf(path);
+      for (GeneratedContentDetector detector : GeneratedContentDetectors()) (void)detector(path, ext, content);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::vexalang::data
