@@ -1,0 +1,232 @@
+#include "gitvault/format/idxfile/idxfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gitvault/binary/binary.h"
+#include "gitvault/plumbing/errors.h"
+
+namespace tovrik::gitvault::format::idxfile {
+namespace {
+
+// Reads through `src`, feeding every byte into the SHA-1 digest.
+class HashingReader final : public ioutil::Reader {
+ public:
+  explicit HashingReader(ioutil::Reader* src) : src_(src), h_(hash::New(hash::HashAlgorithm::AlgorithmSHA1)) {}
+  ioutil::IoResult Read(uint8_t* p, size_t len) override {
+    ioutil::IoResult r = src_->Read(p, len);
+    if (r.n) (void)h_->Write(p, r.n);
+    return r;
+  }
+  plumbing::Hash Sum() const {
+    plumbing::Hash out;
+    uint8_t d[64];
+    h_->SumInto(d);
+    std::memcpy(out.bytes.data(), d, plumbing::kHashSize);
+    return out;
+  }
+
+ private:
+  ioutil::Reader* src_;
+  std::unique_ptr<hash::Digest> h_;
+};
+
+// Reads exactly n bytes into `out`, growing it only as data arrives (a fan-out may declare far more than the
+// input holds when its size is unknown).
+base::Error ReadExactly(ioutil::Reader& r, std::string* out, uint64_t n) {
+  out->clear();
+  constexpr uint64_t kStep = uint64_t{1} << 20;
+  uint64_t done = 0;
+  while (done < n) {
+    uint64_t chunk = std::min(n - done, std::max<uint64_t>(kStep, done));
+    out->resize(static_cast<size_t>(done + chunk));
+    ioutil::IoResult got = ioutil::ReadFull(r, reinterpret_cast<uint8_t*>(out->data()) + done, chunk);
+    if (got.err) {
+      if (got.err.SameAs(ioutil::ErrEndOfStream) && done > 0) return ioutil::ErrUnexpectedEOF;
+      return got.err;
+    }
+    done += chunk;
+  }
+  return base::Error();
+}
+
+}  // namespace
+
+base::Result<Entry> EntryIter::Next() {
+  if (pos_ >= entries_.size()) return ioutil::ErrEndOfStream;
+  return entries_[pos_++];
+}
+
+base::Error Decoder::Decode(MemoryIndex* idx) {
+  std::optional<int64_t> size;
+  if (auto* sizer = dynamic_cast<ioutil::Sizer*>(src_)) {
+    auto s = sizer->StatSize();
+    if (!s.ok()) return plumbing::Join("malformed IDX file: stat input: " + s.error().message(), ErrIdxMalformed, s.error());
+    size = *s;
+  }
+  HashingReader r(src_);
+  uint8_t magic[4];
+  ioutil::IoResult got = ioutil::ReadFull(r, magic, 4);
+  if (got.err) return got.err;
+  static constexpr uint8_t kMagic[4] = {0xFF, 0x74, 0x4F, 0x63};
+  if (std::memcmp(magic, kMagic, 4) != 0) return ErrIdxMalformed;
+  auto version = binary::ReadUint32(r);
+  if (!version.ok()) return version.error();
+  if (*version != VersionSupported) {
+    return base::WrapWithText(ErrIdxVersionUnsupported, "unsupported version: v" + std::to_string(*version));
+  }
+  idx->Version = VersionSupported;
+  for (int k = 0; k < 256; ++k) {
+    auto v = binary::ReadUint32(r);
+    if (!v.ok()) return v.error();
+    if (k >= 1 && *v < idx->Fanout[k - 1]) {
+      return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: fanout table is not monotonically "
+                                                 "non-decreasing at entry " + std::to_string(k));
+    }
+    idx->Fanout[k] = *v;
+    idx->FanoutMapping[k] = -1;
+  }
+  const uint64_t n = idx->Fanout[255];
+  if (size) {
+    const uint64_t min = n * 28 + 1072;
+    const uint64_t max = n > 0 ? min + 8 * (n - 1) : min;
+    if (*size < 0 || static_cast<uint64_t>(*size) < min || static_cast<uint64_t>(*size) > max) {
+      return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: file size " + std::to_string(*size) +
+                                                     " is inconsistent with object count " + std::to_string(n));
+    }
+  }
+  // Ids, bucket by bucket.
+  int buckets = 0;
+  for (int k = 0; k < 256; ++k) {
+    uint64_t c = idx->Fanout[k] - (k == 0 ? 0 : idx->Fanout[k - 1]);
+    if (c == 0) continue;
+    idx->FanoutMapping[k] = buckets++;
+    std::string names;
+    TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &names, 20 * c));
+    idx->Names.push_back(std::move(names));
+    idx->Offset32.emplace_back();
+    idx->CRC32.emplace_back();
+  }
+  for (auto& block : idx->CRC32) {
+    uint64_t c = idx->Names[&block - idx->CRC32.data()].size() / 20;
+    TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &block, 4 * c));
+  }
+  uint64_t m = 0;
+  for (auto& block : idx->Offset32) {
+    uint64_t c = idx->Names[&block - idx->Offset32.data()].size() / 20;
+    TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &block, 4 * c));
+    for (size_t i = 0; i < block.size(); i += 4) {
+      if (static_cast<uint8_t>(block[i]) & 0x80) ++m;
+    }
+  }
+  if (m > 0) TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &idx->Offset64, 8 * m));
+  auto pack_sum = binary::ReadHash(r);
+  if (!pack_sum.ok()) return pack_sum.error();
+  idx->PackfileChecksum = *pack_sum;
+  plumbing::Hash computed = r.Sum();
+  auto idx_sum = binary::ReadHash(r);
+  if (!idx_sum.ok()) return idx_sum.error();
+  idx->IdxChecksum = *idx_sum;
+  if (computed != idx->IdxChecksum) {
+    return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: checksum mismatch: \"" +
+                                                   idx->IdxChecksum.String() + "\" instead of \"" +
+                                                   computed.String() + "\"");
+  }
+  return base::Error();
+}
+
+std::optional<std::pair<int, uint32_t>> MemoryIndex::FindHashIndex(const plumbing::Hash& id) const {
+  int bucket = FanoutMapping[id.bytes[0]];
+  if (bucket < 0 || bucket >= static_cast<int>(Names.size())) return std::nullopt;
+  const std::string& names = Names[static_cast<size_t>(bucket)];
+  uint32_t lo = 0, hi = static_cast<uint32_t>(Offset32[static_cast<size_t>(bucket)].size() / 4);
+  hi = std::min<uint32_t>(hi, static_cast<uint32_t>(names.size() / 20));
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    int cmp = std::memcmp(id.bytes.data(), names.data() + size_t{mid} * 20, 20);
+    if (cmp < 0) {
+      hi = mid;
+    } else if (cmp > 0) {
+      lo = mid + 1;
+    } else {
+      return std::make_pair(bucket, mid);
+    }
+  }
+  return std::nullopt;
+}
+
+base::Result<uint64_t> MemoryIndex::GetOffset(int bucket, uint32_t n) const {
+  const std::string& block = Offset32[static_cast<size_t>(bucket)];
+  uint32_t v = binary::BigEndian32(reinterpret_cast<const uint8_t*>(block.data()) + size_t{n} * 4);
+  if (!(v & 0x80000000u)) return uint64_t{v};
+  uint64_t i = v & 0x7FFFFFFFu;
+  if (Offset64.size() < (i + 1) * 8) {
+    return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: offset64 index out of range");
+  }
+  return binary::BigEndian64(reinterpret_cast<const uint8_t*>(Offset64.data()) + i * 8);
+}
+
+base::Result<int64_t> MemoryIndex::FindOffset(const plumbing::Hash& id) {
+  auto at = FindHashIndex(id);
+  if (!at) return plumbing::ErrObjectMissing;
+  auto off = GetOffset(at->first, at->second);
+  if (!off.ok()) return off.error();
+  int64_t offset = static_cast<int64_t>(*off);
+  std::unique_lock lock(mu_);
+  if (!offset_hash_) offset_hash_.emplace();
+  (*offset_hash_)[offset] = id;
+  return offset;
+}
+
+base::Error MemoryIndex::GenOffsetHash() {
+  std::unordered_map<int64_t, plumbing::Hash> map;
+  map.reserve(Count());
+  for (size_t b = 0; b < Names.size(); ++b) {
+    uint32_t c = static_cast<uint32_t>(Names[b].size() / 20);
+    for (uint32_t n = 0; n < c; ++n) {
+      auto off = GetOffset(static_cast<int>(b), n);
+      if (!off.ok()) return off.error();
+      plumbing::Hash id;
+      std::memcpy(id.bytes.data(), Names[b].data() + size_t{n} * 20, 20);
+      map[static_cast<int64_t>(*off)] = id;
+    }
+  }
+  std::unique_lock lock(mu_);
+  if (offset_hash_) {
+    // Pairs recorded by FindOffset are all in the complete map already; keep the complete one.
+  }
+  offset_hash_ = std::move(map);
+  return base::Error();
+}
+
+base::Result<plumbing::Hash> MemoryIndex::FindHash(int64_t offset) {
+  base::Error build_err;
+  std::call_once(offset_build_once_, [&] { build_err = GenOffsetHash(); });
+  if (build_err) return build_err;
+  std::shared_lock lock(mu_);
+  if (!offset_hash_) return plumbing::ErrObjectMissing;
+  auto it = offset_hash_->find(offset);
+  if (it == offset_hash_->end()) return plumbing::ErrObjectMissing;
+  return it->second;
+}
+
+base::Result<std::unique_ptr<EntryIter>> MemoryIndex::EntriesByOffset() {
+  std::vector<Entry> entries;
+  entries.reserve(Count());
+  for (size_t b = 0; b < Names.size(); ++b) {
+    uint32_t c = static_cast<uint32_t>(Names[b].size() / 20);
+    for (uint32_t n = 0; n < c; ++n) {
+      Entry e;
+      std::memcpy(e.Hash.bytes.data(), Names[b].data() + size_t{n} * 20, 20);
+      auto off = GetOffset(static_cast<int>(b), n);
+      if (!off.ok()) return off.error();
+      e.Offset = *off;
+      e.CRC32 = binary::BigEndian32(reinterpret_cast<const uint8_t*>(CRC32[b].data()) + size_t{n} * 4);
+      entries.push_back(e);
+    }
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.Offset < b.Offset; });
+  return std::make_unique<EntryIter>(std::move(entries));
+}
+
+}  // namespace tovrik::gitvault::format::idxfile

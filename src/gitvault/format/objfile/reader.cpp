@@ -1,0 +1,115 @@
+#include "gitvault/format/objfile/reader.h"
+
+#include <charconv>
+
+#include "gitvault/format/packfile/errors.h"
+#include "gitvault/plumbing/errors.h"
+
+namespace tovrik::gitvault::format::objfile {
+namespace {
+
+// An optional sign, at least one digit, leading zeros allowed, within the signed 64-bit range.
+bool ParseSize(std::string_view s, int64_t* out) {
+  bool neg = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  uint64_t v = 0;
+  const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  *out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  return true;
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<Reader>> NewReader(ioutil::Reader* src) {
+  auto [z, err] = sync::GetZlibReader(src);
+  if (err) {
+    sync::PutZlibReader(std::move(z));
+    return packfile::AddDetails(packfile::ErrZlibRead, err.message());
+  }
+  std::unique_ptr<Reader> r(new Reader());
+  r->zlib_ = std::move(z);
+  return r;
+}
+
+Reader::~Reader() { (void)Close(); }
+
+base::Result<std::string> Reader::ReadUntil(uint8_t delim) {
+  std::string out;
+  for (;;) {
+    uint8_t b;
+    ioutil::IoResult got = zlib_.reader->Read(&b, 1);
+    if (got.n == 1) {
+      if (b == delim) return out;
+      if (out.size() >= kMaxHeaderField) return ErrHeader;
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
+    if (got.err) return got.err.SameAs(ioutil::ErrEndOfStream) ? ErrHeader : got.err;
+  }
+}
+
+base::Result<std::pair<plumbing::ObjectType, int64_t>> Reader::Header() {
+  auto word = ReadUntil(' ');
+  if (!word.ok()) return word.error();
+  auto type = plumbing::ParseObjectType(*word);
+  if (!type.ok()) return type.error();
+  auto size_text = ReadUntil('\0');
+  if (!size_text.ok()) return size_text.error();
+  int64_t size = 0;
+  if (!ParseSize(*size_text, &size)) return ErrHeader;
+  header_done_ = true;
+  return std::make_pair(*type, size);
+}
+
+ioutil::IoResult Reader::Read(uint8_t* p, size_t len) {
+  if (!header_done_) return {0, ErrHeaderNotRead};
+  return zlib_.reader->Read(p, len);
+}
+
+base::Error Reader::Close() {
+  if (!closed_) {
+    closed_ = true;
+    sync::PutZlibReader(std::move(zlib_));
+  }
+  return base::Error();
+}
+
+base::Result<std::shared_ptr<plumbing::MemoryObject>> ReadObject(ioutil::Reader* src, int64_t max_reserve) {
+  TOVRIK_ASSIGN_OR_RETURN(auto r, NewReader(src));
+  TOVRIK_ASSIGN_OR_RETURN(auto header, r->Header());
+  auto [type, size] = header;
+  if (size < 0) return ErrNegativeSize;
+  auto obj = std::make_shared<plumbing::MemoryObject>();
+  obj->SetType(type);
+  obj->SetSize(size);
+  obj->Reserve(static_cast<size_t>(std::min(size, std::max<int64_t>(max_reserve, 0))));
+  sync::ByteSliceLease buf;
+  int64_t left = size;
+  for (;;) {
+    // Ask for one byte more than what is left, so that content past the declared size shows.
+    size_t want = static_cast<size_t>(std::min<int64_t>(left + 1, static_cast<int64_t>(buf.size())));
+    ioutil::IoResult got = r->Read(buf.data(), want);
+    if (static_cast<int64_t>(got.n) > left) return ErrContentPastSize;
+    if (got.n) (void)obj->Write(buf.data(), got.n);
+    left -= static_cast<int64_t>(got.n);
+    if (got.err) {
+      if (!got.err.SameAs(ioutil::ErrEndOfStream)) return got.err;
+      if (left != 0) return ioutil::ErrUnexpectedEOF;
+      break;
+    }
+  }
+  TOVRIK_RETURN_IF_ERROR(r->Close());
+  return obj;
+}
+
+}  // namespace tovrik::gitvault::format::objfile

@@ -1,0 +1,152 @@
+#include "gitvault/format/packfile/scanner.h"
+
+#include "gitvault/binary/binary.h"
+#include "gitvault/format/packfile/errors.h"
+#include "gitvault/plumbing/errors.h"
+#include "gitvault/sync/pools.h"
+
+namespace tovrik::gitvault::format::packfile {
+
+using plumbing::ObjectType;
+
+ScannerReader::ScannerReader(ioutil::ReadSeeker* file) : file_(file), rbuf_(4096, file) {
+  auto pos = file_->Seek(0, ioutil::Whence::kCurrent);
+  offset_ = pos.ok() ? *pos : 0;
+}
+
+ioutil::IoResult ScannerReader::Read(uint8_t* p, size_t len) {
+  ioutil::IoResult r = rbuf_.Read(p, len);
+  offset_ += static_cast<int64_t>(r.n);
+  return r;
+}
+
+base::Result<uint8_t> ScannerReader::ReadByte() {
+  auto b = rbuf_.ReadByte();
+  if (b.ok()) ++offset_;
+  return b;
+}
+
+base::Result<int64_t> ScannerReader::Seek(int64_t offset, ioutil::Whence whence) {
+  if (whence == ioutil::Whence::kCurrent && offset == 0) return offset_;
+  auto pos = file_->Seek(offset, whence);
+  if (!pos.ok()) return pos.error();
+  offset_ = *pos;
+  rbuf_.Reset(file_);
+  return offset_;
+}
+
+base::Error ReadObjectTypeAndLength(ioutil::ByteReader& r, ObjectType* type, int64_t* length) {
+  auto c = r.ReadByte();
+  if (!c.ok()) return c.error();
+  *type = static_cast<ObjectType>((*c >> 4) & 7);
+  uint64_t size = *c & 0x0F;
+  unsigned shift = 4;
+  while (*c & 0x80) {
+    if (shift > 57) return plumbing::Join("malformed PACK file: variable-length integer overflow", ErrPackMalformed,
+                                          ErrVarintOverflow);
+    c = r.ReadByte();
+    if (!c.ok()) return c.error();
+    size += static_cast<uint64_t>(*c & 0x7F) << shift;
+    shift += 7;
+  }
+  *length = static_cast<int64_t>(size);
+  return base::Error();
+}
+
+base::Result<ObjectHeader> Scanner::SeekObjectHeader(int64_t offset) {
+  pending_.reset();
+  TOVRIK_RETURN_IF_ERROR(SeekFromStart(offset));
+  return NextObjectHeader();
+}
+
+base::Error Scanner::SeekFromStart(int64_t offset) {
+  auto pos = r_.Seek(offset, ioutil::Whence::kStart);
+  return pos.ok() ? base::Error() : pos.error();
+}
+
+base::Result<ObjectHeader> Scanner::NextObjectHeader() {
+  pending_.reset();
+  ObjectHeader h;
+  h.Offset = *r_.Seek(0, ioutil::Whence::kCurrent);
+  TOVRIK_RETURN_IF_ERROR(ReadObjectTypeAndLength(r_, &h.Type, &h.Length));
+  if (h.Type == ObjectType::ObjectOffsetDelta) {
+    auto d = binary::ReadVariableWidthInt(r_);
+    if (!d.ok()) return d.error();
+    if (*d <= 0 || *d > h.Offset) return base::WrapWithText(ErrPackMalformed, "malformed PACK file: invalid OFS delta offset");
+    h.OffsetReference = h.Offset - *d;
+  } else if (h.Type == ObjectType::ObjectReferenceDelta) {
+    auto id = binary::ReadHash(r_);
+    if (!id.ok()) return id.error();
+    h.Reference = *id;
+  }
+  pending_ = h;
+  return h;
+}
+
+WriteCount Scanner::NextObject(ioutil::Writer& w) {
+  WriteCount out;
+  int64_t limit = pending_ ? pending_->Length : 0;
+  pending_.reset();
+  auto [zr, reset_err] = sync::GetZlibReader(&r_);
+  if (reset_err) {
+    sync::PutZlibReader(std::move(zr));
+    out.err = base::NewError("zlib reset error: " + reset_err.message());
+    return out;
+  }
+  BoundedWriter bw(&w, limit);
+  {
+    sync::ByteSliceLease buf;
+    ioutil::CopyResult c = ioutil::CopyBuffer(bw, *zr.reader, buf.data(), buf.size());
+    out.n = c.n;
+    out.err = c.err;
+  }
+  ioutil::CheckClose(*zr.reader, &out.err);
+  sync::PutZlibReader(std::move(zr));
+  return out;
+}
+
+ioutil::IoResult BoundedWriter::Write(const uint8_t* p, size_t len) {
+  if (n_ + static_cast<int64_t>(len) <= limit_) {
+    ioutil::IoResult r = w_->Write(p, len);
+    n_ += static_cast<int64_t>(r.n);
+    return r;
+  }
+  int64_t room = limit_ - n_;
+  if (room <= 0) return {0, ErrInflatedSizeExceeded};
+  ioutil::IoResult r = w_->Write(p, static_cast<size_t>(room));
+  n_ += static_cast<int64_t>(r.n);
+  if (r.err) {
+    return {r.n, plumbing::Join(ErrInflatedSizeExceeded.message() + "\n" + r.err.message(), ErrInflatedSizeExceeded,
+                                r.err)};
+  }
+  return {r.n, ErrInflatedSizeExceeded};
+}
+
+namespace {
+
+class BoundedReadCloser final : public ioutil::ReadCloser {
+ public:
+  BoundedReadCloser(std::unique_ptr<ioutil::ReadCloser> src, int64_t declared)
+      : src_(std::move(src)), lr_(src_.get(), (declared < 0 ? 0 : declared) + 1) {}
+  ioutil::IoResult Read(uint8_t* p, size_t len) override {
+    if (overrun_) return {0, ErrInflatedSizeExceeded};
+    ioutil::IoResult r = lr_.Read(p, len);
+    if (lr_.remaining() > 0) return r;
+    overrun_ = true;
+    return {r.n > 0 ? r.n - 1 : 0, ErrInflatedSizeExceeded};
+  }
+  base::Error Close() override { return src_->Close(); }
+
+ private:
+  std::unique_ptr<ioutil::ReadCloser> src_;
+  ioutil::LimitedReader lr_;
+  bool overrun_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ioutil::ReadCloser> NewBoundedReadCloser(std::unique_ptr<ioutil::ReadCloser> src, int64_t declared) {
+  return std::make_unique<BoundedReadCloser>(std::move(src), declared);
+}
+
+}  // namespace tovrik::gitvault::format::packfile

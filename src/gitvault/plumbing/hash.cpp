@@ -1,0 +1,140 @@
+#include "gitvault/plumbing/hash.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gitvault/plumbing/object.h"
+
+namespace tovrik::gitvault::plumbing {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool Hash::IsZero() const {
+  for (uint8_t b : bytes) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
+std::string Hash::String() const {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(2 * kHashSize, '0');
+  for (size_t i = 0; i < kHashSize; ++i) {
+    out[2 * i] = kDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+Hash NewHash(std::string_view text) {
+  Hash h;
+  for (size_t i = 0; i + 1 < text.size() + 0 && i / 2 < kHashSize; i += 2) {
+    int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    h.bytes[i / 2] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return h;
+}
+
+bool IsHash(std::string_view text) {
+  if (text.size() != 2 * kHashSize) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; });
+}
+
+void HashesSort(std::vector<Hash>& list) { std::sort(list.begin(), list.end()); }
+
+Hash Hasher::Sum() const {
+  Hash h;
+  uint8_t out[64];
+  digest_->SumInto(out);
+  std::memcpy(h.bytes.data(), out, kHashSize);
+  return h;
+}
+
+Hasher NewHasher(ObjectType kind, int64_t size) {
+  Hasher h(hash::New(hash::HashAlgorithm::AlgorithmSHA1));
+  h.Write(Bytes(kind));
+  h.Write(" ");
+  h.Write(std::to_string(size));
+  h.Write(std::string_view("\0", 1));
+  return h;
+}
+
+Hash ComputeHash(ObjectType kind, std::string_view content) {
+  Hasher h = NewHasher(kind, static_cast<int64_t>(content.size()));
+  h.Write(content);
+  return h.Sum();
+}
+
+}  // namespace tovrik::gitvault::plumbing
+
+namespace tovrik::gitvault::hash {
+namespace {
+
+class EvpDigest final : public Digest {
+ public:
+  EvpDigest(const EVP_MD* md, int block) : md_(md), block_(block), ctx_(EVP_MD_CTX_new()) {
+    if (ctx_ == nullptr || EVP_DigestInit_ex(ctx_, md_, nullptr) != 1) std::abort();
+  }
+  ~EvpDigest() override { EVP_MD_CTX_free(ctx_); }
+  int BlockSize() const override { return block_; }
+  void Reset() override { EVP_DigestInit_ex(ctx_, md_, nullptr); }
+  int Size() const override { return EVP_MD_get_size(md_); }
+  ioutil::IoResult Write(const uint8_t* p, size_t len) override {
+    if (len > 0) EVP_DigestUpdate(ctx_, p, len);
+    return {len, base::Error()};
+  }
+  void SumInto(uint8_t* out) const override {
+    // Finish a copy, so that the running state stays as it is.
+    EVP_MD_CTX* copy = EVP_MD_CTX_new();
+    if (copy == nullptr || EVP_MD_CTX_copy_ex(copy, ctx_) != 1) std::abort();
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(copy, out, &n);
+    EVP_MD_CTX_free(copy);
+  }
+  std::vector<uint8_t> Sum(std::vector<uint8_t> prefix) const override {
+    uint8_t out[EVP_MAX_MD_SIZE];
+    SumInto(out);
+    prefix.insert(prefix.end(), out, out + Size());
+    return prefix;
+  }
+
+ private:
+  const EVP_MD* md_;
+  int block_;
+  EVP_MD_CTX* ctx_;
+};
+
+using Constructor = std::unique_ptr<Digest> (*)();
+
+// Filled before any reader runs and never changed.
+struct Registry {
+  Constructor sha1 = [] { return std::unique_ptr<Digest>(std::make_unique<EvpDigest>(EVP_sha1(), 64)); };
+  Constructor sha256 = [] { return std::unique_ptr<Digest>(std::make_unique<EvpDigest>(EVP_sha256(), 64)); };
+};
+const Registry kRegistry;
+
+}  // namespace
+
+std::unique_ptr<Digest> New(HashAlgorithm algorithm) {
+  switch (algorithm) {
+    case HashAlgorithm::AlgorithmSHA1: return kRegistry.sha1();
+    case HashAlgorithm::AlgorithmSHA256: return kRegistry.sha256();
+  }
+  std::fprintf(stderr, "hash algorithm not registered: %d\n", static_cast<int>(algorithm));
+  std::abort();
+}
+
+}  // namespace tovrik::gitvault::hash

@@ -1,0 +1,240 @@
+#include "gitvault/sync/pools.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace tovrik::gitvault::sync {
+namespace {
+
+template <typename T>
+class Pool {
+ public:
+  std::unique_ptr<T> Take() {
+    std::lock_guard lock(mu_);
+    if (free_.empty()) return nullptr;
+    auto item = std::move(free_.back());
+    free_.pop_back();
+    return item;
+  }
+  void Give(std::unique_ptr<T> item) {
+    if (!item) return;
+    std::lock_guard lock(mu_);
+    if (free_.size() < kMaxIdle) free_.push_back(std::move(item));
+  }
+
+ private:
+  static constexpr size_t kMaxIdle = 64;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<T>> free_;
+};
+
+Pool<ioutil::BufReader>& BufioPool() {
+  static Pool<ioutil::BufReader> p;
+  return p;
+}
+Pool<std::vector<uint8_t>>& SlicePool() {
+  static Pool<std::vector<uint8_t>> p;
+  return p;
+}
+Pool<std::string>& BufferPool() {
+  static Pool<std::string> p;
+  return p;
+}
+Pool<Inflater>& InflaterPool() {
+  static Pool<Inflater> p;
+  return p;
+}
+
+const base::Error ErrZlibHeader = base::NewSentinel("zlib: invalid header");
+const base::Error ErrZlibDictionary = base::NewSentinel("zlib: invalid dictionary");
+const base::Error ErrZlibChecksum = base::NewSentinel("zlib: invalid checksum");
+
+constexpr size_t kInputChunk = 4096;
+
+}  // namespace
+
+struct Inflater::State {
+  z_stream zs;
+  bool zs_ready = false;
+  ioutil::Reader* src = nullptr;
+  uint8_t in[kInputChunk];
+  bool src_ended = false;
+  bool stream_ended = false;  // deflate data finished and trailer checked
+  base::Error err;           // sticky error
+  uint32_t adler = 1;
+};
+
+Inflater::Inflater() : s_(std::make_unique<State>()) {
+  std::memset(&s_->zs, 0, sizeof s_->zs);
+  if (inflateInit2(&s_->zs, -15) == Z_OK) s_->zs_ready = true;
+}
+
+Inflater::~Inflater() {
+  if (s_->zs_ready) inflateEnd(&s_->zs);
+}
+
+base::Error Inflater::Reset(ioutil::Reader* src, std::span<const uint8_t> /*dict*/) {
+  State& s = *s_;
+  s.src = src;
+  s.src_ended = false;
+  s.stream_ended = false;
+  s.err = base::Error();
+  s.adler = static_cast<uint32_t>(adler32(0, nullptr, 0));
+  s.zs.next_in = s.in;
+  s.zs.avail_in = 0;
+  if (!s.zs_ready) {
+    s.err = base::NewError("zlib: out of memory");
+    return s.err;
+  }
+  inflateReset(&s.zs);
+  uint8_t hdr[2];
+  ioutil::IoResult got = ioutil::ReadFull(*src, hdr, 2);
+  if (got.err) {
+    s.err = got.err;
+    return s.err;
+  }
+  uint16_t h = static_cast<uint16_t>(hdr[0] << 8 | hdr[1]);
+  if ((hdr[0] & 0x0F) != 8 || (hdr[0] >> 4) > 7 || h % 31 != 0) {
+    s.err = ErrZlibHeader;
+    return s.err;
+  }
+  if (hdr[1] & 0x20) {
+    // A preset dictionary: our object streams never have one, and no dictionary we hold would match it.
+    s.err = ErrZlibDictionary;
+    return s.err;
+  }
+  return base::Error();
+}
+
+ioutil::IoResult Inflater::Read(uint8_t* p, size_t len) {
+  State& s = *s_;
+  if (s.err) return {0, s.err};
+  if (s.stream_ended) return {0, ioutil::ErrEndOfStream};
+  if (len == 0) return {0, base::Error()};
+  if (len > (1u << 30)) len = 1u << 30;
+  s.zs.next_out = p;
+  s.zs.avail_out = static_cast<uInt>(len);
+  for (;;) {
+    if (s.zs.avail_in == 0 && !s.src_ended) {
+      ioutil::IoResult got = s.src->Read(s.in, sizeof s.in);
+      s.zs.next_in = s.in;
+      s.zs.avail_in = static_cast<uInt>(got.n);
+      if (got.err) {
+        if (!got.err.SameAs(ioutil::ErrEndOfStream)) {
+          s.err = got.err;
+          size_t n = len - s.zs.avail_out;
+          return {n, n ? base::Error() : s.err};
+        }
+        s.src_ended = true;
+      }
+    }
+    uInt before_in = s.zs.avail_in;
+    uInt before_out = s.zs.avail_out;
+    int rc = inflate(&s.zs, Z_NO_FLUSH);
+    size_t produced_now = before_out - s.zs.avail_out;
+    if (produced_now) s.adler = static_cast<uint32_t>(adler32(s.adler, s.zs.next_out - produced_now,
+                                                              static_cast<uInt>(produced_now)));
+    size_t n = len - s.zs.avail_out;
+    if (rc == Z_STREAM_END) {
+      // The 4-byte big-endian Adler-32 trailer follows the deflate data.
+      uint8_t trailer[4];
+      size_t have = 0;
+      while (have < 4) {
+        if (s.zs.avail_in > 0) {
+          trailer[have++] = *s.zs.next_in++;
+          --s.zs.avail_in;
+          continue;
+        }
+        if (s.src_ended) break;
+        ioutil::IoResult got = s.src->Read(s.in, sizeof s.in);
+        s.zs.next_in = s.in;
+        s.zs.avail_in = static_cast<uInt>(got.n);
+        if (got.err) {
+          if (!got.err.SameAs(ioutil::ErrEndOfStream)) {
+            s.err = got.err;
+            return {n, n ? base::Error() : s.err};
+          }
+          s.src_ended = true;
+        }
+      }
+      if (have < 4) {
+        s.err = ioutil::ErrUnexpectedEOF;
+      } else if ((uint32_t{trailer[0]} << 24 | uint32_t{trailer[1]} << 16 | uint32_t{trailer[2]} << 8 |
+                  trailer[3]) != s.adler) {
+        s.err = ErrZlibChecksum;
+      } else {
+        s.stream_ended = true;
+      }
+      if (n > 0) return {n, base::Error()};
+      return {0, s.err ? s.err : ioutil::ErrEndOfStream};
+    }
+    if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) {
+      s.err = base::NewError(std::string("flate: corrupt input") + (s.zs.msg ? std::string(": ") + s.zs.msg : ""));
+      return {n, n ? base::Error() : s.err};
+    }
+    if (n > 0) return {n, base::Error()};
+    if (s.zs.avail_in == 0 && s.src_ended) {
+      s.err = ioutil::ErrUnexpectedEOF;
+      return {0, s.err};
+    }
+    if (rc == Z_BUF_ERROR && before_in == s.zs.avail_in && s.zs.avail_in != 0) {
+      s.err = base::NewError("flate: corrupt input");
+      return {0, s.err};
+    }
+  }
+}
+
+base::Error Inflater::Close() {
+  s_->src = nullptr;
+  return base::Error();
+}
+
+std::unique_ptr<ioutil::BufReader> GetBufioReader(ioutil::Reader* src) {
+  auto r = BufioPool().Take();
+  if (!r) r = std::make_unique<ioutil::BufReader>(kBufioSize);
+  r->Reset(src);
+  return r;
+}
+void PutBufioReader(std::unique_ptr<ioutil::BufReader> r) {
+  if (r) r->Reset(nullptr);
+  BufioPool().Give(std::move(r));
+}
+
+std::unique_ptr<std::vector<uint8_t>> GetByteSlice() {
+  auto s = SlicePool().Take();
+  if (!s) s = std::make_unique<std::vector<uint8_t>>(kByteSliceSize);
+  return s;
+}
+void PutByteSlice(std::unique_ptr<std::vector<uint8_t>> s) {
+  if (s && s->size() == kByteSliceSize) SlicePool().Give(std::move(s));
+}
+
+std::unique_ptr<std::string> GetBytesBuffer() {
+  auto b = BufferPool().Take();
+  if (!b) b = std::make_unique<std::string>();
+  b->clear();
+  return b;
+}
+void PutBytesBuffer(std::unique_ptr<std::string> b) {
+  // Very large buffers are not kept idle: one huge object must not pin its memory for the process's life.
+  if (b && b->capacity() <= (size_t{64} << 20)) BufferPool().Give(std::move(b));
+}
+
+std::pair<ZLibReader, base::Error> GetZlibReader(ioutil::Reader* src) {
+  ZLibReader z;
+  z.reader = InflaterPool().Take();
+  if (!z.reader) z.reader = std::make_unique<Inflater>();
+  z.dict = GetByteSlice();
+  base::Error err = z.reader->Reset(src, *z.dict);
+  return {std::move(z), err};
+}
+
+void PutZlibReader(ZLibReader r) {
+  if (r.reader) (void)r.reader->Close();
+  PutByteSlice(std::move(r.dict));
+  InflaterPool().Give(std::move(r.reader));
+}
+
+}  // namespace tovrik::gitvault::sync
