@@ -1,0 +1,166 @@
+// The code-metrics section of a profile: per-file counting decisions and the accumulator that sums them.
+//
+// The scan engine uses these in this order:
+//   1. `normalizeMetricsOptions` while it checks its options (an error aborts the scan);
+//   2. `newMetricsReport` for the empty section;
+//   3. in a worker, for each file: a fresh row (`NewFileMetricsRow`), then either a reason set by the engine
+//      itself or `countFileMetrics`, which counts the file with the line counter or records why not;
+//   4. on the merging task, `metricsAccumulator::add` for every result in arrival order, then `finish` once.
+// The accumulator never reads files and takes no lock: it belongs to the merging task.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace tovrik::base {
+class Context;
+}
+
+namespace tovrik::codemetrics {
+
+inline constexpr std::int64_t kDefaultMetricsMaxFileBytes = 16777216;  // 16 MiB
+inline constexpr std::int64_t kMaxMetricsMaxFileBytes = 268435456;     // 256 MiB
+
+struct MetricsOptions {
+  std::string Scope;             // "source" or "text"; empty means "source"
+  std::int64_t MaxFileBytes = 0;  // 0 means kDefaultMetricsMaxFileBytes
+  bool IncludeFiles = false;     // list one row per file
+};
+
+// The empty scope becomes "source" and a zero limit 16 MiB. Errors: "metrics scope must be source or text",
+// "metrics max file bytes must be between 1 and 268435456".
+base::Result<MetricsOptions> normalizeMetricsOptions(const MetricsOptions& options);
+
+struct Counts {
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+  std::int64_t lines = 0;
+  std::int64_t code = 0;
+  std::int64_t comment = 0;
+  std::int64_t blank = 0;
+  std::int64_t complexity = 0;
+
+  Counts& operator+=(const Counts& o);
+  bool operator==(const Counts&) const = default;
+};
+
+struct LanguageMetrics {
+  std::string language;
+  std::string grammar;
+  Counts counts;  // flattened into the row in the JSON form
+};
+
+struct DirectoryMetrics {
+  std::string path;  // "." for the top level
+  Counts counts;     // flattened into the row in the JSON form
+};
+
+struct MetricSkip {
+  std::string reason;
+  std::optional<std::int64_t> files;  // absent on marker rows ("tree_size_limit", "focus_scope_partial")
+};
+
+struct FileMetrics {
+  std::string path;
+  std::string language;  // omitted when empty
+  std::string grammar;   // omitted when empty
+  std::string status;    // "counted" or "skipped"
+  std::string reason;    // omitted when empty; a counted row has none
+  std::optional<Counts> counts;  // counted rows only
+};
+
+// The `metrics` section.
+struct MetricsReport {
+  std::string engine;          // "ucx"
+  std::string engine_version;  // "4.1.0"
+  std::string status;          // "complete", "partial" or "skipped"
+  std::string scope;
+  std::int64_t max_file_bytes = 0;
+  std::string source;  // "git" or "directory"
+  std::string tree;    // Git tree id (Git source only); omitted when empty
+  Counts totals;
+  std::vector<LanguageMetrics> languages;
+  std::vector<DirectoryMetrics> directories;
+  std::vector<MetricSkip> skipped;
+  std::optional<std::vector<FileMetrics>> files;  // present only when files are listed
+};
+
+// Reason codes of skipped rows.
+inline constexpr std::string_view kReasonOutsideScope = "outside_scope";
+inline constexpr std::string_view kReasonFileTooLarge = "file_too_large";
+inline constexpr std::string_view kReasonBinary = "binary";
+inline constexpr std::string_view kReasonLFSPointer = "lfs_pointer";
+inline constexpr std::string_view kReasonUnsupportedLanguage = "unsupported_language";
+inline constexpr std::string_view kReasonUnsupportedEncoding = "unsupported_encoding";
+inline constexpr std::string_view kReasonInputChanged = "input_changed";
+inline constexpr std::string_view kReasonNonRegularFile = "non_regular_file";
+inline constexpr std::string_view kReasonTreeSizeLimit = "tree_size_limit";
+inline constexpr std::string_view kReasonFocusScopePartial = "focus_scope_partial";
+
+// An empty section for normalised options. `git_tree` is the scanned tree id (40 lower-case hex digits) for a
+// Git source, std::nullopt for a directory.
+MetricsReport newMetricsReport(const MetricsOptions& options, std::optional<std::string_view> git_tree);
+
+// The row a file starts with: the path, status "skipped", reason "outside_scope".
+FileMetrics NewFileMetricsRow(std::string_view path);
+
+// A second, longer read of the file: at most `limit` bytes from its start and its current size.
+struct ReadResult {
+  std::string data;
+  std::int64_t size = 0;
+};
+using ReadFunction = std::function<base::Result<ReadResult>(std::int64_t limit)>;
+
+// What the worker knows of one file when it asks for metrics.
+struct FileInput {
+  std::string_view path;
+  std::string_view language;  // after attribute overrides; may be empty
+  std::string_view content;   // the bounded content the engine read (a prefix when the file is longer)
+  std::int64_t size = 0;      // the file's size as that read reported it
+  bool counts_toward_language_stats = false;
+  bool lfs_pointer = false;   // the attributes mark the file as large-file storage and the content is a pointer
+  ReadFunction read_again;    // reads the file again (Git blob or bounded read below the scan root)
+};
+
+// Decides whether and how the file is counted and fills `row` (which arrives as NewFileMetricsRow made it).
+// Returns an error only for a failed re-read (unchanged) or a counting failure other than a known skip reason,
+// such as a cancellation ("count <path>: <cause>", the cause kept for base::Is).
+base::Error countFileMetrics(const base::Context& ctx, const MetricsOptions& options, const FileInput& file,
+                             FileMetrics& row);
+
+// One file result as the merging task hands it over.
+struct MetricsResult {
+  std::string_view path;  // empty: the result carries warnings only
+  std::span<const std::string_view> warning_codes;
+  const FileMetrics* row = nullptr;  // nullptr: the result has no metrics row
+  std::string_view omission;          // the result's omission code, when it has no row
+};
+
+class metricsAccumulator {
+ public:
+  // `report` comes from newMetricsReport and must outlive the accumulator.
+  explicit metricsAccumulator(MetricsReport* report) : report_(report) {}
+
+  void add(const MetricsResult& result);
+  // Fills the report's lists, sorted: languages by language then grammar, directories, skips and files by
+  // path or reason (byte order). Call once, after the last add.
+  void finish();
+
+ private:
+  void skip(std::string_view reason);
+
+  MetricsReport* report_;
+  std::map<std::string, LanguageMetrics, std::less<>> languages_;  // key: language, NUL, grammar
+  std::map<std::string, DirectoryMetrics, std::less<>> directories_;
+  std::map<std::string, std::int64_t, std::less<>> skips_;
+};
+
+}  // namespace tovrik::codemetrics
