@@ -1,0 +1,19 @@
+# The classifier's model trainer (tools/trainer/) and its held-out evaluation.
+add_library(tovrik_trainer_lib STATIC trainer/model_writer.cpp trainer/training.cpp)
+target_include_directories(tovrik_trainer_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/trainer)
+target_link_libraries(tovrik_trainer_lib PUBLIC tovrik_vexalang_tokenizer tovrik_base)
+
+add_executable(tovrik_trainer trainer/trainer_main.cpp)
+target_link_libraries(tovrik_trainer PRIVATE tovrik_trainer_lib tovrik_vexalang_data)
+
+if(FALSE)  # the held-out evaluation comes with the detection strategies
+  add_executable(tovrik_classifier_eval trainer/evaluate_main.cpp)
+  target_link_libraries(tovrik_classifier_eval PRIVATE tovrik_vexalang)
+endif()
+
+if(TOVRIK_TESTS)
+  add_executable(tovrik_trainer_test trainer/training_test.cpp)
+  target_link_libraries(tovrik_trainer_test PRIVATE tovrik_trainer_lib tovrik_vexalang
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(tovrik_trainer_test DISCOVERY_MODE PRE_TEST)
+endif()

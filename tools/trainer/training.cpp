@@ -1,0 +1,182 @@
+#include "training.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <unordered_map>
+
+#include "base/hash.h"
+#include "vexalang/tokenizer/tokenizer.h"
+
+namespace tovrik::trainer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ByLabelAndPath(const TrainingFile& a, const TrainingFile& b) {
+  if (a.label != b.label) return a.label < b.label;
+  return a.path < b.path;
+}
+
+base::Error CollectFiles(const fs::path& root, const fs::path& dir, const std::string& label,
+                         std::vector<TrainingFile>* out) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  if (ec) return base::NewError("read corpus directory " + dir.string() + ": " + ec.message());
+  std::sort(entries.begin(), entries.end());
+  for (const fs::path& p : entries) {
+    fs::file_status st = fs::symlink_status(p, ec);
+    if (ec) return base::NewError("stat " + p.string() + ": " + ec.message());
+    if (fs::is_symlink(st)) return base::NewError("corpus entry is a link: " + p.string());
+    if (fs::is_directory(st)) {
+      TOVRIK_RETURN_IF_ERROR(CollectFiles(root, p, label, out));
+      continue;
+    }
+    if (!fs::is_regular_file(st)) return base::NewError("corpus entry is not a regular file: " + p.string());
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (!in.good() && !in.eof()) return base::NewError("read " + p.string());
+    TrainingFile file;
+    file.label = label;
+    file.path = fs::relative(p, root).generic_string();
+    file.content = data.str();
+    if (file.content.size() > kMaxSampleBytes) {
+      return base::NewError("sample larger than 51200 bytes: " + file.path);
+    }
+    out->push_back(std::move(file));
+  }
+  return base::Error();
+}
+
+}  // namespace
+
+base::Result<std::vector<TrainingFile>> ReadCorpus(const std::string& root) {
+  std::error_code ec;
+  std::vector<fs::path> labels;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) labels.push_back(it->path());
+  if (ec) return base::NewError("read corpus " + root + ": " + ec.message());
+  std::sort(labels.begin(), labels.end());
+  std::vector<TrainingFile> files;
+  for (const fs::path& dir : labels) {
+    if (!fs::is_directory(fs::symlink_status(dir, ec))) {
+      return base::NewError("corpus entry is not a language directory: " + dir.string());
+    }
+    TOVRIK_RETURN_IF_ERROR(CollectFiles(root, dir, dir.filename().string(), &files));
+  }
+  return files;
+}
+
+std::string Manifest(const std::vector<TrainingFile>& files) {
+  std::vector<const TrainingFile*> sorted;
+  for (const TrainingFile& f : files) sorted.push_back(&f);
+  std::sort(sorted.begin(), sorted.end(), [](const TrainingFile* a, const TrainingFile* b) { return ByLabelAndPath(*a, *b); });
+  std::string out;
+  for (const TrainingFile* f : sorted) {
+    out += f->label + "\t" + f->path + "\t" + base::Hex(base::Sha256Sum(f->content)) + "\n";
+  }
+  return out;
+}
+
+base::Result<TrainingResult> Train(std::vector<TrainingFile> files, const TrainingOptions& options,
+                                   const LabelKeyFn& label_key) {
+  if (files.empty()) return base::NewError("the corpus holds no samples");
+  std::sort(files.begin(), files.end(), ByLabelAndPath);
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    if (files[i].label == files[i - 1].label && files[i].path == files[i - 1].path) {
+      return base::NewError("sample listed twice: " + files[i].path);
+    }
+  }
+
+  TrainingResult result;
+  result.manifest = Manifest(files);
+  result.contents.source_digest = base::Sha256Sum(result.manifest);
+
+  // Per sample: token -> count. Per token: the number of samples holding it.
+  std::vector<std::map<std::string, std::uint32_t>> counts(files.size());
+  std::map<std::string, std::size_t> sample_frequency;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].content.size() > kMaxSampleBytes) {
+      return base::NewError("sample larger than 51200 bytes: " + files[i].path);
+    }
+    vexalang::tokenizer::ForEachToken(files[i].content, [&](std::string_view t) { ++counts[i][std::string(t)]; });
+    for (const auto& [token, n] : counts[i]) ++sample_frequency[token];
+  }
+
+  std::unordered_map<std::string, std::uint32_t> index;
+  for (const auto& [token, n] : sample_frequency) {
+    if (n < options.min_files_per_token) continue;
+    index.emplace(token, static_cast<std::uint32_t>(result.contents.vocabulary.size()));
+    result.contents.vocabulary.push_back(token);
+  }
+  const std::size_t v = result.contents.vocabulary.size();
+  if (v == 0) return base::NewError("no token occurs in enough samples");
+
+  // Languages in byte order of their model keys; several labels may not share one key.
+  std::map<std::string, std::vector<std::size_t>> samples_by_key;
+  std::map<std::string, std::string> label_of_key;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::optional<std::string> key = label_key(files[i].label);
+    if (!key) return base::NewError("corpus label names no language: " + files[i].label);
+    auto [it, inserted] = label_of_key.emplace(*key, files[i].label);
+    if (!inserted && it->second != files[i].label) {
+      return base::NewError("corpus labels " + it->second + " and " + files[i].label + " name one language");
+    }
+    samples_by_key[*key].push_back(i);
+  }
+  const double languages = static_cast<double>(samples_by_key.size());
+
+  // Document frequency over languages.
+  std::vector<std::uint32_t> df(v, 0);
+  for (const auto& [key, samples] : samples_by_key) {
+    std::set<std::uint32_t> seen;
+    for (std::size_t i : samples) {
+      for (const auto& [token, n] : counts[i]) {
+        auto it = index.find(token);
+        if (it != index.end()) seen.insert(it->second);
+      }
+    }
+    for (std::uint32_t t : seen) ++df[t];
+  }
+  result.contents.icf.resize(v);
+  for (std::size_t t = 0; t < v; ++t) {
+    result.contents.icf[t] = 1 + std::log(languages / static_cast<double>(df[t]));
+  }
+
+  for (const auto& [key, samples] : samples_by_key) {
+    std::map<std::uint32_t, double> sum;
+    for (std::size_t i : samples) {
+      std::vector<std::pair<std::uint32_t, double>> w;
+      for (const auto& [token, n] : counts[i]) {
+        auto it = index.find(token);
+        if (it == index.end()) continue;
+        w.emplace_back(it->second, (std::log(static_cast<double>(n)) + 1) * result.contents.icf[it->second]);
+      }
+      if (w.empty()) continue;
+      std::sort(w.begin(), w.end());
+      double squares = 0;
+      for (const auto& [t, x] : w) squares += x * x;
+      const double norm = std::sqrt(squares);
+      for (const auto& [t, x] : w) sum[t] += x / norm;
+    }
+    ModelRecord record;
+    record.name = key;
+    double squares = 0;
+    for (const auto& [t, x] : sum) squares += x * x;
+    const double norm = std::sqrt(squares);
+    if (norm > 0) {
+      for (const auto& [t, x] : sum) record.entries.emplace_back(t, x / norm);
+    }
+    result.contents.records.push_back(std::move(record));
+  }
+  return result;
+}
+
+}  // namespace tovrik::trainer

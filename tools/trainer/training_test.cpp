@@ -1,0 +1,152 @@
+#include "training.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "base/hash.h"
+#include "vexalang/centroid_model.h"
+#include "vexalang/classifier.h"
+
+namespace tovrik::trainer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> SameKey(std::string_view label) {
+  if (label == "Nope") return std::nullopt;
+  return std::string(label);
+}
+
+std::vector<TrainingFile> SmallCorpus() {
+  return {
+      {"Python", "Python/a.py", "def f(x):\n    return x\n# note\n"},
+      {"Python", "Python/b.py", "import os\ndef g():\n    pass\n"},
+      {"Perl", "Perl/a.pl", "my $x = shift;\nsub f { return $x; }\n"},
+      {"Perl", "Perl/b.pl", "use strict;\nsub g { my $y; }\n# note\n"},
+  };
+}
+
+vexalang::CentroidModelMetadata MetadataOf(const ModelContents& c, const std::string& model, std::string* source_hex,
+                                           std::string* model_hex) {
+  *source_hex = base::Hex(std::string_view(reinterpret_cast<const char*>(c.source_digest.data()), 32));
+  *model_hex = base::Hex(base::Sha256Sum(model));
+  std::uint32_t entries = 0;
+  for (const ModelRecord& r : c.records) entries += static_cast<std::uint32_t>(r.entries.size());
+  return {1, *source_hex, *model_hex, static_cast<std::uint32_t>(c.vocabulary.size()),
+          static_cast<std::uint32_t>(c.records.size()), entries};
+}
+
+TEST(Training, ComputesInverseClassFrequenciesAndUnitCentroids) {
+  base::Result<TrainingResult> r = Train(SmallCorpus(), {}, SameKey);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  const ModelContents& c = r->contents;
+  ASSERT_EQ(c.records.size(), 2u);
+  EXPECT_EQ(c.records[0].name, "Perl");
+  EXPECT_EQ(c.records[1].name, "Python");
+  EXPECT_TRUE(std::is_sorted(c.vocabulary.begin(), c.vocabulary.end()));
+  // Tokens found in fewer than two samples are left out.
+  EXPECT_THAT(c.vocabulary, ::testing::Contains("def"));
+  EXPECT_THAT(c.vocabulary, ::testing::Contains("COMMENT#"));
+  EXPECT_THAT(c.vocabulary, ::testing::Not(::testing::Contains("import")));
+  // "def" is Python's alone: 1 + ln(2/1); "COMMENT#" is in both: 1 + ln(2/2) = 1.
+  auto icf_of = [&](const std::string& token) {
+    auto it = std::find(c.vocabulary.begin(), c.vocabulary.end(), token);
+    return c.icf[static_cast<std::size_t>(it - c.vocabulary.begin())];
+  };
+  EXPECT_DOUBLE_EQ(icf_of("def"), 1 + std::log(2.0));
+  EXPECT_DOUBLE_EQ(icf_of("COMMENT#"), 1.0);
+  for (const ModelRecord& rec : c.records) {
+    double squares = 0;
+    for (std::size_t i = 0; i < rec.entries.size(); ++i) {
+      EXPECT_GT(rec.entries[i].second, 0);
+      if (i > 0) {
+        EXPECT_GT(rec.entries[i].first, rec.entries[i - 1].first);
+      }
+      squares += rec.entries[i].second * rec.entries[i].second;
+    }
+    EXPECT_NEAR(squares, 1.0, 1e-12) << rec.name;
+  }
+}
+
+TEST(Training, ModelDecodesAndClassifies) {
+  base::Result<TrainingResult> r = Train(SmallCorpus(), {}, SameKey);
+  ASSERT_TRUE(r.ok());
+  const std::string model = EncodeModel(r->contents);
+  std::string source_hex, model_hex;
+  vexalang::CentroidModelMetadata meta = MetadataOf(r->contents, model, &source_hex, &model_hex);
+  EXPECT_EQ(source_hex, base::Hex(base::Sha256Sum(r->manifest)));
+  base::Result<vexalang::CentroidModel> decoded = vexalang::LoadCentroidModel(model, meta);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message();
+  auto key = [](std::string_view c) { return vexalang::CandidateKey{c, std::string(c)}; };
+  vexalang::CandidateSet candidates = {{"Perl", 1}, {"Python", 1}};
+  EXPECT_THAT(vexalang::ClassifyWithModel(*decoded, "def h(y):\n    return y\n", candidates, +key),
+              ::testing::ElementsAre("Python", "Perl"));
+  EXPECT_THAT(vexalang::ClassifyWithModel(*decoded, "sub h { my $z; }\n", candidates, +key).front(), "Perl");
+
+  const std::string header = MetadataHeader(r->contents, model);
+  EXPECT_THAT(header, ::testing::HasSubstr("kModelSHA256[] = \"" + model_hex + "\""));
+  EXPECT_THAT(header, ::testing::HasSubstr("kSourceSHA256[] = \"" + source_hex + "\""));
+}
+
+TEST(Training, SameCorpusGivesTheSameBytesWhateverTheOrder) {
+  std::vector<TrainingFile> files = SmallCorpus();
+  base::Result<TrainingResult> a = Train(files, {}, SameKey);
+  std::reverse(files.begin(), files.end());
+  base::Result<TrainingResult> b = Train(files, {}, SameKey);
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_EQ(EncodeModel(a->contents), EncodeModel(b->contents));
+  EXPECT_EQ(a->manifest, b->manifest);
+  EXPECT_EQ(a->manifest.substr(0, a->manifest.find('\n')),
+            "Perl\tPerl/a.pl\t" + base::Hex(base::Sha256Sum(SmallCorpus()[2].content)));
+}
+
+TEST(Training, RefusesBadInput) {
+  struct Case {
+    const char* name;
+    std::vector<TrainingFile> files;
+    const char* error;
+  } cases[] = {
+      {"empty", {}, "the corpus holds no samples"},
+      {"unknown_label", {{"Nope", "Nope/a", "x y"}, {"Nope", "Nope/b", "x y"}}, "corpus label names no language: Nope"},
+      {"too_large", {{"Perl", "Perl/a", std::string(kMaxSampleBytes + 1, 'x')}}, "sample larger than 51200 bytes: Perl/a"},
+      {"twice", {{"Perl", "Perl/a", "x"}, {"Perl", "Perl/a", "x"}}, "sample listed twice: Perl/a"},
+      {"no_vocabulary", {{"Perl", "Perl/a", "x"}}, "no token occurs in enough samples"},
+  };
+  for (const Case& c : cases) {
+    base::Result<TrainingResult> r = Train(c.files, {}, SameKey);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().message(), c.error) << c.name;
+  }
+}
+
+TEST(Training, ReadsACorpusDirectory) {
+  const fs::path root = fs::temp_directory_path() / ("tovrik_corpus_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "Perl" / "sub");
+  fs::create_directories(root / "Python");
+  std::ofstream(root / "Perl" / "sub" / "b.pl") << "use strict;\n";
+  std::ofstream(root / "Perl" / "a.pl") << "my $x;\n";
+  std::ofstream(root / "Python" / "a.py") << "def f(): pass\n";
+  base::Result<std::vector<TrainingFile>> files = ReadCorpus(root.string());
+  ASSERT_TRUE(files.ok()) << files.error().message();
+  ASSERT_EQ(files->size(), 3u);
+  EXPECT_EQ((*files)[0].path, "Perl/a.pl");
+  EXPECT_EQ((*files)[1].path, "Perl/sub/b.pl");
+  EXPECT_EQ((*files)[1].label, "Perl");
+  EXPECT_EQ((*files)[2].content, "def f(): pass\n");
+
+  fs::create_symlink(root / "Perl" / "a.pl", root / "Python" / "link.py");
+  base::Result<std::vector<TrainingFile>> with_link = ReadCorpus(root.string());
+  ASSERT_FALSE(with_link.ok());
+  EXPECT_THAT(with_link.error().message(), ::testing::HasSubstr("corpus entry is a link"));
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tovrik::trainer
