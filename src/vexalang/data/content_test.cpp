@@ -30,7 +30,8 @@ Languages LanguagesByContent(std::string_view file_name, std::string_view conten
   const rule::Heuristics* rules = HeuristicsForExtension(ext);
   if (rules == nullptr) return {};
   const rule::Heuristic* hit = rule::FirstMatch(*rules, content.substr(0, 51200));
-  return hit == nullptr ? Languages{} : hit->Languages();
+  if (hit == nullptr) return {};
+  return Languages(hit->Languages().begin(), hit->Languages().end());
 }
 
 struct Snippet {
@@ -205,12 +206,12 @@ TEST_F(ContentTest, PublishedCountsAndInvariants) {
           ASSERT_NE(c, nullptr);
           if (const auto* no = dynamic_cast<const rule::Or*>(c.get())) {
             ++nested_or;
-            EXPECT_EQ(no->Languages(), Languages{""});
+            EXPECT_EQ(no->Languages(), std::vector<std::string_view>{""});
             count_pattern(no->pattern());
           } else {
             const auto& nn = dynamic_cast<const rule::Not&>(*c);
             ++nested_not;
-            EXPECT_EQ(nn.Languages(), Languages{""});
+            EXPECT_EQ(nn.Languages(), std::vector<std::string_view>{""});
             ASSERT_EQ(nn.Patterns().size(), 1u);
             count_pattern(nn.Patterns()[0]);
           }
@@ -240,7 +241,8 @@ TEST_F(ContentTest, PublishedCountsAndInvariants) {
   EXPECT_EQ(dynamic_cast<const rule::Or&>(*txt[1]).pattern(), nullptr);
   EXPECT_EQ(dynamic_cast<const rule::Or&>(*txt[2]).pattern(), filter);
   EXPECT_EQ(dynamic_cast<const rule::Or&>(*(*HeuristicsForExtension(".tpl"))[1]).pattern(), nullptr);
-  EXPECT_EQ((*HeuristicsForExtension(".mod"))[3]->Languages(), (Languages{"Linux Kernel Module", "AMPL"}));
+  EXPECT_EQ((*HeuristicsForExtension(".mod"))[3]->Languages(),
+            (std::vector<std::string_view>{"Linux Kernel Module", "AMPL"}));
   EXPECT_EQ(filter->text(),
             R"(\A\[(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard)(?:[ \t]\d+(?:\.\d+)*)?(?:[ \t]?;[ \t]?(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard)(?:[ \t]\d+(?:\.\d+)*)?)*\])");
   EXPECT_EQ(HeuristicsForExtension(".TXT"), nullptr);
@@ -275,8 +277,8 @@ TEST_F(ContentTest, EveryNamedLanguageIsItsOwnCanonicalName) {
   if (LanguageByAliasKey("c") != "C") GTEST_SKIP() << "the alias table is not available in this build";
   for (const auto& [ext, rules] : HeuristicsByExtension()) {
     for (const auto& r : rules) {
-      for (const std::string& name : r->Languages()) {
-        std::string key = name.substr(0, name.find(','));
+      for (std::string_view name : r->Languages()) {
+        std::string key(name.substr(0, name.find(',')));
         for (char& c : key) {
           if (c == ' ') c = '_';
           if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -32,6 +32,19 @@ void BuildLanguageRecords() {
     LanguageInfo info;
     info.Name = entries[i].text;
     info.LanguageID = entries[i].id;
+    // Size each list for exactly its entries.
+    size_t counts[4] = {0, 0, 0, 0};
+    for (size_t j = i + 1; j < entries.size() && entries[j].field != kName; ++j) {
+      const RecordField f = entries[j].field;
+      counts[0] += f == kAlias;
+      counts[1] += f == kExtension;
+      counts[2] += f == kInterpreter;
+      counts[3] += f == kFilename;
+    }
+    info.Aliases.reserve(counts[0]);
+    info.Extensions.reserve(counts[1]);
+    info.Interpreters.reserve(counts[2]);
+    info.Filenames.reserve(counts[3]);
     for (++i; i < entries.size() && entries[i].field != kName; ++i) {
       const RecordEntry& e = entries[i];
       switch (e.field) {

@@ -2,11 +2,12 @@
 //
 // Of a record the running system reads only `FSName` (the classifier's name for "F*" and "Pro*C"); the other
 // fields are carried as the language data defines them. Built by `Initialize` (knowledge_base.h); read-only
-// afterwards, by any number of threads. Lookups hand out copies.
+// afterwards, by any number of threads. Lookups hand out copies. Texts are views of the program's constant
+// data (valid for the life of the process); only the lists are allocated, once, at start-up.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,19 +16,19 @@
 namespace tovrik::vexalang::data {
 
 struct LanguageInfo {
-  std::string Name;
-  std::string FSName;  // the name without "*"; set only for "F*" and "Pro*C"
+  std::string_view Name;
+  std::string_view FSName;  // the name without "*"; set only for "F*" and "Pro*C"
   vexalang::data::Type Type = kTypeUnknown;
-  std::string Color;
-  std::string Group;
-  std::vector<std::string> Aliases;
-  std::vector<std::string> Extensions;
-  std::vector<std::string> Interpreters;
-  std::vector<std::string> Filenames;
-  std::string MimeType;
-  std::string TMScope;
-  std::string AceMode;
-  std::string CodeMirrorMode;
+  std::string_view Color;
+  std::string_view Group;
+  std::vector<std::string_view> Aliases;
+  std::vector<std::string_view> Extensions;
+  std::vector<std::string_view> Interpreters;
+  std::vector<std::string_view> Filenames;
+  std::string_view MimeType;
+  std::string_view TMScope;
+  std::string_view AceMode;
+  std::string_view CodeMirrorMode;
   bool Wrap = false;
   std::int64_t LanguageID = 0;
 };

@@ -37,7 +37,7 @@ TEST_F(LanguageInfoTest, PublishedCountsAndInvariants) {
   const LanguageRecordTable& table = LanguageRecordsByID();
   ASSERT_EQ(table.size(), 833u);
   std::map<Type, int> types;
-  std::set<std::string> names;
+  std::set<std::string_view> names;
   int grouped = 0, wraps = 0, with_aliases = 0, aliases = 0, with_ext = 0, exts = 0, with_interp = 0,
       interps = 0, with_files = 0, files = 0;
   size_t longest_ext = 0;
@@ -49,7 +49,7 @@ TEST_F(LanguageInfoTest, PublishedCountsAndInvariants) {
       EXPECT_FALSE(info.FSName.empty());
     } else {
       EXPECT_EQ(info.FSName, "") << info.Name;
-      EXPECT_EQ(info.Name.find('*'), std::string::npos);
+      EXPECT_EQ(info.Name.find('*'), std::string_view::npos);
     }
     grouped += !info.Group.empty();
     wraps += info.Wrap;
@@ -68,7 +68,7 @@ TEST_F(LanguageInfoTest, PublishedCountsAndInvariants) {
     if (!info.Group.empty()) {
       EXPECT_NE(ByName(info.Group), nullptr) << info.Group;
     }
-    for (const std::string& e : info.Extensions) EXPECT_EQ(e[0], '.') << info.Name;
+    for (std::string_view e : info.Extensions) EXPECT_EQ(e[0], '.') << info.Name;
   }
   EXPECT_EQ(types, (std::map<Type, int>{{kTypeData, 184}, {kTypeProgramming, 560}, {kTypeMarkup, 71},
                                         {kTypeProse, 18}}));
@@ -92,8 +92,8 @@ TEST_F(LanguageInfoTest, RecordsTheDataGivesInFull) {
   ASSERT_NE(fstar, nullptr);
   EXPECT_EQ(fstar->FSName, "Fstar");
   EXPECT_EQ(fstar->LanguageID, 336943375);
-  EXPECT_EQ(fstar->Aliases, std::vector<std::string>{"fstar"});
-  EXPECT_EQ(fstar->Extensions, (std::vector<std::string>{".fst", ".fsti"}));
+  EXPECT_EQ(fstar->Aliases, std::vector<std::string_view>{"fstar"});
+  EXPECT_EQ(fstar->Extensions, (std::vector<std::string_view>{".fst", ".fsti"}));
   const LanguageInfo* proc = ByName("Pro*C");
   ASSERT_NE(proc, nullptr);
   EXPECT_EQ(proc->FSName, "ProC");
@@ -103,25 +103,25 @@ TEST_F(LanguageInfoTest, RecordsTheDataGivesInFull) {
   EXPECT_EQ(c.Name, "C");
   EXPECT_EQ(c.Type, kTypeProgramming);
   EXPECT_EQ(c.Color, "#555555");
-  EXPECT_EQ(c.Extensions, (std::vector<std::string>{".c", ".cats", ".h", ".h.in", ".idc"}));
-  EXPECT_EQ(c.Interpreters, std::vector<std::string>{"tcc"});
+  EXPECT_EQ(c.Extensions, (std::vector<std::string_view>{".c", ".cats", ".h", ".h.in", ".idc"}));
+  EXPECT_EQ(c.Interpreters, std::vector<std::string_view>{"tcc"});
   EXPECT_EQ(c.CodeMirrorMode, "clike");
   EXPECT_EQ(LanguageRecordsByID().at(0).Name, "1C Enterprise");
   EXPECT_EQ(LanguageRecordsByID().at(22).Name, "AsciiDoc");
   EXPECT_TRUE(LanguageRecordsByID().at(22).Wrap);
-  EXPECT_EQ(LanguageRecordsByID().at(14).Filenames, std::vector<std::string>{"APKBUILD"});
-  EXPECT_EQ(LanguageRecordsByID().at(113).Extensions, (std::vector<std::string>{".for", ".eam.fs"}));
+  EXPECT_EQ(LanguageRecordsByID().at(14).Filenames, std::vector<std::string_view>{"APKBUILD"});
+  EXPECT_EQ(LanguageRecordsByID().at(113).Extensions, (std::vector<std::string_view>{".for", ".eam.fs"}));
   EXPECT_EQ(ByName("Python")->FSName, "");
   EXPECT_EQ(ByName("Python")->Interpreters,
-            (std::vector<std::string>{"python", "python2", "python3", "py", "pypy", "pypy3", "uv"}));
+            (std::vector<std::string_view>{"python", "python2", "python3", "py", "pypy", "pypy3", "uv"}));
   EXPECT_EQ(ByName("Cairo")->Group, "Cairo");
   EXPECT_EQ(ByName("Cairo Zero")->Group, "Cairo");
   for (std::int64_t missing : {21, 178, 312}) EXPECT_EQ(LanguageRecordsByID().count(missing), 0u);
   EXPECT_EQ(ByName("f*"), nullptr);
-  const std::vector<std::string> capitals = ByName("Altium Designer")->Extensions;
+  const std::vector<std::string_view> capitals = ByName("Altium Designer")->Extensions;
   EXPECT_NE(std::find(capitals.begin(), capitals.end(), ".PcbDoc"), capitals.end());
   // The one alias whose key is the name's own key.
-  const std::vector<std::string>& ssh = ByName("SSH Config")->Aliases;
+  const std::vector<std::string_view>& ssh = ByName("SSH Config")->Aliases;
   EXPECT_NE(std::find(ssh.begin(), ssh.end(), "ssh_config"), ssh.end());
 }
 
@@ -138,17 +138,17 @@ TEST_F(LanguageInfoTest, AgreesWithTheIdentificationTables) {
     EXPECT_EQ(static_cast<int>(it->second.Type), static_cast<int>(types[k])) << names[k];
     EXPECT_EQ(LanguageGroup(names[k]), it->second.Group) << names[k];
     EXPECT_EQ(LanguageID(names[k]), it->second.LanguageID);
-    for (const std::string& e : it->second.Extensions) {
-      std::string lower = e;
+    for (std::string_view e : it->second.Extensions) {
+      std::string lower(e);
       for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
       const LanguageList row = ExtensionLanguages(lower);
       EXPECT_NE(std::find(row.begin(), row.end(), names[k]), row.end()) << e << " " << names[k];
     }
-    for (const std::string& f : it->second.Filenames) {
+    for (std::string_view f : it->second.Filenames) {
       const LanguageList row = FilenameLanguages(f);
       EXPECT_NE(std::find(row.begin(), row.end(), names[k]), row.end()) << f;
     }
-    for (const std::string& i : it->second.Interpreters) {
+    for (std::string_view i : it->second.Interpreters) {
       const LanguageList row = InterpreterLanguages(i);
       EXPECT_NE(std::find(row.begin(), row.end(), names[k]), row.end()) << i;
     }

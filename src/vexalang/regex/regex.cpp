@@ -83,11 +83,16 @@ std::mutex& ArenaMutex() {
   return *mu;
 }
 
-const Pattern* Make(std::string text, bool eager) {
+// Copies `text` unless it is constant data (`constant`).
+const Pattern* Make(std::string_view text, bool multiline, bool constant, bool eager) {
   Pattern* p;
   {
     std::lock_guard<std::mutex> lock(ArenaMutex());
-    p = &Arena().emplace_back(std::move(text), false);
+    if (constant) {
+      p = &Arena().emplace_back(std::string(), text, multiline);
+    } else {
+      p = &Arena().emplace_back(std::string(text), std::string_view(), multiline);
+    }
   }
   if (eager) p->Compile();
   return p;
@@ -114,16 +119,24 @@ struct Pattern::Compiled {
   RE2 re;
 };
 
-Pattern::Pattern(std::string text, bool eager) : text_(std::move(text)) {
-  if (eager) Compile();
+Pattern::Pattern(std::string owned, std::string_view body, bool multiline)
+    : owned_(std::move(owned)), body_(owned_.empty() ? body : std::string_view(owned_)), multiline_(multiline) {}
+
+std::string Pattern::text() const {
+  std::string t;
+  t.reserve(body_.size() + 4);
+  if (multiline_) t = "(?m)";
+  t.append(body_);
+  return t;
 }
 
 Pattern::~Pattern() = default;
 
 void Pattern::Compile() const {
   std::call_once(once_, [this] {
-    auto c = std::make_unique<Compiled>(text_);
-    if (!c->re.ok()) Panic(internal::CompileErrorMessage(text_, c->re.error()));
+    const std::string t = text();
+    auto c = std::make_unique<Compiled>(t);
+    if (!c->re.ok()) Panic(internal::CompileErrorMessage(t, c->re.error()));
     compiled_ = std::move(c);
   });
 }
@@ -136,17 +149,13 @@ bool Pattern::Match(std::string_view content) const {
   return RE2::PartialMatch(clean, compiled_->re);
 }
 
-const Pattern* MustCompile(std::string_view text) { return Make(std::string(text), true); }
+const Pattern* MustCompile(std::string_view text) { return Make(text, false, false, true); }
 
-const Pattern* MustCompileMultiline(std::string_view text) {
-  return Make("(?m)" + std::string(text), true);
-}
+const Pattern* MustCompileMultiline(std::string_view text) { return Make(text, true, false, true); }
 
-const Pattern* Deferred(std::string_view text) { return Make(std::string(text), false); }
+const Pattern* Deferred(std::string_view text) { return Make(text, false, true, false); }
 
-const Pattern* DeferredMultiline(std::string_view text) {
-  return Make("(?m)" + std::string(text), false);
-}
+const Pattern* DeferredMultiline(std::string_view text) { return Make(text, true, true, false); }
 
 const Pattern* FilterListHeaderPattern() { return filter_list_header; }
 

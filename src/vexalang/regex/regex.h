@@ -28,9 +28,9 @@ namespace tovrik::vexalang::regex {
 
 class Pattern {
  public:
-  // `text` is the whole pattern as handed to the engine, "(?m)" prefix included for multi-line patterns.
-  // `eager` compiles now (and stops the process on an invalid pattern).
-  Pattern(std::string text, bool eager);
+  // The pattern `body`, with "(?m)" put in front when `multiline`. `owned` holds the body's storage when
+  // the body is not constant data (it may be empty, and then `body` must live until the process ends).
+  Pattern(std::string owned, std::string_view body, bool multiline);
   ~Pattern();
   Pattern(const Pattern&) = delete;
   Pattern& operator=(const Pattern&) = delete;
@@ -38,15 +38,17 @@ class Pattern {
   // True when the pattern matches anywhere in `content`.
   bool Match(std::string_view content) const;
 
-  // The pattern text as compiled.
-  const std::string& text() const { return text_; }
+  // The pattern text as compiled, "(?m)" included for multi-line patterns.
+  std::string text() const;
 
   // Compiles now if not yet done; stops the process when the engine refuses the pattern.
   void Compile() const;
 
  private:
   struct Compiled;
-  std::string text_;
+  std::string owned_;
+  std::string_view body_;
+  bool multiline_;
   mutable std::once_flag once_;
   mutable std::unique_ptr<Compiled> compiled_;
 };
@@ -56,7 +58,7 @@ const Pattern* MustCompile(std::string_view text);
 // MustCompile("(?m)" + text).
 const Pattern* MustCompileMultiline(std::string_view text);
 
-// The same patterns, compiled on first use.
+// The same patterns, compiled on first use. `text` must be constant data: it is not copied.
 const Pattern* Deferred(std::string_view text);
 const Pattern* DeferredMultiline(std::string_view text);
 

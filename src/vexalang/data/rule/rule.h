@@ -17,7 +17,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,12 +34,12 @@ class Matcher {
 // A rule: its language names and its test.
 class Heuristic : public Matcher {
  public:
-  virtual const std::vector<std::string>& Languages() const = 0;
+  virtual const std::vector<std::string_view>& Languages() const = 0;
 };
 
-// The language names of a rule, in order.
+// The language names of a rule, in order. The names are constant data of the program.
 struct languages {
-  std::vector<std::string> langs;
+  std::vector<std::string_view> langs;
 };
 
 // A condition slot of an `And`: a nested rule, or null for an absent pattern.
@@ -49,7 +48,7 @@ using Condition = std::unique_ptr<const Matcher>;
 class Or final : public Heuristic {
  public:
   Or(languages langs, const regex::Pattern* pattern) : languages_(std::move(langs)), pattern_(pattern) {}
-  const std::vector<std::string>& Languages() const override { return languages_.langs; }
+  const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
   bool Match(std::string_view content) const override;
   const regex::Pattern* pattern() const { return pattern_; }
 
@@ -62,7 +61,7 @@ class And final : public Heuristic {
  public:
   And(languages langs, std::vector<Condition> patterns)
       : languages_(std::move(langs)), patterns_(std::move(patterns)) {}
-  const std::vector<std::string>& Languages() const override { return languages_.langs; }
+  const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
   bool Match(std::string_view content) const override;
   const std::vector<Condition>& patterns() const { return patterns_; }
 
@@ -75,7 +74,7 @@ class Not final : public Heuristic {
  public:
   Not(languages langs, std::vector<const regex::Pattern*> patterns)
       : languages_(std::move(langs)), patterns_(std::move(patterns)) {}
-  const std::vector<std::string>& Languages() const override { return languages_.langs; }
+  const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
   bool Match(std::string_view content) const override;
   const std::vector<const regex::Pattern*>& Patterns() const { return patterns_; }
 
@@ -87,7 +86,7 @@ class Not final : public Heuristic {
 class Always final : public Heuristic {
  public:
   explicit Always(languages langs) : languages_(std::move(langs)) {}
-  const std::vector<std::string>& Languages() const override { return languages_.langs; }
+  const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
   bool Match(std::string_view) const override { return true; }
 
  private:

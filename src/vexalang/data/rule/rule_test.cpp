@@ -7,7 +7,7 @@ namespace {
 
 const regex::Pattern* P(const char* text) { return regex::MustCompileMultiline(text); }
 
-languages L(std::string name) { return languages{{std::move(name)}}; }
+languages L(std::string_view name) { return languages{{name}}; }
 
 TEST(RuleTest, KindsMatchAsDefined) {
   struct Case {
@@ -56,8 +56,8 @@ TEST(RuleTest, KindsMatchAsDefined) {
 TEST(RuleTest, NestedConditionsCarryTheEmptyName) {
   Condition m = MustMatch(P("a"));
   Condition n = MustNotMatch(P("a"));
-  EXPECT_EQ(dynamic_cast<const Or&>(*m).Languages(), std::vector<std::string>{""});
-  EXPECT_EQ(dynamic_cast<const Not&>(*n).Languages(), std::vector<std::string>{""});
+  EXPECT_EQ(dynamic_cast<const Or&>(*m).Languages(), std::vector<std::string_view>{""});
+  EXPECT_EQ(dynamic_cast<const Not&>(*n).Languages(), std::vector<std::string_view>{""});
   EXPECT_TRUE(runOnRE2AndRegexNotAccepted(nullptr));
   // A nested rule whose own pattern is absent is not itself an absent condition.
   Condition absent_inside = MustMatch(nullptr);
@@ -71,8 +71,8 @@ TEST(RuleTest, FirstMatchDecides) {
   rules.push_back(std::make_unique<Or>(L("Never"), nullptr));
   rules.push_back(std::make_unique<Always>(languages{{"Linux Kernel Module", "AMPL"}}));
   ASSERT_NE(FirstMatch(rules, "G01"), nullptr);
-  EXPECT_EQ(FirstMatch(rules, "G01")->Languages(), std::vector<std::string>{"Gerber Image"});
-  EXPECT_EQ(FirstMatch(rules, "x")->Languages(), (std::vector<std::string>{"Linux Kernel Module", "AMPL"}));
+  EXPECT_EQ(FirstMatch(rules, "G01")->Languages(), std::vector<std::string_view>{"Gerber Image"});
+  EXPECT_EQ(FirstMatch(rules, "x")->Languages(), (std::vector<std::string_view>{"Linux Kernel Module", "AMPL"}));
   rules.pop_back();
   EXPECT_EQ(FirstMatch(rules, "x"), nullptr);
 }
