@@ -4,6 +4,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "json/tokenizer.h"
@@ -82,20 +83,58 @@ void ForEachPiece(std::string_view s, Plain plain, Escape escape) {
   plain(start, n);
 }
 
-// Formats a finite float into `buf` (64 bytes) and returns the length.
+// Formats a finite float into `buf` (64 bytes) and returns the length. The digits are always the shortest that
+// read back to the same value (to_chars in scientific form gives them); plain notation lays those digits out
+// and pads with zeros, as Go's 'f' format with precision -1 does (to_chars' own fixed form would print every
+// digit of the binary value instead: 999999999999999868928 rather than 999999999999999900000).
 template <typename T>
 size_t FormatFloat(T v, char* buf) {
   const T a = std::fabs(v);
   const bool exponent = a != 0 && (a < static_cast<T>(1e-6) || a >= static_cast<T>(1e21));
-  auto r = std::to_chars(buf, buf + 64, v,
-                         exponent ? std::chars_format::scientific : std::chars_format::fixed);
-  size_t n = static_cast<size_t>(r.ptr - buf);
-  // "1e-07" -> "1e-7": a two-digit negative exponent loses its leading zero.
-  if (exponent && n >= 4 && buf[n - 4] == 'e' && buf[n - 3] == '-' && buf[n - 2] == '0') {
-    buf[n - 2] = buf[n - 1];
-    --n;
+  char sci[48];
+  auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+  size_t n = static_cast<size_t>(r.ptr - sci);
+  if (exponent) {
+    // "1e-07" -> "1e-7": a two-digit negative exponent loses its leading zero.
+    if (n >= 4 && sci[n - 4] == 'e' && sci[n - 3] == '-' && sci[n - 2] == '0') {
+      sci[n - 2] = sci[n - 1];
+      --n;
+    }
+    std::memcpy(buf, sci, n);
+    return n;
   }
-  return n;
+  size_t i = 0, out = 0;
+  if (sci[0] == '-') {
+    buf[out++] = '-';
+    ++i;
+  }
+  if (a == 0) {
+    buf[out++] = '0';
+    return out;
+  }
+  char digits[24];
+  size_t nd = 0;
+  for (; i < n && sci[i] != 'e'; ++i) {
+    if (sci[i] != '.') digits[nd++] = sci[i];
+  }
+  // The exponent after 'e': a sign and at least two digits.
+  int e = 0;
+  for (size_t k = i + 2; k < n; ++k) e = e * 10 + (sci[k] - '0');
+  if (sci[i + 1] == '-') e = -e;
+  if (e >= 0) {
+    const size_t int_digits = static_cast<size_t>(e) + 1;
+    for (size_t k = 0; k < int_digits; ++k) buf[out++] = k < nd ? digits[k] : '0';
+    if (nd > int_digits) {
+      buf[out++] = '.';
+      for (size_t k = int_digits; k < nd; ++k) buf[out++] = digits[k];
+    }
+  } else {
+    buf[out++] = '0';
+    buf[out++] = '.';
+    for (int k = 0; k < -e - 1; ++k) buf[out++] = '0';
+    for (size_t k = 0; k < nd; ++k) buf[out++] = digits[k];
+  }
+  return out;
 }
 
 template <typename T>

@@ -1,0 +1,339 @@
+#include "json/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <unistd.h>
+
+#include "json/value.h"
+
+namespace tovrik::json {
+namespace {
+
+// A record type with its own encoding, written field by field in declared order.
+struct Finding {
+  std::string kind;
+  std::string name;
+  std::vector<std::string> evidence;
+  std::optional<int> score;
+  bool primary = false;
+};
+
+void WriteJson(Writer& w, const Finding& f) {
+  ObjectWriter o(w);
+  o.Field("kind", f.kind).Field("name", f.name);
+  o.FieldOmitEmpty("evidence", f.evidence).FieldOmitEmpty("score", f.score).FieldOmitEmpty("primary", f.primary);
+}
+
+Value Decoded(std::string_view text) {
+  Options opts;
+  opts.duplicates = Duplicates::kLastWins;
+  auto r = Decode(text, opts);
+  EXPECT_TRUE(r.ok()) << text;
+  return r.ok() ? *r : Value();
+}
+
+struct WriterCase {
+  std::string name;
+  Style style;
+  std::function<void(Writer&)> build;
+  std::string want;    // the exact text, without the document's newline
+  std::string python;  // a Python expression for the value json.loads must read back
+  bool python_indent = false;  // Python's json.dumps(v, indent=2) must give the same text
+};
+
+const std::vector<WriterCase>& Cases() {
+  static const std::vector<WriterCase> cases = {
+      {"html", Style::kCompact, [](Writer& w) { w.String("<a href=\"x\">&amp;</a>"); },
+       R"("\u003ca href=\"x\"\u003e\u0026amp;\u003c/a\u003e")", R"('<a href="x">&amp;</a>')"},
+      {"line separators", Style::kCompact, [](Writer& w) { w.String("a\u2028b\u2029c"); },
+       R"("a\u2028b\u2029c")", R"('a\u2028b\u2029c')"},
+      {"controls", Style::kCompact,
+       [](Writer& w) { w.String(std::string("\x00\x01\b\f\n\r\t\x1f\x7f", 9)); },
+       "\"\\u0000\\u0001\\b\\f\\n\\r\\t\\u001f\x7f\"", R"('\x00\x01\b\f\n\r\t\x1f\x7f')"},
+      {"quote and backslash", Style::kCompact, [](Writer& w) { w.String("a\"b\\c/d'e"); },
+       R"("a\"b\\c/d'e")", R"('a"b\\c/d\'e')"},
+      {"invalid utf8", Style::kCompact, [](Writer& w) { w.String("a\xff" "b\xc3"); },
+       R"("a\ufffdb\ufffd")", R"('a\ufffdb\ufffd')"},
+      {"encoded surrogate and overlong", Style::kCompact, [](Writer& w) { w.String("\xed\xa0\x80|\xc0\xaf"); },
+       R"("\ufffd\ufffd\ufffd|\ufffd\ufffd")", R"('\ufffd\ufffd\ufffd|\ufffd\ufffd')"},
+      {"valid utf8 kept", Style::kCompact,
+       [](Writer& w) { w.String("caf\xc3\xa9 \xf0\x9f\x98\x80 \xef\xbf\xbd \xe2\x80\xa7"); },
+       "\"caf\xc3\xa9 \xf0\x9f\x98\x80 \xef\xbf\xbd \xe2\x80\xa7\"", R"('café 😀 \ufffd \u2027')"},
+      {"integers", Style::kCompact,
+       [](Writer& w) {
+         w.BeginArray();
+         w.Int(0);
+         w.Int(std::numeric_limits<int64_t>::min());
+         w.Uint(std::numeric_limits<uint64_t>::max());
+         w.Write(static_cast<int8_t>(-7));
+         w.Write(static_cast<unsigned short>(65535));
+         w.EndArray();
+       },
+       "[0,-9223372036854775808,18446744073709551615,-7,65535]",
+       "[0,-9223372036854775808,18446744073709551615,-7,65535]"},
+      {"floats", Style::kCompact,
+       [](Writer& w) {
+         w.BeginArray();
+         for (double d : {1e-7, 1.5e-7, 1e-10, 1e21, 1e20, 0.000001, 123456789.125, -0.0, 0.0, 0.1, 5e-324,
+                          1.7976931348623157e308, 1e100, 2.5, 100.0, -1e-6, 9.999999999999999e20, 1e-6 * 0.999}) {
+           w.Float(d);
+         }
+         w.EndArray();
+       },
+       "[1e-7,1.5e-7,1e-10,1e+21,100000000000000000000,0.000001,123456789.125,-0,0,0.1,5e-324,"
+       "1.7976931348623157e+308,1e+100,2.5,100,-0.000001,999999999999999900000,9.989999999999999e-7]",
+       "[1e-7,1.5e-7,1e-10,1e+21,100000000000000000000,0.000001,123456789.125,0,0,0.1,5e-324,"
+       "1.7976931348623157e+308,1e+100,2.5,100,-0.000001,999999999999999900000,9.989999999999999e-7]"},
+      {"float32", Style::kCompact,
+       [](Writer& w) {
+         w.BeginArray();
+         w.Float32(0.1f);
+         w.Float32(1e-7f);
+         w.Float32(3.4028235e38f);
+         w.Float32(16777216.0f);
+         w.EndArray();
+       },
+       "[0.1,1e-7,3.4028235e+38,16777216]", "[0.1,1e-7,3.4028235e+38,16777216]"},
+      {"indent", Style::kIndent,
+       [](Writer& w) {
+         Value v = Decoded(R"({"a":1,"b":[],"c":{},"d":[1,{"e":null,"f":[[]]}],"g":"x"})");
+         w.WriteValue(v);
+       },
+       "{\n  \"a\": 1,\n  \"b\": [],\n  \"c\": {},\n  \"d\": [\n    1,\n    {\n      \"e\": null,\n      \"f\": [\n"
+       "        []\n      ]\n    }\n  ],\n  \"g\": \"x\"\n}",
+       R"({"a":1,"b":[],"c":{},"d":[1,{"e":None,"f":[[]]}],"g":"x"})", true},
+      {"indent scalars and empties", Style::kIndent,
+       [](Writer& w) {
+         w.BeginArray();
+         w.BeginObject();
+         w.EndObject();
+         w.String("s");
+         w.Bool(false);
+         w.EndArray();
+       },
+       "[\n  {},\n  \"s\",\n  false\n]", R"([{},"s",False])", true},
+      {"empty top-level containers", Style::kIndent, [](Writer& w) { w.BeginObject(); w.EndObject(); }, "{}", "{}",
+       true},
+      {"maps sorted bytewise", Style::kCompact,
+       [](Writer& w) {
+         std::unordered_map<std::string, int> m = {{"b", 1}, {"a", 2}, {"B", 3}, {"\xc3\xa9", 4}, {"z", 5}, {"", 6}};
+         w.Write(m);
+       },
+       "{\"\":6,\"B\":3,\"a\":2,\"b\":1,\"z\":5,\"\xc3\xa9\":4}", R"({'':6,'B':3,'a':2,'b':1,'z':5,'é':4})"},
+      {"ordered map of records", Style::kIndent,
+       [](Writer& w) {
+         std::map<std::string, std::vector<Finding>> m;
+         m["npm"].push_back({"ecosystem", "node", {"package.json"}, 3, true});
+         m["go"].push_back({"ecosystem", "go<1.22>", {}, std::nullopt, false});
+         w.Write(m);
+       },
+       "{\n  \"go\": [\n    {\n      \"kind\": \"ecosystem\",\n      \"name\": \"go\\u003c1.22\\u003e\"\n    }\n  ],\n"
+       "  \"npm\": [\n    {\n      \"kind\": \"ecosystem\",\n      \"name\": \"node\",\n      \"evidence\": [\n"
+       "        \"package.json\"\n      ],\n      \"score\": 3,\n      \"primary\": true\n    }\n  ]\n}",
+       R"({'go':[{'kind':'ecosystem','name':'go<1.22>'}],)"
+       R"('npm':[{'kind':'ecosystem','name':'node','evidence':['package.json'],'score':3,'primary':True}]})"},
+      {"record fields in call order", Style::kCompact,
+       [](Writer& w) {
+         ObjectWriter o(w);
+         o.Field("z", 1).Field("a", "text").Field("opt", std::optional<std::string>()).FieldOmitEmpty("e", "");
+         o.FieldOmitEmpty("zero", 0).FieldOmitEmpty("f", 0.0).FieldOmitEmpty("list", std::vector<int>{});
+         o.FieldOmitEmpty("null", Value()).FieldOmitEmpty("kept", Value::String(""));
+         o.Key("manual").BeginArray();
+         w.EndArray();
+       },
+       R"({"z":1,"a":"text","opt":null,"kept":"","manual":[]})", R"({'z':1,'a':'text','opt':None,'kept':'','manual':[]})"},
+      {"value numbers verbatim", Style::kCompact,
+       [](Writer& w) { w.WriteValue(Decoded("[-0, 1e400, 2.0, 1E+2, -0.0e-0]")); }, "[-0,1e400,2.0,1E+2,-0.0e-0]",
+       "[0,float('inf'),2.0,100.0,-0.0]"},
+      {"value members sorted", Style::kCompact,
+       [](Writer& w) { w.WriteValue(Decoded(R"({"b":{"y":1,"x":2},"a":[{"d":1,"c":2}],"B":0})"), MemberOrder::kSorted); },
+       R"({"B":0,"a":[{"c":2,"d":1}],"b":{"x":2,"y":1}})", R"({'B':0,'a':[{'c':2,'d':1}],'b':{'x':2,'y':1}})"},
+      {"value strings re-escaped", Style::kCompact,
+       [](Writer& w) { w.WriteValue(Decoded(R"({"\u003c":"\u2028\/\u0007"})")); },
+       R"({"\u003c":"\u2028/\u0007"})", R"({'<':'\u2028/\x07'})"},
+  };
+  return cases;
+}
+
+TEST(Writer, ExactOutput) {
+  for (const auto& c : Cases()) {
+    Writer w(c.style);
+    c.build(w);
+    auto text = w.Text();
+    ASSERT_TRUE(text.ok()) << c.name << ": " << text.error().message();
+    EXPECT_EQ(*text, c.want) << c.name;
+  }
+}
+
+TEST(Writer, DocumentEndsWithNewlineAndCounterAgrees) {
+  for (const auto& c : Cases()) {
+    Writer w(c.style);
+    c.build(w);
+    size_t size = w.size();
+    auto doc = w.Document();
+    ASSERT_TRUE(doc.ok()) << c.name;
+    EXPECT_EQ(*doc, c.want + "\n") << c.name;
+    EXPECT_EQ(size, c.want.size()) << c.name;
+    Writer counter = Writer::Counter(c.style);
+    c.build(counter);
+    EXPECT_EQ(counter.size(), c.want.size()) << c.name;
+  }
+}
+
+TEST(Writer, CompactSizeAndSortKeysComeFromTheSameEncoder) {
+  Value v = Decoded(R"({"b":["<&>", 1.50, "\u2028\ud83d\ude00"], "a":{"k":null}})");
+  EXPECT_EQ(CompactSize(v), Marshal(v).size());
+  EXPECT_EQ(CompactSize(v, MemberOrder::kSorted), Marshal(v, Style::kCompact, MemberOrder::kSorted).size());
+  EXPECT_EQ(Marshal(v, Style::kCompact, MemberOrder::kSorted),
+            R"({"a":{"k":null},"b":["\u003c\u0026\u003e",1.50,"\u2028)" "\xf0\x9f\x98\x80" R"("]})");
+  EXPECT_EQ(QuotedSize("<\xff\n"), std::string(R"("\u003c\ufffd\n")").size());
+}
+
+TEST(Writer, RefusesWhatJsonCannotHold) {
+  struct Case {
+    std::function<void(Writer&)> build;
+    std::string message;
+    base::Error kind;
+  } cases[] = {
+      {[](Writer& w) { w.Float(std::nan("")); }, "unsupported value: NaN", kErrUnsupportedValue},
+      {[](Writer& w) { w.Float(HUGE_VAL); }, "unsupported value: +Inf", kErrUnsupportedValue},
+      {[](Writer& w) { w.Float32(-HUGE_VALF); }, "unsupported value: -Inf", kErrUnsupportedValue},
+      {[](Writer& w) { w.Number("01"); }, "invalid number literal \"01\"", kErrInvalidNumber},
+      {[](Writer& w) { w.Number(""); }, "invalid number literal \"\"", kErrInvalidNumber},
+  };
+  for (const auto& c : cases) {
+    Writer w;
+    w.BeginArray();
+    c.build(w);
+    w.Int(1);
+    w.EndArray();
+    auto doc = w.Document();
+    ASSERT_FALSE(doc.ok()) << c.message;
+    EXPECT_EQ(doc.error().message(), c.message);
+    EXPECT_TRUE(base::Is(doc.error(), c.kind));
+  }
+}
+
+TEST(Writer, FloatsAreShortestAndInGoForm) {
+  std::mt19937_64 rng(20240601);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    std::string text;
+    AppendFloat(&text, d);
+    double back = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%lf", &back), 1) << text;
+    EXPECT_EQ(back, d) << text;
+    const double a = std::fabs(d);
+    const bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
+    size_t e = text.find('e');
+    EXPECT_EQ(e != std::string::npos, exponent) << text;
+    if (e != std::string::npos) {
+      EXPECT_TRUE(text[e + 1] == '+' || text[e + 1] == '-') << text;
+      EXPECT_NE(text[e + 2], '0') << text;
+    }
+  }
+}
+
+// ---- python3's json as the oracle ----
+
+std::string PythonBytes(std::string_view s) {
+  std::string out = "b'";
+  char buf[8];
+  for (unsigned char c : s) {
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  }
+  return out + "'";
+}
+
+// Runs a python3 script and returns its exit status and output.
+std::pair<int, std::string> RunPython(const std::string& script) {
+  std::string path = testing::TempDir() + "/json_writer_oracle_" + std::to_string(::getpid()) + ".py";
+  {
+    std::ofstream f(path);
+    f << script;
+  }
+  std::string cmd = "python3 " + path + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return {-1, "popen failed"};
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  std::remove(path.c_str());
+  return {status, out};
+}
+
+TEST(WriterOracle, PythonReadsEveryOutput) {
+  std::string script =
+      "import json, sys\n"
+      "fails = []\n"
+      "def check(name, doc, expected, indent):\n"
+      "    text = doc.decode('utf-8')\n"  // strict: our output must be valid UTF-8
+      "    if not text.endswith('\\n'): fails.append(name + ': no final newline'); return\n"
+      "    v = json.loads(text)\n"
+      "    if repr(v) != repr(expected): fails.append(name + ': ' + repr(v) + ' != ' + repr(expected))\n"
+      "    if indent and json.dumps(v, indent=2) + '\\n' != text: fails.append(name + ': indent differs')\n";
+  for (const auto& c : Cases()) {
+    Writer w(c.style);
+    c.build(w);
+    auto doc = w.Document();
+    ASSERT_TRUE(doc.ok()) << c.name;
+    script += "check(" + PythonBytes(c.name) + ".decode(), " + PythonBytes(*doc) + ", " + c.python + ", " +
+              (c.python_indent ? "True" : "False") + ")\n";
+  }
+  script += "print('\\n'.join(fails) if fails else 'ok')\nsys.exit(1 if fails else 0)\n";
+  auto [status, out] = RunPython(script);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "ok\n");
+}
+
+TEST(WriterOracle, PythonAgreesOnFloats) {
+  // Python's repr is the shortest round-trip text; ours must name the same decimal.
+  std::mt19937_64 rng(7);
+  std::string script = "import json, sys\nfrom decimal import Decimal\nbad = []\ncases = [\n";
+  for (int i = 0; i < 3000; ++i) {
+    double d;
+    if (i < 40) {
+      d = std::ldexp(1.0, i - 20) * (i % 2 ? -1 : 1);
+    } else {
+      uint64_t bits = rng();
+      std::memcpy(&d, &bits, sizeof d);
+      if (!std::isfinite(d)) continue;
+    }
+    std::string text;
+    AppendFloat(&text, d);
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "%a", d);
+    script += "('" + text + "', '" + hex + "'),\n";
+  }
+  script +=
+      "]\n"
+      "for text, hexa in cases:\n"
+      "    x = float.fromhex(hexa)\n"
+      "    if float(json.loads(text)) != x or Decimal(text) != Decimal(repr(x)): bad.append(text + ' ' + repr(x))\n"
+      "print('\\n'.join(bad[:10]) if bad else 'ok')\nsys.exit(1 if bad else 0)\n";
+  auto [status, out] = RunPython(script);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "ok\n");
+}
+
+}  // namespace
+}  // namespace tovrik::json
