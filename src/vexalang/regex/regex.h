@@ -14,7 +14,7 @@
 // Thread safety: a `Pattern` is immutable once made; `Match` may be called from any number of threads at the
 // same time (the first call compiles, the others wait for it). Patterns live until the process ends.
 //
-// Syntax: RE2 with the Perl classes (`\d`, `\s`, `\w`, `\b` are ASCII), case-sensitive unless the pattern
+// Matching is done by base::Regex. Syntax: RE2 with the Perl classes (`\d`, `\s`, `\w`, `\b` are ASCII), case-sensitive unless the pattern
 // says `(?i)`; `^`/`$` anchor at the ends of the text, or at line feeds with "(?m)". Content is read as
 // UTF-8, each invalid byte counting as U+FFFD. Matching is an unanchored search in time linear in the input.
 #pragma once
@@ -70,11 +70,6 @@ const Pattern* FilterListHeaderPattern();
 void Initialize();
 
 namespace internal {
-// The text of the panic report for a refused pattern (without "panic: "), e.g.
-// "regexp: Compile(`a(`): missing ): a(". Exposed for tests.
-std::string CompileErrorMessage(std::string_view pattern, std::string_view engine_error);
-// Go-style quoting of a pattern: back quotes when possible, a double-quoted escaped string otherwise.
-std::string QuotePattern(std::string_view pattern);
 // Compiles every pattern made so far (stopping the process at one the engine refuses); returns their number.
 size_t CompileAll();
 }  // namespace internal

@@ -98,29 +98,6 @@ TEST(FilterListHeaderTest, AnchoredAtTheStartOfTheText) {
   for (const Case& c : cases) EXPECT_EQ(p->Match(c.content), c.want) << c.content;
 }
 
-TEST(QuotePatternTest, BackQuotesWhenPossible) {
-  struct Case {
-    std::string pattern;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"a(", "`a(`"},
-      {"tab\there", "`tab\there`"},
-      {"caf\xC3\xA9(", "`caf\xC3\xA9(`"},
-      {"back`quote", "\"back`quote\""},
-      {"new\nline\\", "\"new\\nline\\\\\""},
-      {"bad\xFF", "\"bad\\xff\""},
-      {"\xEF\xBB\xBF" "bom", "\"\\ufeffbom\""},
-      {"del\x7F", "\"del\\x7f\""},
-      {"quote\"", "`quote\"`"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(internal::QuotePattern(c.pattern), c.want);
-}
-
-TEST(CompileErrorTest, MessageNamesThePatternAndTheEngineError) {
-  EXPECT_EQ(internal::CompileErrorMessage("a(", "missing ): a("), "regexp: Compile(`a(`): missing ): a(");
-}
-
 TEST(CompileErrorDeathTest, InvalidPatternStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(MustCompile("a(b"), testing::ExitedWithCode(2), "^panic: regexp: Compile\\(`a\\(b`\\): .+");
