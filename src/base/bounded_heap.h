@@ -1,0 +1,94 @@
+// Keeps the N values with the smallest keys out of any number offered, in memory for N values.
+//
+// Keys compare byte by byte as strings (std::string_view order, bytes unsigned). The heap's top is the value with
+// the greatest kept key. Once the heap is full, a value whose key is smaller than the top's replaces the top; a
+// key equal to or greater than the top's is dropped, so among equal keys at the boundary the first offered stay.
+// Every offer to a full heap loses exactly one value (the offered one or the former top) and counts one omission.
+// The kept set of keys therefore does not depend on the order of arrival.
+//
+//   BoundedHeap<std::string> paths(256);
+//   for (...) paths.Offer(path);
+//   std::vector<std::string> first = paths.Sorted();   // ascending; paths.omitted() were lost
+//
+// KeyOf maps a value to something convertible to std::string_view (a view into the value, or a std::string built
+// for the comparison). Not thread-safe: one owner.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tovrik::base {
+
+struct IdentityKey {
+  template <typename T>
+  const T& operator()(const T& v) const {
+    return v;
+  }
+};
+
+template <typename T, typename KeyOf = IdentityKey>
+class BoundedHeap {
+ public:
+  // A limit of 0 keeps nothing and counts every offer as an omission.
+  explicit BoundedHeap(std::size_t limit, KeyOf key_of = KeyOf()) : limit_(limit), key_of_(std::move(key_of)) {}
+
+  // Returns whether `value` was kept.
+  bool Offer(T value) {
+    if (items_.size() < limit_) {
+      items_.push_back(std::move(value));
+      std::push_heap(items_.begin(), items_.end(), Less{this});
+      return true;
+    }
+    ++omitted_;
+    if (items_.empty() || !KeyLess(value, items_.front())) return false;
+    std::pop_heap(items_.begin(), items_.end(), Less{this});
+    items_.back() = std::move(value);
+    std::push_heap(items_.begin(), items_.end(), Less{this});
+    return true;
+  }
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  std::size_t limit() const { return limit_; }
+  bool full() const { return items_.size() >= limit_; }
+  // Values lost to the limit so far.
+  std::uint64_t omitted() const { return omitted_; }
+  // The kept value with the greatest key; the heap must not be empty.
+  const T& Top() const { return items_.front(); }
+
+  // The kept values in ascending key order (equal keys in no particular order); the heap is unchanged.
+  std::vector<T> Sorted() const {
+    std::vector<T> out = items_;
+    std::sort(out.begin(), out.end(), Less{this});
+    return out;
+  }
+  // Sorted(), moving the values out and leaving the heap empty (the omission count stays).
+  std::vector<T> TakeSorted() {
+    std::vector<T> out = std::move(items_);
+    items_.clear();
+    std::sort(out.begin(), out.end(), Less{this});
+    return out;
+  }
+
+ private:
+  bool KeyLess(const T& a, const T& b) const {
+    const auto& ka = key_of_(a);
+    const auto& kb = key_of_(b);
+    return std::string_view(ka) < std::string_view(kb);
+  }
+  struct Less {
+    const BoundedHeap* heap;
+    bool operator()(const T& a, const T& b) const { return heap->KeyLess(a, b); }
+  };
+
+  std::size_t limit_;
+  KeyOf key_of_;
+  std::vector<T> items_;
+  std::uint64_t omitted_ = 0;
+};
+
+}  // namespace tovrik::base

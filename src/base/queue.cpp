@@ -1,0 +1,7 @@
+#include "base/queue.h"
+
+namespace tovrik::base {
+
+const Error kErrQueueClosed = NewSentinel("queue closed");
+
+}  // namespace tovrik::base

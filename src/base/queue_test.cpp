@@ -1,0 +1,130 @@
+#include "base/queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace tovrik::base {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(BoundedQueue, FifoWithinCapacity) {
+  BoundedQueue<int> q(2);
+  Context ctx;
+  EXPECT_TRUE(q.Push(ctx, 1).ok());
+  EXPECT_TRUE(q.Push(ctx, 2).ok());
+  EXPECT_FALSE(q.TryPush(3));
+  EXPECT_EQ(q.size(), 2u);
+  EXPECT_EQ(*q.Pop(ctx), 1);
+  EXPECT_EQ(q.TryPop(), std::optional<int>(2));
+  EXPECT_EQ(q.TryPop(), std::nullopt);
+  BoundedQueue<std::unique_ptr<int>> moves(0);  // capacity raised to 1; move-only values work
+  EXPECT_EQ(moves.capacity(), 1u);
+  EXPECT_TRUE(moves.Push(ctx, std::make_unique<int>(7)).ok());
+  EXPECT_EQ(**moves.Pop(ctx), 7);
+}
+
+TEST(BoundedQueue, BlockedPushResumesWhenSpaceFrees) {
+  BoundedQueue<int> q(1);
+  Context ctx;
+  ASSERT_TRUE(q.Push(ctx, 1).ok());
+  std::atomic<bool> pushed{false};
+  std::thread producer([&] {
+    EXPECT_TRUE(q.Push(ctx, 2).ok());
+    pushed = true;
+  });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(pushed.load());
+  EXPECT_EQ(*q.Pop(ctx), 1);
+  producer.join();
+  EXPECT_TRUE(pushed.load());
+  EXPECT_EQ(*q.Pop(ctx), 2);
+}
+
+TEST(BoundedQueue, BlockedCallsWakeOnCancellation) {
+  static const Error kStop = NewSentinel("stop");
+  BoundedQueue<int> empty(1), full(1);
+  Context ctx = Context::WithCancel(Context::Background());
+  ASSERT_TRUE(full.Push(ctx, 0).ok());
+  Error pop_err, push_err;
+  std::thread consumer([&] { pop_err = empty.Pop(ctx).error(); });
+  std::thread producer([&] { push_err = full.Push(ctx, 1); });
+  std::this_thread::sleep_for(20ms);
+  ctx.Cancel(kStop);
+  consumer.join();
+  producer.join();
+  EXPECT_TRUE(Is(pop_err, kErrCanceled));
+  EXPECT_TRUE(Is(push_err, kErrCanceled));
+  EXPECT_TRUE(Is(ctx.Cause(), kStop));
+  // A done context wins even when an item is waiting.
+  EXPECT_TRUE(Is(full.Pop(ctx).error(), kErrCanceled));
+  EXPECT_EQ(full.size(), 1u);
+}
+
+TEST(BoundedQueue, BlockedPopEndsAtDeadline) {
+  BoundedQueue<int> q(1);
+  Context ctx = Context::WithTimeout(Context::Background(), 20ms);
+  auto r = q.Pop(ctx);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "context deadline exceeded");
+}
+
+TEST(BoundedQueue, CloseDrainsThenFails) {
+  BoundedQueue<int> q(4);
+  Context ctx;
+  ASSERT_TRUE(q.Push(ctx, 1).ok());
+  ASSERT_TRUE(q.Push(ctx, 2).ok());
+  q.Close();
+  EXPECT_TRUE(q.closed());
+  EXPECT_TRUE(Is(q.Push(ctx, 3), kErrQueueClosed));
+  EXPECT_FALSE(q.TryPush(3));
+  EXPECT_EQ(*q.Pop(ctx), 1);
+  EXPECT_EQ(*q.Pop(ctx), 2);
+  EXPECT_EQ(q.Pop(ctx).error().message(), "queue closed");
+
+  BoundedQueue<int> waiting(1);
+  Error err;
+  std::thread consumer([&] { err = waiting.Pop(ctx).error(); });
+  std::this_thread::sleep_for(10ms);
+  waiting.Close();
+  consumer.join();
+  EXPECT_TRUE(Is(err, kErrQueueClosed));
+}
+
+TEST(BoundedQueue, ManyProducersAndConsumersLoseNothing) {
+  BoundedQueue<int> q(8);
+  Context ctx;
+  constexpr int kProducers = 4, kPerProducer = 2000, kConsumers = 4;
+  std::atomic<long> sum{0};
+  std::atomic<int> count{0};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kProducers; ++p) {
+    threads.emplace_back([&, p] {
+      for (int i = 1; i <= kPerProducer; ++i) ASSERT_TRUE(q.Push(ctx, p * kPerProducer + i).ok());
+    });
+  }
+  std::vector<std::thread> consumers;
+  for (int c = 0; c < kConsumers; ++c) {
+    consumers.emplace_back([&] {
+      for (;;) {
+        auto r = q.Pop(ctx);
+        if (!r.ok()) return;
+        sum += *r;
+        ++count;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  q.Close();
+  for (auto& t : consumers) t.join();
+  const long n = static_cast<long>(kProducers) * kPerProducer;
+  EXPECT_EQ(count.load(), n);
+  EXPECT_EQ(sum.load(), n * (n + 1) / 2);
+}
+
+}  // namespace
+}  // namespace tovrik::base
