@@ -54,7 +54,4 @@ bool IsGenerated(std::string_view path, std::string_view content);
 // otherwise. Letter case kept.
 std::string_view FinalExtension(std::string_view path);
 
-// Unicode lower-case mapping of each character; bytes that are not valid UTF-8 are kept.
-std::string ToLowerUnicode(std::string_view s);
-
 }  // namespace tovrik::vexalang
