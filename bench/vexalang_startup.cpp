@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexalang/data/content.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   tovrik::vexalang::data::Initialize();
   const auto t1 = std::chrono::steady_clock::now();
+  // --startup-only: a process that builds the tables and ends, for timing whole process starts.
+  if (argc == 2 && std::string_view(argv[1]) == "--startup-only") return 0;
   tovrik::vexalang::data::Initialize();
   const auto t2 = std::chrono::steady_clock::now();
   const size_t patterns = tovrik::vexalang::regex::internal::CompileAll();

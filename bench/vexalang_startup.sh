@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Wall time of a process start with the language tables built.
 #   bench/vexalang_startup.sh [BUILD_DIR]    (a Release build; default build/release)
-# Prints the mean wall time of `tovrik --version` and of the knowledge-base probe over 50 runs each.
+# Prints the mean wall time of `tovrik --version`, of a process that only builds the language tables and of
+# /bin/true, over 50 runs each, then one in-process timing of the start-up step.
 set -euo pipefail
 build=${1:-build/release}
 runs=50
@@ -17,6 +18,6 @@ print(f"{(time.perf_counter() - t) / runs * 1000:.2f} ms")
 PY
 }
 echo "tovrik --version:                       $(mean_ms "$build/tovrik" --version)"
-echo "probe (Initialize only, no benchmarks): $(mean_ms "$build/bench_vexalang_startup" --benchmark_filter=NONE)"
+echo "process that only builds the tables:    $(mean_ms "$build/bench/bench_vexalang_startup" --startup-only)"
 echo "/bin/true (process start floor):        $(mean_ms /bin/true)"
-"$build/bench_vexalang_startup" --benchmark_filter=NONE | head -2
+"$build/bench/bench_vexalang_startup" --benchmark_filter=NONE | head -2
