@@ -1,3 +1,3 @@
 #include "cli/cli.h"
 
-int main(int argc, char** argv) { return tovrik::cli::Main(argc, argv); }
+int main(int argc, char** argv) { return tovrik::cli::Main("", argc, argv); }

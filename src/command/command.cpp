@@ -178,19 +178,12 @@ std::ostream& Command::ErrOrDiscard() const {
   return Discard();
 }
 
-const base::Context* Command::Context() const {
+const base::Context& Command::Context() const {
   for (const Command* c = this; c != nullptr; c = c->parent_) {
-    if (c->context_ != nullptr) return c->context_;
+    if (c->has_context_) return c->context_;
   }
-  return nullptr;
-}
-
-std::string Command::ContextValue(std::string_view key) const {
-  for (const Command* c = this; c != nullptr; c = c->parent_) {
-    auto it = c->values_.find(key);
-    if (it != c->values_.end()) return it->second;
-  }
-  return "";
+  static const base::Context kBackground;
+  return kBackground;
 }
 
 const FlagErrorFunc* Command::NearestFlagErrorFunc() const {

@@ -21,19 +21,15 @@
 
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "command/flag.h"
-
-namespace tovrik::base {
-class Context;
-}
 
 namespace tovrik::command {
 
@@ -49,6 +45,7 @@ class Command {
  public:
   Command() = default;
   explicit Command(std::string use) : use(std::move(use)) {}
+  virtual ~Command() = default;
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
@@ -112,12 +109,13 @@ class Command {
   std::ostream& ErrOrDiscard() const;
 
   // --- run context -------------------------------------------------------------------------------------
-  // The cancellation context and the text values of the run, kept on the root and read from any command.
-  void SetContext(const base::Context* ctx) { context_ = ctx; }
-  const base::Context* Context() const;
-  void SetContextValue(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
-  // The value under `key` on this command or its nearest ancestor that has one; empty when none.
-  std::string ContextValue(std::string_view key) const;
+  // The run's context (cancellation and values), set on the root before `Execute`.
+  void SetContext(base::Context ctx) {
+    context_ = std::move(ctx);
+    has_context_ = true;
+  }
+  // The context of this command or its nearest ancestor that has one; the background context when none does.
+  const base::Context& Context() const;
 
   // --- running -----------------------------------------------------------------------------------------
   struct Outcome {
@@ -154,8 +152,8 @@ class Command {
   std::string version_template_;
   std::ostream* out_ = nullptr;
   std::ostream* err_ = nullptr;
-  const base::Context* context_ = nullptr;
-  std::map<std::string, std::string, std::less<>> values_;
+  base::Context context_;
+  bool has_context_ = false;
   Args parsed_args_;
   int args_len_at_dash_ = -1;
   bool help_flag_value_ = false;

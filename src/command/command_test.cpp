@@ -250,12 +250,16 @@ TEST(CommandFlags, MergedInheritedAndLocalViews) {
   EXPECT_EQ(names(t.root->LocalFlags()), "help json rev tree version workers ");
 }
 
-TEST(CommandContext, ValuesAreReadFromAncestors) {
+TEST(CommandContext, ReadFromTheRoot) {
+  static const base::ContextKey<std::string> kKey("name");
   Tree t;
-  t.root->SetContextValue("name", "prog");
-  EXPECT_EQ(t.metrics->ContextValue("name"), "prog");
-  EXPECT_EQ(t.metrics->ContextValue("other"), "");
-  EXPECT_EQ(t.metrics->Context(), nullptr);
+  EXPECT_EQ(t.metrics->Context().Value(kKey), nullptr);
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  t.root->SetContext(base::Context::WithValue(ctx, kKey, std::string("prog")));
+  ASSERT_NE(t.metrics->Context().Value(kKey), nullptr);
+  EXPECT_EQ(*t.metrics->Context().Value(kKey), "prog");
+  ctx.Cancel();
+  EXPECT_TRUE(base::Is(t.metrics->Context().Err(), base::kErrCanceled));
 }
 
 TEST(CommandExecute, WithoutWritersNothingIsPrinted) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "base/utf8.h"
+
 namespace tovrik::command {
 namespace {
 
@@ -120,11 +122,15 @@ Error FlagSet::ParseShortCluster(std::string_view arg, Iter& next, Iter end, con
   while (!letters.empty()) {
     std::string_view letter = letters.substr(0, 1);
     Flag* flag = LookupShorthand(letter);
+    if (flag == nullptr && static_cast<unsigned char>(letters[0]) >= 0x80) {
+      // Name a mistyped non-ASCII letter whole rather than by its first byte.
+      letter = letters.substr(0, static_cast<size_t>(base::utf8::DecodeRune(letters).width));
+    }
     if (flag == nullptr) {
       if (options.skip_unknown) {
-        if (letters.size() >= 2 && letters[1] == '=') return Error();  // "-x=value": all of it skipped
-        if (letters.size() == 1 && next != end && !(next->size() > 0 && (*next)[0] == '-')) ++next;
-        letters.remove_prefix(1);
+        if (letters.size() > letter.size() && letters[letter.size()] == '=') return Error();  // "-x=value": all skipped
+        if (letters.size() == letter.size() && next != end && !(next->size() > 0 && (*next)[0] == '-')) ++next;
+        letters.remove_prefix(letter.size());
         continue;
       }
       return MakeParseError(ParseErrorKind::kUnknownShorthand,

@@ -1,0 +1,120 @@
+// Program names, the version text, exit statuses and the exit-code probe.
+#include <memory>
+
+#include "base/strings.h"
+#include "cli/entry.h"
+#include "command/command.h"
+
+#ifndef TOVRIK_VERSION_TEXT
+#define TOVRIK_VERSION_TEXT "1.5.0"
+#endif
+
+namespace tovrik::cli {
+namespace {
+
+constexpr std::string_view kDefaultVersion = "1.5.0";
+
+// ignoredFlagValue: stands for a flag in the exit-code probe; accepts anything and stores nothing.
+class IgnoredFlagValue : public command::Value {
+ public:
+  IgnoredFlagValue(std::string kind, bool no_opt) : kind_(std::move(kind)), no_opt_(no_opt) {}
+  std::string String() const override { return ""; }
+  base::Error Set(std::string_view) override { return base::Error(); }
+  std::string Type() const override { return kind_; }
+  bool IsBoolFlag() const override { return no_opt_; }
+
+ private:
+  std::string kind_;
+  bool no_opt_;
+};
+
+}  // namespace
+
+std::string CommandName(const command::Command& cmd) {
+  const std::string* name = cmd.Context().Value(kNameContextKey);
+  return name == nullptr || name->empty() ? std::string(kFullName) : *name;
+}
+
+std::string DetectNameForOS(std::string_view program_path, std::string_view os) {
+  std::string_view path = program_path;
+  if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    path.remove_prefix(2);
+  }
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  size_t sep = path.find_last_of("/\\");
+  std::string_view element = sep == std::string_view::npos ? path : path.substr(sep + 1);
+  if (element.size() >= 4 && base::EqualFoldASCII(element.substr(element.size() - 4), ".exe")) {
+    element.remove_suffix(4);
+  }
+  bool is_short = os == "windows" ? base::EqualFoldASCII(element, kShortName) : element == kShortName;
+  return std::string(is_short ? kShortName : kFullName);
+}
+
+std::string ModuleVersion(std::string_view recorded) {
+  if (recorded.empty() || recorded[0] != 'v') return "";
+  size_t hyphens = 0;
+  for (char c : recorded) {
+    if (c == '-') ++hyphens;
+    if (c == '+') return "";
+  }
+  if (hyphens > 1) return "";
+  return std::string(recorded.substr(1));
+}
+
+std::string EffectiveVersion(std::string_view built_in, std::optional<std::string_view> recorded) {
+  if (built_in != kDefaultVersion) return std::string(built_in);
+  if (recorded.has_value()) {
+    std::string v = ModuleVersion(*recorded);
+    if (!v.empty()) return v;
+  }
+  return std::string(kDefaultVersion);
+}
+
+std::string EffectiveVersion() {
+#ifdef TOVRIK_MODULE_VERSION
+  return EffectiveVersion(TOVRIK_VERSION_TEXT, std::string_view(TOVRIK_MODULE_VERSION));
+#else
+  return EffectiveVersion(TOVRIK_VERSION_TEXT, std::nullopt);
+#endif
+}
+
+base::Error NewComparisonExit(int code, std::string status) {
+  std::string text = "map comparison: " + status;
+  return base::WithDetail(std::move(text), std::make_shared<const ComparisonExit>(code, std::move(status)));
+}
+
+base::Error NewComparisonErrorExit(const base::Error& cause) {
+  return base::WithDetail(cause.message(), std::make_shared<const ComparisonErrorExit>(), cause);
+}
+
+ExitStatus ExitStatusFor(const base::Error& err) {
+  if (!err) return {0, false};
+  if (base::As<ComparisonErrorExit>(err) != nullptr) return {3, true};
+  if (const auto* exit = base::As<ComparisonExit>(err)) return {exit->code, false};
+  return {1, true};
+}
+
+bool MapCompareExitCodesSelected(command::Command& cmd, const std::vector<std::string>& args) {
+  command::FlagSet probe;  // "map compare exit-code probe": silent, interspersed, unknown flags skipped
+  bool exit_code = false;
+  cmd.InitDefaultFlags();
+  const command::FlagSet all = cmd.AllFlags();
+  for (const auto& flag : all.InOrder()) {
+    if (flag->name == "exit-code") {
+      probe.Bool(&exit_code, flag->name, flag->shorthand, false, flag->usage).no_opt_default = flag->no_opt_default;
+      continue;
+    }
+    command::Flag& copy =
+        probe.Var(std::make_unique<IgnoredFlagValue>(flag->value->Type(), !flag->no_opt_default.empty()), flag->name,
+                  flag->shorthand, flag->usage);
+    copy.no_opt_default = flag->no_opt_default;
+  }
+  command::ParseOptions options;
+  options.interspersed = true;
+  options.skip_unknown = true;
+  base::Error err = probe.Parse(args, options);
+  if (probe.Changed("exit-code") && exit_code) return true;
+  return err && err.message().find("--exit-code") != std::string::npos;
+}
+
+}  // namespace tovrik::cli

@@ -1,0 +1,68 @@
+// The one options record that every command of a tree shares, and the profiler names.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrik::cli {
+
+// Filled by the parser from the flags of the command that runs; flags of commands that do not run leave their
+// fields at these defaults. One record per command tree; it lives as long as the tree.
+struct Options {
+  std::string displayName;  // the program name the tree was built with
+  bool environments = false;
+  bool lockfiles = false;
+  bool npmWorkspaceLocks = false;
+  bool assessment = false;
+  bool availability = false;
+  std::string focusProject;
+  std::vector<std::string> focusRelated;
+  std::string focusAffectedBy;
+  bool json = false;
+  bool breakdown = false;
+  int workers = 0;
+  int64_t maxFileBytes = 0;
+  std::string source = "auto";
+  std::string revision = "HEAD";
+  std::string tree;
+  std::string onError = "fail";
+  int maxTreeSize = 100000;
+  bool strategies = false;
+  std::map<std::string, std::string> fileStrategies;  // path to strategy text, set by the analyze road
+  bool metrics = false;
+  std::string metricsScope = "source";
+  int64_t metricsMaxFileBytes = 16777216;
+  bool metricsFiles = false;
+  bool projects = false;
+  bool declarations = false;
+  bool discovery = false;
+  bool registries = false;
+  bool graph = false;
+  bool structure = false;
+  bool structureFunctions = false;
+  bool structureHotspots = false;
+  bool formats = false;
+  std::string structuralWorker;
+  int64_t structuralMaxFileBytes = 8388608;
+  std::chrono::nanoseconds structuralTimeout = std::chrono::seconds(10);
+  std::string rulesFile;
+  std::string syftReport;
+  std::string syftRoot;
+  std::string syftReportSHA256;
+  std::string syftSourceTree;
+  int64_t syftMaxBytes = 16777216;
+};
+
+// The profilers of `analyze`, in the order their commands are added.
+inline constexpr std::array<std::string_view, 19> kProfilers = {
+    "languages",  "discovery",  "formats",  "rules",        "registries", "metrics",    "projects",
+    "declarations", "environments", "lockfiles", "assessment", "focus",     "availability", "graph",
+    "packages",   "structure",  "frameworks", "ecosystems", "all",
+};
+
+}  // namespace tovrik::cli

@@ -1,0 +1,13 @@
+// Commands whose builders are not part of this build yet. Each one's own source replaces its entry here.
+#include "cli/tree.h"
+
+namespace tovrik::cli {
+
+std::unique_ptr<command::Command> NewExplainCommand(Options&) { return nullptr; }
+std::unique_ptr<command::Command> NewCompareCommand(Options&) { return nullptr; }
+std::unique_ptr<command::Command> NewPlanCommand(Options&) { return nullptr; }
+std::unique_ptr<command::Command> NewCapabilitiesCommand(Options&) { return nullptr; }
+std::unique_ptr<command::Command> NewMapCommand(Options&) { return nullptr; }
+std::unique_ptr<command::Command> NewMapCompareCommand(Options&) { return nullptr; }
+
+}  // namespace tovrik::cli
