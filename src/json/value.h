@@ -30,14 +30,14 @@ class Value {
   enum class Kind : uint8_t { kNull, kBool, kNumber, kString, kArray, kObject };
   struct Member;
 
-  Value() = default;  // null
+  Value();  // null
   ~Value();
   Value(const Value& other);
   Value(Value&& other) noexcept = default;
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
 
-  static Value Null() { return Value(); }
+  static Value Null();
   static Value Bool(bool b);
   // `text` must be a valid JSON number (IsValidNumber); use NumberFromText for text of unknown shape.
   static Value Number(std::string text);
@@ -45,8 +45,10 @@ class Value {
   static Value Int(int64_t v);
   static Value Uint(uint64_t v);
   static Value String(std::string s);
-  static Value Array(std::vector<Value> items = {});
-  static Value Object(std::vector<Member> members = {});
+  static Value Array();
+  static Value Array(std::vector<Value> items);
+  static Value Object();
+  static Value Object(std::vector<Member> members);
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::kNull; }
@@ -107,6 +109,9 @@ struct Value::Member {
   Value value;
   friend bool operator==(const Member& a, const Member& b) = default;
 };
+
+inline Value::Value() = default;
+inline Value Value::Null() { return Value(); }
 
 // Integer text (-?(0|[1-9][0-9]*)) within range; the forms Go's strconv.ParseInt accepts from a JSON number.
 std::optional<int64_t> ParseInt64(std::string_view number_text);
