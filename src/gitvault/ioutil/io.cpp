@@ -316,3 +316,33 @@ base::Error PipeWriter::CloseWithError(base::Error err) {
 PipeWriter::~PipeWriter() { (void)Close(); }
 
 }  // namespace tovrik::gitvault::ioutil
+
+namespace tovrik::gitvault::ioutil {
+
+IoResult SectionReader::Read(uint8_t* p, size_t len) {
+  if (pos_ >= size_) return {0, len == 0 ? base::Error() : ErrEndOfStream};
+  len = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(len), size_ - pos_));
+  IoResult r = src_->ReadAt(p, len, pos_);
+  pos_ += static_cast<int64_t>(r.n);
+  if (r.n > 0 && r.err && r.err.SameAs(ErrEndOfStream)) r.err = base::Error();
+  return r;
+}
+
+IoResult SectionReader::ReadAt(uint8_t* p, size_t len, int64_t offset) {
+  if (offset < 0) return {0, ErrNegativeRead};
+  if (offset >= size_) return {0, ErrEndOfStream};
+  bool short_read = static_cast<int64_t>(len) > size_ - offset;
+  if (short_read) len = static_cast<size_t>(size_ - offset);
+  IoResult r = src_->ReadAt(p, len, offset);
+  if (!r.err && short_read) r.err = ErrEndOfStream;
+  return r;
+}
+
+base::Result<int64_t> SectionReader::Seek(int64_t offset, Whence whence) {
+  int64_t base = whence == Whence::kStart ? 0 : whence == Whence::kCurrent ? pos_ : size_;
+  if (base + offset < 0) return ErrNegativeRead;
+  pos_ = base + offset;
+  return pos_;
+}
+
+}  // namespace tovrik::gitvault::ioutil

@@ -221,3 +221,23 @@ class PipeWriter final : public WriteCloser {
 };
 
 }  // namespace tovrik::gitvault::ioutil
+
+namespace tovrik::gitvault::ioutil {
+
+// A seekable stream over a positional source of a known size (a file): reads, positional reads, seeking and
+// its size, without sharing any position with other users of the source.
+class SectionReader final : public ReadSeeker, public ReaderAt, public Sizer {
+ public:
+  SectionReader(ReaderAt* src, int64_t size) : src_(src), size_(size) {}
+  IoResult Read(uint8_t* p, size_t len) override;
+  IoResult ReadAt(uint8_t* p, size_t len, int64_t offset) override;
+  base::Result<int64_t> Seek(int64_t offset, Whence whence) override;
+  base::Result<int64_t> StatSize() override { return size_; }
+
+ private:
+  ReaderAt* src_;
+  int64_t size_;
+  int64_t pos_ = 0;
+};
+
+}  // namespace tovrik::gitvault::ioutil
