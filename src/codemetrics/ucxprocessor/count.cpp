@@ -33,23 +33,30 @@ GuardMap& Guards() {
   return *guards;
 }
 
-// The job's callback: counting goes on while the cancellation test finds no error.
+// The job's callback: counting goes on while the context is not done. `Done` is one atomic load; a passed
+// deadline shows there once the deadline timer cancels the context, and Count asks `Err` after counting.
 class cancellation : public FileJobCallback {
  public:
-  explicit cancellation(const std::function<base::Error()>& stopped) : stopped_(stopped) {}
-  bool ProcessLine(const FileJob&, std::int64_t, LineType) override { return stopped_().ok(); }
+  cancellation(const base::Context& ctx, const std::function<void(std::int64_t)>* on_line)
+      : ctx_(ctx), on_line_(on_line) {}
+  bool ProcessLine(const FileJob&, std::int64_t lines, LineType) override {
+    if (on_line_ != nullptr) (*on_line_)(lines);
+    return !ctx_.Done();
+  }
 
  private:
-  const std::function<base::Error()>& stopped_;
+  const base::Context& ctx_;
+  const std::function<void(std::int64_t)>* on_line_;
 };
 
 }  // namespace
 
 namespace internal {
 
-base::Result<CountResult> CountUntil(const std::function<base::Error()>& stopped, std::string_view path,
-                                     std::string_view language, std::string_view content) {
-  TOVRIK_RETURN_IF_ERROR(stopped());
+base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::string_view path,
+                                            std::string_view language, std::string_view content,
+                                            const std::function<void(std::int64_t)>* on_line) {
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   const auto [grammar, found] = Grammar(language);
   if (!found) {
     return base::WrapWithText(ErrNoGrammar, ErrNoGrammar.message() + ": " + std::string(language));
@@ -57,13 +64,13 @@ base::Result<CountResult> CountUntil(const std::function<base::Error()>& stopped
   if (!base::utf8::Valid(content)) return ErrNonUTF8Content;
   if (std::memchr(content.data(), 0, content.size()) != nullptr) return ErrBinaryContent;
   GuardMap& guards = Guards();
-  TOVRIK_RETURN_IF_ERROR(stopped());
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   auto guard = guards.find(grammar);
   // Every grammar of the table has a guard; the table and the guards are made from the same rows.
   std::call_once(guard->second, [&] { LoadLanguageFeature(grammar); });
-  TOVRIK_RETURN_IF_ERROR(stopped());
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
 
-  cancellation callback(stopped);
+  cancellation callback(ctx, on_line);
   FileJob job;
   job.Language = std::string(grammar);
   job.Filename = std::string(path);
@@ -71,10 +78,15 @@ base::Result<CountResult> CountUntil(const std::function<base::Error()>& stopped
   job.Bytes = static_cast<std::int64_t>(content.size());
   job.Callback = &callback;
   CountStats(job);
-  TOVRIK_RETURN_IF_ERROR(stopped());
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   return CountResult{job.Language, job.Lines, job.Code, job.Comment, job.Blank, job.Complexity};
 }
 
 }  // namespace internal
+
+base::Result<CountResult> Count(const base::Context& ctx, std::string_view path, std::string_view language,
+                                std::string_view content) {
+  return internal::CountWithLineHook(ctx, path, language, content, nullptr);
+}
 
 }  // namespace tovrik::codemetrics::ucxprocessor

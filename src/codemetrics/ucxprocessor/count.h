@@ -13,12 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "codemetrics/ucxprocessor/grammar_table.h"
 
-namespace tovrik::base {
-class Context;
-}
 
 namespace tovrik::codemetrics::ucxprocessor {
 
@@ -45,10 +43,11 @@ base::Result<CountResult> Count(const base::Context& ctx, std::string_view path,
 
 namespace internal {
 
-// Count with the cancellation test as a function: `stopped` returns the error that ends the call, nil while
-// counting may go on. It is asked before the checks, between the steps and at every line end.
-base::Result<CountResult> CountUntil(const std::function<base::Error()>& stopped, std::string_view path,
-                                     std::string_view language, std::string_view content);
+// Count, with `on_line` (when set) called at every line end just before the context is asked; tests use it to
+// cancel in the middle of a file.
+base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::string_view path,
+                                            std::string_view language, std::string_view content,
+                                            const std::function<void(std::int64_t lines)>* on_line);
 
 }  // namespace internal
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Speed of the line counter on a large tree, against cloc, sloccount and cat of the same files.
+#
+#   bench/codemetrics.sh BUILD_DIR [ROOT...]
+#
+# BUILD_DIR is a Release build (bench_codemetrics in BUILD_DIR/bench). The files that bench_codemetrics counts
+# below the ROOTs (default: /usr/include /usr/lib/python3.11 /usr/lib/python3 /usr/share/perl) are copied into one
+# scratch tree, so every tool reads exactly the same files. Each command runs once to warm the cache, then
+# RUNS times (default 5; cloc and sloccount 3); the median wall time is reported with its ratio.
+# Needs cloc and sloccount on PATH (apt-get install cloc sloccount); they are peers here, not dependencies.
+set -euo pipefail
+
+build=${1:?usage: bench/codemetrics.sh BUILD_DIR [ROOT...]}
+shift
+roots=("$@")
+[ ${#roots[@]} -gt 0 ] || roots=(/usr/include /usr/lib/python3.11 /usr/lib/python3 /usr/share/perl)
+bin=$build/bench/bench_codemetrics
+runs=${RUNS:-5}
+peer_runs=${PEER_RUNS:-3}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+tree=$scratch/tree
+mkdir -p "$tree"
+"$bin" list "${roots[@]}" > "$scratch/sources"
+while IFS= read -r f; do
+  mkdir -p "$tree$(dirname "$f")"
+  cp "$f" "$tree$f"
+done < "$scratch/sources"
+"$bin" list "$tree" > "$scratch/list"
+files=$(wc -l < "$scratch/list")
+bytes=$(tr '\n' '\0' < "$scratch/list" | xargs -0 cat | wc -c)
+echo "tree: $files files, $bytes bytes (from ${roots[*]})"
+
+median() {  # median wall seconds of "$@" over $n runs, after one warm-up run
+  local n=$1
+  shift
+  "$@" > /dev/null 2>&1
+  local times=()
+  for _ in $(seq "$n"); do
+    local t0 t1
+    t0=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    t1=$(date +%s.%N)
+    times+=("$(echo "$t1 - $t0" | bc -l)")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+cat_files() { tr '\n' '\0' < "$scratch/list" | xargs -0 cat; }
+
+jobs=$(nproc)
+ours=$(median "$runs" "$bin" count -j "$jobs" "$tree")
+ours1=$(median "$runs" "$bin" count -j 1 "$tree")
+cat_t=$(median "$runs" cat_files)
+cloc_t=$(median "$peer_runs" cloc --skip-uniqueness --quiet "--list-file=$scratch/list")
+sloc_t=$(median "$peer_runs" sloccount "$tree")
+
+ratio() { echo "scale=1; $1 / $2" | bc -l; }
+printf '%-36s %9s\n' "command" "median s"
+printf '%-36s %9.3f\n' "bench_codemetrics count -j $jobs" "$ours"
+printf '%-36s %9.3f\n' "bench_codemetrics count -j 1" "$ours1"
+printf '%-36s %9.3f\n' "cat (same files)" "$cat_t"
+printf '%-36s %9.3f\n' "cloc --skip-uniqueness" "$cloc_t"
+printf '%-36s %9.3f\n' "sloccount" "$sloc_t"
+echo "cloc / ours (-j $jobs):       $(ratio "$cloc_t" "$ours")x   (goal >= 40x)"
+echo "cloc / ours (-j 1):           $(ratio "$cloc_t" "$ours1")x"
+echo "sloccount / ours (-j $jobs):  $(ratio "$sloc_t" "$ours")x"
+echo "ours (-j $jobs) / cat:        $(ratio "$ours" "$cat_t")x   (goal <= 3x)"
+echo "ours (-j 1) / cat:            $(ratio "$ours1" "$cat_t")x"
