@@ -3,6 +3,7 @@
 #include <cassert>
 #include <charconv>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -12,19 +13,49 @@ namespace tovrik::json {
 
 // ---- construction, copy, destruction (all iterative) ----
 
-Value::~Value() {
-  if (!items_.empty() || !members_.empty()) Clear();
+void Value::Construct() {
+  switch (kind_) {
+    case Kind::kNumber:
+    case Kind::kString: new (&text_) std::string(); break;
+    case Kind::kArray: new (&items_) std::vector<Value>(); break;
+    case Kind::kObject: new (&members_) std::vector<Member>(); break;
+    default: break;
+  }
 }
 
-// Empties this value's containers without recursion: children are moved into a work list and taken apart one
-// level at a time, so each destructor that runs finds no children of its own.
+void Value::Release() {
+  switch (kind_) {
+    case Kind::kNumber:
+    case Kind::kString: text_.~basic_string(); break;
+    case Kind::kArray:
+      Clear();
+      items_.~vector();
+      break;
+    case Kind::kObject:
+      Clear();
+      members_.~vector();
+      break;
+    default: break;
+  }
+  kind_ = Kind::kNull;
+}
+
+// Children are moved into a work list and taken apart one level at a time, so each destructor that runs finds
+// no children of its own.
 void Value::Clear() {
   std::vector<Value> work;
-  auto take = [&](Value& v) {
-    for (Value& c : v.items_) work.push_back(std::move(c));
-    for (Member& m : v.members_) work.push_back(std::move(m.value));
-    v.items_.clear();
-    v.members_.clear();
+  auto take = [&work](Value& v) {
+    if (v.kind_ == Kind::kArray) {
+      for (Value& c : v.items_) {
+        if (c.size() > 0) work.push_back(std::move(c));
+      }
+      v.items_.clear();
+    } else if (v.kind_ == Kind::kObject) {
+      for (Member& m : v.members_) {
+        if (m.value.size() > 0) work.push_back(std::move(m.value));
+      }
+      v.members_.clear();
+    }
   };
   take(*this);
   while (!work.empty()) {
@@ -34,6 +65,22 @@ void Value::Clear() {
   }
 }
 
+Value::~Value() { Release(); }
+
+void Value::MoveFrom(Value&& other) {
+  kind_ = other.kind_;
+  bool_ = other.bool_;
+  switch (kind_) {
+    case Kind::kNumber:
+    case Kind::kString: new (&text_) std::string(std::move(other.text_)); break;
+    case Kind::kArray: new (&items_) std::vector<Value>(std::move(other.items_)); break;
+    case Kind::kObject: new (&members_) std::vector<Member>(std::move(other.members_)); break;
+    default: break;
+  }
+}
+
+Value::Value(Value&& other) noexcept { MoveFrom(std::move(other)); }
+
 Value::Value(const Value& other) {
   std::vector<std::pair<const Value*, Value*>> work{{&other, this}};
   while (!work.empty()) {
@@ -41,17 +88,22 @@ Value::Value(const Value& other) {
     work.pop_back();
     dst->kind_ = src->kind_;
     dst->bool_ = src->bool_;
-    dst->text_ = src->text_;
-    if (!src->items_.empty()) {
-      dst->items_.resize(src->items_.size());  // never resized again, so the pointers below stay valid
-      for (size_t i = 0; i < src->items_.size(); ++i) work.emplace_back(&src->items_[i], &dst->items_[i]);
-    }
-    if (!src->members_.empty()) {
-      dst->members_.resize(src->members_.size());
-      for (size_t i = 0; i < src->members_.size(); ++i) {
-        dst->members_[i].name = src->members_[i].name;
-        work.emplace_back(&src->members_[i].value, &dst->members_[i].value);
-      }
+    switch (src->kind_) {
+      case Kind::kNumber:
+      case Kind::kString: new (&dst->text_) std::string(src->text_); break;
+      case Kind::kArray:
+        // Sized once and never resized again, so the pointers pushed below stay valid.
+        new (&dst->items_) std::vector<Value>(src->items_.size());
+        for (size_t i = 0; i < src->items_.size(); ++i) work.emplace_back(&src->items_[i], &dst->items_[i]);
+        break;
+      case Kind::kObject:
+        new (&dst->members_) std::vector<Member>(src->members_.size());
+        for (size_t i = 0; i < src->members_.size(); ++i) {
+          dst->members_[i].name = src->members_[i].name;
+          work.emplace_back(&src->members_[i].value, &dst->members_[i].value);
+        }
+        break;
+      default: break;
     }
   }
 }
@@ -67,14 +119,8 @@ Value& Value::operator=(const Value& other) {
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     Value taken(std::move(other));  // `other` may live inside this value
-    Clear();
-    kind_ = taken.kind_;
-    bool_ = taken.bool_;
-    text_ = std::move(taken.text_);
-    items_ = std::move(taken.items_);
-    members_ = std::move(taken.members_);
-    taken.items_.clear();
-    taken.members_.clear();
+    Release();
+    MoveFrom(std::move(taken));
   }
   return *this;
 }
@@ -90,7 +136,7 @@ Value Value::Number(std::string text) {
   assert(IsValidNumber(text));
   Value v;
   v.kind_ = Kind::kNumber;
-  v.text_ = std::move(text);
+  new (&v.text_) std::string(std::move(text));
   return v;
 }
 
@@ -118,33 +164,35 @@ Value Value::Uint(uint64_t u) {
 Value Value::String(std::string s) {
   Value v;
   v.kind_ = Kind::kString;
-  v.text_ = std::move(s);
+  new (&v.text_) std::string(std::move(s));
   return v;
 }
 
 Value Value::Array() {
   Value v;
   v.kind_ = Kind::kArray;
+  v.Construct();
   return v;
 }
 
 Value Value::Object() {
   Value v;
   v.kind_ = Kind::kObject;
+  v.Construct();
   return v;
 }
 
 Value Value::Array(std::vector<Value> items) {
   Value v;
   v.kind_ = Kind::kArray;
-  v.items_ = std::move(items);
+  new (&v.items_) std::vector<Value>(std::move(items));
   return v;
 }
 
 Value Value::Object(std::vector<Member> members) {
   Value v;
   v.kind_ = Kind::kObject;
-  v.members_ = std::move(members);
+  new (&v.members_) std::vector<Member>(std::move(members));
   return v;
 }
 
@@ -221,18 +269,32 @@ Value& Value::Set(std::string name, Value v) {
 }
 
 bool operator==(const Value& a, const Value& b) {
+  using Kind = Value::Kind;
   std::vector<std::pair<const Value*, const Value*>> work{{&a, &b}};
   while (!work.empty()) {
     auto [x, y] = work.back();
     work.pop_back();
-    if (x->kind_ != y->kind_ || x->bool_ != y->bool_ || x->text_ != y->text_ ||
-        x->items_.size() != y->items_.size() || x->members_.size() != y->members_.size()) {
-      return false;
-    }
-    for (size_t i = 0; i < x->items_.size(); ++i) work.emplace_back(&x->items_[i], &y->items_[i]);
-    for (size_t i = 0; i < x->members_.size(); ++i) {
-      if (x->members_[i].name != y->members_[i].name) return false;
-      work.emplace_back(&x->members_[i].value, &y->members_[i].value);
+    if (x->kind_ != y->kind_) return false;
+    switch (x->kind_) {
+      case Kind::kNull: break;
+      case Kind::kBool:
+        if (x->bool_ != y->bool_) return false;
+        break;
+      case Kind::kNumber:
+      case Kind::kString:
+        if (x->text_ != y->text_) return false;
+        break;
+      case Kind::kArray:
+        if (x->items_.size() != y->items_.size()) return false;
+        for (size_t i = 0; i < x->items_.size(); ++i) work.emplace_back(&x->items_[i], &y->items_[i]);
+        break;
+      case Kind::kObject:
+        if (x->members_.size() != y->members_.size()) return false;
+        for (size_t i = 0; i < x->members_.size(); ++i) {
+          if (x->members_[i].name != y->members_[i].name) return false;
+          work.emplace_back(&x->members_[i].value, &y->members_[i].value);
+        }
+        break;
     }
   }
   return true;

@@ -33,7 +33,7 @@ class Value {
   Value();  // null
   ~Value();
   Value(const Value& other);
-  Value(Value&& other) noexcept = default;
+  Value(Value&& other) noexcept;
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
 
@@ -95,13 +95,23 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  // Empties the containers of this value and everything below it, without recursion.
   void Clear();
+  // Ends the active storage and makes this null.
+  void Release();
+  // Starts the storage for kind_ (empty text or containers); the previous storage must be released.
+  void Construct();
+  void MoveFrom(Value&& other);
 
   Kind kind_ = Kind::kNull;
   bool bool_ = false;
-  std::string text_;             // number text or string
-  std::vector<Value> items_;     // array
-  std::vector<Member> members_;  // object
+  // One active member by kind: text (number text or string), items (array) or members (object); none for null
+  // and booleans. A union keeps a Value at 40 bytes, which matters for large decoded documents.
+  union {
+    std::string text_;
+    std::vector<Value> items_;
+    std::vector<Member> members_;
+  };
 };
 
 struct Value::Member {
@@ -110,7 +120,7 @@ struct Value::Member {
   friend bool operator==(const Member& a, const Member& b) = default;
 };
 
-inline Value::Value() = default;
+inline Value::Value() {}
 inline Value Value::Null() { return Value(); }
 
 // Integer text (-?(0|[1-9][0-9]*)) within range; the forms Go's strconv.ParseInt accepts from a JSON number.

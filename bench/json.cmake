@@ -1,0 +1,2 @@
+add_executable(bench_json_tokenize ${CMAKE_CURRENT_LIST_DIR}/json_tokenize_bench.cpp)
+target_link_libraries(bench_json_tokenize PRIVATE tovrik_json benchmark::benchmark)
