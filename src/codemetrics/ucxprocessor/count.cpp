@@ -67,7 +67,8 @@ base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::strin
   TOVRIK_RETURN_IF_ERROR(ctx.Err());
   auto guard = guards.find(grammar);
   // Every grammar of the table has a guard; the table and the guards are made from the same rows.
-  std::call_once(guard->second, [&] { LoadLanguageFeature(grammar); });
+  const std::string_view name = grammar;  // a structured binding cannot be captured before C++20 in every compiler
+  std::call_once(guard->second, [name] { LoadLanguageFeature(name); });
   TOVRIK_RETURN_IF_ERROR(ctx.Err());
 
   cancellation callback(ctx, on_line);

@@ -7,6 +7,7 @@
 
 #include "codemetrics/ucxprocessor/database.h"
 #include "codemetrics/ucxprocessor/features.h"
+#include "codemetrics/ucxprocessor/grammar_data.h"
 
 namespace tovrik::codemetrics::ucxprocessor {
 namespace {
@@ -192,6 +193,33 @@ const Case kCases[] = {
 TEST(CountStats, ClassifiesLinesAndCountsComplexity) {
   for (const Case& c : kCases) {
     EXPECT_EQ(CountText(c.grammar, c.text), c.want) << c.grammar << ": " << testing::PrintToString(c.text);
+  }
+}
+
+// Every grammar, on every prefix of a text made of its own tokens (so tokens are cut at every byte at the end of
+// the content): the class counts add up to the line count, which follows from the line feeds alone.
+TEST(CountStats, KeepsItsInvariantsOnEveryGrammar) {
+  for (const auto& entry : internal::kGrammarDatabase) {
+    const Language& r = entry.record;
+    std::string text = "x ";
+    auto add = [&](std::string_view a, std::string_view b) {
+      text.append(a).append(" s\\").append(b).append(" y\n");
+    };
+    for (std::string_view t : r.LineComment) add(t, "");
+    for (std::string_view t : r.ComplexityChecks) add(t, "");
+    for (std::string_view t : r.ComplexityChecksPostfix) add(t, "?");
+    for (std::string_view t : r.ComplexityChecksPostfixExcludes) add(t, "");
+    for (const BlockPair& p : r.MultiLine) add(p.Opener, p.Closer);
+    for (const Quote& q : r.Quotes) add(q.Start, q.End);
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+      const std::string prefix = text.substr(0, n);  // its own allocation: a read past the end is caught
+      const Counts got = CountText(entry.name, prefix);
+      std::int64_t lines = 0;
+      for (char ch : prefix) lines += ch == '\n';
+      if (!prefix.empty() && prefix.back() != '\n') ++lines;
+      ASSERT_EQ(got.lines, lines) << entry.name << " " << n;
+      ASSERT_EQ(got.code + got.comment + got.blank, got.lines) << entry.name << " " << n;
+    }
   }
 }
 
