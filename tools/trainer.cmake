@@ -6,10 +6,8 @@ target_link_libraries(tovrik_trainer_lib PUBLIC tovrik_vexalang_tokenizer tovrik
 add_executable(tovrik_trainer trainer/trainer_main.cpp)
 target_link_libraries(tovrik_trainer PRIVATE tovrik_trainer_lib tovrik_vexalang_data)
 
-if(FALSE)  # the held-out evaluation comes with the detection strategies
-  add_executable(tovrik_classifier_eval trainer/evaluate_main.cpp)
-  target_link_libraries(tovrik_classifier_eval PRIVATE tovrik_vexalang)
-endif()
+add_executable(tovrik_classifier_eval trainer/evaluate_main.cpp)
+target_link_libraries(tovrik_classifier_eval PRIVATE tovrik_vexalang)
 
 if(TOVRIK_TESTS)
   add_executable(tovrik_trainer_test trainer/training_test.cpp)

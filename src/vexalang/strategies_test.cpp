@@ -215,6 +215,17 @@ TEST_F(StrategiesTest, ClassifierStrategy) {
   LanguageNames ranked = GetLanguagesByClassifier("", "def f(x):\n    return x\n", candidates);
   ASSERT_FALSE(ranked.empty());
   EXPECT_EQ(ranked.front(), "Python");
+  std::string_view header_row[] = {"C", "C++", "Objective-C"};
+  LanguageNames cxx = GetLanguagesByClassifier(
+      "", "namespace app {\ntemplate <typename T>\nclass Box {\n public:\n  explicit Box(T v) : v_(v) {}\n"
+      "  const T& get() const { return v_; }\n private:\n  T v_;\n};\n}  // namespace app\n", header_row);
+  ASSERT_FALSE(cxx.empty());
+  EXPECT_EQ(cxx.front(), "C++");
+  LanguageNames c = GetLanguagesByClassifier(
+      "", "#include <stdlib.h>\n\nstruct node {\n\tstruct node *next;\n\tint value;\n};\n\n"
+      "extern int list_push(struct node **head, int value);\n", header_row);
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.front(), "C");
   std::string_view no_centroid[] = {"No Such Language"};
   EXPECT_THAT(GetLanguagesByClassifier("", "def f(x):\n    return x\n", no_centroid), IsEmpty());
 }

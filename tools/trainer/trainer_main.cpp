@@ -23,11 +23,11 @@ std::optional<std::string> ModelKeyOfLabel(std::string_view label) {
   const vexalang::data::LanguageRecordTable& records = vexalang::data::LanguageRecordsByID();
   if (std::optional<std::int64_t> id = vexalang::data::LanguageID(label)) {
     auto it = records.find(*id);
-    if (it != records.end() && !it->second.FSName.empty()) return it->second.FSName;
+    if (it != records.end() && !it->second.FSName.empty()) return std::string(it->second.FSName);
     return std::string(label);
   }
   for (const auto& [id, info] : records) {
-    if (!info.FSName.empty() && info.FSName == label) return info.FSName;
+    if (!info.FSName.empty() && info.FSName == label) return std::string(info.FSName);
   }
   return std::nullopt;
 }

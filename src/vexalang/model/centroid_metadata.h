@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "eda47013fa33475f059aa3859c04b27704a5fe621ba96592a938297b1bbe10d1";
-inline constexpr char kModelSHA256[] = "e5ae931060a6f7488ea431fd1ecd9de8970bad8020c2c32c2ede0d0fbdb117d3";
-inline constexpr std::uint32_t kVocabularyCount = 299;
-inline constexpr std::uint32_t kLanguageCount = 2;
-inline constexpr std::uint32_t kEntryCount = 344;
+inline constexpr char kSourceSHA256[] = "39c9f63ebc64d7eb3c9b6ce45d8a1bffe118c95366fc20f0f3f52ce844e0316a";
+inline constexpr char kModelSHA256[] = "bddeacf4a2bf900ac79b3d4a2a7a8954d8b6ed152057b7be700fc5a524e05c89";
+inline constexpr std::uint32_t kVocabularyCount = 11836;
+inline constexpr std::uint32_t kLanguageCount = 28;
+inline constexpr std::uint32_t kEntryCount = 33151;
 
 }  // namespace tovrik::vexalang::model
