@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "gitvault/binary/binary.h"
+#include "gitvault/format/idxfile/idxfile.h"
+#include "gitvault/git_repo_fixture.h"
+#include "gitvault/plumbing/errors.h"
+
+namespace tovrik::gitvault::format::idxfile {
+namespace {
+
+using testing::RepoFixture;
+
+struct Decoded {
+  base::Error err;
+  std::unique_ptr<MemoryIndex> idx = std::make_unique<MemoryIndex>();
+};
+
+Decoded Decode(const std::string& bytes, bool sized = true) {
+  Decoded d;
+  ioutil::BytesReader at(bytes);
+  ioutil::SectionReader with_size(&at, static_cast<int64_t>(bytes.size()));
+  ioutil::BytesReader plain(bytes);
+  Decoder dec(sized ? static_cast<ioutil::Reader*>(&with_size) : &plain);
+  d.err = dec.Decode(d.idx.get());
+  return d;
+}
+
+// Builds an index file: ids (sorted), offsets as stored (top bit = large), large offsets; checksums computed.
+std::string Build(const std::vector<plumbing::Hash>& ids, const std::vector<uint32_t>& offsets,
+                  const std::vector<uint64_t>& large, std::string extra = "") {
+  std::string out("\xff\x74\x4f\x63\x00\x00\x00\x02", 8);
+  auto be32 = [&](uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>(v >> s));
+  };
+  for (int k = 0; k < 256; ++k) {
+    uint32_t c = 0;
+    for (const auto& id : ids) c += id.bytes[0] <= k;
+    be32(c);
+  }
+  for (const auto& id : ids) out.append(reinterpret_cast<const char*>(id.bytes.data()), 20);
+  for (size_t i = 0; i < ids.size(); ++i) be32(static_cast<uint32_t>(0xC0000000u + i));
+  for (uint32_t o : offsets) be32(o);
+  for (uint64_t l : large) {
+    be32(static_cast<uint32_t>(l >> 32));
+    be32(static_cast<uint32_t>(l));
+  }
+  out.append(20, '\x22');
+  auto h = hash::New(hash::HashAlgorithm::AlgorithmSHA1);
+  (void)h->Write(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  uint8_t d[20];
+  h->SumInto(d);
+  out.append(reinterpret_cast<const char*>(d), 20);
+  return out + extra;
+}
+
+// Lookups of real indexes (32-bit offsets and, from index-pack --index-version=2,0x40, 64-bit ones) match
+// git show-index.
+TEST(IdxGitTest, MatchesShowIndex) {
+  RepoFixture& repo = RepoFixture::Get();
+  for (const auto* pack : {&repo.ofs, &repo.large_offsets}) {
+    SCOPED_TRACE(pack->idx_path);
+    std::string bytes = testing::ReadFileBytes(pack->idx_path);
+    for (bool sized : {true, false}) {
+      Decoded d = Decode(bytes, sized);
+      ASSERT_FALSE(d.err) << d.err.message();
+      std::string shown = testing::Sh(repo.repo, "git show-index < " + testing::ShellQuote(pack->idx_path));
+      std::istringstream lines(shown);
+      uint64_t offset;
+      std::string id, crc;
+      size_t n = 0, large = 0;
+      std::vector<std::pair<uint64_t, std::string>> by_offset;
+      while (lines >> offset >> id >> crc) {
+        ++n;
+        large += offset > 0x40;
+        plumbing::Hash h = plumbing::NewHash(id);
+        auto found = d.idx->FindOffset(h);
+        ASSERT_TRUE(found.ok()) << id;
+        EXPECT_EQ(static_cast<uint64_t>(*found), offset);
+        auto back = d.idx->FindHash(static_cast<int64_t>(offset));
+        ASSERT_TRUE(back.ok());
+        EXPECT_EQ(back->String(), id);
+        by_offset.emplace_back(offset, id + " " + crc);
+      }
+      EXPECT_EQ(n, d.idx->Count());
+      if (pack == &repo.large_offsets) {
+        EXPECT_GT(d.idx->Offset64.size(), 0u);
+        EXPECT_EQ(d.idx->Offset64.size(), 8 * large);
+      }
+      std::sort(by_offset.begin(), by_offset.end());
+      auto it = d.idx->EntriesByOffset();
+      ASSERT_TRUE(it.ok());
+      for (const auto& [off, text] : by_offset) {
+        auto e = (*it)->Next();
+        ASSERT_TRUE(e.ok());
+        EXPECT_EQ(e->Offset, off);
+        char crc_text[16];
+        std::snprintf(crc_text, sizeof crc_text, "(%08x)", e->CRC32);
+        EXPECT_EQ(e->Hash.String() + " " + crc_text, text);
+      }
+      EXPECT_TRUE((*it)->Next().error().SameAs(ioutil::ErrEndOfStream));
+      EXPECT_TRUE(base::Is(d.idx->FindOffset(plumbing::NewHash("ff")).error(), plumbing::ErrObjectMissing));
+      EXPECT_TRUE(base::Is(d.idx->FindHash(1).error(), plumbing::ErrObjectMissing));
+    }
+  }
+}
+
+TEST(IdxTest, EmptyIndex) {
+  Decoded d = Decode(Build({}, {}, {}));
+  ASSERT_FALSE(d.err) << d.err.message();
+  EXPECT_TRUE(base::Is(d.idx->FindOffset(plumbing::NewHash("00")).error(), plumbing::ErrObjectMissing));
+  EXPECT_TRUE(base::Is(d.idx->FindHash(0).error(), plumbing::ErrObjectMissing));
+  auto it = d.idx->EntriesByOffset();
+  ASSERT_TRUE(it.ok());
+  EXPECT_TRUE((*it)->Next().error().SameAs(ioutil::ErrEndOfStream));
+}
+
+TEST(IdxTest, HeaderAndTableErrors) {
+  std::string good = Build({plumbing::NewHash("0a"), plumbing::NewHash("c8")}, {12, 40}, {});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const base::Error* err;
+    std::string message;  // empty: not checked
+  };
+  std::string bad_magic = good;
+  bad_magic[0] = 'x';
+  std::string v3 = good;
+  v3[7] = 3;
+  std::string fanout = Build({}, {}, {});
+  // Entry 199 holds 5, entry 200 holds 4.
+  for (int k = 0; k < 256; ++k) fanout[8 + 4 * k + 3] = static_cast<char>(k < 199 ? 0 : k == 199 ? 5 : 4);
+  std::string flipped = good;
+  flipped[1040] ^= 1;
+  std::string truncated = good.substr(0, 1050);
+  Case cases[] = {
+      {"magic", bad_magic, &ErrIdxMalformed, "malformed IDX file"},
+      {"version", v3, &ErrIdxVersionUnsupported, "unsupported version: v3"},
+      {"fanout", fanout, &ErrIdxMalformed,
+       "malformed IDX file: fanout table is not monotonically non-decreasing at entry 200"},
+      {"too short for its count", truncated, &ErrIdxMalformed,
+       "malformed IDX file: file size 1050 is inconsistent with object count 2"},
+      {"extra bytes within bound", good + std::string(8, 'x'), nullptr, ""},
+      {"extra bytes past bound", good + std::string(9, 'x'), &ErrIdxMalformed, ""},
+      {"empty", "", &ioutil::ErrEndOfStream, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded d = Decode(c.bytes);
+    if (c.err == nullptr) {
+      EXPECT_FALSE(d.err) << d.err.message();
+      continue;
+    }
+    EXPECT_TRUE(base::Is(d.err, *c.err)) << d.err.message();
+    if (!c.message.empty()) {
+      EXPECT_EQ(d.err.message(), c.message);
+    }
+  }
+  Decoded mismatch = Decode(flipped);
+  EXPECT_TRUE(base::Is(mismatch.err, ErrIdxMalformed));
+  EXPECT_EQ(mismatch.err.message().rfind("malformed IDX file: checksum mismatch: \"", 0), 0u)
+      << mismatch.err.message();
+  // Without a size the cut file fails at the short read instead.
+  Decoded unsized = Decode(truncated, false);
+  EXPECT_TRUE(unsized.err.SameAs(ioutil::ErrUnexpectedEOF)) << unsized.err.message();
+}
+
+TEST(IdxTest, HugeDeclaredCountWithoutSizeAllocatesLittle) {
+  std::string bytes = Build({}, {}, {});
+  for (int k = 0; k < 256; ++k) {
+    bytes[8 + 4 * k] = '\xff';
+    bytes[8 + 4 * k + 1] = bytes[8 + 4 * k + 2] = bytes[8 + 4 * k + 3] = '\xff';
+  }
+  for (int k = 0; k < 255; ++k) std::memset(&bytes[8 + 4 * k], 0, 4);
+  Decoded d = Decode(bytes, false);  // 4 billion ids declared in one bucket, a kilobyte present
+  EXPECT_TRUE(d.err.SameAs(ioutil::ErrUnexpectedEOF)) << d.err.message();
+  Decoded sized = Decode(bytes, true);
+  EXPECT_TRUE(base::Is(sized.err, ErrIdxMalformed));
+}
+
+TEST(IdxTest, LargeOffsets) {
+  plumbing::Hash a = plumbing::NewHash("10"), b = plumbing::NewHash("20");
+  Decoded d = Decode(Build({a, b}, {0x80000000u, 77}, {(uint64_t{1} << 32) + 5}));
+  ASSERT_FALSE(d.err) << d.err.message();
+  EXPECT_EQ(*d.idx->FindOffset(a), (int64_t{1} << 32) + 5);
+  EXPECT_EQ(*d.idx->FindHash((int64_t{1} << 32) + 5), a);
+
+  // Indexes 0 and 5 make two large offsets but the table holds only two: index 5 is out of range.
+  Decoded bad = Decode(Build({a, b}, {0x80000000u, 0x80000005u}, {1, 2}), false);
+  ASSERT_FALSE(bad.err) << bad.err.message();
+  EXPECT_EQ(*bad.idx->FindOffset(a), 1);
+  EXPECT_EQ(bad.idx->FindOffset(b).error().message(), "malformed IDX file: offset64 index out of range");
+  EXPECT_TRUE(base::Is(bad.idx->FindHash(1).error(), ErrIdxMalformed));
+  EXPECT_TRUE(base::Is(bad.idx->EntriesByOffset().error(), ErrIdxMalformed));
+  // The build is tried once: afterwards only the pair FindOffset recorded is known.
+  EXPECT_EQ(*bad.idx->FindHash(1), a);
+  EXPECT_TRUE(base::Is(bad.idx->FindHash(2).error(), plumbing::ErrObjectMissing));
+}
+
+TEST(IdxTest, SameOffsetTwice) {
+  plumbing::Hash a = plumbing::NewHash("10"), b = plumbing::NewHash("20");
+  Decoded d = Decode(Build({a, b}, {50, 50}, {}));
+  ASSERT_FALSE(d.err);
+  EXPECT_EQ(*d.idx->FindHash(50), b);  // the later one in index order
+  EXPECT_EQ(*d.idx->FindOffset(a), 50);
+  EXPECT_EQ(*d.idx->FindHash(50), a);
+}
+
+TEST(IdxTest, FindOffsetBeforeFindHash) {
+  plumbing::Hash a = plumbing::NewHash("10"), b = plumbing::NewHash("20");
+  Decoded d = Decode(Build({a, b}, {50, 90}, {}));
+  ASSERT_FALSE(d.err);
+  EXPECT_EQ(*d.idx->FindOffset(a), 50);
+  EXPECT_EQ(*d.idx->FindHash(90), b);
+}
+
+}  // namespace
+}  // namespace tovrik::gitvault::format::idxfile
