@@ -1,0 +1,218 @@
+#include "scanner/directory_source.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/context.h"
+#include "base/strings.h"
+#include "scanner/bounded_read.h"
+#include "scanner/env_tree.h"
+
+namespace tovrik::scanner {
+namespace {
+
+constexpr std::string_view kUnsupportedAttributes = "unsupported_gitattributes";
+
+std::string Child(const std::string& dir, std::string_view name) {
+  if (dir == ".") return std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+size_t DepthOf(const std::string& path) {
+  return path == "." ? 0 : static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + 1;
+}
+
+bool SkippedDirectory(platform::FileSystem& root, const Options& o, const std::string& path,
+                      std::string_view name, std::optional<EnvTreeMatch>* env) {
+  if (name == ".git") return true;
+  if (ExcludesPath(o, path)) return true;
+  if (o.SummarizeTrees && path != ".") {
+    auto match = CheckEnvTree(root, path);
+    if (match) {
+      if (env) *env = std::move(match);
+      return true;
+    }
+  }
+  return false;
+}
+
+result WarningOnly(std::string path, std::string code, std::string message) {
+  result r;
+  r.warnings.push_back({std::move(path), std::move(code), std::move(message)});
+  return r;
+}
+
+class Walker {
+ public:
+  Walker(platform::FileSystem& root, const Options& o, const base::Context& ctx, JobQueue& jobs,
+         const SendFunction& send)
+      : root_(root), o_(o), ctx_(ctx), jobs_(jobs), send_(send) {}
+
+  base::Error Directory(const std::string& path) {
+    if (ctx_.Done()) return ctx_.Err();
+    TOVRIK_RETURN_IF_ERROR(PushRules(path));
+    auto entries = root_.ReadDir(path);
+    if (!entries.ok()) return Unreadable(path, entries.error());
+    for (const platform::DirEntry& e : *entries) {
+      if (ctx_.Done()) return ctx_.Err();
+      const std::string child = Child(path, e.name);
+      if (e.type == platform::FileType::kDirectory) {
+        std::optional<EnvTreeMatch> env;
+        if (SkippedDirectory(root_, o_, child, e.name, &env)) {
+          if (env) TOVRIK_RETURN_IF_ERROR(SendTree(*env));
+          continue;
+        }
+        TOVRIK_RETURN_IF_ERROR(Directory(child));
+        continue;
+      }
+      TOVRIK_RETURN_IF_ERROR(Entry(child));
+    }
+    return base::Error();
+  }
+
+ private:
+  base::Error Send(result r) {
+    if (!send_(std::move(r))) return ctx_.Err() ? ctx_.Err() : base::kErrCanceled;
+    return base::Error();
+  }
+
+  base::Error Unreadable(const std::string& path, const base::Error& err) {
+    if (o_.ErrorPolicy != kPolicyContinue) return err;
+    result r;
+    r.path = path;
+    r.skipped = true;
+    r.unreadableTree = true;
+    if (base::Is(err, platform::ErrPermission)) {
+      r.warnings.push_back({path, "permission_denied", "directory not accessible: " + err.message()});
+    } else {
+      r.warnings.push_back({path, "walk_error", err.message()});
+    }
+    return Send(std::move(r));
+  }
+
+  base::Error SendTree(const EnvTreeMatch& match) {
+    const EnvTreeSummary s = SummarizeEnvTree(root_, o_.SummarizeTreeEntryCap, match);
+    result r;
+    r.envTree = profile::SummarizedTree{s.Match.Path, s.Match.Kind,  s.Match.Ecosystem, s.Match.Marker,
+                                        s.Match.Basis, s.Entries,     s.Bytes,           s.Bounded,
+                                        s.LowerBound,  s.Reason};
+    return Send(std::move(r));
+  }
+
+  base::Error PushRules(const std::string& dir) {
+    stack_.resize(std::min(stack_.size(), DepthOf(dir)));
+    const std::string file = Child(dir, ".gitattributes");
+    auto warn = [&](const char* message) {
+      stack_.emplace_back();
+      return Send(WarningOnly(file, std::string(kUnsupportedAttributes), message));
+    };
+    auto info = root_.Lstat(file);
+    if (!info.ok()) {
+      const base::Error& err = info.error();
+      if (base::Is(err, platform::ErrNotExist) ||
+          (base::Is(err, platform::ErrPermission) && o_.ErrorPolicy == kPolicyContinue)) {
+        stack_.emplace_back();
+        return base::Error();
+      }
+      return base::WrapWithText(err, "inspect " + file + ": " + err.message());
+    }
+    if (!info->IsRegular()) return warn("attribute file is not a regular file; rules ignored");
+    if (info->size > kAttributeFileLimit) return warn("attribute file exceeds 1 MiB; rules ignored");
+    auto read = readBoundedSize(root_, file, kAttributeFileLimit);
+    if (!read.ok()) return read.error();
+    if (read->truncated) return warn("attribute file exceeds 1 MiB; rules ignored");
+    parsedAttributes parsed = parseAttributesBoundedFrom(file, file, read->content, kAttributeRuleBudget - accepted_);
+    if (parsed.exceeded) {
+      stack_.emplace_back();
+      return Send(WarningOnly(file, std::string(kUnsupportedAttributes),
+                              "attribute rules exceed " + std::to_string(kAttributeRuleBudget) +
+                                  " rule limit; rules ignored"));
+    }
+    accepted_ += static_cast<int64_t>(parsed.rules.size());
+    stack_.push_back(std::move(parsed.rules));
+    if (parsed.warnings.empty()) return base::Error();
+    result r;
+    for (std::string& text : parsed.warnings) {
+      r.warnings.push_back({file, std::string(kUnsupportedAttributes), std::move(text)});
+    }
+    return Send(std::move(r));
+  }
+
+  base::Error Entry(const std::string& path) {
+    auto info = root_.Lstat(path);
+    if (!info.ok()) return info.error();
+    if (!info->IsRegular()) {
+      result r;
+      r.path = path;
+      r.skipped = true;
+      r.warnings.push_back({path, "non_regular_file", "symlink or special file skipped"});
+      return Send(std::move(r));
+    }
+    stack_.resize(std::min(stack_.size(), DepthOf(path)));
+    auto resolved = resolveAttributeRuleSets(ctx_, path, stack_, path == o_.ExplainPath);
+    if (!resolved.ok()) return resolved.error();
+    job j;
+    j.path = path;
+    j.size = info->size;
+    j.attrs = std::move(resolved->attrs);
+    j.traceOverrides = std::move(resolved->trace);
+    base::Error err = jobs_.Push(ctx_, std::move(j));
+    if (err) return ctx_.Err() ? ctx_.Err() : err;
+    return base::Error();
+  }
+
+  platform::FileSystem& root_;
+  const Options& o_;
+  const base::Context& ctx_;
+  JobQueue& jobs_;
+  const SendFunction& send_;
+  std::vector<std::vector<attributeRule>> stack_;
+  int64_t accepted_ = 0;
+};
+
+class Counter {
+ public:
+  Counter(platform::FileSystem& root, const Options& o, const base::Context& ctx) : root_(root), o_(o), ctx_(ctx) {}
+
+  // Returns true once the limit is reached.
+  base::Result<bool> Directory(const std::string& path) {
+    auto entries = root_.ReadDir(path);
+    if (!entries.ok()) {
+      if (o_.ErrorPolicy == kPolicyContinue && base::Is(entries.error(), platform::ErrPermission)) return false;
+      return entries.error();
+    }
+    for (const platform::DirEntry& e : *entries) {
+      if (ctx_.Done()) return ctx_.Err();
+      const std::string child = Child(path, e.name);
+      if (e.type == platform::FileType::kDirectory) {
+        if (SkippedDirectory(root_, o_, child, e.name, nullptr)) continue;
+        auto tripped = Directory(child);
+        if (!tripped.ok() || *tripped) return tripped;
+        continue;
+      }
+      if (++count_ >= o_.MaxTreeSize) return true;
+    }
+    return false;
+  }
+
+ private:
+  platform::FileSystem& root_;
+  const Options& o_;
+  const base::Context& ctx_;
+  int64_t count_ = 0;
+};
+
+}  // namespace
+
+base::Error DirectorySource::walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) {
+  Walker w(*root_, options_, ctx, jobs, send);
+  return w.Directory(".");
+}
+
+base::Result<bool> directoryTreeLimit(const base::Context& ctx, platform::FileSystem& root, const Options& options) {
+  if (ctx.Done()) return ctx.Err();
+  Counter c(root, options, ctx);
+  return c.Directory(".");
+}
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,249 @@
+// The profiler fan-out: one job serves every selected section reader in one pass.
+#include <algorithm>
+
+#include "base/context.h"
+#include "scanner/analyze.h"
+#include "scanner/bounded_read.h"
+#include "vexalang/lookups.h"
+
+namespace tovrik::scanner {
+
+bool DiscoveryFile::LinguistVendored() const {
+  if (Vendored) return *Vendored;
+  if (VendorPath) return *VendorPath;
+  return vexalang::IsVendor(Path);
+}
+
+ReaderRead candidateRead(std::shared_ptr<platform::FileSystem> root, const job& j) {
+  JobRead own = j.read;
+  std::string path = j.path;
+  return [root = std::move(root), own = std::move(own), path = std::move(path)](
+             const base::Context& ctx, int64_t n) -> base::Result<ReadResult> {
+    if (ctx.Done()) return ctx.Err();
+    if (n < 0) n = 0;
+    if (own) return own(n);
+    auto r = readBoundedSize(*root, path, n - 1);
+    if (!r.ok()) return r.error();
+    return ReadResult{std::move(r->content), r->size};
+  };
+}
+
+namespace {
+
+struct CacheState {
+  bool loaded = false;
+  std::string content;
+  int64_t size = 0;
+};
+
+}  // namespace
+
+JobRead cachedFileReader(std::shared_ptr<platform::FileSystem> root, const job& j) {
+  auto state = std::make_shared<CacheState>();
+  JobRead wrapped = j.read;
+  std::string path = j.path;
+  return [state, root = std::move(root), wrapped = std::move(wrapped),
+          path = std::move(path)](int64_t n) -> base::Result<ReadResult> {
+    if (n < 0) n = 0;
+    const int64_t have = static_cast<int64_t>(state->content.size());
+    if (state->loaded && (have >= n || have == state->size)) {
+      return ReadResult{state->content.substr(0, static_cast<size_t>(std::min(n, have))), state->size};
+    }
+    ReadResult fresh;
+    if (wrapped) {
+      auto r = wrapped(n);
+      if (!r.ok()) return r.error();
+      fresh = std::move(r).value();
+    } else {
+      auto r = readBoundedSize(*root, path, n);
+      if (!r.ok()) return r.error();
+      fresh = ReadResult{std::move(r->content), r->size};
+      if (static_cast<int64_t>(fresh.data.size()) > n) fresh.data.resize(static_cast<size_t>(n));
+    }
+    if (state->loaded && (fresh.size != state->size || fresh.data.compare(0, state->content.size(), state->content) != 0)) {
+      return base::NewError(path + " changed during profiling");
+    }
+    state->loaded = true;
+    state->content = fresh.data;
+    state->size = fresh.size;
+    return fresh;
+  };
+}
+
+namespace {
+
+base::Error RegistryReadError(const base::Error& err) {
+  if (!err) return err;
+  if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return err;
+  return kErrRegistryRead;
+}
+
+Analysis Reduced(const base::Context& ctx, result r) {
+  if (ctx.Done()) return Analysis{result(), ctx.Err()};
+  r.skipped = true;
+  return Analysis{std::move(r), base::Error()};
+}
+
+void ParseProject(const AnalysisEnv& env, const job& j, Analysis& a) {
+  const Options& o = *env.options;
+  const int64_t limit = o.MaxFileBytes > 0 ? std::min(o.MaxFileBytes, kManifestLimit) : kManifestLimit;
+  auto too_large = [&] {
+    a.res.projectDiagnostics.push_back(
+        {j.path, "manifest_too_large", "manifest omitted because it exceeds the configured read limit"});
+  };
+  if (j.size > limit) {
+    too_large();
+    return;
+  }
+  ReadResult read;
+  if (j.read) {
+    auto r = j.read(limit + 1);
+    if (!r.ok()) {
+      a.err = a.res.registryFile ? RegistryReadError(r.error()) : r.error();
+      a.err = recoverable(a.err);
+      return;
+    }
+    read = std::move(r).value();
+  } else {
+    auto r = readBoundedSize(*env.root, j.path, limit);
+    if (!r.ok()) {
+      a.err = recoverable(a.res.registryFile ? RegistryReadError(r.error()) : r.error());
+      return;
+    }
+    read = ReadResult{std::move(r->content), r->size};
+  }
+  const int64_t got = static_cast<int64_t>(read.data.size());
+  if (read.size > limit || got > limit) {
+    too_large();
+  } else if (got == read.size) {
+    a.res.inventorySize = read.size;
+    a.res.projectDocument = env.readers->ParseProject(j.path, read.data);
+    if (a.res.declarationFile && env.readers->IsDotnetOrJVMProject(j.path)) {
+      a.res.declarationFile->Legacy = a.res.projectDocument;
+    }
+  } else {
+    a.res.projectDiagnostics.push_back(
+        {j.path, "incomplete_manifest", "manifest changed or could not be completely read"});
+  }
+}
+
+std::optional<DeclarationCandidate> declarationCandidate(const AnalysisEnv& env, const job& j) {
+  if (!env.readers->IsDeclarationManifest(j.path)) return std::nullopt;
+  return DeclarationCandidate{j.path, j.size, candidateRead(env.root, j), nullptr};
+}
+
+}  // namespace
+
+Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
+  const Options& o = *env.options;
+  std::optional<Candidate> formats;
+  if (o.Formats) formats = Candidate{j.path, j.size, candidateRead(env.root, j)};
+  if (o.FormatsOnly) {
+    result r;
+    r.path = j.path;
+    r.formatFile = std::move(formats);
+    return Reduced(ctx, std::move(r));
+  }
+  std::optional<DeclarationCandidate> declarations;
+  if (o.Declarations) declarations = declarationCandidate(env, j);
+  if (o.DeclarationsOnly) {
+    result r;
+    r.path = j.path;
+    r.declarationSelected = true;
+    r.declarationFile = std::move(declarations);
+    return Reduced(ctx, std::move(r));
+  }
+  std::optional<Candidate> registries;
+  if (o.Registries && env.readers->IsRegistryConfiguration(j.path)) {
+    registries = Candidate{j.path, j.size, candidateRead(env.root, j)};
+  }
+  std::optional<RulesFile> rules_file;
+  JobRead rules_read;
+  if (o.Rules) {
+    rules_file = RulesFile{j.path, j.size};
+    rules_read = j.read;
+  }
+  std::optional<DiscoveryFile> discovery;
+  if (o.Discovery) {
+    const bool vendor_path = vexalang::IsVendor(j.path);
+    j.vendorPath = vendor_path;
+    discovery = DiscoveryFile{j.path, j.size, j.attrs.vendored, j.attrs.generated, j.attrs.documentation, vendor_path};
+  }
+  if (o.DiscoveryOnly) {
+    result r;
+    r.path = j.path;
+    r.discoveryFile = std::move(discovery);
+    return Reduced(ctx, std::move(r));
+  }
+  if (o.RegistriesOnly) {
+    result r;
+    r.path = j.path;
+    r.discoveryFile = std::move(discovery);
+    r.registryFile = std::move(registries);
+    return Reduced(ctx, std::move(r));
+  }
+  if (o.RulesOnly) {
+    result r;
+    r.path = j.path;
+    r.discoveryFile = std::move(discovery);
+    r.rulesFile = std::move(rules_file);
+    r.rulesRead = std::move(rules_read);
+    return Reduced(ctx, std::move(r));
+  }
+  if (o.Projects || o.Structure) j.read = cachedFileReader(env.root, j);
+
+  Analysis a = analyzeFileBase(ctx, env, j);
+  a.res.formatFile = std::move(formats);
+  a.res.declarationFile = std::move(declarations);
+  a.res.declarationSelected = o.Declarations;
+  a.res.discoveryFile = std::move(discovery);
+  a.res.registryFile = std::move(registries);
+  if (a.err && a.res.registryFile) a.err = RegistryReadError(a.err);
+  if (rules_file) {
+    a.res.rulesFile = std::move(rules_file);
+    a.res.rulesRead = std::move(rules_read);
+  }
+  if (a.err || !o.Projects || !env.readers->IsProjectManifest(j.path)) return a;
+  ParseProject(env, j, a);
+  return a;
+}
+
+Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, const job& j) {
+  const Options& o = *env.options;
+  if (!o.ExplainPath.empty()) {
+    if (ctx.Done()) return Analysis{result(), ctx.Err()};
+    result r;
+    r.path = j.path;
+    r.skipped = true;
+    if (j.path == o.ExplainPath) {
+      Analysis traced = analyzeFile(ctx, env, j);
+      r.warnings = std::move(traced.res.warnings);
+      r.languageTrace = std::move(traced.res.languageTrace);
+      return Analysis{std::move(r), traced.err};
+    }
+    return Analysis{std::move(r), base::Error()};
+  }
+  if (o.Focus) {
+    if (ctx.Done()) return Analysis{result(), ctx.Err()};
+    result r;
+    r.path = j.path;
+    r.skipped = true;
+    r.declarationSelected = true;
+    r.selectedJob = j;
+    r.declarationFile = declarationCandidate(env, j);
+    return Analysis{std::move(r), base::Error()};
+  }
+  if (!o.AvailabilityOnly) {
+    Analysis a = analyzeFile(ctx, env, j);
+    if (o.Availability || o.Environments || o.Lockfiles) a.res.selectedJob = j;
+    return a;
+  }
+  if (ctx.Done()) return Analysis{result(), ctx.Err()};
+  result r;
+  r.path = j.path;
+  r.skipped = true;
+  r.selectedJob = j;
+  return Analysis{std::move(r), base::Error()};
+}
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,156 @@
+#include "scanner/options.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "base/context.h"
+#include "base/path.h"
+#include "base/quote.h"
+#include "base/strings.h"
+
+namespace tovrik::scanner {
+namespace {
+
+base::Error Fail(const char* text) { return base::NewError(text); }
+
+}  // namespace
+
+bool validTargetPath(std::string_view p) {
+  if (p.empty() || p == ".") return false;
+  if (base::path::Clean(p) != p) return false;
+  if (base::HasPrefix(p, "/") || p == ".." || base::HasPrefix(p, "../")) return false;
+  for (char c : p) {
+    if (c == '\\' || c == '\0' || c == '\r' || c == '\n') return false;
+  }
+  return true;
+}
+
+base::Error validateTargetedOptions(const Options& o) {
+  const bool explain = !o.ExplainPath.empty();
+  const bool focus = o.Focus != nullptr;
+  const bool rules = o.Rules != nullptr;
+  const bool structure = o.Structure != nullptr;
+  const bool detectors = !o.Detectors.empty();
+  const bool metrics = o.Metrics.has_value();
+  if ((o.Environments || o.Lockfiles) && (focus || explain || o.AvailabilityOnly || o.DiscoveryOnly ||
+                                          o.FormatsOnly || o.RegistriesOnly || o.RulesOnly)) {
+    return Fail("environments and lockfiles cannot run in another targeted or module-only scan");
+  }
+  if (focus && (o.Discovery || o.Formats || rules || o.Registries || o.Projects || structure || detectors ||
+                o.Availability || explain || o.DiscoveryOnly || o.FormatsOnly || o.DeclarationsOnly ||
+                o.RegistriesOnly || o.RulesOnly || o.AvailabilityOnly)) {
+    return Fail("focus runs only its declaration prepass and explicitly requested metrics");
+  }
+  if (o.AvailabilityOnly && (!o.Availability || o.Discovery || o.Formats || rules || o.Registries || o.Projects ||
+                             o.Declarations || metrics || structure || detectors || explain)) {
+    return Fail("availability-only requires availability and cannot run other profilers");
+  }
+  if (o.Availability && (o.DiscoveryOnly || o.FormatsOnly || o.DeclarationsOnly || o.RegistriesOnly || o.RulesOnly)) {
+    return Fail("availability cannot run in another module-only scan");
+  }
+  if (explain && (focus || o.Availability || o.Discovery || o.Formats || rules || o.Registries || o.Projects ||
+                  o.Declarations || metrics || structure || detectors)) {
+    return Fail("a targeted language explanation cannot run other profilers");
+  }
+  if (explain && !validTargetPath(o.ExplainPath)) {
+    return Fail("explanation path must be a clean root-relative file path");
+  }
+  return base::Error();
+}
+
+int ProcessorLimit() {
+  // The CPUs this process may run on (affinity and cpuset limits), else the online count.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min<long>(online, std::numeric_limits<int>::max())) : 1;
+}
+
+base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int processors) {
+  TOVRIK_RETURN_IF_ERROR(validateTargetedOptions(o));
+
+  if (o.Assessment) {
+    o.Discovery = true;
+    o.Declarations = true;
+    o.Lockfiles = true;
+  }
+  if (o.NPMWorkspaceLocks) o.Lockfiles = true;
+  if (o.Focus || o.Environments || o.Lockfiles) o.Declarations = true;
+
+  const bool rules = o.Rules != nullptr;
+  const bool structure = o.Structure != nullptr;
+  const bool detectors = !o.Detectors.empty();
+  const bool metrics = o.Metrics.has_value();
+  if (o.FormatsOnly && (!o.Formats || o.Discovery || rules || o.Registries || o.Projects || o.Declarations ||
+                        metrics || structure || detectors)) {
+    return Fail("formats-only requires formats and cannot run other profilers");
+  }
+  if (o.Formats && (o.DiscoveryOnly || o.DeclarationsOnly || o.RegistriesOnly || o.RulesOnly)) {
+    return Fail("formats cannot run in another module-only scan");
+  }
+  if (o.DeclarationsOnly && (!o.Declarations || o.Discovery || rules || o.Registries || o.Projects || metrics ||
+                             structure || detectors)) {
+    return Fail("declarations-only requires declarations and cannot run other profilers");
+  }
+  if (o.Declarations && (o.DiscoveryOnly || o.RegistriesOnly || o.RulesOnly)) {
+    return Fail("declarations cannot run in a metadata-only or other module-only scan");
+  }
+  if (o.DiscoveryOnly && (o.Registries || o.RegistriesOnly)) return Fail("discovery-only cannot run registries");
+  if (o.RulesOnly && (o.Registries || o.RegistriesOnly)) return Fail("rules-only cannot run registries");
+  if (o.RegistriesOnly && (!o.Registries || rules || o.RulesOnly || o.DiscoveryOnly || o.Projects || metrics ||
+                           structure || detectors)) {
+    return Fail(
+        "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, "
+        "or structure");
+  }
+  if (o.DiscoveryOnly && (rules || o.RulesOnly)) return Fail("discovery-only cannot run rules");
+  if (o.DiscoveryOnly && (!o.Discovery || o.Projects || metrics || structure || detectors)) {
+    return Fail("discovery-only requires discovery and cannot run detectors, projects, metrics, or structure");
+  }
+  if (o.RulesOnly && (!rules || o.DiscoveryOnly || o.Projects || metrics || structure || detectors)) {
+    return Fail("rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only");
+  }
+
+  if (structure) TOVRIK_RETURN_IF_ERROR(o.Structure->CheckCapabilities(ctx));
+
+  if (metrics) {
+    auto normalised = codemetrics::normalizeMetricsOptions(*o.Metrics);
+    if (!normalised.ok()) return normalised.error();
+    o.Metrics = *normalised;
+  }
+
+  if (o.Workers < 0 || o.MaxFileBytes < 0 || o.MaxTreeSize < 0) {
+    return Fail("workers, max file bytes, and max tree size must not be negative");
+  }
+  if (o.Workers > kMaxWorkers) return Fail("workers must not exceed 1024");
+  if (o.Workers == 0) o.Workers = std::min(std::max(processors, 1), kAutoWorkerCap);
+  if (o.MaxTreeSize == 0) o.MaxTreeSize = kDefaultMaxTreeSize;
+  if (o.Source.empty()) o.Source = std::string(kSourceAuto);
+  if (o.Source != kSourceAuto && o.Source != kSourceGit && o.Source != kSourceDirectory) {
+    return base::NewError("unknown source " + base::Quote(o.Source));
+  }
+  if (o.ErrorPolicy.empty()) o.ErrorPolicy = std::string(kPolicyFail);
+  if (o.ErrorPolicy != kPolicyFail && o.ErrorPolicy != kPolicyContinue) {
+    return base::NewError("unknown error policy " + base::Quote(o.ErrorPolicy));
+  }
+  if (!o.Revision.empty() && !o.Tree.empty()) return Fail("revision and tree are mutually exclusive");
+  if (base::ContainsByte(o.Revision, ':')) return Fail("revision must select a commit, not a rev:path expression");
+  if (o.Source == kSourceDirectory && (!o.Revision.empty() || !o.Tree.empty())) {
+    return Fail("revision and tree require Git source");
+  }
+  if (o.MaxFileBytes == std::numeric_limits<int64_t>::max()) return Fail("max file bytes must be less than MaxInt64");
+  for (const auto& d : o.Detectors) {
+    if (d == nullptr) return Fail("detectors must not be nil");
+  }
+  if (ctx.Done()) return ctx.Err();
+  return o;
+}
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,116 @@
+// The options of one scan run: which report sections to build, in which targeted or exclusive mode, where the
+// content comes from, how file errors are handled and under which limits the run stays.
+//
+// `Scan` takes an `Options` by value and works on its own checked copy (`CheckOptions`): implications and
+// defaults change only that copy. Shared references inside the record (detectors, run counters, the focus
+// request, the rules program, the structural worker client) are used, not copied, and must stay unchanged while
+// the run goes on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "codemetrics/metrics.h"
+#include "profile/detector.h"
+
+namespace tovrik::focus {
+struct Request;
+}
+namespace tovrik::rules {
+struct Program;
+}
+
+namespace tovrik::scanner {
+
+inline constexpr std::string_view kSourceAuto = "auto";
+inline constexpr std::string_view kSourceGit = "git";
+inline constexpr std::string_view kSourceDirectory = "directory";
+inline constexpr std::string_view kPolicyFail = "fail";
+inline constexpr std::string_view kPolicyContinue = "continue";
+
+inline constexpr int64_t kDefaultMaxTreeSize = 100000;
+inline constexpr int kMaxWorkers = 1024;
+inline constexpr int kAutoWorkerCap = 16;
+
+using MetricsOptions = codemetrics::MetricsOptions;
+
+// Counters the caller owns and reads after the run; workers add to them atomically.
+struct RunCounters {
+  std::atomic<int64_t> FilesContentRead{0};  // files whose content a worker read from the source
+  std::atomic<int64_t> BytesRequested{0};    // the sizes those reads reported
+};
+
+// The structural worker client as the scan sees it: its handshake is confirmed before the run.
+class StructureClient {
+ public:
+  virtual ~StructureClient() = default;
+  virtual base::Error CheckCapabilities(const base::Context& ctx) = 0;
+};
+
+struct Options {
+  bool Assessment = false;
+  bool Lockfiles = false;
+  bool NPMWorkspaceLocks = false;
+  bool Environments = false;
+  std::shared_ptr<const focus::Request> Focus;
+  bool Availability = false;
+  bool AvailabilityOnly = false;
+  std::string ExplainPath;
+  bool Discovery = false;
+  bool Formats = false;
+  bool FormatsOnly = false;
+  bool DiscoveryOnly = false;
+  std::shared_ptr<const rules::Program> Rules;
+  bool RulesOnly = false;
+  bool Registries = false;
+  bool RegistriesOnly = false;
+  std::string Source;    // "auto" (empty), "git" or "directory"
+  std::string Revision;  // empty: HEAD
+  std::string Tree;      // exact tree id, 40 hexadecimal characters
+  std::string ErrorPolicy;  // "fail" (empty) or "continue"
+  int64_t MaxTreeSize = 0;  // 0: 100,000
+  int Workers = 0;          // 0: min(processors, 16); at most 1024
+  int64_t MaxFileBytes = 0;  // 0: no limit
+  bool IncludeFiles = false;
+  bool IncludeStrategies = false;
+  std::vector<std::shared_ptr<profile::Detector>> Detectors;
+  std::optional<MetricsOptions> Metrics;
+  bool Projects = false;
+  bool Declarations = false;
+  bool DeclarationsOnly = false;
+  std::shared_ptr<StructureClient> Structure;
+  bool StructureFiles = false;
+  ::tovrik::scanner::RunCounters* RunCounters = nullptr;
+  int64_t GitObjectCacheBytes = 0;  // 0 or less: 96 MiB
+  bool SummarizeTrees = false;
+  int64_t SummarizeTreeEntryCap = 0;      // 0: the summariser's default
+  std::map<std::string, bool> ExcludePaths;  // root-relative directories a directory walk skips (value true)
+};
+
+// The targeted-mode checks, on the flags as the caller gave them.
+base::Error validateTargetedOptions(const Options& o);
+// Whether a path may be explained: a clean, root-relative file path.
+bool validTargetPath(std::string_view path);
+// The processor limit used for the automatic worker count.
+int ProcessorLimit();
+
+// Every check, implication and default that `Scan` applies before it resolves the root, in order (targeted
+// checks, implications, exclusive forms, the structural worker's handshake, metrics, limits, source, policy,
+// revision and tree, file limit, detectors, the caller's context); the first failure is returned. `processors`
+// stands for the runtime's processor limit.
+base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int processors);
+
+// Whether the exclude set names `path` with the value true.
+inline bool ExcludesPath(const Options& o, const std::string& path) {
+  auto it = o.ExcludePaths.find(path);
+  return it != o.ExcludePaths.end() && it->second;
+}
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,218 @@
+#include "scanner/scan.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "base/context.h"
+#include "base/path.h"
+#include "base/queue.h"
+#include "platform/fs.h"
+#include "scanner/analyze.h"
+#include "scanner/bounded_read.h"
+#include "scanner/directory_source.h"
+#include "scanner/report_builder.h"
+#include "scanner/source.h"
+#include "scanner/tree_limit_report.h"
+
+namespace tovrik::scanner {
+namespace {
+
+using ResultQueue = base::BoundedQueue<result>;
+
+base::Result<std::string> AbsoluteRoot(const std::string& root) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(root.empty() ? std::string(".") : root, ec);
+  if (ec) return base::NewError("resolve scan root: " + ec.message());
+  return base::path::Clean(abs.string());
+}
+
+base::Error InspectRoot(const std::string& abs) {
+  struct stat st;
+  if (::stat(abs.c_str(), &st) != 0) {
+    const int err = errno;
+    const std::string text = "inspect scan root: stat " + abs + ": " + std::strerror(err);
+    if (err == ENOENT) return base::WrapWithText(platform::ErrNotExist, text);
+    if (err == EACCES || err == EPERM) return base::WrapWithText(platform::ErrPermission, text);
+    return base::NewError(text);
+  }
+  if (!S_ISDIR(st.st_mode)) return base::NewError("scan root must be a directory");
+  return base::Error();
+}
+
+// The first fatal error of a run: kept once, and it cancels the run.
+class ErrorSlot {
+ public:
+  explicit ErrorSlot(base::Context run) : run_(std::move(run)), slot_(1) {}
+  void Report(base::Error err) {
+    if (!err) return;
+    (void)slot_.TryPush(std::move(err));
+    run_.Cancel();
+  }
+  std::optional<base::Error> Take() { return slot_.TryPop(); }
+
+ private:
+  base::Context run_;
+  base::BoundedQueue<base::Error> slot_;
+};
+
+void Worker(const base::Context& run, const AnalysisEnv& env, JobQueue& jobs, const SendFunction& send,
+            ErrorSlot& errors) {
+  const Options& o = *env.options;
+  for (;;) {
+    auto next = jobs.Pop(run);
+    if (!next.ok()) return;  // closed and drained, or cancelled
+    if (run.Done()) return;
+    job j = std::move(next).value();
+    Analysis a = analyzeSelectedFile(run, env, j);
+    if (!a.err) {
+      if (!send(std::move(a.res))) return;
+      continue;
+    }
+    if (o.ErrorPolicy == kPolicyContinue && !run.Done() && isRecoverableFileError(a.err)) {
+      result r = std::move(a.res);
+      r.path = j.path;
+      r.skipped = true;
+      r.omission = "file_read_error";
+      r.warnings.push_back({j.path, "file_read_error", a.err.message()});
+      if (!send(std::move(r))) return;
+      continue;
+    }
+    errors.Report(a.err);
+    return;
+  }
+}
+
+base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const CollectorSetup& setup) {
+  const Options& o = *setup.options;
+  Accumulators acc;
+  auto take = [](base::Result<std::unique_ptr<Accumulator>> made, std::unique_ptr<Accumulator>& into) {
+    if (!made.ok()) return made.error();
+    into = std::move(made).value();
+    return base::Error();
+  };
+  if (o.Environments) TOVRIK_RETURN_IF_ERROR(take(readers.NewEnvironments(setup), acc.environments));
+  if (o.Lockfiles) TOVRIK_RETURN_IF_ERROR(take(readers.NewLockfiles(setup), acc.lockfiles));
+  if (o.Availability) TOVRIK_RETURN_IF_ERROR(take(readers.NewAvailability(setup), acc.availability));
+  if (o.Focus) TOVRIK_RETURN_IF_ERROR(take(readers.NewFocus(setup), acc.focus));
+  if (o.Rules) TOVRIK_RETURN_IF_ERROR(take(readers.NewRules(setup), acc.rules));
+  if (o.Registries) TOVRIK_RETURN_IF_ERROR(take(readers.NewRegistries(setup), acc.registries));
+  return acc;
+}
+
+base::Result<profile::Report> Run(const base::Context& ctx, const std::string& abs, const Options& o,
+                                  const SectionReaders& readers, ContentSource* git,
+                                  std::optional<profile::Warning> fallback) {
+  auto opened = platform::NewOSFileSystem(abs);
+  if (!opened.ok()) {
+    const base::Error err = opened.error();
+    return base::WrapWithText(err, "open scan root: " + err.message());
+  }
+  std::shared_ptr<platform::FileSystem> root = std::move(opened).value();
+
+  std::unique_ptr<DirectorySource> directory;
+  ContentSource* source = git;
+  if (source == nullptr) {
+    directory = std::make_unique<DirectorySource>(root, o);
+    source = directory.get();
+  }
+  CollectorSetup setup;
+  setup.options = &o;
+  setup.source = SourceIdentity{source->Mode(), source->Tree(), source->Commit()};
+  setup.snapshot = git;
+
+  auto made = MakeAccumulators(readers, setup);
+  if (!made.ok()) return made.error();
+  Accumulators acc = std::move(made).value();
+
+  if (git == nullptr) {
+    auto tripped = directoryTreeLimit(ctx, *root, o);
+    if (!tripped.ok()) return tripped.error();
+    if (*tripped) {
+      if (o.Focus) return base::NewError("focus inventory omitted: tree size limit reached");
+      return treeLimitReport(ctx, *root, abs, o, readers, acc);
+    }
+  }
+
+  base::Context run = base::Context::WithCancel(ctx);
+  struct CancelOnExit {
+    base::Context c;
+    ~CancelOnExit() { c.Cancel(); }
+  } cancel_on_exit{run};
+
+  const size_t capacity = static_cast<size_t>(2 * o.Workers);
+  JobQueue jobs(capacity);
+  ResultQueue results(capacity);
+  ErrorSlot errors(run);
+  SendFunction send = [&results, &run](result r) { return !results.Push(run, std::move(r)); };
+  AnalysisEnv env{root, &o, &readers};
+
+  reportBuilder builder(abs, o, readers, setup, std::move(acc), std::move(fallback));
+
+  std::thread producer([&] {
+    base::Error err = source->walk(run, jobs, send);
+    if (err) {
+      if (git == nullptr) err = base::WrapWithText(err, "walk directory: " + err.message());
+      errors.Report(err);
+    }
+    jobs.Close();
+  });
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<size_t>(o.Workers));
+  for (int i = 0; i < o.Workers; ++i) {
+    workers.emplace_back([&] { Worker(run, env, jobs, send, errors); });
+  }
+  std::thread closer([&] {
+    producer.join();
+    for (auto& w : workers) w.join();
+    results.Close();
+  });
+
+  // The merging task drains the queue to its end, so that no sender stays blocked.
+  const base::Context background;
+  for (;;) {
+    auto next = results.Pop(background);
+    if (!next.ok()) break;
+    base::Error err = builder.merge(std::move(next).value());
+    if (err) errors.Report(err);
+  }
+  closer.join();
+
+  if (auto err = errors.Take()) return *err;
+  if (ctx.Done()) return ctx.Err();
+  return builder.finish(run, root.get());
+}
+
+}  // namespace
+
+base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& root, Options options) {
+  return Scan(ctx, root, std::move(options), DefaultSectionReaders());
+}
+
+base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& root, Options options,
+                                   const SectionReaders& readers) {
+  auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
+  if (!checked.ok()) return checked.error();
+  const Options o = std::move(checked).value();
+  auto abs = AbsoluteRoot(root);
+  if (!abs.ok()) return abs.error();
+  TOVRIK_RETURN_IF_ERROR(InspectRoot(*abs));
+
+  auto git = openGitSnapshotWithAttributeRoot(ctx, *abs, false, gitObjectLaneCount(o.Workers), o);
+  if (!git.ok()) return git.error();
+  GitOpening opening = std::move(git).value();
+  auto report = Run(ctx, *abs, o, readers, opening.snapshot.get(), std::move(opening.fallback));
+  if (opening.snapshot) {
+    base::Error close_err = opening.snapshot->close();
+    if (close_err && report.ok()) {
+      return base::WrapWithText(close_err, "close Git storage: " + close_err.message());
+    }
+  }
+  return report;
+}
+
+}  // namespace tovrik::scanner

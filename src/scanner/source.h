@@ -1,0 +1,55 @@
+// Content sources of a scan: a Git tree (the Git snapshot source) or the live directory.
+//
+// A source's `walk` runs in the producer task. It puts one `job` per regular file into the job queue and hands
+// the results it makes itself (skipped entries, warnings, summarised trees) to the merging task through `send`,
+// which answers false once the run is cancelled. A walk that meets a done context or a refused send ends with the
+// context's error.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/error.h"
+#include "base/queue.h"
+#include "profile/report.h"
+#include "scanner/job.h"
+#include "scanner/options.h"
+
+namespace tovrik::scanner {
+
+using JobQueue = base::BoundedQueue<job>;
+using SendFunction = std::function<bool(result)>;
+
+class ContentSource {
+ public:
+  virtual ~ContentSource() = default;
+  virtual base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) = 0;
+  // "git" or "directory".
+  virtual std::string Mode() const = 0;
+  // The selected tree id as 40 lower-case hexadecimal digits; "" for a directory.
+  virtual std::string Tree() const = 0;
+  // The commit the tree came from as 40 lower-case hexadecimal digits; "" for a directory or a named tree.
+  virtual std::string Commit() const = 0;
+  // Releases the source's storages; a second call does nothing.
+  virtual base::Error close() = 0;
+};
+
+// What opening the Git side gives: a snapshot source, or none (read the directory) with at most one fallback
+// warning.
+struct GitOpening {
+  std::unique_ptr<ContentSource> snapshot;
+  std::optional<profile::Warning> fallback;
+};
+
+// Opens the Git snapshot for a scan root (implemented by the Git snapshot source). `lanes` is the number of
+// parallel read lanes (1 to 3). Options read: Source (already "auto", "git" or "directory"), Revision, Tree,
+// MaxTreeSize, ErrorPolicy, GitObjectCacheBytes, Availability, ExplainPath.
+base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
+                                                          bool parent_search, int lanes, const Options& options);
+
+// The number of Git read lanes for a worker count: clamped to 1..3.
+inline int gitObjectLaneCount(int workers) { return workers < 1 ? 1 : (workers > 3 ? 3 : workers); }
+
+}  // namespace tovrik::scanner
