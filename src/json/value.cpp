@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <iterator>
 #include <utility>
 
 #include "json/fold.h"
@@ -395,96 +396,120 @@ std::optional<double> Value::AsDouble() const {
 
 namespace {
 
-// An object or array being filled. Objects that may hold repeated names (Duplicates::kLastWins) get an index
-// from name to member once they grow past a few members.
-struct OpenValue {
-  Value* value;
-  Value* slot = nullptr;  // where the value of the member just named goes
+// An object or array being decoded. Its elements (or members) sit on a stack shared by all open containers,
+// from `start` on; when it closes they move into a vector of the exact size, so each container allocates once.
+struct OpenContainer {
+  bool object;
+  size_t start;
+  size_t pending = 0;  // object: the member stack index of the member whose value comes next
+  // Name -> member stack index, for objects that may repeat names and have grown past a few members.
   std::unique_ptr<std::unordered_map<std::string, size_t>> index;
 };
 
 constexpr size_t kIndexFrom = 16;
-
-Value* MemberSlot(OpenValue& open, std::string_view name, bool may_repeat) {
-  std::vector<Value::Member>& members = open.value->members();
-  if (may_repeat) {
-    if (open.index) {
-      auto it = open.index->find(std::string(name));
-      if (it != open.index->end()) {
-        members[it->second].value = Value();
-        return &members[it->second].value;
-      }
-    } else {
-      for (Value::Member& m : members) {
-        if (m.name == name) {
-          m.value = Value();
-          return &m.value;
-        }
-      }
-    }
-  }
-  members.push_back(Value::Member{std::string(name), Value()});
-  if (may_repeat) {
-    if (open.index) {
-      open.index->emplace(members.back().name, members.size() - 1);
-    } else if (members.size() >= kIndexFrom) {
-      open.index = std::make_unique<std::unordered_map<std::string, size_t>>();
-      for (size_t i = 0; i < members.size(); ++i) open.index->emplace(members[i].name, i);
-    }
-  }
-  return &members.back().value;
-}
+constexpr size_t kNoIndex = static_cast<size_t>(-1);
 
 }  // namespace
 
 base::Result<Value> DecodeNext(Tokenizer& tokenizer) {
   TOVRIK_RETURN_IF_ERROR(tokenizer.PeekValue().error());
   const bool may_repeat = tokenizer.options().duplicates == Duplicates::kLastWins;
+  std::vector<OpenContainer> open;
+  std::vector<Value> items;
+  std::vector<Value::Member> members;
   Value root;
-  std::vector<OpenValue> open;
+  // Puts a complete value where it belongs; true when it was the top-level value.
+  auto place = [&](Value v) {
+    if (open.empty()) {
+      root = std::move(v);
+      return true;
+    }
+    OpenContainer& o = open.back();
+    if (o.object) {
+      members[o.pending].value = std::move(v);
+    } else {
+      items.push_back(std::move(v));
+    }
+    return false;
+  };
   for (;;) {
     TOVRIK_ASSIGN_OR_RETURN(Token t, tokenizer.Next());
-    if (t.kind == TokenKind::kName) {
-      OpenValue& o = open.back();
-      o.slot = MemberSlot(o, t.text, may_repeat);
-      continue;
-    }
-    if (t.kind == TokenKind::kEndObject || t.kind == TokenKind::kEndArray) {
-      open.pop_back();
-      if (open.empty()) return root;
-      continue;
-    }
-    // A value: find its place.
-    Value* dest = &root;
-    if (!open.empty()) {
-      OpenValue& o = open.back();
-      if (o.value->is_array()) {
-        o.value->items().emplace_back();
-        dest = &o.value->items().back();
-      } else {
-        dest = o.slot;
-      }
-    }
     switch (t.kind) {
-      case TokenKind::kNull: break;
-      case TokenKind::kTrue: *dest = Value::Bool(true); break;
-      case TokenKind::kFalse: *dest = Value::Bool(false); break;
-      case TokenKind::kNumber: *dest = Value::Number(std::string(t.text)); break;
-      case TokenKind::kString: *dest = Value::String(std::string(t.text)); break;
+      case TokenKind::kName: {
+        OpenContainer& o = open.back();
+        size_t found = kNoIndex;
+        if (may_repeat) {
+          if (o.index) {
+            auto it = o.index->find(std::string(t.text));
+            if (it != o.index->end()) found = it->second;
+          } else {
+            for (size_t i = o.start; i < members.size(); ++i) {
+              if (members[i].name == t.text) {
+                found = i;
+                break;
+              }
+            }
+          }
+        }
+        if (found != kNoIndex) {
+          members[found].value = Value();  // the later value replaces it, in the earlier position
+          o.pending = found;
+          continue;
+        }
+        members.push_back(Value::Member{std::string(t.text), Value()});
+        o.pending = members.size() - 1;
+        if (may_repeat) {
+          if (o.index) {
+            o.index->emplace(members.back().name, o.pending);
+          } else if (members.size() - o.start >= kIndexFrom) {
+            o.index = std::make_unique<std::unordered_map<std::string, size_t>>();
+            for (size_t i = o.start; i < members.size(); ++i) o.index->emplace(members[i].name, i);
+          }
+        }
+        continue;
+      }
       case TokenKind::kBeginArray:
-        *dest = Value::Array();
-        open.push_back(OpenValue{dest, nullptr, nullptr});
+        open.push_back(OpenContainer{false, items.size(), 0, nullptr});
         continue;
       case TokenKind::kBeginObject:
-        *dest = Value::Object();
-        open.push_back(OpenValue{dest, nullptr, nullptr});
+        open.push_back(OpenContainer{true, members.size(), 0, nullptr});
         continue;
-      default:
+      case TokenKind::kEndArray: {
+        const size_t start = open.back().start;
+        Value v = Value::Array(std::vector<Value>(std::make_move_iterator(items.begin() + start),
+                                                  std::make_move_iterator(items.end())));
+        items.resize(start);
+        open.pop_back();
+        if (place(std::move(v))) return root;
+        continue;
+      }
+      case TokenKind::kEndObject: {
+        const size_t start = open.back().start;
+        Value v = Value::Object(std::vector<Value::Member>(std::make_move_iterator(members.begin() + start),
+                                                           std::make_move_iterator(members.end())));
+        members.resize(start);
+        open.pop_back();
+        if (place(std::move(v))) return root;
+        continue;
+      }
+      case TokenKind::kNull:
+        if (place(Value())) return root;
+        continue;
+      case TokenKind::kTrue:
+      case TokenKind::kFalse:
+        if (place(Value::Bool(t.kind == TokenKind::kTrue))) return root;
+        continue;
+      case TokenKind::kNumber:
+        if (place(Value::Number(std::string(t.text)))) return root;
+        continue;
+      case TokenKind::kString:
+        if (place(Value::String(std::string(t.text)))) return root;
+        continue;
+      case TokenKind::kEnd:
         // The tokenizer reports the end of input inside a value as an error, never as a token.
-        assert(false && "unexpected token");
+        assert(false && "unexpected end token");
         return kErrUnexpectedEnd;
     }
-    if (open.empty()) return root;
   }
 }
 
