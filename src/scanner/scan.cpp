@@ -106,13 +106,7 @@ base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const
 
 base::Result<profile::Report> Run(const base::Context& ctx, const std::string& abs, const Options& o,
                                   const SectionReaders& readers, ContentSource* git,
-                                  std::optional<profile::Warning> fallback) {
-  auto opened = platform::NewOSFileSystem(abs);
-  if (!opened.ok()) {
-    const base::Error err = opened.error();
-    return base::WrapWithText(err, "open scan root: " + err.message());
-  }
-  std::shared_ptr<platform::FileSystem> root = std::move(opened).value();
+                                  std::optional<profile::Warning> fallback, std::shared_ptr<platform::FileSystem> root) {
 
   std::unique_ptr<DirectorySource> directory;
   ContentSource* source = git;
@@ -205,7 +199,17 @@ base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& 
   auto git = openGitSnapshotWithAttributeRoot(ctx, *abs, false, gitObjectLaneCount(o.Workers), o);
   if (!git.ok()) return git.error();
   GitOpening opening = std::move(git).value();
-  auto report = Run(ctx, *abs, o, readers, opening.snapshot.get(), std::move(opening.fallback));
+  base::Result<profile::Report> report = base::NewError("scan not run");
+  {
+    auto opened = platform::NewOSFileSystem(*abs);
+    if (opened.ok()) {
+      report = Run(ctx, *abs, o, readers, opening.snapshot.get(), std::move(opening.fallback),
+                   std::move(opened).value());
+    } else {
+      const base::Error err = opened.error();
+      report = base::WrapWithText(err, "open scan root: " + err.message());
+    }
+  }
   if (opening.snapshot) {
     base::Error close_err = opening.snapshot->close();
     if (close_err && report.ok()) {
@@ -214,5 +218,18 @@ base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& 
   }
   return report;
 }
+
+namespace internal {
+
+base::Result<profile::Report> ScanFileSystem(const base::Context& ctx, const std::string& root_name,
+                                             std::shared_ptr<platform::FileSystem> fs, Options options,
+                                             const SectionReaders& readers) {
+  auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
+  if (!checked.ok()) return checked.error();
+  const Options o = std::move(checked).value();
+  return Run(ctx, root_name, o, readers, nullptr, std::nullopt, std::move(fs));
+}
+
+}  // namespace internal
 
 }  // namespace tovrik::scanner

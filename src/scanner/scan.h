@@ -10,6 +10,7 @@
 // with an error that wraps the cancellation.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "base/error.h"
@@ -17,11 +18,22 @@
 #include "scanner/collectors.h"
 #include "scanner/options.h"
 
+namespace tovrik::platform {
+class FileSystem;
+}
+
 namespace tovrik::scanner {
 
 base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& root, Options options);
 // The same with the section readers given explicitly (tests and callers that bring their own collectors).
 base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& root, Options options,
                                    const SectionReaders& readers);
+
+namespace internal {
+// A directory scan over a given file system (tests: faults and fakes). `root_name` is the report's root.
+base::Result<profile::Report> ScanFileSystem(const base::Context& ctx, const std::string& root_name,
+                                             std::shared_ptr<platform::FileSystem> fs, Options options,
+                                             const SectionReaders& readers);
+}  // namespace internal
 
 }  // namespace tovrik::scanner
