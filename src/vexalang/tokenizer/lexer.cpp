@@ -11,6 +11,8 @@ namespace tovrik::vexalang::tokenizer::internal {
 
 namespace {
 
+constexpr std::string_view kAnyCharacterPattern = "(?s:.)";
+
 constexpr LexicalRule kLineStartRules[] = {
     {R"(#![ \t]*(?:[A-Za-z0-9_/]*/)?env(?:[ \t]+(?:[^ \t=]*=[^ \t]*))*[ \t]+[A-Za-z_]+)", Action::kShebangEnv, "", ""},
     {R"(#![ \t]*[A-Za-z_/]+)", Action::kShebang, "", ""},
@@ -51,7 +53,7 @@ constexpr LexicalRule kGeneralRules[] = {
     {R"(!+=+|[<>]*=+[<>]*|</?[?%!#@]|[?%!]>|[<>/]+|[-+*/%&|^~:]=+|[!=]~|:-)", Action::kFeed, "", ""},
     {R"(\.\*+\??|\.\++\??|\(\?:)", Action::kFeed, "", ""},
     {R"(-+|!+|#+|\$+|%+|&+|\*+|\++|,+|\.+|:+|;+|\?+|@+|\\+|\^+|`+|\|+|~+)", Action::kFeed, "", ""},
-    {R"((?s:.))", Action::kSkip, "", ""},
+    {kAnyCharacterPattern, Action::kSkip, "", ""},
 };
 
 [[noreturn]] void Defect(const std::string& message) {
@@ -65,7 +67,9 @@ constexpr LexicalRule kGeneralRules[] = {
 // begin a match. Anything it does not understand makes every byte possible, which is always safe: the table
 // only narrows the rules that are tried, and a superset of the true set keeps every rule that could match.
 
-using ByteSet = std::bitset<128>;
+// Sets over all 256 byte values: the expressions match bytes, so a byte of 0x80 or above can begin a match of a
+// negated class or of ".".
+using ByteSet = std::bitset<256>;
 
 ByteSet AllBytes() { return ByteSet().set(); }
 
@@ -197,7 +201,7 @@ class FirstByteReader {
         return {};
       default: {
         ByteSet set;
-        if (static_cast<unsigned char>(c) < 128) set.set(static_cast<unsigned char>(c));
+        set.set(static_cast<unsigned char>(c));
         return {set, false};
       }
     }
@@ -266,8 +270,8 @@ class FirstByteReader {
           failed_ = true;
           return AllBytes();
         }
-        for (int b = low; b <= high && b < 128; ++b) set.set(b);
-      } else if (low < 128) {
+        for (int b = low; b <= high; ++b) set.set(b);
+      } else {
         set.set(low);
       }
     }
@@ -365,6 +369,9 @@ CompiledLexer CompileLexerExpression(std::span<const LexicalRule> rules, std::sp
   }
   lexer.rules.assign(rules.begin(), rules.end());
   lexer.ids.assign(ids.begin(), ids.end());
+  for (const LexicalRule& rule : rules) {
+    lexer.rule_expressions.push_back(CompileCombined("^(?:" + std::string(rule.pattern) + ")$"));
+  }
   return lexer;
 }
 
@@ -375,7 +382,19 @@ CompiledLexer CompileLexer(std::span<const LexicalRule> rules) {
 
   std::vector<ByteSet> first;
   first.reserve(rules.size());
-  for (const LexicalRule& rule : rules) first.push_back(PossibleFirstASCII(rule.pattern));
+  for (const LexicalRule& rule : rules) first.push_back(PossibleFirstBytes(rule.pattern));
+
+  // Bytes at which only the any-character rule can match: the match is that one byte and yields nothing.
+  for (int b = 0; b < 256; ++b) {
+    std::size_t count = 0;
+    bool any_character = false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (!first[i].test(static_cast<std::size_t>(b))) continue;
+      ++count;
+      any_character = rules[i].pattern == kAnyCharacterPattern && rules[i].action == Action::kSkip;
+    }
+    lexer.skip_single_byte[static_cast<std::size_t>(b)] = count == 1 && any_character;
+  }
 
   std::map<std::vector<bool>, const CompiledLexer*> shared;  // rule set (one bit per rule) -> its sub-lexer
   for (int b = 0; b < 128; ++b) {
@@ -407,10 +426,17 @@ CompiledLexer CompileLexer(std::span<const LexicalRule> rules) {
   return lexer;
 }
 
-std::bitset<128> PossibleFirstASCII(std::string_view pattern) {
+std::bitset<256> PossibleFirstBytes(std::string_view pattern) {
   FirstInfo info = FirstByteReader(pattern).Read();
   if (info.nullable) return AllBytes();
   return info.first;
+}
+
+std::bitset<128> PossibleFirstASCII(std::string_view pattern) {
+  std::bitset<256> all = PossibleFirstBytes(pattern);
+  std::bitset<128> ascii;
+  for (std::size_t b = 0; b < 128; ++b) ascii[b] = all[b];
+  return ascii;
 }
 
 std::size_t AsciiIdentifierLength(std::string_view bytes) {
@@ -427,8 +453,22 @@ std::size_t AsciiIdentifierLength(std::string_view bytes) {
 }
 
 LexMatch MatchAt(const CompiledLexer& lexer, std::string_view input) {
+  // First the extent of the longest match, which the engine finds without tracking groups. The winner is then
+  // the first rule, in order, that matches exactly that extent: no rule matches farther, so this is the rule
+  // whose group the combined expression reports. Each test is one anchored match over a few bytes.
+  re2::StringPiece text(input.data(), input.size());
+  re2::StringPiece extent;
+  if (!lexer.expression->Match(text, 0, text.size(), RE2::ANCHOR_START, &extent, 1)) return {};
+  for (std::size_t i = 0; i < lexer.rule_expressions.size(); ++i) {
+    if (lexer.rule_expressions[i]->Match(extent, 0, extent.size(), RE2::ANCHOR_BOTH, nullptr, 0)) {
+      return {static_cast<int>(i), extent.size()};
+    }
+  }
+  return {};
+}
+
+LexMatch MatchAtByGroups(const CompiledLexer& lexer, std::string_view input) {
   const int groups = lexer.expression->NumberOfCapturingGroups();
-  // The rule groups are the only groups; a small fixed buffer covers the largest lexer.
   re2::StringPiece spans[64];
   if (groups + 1 > 64) Defect("tokenizer lexer has too many groups");
   re2::StringPiece text(input.data(), input.size());

@@ -48,9 +48,13 @@ struct CompiledLexer {
   std::vector<int> groups;  // per rule, in rule order: its capture group's number within `expression`
   std::vector<LexicalRule> rules;
   std::vector<int> ids;  // per rule: the rule number used in its group name
+  std::vector<std::unique_ptr<re2::RE2>> rule_expressions;  // per rule: the rule alone, anchored at both ends
   // Per ASCII byte: the sub-lexer for positions beginning with that byte, or null for the full lexer.
   std::array<const CompiledLexer*, 128> ascii{};
   std::vector<std::unique_ptr<CompiledLexer>> sub_lexers;  // owners of the entries of `ascii`
+  // Per byte: true when the any-character rule is the only rule that can match at a position beginning with
+  // that byte, so the match is exactly that byte and yields nothing (white space, most bytes of 0x80 or above).
+  std::array<bool, 256> skip_single_byte{};
 
   CompiledLexer();
   ~CompiledLexer();
@@ -65,6 +69,8 @@ CompiledLexer CompileLexer(std::span<const LexicalRule> rules);
 
 // Every ASCII byte that can begin a match of `pattern` (a superset; every byte when in doubt).
 std::bitset<128> PossibleFirstASCII(std::string_view pattern);
+// The same over all byte values, the expressions matching bytes.
+std::bitset<256> PossibleFirstBytes(std::string_view pattern);
 
 // The length of the ASCII identifier ([A-Za-z_][A-Za-z0-9_]*) at the start of `bytes`; 0 when there is none.
 std::size_t AsciiIdentifierLength(std::string_view bytes);
@@ -76,6 +82,8 @@ struct LexMatch {
 
 // The winning rule and the length of its match at the start of `input`.
 LexMatch MatchAt(const CompiledLexer& lexer, std::string_view input);
+// The same answer read from the capture groups of the combined expression (slower; for tests).
+LexMatch MatchAtByGroups(const CompiledLexer& lexer, std::string_view input);
 
 // The two lexers built once from the tables: the general rules alone, and the line-start rules followed by
 // the general rules (general rule k is rule 13 + k there).

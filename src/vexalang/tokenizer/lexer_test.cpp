@@ -89,6 +89,13 @@ void ExpectSameAsOracle(const CompiledLexer& lexer, const RuleByRuleOracle& orac
     LexMatch full = MatchAt(lexer, rest);
     ASSERT_EQ(full.rule, want.rule) << "at " << pos << " of " << text.substr(pos, 30);
     ASSERT_EQ(full.length, want.length) << "at " << pos;
+    LexMatch by_groups = MatchAtByGroups(lexer, rest);
+    ASSERT_EQ(by_groups.rule, want.rule) << "groups at " << pos;
+    ASSERT_EQ(by_groups.length, want.length) << "groups at " << pos;
+    if (lexer.skip_single_byte[first]) {
+      EXPECT_EQ(lexer.rules[static_cast<std::size_t>(want.rule)].pattern, "(?s:.)") << "at " << pos;
+      EXPECT_EQ(want.length, 1u) << "at " << pos;
+    }
     if (first < 128 && lexer.ascii[first] != nullptr) {
       const CompiledLexer& sub = *lexer.ascii[first];
       LexMatch got = MatchAt(sub, rest);
@@ -136,6 +143,16 @@ TEST(Lexer, FirstByteSetsHoldEveryByteThatCanBeginAMatch) {
       }
     }
   }
+}
+
+TEST(Lexer, SingleByteSkips) {
+  // White space and bytes of 0x80 and above begin no rule but the any-character one in the general lexer; at
+  // the start of a line spaces and tabs may begin a comment.
+  for (int b : {int{' '}, int{'\t'}, int{'\r'}, int{'\n'}, 0x80, 0xc3, 0xff}) EXPECT_TRUE(GeneralLexer().skip_single_byte[b]) << b;
+  for (int b : {int{'a'}, int{'#'}, int{'"'}, int{'0'}, int{'/'}}) EXPECT_FALSE(GeneralLexer().skip_single_byte[b]) << b;
+  EXPECT_FALSE(LineStartLexer().skip_single_byte[' ']);
+  EXPECT_TRUE(LineStartLexer().skip_single_byte['\n']);
+  EXPECT_TRUE(LineStartLexer().skip_single_byte[0xe2]);
 }
 
 TEST(Lexer, FirstByteSetsOfSomeRules) {

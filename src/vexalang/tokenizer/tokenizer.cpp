@@ -32,6 +32,11 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
     }
 
     const CompiledLexer* lexer = at_line_start ? &line_start_lexer : &general_lexer;
+    if (lexer->skip_single_byte[first]) {
+      ++pos;
+      at_line_start = first == '\n';
+      continue;
+    }
     if (first < 0x80 && lexer->ascii[first] != nullptr) lexer = lexer->ascii[first];
     const LexMatch match = MatchAt(*lexer, rest);
     if (match.rule < 0 || match.length == 0) {
