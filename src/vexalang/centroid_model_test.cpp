@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
+#include <set>
 
 #include "base/hash.h"
 
@@ -206,6 +208,39 @@ TEST(CentroidModel, VerificationComesBeforeDecoding) {
   std::string upper = md.model_hex;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_TRUE(VerifyCentroidModelSHA256(bytes, upper).ok());
+}
+
+TEST(CentroidModel, DamagedBytesGiveAKnownMessageOrAModel) {
+  static const std::set<std::string> kMessages = {
+      "truncated centroid model", "invalid UTF-8 in centroid model", "invalid centroid model magic",
+      "invalid centroid model format version", "centroid source SHA-256 mismatch",
+      "centroid model counts do not match generated metadata", "invalid centroid vocabulary count",
+      "invalid centroid language count", "invalid centroid entry count", "invalid centroid language entry count",
+      "duplicate centroid vocabulary token", "non-finite centroid ICF value",
+      "centroid languages are not strictly increasing", "centroid entry count exceeds header",
+      "invalid centroid vocabulary index order", "non-finite centroid value",
+      "centroid entry count does not match header", "trailing centroid model bytes"};
+  CraftedModel m;
+  const std::string good = m.Bytes();
+  Metadata md(m);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes = good;
+    const int edits = 1 + static_cast<int>(rng() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = rng() % bytes.size();
+      switch (rng() % 3) {
+        case 0: bytes[at] = static_cast<char>(rng()); break;
+        case 1: bytes.erase(at, 1 + rng() % 8); break;
+        default: bytes.insert(at, 1 + rng() % 8, static_cast<char>(rng())); break;
+      }
+      if (bytes.empty()) bytes = "Y";
+    }
+    base::Result<CentroidModel> r = DecodeCentroidModel(bytes, md.meta);
+    if (!r.ok()) {
+      EXPECT_EQ(kMessages.count(r.error().message()), 1u) << r.error().message();
+    }
+  }
 }
 
 TEST(CentroidModel, BoundedCount) {

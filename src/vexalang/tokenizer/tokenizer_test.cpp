@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,28 @@ TEST(Tokenize, ReadsOnlyTheFirstHundredThousandBytes) {
   ASSERT_EQ(tokens.size(), 1u);
   EXPECT_EQ(tokens[0], "abc");
   EXPECT_EQ(LinguistTokenize(longer), LinguistTokenize(longer.substr(0, kMaxInputBytes)));
+}
+
+TEST(Tokenize, TokensKeepTheirBoundsOnRandomBytes) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "#!/\\*-+<>=&|(){}[]$%;:.,'\"`@?^~_aZ9x0 \t\n\r\x80\xc3\xa9\xff";
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const std::size_t len = rng() % 400;
+    for (std::size_t i = 0; i < len; ++i) {
+      text.push_back(rng() % 16 == 0 ? static_cast<char>(rng()) : alphabet[rng() % alphabet.size()]);
+    }
+    std::vector<std::string> tokens = LinguistTokenize(text);
+    for (const std::string& t : tokens) {
+      ASSERT_FALSE(t.empty());
+      if (t.rfind("SHEBANG#!", 0) == 0) {
+        EXPECT_LE(t.size(), 9 + kMaxTokenBytes);
+      } else {
+        EXPECT_LE(t.size(), kMaxTokenBytes) << t;
+      }
+    }
+    EXPECT_EQ(tokens, LinguistTokenize(text));
+  }
 }
 
 TEST(Tokenize, ForEachTokenMatchesList) {
