@@ -14,7 +14,9 @@
 #include "vexalang/classifier.h"
 #include "vexalang/data/content.h"
 #include "vexalang/data/ident_tables.h"
+#include "vexalang/data/knowledge_base.h"
 #include "vexalang/lookups.h"
+#include "vexalang/tokenizer/tokenizer.h"
 
 namespace tovrik::vexalang {
 
@@ -303,6 +305,12 @@ std::string_view WindowsBase(std::string_view name) {
 }
 
 }  // namespace internal
+
+void Initialize() {
+  data::Initialize();
+  (void)Patterns();
+  tokenizer::Initialize();
+}
 
 LanguageNames GetLanguagesByModeline(std::string_view, std::string_view content,
                                      std::span<const std::string_view>) {

@@ -18,6 +18,12 @@ namespace tovrik::vexalang {
 
 using LanguageNames = std::vector<std::string_view>;
 
+// The component's start-up step: builds the language knowledge base (`data::Initialize`), compiles the patterns
+// of the strategies and builds the tokenizer's lexers. Call it on one thread before the first detection; a
+// pattern that does not compile stops the process here. Calling it again does nothing. The classifier's model
+// is not loaded here but at the first classification.
+void Initialize();
+
 using DetectionStrategy = LanguageNames (*)(std::string_view filename, std::string_view content,
                                             std::span<const std::string_view> candidates);
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vexalang/data/knowledge_base.h"
+#include "vexalang/centroid_model.h"
 
 namespace tovrik::vexalang {
 namespace {
@@ -15,7 +15,10 @@ using ::testing::IsEmpty;
 
 class StrategiesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { data::Initialize(); }
+  static void SetUpTestSuite() {
+    Initialize();
+    Initialize();  // a second call does nothing
+  }
 };
 
 std::string Lines(int n, std::string_view line = "x = 1") {
@@ -82,6 +85,13 @@ TEST_F(StrategiesTest, DetectsLanguageAndStrategy) {
     EXPECT_EQ(d.language, c.language) << c.name;
     EXPECT_EQ(d.strategy, c.strategy) << c.name;
   }
+}
+
+TEST_F(StrategiesTest, InitializeLeavesTheModelUnloaded) {
+  // Only a classification loads the model; the walk over a file that the extension settles does not.
+  if (ProcessCentroidModelLoaded()) GTEST_SKIP() << "an earlier test of this process classified";
+  EXPECT_EQ(RunDetectionStrategies("a.py", "import os\n").language, "Python");
+  EXPECT_FALSE(ProcessCentroidModelLoaded());
 }
 
 TEST_F(StrategiesTest, LabelsInOrder) {

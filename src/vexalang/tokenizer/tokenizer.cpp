@@ -114,6 +114,11 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
 
 }  // namespace internal
 
+void Initialize() {
+  (void)internal::GeneralLexer();
+  (void)internal::LineStartLexer();
+}
+
 std::vector<std::string> LinguistTokenize(std::string_view content) {
   std::vector<std::string> tokens;
   ForEachToken(content, [&tokens](std::string_view token) { tokens.emplace_back(token); });

@@ -22,6 +22,9 @@ namespace tovrik::vexalang::tokenizer {
 inline constexpr std::size_t kMaxInputBytes = 100000;
 inline constexpr std::size_t kMaxTokenBytes = 16;
 
+// Builds the lexers now (they are otherwise built on first use). Idempotent and thread-safe.
+void Initialize();
+
 // The ordered tokens of `content` (any bytes, not necessarily UTF-8).
 std::vector<std::string> LinguistTokenize(std::string_view content);
 
