@@ -350,7 +350,10 @@ CompiledLexer& CompiledLexer::operator=(CompiledLexer&&) noexcept = default;
 std::span<const LexicalRule> LineStartRules() { return kLineStartRules; }
 std::span<const LexicalRule> GeneralRules() { return kGeneralRules; }
 
-CompiledLexer CompileLexerExpression(std::span<const LexicalRule> rules, std::span<const int> ids) {
+namespace {
+
+// The combined expression and its group numbers, without the per-rule expressions.
+CompiledLexer CompileCombinedOnly(std::span<const LexicalRule> rules, std::span<const int> ids) {
   std::string text = "^(?:";
   for (std::size_t i = 0; i < rules.size(); ++i) {
     if (i > 0) text += '|';
@@ -369,8 +372,16 @@ CompiledLexer CompileLexerExpression(std::span<const LexicalRule> rules, std::sp
   }
   lexer.rules.assign(rules.begin(), rules.end());
   lexer.ids.assign(ids.begin(), ids.end());
+  return lexer;
+}
+
+}  // namespace
+
+CompiledLexer CompileLexerExpression(std::span<const LexicalRule> rules, std::span<const int> ids) {
+  CompiledLexer lexer = CompileCombinedOnly(rules, ids);
   for (const LexicalRule& rule : rules) {
-    lexer.rule_expressions.push_back(CompileCombined("^(?:" + std::string(rule.pattern) + ")$"));
+    lexer.owned_rule_expressions.push_back(CompileCombined("^(?:" + std::string(rule.pattern) + ")$"));
+    lexer.rule_expressions.push_back(lexer.owned_rule_expressions.back().get());
   }
   return lexer;
 }
@@ -417,7 +428,8 @@ CompiledLexer CompileLexer(std::span<const LexicalRule> rules) {
           sub_ids.push_back(static_cast<int>(i));
         }
       }
-      auto sub = std::make_unique<CompiledLexer>(CompileLexerExpression(sub_rules, sub_ids));
+      auto sub = std::make_unique<CompiledLexer>(CompileCombinedOnly(sub_rules, sub_ids));
+      for (int id : sub_ids) sub->rule_expressions.push_back(lexer.rule_expressions[static_cast<std::size_t>(id)]);
       it = shared.emplace(members, sub.get()).first;
       lexer.sub_lexers.push_back(std::move(sub));
     }

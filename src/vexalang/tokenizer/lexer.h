@@ -48,7 +48,9 @@ struct CompiledLexer {
   std::vector<int> groups;  // per rule, in rule order: its capture group's number within `expression`
   std::vector<LexicalRule> rules;
   std::vector<int> ids;  // per rule: the rule number used in its group name
-  std::vector<std::unique_ptr<re2::RE2>> rule_expressions;  // per rule: the rule alone, anchored at both ends
+  // Per rule: the rule alone, anchored at both ends; a sub-lexer shares those of its full lexer.
+  std::vector<const re2::RE2*> rule_expressions;
+  std::vector<std::unique_ptr<re2::RE2>> owned_rule_expressions;
   // Per ASCII byte: the sub-lexer for positions beginning with that byte, or null for the full lexer.
   std::array<const CompiledLexer*, 128> ascii{};
   std::vector<std::unique_ptr<CompiledLexer>> sub_lexers;  // owners of the entries of `ascii`
