@@ -1,0 +1,411 @@
+#include "scanner/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "base/context.h"
+#include "base/strings.h"
+#include "platform/fs.h"
+#include "profile/report.h"
+#include "scanner/scan_test_util.h"
+
+namespace tovrik::scanner {
+namespace {
+
+using testing::Sh;
+using testing::TempDir;
+
+class ScanTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::InitLanguages(); }
+
+  base::Result<profile::Report> Run(const Options& o) { return Scan(base::Context(), dir_.path(), o); }
+  std::string Json(const Options& o) {
+    auto r = Run(o);
+    EXPECT_TRUE(r.ok()) << r.error().message();
+    if (!r.ok()) return "";
+    auto text = profile::MarshalReport(*r);
+    EXPECT_TRUE(text.ok());
+    return text.ok() ? *text : "";
+  }
+
+  TempDir dir_;
+};
+
+std::vector<std::string> Codes(const profile::Report& r) {
+  std::vector<std::string> out;
+  for (const auto& w : r.warnings) out.push_back(w.path + " " + w.code);
+  return out;
+}
+
+TEST_F(ScanTest, EmptyDirectory) {
+  auto r = Run(Options{});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->schema_version, "1.0.0");
+  EXPECT_EQ(r->root, dir_.path());
+  EXPECT_EQ(r->summary, profile::Summary{});
+  EXPECT_TRUE(r->languages.empty());
+  EXPECT_TRUE(r->warnings.empty());
+}
+
+TEST_F(ScanTest, OnlyALink) {
+  dir_.Write("target/x", "");
+  std::filesystem::remove_all(dir_ / "target");
+  dir_.Symlink("nowhere", "link");
+  auto r = Run(Options{});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->summary, (profile::Summary{1, 0, 1, 0}));
+  ASSERT_EQ(r->warnings.size(), 1u);
+  EXPECT_EQ(r->warnings[0], (profile::Warning{"link", "non_regular_file", "symlink or special file skipped"}));
+}
+
+TEST_F(ScanTest, LanguageRowsSumAndSort) {
+  dir_.Write("b.go", "package b\n");                     // 10 bytes
+  dir_.Write("a/a.go", "package a\n" + std::string(20, '\n'));  // 30 bytes
+  dir_.Write("z.c", std::string("int main(void) { return 0; }\n") + std::string(11, '\n'));  // 40 bytes
+  Options o;
+  o.IncludeFiles = true;
+  o.IncludeStrategies = true;
+  auto r = Run(o);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  ASSERT_EQ(r->languages.size(), 2u);
+  EXPECT_EQ(r->languages[0].name, "C");
+  EXPECT_EQ(r->languages[0].bytes, 40);
+  EXPECT_EQ(r->languages[1].name, "Go");
+  EXPECT_EQ(r->languages[1].bytes, 40);
+  EXPECT_EQ(r->languages[1].file_count, 2);
+  EXPECT_EQ(r->languages[1].files, (std::vector<std::string>{"a/a.go", "b.go"}));
+  EXPECT_EQ(r->languages[1].first_file, "a/a.go");
+  EXPECT_DOUBLE_EQ(r->languages[1].percentage, 50);
+  EXPECT_EQ(r->summary, (profile::Summary{3, 3, 0, 80}));
+  EXPECT_EQ(r->strategies.at("b.go"), "Extension");
+}
+
+TEST_F(ScanTest, GitDirectoriesAtAnyDepthAreSkipped) {
+  dir_.Write(".git/config", "[core]\n");
+  dir_.Write("sub/.git/HEAD", "ref: refs/heads/main\n");
+  dir_.Write("other/.git", "gitdir: ../elsewhere\n");
+  dir_.Write("main.py", "print(1)\n");
+  Options o;
+  o.Source = "directory";
+  auto r = Run(o);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->summary.scanned_files, 2);  // main.py and the .git pointer file
+}
+
+// A tree of several languages, vendored, generated and documentation paths, links and an empty file.
+void WriteMixedTree(const TempDir& d) {
+  for (int i = 0; i < 40; ++i) {
+    d.Write("src/pkg" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".go",
+            "package p\n\nfunc F" + std::to_string(i) + "() int { return " + std::to_string(i) + " }\n");
+    d.Write("web/c" + std::to_string(i) + ".js", "export const c" + std::to_string(i) + " = " + std::to_string(i) + ";\n");
+  }
+  d.Write("tools/run.py", "#!/usr/bin/env python3\nprint('x')\n");
+  d.Write("vendor/lib/x.go", "package x\n");
+  d.Write("docs/guide.md", "# Guide\n");
+  d.Write("README.md", "# Readme\n");
+  d.Write("empty.txt", "");
+  d.Write("bin/blob.dat", std::string("\x00\x01\x02", 3));
+  d.Write(".github/workflows/ci.yml", "on: push\n");
+  d.Symlink("README.md", "readme-link");
+}
+
+class CountingDetector : public profile::Detector {
+ public:
+  base::Error Detect(const base::Context&, const profile::File& f, std::vector<profile::Finding>& out) override {
+    if (base::HasSuffix(f.Path, ".go")) out.push_back({"ecosystem", "go", "", {std::string(f.Path)}, "ignored"});
+    if (base::HasSuffix(f.Path, ".js")) {
+      out.push_back({"framework", "web", "web", {std::string(f.Path), std::string(f.Path)}, ""});
+    }
+    if (f.Path == "tools/run.py") return base::NewError("python is not welcome");
+    return base::Error();
+  }
+  std::string Name() const override { return "counting"; }
+};
+
+TEST_F(ScanTest, SameReportWhateverTheWorkerCount) {
+  WriteMixedTree(dir_);
+  std::string first;
+  for (int workers : {1, 4, 64}) {
+    Options o;
+    o.Workers = workers;
+    o.IncludeFiles = true;
+    o.Metrics = MetricsOptions{"", 0, true};
+    o.Detectors = {std::make_shared<CountingDetector>()};
+    const std::string json = Json(o);
+    ASSERT_FALSE(json.empty());
+    if (first.empty()) {
+      first = json;
+    } else {
+      EXPECT_EQ(json, first) << "workers " << workers;
+    }
+  }
+  // The document is valid JSON to a reader outside this program.
+  dir_.Write("out/report.json", first);
+  EXPECT_EQ(Sh(dir_.path(), "python3 -c 'import json,sys; d=json.load(open(\"out/report.json\")); "
+                            "print(d[\"schema_version\"], d[\"summary\"][\"scanned_files\"]); "
+                            "sys.exit(0 if d[\"schema_version\"]==\"1.1.0\" and d[\"summary\"][\"scanned_files\"]==88 "
+                            "else 1)' >/tmp/scan-py.log 2>&1"),
+            0)
+      << first.substr(0, 2000);
+}
+
+TEST_F(ScanTest, DetectorFindingsMergeByKey) {
+  WriteMixedTree(dir_);
+  Options o;
+  o.Detectors = {std::make_shared<CountingDetector>()};
+  auto r = Run(o);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  ASSERT_EQ(r->ecosystems.size(), 1u);
+  EXPECT_EQ(r->ecosystems[0].root, ".");
+  EXPECT_EQ(r->ecosystems[0].detector, "counting");
+  EXPECT_EQ(r->ecosystems[0].evidence.size(), 40u);  // the vendored Go file never reaches a detector
+  ASSERT_EQ(r->frameworks.size(), 1u);
+  EXPECT_EQ(r->frameworks[0].evidence.size(), 40u);  // duplicates removed
+  EXPECT_TRUE(std::is_sorted(r->frameworks[0].evidence.begin(), r->frameworks[0].evidence.end()));
+  bool detector_error = false;
+  for (const auto& w : r->warnings) {
+    if (w.code == "detector_error") {
+      EXPECT_EQ(w.path, "tools/run.py");
+      EXPECT_EQ(w.message, "counting: python is not welcome");
+      detector_error = true;
+    }
+  }
+  EXPECT_TRUE(detector_error);
+}
+
+class BadFindings : public profile::Detector {
+ public:
+  base::Error Detect(const base::Context&, const profile::File& f, std::vector<profile::Finding>& out) override {
+    const std::string p(f.Path);
+    out.push_back({"Framework", "x", ".", {p}, ""});
+    out.push_back({"layout", "x", "a/", {p}, ""});
+    out.push_back({"layout", "x", "../x", {p}, ""});
+    out.push_back({"layout", "x", ".", {"."}, ""});
+    out.push_back({"layout", "x", ".", {}, ""});
+    out.push_back({"layout", " ", ".", {p}, ""});
+    out.push_back({"layout", "ok", "", {p}, ""});
+    return base::Error();
+  }
+  std::string Name() const override { return "bad"; }
+};
+
+TEST_F(ScanTest, InvalidFindingsBecomeWarnings) {
+  dir_.Write("a.go", "package a\n");
+  Options o;
+  o.Detectors = {std::make_shared<BadFindings>()};
+  auto r = Run(o);
+  ASSERT_TRUE(r.ok());
+  std::vector<std::string> messages;
+  for (const auto& w : r->warnings) {
+    EXPECT_EQ(w.code, "invalid_finding");
+    EXPECT_EQ(w.path, "a.go");
+    messages.push_back(w.message);
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "bad: finding evidence must contain normalized relative file paths",
+                          "bad: finding must contain file evidence",
+                          "bad: finding name and detector must not be empty",
+                          "bad: finding root must be a normalized relative path",
+                          "bad: finding root must be a normalized relative path",
+                          "bad: unsupported finding kind \"Framework\"",
+                      }));
+  ASSERT_EQ(r->layouts.size(), 1u);
+  EXPECT_EQ(r->layouts[0].name, "ok");
+  EXPECT_EQ(r->layouts[0].root, ".");
+}
+
+TEST_F(ScanTest, FileSizeLimit) {
+  dir_.Write("equal.py", std::string(99, '#') + "\n");
+  dir_.Write("over.py", std::string(100, '#') + "\n");
+  Options o;
+  o.MaxFileBytes = 100;
+  auto r = Run(o);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->summary, (profile::Summary{2, 1, 1, 100}));
+  ASSERT_EQ(r->warnings.size(), 1u);
+  EXPECT_EQ(r->warnings[0], (profile::Warning{"over.py", "file_too_large", "file exceeds 100 byte limit"}));
+}
+
+TEST_F(ScanTest, TreeSizeLimit) {
+  dir_.Write("a", "1");
+  dir_.Write("b/c", "2");
+  dir_.Write(".git/objects/x", "3");
+  dir_.Write("node_modules/x/y", "4");
+  dir_.Write("skip/me", "5");
+  Options o;
+  o.MaxTreeSize = 3;
+  o.SummarizeTrees = true;
+  o.ExcludePaths = {{"skip", true}};
+  auto under = Run(o);
+  ASSERT_TRUE(under.ok());
+  EXPECT_EQ(under->summary.scanned_files, 2);
+  ASSERT_EQ(under->summarized_trees.size(), 1u);
+  EXPECT_EQ(under->summarized_trees[0],
+            (profile::SummarizedTree{"node_modules", "dependency_tree", "npm", "node_modules", "filename_hint", 2, 1,
+                                     true, false, ""}));
+
+  dir_.Write("d", "6");
+  o.Metrics = MetricsOptions{};
+  auto over = Run(o);
+  ASSERT_TRUE(over.ok());
+  EXPECT_EQ(over->summary, profile::Summary{});
+  ASSERT_EQ(over->warnings.size(), 1u);
+  EXPECT_EQ(over->warnings[0],
+            (profile::Warning{".", "tree_size_limit", "directory has at least 3 entries; analysis omitted"}));
+  EXPECT_EQ(over->schema_version, "1.1.0");
+  ASSERT_TRUE(over->metrics.has_value());
+  EXPECT_EQ(over->metrics->status, "skipped");
+  ASSERT_EQ(over->metrics->skipped.size(), 1u);
+  EXPECT_EQ(over->metrics->skipped[0].reason, "tree_size_limit");
+  EXPECT_TRUE(over->summarized_trees.empty());
+}
+
+TEST_F(ScanTest, RootProblems) {
+  dir_.Write("file", "x");
+  auto file = Scan(base::Context(), dir_ / "file", Options{});
+  ASSERT_FALSE(file.ok());
+  EXPECT_EQ(file.error().message(), "scan root must be a directory");
+  auto missing = Scan(base::Context(), dir_ / "missing", Options{});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message().rfind("inspect scan root: ", 0), 0u);
+  EXPECT_TRUE(base::Is(missing.error(), platform::ErrNotExist));
+}
+
+// A detector that cancels the run's caller context when it sees the first file.
+class CancellingDetector : public profile::Detector {
+ public:
+  explicit CancellingDetector(base::Context ctx) : ctx_(std::move(ctx)) {}
+  base::Error Detect(const base::Context&, const profile::File&, std::vector<profile::Finding>&) override {
+    ctx_.Cancel();
+    return base::Error();
+  }
+  std::string Name() const override { return "cancel"; }
+
+ private:
+  base::Context ctx_;
+};
+
+TEST_F(ScanTest, CancellationEndsTheRunWithTheCause) {
+  for (int i = 0; i < 300; ++i) dir_.Write("d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".py", "x = 1\n");
+  for (int workers : {1, 8}) {
+    base::Context ctx = base::Context::WithCancel(base::Context());
+    Options o;
+    o.Workers = workers;
+    o.Detectors = {std::make_shared<CancellingDetector>(ctx)};
+    auto r = Scan(ctx, dir_.path(), o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(base::Is(r.error(), base::kErrCanceled)) << r.error().message();
+    EXPECT_TRUE(base::HasSuffix(r.error().message(), "context canceled")) << r.error().message();
+  }
+}
+
+// A root over the real directory with injected faults.
+class FaultFs : public platform::FileSystem {
+ public:
+  explicit FaultFs(std::shared_ptr<platform::FileSystem> inner) : inner_(std::move(inner)) {}
+  std::map<std::string, base::Error> open_errors;
+  std::map<std::string, base::Error> readdir_errors;
+  std::map<std::string, int64_t> walked_sizes;  // what Lstat reports (the file grows afterwards)
+
+  base::Result<platform::FileHandle> Open(std::string_view p) override {
+    auto it = open_errors.find(std::string(p));
+    if (it != open_errors.end()) return it->second;
+    return inner_->Open(p);
+  }
+  base::Result<platform::FileInfo> Lstat(std::string_view p) override {
+    auto info = inner_->Lstat(p);
+    auto it = walked_sizes.find(std::string(p));
+    if (info.ok() && it != walked_sizes.end()) info->size = it->second;
+    return info;
+  }
+  base::Result<platform::FileInfo> Stat(std::string_view p) override { return inner_->Stat(p); }
+  base::Result<std::vector<platform::DirEntry>> ReadDir(std::string_view p) override {
+    auto it = readdir_errors.find(std::string(p));
+    if (it != readdir_errors.end()) return it->second;
+    return inner_->ReadDir(p);
+  }
+
+ private:
+  std::shared_ptr<platform::FileSystem> inner_;
+};
+
+TEST_F(ScanTest, ErrorPolicies) {
+  dir_.Write("a.py", "x = 1\n");
+  dir_.Write("b.py", "y = 2\n");
+  dir_.Write("locked/c.py", "z = 3\n");
+  dir_.Write("other/d.py", "w = 4\n");
+  auto fs = std::make_shared<FaultFs>(*platform::NewOSFileSystem(dir_.path()));
+  fs->open_errors["b.py"] = base::Wrap(platform::ErrPermission, "open b.py");
+  fs->readdir_errors["locked"] = base::Wrap(platform::ErrPermission, "readdir locked");
+
+  Options cont;
+  cont.ErrorPolicy = "continue";
+  cont.Metrics = MetricsOptions{"", 0, true};
+  auto r = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->summary, (profile::Summary{4, 2, 2, 12}));
+  EXPECT_EQ(Codes(*r), (std::vector<std::string>{"b.py file_read_error", "locked permission_denied"}));
+  EXPECT_EQ(r->warnings[0].message, "open b.py: open b.py: permission denied");
+  EXPECT_EQ(r->warnings[1].message, "directory not accessible: readdir locked: permission denied");
+  ASSERT_TRUE(r->metrics->files.has_value());
+  std::map<std::string, std::string> reasons;
+  for (const auto& row : *r->metrics->files) reasons[row.path] = row.status + "/" + row.reason;
+  EXPECT_EQ(reasons["b.py"], "skipped/outside_scope");
+  EXPECT_EQ(reasons["locked"], "skipped/non_regular_file");
+
+  Options fail;
+  fs->readdir_errors.clear();
+  auto f = internal::ScanFileSystem(base::Context(), "/root", fs, fail, DefaultSectionReaders());
+  ASSERT_FALSE(f.ok());
+  EXPECT_EQ(f.error().message(), "open b.py: open b.py: permission denied");
+
+  fs->open_errors.clear();
+  fs->readdir_errors["locked"] = base::Wrap(platform::ErrPermission, "readdir locked");
+  auto w = internal::ScanFileSystem(base::Context(), "/root", fs, fail, DefaultSectionReaders());
+  ASSERT_FALSE(w.ok());
+  EXPECT_EQ(w.error().message(), "readdir locked: permission denied");
+
+  // The walk's own error is named as such once the pre-count has passed.
+  fs->readdir_errors.clear();
+  fs->readdir_errors["other"] = base::NewError("readdir other: input/output error");
+  cont.Metrics.reset();
+  auto walk = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
+  ASSERT_FALSE(walk.ok());
+  EXPECT_EQ(walk.error().message(), "readdir other: input/output error");
+}
+
+TEST_F(ScanTest, FileGrownDuringTheScan) {
+  dir_.Write("grown.py", std::string(50, '#') + "\n");
+  dir_.Write("same.py", "x = 1\n");
+  auto fs = std::make_shared<FaultFs>(*platform::NewOSFileSystem(dir_.path()));
+  fs->walked_sizes["grown.py"] = 10;
+  Options o;
+  o.MaxFileBytes = 20;
+  auto r = internal::ScanFileSystem(base::Context(), "/root", fs, o, DefaultSectionReaders());
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->summary, (profile::Summary{2, 1, 1, 6}));
+  ASSERT_EQ(r->warnings.size(), 1u);
+  EXPECT_EQ(r->warnings[0], (profile::Warning{"grown.py", "file_too_large", "file exceeds 20 byte limit"}));
+}
+
+TEST_F(ScanTest, RunCountersSeeEveryRead) {
+  WriteMixedTree(dir_);
+  RunCounters one, many;
+  Options o;
+  o.Workers = 1;
+  o.RunCounters = &one;
+  ASSERT_TRUE(Run(o).ok());
+  o.Workers = 16;
+  o.RunCounters = &many;
+  ASSERT_TRUE(Run(o).ok());
+  EXPECT_GT(one.FilesContentRead.load(), 0);
+  EXPECT_EQ(one.FilesContentRead.load(), many.FilesContentRead.load());
+  EXPECT_EQ(one.BytesRequested.load(), many.BytesRequested.load());
+}
+
+}  // namespace
+}  // namespace tovrik::scanner
