@@ -1,0 +1,279 @@
+#include "scanner/analyze.h"
+
+#include <gtest/gtest.h>
+
+#include "base/context.h"
+#include "base/strings.h"
+#include "scanner/scan_test_util.h"
+
+namespace tovrik::scanner {
+namespace {
+
+class AnalyzeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::InitLanguages(); }
+
+  // Analyses `content` as the file at `path` through a job read function.
+  Analysis Analyze(const std::string& path, const std::string& content, overrides attrs = {}) {
+    job j;
+    j.path = path;
+    j.size = static_cast<int64_t>(content.size());
+    j.attrs = std::move(attrs);
+    j.read = [this, content](int64_t n) -> base::Result<ReadResult> {
+      ++reads;
+      return ReadResult{content.substr(0, static_cast<size_t>(std::max<int64_t>(n, 0))),
+                        static_cast<int64_t>(content.size())};
+    };
+    AnalysisEnv env{nullptr, &options, readers};
+    return analyzeFileBase(base::Context(), env, j);
+  }
+
+  Options options;
+  const SectionReaders* readers = &DefaultSectionReaders();
+  int reads = 0;
+};
+
+overrides Language(std::string name) {
+  overrides o;
+  o.languageSet = true;
+  o.language = std::move(name);
+  return o;
+}
+
+TEST_F(AnalyzeTest, LanguageAndOverrideTexts) {
+  struct Case {
+    const char* path;
+    std::string content;
+    overrides attrs;
+    const char* language;  // the counted language ("" when the file does not count)
+    const char* strategy;
+    bool skipped;
+  };
+  overrides lfs;
+  lfs.lfsTracked = true;
+  overrides generated_but_detectable;
+  generated_but_detectable.generated = true;
+  generated_but_detectable.detectable = true;
+  overrides not_detectable;
+  not_detectable.detectable = false;
+  overrides docs_false;
+  docs_false.documentation = false;
+  const std::string pointer =
+      "version https://git-lfs.github.com/spec/v1\noid sha256:" + std::string(64, 'a') + "\nsize 12\n";
+  const Case cases[] = {
+      {"main.py", "print(1)\n", {}, "Python", "Extension", false},
+      {"empty.py", "", {}, "", "", false},
+      {"empty.py", "", Language("Python"), "Python", "Unknown (overridden by .gitattributes)", false},
+      {"blob.bin", std::string("\x00\x01", 2), {}, "", "", true},
+      {"blob.bin", std::string("\x00\x01", 2), Language("Python"), "Python",
+       "Unknown (overridden by .gitattributes)", false},
+      {"main.py", "print(1)\n", Language("Python"), "Python", "Extension (confirmed by .gitattributes)", false},
+      {"main.py", "print(1)\n", Language("Ruby"), "Ruby", "Extension (overridden by .gitattributes)", false},
+      {"main.py", "print(1)\n", Language(""), "", "Extension (overridden by .gitattributes)", false},
+      {"main.py", "print(1)\n", generated_but_detectable, "", "Extension", false},
+      {"main.py", "print(1)\n", not_detectable, "", "Extension", false},
+      {"data.json", "{}\n", {}, "", "Heuristics", false},
+      {"pointer.py", pointer, lfs, "", "Extension", false},
+      {"docs/guide.py", "print(1)\n", {}, "", "Extension", false},
+      {"docs/guide.py", "print(1)\n", docs_false, "Python", "Extension", false},
+      {"app.tsx", "export const x = 1;\n", {}, "TypeScript", "Heuristics", false},
+  };
+  for (const Case& c : cases) {
+    Analysis a = Analyze(c.path, c.content, c.attrs);
+    ASSERT_FALSE(a.err) << c.path << ": " << a.err.message();
+    EXPECT_EQ(a.res.language, c.language) << c.path << " / " << c.strategy;
+    EXPECT_EQ(a.res.strategy, c.strategy) << c.path << " " << a.res.language;
+    EXPECT_EQ(a.res.skipped, c.skipped) << c.path;
+  }
+}
+
+TEST_F(AnalyzeTest, SizeChecksBeforeAndAfterTheRead) {
+  options.MaxFileBytes = 10;
+  Analysis equal = Analyze("a.py", std::string(10, '#'));
+  EXPECT_FALSE(equal.res.skipped);
+  EXPECT_EQ(reads, 1);
+  Analysis over = Analyze("a.py", std::string(11, '#'));
+  EXPECT_TRUE(over.res.skipped);
+  EXPECT_EQ(reads, 1);  // refused before any read
+  ASSERT_EQ(over.res.warnings.size(), 1u);
+  EXPECT_EQ(over.res.warnings[0].message, "file exceeds 10 byte limit");
+}
+
+TEST_F(AnalyzeTest, ReadLimits) {
+  struct Case {
+    int64_t max_file_bytes;
+    bool detector;
+    int64_t want;
+  };
+  class Nothing : public profile::Detector {
+   public:
+    base::Error Detect(const base::Context&, const profile::File&, std::vector<profile::Finding>&) override {
+      return base::Error();
+    }
+    std::string Name() const override { return "nothing"; }
+  };
+  const Case cases[] = {{0, false, 131072}, {0, true, 1048576}, {1000, true, 1000}, {200000, false, 131072}};
+  for (const Case& c : cases) {
+    options = Options{};
+    options.MaxFileBytes = c.max_file_bytes;
+    if (c.detector) options.Detectors = {std::make_shared<Nothing>()};
+    int64_t asked = -1;
+    job j;
+    j.path = "a.py";
+    j.size = 1;
+    j.read = [&asked](int64_t n) -> base::Result<ReadResult> {
+      asked = n;
+      return ReadResult{"x", 1};
+    };
+    AnalysisEnv env{nullptr, &options, readers};
+    (void)analyzeFileBase(base::Context(), env, j);
+    EXPECT_EQ(asked, c.want) << c.max_file_bytes << " " << c.detector;
+  }
+}
+
+class Recorder : public profile::Detector {
+ public:
+  base::Error Detect(const base::Context&, const profile::File& f, std::vector<profile::Finding>& out) override {
+    seen.emplace_back(f.Path);
+    included.push_back(f.Included);
+    out.push_back({"framework", "one", ".", {std::string(f.Path)}, "ignored"});
+    out.push_back({"framework", "two", ".", {std::string(f.Path)}, ""});
+    return base::NewError("half done");
+  }
+  std::string Name() const override { return "recorder"; }
+  std::vector<std::string> seen;
+  std::vector<bool> included;
+};
+
+TEST_F(AnalyzeTest, VendoredFilesAndCIHooks) {
+  auto rec = std::make_shared<Recorder>();
+  options.Detectors = {rec};
+  Analysis hook = Analyze("vendor/.github/workflows/ci.yml", "on: push\n");
+  EXPECT_TRUE(hook.res.skipped);  // vendor/ itself is vendored, so the hook's owner is too
+  Analysis top = Analyze(".github/workflows/ci.yml", "on: push\n");
+  EXPECT_FALSE(top.res.skipped);
+  Analysis lib = Analyze("node_modules/x/index.js", "module.exports = 1;\n");
+  EXPECT_TRUE(lib.res.skipped);
+  overrides vendored;
+  vendored.vendored = true;
+  Analysis forced = Analyze(".github/workflows/ci.yml", "on: push\n", vendored);
+  EXPECT_TRUE(forced.res.skipped);
+  EXPECT_EQ(rec->seen, (std::vector<std::string>{".github/workflows/ci.yml"}));
+
+  ASSERT_EQ(top.res.findings.size(), 2u);
+  EXPECT_EQ(top.res.findings[0].detector, "recorder");
+  EXPECT_EQ(top.res.findings[1].detector, "recorder");
+  ASSERT_EQ(top.res.warnings.size(), 1u);
+  EXPECT_EQ(top.res.warnings[0], (profile::Warning{".github/workflows/ci.yml", "detector_error", "recorder: half done"}));
+}
+
+TEST_F(AnalyzeTest, VendoredCIHookGetsFindingsButNoLanguage) {
+  auto rec = std::make_shared<Recorder>();
+  options.Detectors = {rec};
+  // Vendored by the path rules alone (the answer comes with the job), on a CI hook path.
+  job j;
+  j.path = ".github/workflows/build.yml";
+  j.size = 9;
+  j.vendorPath = true;
+  j.read = [](int64_t) -> base::Result<ReadResult> { return ReadResult{"on: push\n", 9}; };
+  AnalysisEnv env{nullptr, &options, readers};
+  Analysis a = analyzeFileBase(base::Context(), env, j);
+  EXPECT_FALSE(a.res.skipped);
+  EXPECT_EQ(a.res.findings.size(), 2u);
+  EXPECT_EQ(a.res.language, "");
+  EXPECT_EQ(rec->included, (std::vector<bool>{false}));
+}
+
+TEST_F(AnalyzeTest, TextScopeCountsVendoredFilesWithoutDetectors) {
+  auto rec = std::make_shared<Recorder>();
+  options.Detectors = {rec};
+  options.Metrics = MetricsOptions{"text", 16777216, true};
+  Analysis a = Analyze("vendor/lib/x.py", "x = 1\n");
+  EXPECT_TRUE(a.res.skipped);
+  ASSERT_TRUE(a.res.metrics.has_value());
+  EXPECT_EQ(a.res.metrics->status, "counted");
+  EXPECT_TRUE(a.res.findings.empty());
+  EXPECT_TRUE(rec->seen.empty());
+
+  options.Metrics = MetricsOptions{"source", 16777216, true};
+  Analysis src = Analyze("vendor/lib/x.py", "x = 1\n");
+  EXPECT_EQ(src.res.metrics->status, "skipped");
+  EXPECT_EQ(src.res.metrics->reason, "outside_scope");
+  Analysis bin = Analyze("b.bin", std::string("\x00", 1));
+  EXPECT_EQ(bin.res.metrics->reason, "binary");
+}
+
+TEST_F(AnalyzeTest, ReadFailureKeepsTheResultAndMarksTheError) {
+  options.Projects = true;
+  options.Metrics = MetricsOptions{"source", 16777216, false};
+  job j;
+  j.path = "a.py";
+  j.size = 5;
+  j.read = [](int64_t) -> base::Result<ReadResult> { return base::NewError("read Git blob a.py: gone"); };
+  AnalysisEnv env{nullptr, &options, readers};
+  Analysis a = analyzeFileBase(base::Context(), env, j);
+  ASSERT_TRUE(a.err);
+  EXPECT_EQ(a.err.message(), "read Git blob a.py: gone");
+  EXPECT_EQ(a.res.path, "a.py");
+  EXPECT_TRUE(a.res.inventoried);
+  EXPECT_EQ(a.res.inventorySize, 5);
+  EXPECT_EQ(a.res.metrics->reason, "outside_scope");
+
+  j.read = [](int64_t) -> base::Result<ReadResult> { return base::kErrCanceled; };
+  Analysis c = analyzeFileBase(base::Context(), env, j);
+  EXPECT_TRUE(base::Is(c.err, base::kErrCanceled));
+}
+
+TEST(CIHookTest, Paths) {
+  testing::InitLanguages();
+  const std::pair<const char*, bool> cases[] = {
+      {".github/workflows/ci.yml", true},
+      {".github/workflows/ci.yaml", true},
+      {"Jenkinsfile", true},
+      {"sub/.github/workflows/x.yml", true},
+      {"vendor/x/.github/workflows/ci.yml", false},
+      {".github/workflows/ci.YML", false},
+      {".github/workflows/sub/ci.yml", false},
+      {"workflows/ci.yml", false},
+      {"jenkinsfile", false},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(isCIHookPath(path), want) << path;
+}
+
+class ManifestReaders : public SectionReaders {
+ public:
+  bool IsProjectManifest(std::string_view path) const override {
+    return path == "package.json" || base::HasSuffix(path, ".csproj");
+  }
+};
+
+TEST(ContentRoleTest, Roles) {
+  testing::InitLanguages();
+  ManifestReaders r;
+  struct Case {
+    const char* path;
+    const char* language;
+    bool vendored, generated, documentation;
+    const char* role;
+  };
+  const Case cases[] = {
+      {"src/app/main.py", "Python", false, false, false, "source"},
+      {"src/test/app_test.py", "Python", false, false, false, "test"},
+      {"FooTests.cs", "C#", false, false, false, "test"},
+      {"contest.java", "Java", false, false, false, "test"},
+      {"package.json", "JSON", false, false, false, "configuration"},
+      {"notes.txt", "Text", false, false, false, "documentation"},
+      {"data.csv", "CSV", false, false, false, "data"},
+      {"x", "", false, false, false, "unknown"},
+      {"x.py", "Python", true, true, false, "vendored"},
+      {"x.py", "Python", false, true, true, "generated"},
+      {"package.json", "JSON", false, false, true, "configuration"},
+      {"x.py", "Python", false, false, true, "documentation"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(contentRole(r, c.path, c.language, c.vendored, c.generated, c.documentation), c.role) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace tovrik::scanner
