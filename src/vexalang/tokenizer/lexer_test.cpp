@@ -1,5 +1,7 @@
 #include "vexalang/tokenizer/lexer.h"
 
+#include "vexalang/tokenizer/fast_match.h"
+
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
@@ -70,9 +72,9 @@ std::vector<std::string> Samples() {
     buffer << in.rdbuf();
     samples.push_back(buffer.str().substr(0, 20000));
   }
-  const std::string alphabet = "#!/\\*-+<>=&|(){}[]$%;:.,'\"`@?^~_aZ9x0 \t\n\r\x80\xff";
+  const std::string alphabet = "#!/\\*-+<>=&|(){}[]$%;:.,'\"`@?^~_aZ9x0123eEfFlLuU. \t\n\r\x80\xff";
   std::mt19937 rng(12345);
-  for (int s = 0; s < 200; ++s) {
+  for (int s = 0; s < 600; ++s) {
     std::string text;
     int len = 1 + static_cast<int>(rng() % 40);
     for (int i = 0; i < len; ++i) text.push_back(alphabet[rng() % alphabet.size()]);
@@ -81,7 +83,8 @@ std::vector<std::string> Samples() {
   return samples;
 }
 
-void ExpectSameAsOracle(const CompiledLexer& lexer, const RuleByRuleOracle& oracle, const std::string& text) {
+void ExpectSameAsOracle(const CompiledLexer& lexer, const RuleByRuleOracle& oracle, const std::string& text,
+                        bool at_line_start, std::size_t* fast_answers) {
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
     std::string_view rest = std::string_view(text).substr(pos);
     const unsigned char first = static_cast<unsigned char>(rest[0]);
@@ -89,6 +92,11 @@ void ExpectSameAsOracle(const CompiledLexer& lexer, const RuleByRuleOracle& orac
     LexMatch full = MatchAt(lexer, rest);
     ASSERT_EQ(full.rule, want.rule) << "at " << pos << " of " << text.substr(pos, 30);
     ASSERT_EQ(full.length, want.length) << "at " << pos;
+    if (std::optional<LexMatch> fast = FastMatch(at_line_start, rest)) {
+      ++*fast_answers;
+      ASSERT_EQ(fast->rule, want.rule) << "hand-written at " << pos << " of " << text.substr(pos, 30);
+      ASSERT_EQ(fast->length, want.length) << "hand-written at " << pos << " of " << text.substr(pos, 30);
+    }
     LexMatch by_groups = MatchAtByGroups(lexer, rest);
     ASSERT_EQ(by_groups.rule, want.rule) << "groups at " << pos;
     ASSERT_EQ(by_groups.length, want.length) << "groups at " << pos;
@@ -120,11 +128,13 @@ TEST(Lexer, CombinedExpressionAndSubLexersAgreeWithRuleByRuleMatching) {
   RuleByRuleOracle general(GeneralRules());
   std::vector<LexicalRule> line_start = LineStartThenGeneral();
   RuleByRuleOracle line(line_start);
+  std::size_t fast_answers = 0;
   for (const std::string& text : Samples()) {
-    ExpectSameAsOracle(GeneralLexer(), general, text);
-    ExpectSameAsOracle(LineStartLexer(), line, text);
+    ExpectSameAsOracle(GeneralLexer(), general, text, false, &fast_answers);
+    ExpectSameAsOracle(LineStartLexer(), line, text, true, &fast_answers);
     if (HasFatalFailure()) return;
   }
+  EXPECT_GT(fast_answers, 10000u);  // the hand-written matcher was put to the test
 }
 
 TEST(Lexer, FirstByteSetsHoldEveryByteThatCanBeginAMatch) {

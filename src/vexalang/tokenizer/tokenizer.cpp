@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexalang/tokenizer/fast_match.h"
 #include "vexalang/tokenizer/lexer.h"
 
 namespace tovrik::vexalang::tokenizer {
@@ -37,12 +38,18 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
       at_line_start = first == '\n';
       continue;
     }
-    if (first < 0x80 && lexer->ascii[first] != nullptr) lexer = lexer->ascii[first];
-    const LexMatch match = MatchAt(*lexer, rest);
+    LexMatch match;
+    if (std::optional<LexMatch> fast = FastMatch(at_line_start, rest)) {
+      match = *fast;
+    } else {
+      if (first < 0x80 && lexer->ascii[first] != nullptr) lexer = lexer->ascii[first];
+      match = MatchAt(*lexer, rest);
+    }
     if (match.rule < 0 || match.length == 0) {
       std::fputs("tokenizer fallback failed\n", stderr);
       std::abort();
     }
+    // A sub-lexer numbers its rules apart; FastMatch numbers them as the full lexer does.
     const LexicalRule& rule = lexer->rules[static_cast<std::size_t>(match.rule)];
     const std::string_view matched = rest.substr(0, match.length);
     pos += match.length;
