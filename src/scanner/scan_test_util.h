@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "vexalang/data/knowledge_base.h"
+#include "vexalang/strategies.h"
 
 namespace tovrik::scanner::testing {
 
@@ -55,6 +55,6 @@ inline int Sh(const std::string& dir, const std::string& command) {
 }
 
 // The language tables, built once for the test program.
-inline void InitLanguages() { vexalang::data::Initialize(); }
+inline void InitLanguages() { vexalang::Initialize(); }
 
 }  // namespace tovrik::scanner::testing
