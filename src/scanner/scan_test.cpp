@@ -264,6 +264,21 @@ TEST_F(ScanTest, TreeSizeLimit) {
   EXPECT_TRUE(over->summarized_trees.empty());
 }
 
+TEST_F(ScanTest, AttributeFilesThatAreIgnored) {
+  dir_.Write("big/.gitattributes", std::string(1048577, '#'));
+  dir_.Write("fits/.gitattributes", std::string(1048576, '#'));
+  dir_.Mkdir("odd/.gitattributes");
+  dir_.Write("odd/x.py", "x = 1\n");
+  auto r = Run(Options{});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(Codes(*r), (std::vector<std::string>{"big/.gitattributes unsupported_gitattributes",
+                                                 "odd/.gitattributes unsupported_gitattributes"}));
+  EXPECT_EQ(r->warnings[0].message, "attribute file exceeds 1 MiB; rules ignored");
+  EXPECT_EQ(r->warnings[1].message, "attribute file is not a regular file; rules ignored");
+  // The attribute files are files of the scan too; the directory named .gitattributes is walked.
+  EXPECT_EQ(r->summary.scanned_files, 3);
+}
+
 TEST_F(ScanTest, RootProblems) {
   dir_.Write("file", "x");
   auto file = Scan(base::Context(), dir_ / "file", Options{});
