@@ -56,7 +56,7 @@ cat_t=$(median "$runs" cat_files)
 cloc_t=$(median "$peer_runs" cloc --skip-uniqueness --quiet "--list-file=$scratch/list")
 sloc_t=$(median "$peer_runs" sloccount "$tree")
 
-ratio() { echo "scale=1; $1 / $2" | bc -l; }
+ratio() { printf "%.2f" "$(echo "$1 / $2" | bc -l)"; }
 printf '%-36s %9s\n' "command" "median s"
 printf '%-36s %9.3f\n' "bench_codemetrics count -j $jobs" "$ours"
 printf '%-36s %9.3f\n' "bench_codemetrics count -j 1" "$ours1"
