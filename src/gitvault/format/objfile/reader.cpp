@@ -97,7 +97,7 @@ base::Result<std::shared_ptr<plumbing::MemoryObject>> ReadObject(ioutil::Reader*
   int64_t left = size;
   for (;;) {
     // Ask for one byte more than what is left, so that content past the declared size shows.
-    size_t want = static_cast<size_t>(std::min<int64_t>(left + 1, static_cast<int64_t>(buf.size())));
+    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size()) - 1) + 1);
     ioutil::IoResult got = r->Read(buf.data(), want);
     if (static_cast<int64_t>(got.n) > left) return ErrContentPastSize;
     if (got.n) (void)obj->Write(buf.data(), got.n);
