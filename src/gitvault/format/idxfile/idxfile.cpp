@@ -191,10 +191,8 @@ base::Error MemoryIndex::GenOffsetHash() {
       map[static_cast<int64_t>(*off)] = id;
     }
   }
+  // Every pair FindOffset recorded is in the complete map too, so it simply replaces the partial one.
   std::unique_lock lock(mu_);
-  if (offset_hash_) {
-    // Pairs recorded by FindOffset are all in the complete map already; keep the complete one.
-  }
   offset_hash_ = std::move(map);
   return base::Error();
 }
