@@ -9,6 +9,7 @@
 #include "cli/signals.h"
 #include "cli/tree.h"
 #include "command/command.h"
+#include "vexalang/strategies.h"
 
 namespace tovrik::cli {
 
@@ -37,8 +38,8 @@ int Main(std::string_view name, int argc, char** argv) {
   // There is no garbage collector to tune here; the run's memory limits are applied by the commands.
   std::signal(SIGPIPE, SIG_IGN);
 
-  // ---- Start-up work that must finish before the command line is read runs here (the language tables and
-  // ---- the readers' compiled patterns, once they are part of the build).
+  // The language tables are built once, before the command line is read; every command and worker reads them.
+  vexalang::Initialize();
 
   std::string program(name);
   if (program.empty()) program = DetectNameForOS(argc > 0 && argv[0] != nullptr ? argv[0] : "", "windows");
