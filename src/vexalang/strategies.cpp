@@ -309,7 +309,8 @@ std::string_view WindowsBase(std::string_view name) {
 void Initialize() {
   data::Initialize();
   (void)Patterns();
-  tokenizer::Initialize();
+  // The tokenizer's lexers are built on the first classification: most runs never reach the classifier, and
+  // building them costs more than all the tables together.
 }
 
 LanguageNames GetLanguagesByModeline(std::string_view, std::string_view content,
