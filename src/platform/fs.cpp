@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/path.h"
+
 namespace tovrik::platform {
 
 base::Result<std::vector<std::string_view>> SplitPath(std::string_view path) {
@@ -20,6 +22,75 @@ base::Result<std::vector<std::string_view>> SplitPath(std::string_view path) {
     start = end + 1;
   }
   return parts;
+}
+
+namespace {
+
+// A file of a sub-view: reads go to the parent's file; the path is the one the sub-view was asked for.
+class SubFile final : public File {
+ public:
+  SubFile(FileHandle inner, std::string path) : inner_(std::move(inner)), path_(std::move(path)) {}
+  base::Result<size_t> ReadAt(std::span<uint8_t> buf, int64_t offset) override { return inner_->ReadAt(buf, offset); }
+  const FileInfo& Info() const override { return inner_->Info(); }
+  const std::string& Path() const override { return path_; }
+
+ private:
+  FileHandle inner_;
+  std::string path_;
+};
+
+class SubFileSystem final : public FileSystem {
+ public:
+  SubFileSystem(std::shared_ptr<FileSystem> parent, std::string prefix)
+      : parent_(std::move(parent)), prefix_(std::move(prefix)) {}
+
+  base::Result<FileHandle> Open(std::string_view path) override {
+    TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "open"));
+    TOVRIK_ASSIGN_OR_RETURN(FileHandle f, parent_->Open(full));
+    return FileHandle(std::make_shared<SubFile>(std::move(f), std::string(path)));
+  }
+  base::Result<FileInfo> Lstat(std::string_view path) override {
+    TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "lstat"));
+    return parent_->Lstat(full);
+  }
+  base::Result<FileInfo> Stat(std::string_view path) override {
+    TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "stat"));
+    return parent_->Stat(full);
+  }
+  base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override {
+    TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "readdir"));
+    return parent_->ReadDir(full);
+  }
+  std::string RootPath() const override { return base::path::Join({parent_->RootPath(), prefix_}); }
+
+ private:
+  // The path below the parent's root; the checks are made here so that nothing climbs out of the prefix.
+  base::Result<std::string> Full(std::string_view path, std::string_view op) const {
+    auto parts = SplitPath(path);
+    if (!parts.ok()) return base::Wrap(parts.error(), std::string(op) + " " + std::string(path));
+    std::string full = prefix_;
+    for (auto p : *parts) full.append("/").append(p);
+    return full;
+  }
+
+  std::shared_ptr<FileSystem> parent_;
+  std::string prefix_;
+};
+
+}  // namespace
+
+base::Result<std::shared_ptr<FileSystem>> NewSubFileSystem(std::shared_ptr<FileSystem> fs, std::string_view dir) {
+  auto parts = SplitPath(dir);
+  if (!parts.ok()) return base::Wrap(parts.error(), "chroot " + std::string(dir));
+  if (parts->empty()) return fs;
+  TOVRIK_ASSIGN_OR_RETURN(FileInfo info, fs->Stat(dir));
+  if (!info.IsDirectory()) return base::Wrap(ErrNotDirectory, "chroot " + std::string(dir));
+  std::string prefix;
+  for (auto p : *parts) {
+    if (!prefix.empty()) prefix.push_back('/');
+    prefix.append(p);
+  }
+  return std::shared_ptr<FileSystem>(std::make_shared<SubFileSystem>(std::move(fs), std::move(prefix)));
 }
 
 base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offset) {

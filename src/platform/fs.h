@@ -79,12 +79,21 @@ class FileSystem {
   virtual base::Result<FileInfo> Stat(std::string_view path) = 0;
   // The entries of a directory ("." and ".." left out), sorted by name in byte order.
   virtual base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) = 0;
+  // The absolute, slash-separated, lexically cleaned path of the root directory ("/" for an in-memory view).
+  // Used to make absolute paths relative to the view and to tell views apart; never opened by name again.
+  virtual std::string RootPath() const { return "/"; }
 };
 
 // A FileSystem over the directory `root` (absolute or relative to the working directory). The root itself may
 // not be a symbolic link. `force_walk` selects the per-component O_NOFOLLOW walk even where openat2 works
 // (tests cover both ways).
 base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk = false);
+
+// A view rooted at the directory `dir` of `fs` (a path under its root, checked like every other): every call is
+// passed on to `fs` with `dir` in front, so the sub-view is confined by the parent's rules and reaches nothing
+// outside `dir`. Files it opens report paths relative to the sub-view. Fails when `dir` is no directory
+// (ErrNotExist, ErrNotDirectory, ErrSymlink, ...). "" and "." give a view equal to `fs`.
+base::Result<std::shared_ptr<FileSystem>> NewSubFileSystem(std::shared_ptr<FileSystem> fs, std::string_view dir);
 
 // Reads `n` bytes at `offset` unless the file ends first; returns the bytes read (fewer only at the end).
 base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offset);

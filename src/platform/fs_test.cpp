@@ -179,6 +179,33 @@ TEST_P(FsTest, ReadDirSortedByBytes) {
   EXPECT_FALSE(fs->ReadDir("a.txt").ok());
 }
 
+TEST_P(FsTest, SubViewStaysBelowItsDirectory) {
+  auto sub = NewSubFileSystem(fs, "sub");
+  ASSERT_TRUE(sub.ok()) << sub.error().message();
+  auto f = (*sub)->Open("b.txt");
+  ASSERT_TRUE(f.ok()) << f.error().message();
+  EXPECT_EQ((*f)->Path(), "b.txt");
+  EXPECT_EQ((*f)->Info().size, 10);
+  auto entries = (*sub)->ReadDir("");
+  ASSERT_TRUE(entries.ok());
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0].name, "b.txt");
+  EXPECT_TRUE((*sub)->Stat("deeper")->IsDirectory());
+  EXPECT_TRUE(base::Is((*sub)->Open("../a.txt").error(), ErrInvalidPath));
+  EXPECT_TRUE(base::Is((*sub)->Open("/a.txt").error(), ErrInvalidPath));
+  EXPECT_TRUE(base::Is((*sub)->Lstat("nope").error(), ErrNotExist));
+  // The root path names the directory, below the parent's.
+  EXPECT_EQ((*sub)->RootPath(), fs->RootPath() == "/" ? "/sub" : fs->RootPath() + "/sub");
+  auto deeper = NewSubFileSystem(*sub, "deeper");
+  ASSERT_TRUE(deeper.ok());
+  EXPECT_TRUE((*deeper)->Open("c").ok());
+  // Only directories make views; a link to one is refused like everywhere else.
+  EXPECT_TRUE(base::Is(NewSubFileSystem(fs, "a.txt").error(), ErrNotDirectory));
+  EXPECT_TRUE(base::Is(NewSubFileSystem(fs, "nope").error(), ErrNotExist));
+  EXPECT_TRUE(base::Is(NewSubFileSystem(fs, "..").error(), ErrInvalidPath));
+  EXPECT_EQ(*NewSubFileSystem(fs, "."), fs);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Impls, FsTest,
     ::testing::Values(Impl{"openat2", [](Tree& t) { return *NewOSFileSystem(t.dir.string()); }},
@@ -201,6 +228,22 @@ TEST(MemFileSystemTest, RecordsOpensAndReads) {
   auto ev = fs.Events();
   EXPECT_EQ(ev.back().kind, FsEvent::kOpen);
   EXPECT_FALSE(ev.back().ok);
+}
+
+TEST(OSFileSystemTest, RootPathIsAbsoluteAndClean) {
+  char tmpl[] = "/tmp/tovrik-fs-XXXXXX";
+  std::string dir = ::mkdtemp(tmpl);
+  auto fs = NewOSFileSystem(dir + "//./");
+  ASSERT_TRUE(fs.ok());
+  EXPECT_EQ((*fs)->RootPath(), dir);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir("/tmp"), 0);
+  auto rel = NewOSFileSystem(dir.substr(5));
+  EXPECT_EQ(::chdir(cwd), 0);
+  ASSERT_TRUE(rel.ok());
+  EXPECT_EQ((*rel)->RootPath(), dir);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(OSFileSystemTest, RootMustBeADirectory) {

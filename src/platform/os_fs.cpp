@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/path.h"
 #include "platform/fs.h"
 
 namespace tovrik::platform {
@@ -99,7 +100,10 @@ class OSFile final : public File {
 
 class OSFileSystem final : public FileSystem {
  public:
-  OSFileSystem(Fd root, bool force_walk) : root_(std::move(root)), force_walk_(force_walk) {}
+  OSFileSystem(Fd root, bool force_walk, std::string root_path)
+      : root_(std::move(root)), force_walk_(force_walk), root_path_(std::move(root_path)) {}
+
+  std::string RootPath() const override { return root_path_; }
 
   base::Result<FileHandle> Open(std::string_view path) override {
     auto parts = SplitPath(path);
@@ -260,6 +264,7 @@ class OSFileSystem final : public FileSystem {
 
   Fd root_;
   bool force_walk_;
+  std::string root_path_;
 };
 
 }  // namespace
@@ -267,7 +272,12 @@ class OSFileSystem final : public FileSystem {
 base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk) {
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return ErrnoError(errno, "open root", root);
-  return std::shared_ptr<FileSystem>(std::make_shared<OSFileSystem>(Fd(fd), force_walk));
+  std::string abs = root;
+  if (!base::path::IsAbs(abs)) {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) abs = std::string(cwd) + "/" + abs;
+  }
+  return std::shared_ptr<FileSystem>(std::make_shared<OSFileSystem>(Fd(fd), force_walk, base::path::Clean(abs)));
 }
 
 }  // namespace tovrik::platform
