@@ -126,7 +126,11 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
 
   if (git == nullptr) {
     auto tripped = directoryTreeLimit(ctx, *root, o);
-    if (!tripped.ok()) return tripped.error();
+    if (!tripped.ok()) {
+      // The pre-count is the first of the two walks of the directory: its failures read as the walk's.
+      const base::Error err = tripped.error();
+      return base::WrapWithText(err, "walk directory: " + err.message());
+    }
     if (*tripped) {
       if (o.Focus) return base::NewError("focus inventory omitted: tree size limit reached");
       return treeLimitReport(ctx, *root, abs, o, readers, acc);

@@ -279,6 +279,43 @@ TEST_F(ScanTest, AttributeFilesThatAreIgnored) {
   EXPECT_EQ(r->summary.scanned_files, 3);
 }
 
+TEST_F(ScanTest, AttributeOverridesInADirectory) {
+  dir_.Write(".gitattributes", "*.txt linguist-language=Python\nlib/** linguist-vendored\n");
+  dir_.Write("sub/.gitattributes", "*.txt linguist-language=Ruby\n");
+  dir_.Write("a.txt", "x = 1\n");
+  dir_.Write("sub/b.txt", "puts 1\n");
+  dir_.Write("lib/c.py", "x = 2\n");
+  dir_.Write("x.py", "x = 3\n");
+  Options o;
+  o.IncludeStrategies = true;
+  o.IncludeFiles = true;
+  auto r = Run(o);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  ASSERT_EQ(r->languages.size(), 2u);
+  EXPECT_EQ(r->languages[0].name, "Python");
+  EXPECT_EQ(r->languages[0].files, (std::vector<std::string>{"a.txt", "x.py"}));
+  EXPECT_EQ(r->languages[1].name, "Ruby");
+  EXPECT_EQ(r->strategies.at("a.txt"), "Heuristics (overridden by .gitattributes)");
+  EXPECT_EQ(r->strategies.count("lib/c.py"), 0u);
+  EXPECT_TRUE(r->warnings.empty());
+}
+
+TEST_F(ScanTest, AttributeRuleBudget) {
+  std::string many;
+  for (int i = 0; i < 9990; ++i) many += "f" + std::to_string(i) + ".x linguist-vendored\n";
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "g" + std::to_string(i) + ".x linguist-vendored\n";
+  dir_.Write(".gitattributes", many);
+  dir_.Write("a/.gitattributes", twenty);
+  dir_.Write("b/.gitattributes", "*.md linguist-documentation\n! bad\n");
+  auto r = Run(Options{});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(Codes(*r), (std::vector<std::string>{"a/.gitattributes unsupported_gitattributes",
+                                                 "b/.gitattributes unsupported_gitattributes"}));
+  EXPECT_EQ(r->warnings[0].message, "attribute rules exceed 10000 rule limit; rules ignored");
+  EXPECT_EQ(r->warnings[1].message, "line 2: negative patterns are not allowed by Git attributes");
+}
+
 TEST_F(ScanTest, RootProblems) {
   dir_.Write("file", "x");
   auto file = Scan(base::Context(), dir_ / "file", Options{});
@@ -382,7 +419,7 @@ TEST_F(ScanTest, ErrorPolicies) {
   fs->readdir_errors["locked"] = base::Wrap(platform::ErrPermission, "readdir locked");
   auto w = internal::ScanFileSystem(base::Context(), "/root", fs, fail, DefaultSectionReaders());
   ASSERT_FALSE(w.ok());
-  EXPECT_EQ(w.error().message(), "readdir locked: permission denied");
+  EXPECT_EQ(w.error().message(), "walk directory: readdir locked: permission denied");
 
   // The walk's own error is named as such once the pre-count has passed.
   fs->readdir_errors.clear();
@@ -390,7 +427,7 @@ TEST_F(ScanTest, ErrorPolicies) {
   cont.Metrics.reset();
   auto walk = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
   ASSERT_FALSE(walk.ok());
-  EXPECT_EQ(walk.error().message(), "readdir other: input/output error");
+  EXPECT_EQ(walk.error().message(), "walk directory: readdir other: input/output error");
 }
 
 TEST_F(ScanTest, FileGrownDuringTheScan) {
@@ -405,6 +442,32 @@ TEST_F(ScanTest, FileGrownDuringTheScan) {
   EXPECT_EQ(r->summary, (profile::Summary{2, 1, 1, 6}));
   ASSERT_EQ(r->warnings.size(), 1u);
   EXPECT_EQ(r->warnings[0], (profile::Warning{"grown.py", "file_too_large", "file exceeds 20 byte limit"}));
+}
+
+TEST_F(ScanTest, TargetedAndExclusiveRunsReadNoContent) {
+  WriteMixedTree(dir_);
+  struct Case {
+    const char* name;
+    void (*set)(Options&);
+  };
+  const Case cases[] = {
+      {"availability only", [](Options& o) { o.Availability = o.AvailabilityOnly = true; }},
+      {"formats only", [](Options& o) { o.Formats = o.FormatsOnly = true; }},
+      {"discovery only", [](Options& o) { o.Discovery = o.DiscoveryOnly = true; }},
+      {"declarations only", [](Options& o) { o.Declarations = o.DeclarationsOnly = true; }},
+  };
+  for (const Case& c : cases) {
+    RunCounters counters;
+    Options o;
+    c.set(o);
+    o.RunCounters = &counters;
+    auto r = Run(o);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
+    EXPECT_EQ(counters.FilesContentRead.load(), 0) << c.name;
+    EXPECT_EQ(r->summary.scanned_files, 88) << c.name;
+    EXPECT_EQ(r->summary.skipped_files, 88) << c.name;
+    EXPECT_TRUE(r->languages.empty()) << c.name;
+  }
 }
 
 TEST_F(ScanTest, RunCountersSeeEveryRead) {
