@@ -1,0 +1,87 @@
+// Test helpers of the Git side of the scan: temporary trees and the git command line as an oracle. Tests only.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tovrik::scanner::gittest {
+
+class TempTree {
+ public:
+  TempTree() {
+    char tmpl[] = "/tmp/tovrik-scangit-XXXXXX";
+    path_ = ::mkdtemp(tmpl);
+  }
+  ~TempTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  void Write(const std::string& rel, const std::string& data) const {
+    const std::filesystem::path p(*this / rel);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+// Runs `cmd` with sh in `dir` under a fixed identity and dates, with system and global Git configuration and
+// attribute files out of the way; returns stdout and throws on a non-zero exit.
+inline std::string Sh(const std::string& dir, const std::string& cmd) {
+  const std::string full = "cd " + ShellQuote(dir) +
+                           " && GIT_CONFIG_NOSYSTEM=1 GIT_ATTR_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME=" +
+                           ShellQuote(dir) + " XDG_CONFIG_HOME=" + ShellQuote(dir + "/.xdg-none") +
+                           " GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@e GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@e"
+                           " GIT_AUTHOR_DATE='2020-01-01T00:00:00Z' GIT_COMMITTER_DATE='2020-01-01T00:00:00Z' "
+                           "sh -c " + ShellQuote(cmd) + " 2>/dev/null";
+  FILE* p = ::popen(full.c_str(), "r");
+  if (p == nullptr) throw std::runtime_error("popen failed");
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = ::pclose(p);
+  if (rc != 0) throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + cmd);
+  return out;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+inline std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+}  // namespace tovrik::scanner::gittest
