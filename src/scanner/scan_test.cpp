@@ -9,6 +9,7 @@
 #include "base/context.h"
 #include "base/strings.h"
 #include "platform/fs.h"
+#include "json/writer.h"
 #include "profile/report.h"
 #include "scanner/scan_test_util.h"
 
@@ -468,6 +469,31 @@ TEST_F(ScanTest, TargetedAndExclusiveRunsReadNoContent) {
     EXPECT_EQ(r->summary.skipped_files, 88) << c.name;
     EXPECT_TRUE(r->languages.empty()) << c.name;
   }
+}
+
+TEST_F(ScanTest, GitAndDirectoryAgreeOnLanguages) {
+  WriteMixedTree(dir_);
+  std::filesystem::remove(dir_ / "readme-link");  // links are entries of a different kind in the two sources
+  ASSERT_EQ(Sh(dir_.path(), "git init -q -b main . && git add -A && "
+                            "git -c user.name=t -c user.email=t@example.com commit -q -m fixture"),
+            0);
+  Options git;
+  git.Source = "git";
+  git.IncludeFiles = true;
+  auto from_git = Run(git);
+  if (!from_git.ok() && base::Contains(from_git.error().message(), "not available in this build")) {
+    GTEST_SKIP() << "the Git snapshot source is not part of this build";
+  }
+  ASSERT_TRUE(from_git.ok()) << from_git.error().message();
+  Options directory = git;
+  directory.Source = "directory";
+  auto from_directory = Run(directory);
+  ASSERT_TRUE(from_directory.ok()) << from_directory.error().message();
+  json::Writer a(json::Style::kCompact), b(json::Style::kCompact);
+  a.Write(from_git->languages);
+  b.Write(from_directory->languages);
+  EXPECT_EQ(*a.Text(), *b.Text());
+  EXPECT_EQ(from_git->summary, from_directory->summary);
 }
 
 TEST_F(ScanTest, RunCountersSeeEveryRead) {
