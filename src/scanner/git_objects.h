@@ -1,0 +1,93 @@
+// What the Git side of the scan reads from one repository storage: decoded trees, commits and tags, blob
+// streams, object sizes and types, the ids of every stored object, references and the configured object format.
+//
+// `GitObjects` is one read lane's view of a repository (one storage). Revision resolution, the snapshot source
+// and the tree walk are written against it; `git_storage_objects.cpp` implements it over the Git reader's storage.
+// An implementation is used by one task at a time.
+//
+// Lookups that find nothing give exactly `plumbing::ErrObjectMissing` / `plumbing::ErrReferenceMissing`
+// (possibly wrapped), which callers test for.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "gitvault/ioutil/io.h"
+#include "gitvault/plumbing/filemode.h"
+#include "gitvault/plumbing/hash.h"
+#include "gitvault/plumbing/object.h"
+#include "gitvault/plumbing/reference.h"
+
+namespace tovrik::scanner {
+
+namespace plumbing = gitvault::plumbing;
+
+// A parent index that the commit does not have.
+inline const base::Error kErrParentMissing = base::NewSentinel("commit parent not found");
+
+struct GitTreeEntry {
+  std::string Name;
+  gitvault::filemode::FileMode Mode = 0;
+  plumbing::Hash Hash;
+};
+
+struct GitTree {
+  plumbing::Hash Hash;
+  std::vector<GitTreeEntry> Entries;  // stored order
+};
+
+struct GitCommit {
+  plumbing::Hash Hash;
+  plumbing::Hash TreeHash;
+  std::vector<plumbing::Hash> ParentHashes;
+};
+
+struct GitTag {
+  plumbing::Hash Hash;
+  plumbing::Hash Target;
+};
+
+// A blob: its recorded size and a way to open its content stream (which the caller closes).
+struct GitBlob {
+  plumbing::Hash Hash;
+  int64_t Size = 0;
+  std::function<base::Result<std::unique_ptr<gitvault::ioutil::ReadCloser>>()> Reader;
+};
+
+class GitObjects {
+ public:
+  virtual ~GitObjects() = default;
+
+  // Objects of one type; an object of another type is reported as missing.
+  virtual base::Result<GitTree> GetTree(const plumbing::Hash& id) = 0;
+  virtual base::Result<GitCommit> GetCommit(const plumbing::Hash& id) = 0;
+  virtual base::Result<GitTag> GetTag(const plumbing::Hash& id) = 0;
+  virtual base::Result<GitBlob> GetBlob(const plumbing::Hash& id) = 0;
+  // The type of an object of any type.
+  virtual base::Result<plumbing::ObjectType> TypeOf(const plumbing::Hash& id) = 0;
+  // The recorded size without reading the content.
+  virtual base::Result<int64_t> EncodedObjectSize(const plumbing::Hash& id) = 0;
+  // Calls `fn` with the id of every stored object (loose and packed; an id may come more than once) until it
+  // gives an error, which is returned.
+  virtual base::Error ForEachObjectId(const std::function<base::Error(const plumbing::Hash&)>& fn) = 0;
+
+  // One reference as stored, not resolved (`HEAD` included).
+  virtual base::Result<plumbing::ReferencePtr> Ref(const plumbing::ReferenceName& name) = 0;
+  // A reference with its symbolic targets followed.
+  virtual base::Result<plumbing::ReferencePtr> ResolveReference(const plumbing::ReferenceName& name) = 0;
+  // Calls `fn` with every reference until it answers true (stop).
+  virtual base::Error ForEachReference(const std::function<bool(const plumbing::ReferencePtr&)>& fn) = 0;
+
+  // The value of extensions.objectformat in the repository configuration ("" when unset), or nullopt when the
+  // configuration cannot be read or decoded.
+  virtual std::optional<std::string> ObjectFormat() = 0;
+
+  virtual base::Error Close() = 0;
+};
+
+}  // namespace tovrik::scanner
