@@ -6,9 +6,11 @@
 
 namespace tovrik::scanner {
 
-// Stands in while the Git snapshot source is not part of the build: every run reads the directory, and a run
-// that requires Git fails.
-__attribute__((weak)) base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx,
+// Stands in while the Git snapshot source (git_snapshot.h) is not part of the build: every run reads the
+// directory, and a run that requires Git fails. Once the real one exists this definition drops out; a build that
+// still sees both fails to link rather than silently reading directories (a compiler cache that kept this object
+// can cause that: rebuild source.cpp).
+base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx,
                                                                                 const std::string&, bool, int,
                                                                                 const Options& options) {
   if (options.Source == kSourceDirectory) return GitOpening{};
