@@ -53,6 +53,8 @@ class MemoryObject final : public EncodedObject, public ioutil::WriteCloser {
   MemoryObject() : content_(std::make_shared<std::string>()) {}
   // The stored id; computed from kind and content once the content length equals the size.
   Hash GetHash() override;
+  // Stores the id, for an object whose id is already known (a pack's index names it): no hashing then.
+  void SetHash(const Hash& id) { id_ = id; }
   base::Result<std::unique_ptr<ioutil::ReadCloser>> Reader() override;
   void SetSize(int64_t size) override { size_ = size; }
   void SetType(ObjectType t) override { type_ = t; }

@@ -1,0 +1,420 @@
+#include <algorithm>
+
+#include "base/quote.h"
+#include "gitvault/filesystem/storage.h"
+#include "gitvault/format/objfile/reader.h"
+#include "gitvault/ioutil/file.h"
+#include "gitvault/plumbing/errors.h"
+
+namespace tovrik::gitvault::filesystem {
+
+using format::packfile::Packfile;
+using plumbing::Hash;
+using plumbing::ObjectType;
+using storer::ObjectPtr;
+
+namespace {
+
+constexpr size_t kCopyBufferSize = 32768;
+
+bool IsMissing(const base::Error& err) { return err.SameAs(plumbing::ErrObjectMissing); }
+
+// Copies the rest of a loose object's stream into `obj`, refusing content past the declared size and content
+// short of it, so that a damaged or hostile file never grows the object beyond what its header announced.
+base::Error CopyLooseContent(format::objfile::Reader& r, plumbing::MemoryObject& obj, int64_t declared) {
+  thread_local std::vector<uint8_t> buf(kCopyBufferSize);
+  int64_t left = declared;
+  for (;;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size()) - 1) + 1);
+    ioutil::IoResult got = r.Read(buf.data(), want);
+    if (static_cast<int64_t>(got.n) > left) return format::objfile::ErrContentPastSize;
+    if (got.n) (void)obj.Write(buf.data(), got.n);
+    left -= static_cast<int64_t>(got.n);
+    if (got.err) {
+      if (!got.err.SameAs(ioutil::ErrEndOfStream)) return got.err;
+      return left == 0 ? base::Error() : ioutil::ErrUnexpectedEOF;
+    }
+  }
+}
+
+}  // namespace
+
+ObjectStorage::ObjectStorage(std::shared_ptr<dotgit::DotGit> dir, std::shared_ptr<cache::Object> cache,
+                             Options options)
+    : options_(std::move(options)), object_cache_(std::move(cache)), dir_(std::move(dir)) {}
+
+ObjectStorage::~ObjectStorage() { (void)Close(); }
+
+std::unique_ptr<ObjectStorage> NewObjectStorageWithOptions(std::shared_ptr<dotgit::DotGit> dir,
+                                                           std::shared_ptr<cache::Object> cache, Options options) {
+  return std::make_unique<ObjectStorage>(std::move(dir), std::move(cache), std::move(options));
+}
+
+// Pack indexes.
+
+base::Error ObjectStorage::RequireIndex() {
+  if (index_) return base::Error();
+  index_.emplace();
+  TOVRIK_ASSIGN_OR_RETURN(auto packs, dir_->ObjectPacks());
+  for (const Hash& id : packs) TOVRIK_RETURN_IF_ERROR(LoadIdxFile(id));
+  return base::Error();
+}
+
+base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
+  TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPackIdx(id));
+  ioutil::FileReader reader(std::move(file));
+  auto idx = std::make_shared<format::idxfile::MemoryIndex>();
+  format::idxfile::Decoder decoder(&reader);
+  TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
+  if (idx->PackfileChecksum != id) {
+    return base::WrapWithText(format::idxfile::ErrIdxMalformed,
+                              format::idxfile::ErrIdxMalformed.message() + ": packfile mismatch: target is " +
+                                  base::Quote(idx->PackfileChecksum.String()) + " not " + base::Quote(id.String()));
+  }
+  index_->emplace_back(id, std::move(idx));
+  return base::Error();
+}
+
+std::optional<std::pair<size_t, int64_t>> ObjectStorage::FindObjectInPackfile(const Hash& id) {
+  for (size_t i = 0; i < index_->size(); ++i) {
+    auto offset = (*index_)[i].second->FindOffset(id);
+    if (offset.ok()) return std::make_pair(i, *offset);
+  }
+  return std::nullopt;
+}
+
+// Open packs.
+
+base::Result<ObjectStorage::PackHandle> ObjectStorage::Packfile(size_t pack) {
+  const auto& [id, idx] = (*index_)[pack];
+  if (!packfiles_) {
+    if (options_.KeepDescriptors) {
+      packfiles_.emplace();
+    } else if (options_.MaxOpenDescriptors > 0) {
+      pack_list_.assign(static_cast<size_t>(options_.MaxOpenDescriptors), Hash());
+      pack_list_idx_ = 0;
+      packfiles_.emplace();
+    }
+  }
+  PackHandle out;
+  if (packfiles_) {
+    auto it = packfiles_->find(id);
+    if (it != packfiles_->end()) {
+      out.p = it->second.get();
+      return out;
+    }
+  }
+  TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPack(id));
+  auto p = format::packfile::NewPackfileWithCacheAndMetrics(idx, dir_->Fs(), std::move(file), object_cache_,
+                                                            options_.LargeObjectThreshold);
+  if (!packfiles_) {
+    out.p = p.get();
+    out.owned = std::move(p);
+    return out;
+  }
+  TOVRIK_RETURN_IF_ERROR(StorePackfile(id, std::move(p), &out.p));
+  return out;
+}
+
+base::Error ObjectStorage::StorePackfile(const Hash& id, std::unique_ptr<format::packfile::Packfile> p,
+                                         format::packfile::Packfile** out) {
+  if (!options_.KeepDescriptors) {
+    if (pack_list_idx_ >= pack_list_.size()) pack_list_idx_ = 0;
+    Hash& slot = pack_list_[pack_list_idx_];
+    if (!slot.IsZero()) {
+      auto old = packfiles_->find(slot);
+      if (old != packfiles_->end()) {
+        std::unique_ptr<format::packfile::Packfile> closing = std::move(old->second);
+        packfiles_->erase(old);
+        base::Error err = closing->Close();
+        if (err) {
+          (void)p->Close();
+          return err;
+        }
+      }
+    }
+    slot = id;
+    ++pack_list_idx_;
+  }
+  *out = p.get();
+  (*packfiles_)[id] = std::move(p);
+  return base::Error();
+}
+
+base::Error ObjectStorage::Close() {
+  base::Error first;
+  if (packfiles_) {
+    for (auto& [id, p] : *packfiles_) {
+      base::Error err = p->Close();
+      if (err && !first) first = err;
+    }
+  }
+  packfiles_.reset();
+  pack_list_.clear();
+  pack_list_idx_ = 0;
+  (void)dir_->Close();
+  return first;
+}
+
+// Lookups.
+
+base::Result<ObjectPtr> ObjectStorage::GetFromUnpacked(const Hash& id) {
+  auto file = dir_->Object(id);
+  if (!file.ok()) return base::Is(file.error(), platform::ErrNotExist) ? plumbing::ErrObjectMissing : file.error();
+  if (ObjectPtr cached = object_cache_->Get(id)) return cached;
+  ioutil::FileReader src(std::move(*file));
+  TOVRIK_ASSIGN_OR_RETURN(auto reader, format::objfile::NewReader(&src));
+  TOVRIK_ASSIGN_OR_RETURN(auto header, reader->Header());
+  auto [type, size] = header;
+  if (options_.LargeObjectThreshold > 0 && size > options_.LargeObjectThreshold) {
+    return ObjectPtr(dotgit::NewEncodedObject(dir_, id, type, size));
+  }
+  if (size < 0) return format::objfile::ErrNegativeSize;
+  auto obj = std::make_shared<plumbing::MemoryObject>();
+  obj->SetType(type);
+  obj->SetSize(size);
+  obj->Reserve(static_cast<size_t>(std::min<int64_t>(size, int64_t{1} << 20)));
+  TOVRIK_RETURN_IF_ERROR(CopyLooseContent(*reader, *obj, size));
+  TOVRIK_RETURN_IF_ERROR(reader->Close());
+  object_cache_->Put(obj);
+  return ObjectPtr(std::move(obj));
+}
+
+base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
+  TOVRIK_RETURN_IF_ERROR(RequireIndex());
+  auto found = FindObjectInPackfile(id);
+  if (!found) return plumbing::ErrObjectMissing;
+  auto [pack, offset] = *found;
+  TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
+  auto result = [&]() -> base::Result<ObjectPtr> {
+    auto at = (*index_)[pack].second->FindHash(offset);
+    if (at.ok()) {
+      if (ObjectPtr cached = object_cache_->Get(*at)) return cached;
+    } else if (!IsMissing(at.error())) {
+      return at.error();
+    }
+    return h.p->GetByOffset(offset);
+  }();
+  if (h.owned) {
+    base::Error err = h.owned->Close();
+    if (err && result.ok()) return err;
+  }
+  return result;
+}
+
+void ObjectStorage::ForEachAlternate(Visited& visited, int depth, const std::function<bool(ObjectStorage&)>& fn) {
+  auto alternates = dir_->Alternates();
+  if (!alternates.ok()) return;  // no alternates file, or one that cannot be read: no alternates
+  for (const auto& alt : *alternates) {
+    // A directory met before (this one, an earlier alternate, a cycle) or one nested too deep is not
+    // searched: ErrAlternatesCycle / ErrAlternatesTooDeep, dropped like every error of an alternate.
+    if (!visited.insert(alt->Fs()->RootPath()).second) continue;
+    if (depth + 1 > kMaxAlternateDepth) continue;
+    ObjectStorage store(alt, object_cache_, Options{});
+    bool done = fn(store);
+    (void)store.Close();
+    if (done) return;
+  }
+}
+
+base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, Visited& visited, int depth) {
+  base::Result<ObjectPtr> obj = plumbing::ErrObjectMissing;
+  if (!index_) {
+    obj = GetFromUnpacked(id);
+    if (!obj.ok() && IsMissing(obj.error())) obj = GetFromPackfile(id);
+  } else {
+    obj = GetFromPackfile(id);
+    if (!obj.ok() && IsMissing(obj.error())) obj = GetFromUnpacked(id);
+  }
+  if (!obj.ok() && IsMissing(obj.error())) {
+    ForEachAlternate(visited, depth, [&](ObjectStorage& alt) {
+      auto r = alt.Lookup(type, id, visited, depth + 1);
+      if (!r.ok()) return false;
+      obj = std::move(r);
+      return true;
+    });
+  }
+  if (!obj.ok()) return obj.error();
+  if (type != ObjectType::ObjectAny && (*obj)->Type() != type) return plumbing::ErrObjectMissing;
+  return obj;
+}
+
+base::Result<ObjectPtr> ObjectStorage::GetEncodedObject(ObjectType type, const Hash& id) {
+  Visited visited{dir_->Fs()->RootPath()};
+  return Lookup(type, id, visited, 0);
+}
+
+base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited, int depth) {
+  base::Result<int64_t> size = [&]() -> base::Result<int64_t> {
+    auto file = dir_->Object(id);
+    if (!file.ok()) return base::Is(file.error(), platform::ErrNotExist) ? plumbing::ErrObjectMissing : file.error();
+    ioutil::FileReader src(std::move(*file));
+    TOVRIK_ASSIGN_OR_RETURN(auto reader, format::objfile::NewReader(&src));
+    TOVRIK_ASSIGN_OR_RETURN(auto header, reader->Header());
+    TOVRIK_RETURN_IF_ERROR(reader->Close());
+    return header.second;
+  }();
+  if (!size.ok() && IsMissing(size.error())) {
+    size = [&]() -> base::Result<int64_t> {
+      TOVRIK_RETURN_IF_ERROR(RequireIndex());
+      auto found = FindObjectInPackfile(id);
+      if (!found) return plumbing::ErrObjectMissing;
+      auto [pack, offset] = *found;
+      auto at = (*index_)[pack].second->FindHash(offset);
+      if (at.ok()) {
+        if (ObjectPtr cached = object_cache_->Get(*at)) return cached->Size();
+      } else if (!IsMissing(at.error())) {
+        return at.error();
+      }
+      TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
+      auto r = h.p->GetSizeByOffset(offset);
+      if (h.owned) {
+        base::Error err = h.owned->Close();
+        if (err && r.ok()) return err;
+      }
+      return r;
+    }();
+  }
+  if (!size.ok() && IsMissing(size.error())) {
+    ForEachAlternate(visited, depth, [&](ObjectStorage& alt) {
+      auto r = alt.SizeLookup(id, visited, depth + 1);
+      if (!r.ok()) return false;
+      size = *r;
+      return true;
+    });
+  }
+  return size;
+}
+
+base::Result<int64_t> ObjectStorage::EncodedObjectSize(const Hash& id) {
+  Visited visited{dir_->Fs()->RootPath()};
+  return SizeLookup(id, visited, 0);
+}
+
+base::Error ObjectStorage::HasEncodedObject(const Hash& id) {
+  auto obj = GetEncodedObject(ObjectType::ObjectAny, id);
+  return obj.ok() ? base::Error() : obj.error();
+}
+
+base::Error ObjectStorage::AddAlternate(const std::string&) { return dotgit::ErrNotSupported; }
+
+ObjectPtr ObjectStorage::NewEncodedObject() { return std::make_shared<plumbing::MemoryObject>(); }
+
+base::Result<Hash> ObjectStorage::SetEncodedObject(const ObjectPtr&) { return dotgit::ErrNotSupported; }
+
+// Iteration.
+
+class ObjectsIter final : public storer::EncodedObjectIter {
+ public:
+  ObjectsIter(ObjectStorage* s, ObjectType t, std::vector<Hash> ids) : s_(s), t_(t), h_(std::move(ids)) {}
+  base::Result<ObjectPtr> Next() override {
+    for (;;) {
+      if (next_ >= h_.size()) return storer::ErrEndOfStream;
+      TOVRIK_ASSIGN_OR_RETURN(ObjectPtr obj, s_->GetFromUnpacked(h_[next_++]));
+      if (t_ == ObjectType::ObjectAny || obj->Type() == t_) return obj;
+    }
+  }
+  void Close() override { next_ = h_.size(); }
+
+ private:
+  ObjectStorage* s_;
+  ObjectType t_;
+  std::vector<Hash> h_;
+  size_t next_ = 0;
+};
+
+namespace {
+
+class PackfileIter final : public storer::EncodedObjectIter {
+ public:
+  PackfileIter(std::unique_ptr<Packfile> pack, std::unique_ptr<storer::EncodedObjectIter> iter,
+               std::shared_ptr<const std::set<Hash>> seen)
+      : pack_(std::move(pack)), iter_(std::move(iter)), seen_(std::move(seen)) {}
+  ~PackfileIter() override { Close(); }
+  base::Result<ObjectPtr> Next() override {
+    for (;;) {
+      TOVRIK_ASSIGN_OR_RETURN(ObjectPtr obj, iter_->Next());
+      if (!seen_->count(obj->GetHash())) return obj;
+    }
+  }
+  void Close() override {
+    if (iter_) iter_->Close();
+    iter_.reset();
+    if (pack_) (void)pack_->Close();
+    pack_.reset();
+  }
+
+ private:
+  std::unique_ptr<Packfile> pack_;
+  std::unique_ptr<storer::EncodedObjectIter> iter_;
+  std::shared_ptr<const std::set<Hash>> seen_;
+};
+
+}  // namespace
+
+class LazyPackfilesIter final : public storer::EncodedObjectIter {
+ public:
+  LazyPackfilesIter(ObjectStorage* s, ObjectType t, std::vector<Hash> hashes, std::shared_ptr<const std::set<Hash>> seen)
+      : s_(s), t_(t), hashes_(std::move(hashes)), seen_(std::move(seen)) {}
+  ~LazyPackfilesIter() override { Close(); }
+
+  base::Result<ObjectPtr> Next() override {
+    for (;;) {
+      if (!cur_) {
+        if (next_ >= hashes_.size()) return storer::ErrEndOfStream;
+        auto opened = Open(hashes_[next_++]);
+        if (!opened.ok()) {
+          if (opened.error().SameAs(storer::ErrEndOfStream)) continue;
+          return opened.error();
+        }
+        cur_ = std::move(*opened);
+      }
+      auto obj = cur_->Next();
+      if (obj.ok() || !obj.error().SameAs(storer::ErrEndOfStream)) return obj;
+      cur_->Close();
+      cur_.reset();
+    }
+  }
+
+  void Close() override {
+    if (cur_) cur_->Close();
+    cur_.reset();
+    next_ = hashes_.size();
+  }
+
+ private:
+  // A pack whose index was not loaded (its loading failed, or it appeared later) is passed over.
+  base::Result<std::unique_ptr<storer::EncodedObjectIter>> Open(const Hash& id) {
+    std::shared_ptr<format::idxfile::MemoryIndex> idx;
+    for (const auto& [pack_id, i] : *s_->index_) {
+      if (pack_id == id) idx = i;
+    }
+    if (!idx) return storer::ErrEndOfStream;
+    TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, s_->dir_->ObjectPack(id));
+    auto pack = format::packfile::NewPackfileWithCacheAndMetrics(idx, s_->dir_->Fs(), std::move(file),
+                                                                 s_->object_cache_, s_->options_.LargeObjectThreshold);
+    TOVRIK_ASSIGN_OR_RETURN(auto iter, pack->GetByType(t_));
+    return std::unique_ptr<storer::EncodedObjectIter>(
+        std::make_unique<PackfileIter>(std::move(pack), std::move(iter), seen_));
+  }
+
+  ObjectStorage* s_;
+  ObjectType t_;
+  std::vector<Hash> hashes_;
+  size_t next_ = 0;
+  std::shared_ptr<const std::set<Hash>> seen_;
+  std::unique_ptr<storer::EncodedObjectIter> cur_;
+};
+
+base::Result<std::unique_ptr<storer::EncodedObjectIter>> ObjectStorage::IterEncodedObjects(ObjectType type) {
+  TOVRIK_ASSIGN_OR_RETURN(std::vector<Hash> loose, dir_->Objects());
+  std::vector<std::unique_ptr<storer::EncodedObjectIter>> iters;
+  auto seen = std::make_shared<std::set<Hash>>(loose.begin(), loose.end());
+  if (!loose.empty()) iters.push_back(std::make_unique<ObjectsIter>(this, type, std::move(loose)));
+  TOVRIK_RETURN_IF_ERROR(RequireIndex());
+  TOVRIK_ASSIGN_OR_RETURN(std::vector<Hash> packs, dir_->ObjectPacks());
+  iters.push_back(std::make_unique<LazyPackfilesIter>(this, type, std::move(packs), std::move(seen)));
+  return storer::NewMultiEncodedObjectIter(std::move(iters));
+}
+
+}  // namespace tovrik::gitvault::filesystem

@@ -1,0 +1,196 @@
+// The object store of one Git directory: objects by id from loose files, packs (through their idx files) and
+// alternate repositories; object sizes without content; iteration over every object; the repository's
+// configuration and references. It only reads.
+//
+// Lookups search the loose objects first until the pack indexes have been loaded (by the first operation that
+// needs packs), and the packs first afterwards; only "object not found" lets a lookup go on to the next source,
+// and last to the alternates. Pack indexes load once per store: a load error is reported to the operation that
+// met it, later lookups see the packs loaded before it. Open packs live in a ring of `MaxOpenDescriptors` slots,
+// first opened first closed (0: each pack is opened for one lookup). The search through alternates keeps a set
+// of the directories met and a depth cap, so alternates that lead back (the repository itself, an empty line, a
+// cycle) end the search instead of recursing.
+//
+// Not safe for concurrent use: each read lane owns one store. The object cache is shared and locks itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "gitvault/cache/object_lru.h"
+#include "gitvault/config/config.h"
+#include "gitvault/dotgit/dotgit.h"
+#include "gitvault/format/idxfile/idxfile.h"
+#include "gitvault/format/packfile/packfile.h"
+#include "gitvault/storer/storer.h"
+#include "platform/fs.h"
+
+namespace tovrik::gitvault::filesystem {
+
+struct Options {
+  bool ExclusiveAccess = false;
+  // Every opened pack stays open until Close, with no ring.
+  bool KeepDescriptors = false;
+  // Slots of the open-pack ring; 0 (or less) opens each pack for one lookup.
+  int64_t MaxOpenDescriptors = 0;
+  // Loose objects declared larger are returned unread; packed ones larger are streamed when read. 0: never.
+  int64_t LargeObjectThreshold = 0;
+  std::shared_ptr<platform::FileSystem> AlternatesFS;
+};
+
+// How many alternates deep a lookup follows alternates of alternates.
+inline constexpr int kMaxAlternateDepth = 5;
+// Why an alternate is not searched; the lookup itself still ends with "object not found".
+inline const base::Error ErrAlternatesCycle = base::NewSentinel("alternate object directory already searched");
+inline const base::Error ErrAlternatesTooDeep = base::NewSentinel("alternate object directories nested too deep");
+
+class ObjectStorage final : public storer::EncodedObjectStorer {
+ public:
+  ObjectStorage(std::shared_ptr<dotgit::DotGit> dir, std::shared_ptr<cache::Object> cache, Options options);
+  ~ObjectStorage() override;
+  ObjectStorage(const ObjectStorage&) = delete;
+  ObjectStorage& operator=(const ObjectStorage&) = delete;
+
+  // The object of that id and type (ObjectAny: every type); plumbing::ErrObjectMissing when none.
+  base::Result<storer::ObjectPtr> GetEncodedObject(plumbing::ObjectType type, const plumbing::Hash& id) override;
+  // The content size, read from the loose header or the pack entry (alternates searched too).
+  base::Result<int64_t> EncodedObjectSize(const plumbing::Hash& id) override;
+  // Loose objects first (ascending listing order), then pack after pack; an id both loose and packed once.
+  base::Result<std::unique_ptr<storer::EncodedObjectIter>> IterEncodedObjects(plumbing::ObjectType type) override;
+  base::Error HasEncodedObject(const plumbing::Hash& id) override;
+  // The store is read-only: these fail with dotgit::ErrNotSupported (NewEncodedObject gives an empty object).
+  base::Error AddAlternate(const std::string& path) override;
+  storer::ObjectPtr NewEncodedObject() override;
+  base::Result<plumbing::Hash> SetEncodedObject(const storer::ObjectPtr& obj) override;
+  // Closes the open packs; the first close error is returned. The store can be used again afterwards.
+  base::Error Close();
+
+  // The pack ids held by the ring, slot by slot (zero ids for empty slots); empty before the first pack read.
+  std::vector<plumbing::Hash> RingSlots() const { return pack_list_; }
+  // How many packs are open through lookups (ring or kept).
+  size_t OpenPackCount() const { return packfiles_ ? packfiles_->size() : 0; }
+
+ private:
+  struct PackHandle {
+    format::packfile::Packfile* p = nullptr;
+    std::unique_ptr<format::packfile::Packfile> owned;  // a pack opened for one lookup
+  };
+  using Visited = std::set<std::string, std::less<>>;
+
+  base::Result<storer::ObjectPtr> Lookup(plumbing::ObjectType type, const plumbing::Hash& id, Visited& visited,
+                                         int depth);
+  base::Result<int64_t> SizeLookup(const plumbing::Hash& id, Visited& visited, int depth);
+  base::Error RequireIndex();
+  base::Error LoadIdxFile(const plumbing::Hash& id);
+  // The pack holding `id` and its offset, or nullopt.
+  std::optional<std::pair<size_t, int64_t>> FindObjectInPackfile(const plumbing::Hash& id);
+  base::Result<PackHandle> Packfile(size_t pack);
+  base::Error StorePackfile(const plumbing::Hash& id, std::unique_ptr<format::packfile::Packfile> p,
+                            format::packfile::Packfile** out);
+  base::Result<storer::ObjectPtr> GetFromUnpacked(const plumbing::Hash& id);
+  base::Result<storer::ObjectPtr> GetFromPackfile(const plumbing::Hash& id);
+  // Calls `fn` with a store over each alternate not met yet, until it answers true.
+  void ForEachAlternate(Visited& visited, int depth, const std::function<bool(ObjectStorage&)>& fn);
+
+  friend class ObjectsIter;
+  friend class LazyPackfilesIter;
+
+  Options options_;
+  std::shared_ptr<cache::Object> object_cache_;
+  std::shared_ptr<dotgit::DotGit> dir_;
+  // Loaded indexes in pack-list order; absent until the first operation that needs packs.
+  std::optional<std::vector<std::pair<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>>>> index_;
+  std::vector<plumbing::Hash> pack_list_;
+  size_t pack_list_idx_ = 0;
+  std::optional<std::map<plumbing::Hash, std::unique_ptr<format::packfile::Packfile>>> packfiles_;
+};
+
+std::unique_ptr<ObjectStorage> NewObjectStorageWithOptions(std::shared_ptr<dotgit::DotGit> dir,
+                                                           std::shared_ptr<cache::Object> cache, Options options);
+
+class ReferenceStorage final : public storer::ReferenceStorer {
+ public:
+  explicit ReferenceStorage(std::shared_ptr<dotgit::DotGit> dir) : dir_(std::move(dir)) {}
+  // `Ref` of the repository directory.
+  base::Result<plumbing::ReferencePtr> Reference(const plumbing::ReferenceName& name) override;
+  // `Refs` of the repository directory, in its order.
+  base::Result<std::unique_ptr<storer::ReferenceIter>> IterReferences() override;
+  // Read-only: these fail with dotgit::ErrNotSupported.
+  base::Error CheckAndSetReference(const plumbing::ReferencePtr& ref, const plumbing::ReferencePtr& old) override;
+  base::Result<int> CountLooseRefs() override;
+  base::Error PackRefs() override;
+  base::Error RemoveReference(const plumbing::ReferenceName& name) override;
+  base::Error SetReference(const plumbing::ReferencePtr& ref) override;
+
+ private:
+  std::shared_ptr<dotgit::DotGit> dir_;
+};
+
+class ConfigStorage {
+ public:
+  explicit ConfigStorage(std::shared_ptr<dotgit::DotGit> dir) : dir_(std::move(dir)) {}
+  // The decoded `config` file; a repository without one gets the defaults (pack window 10), no error.
+  base::Result<config::Config> Config();
+
+ private:
+  std::shared_ptr<dotgit::DotGit> dir_;
+};
+
+// The three storages of one Git directory, offered as one object and reference storer.
+class Storage final : public storer::EncodedObjectStorer, public storer::ReferenceStorer {
+ public:
+  Storage(std::shared_ptr<platform::FileSystem> fs, std::shared_ptr<cache::Object> cache, Options options);
+
+  const std::shared_ptr<platform::FileSystem>& Fs() const { return fs_; }
+  const std::shared_ptr<dotgit::DotGit>& Dir() const { return dir_; }
+  ObjectStorage& Objects() { return objects_; }
+
+  base::Result<storer::ObjectPtr> GetEncodedObject(plumbing::ObjectType type, const plumbing::Hash& id) override {
+    return objects_.GetEncodedObject(type, id);
+  }
+  base::Result<int64_t> EncodedObjectSize(const plumbing::Hash& id) override { return objects_.EncodedObjectSize(id); }
+  base::Result<std::unique_ptr<storer::EncodedObjectIter>> IterEncodedObjects(plumbing::ObjectType type) override {
+    return objects_.IterEncodedObjects(type);
+  }
+  base::Error HasEncodedObject(const plumbing::Hash& id) override { return objects_.HasEncodedObject(id); }
+  base::Error AddAlternate(const std::string& path) override { return objects_.AddAlternate(path); }
+  storer::ObjectPtr NewEncodedObject() override { return objects_.NewEncodedObject(); }
+  base::Result<plumbing::Hash> SetEncodedObject(const storer::ObjectPtr& obj) override {
+    return objects_.SetEncodedObject(obj);
+  }
+
+  base::Result<plumbing::ReferencePtr> Reference(const plumbing::ReferenceName& name) override {
+    return refs_.Reference(name);
+  }
+  base::Result<std::unique_ptr<storer::ReferenceIter>> IterReferences() override { return refs_.IterReferences(); }
+  base::Error CheckAndSetReference(const plumbing::ReferencePtr& ref, const plumbing::ReferencePtr& old) override {
+    return refs_.CheckAndSetReference(ref, old);
+  }
+  base::Result<int> CountLooseRefs() override { return refs_.CountLooseRefs(); }
+  base::Error PackRefs() override { return refs_.PackRefs(); }
+  base::Error RemoveReference(const plumbing::ReferenceName& name) override { return refs_.RemoveReference(name); }
+  base::Error SetReference(const plumbing::ReferencePtr& ref) override { return refs_.SetReference(ref); }
+
+  base::Result<config::Config> Config() { return config_.Config(); }
+  base::Error Close() { return objects_.Close(); }
+
+ private:
+  std::shared_ptr<platform::FileSystem> fs_;
+  std::shared_ptr<dotgit::DotGit> dir_;
+  ObjectStorage objects_;
+  ReferenceStorage refs_;
+  ConfigStorage config_;
+};
+
+// Builds the storages over the Git directory view `fs`; nothing is opened or read.
+std::unique_ptr<Storage> NewStorageWithOptions(std::shared_ptr<platform::FileSystem> fs,
+                                               std::shared_ptr<cache::Object> cache, Options options);
+
+}  // namespace tovrik::gitvault::filesystem

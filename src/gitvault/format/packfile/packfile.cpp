@@ -1,0 +1,395 @@
+#include "gitvault/format/packfile/packfile.h"
+
+#include <vector>
+
+#include "base/quote.h"
+#include "gitvault/format/packfile/delta.h"
+#include "gitvault/format/packfile/errors.h"
+#include "gitvault/plumbing/errors.h"
+#include "gitvault/sync/pools.h"
+
+namespace tovrik::gitvault::format::packfile {
+
+using plumbing::Hash;
+using plumbing::ObjectType;
+using storer::ObjectPtr;
+
+namespace {
+
+bool IsRegular(ObjectType t) { return t >= ObjectType::ObjectCommit && t <= ObjectType::ObjectTag; }
+
+// An entry missing from the pack: the header read ended at once, or the position was refused.
+bool IsInvalid(const base::Error& err) {
+  return err.SameAs(ioutil::ErrEndOfStream) || base::Is(err, ioutil::ErrNegativeRead);
+}
+
+base::Error InvalidObject(ObjectType t) {
+  return AddDetails(ErrGitObjectInvalid, "type " + base::Quote(plumbing::String(t)));
+}
+
+base::Error ChainTooDeep() {
+  return base::WrapWithText(ErrPackMalformed, ErrPackMalformed.message() + ": delta chain depth exceeds " +
+                                                  std::to_string(kMaxDeltaChainDepth));
+}
+
+// The target size written at the start of a delta's instructions: the source size is skipped. A number cut off
+// by the end of the bytes ends there; no bytes give 0.
+base::Result<int64_t> DeltaTargetSize(std::string_view data) {
+  size_t used = 0;
+  auto src = DecodeLEB128(data, &used);
+  if (!src.ok()) return src.error();
+  data.remove_prefix(used);
+  auto target = DecodeLEB128(data, &used);
+  if (!target.ok()) return target.error();
+  return static_cast<int64_t>(*target);
+}
+
+// Keeps the first `cap` bytes written, then stops the copy that feeds it.
+const base::Error kPrefixFull = base::NewSentinel("prefix full");
+class PrefixWriter final : public ioutil::Writer {
+ public:
+  PrefixWriter(std::string* out, size_t cap) : out_(out), cap_(cap) {}
+  ioutil::IoResult Write(const uint8_t* p, size_t len) override {
+    size_t take = std::min(len, cap_ - out_->size());
+    out_->append(reinterpret_cast<const char*>(p), take);
+    return {len, out_->size() >= cap_ ? kPrefixFull : base::Error()};
+  }
+
+ private:
+  std::string* out_;
+  size_t cap_;
+};
+
+// The inflated data of one entry, read at absolute positions of the pack file from `offset` on. It owns its
+// file handle and its inflater, so it outlives the Packfile that made it.
+class EntryStream final : public ioutil::ReadCloser {
+ public:
+  EntryStream(platform::FileHandle file, int64_t offset) : at_(std::move(file)), src_(&at_, offset) {}
+  ~EntryStream() override { (void)Close(); }
+  base::Error Start() {
+    auto [z, err] = sync::GetZlibReader(&src_);
+    zlib_ = std::move(z);
+    started_ = true;
+    if (err) return base::NewError("zlib reset error: " + err.message());
+    return base::Error();
+  }
+  ioutil::IoResult Read(uint8_t* p, size_t len) override {
+    if (closed_) return {0, ioutil::ErrClosedPipe};
+    return zlib_.reader->Read(p, len);
+  }
+  base::Error Close() override {
+    if (!closed_ && started_) sync::PutZlibReader(std::move(zlib_));
+    closed_ = true;
+    return base::Error();
+  }
+
+ private:
+  ioutil::FileReaderAt at_;
+  ioutil::ReaderAtAsReader src_;
+  sync::ZLibReader zlib_;
+  bool started_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+Packfile::Packfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
+                   platform::FileHandle file, std::shared_ptr<cache::Object> cache, int64_t large_object_threshold)
+    : index_(std::move(index)), fs_(std::move(fs)), file_(std::move(file)),
+      reader_(std::make_unique<ioutil::FileReader>(file_)), s_(std::make_unique<Scanner>(reader_.get())),
+      cache_(std::move(cache)), large_object_threshold_(large_object_threshold), path_(file_->Path()) {}
+
+std::unique_ptr<Packfile> NewPackfileWithCacheAndMetrics(std::shared_ptr<idxfile::Index> index,
+                                                         std::shared_ptr<platform::FileSystem> fs,
+                                                         platform::FileHandle file,
+                                                         std::shared_ptr<cache::Object> cache,
+                                                         int64_t large_object_threshold) {
+  return std::make_unique<Packfile>(std::move(index), std::move(fs), std::move(file), std::move(cache),
+                                    large_object_threshold);
+}
+
+std::unique_ptr<Packfile> NewPackfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
+                                      platform::FileHandle file, int64_t large_object_threshold) {
+  return NewPackfileWithCacheAndMetrics(std::move(index), std::move(fs), std::move(file),
+                                        std::shared_ptr<cache::Object>(cache::NewObjectLRUDefault()),
+                                        large_object_threshold);
+}
+
+base::Error Packfile::Close() {
+  s_.reset();
+  reader_.reset();
+  file_.reset();
+  return base::Error();
+}
+
+ObjectPtr Packfile::CacheGet(const Hash& id) { return cache_->Get(id); }
+
+base::Result<ObjectHeader> Packfile::HeaderAt(int64_t offset) {
+  if (!s_) return ErrPackfileClosed;
+  return s_->SeekObjectHeader(offset);
+}
+
+base::Result<ObjectPtr> Packfile::Get(const Hash& id) {
+  TOVRIK_ASSIGN_OR_RETURN(int64_t offset, index_->FindOffset(id));
+  return ObjectAtOffset(offset, id);
+}
+
+base::Result<ObjectPtr> Packfile::GetByOffset(int64_t offset) {
+  TOVRIK_ASSIGN_OR_RETURN(Hash id, index_->FindHash(offset));
+  return ObjectAtOffset(offset, id);
+}
+
+base::Result<ObjectPtr> Packfile::ObjectAtOffset(int64_t offset, const Hash& id) {
+  if (ObjectPtr cached = CacheGet(id)) return cached;
+  auto h = HeaderAt(offset);
+  if (!h.ok()) return IsInvalid(h.error()) ? plumbing::ErrObjectMissing : h.error();
+  return NextObject(*h, id);
+}
+
+base::Error Packfile::InflateEntry(std::string* out) {
+  ioutil::StringWriter w(out);
+  WriteCount wc = s_->NextObject(w);
+  return wc.err;
+}
+
+base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& id) {
+  if (!fs_) return ReadWhole(h, id, 0, nullptr);
+  const bool delta = plumbing::IsDelta(h.Type);
+  if (!delta && h.Length <= kSmallObjectThreshold) return ReadWhole(h, id, 0, nullptr);
+  int64_t size = 0;
+  if (delta && h.Length <= kSmallObjectThreshold) {
+    sync::BytesBufferLease buf;
+    TOVRIK_RETURN_IF_ERROR(InflateEntry(&*buf));
+    TOVRIK_ASSIGN_OR_RETURN(size, DeltaTargetSize(*buf));
+    if (size <= kSmallObjectThreshold) return ReadWhole(h, id, 0, &*buf);
+  } else {
+    TOVRIK_ASSIGN_OR_RETURN(size, ObjectSize(h));
+  }
+  TOVRIK_ASSIGN_OR_RETURN(ObjectType t, ResolveType(h));
+  offset_to_type_[h.Offset] = t;
+  return ObjectPtr(std::make_shared<FSObject>(id, h.Offset, size, t, index_, fs_, path_, cache_,
+                                              large_object_threshold_));
+}
+
+base::Result<std::shared_ptr<plumbing::MemoryObject>> Packfile::ReadRegular(const ObjectHeader& h) {
+  auto obj = std::make_shared<plumbing::MemoryObject>();
+  obj->SetType(h.Type);
+  obj->SetSize(h.Length);
+  // The declared length is only a claim: reserve a bounded amount and let the data grow the rest.
+  obj->Reserve(static_cast<size_t>(std::min<int64_t>(h.Length, int64_t{1} << 20)));
+  WriteCount wc = s_->NextObject(*obj);
+  if (wc.err) return wc.err;
+  if (wc.n != h.Length) {
+    return base::WrapWithText(ErrPackMalformed, ErrPackMalformed.message() + ": entry at offset " +
+                                                    std::to_string(h.Offset) + " inflates to " +
+                                                    std::to_string(wc.n) + " of its " +
+                                                    std::to_string(h.Length) + " bytes");
+  }
+  return obj;
+}
+
+// The chain from the entry down to a whole object or a cached base is walked first (headers only), then the
+// deltas are applied from the bottom up. Each step's object goes into the cache.
+base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Hash& id, int depth,
+                                            const std::string* first_data) {
+  if (!s_) return ErrPackfileClosed;
+  struct Step {
+    int64_t offset;
+    Hash id;  // zero when unknown (the entry asked for)
+  };
+  std::vector<Step> chain;
+  ObjectPtr base;
+  ObjectHeader h = first;
+  Hash h_id = id;
+  for (;;) {
+    if (IsRegular(h.Type)) {
+      TOVRIK_ASSIGN_OR_RETURN(auto obj, ReadRegular(h));
+      if (!h_id.IsZero()) obj->SetHash(h_id);
+      offset_to_type_[h.Offset] = h.Type;
+      cache_->Put(obj);
+      base = std::move(obj);
+      break;
+    }
+    if (!plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
+    chain.push_back(Step{h.Offset, h_id});
+    if (depth + static_cast<int>(chain.size()) > kMaxDeltaChainDepth) return ChainTooDeep();
+    int64_t base_offset = 0;
+    Hash base_id;
+    if (h.Type == ObjectType::ObjectOffsetDelta) {
+      base_offset = h.OffsetReference;
+      TOVRIK_ASSIGN_OR_RETURN(base_id, index_->FindHash(base_offset));
+      if (ObjectPtr cached = CacheGet(base_id)) {
+        base = std::move(cached);
+        break;
+      }
+    } else {
+      base_id = h.Reference;
+      if (ObjectPtr cached = CacheGet(base_id)) {
+        base = std::move(cached);
+        break;
+      }
+      TOVRIK_ASSIGN_OR_RETURN(base_offset, index_->FindOffset(base_id));
+    }
+    auto next = HeaderAt(base_offset);
+    if (!next.ok()) return IsInvalid(next.error()) ? plumbing::ErrObjectMissing : next.error();
+    h = *next;
+    h_id = base_id;
+  }
+  for (size_t i = chain.size(); i-- > 0;) {
+    sync::BytesBufferLease data;
+    const std::string* instructions = nullptr;
+    if (i == 0 && first_data != nullptr) {
+      instructions = first_data;
+    } else {
+      auto again = HeaderAt(chain[i].offset);
+      if (!again.ok()) return again.error();
+      TOVRIK_RETURN_IF_ERROR(InflateEntry(&*data));
+      instructions = &*data;
+    }
+    auto target = std::make_shared<plumbing::MemoryObject>();
+    target->SetType(base->Type());
+    TOVRIK_RETURN_IF_ERROR(ApplyDelta(*target, *base, *instructions));
+    if (!chain[i].id.IsZero()) target->SetHash(chain[i].id);
+    offset_to_type_[chain[i].offset] = base->Type();
+    cache_->Put(target);
+    base = std::move(target);
+  }
+  return base;
+}
+
+base::Result<ObjectType> Packfile::ResolveType(const ObjectHeader& first) {
+  if (IsRegular(first.Type)) return first.Type;
+  std::vector<int64_t> visited;
+  ObjectHeader h = first;
+  ObjectType t = ObjectType::ObjectInvalid;
+  for (;;) {
+    if (IsRegular(h.Type)) {
+      t = h.Type;
+      visited.push_back(h.Offset);
+      break;
+    }
+    if (!plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
+    visited.push_back(h.Offset);
+    if (static_cast<int>(visited.size()) > kMaxDeltaChainDepth) return ChainTooDeep();
+    int64_t base_offset = h.OffsetReference;
+    if (h.Type == ObjectType::ObjectReferenceDelta) {
+      TOVRIK_ASSIGN_OR_RETURN(base_offset, index_->FindOffset(h.Reference));
+    }
+    auto known = offset_to_type_.find(base_offset);
+    if (known != offset_to_type_.end()) {
+      t = known->second;
+      break;
+    }
+    TOVRIK_ASSIGN_OR_RETURN(h, HeaderAt(base_offset));
+  }
+  for (int64_t off : visited) offset_to_type_[off] = t;
+  return t;
+}
+
+base::Result<int64_t> Packfile::ObjectSize(const ObjectHeader& h) {
+  if (IsRegular(h.Type)) return h.Length;
+  if (!plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
+  // The two sizes take at most twenty bytes; the rest of the instructions is not inflated.
+  std::string prefix;
+  PrefixWriter w(&prefix, 32);
+  WriteCount wc = s_->NextObject(w);
+  if (wc.err && !wc.err.SameAs(kPrefixFull)) return wc.err;
+  return DeltaTargetSize(prefix);
+}
+
+base::Result<int64_t> Packfile::GetSizeByOffset(int64_t offset) {
+  if (!s_) return ErrPackfileClosed;
+  base::Error err = s_->SeekFromStart(offset);
+  if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
+  TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, s_->NextObjectHeader());
+  return ObjectSize(h);
+}
+
+base::Result<std::unique_ptr<ioutil::ReadCloser>> Packfile::ReaderDirect(const ObjectHeader& h) {
+  if (!IsRegular(h.Type) && !plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
+  auto stream = std::make_unique<EntryStream>(file_, s_->Position());
+  TOVRIK_RETURN_IF_ERROR(stream->Start());
+  if (IsRegular(h.Type)) return std::unique_ptr<ioutil::ReadCloser>(std::move(stream));
+  // The base is read whole; the streamed entry itself is the first delta of the chain.
+  ObjectPtr base;
+  if (h.Type == ObjectType::ObjectOffsetDelta) {
+    TOVRIK_ASSIGN_OR_RETURN(Hash base_id, index_->FindHash(h.OffsetReference));
+    base = CacheGet(base_id);
+    if (!base) {
+      auto bh = HeaderAt(h.OffsetReference);
+      if (!bh.ok()) return IsInvalid(bh.error()) ? plumbing::ErrObjectMissing : bh.error();
+      TOVRIK_ASSIGN_OR_RETURN(base, ReadWhole(*bh, base_id, 1, nullptr));
+    }
+  } else {
+    base = CacheGet(h.Reference);
+    if (!base) {
+      TOVRIK_ASSIGN_OR_RETURN(int64_t off, index_->FindOffset(h.Reference));
+      auto bh = HeaderAt(off);
+      if (!bh.ok()) return IsInvalid(bh.error()) ? plumbing::ErrObjectMissing : bh.error();
+      TOVRIK_ASSIGN_OR_RETURN(base, ReadWhole(*bh, h.Reference, 1, nullptr));
+    }
+  }
+  return ReaderFromDeltaWithMetrics(std::move(base), std::move(stream));
+}
+
+base::Result<std::unique_ptr<ioutil::ReadCloser>> FSObject::Reader() {
+  if (ObjectPtr cached = cache_->Get(hash_); cached && cached.get() != this) return cached->Reader();
+  TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, fs_->Open(path_));
+  Packfile p(index_, nullptr, std::move(file), cache_, large_object_threshold_);
+  if (large_object_threshold_ > 0 && size_ > large_object_threshold_) {
+    TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
+    TOVRIK_ASSIGN_OR_RETURN(auto direct, p.ReaderDirect(h));
+    return NewBoundedReadCloser(std::move(direct), size_);
+  }
+  TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
+  TOVRIK_ASSIGN_OR_RETURN(ObjectPtr obj, p.ReadWhole(h, hash_, 0, nullptr));
+  return obj->Reader();
+}
+
+// Iteration by type.
+
+class ObjectIter final : public storer::EncodedObjectIter {
+ public:
+  ObjectIter(Packfile* p, ObjectType typ, std::unique_ptr<idxfile::EntryIter> iter)
+      : p_(p), typ_(typ), iter_(std::move(iter)) {}
+
+  base::Result<ObjectPtr> Next() override {
+    for (;;) {
+      TOVRIK_ASSIGN_OR_RETURN(idxfile::Entry e, iter_->Next());
+      const auto offset = static_cast<int64_t>(e.Offset);
+      if (typ_ == ObjectType::ObjectAny) return p_->ObjectAtOffset(offset, e.Hash);
+      if (auto known = p_->offset_to_type_.find(offset); known != p_->offset_to_type_.end()) {
+        if (known->second == typ_) return p_->ObjectAtOffset(offset, e.Hash);
+        continue;
+      }
+      if (ObjectPtr cached = p_->CacheGet(e.Hash)) {
+        if (cached->Type() == typ_) return cached;
+        p_->offset_to_type_[offset] = cached->Type();
+        continue;
+      }
+      TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p_->HeaderAt(offset));
+      if (plumbing::IsDelta(h.Type)) {
+        TOVRIK_ASSIGN_OR_RETURN(ObjectType t, p_->ResolveType(h));
+        if (t == typ_) return p_->ObjectAtOffset(offset, e.Hash);
+        continue;
+      }
+      if (h.Type == typ_) return p_->NextObject(h, e.Hash);
+      p_->offset_to_type_[offset] = h.Type;
+    }
+  }
+
+  void Close() override { iter_->Close(); }
+
+ private:
+  Packfile* p_;
+  ObjectType typ_;
+  std::unique_ptr<idxfile::EntryIter> iter_;
+};
+
+base::Result<std::unique_ptr<storer::EncodedObjectIter>> Packfile::GetByType(ObjectType type) {
+  if (type != ObjectType::ObjectAny && !IsRegular(type)) return plumbing::ErrObjectTypeInvalid;
+  TOVRIK_ASSIGN_OR_RETURN(auto entries, index_->EntriesByOffset());
+  return std::unique_ptr<storer::EncodedObjectIter>(std::make_unique<ObjectIter>(this, type, std::move(entries)));
+}
+
+}  // namespace tovrik::gitvault::format::packfile

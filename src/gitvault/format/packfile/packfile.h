@@ -1,0 +1,123 @@
+// Random access to the objects of one pack file through its index.
+//
+// Entries whose data is at most 16 KiB are read whole at lookup time (`MemoryObject`); larger ones become an
+// `FSObject` that reads nothing until its `Reader` is asked for, then opens the pack again by name and reads the
+// object whole, or, above the large-object threshold, streams it (through a delta task for deltas). Delta chains
+// are resolved with an explicit loop, never by recursion, and end after 4095 delta entries ("%w: delta chain
+// depth exceeds %d"), which also ends a cycle of reference deltas. Bases come from the shared cache first, and
+// every object read whole goes into it.
+//
+// A Packfile serves one caller at a time. FSObjects and their streams own what they read through (reference-
+// counted file handles), so they stay valid after the Packfile is closed, and a delta task still running after
+// its consumer went away never reads a reused descriptor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "gitvault/cache/object_lru.h"
+#include "gitvault/format/idxfile/idxfile.h"
+#include "gitvault/format/packfile/scanner.h"
+#include "gitvault/ioutil/file.h"
+#include "gitvault/plumbing/object.h"
+#include "gitvault/storer/storer.h"
+#include "platform/fs.h"
+
+namespace tovrik::gitvault::format::packfile {
+
+// Entries (and delta targets) of at most this many bytes are read whole at lookup time.
+inline constexpr int64_t kSmallObjectThreshold = 16384;
+inline constexpr int kMaxDeltaChainDepth = 4095;
+inline const base::Error ErrPackfileClosed = base::NewSentinel("pack file is closed");
+
+class Packfile {
+ public:
+  // `fs` may be null: then every object is read whole. `file` must have been opened through `fs` (its Path() is
+  // the name an FSObject opens again).
+  Packfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs, platform::FileHandle file,
+           std::shared_ptr<cache::Object> cache, int64_t large_object_threshold);
+  Packfile(const Packfile&) = delete;
+  Packfile& operator=(const Packfile&) = delete;
+
+  base::Result<storer::ObjectPtr> Get(const plumbing::Hash& id);
+  base::Result<storer::ObjectPtr> GetByOffset(int64_t offset);
+  // The content size of the entry at `offset` (a whole object's header length; a delta's target size).
+  base::Result<int64_t> GetSizeByOffset(int64_t offset);
+  // The pack's objects of one type (or ObjectAny) in offset order. The iterator must not outlive this Packfile.
+  base::Result<std::unique_ptr<storer::EncodedObjectIter>> GetByType(plumbing::ObjectType type);
+  base::Error Close();
+
+  const std::shared_ptr<idxfile::Index>& Index() const { return index_; }
+
+ private:
+  friend class FSObject;
+  friend class ObjectIter;
+
+  base::Result<ObjectHeader> HeaderAt(int64_t offset);
+  base::Result<storer::ObjectPtr> ObjectAtOffset(int64_t offset, const plumbing::Hash& id);
+  base::Result<storer::ObjectPtr> NextObject(const ObjectHeader& h, const plumbing::Hash& id);
+  // Reads an entry whole, resolving its delta chain (`depth` delta entries already passed on the way here); `id`
+  // (zero when unknown) names the result. `first_data`, when given, is the entry's own inflated data.
+  base::Result<storer::ObjectPtr> ReadWhole(const ObjectHeader& h, const plumbing::Hash& id, int depth,
+                                            const std::string* first_data);
+  base::Result<std::shared_ptr<plumbing::MemoryObject>> ReadRegular(const ObjectHeader& h);
+  base::Result<plumbing::ObjectType> ResolveType(const ObjectHeader& h);
+  base::Result<int64_t> ObjectSize(const ObjectHeader& h);
+  base::Result<std::unique_ptr<ioutil::ReadCloser>> ReaderDirect(const ObjectHeader& h);
+  base::Error InflateEntry(std::string* out);
+  storer::ObjectPtr CacheGet(const plumbing::Hash& id);
+
+  std::shared_ptr<idxfile::Index> index_;
+  std::shared_ptr<platform::FileSystem> fs_;
+  platform::FileHandle file_;
+  std::unique_ptr<ioutil::FileReader> reader_;
+  std::unique_ptr<Scanner> s_;
+  std::shared_ptr<cache::Object> cache_;
+  std::unordered_map<int64_t, plumbing::ObjectType> offset_to_type_;
+  int64_t large_object_threshold_;
+  std::string path_;
+};
+
+std::unique_ptr<Packfile> NewPackfileWithCacheAndMetrics(std::shared_ptr<idxfile::Index> index,
+                                                         std::shared_ptr<platform::FileSystem> fs,
+                                                         platform::FileHandle file,
+                                                         std::shared_ptr<cache::Object> cache,
+                                                         int64_t large_object_threshold);
+// The same with a 96 MiB cache of its own.
+std::unique_ptr<Packfile> NewPackfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
+                                      platform::FileHandle file, int64_t large_object_threshold);
+
+// A packed object larger than the small-object limit, known by id, offset, size and resolved type.
+class FSObject final : public plumbing::EncodedObject {
+ public:
+  FSObject(const plumbing::Hash& hash, int64_t offset, int64_t size, plumbing::ObjectType typ,
+           std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs, std::string path,
+           std::shared_ptr<cache::Object> cache, int64_t large_object_threshold)
+      : hash_(hash), offset_(offset), size_(size), typ_(typ), index_(std::move(index)), fs_(std::move(fs)),
+        path_(std::move(path)), cache_(std::move(cache)), large_object_threshold_(large_object_threshold) {}
+  plumbing::Hash GetHash() override { return hash_; }
+  // Opens the pack again: the object read whole (and cached), or streamed when above the threshold.
+  base::Result<std::unique_ptr<ioutil::ReadCloser>> Reader() override;
+  void SetSize(int64_t) override {}
+  void SetType(plumbing::ObjectType) override {}
+  int64_t Size() const override { return size_; }
+  plumbing::ObjectType Type() const override { return typ_; }
+  base::Result<ioutil::WriteCloser*> Writer() override { return static_cast<ioutil::WriteCloser*>(nullptr); }
+  int64_t Offset() const { return offset_; }
+
+ private:
+  plumbing::Hash hash_;
+  int64_t offset_;
+  int64_t size_;
+  plumbing::ObjectType typ_;
+  std::shared_ptr<idxfile::Index> index_;
+  std::shared_ptr<platform::FileSystem> fs_;
+  std::string path_;
+  std::shared_ptr<cache::Object> cache_;
+  int64_t large_object_threshold_;
+};
+
+}  // namespace tovrik::gitvault::format::packfile

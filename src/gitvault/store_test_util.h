@@ -1,0 +1,89 @@
+// Helpers of the object-store tests: git's own view of a repository, packs written from a list of entries, and
+// Git directories assembled from packs. Tests only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gitvault/filesystem/storage.h"
+#include "gitvault/test_fixture.h"
+
+namespace tovrik::gitvault::testing {
+
+struct OracleObject {
+  std::string type, content;
+};
+using Oracle = std::map<std::string, OracleObject>;  // id -> object
+
+// Every object git lists for the repository (alternates included), with its type and content.
+inline Oracle CatFileAll(const std::string& git_dir) {
+  Oracle out;
+  std::string batch = Sh(git_dir, "git --git-dir=. cat-file --batch-all-objects --batch");
+  size_t pos = 0;
+  while (pos < batch.size()) {
+    size_t nl = batch.find('\n', pos);
+    std::string head = batch.substr(pos, nl - pos);
+    size_t s1 = head.find(' '), s2 = head.rfind(' ');
+    size_t size = std::stoul(head.substr(s2 + 1));
+    out[head.substr(0, s1)] = {head.substr(s1 + 1, s2 - s1 - 1), batch.substr(nl + 1, size)};
+    pos = nl + 1 + size + 1;
+  }
+  return out;
+}
+
+struct MadePack {
+  std::string pack_id;
+  std::vector<std::string> ids;  // entry ids in pack order
+};
+
+// Writes `prefix`.pack and `prefix`.idx from a JSON list of entries (see testdata/mkpack.py).
+inline MadePack MakePack(const std::string& dir, const std::string& prefix, const std::string& json) {
+  WriteFileBytes(dir + "/" + prefix + ".json", json);
+  std::string out = Sh(dir, "python3 " + ShellQuote(std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/testdata/mkpack.py") +
+                                " " + ShellQuote(prefix + ".json") + " " + ShellQuote(prefix));
+  MadePack p;
+  std::istringstream lines(out);
+  std::getline(lines, p.pack_id);
+  for (std::string l; std::getline(lines, l);) p.ids.push_back(l);
+  return p;
+}
+
+// A bare Git directory at `git_dir` holding the given packs (moved in under their ids).
+inline void InstallPack(const std::string& git_dir, const std::string& from_prefix, const std::string& pack_id) {
+  Sh(git_dir, "mkdir -p objects/pack refs && { [ -f HEAD ] || echo 'ref: refs/heads/main' > HEAD; } && cp " +
+                  ShellQuote(from_prefix + ".pack") + " objects/pack/pack-" + pack_id + ".pack && cp " +
+                  ShellQuote(from_prefix + ".idx") + " objects/pack/pack-" + pack_id + ".idx");
+}
+
+inline std::shared_ptr<platform::FileSystem> OsFs(const std::string& dir) {
+  auto fs = platform::NewOSFileSystem(dir);
+  if (!fs.ok()) throw std::runtime_error(fs.error().message());
+  return *fs;
+}
+
+// The store settings of a scan with one read lane.
+inline filesystem::Options LaneOptions() {
+  filesystem::Options o;
+  o.MaxOpenDescriptors = 8;
+  o.LargeObjectThreshold = 131072;
+  return o;
+}
+
+inline std::shared_ptr<cache::Object> NewCache() { return std::shared_ptr<cache::Object>(cache::NewObjectLRUDefault()); }
+
+inline std::string ReadContent(plumbing::EncodedObject& obj, base::Error* err) {
+  std::string out;
+  auto r = obj.Reader();
+  if (!r.ok()) {
+    *err = r.error();
+    return out;
+  }
+  *err = ioutil::ReadAll(**r, &out);
+  base::Error close = (*r)->Close();
+  if (!*err) *err = close;
+  return out;
+}
+
+}  // namespace tovrik::gitvault::testing
