@@ -1,15 +1,207 @@
 #include "cli/analyze.h"
 
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <system_error>
 
+#include "cli/analyze_json.h"
+#include "cli/analyze_options.h"
+#include "cli/analyze_profilers.h"
+#include "cli/diagnostics.h"
+#include "cli/inspect.h"
+#include "cli/languages.h"
+#include "cli/report_text.h"
 #include "command/command.h"
+#include "profile/report.h"
+#include "scanner/scan.h"
 
 namespace tovrik::cli {
+namespace {
 
-base::Error Run(command::Command& /*cmd*/, const std::vector<std::string>& /*args*/, Options& /*options*/,
-                std::string_view profiler) {
-  // The scan engine is not part of this build yet: every profiler reports that plainly.
-  return base::NewError("analyze " + std::string(profiler) + ": not available in this build");
+using command::Command;
+
+constexpr int64_t kMaxMetricsFileBytes = 268435456;
+constexpr int64_t kMaxStructuralFileBytes = 8388608;
+
+bool OneOf(std::string_view p, std::initializer_list<std::string_view> names) {
+  for (auto n : names) {
+    if (p == n) return true;
+  }
+  return false;
+}
+
+// Step 5: the metrics flags and the metrics request.
+base::Result<std::optional<scanner::MetricsOptions>> MetricsRequest(const Command& cmd, const Options& o,
+                                                                    std::string_view p) {
+  if (!MetricsRequested(o, p)) {
+    if (p == "all" || p == "focus") {
+      for (std::string_view flag : {"files", "metrics-scope", "metrics-max-file-bytes"}) {
+        if (!cmd.Changed(flag)) continue;
+        if (flag == "files" && o.structure) continue;
+        return base::NewError("--" + std::string(flag) + " requires --metrics");
+      }
+    }
+    return std::optional<scanner::MetricsOptions>();
+  }
+  if (o.metricsScope != "source" && o.metricsScope != "text") {
+    return EnumValueError("--metrics-scope", "source or text", o.metricsScope, {"source", "text"});
+  }
+  if (o.metricsMaxFileBytes < 1 || o.metricsMaxFileBytes > kMaxMetricsFileBytes) {
+    return base::NewError("--metrics-max-file-bytes must be between 1 and 268435456");
+  }
+  scanner::MetricsOptions m;
+  m.Scope = o.metricsScope;
+  m.MaxFileBytes = o.metricsMaxFileBytes;
+  m.IncludeFiles = o.metricsFiles;
+  return std::optional<scanner::MetricsOptions>(m);
+}
+
+// Step 6: the structural analysis flags and its worker client.
+base::Result<std::shared_ptr<scanner::StructureClient>> StructureRequest(const Command& cmd, const Options& o,
+                                                                        std::string_view p) {
+  if (!StructureRequested(o, p)) {
+    if (p == "all") {
+      for (std::string_view flag :
+           {"hotspots", "functions", "structural-worker", "structural-max-file-bytes", "structural-timeout"}) {
+        if (cmd.Changed(flag)) return base::NewError("--" + std::string(flag) + " requires --structure");
+      }
+    }
+    return std::shared_ptr<scanner::StructureClient>();
+  }
+  if (o.structuralMaxFileBytes < 1 || o.structuralMaxFileBytes > kMaxStructuralFileBytes) {
+    return base::NewError("--structural-max-file-bytes must be between 1 and " +
+                          std::to_string(kMaxStructuralFileBytes));
+  }
+  if (o.structuralTimeout <= std::chrono::nanoseconds::zero()) {
+    return base::NewError("--structural-timeout must be positive");
+  }
+  if (o.structuralWorker.empty()) {
+    return base::NewError(
+        "structure requires --structural-worker /path/to/tovrik-structural-worker; select a trusted matching "
+        "worker explicitly");
+  }
+  return NewStructureClient(o);
+}
+
+// Step 19: the report's warnings on the error writer.
+base::Error WriteWarnings(std::ostream& err, const profile::Report& report, const Options& o, std::string_view p) {
+  const bool quiet_git = p == "languages" && o.source == "auto";
+  for (const profile::Warning& w : report.warnings) {
+    if (quiet_git && (w.code == "git_head_not_found" || w.code == "git_no_commits_or_corrupt_gitdir")) continue;
+    TOVRIK_RETURN_IF_ERROR(
+        Put(err, "warning: " + TerminalValue(w.path) + ": " + TerminalValue(w.message) + " (" + w.code + ")\n"));
+  }
+  return base::Error();
+}
+
+// Step 21: the selected output.
+base::Error WriteOutput(std::ostream& out, const profile::Report& report, const Options& o, std::string_view p) {
+  if (p == "languages") return WriteLanguages(out, report.languages, o);
+  if (o.json) {
+    if (p == "ecosystems") return WriteJSON(out, report.ecosystems);
+    if (p == "frameworks") return WriteJSON(out, report.frameworks);
+    return PutDocument(out, profile::MarshalReport(report));
+  }
+  return WriteProfilerText(out, report, o, p);
+}
+
+}  // namespace
+
+base::Error PutDocument(std::ostream& out, base::Result<std::string> doc) {
+  if (!doc.ok()) return doc.error();
+  return Put(out, *doc);
+}
+
+base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, std::string_view profiler) {
+  const std::string p(profiler);
+  // 1-2. Limits that cannot be negative.
+  if (o.workers < 0) return base::NewError("--workers must be zero or greater");
+  if (o.maxFileBytes < 0) return base::NewError("--max-file-bytes must be zero or greater");
+
+  // 3-4. Optional inputs read before the scan.
+  ScanInputs inputs;
+  auto inventory = LoadPackageEvidence(cmd, o, p);
+  if (!inventory.ok()) return inventory.error();
+  inputs.packageInventory = *inventory;
+  auto rules = LoadRules(cmd, o, p);
+  if (!rules.ok()) return rules.error();
+  inputs.rules = std::move(rules).value();
+
+  // 5-6. Metrics and structural analysis.
+  auto metrics = MetricsRequest(cmd, o, p);
+  if (!metrics.ok()) return metrics.error();
+  inputs.metrics = *metrics;
+  auto structure = StructureRequest(cmd, o, p);
+  if (!structure.ok()) return structure.error();
+  inputs.structure = std::move(structure).value();
+
+  // 7-10. The path and the value checks of the shared flags.
+  const std::string path = args.empty() ? "." : args[0];
+  if (o.source != "auto" && o.source != "git" && o.source != "directory") {
+    return EnumValueError("--source", "auto, git, or directory", o.source, {"auto", "git", "directory"});
+  }
+  if (cmd.Changed("tree") && o.tree.empty()) return base::NewError("--tree requires a full Git tree object ID");
+  if (o.onError != "fail" && o.onError != "continue") {
+    return EnumValueError("--on-error", "fail or continue", o.onError, {"fail", "continue"});
+  }
+
+  // 11. A path that exists and is not a directory: single-file inspection, for language statistics only. A
+  // path that cannot be examined goes on to the scan, which reports it.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    if (!o.tree.empty()) return base::NewError("--tree requires a directory path");
+    if (p != "languages") return base::NewError(p + " analysis requires a directory");
+    if (cmd.Changed("rev") && o.source == "directory") return base::NewError("--rev requires a Git content source");
+    // A single file is inspected at the committed HEAD or on disk, never at an explicit revision.
+    Options file_options = o;
+    file_options.revision.clear();
+    return RunFile(cmd, path, file_options);
+  }
+
+  // 12-13. The revision rule: an explicit --rev selects Git; the default revision is left to the scan.
+  if (cmd.Changed("rev") && o.source == "directory") return base::NewError("--rev requires a Git content source");
+  if (cmd.Changed("rev")) {
+    if (o.source == "auto") o.source = "git";
+  } else {
+    o.revision.clear();
+  }
+
+  // 14. The focus request.
+  if (p == "focus") {
+    auto focus = FocusRequest(cmd, o);
+    if (!focus.ok()) return focus.error();
+    inputs.focus = std::move(focus).value();
+  }
+
+  // 15-16. The detectors, and the deployment-declaration collector of the assessment.
+  if (OneOf(p, {"all", "assessment", "frameworks", "ecosystems"})) {
+    auto detectors = DefaultDetectors();
+    if (!detectors.ok()) return base::WrapWithText(detectors.error(), p + " analysis is not available in this build");
+    inputs.detectors = std::move(detectors).value();
+  }
+  const bool assessment = p == "assessment" || (p == "all" && o.assessment);
+  if (assessment) {
+    auto collector = NewDeploymentCollector();
+    if (!collector.ok()) return base::WrapWithText(collector.error(), p + " analysis is not available in this build");
+    inputs.detectors.push_back(std::move(collector).value());
+  }
+
+  // 17. The scan. Sections whose builders are not part of this build are refused before anything is read.
+  TOVRIK_RETURN_IF_ERROR(CheckSectionsAvailable(o, p));
+  const scanner::Options scan_options = ScanOptionsFor(o, p, inputs);
+  auto scanned = scanner::Scan(cmd.Context(), path, scan_options);
+  if (!scanned.ok()) return scanned.error();
+  profile::Report report = std::move(scanned).value();
+
+  // 18. Completion of the report.
+  TOVRIK_RETURN_IF_ERROR(CompleteReport(cmd, report, o, p, inputs));
+
+  // 19-21. Warnings, the strategy map, the output.
+  TOVRIK_RETURN_IF_ERROR(WriteWarnings(cmd.ErrOrDiscard(), report, o, p));
+  o.fileStrategies = report.strategies;
+  return WriteOutput(cmd.OutOrDiscard(), report, o, p);
 }
 
 }  // namespace tovrik::cli

@@ -231,15 +231,16 @@ TEST(RootCommand, MutuallyExclusiveRevisionAndTree) {
   }
 }
 
-// Without the scan engine in the build, every profiler reports itself as unavailable.
+// Every profiler command runs the analyze road under its own name: given a file, the profilers other than
+// languages refuse it by name (packages, rules and structure fail their own input checks first).
 TEST(RootCommand, AnalyzeRoadNamesTheProfiler) {
+  const std::string file = std::string(TOVRIK_SOURCE_DIR) + "/src/cli/tree_test.cpp";
   for (std::string_view p : kProfilers) {
+    if (p == "languages" || p == "packages" || p == "rules" || p == "structure") continue;
     Tree t;
-    EXPECT_EQ(RunTree(*t.root, {"analyze", std::string(p), "dir"}).message(),
-              "analyze " + std::string(p) + ": not available in this build");
+    EXPECT_EQ(RunTree(*t.root, {"analyze", std::string(p), file}).message(),
+              std::string(p) + " analysis requires a directory");
   }
-  Tree t;
-  EXPECT_EQ(RunTree(*t.root, {}).message(), "analyze languages: not available in this build");
 }
 
 }  // namespace

@@ -108,10 +108,14 @@ class Diagnostics(unittest.TestCase):
         self.assertNotIn("\x1b", line)
         self.assertIn("\\x1b", line)
 
-    def test_profilers_report_unavailable_road(self):
-        for profiler in ["languages", "metrics", "all", "frameworks"]:
-            with self.subTest(profiler=profiler):
-                self.assert_one_error(["analyze", profiler, "."], starts="analyze " + profiler + ":")
+    def test_profilers_refuse_a_file_by_name(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "f.txt")
+            with open(path, "w") as f:
+                f.write("x\n")
+            for profiler in ["metrics", "all", "frameworks"]:
+                with self.subTest(profiler=profiler):
+                    self.assert_one_error(["analyze", profiler, path], want=profiler + " analysis requires a directory")
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")

@@ -1,0 +1,23 @@
+// writeJSON: the indented JSON writer of the analyze road and of the other commands that write a document of
+// two-space indented JSON.
+#pragma once
+
+#include <ostream>
+
+#include "base/error.h"
+#include "json/writer.h"
+
+namespace tovrik::cli {
+
+base::Error PutDocument(std::ostream& out, base::Result<std::string> doc);
+
+// Writes `value` as JSON, each level indented by two spaces, "<", ">" and "&" in strings as \u003c, \u003e and
+// \u0026, and one final newline. An encoding failure or a failed write is returned.
+template <typename T>
+base::Error WriteJSON(std::ostream& out, const T& value) {
+  json::Writer w(json::Style::kIndent);
+  w.Write(value);
+  return PutDocument(out, w.Document());
+}
+
+}  // namespace tovrik::cli

@@ -1,0 +1,90 @@
+#include "cli/analyze_profilers.h"
+
+#include <string>
+
+#include "command/command.h"
+
+namespace tovrik::cli {
+namespace {
+
+base::Error NotInBuild(std::string_view what) {
+  return base::NewError(std::string(what) + " is not available in this build");
+}
+
+// "1.M.0" as its minor number (the profile schema only moves its minor version).
+int SchemaMinor(const std::string& version) {
+  if (version.size() < 5 || version.compare(0, 2, "1.") != 0) return 0;
+  int minor = 0;
+  for (size_t i = 2; i < version.size() && version[i] != '.'; ++i) {
+    if (version[i] < '0' || version[i] > '9') return 0;
+    minor = minor * 10 + (version[i] - '0');
+  }
+  return minor;
+}
+
+}  // namespace
+
+base::Result<bool> LoadPackageEvidence(const command::Command& cmd, const Options& o, std::string_view p) {
+  if (p != "packages" && p != "all" && p != "assessment") return false;
+  if (!o.syftReport.empty()) return NotInBuild("importing a Syft report");
+  if (p == "packages") return base::NewError("packages analysis requires --syft-report");
+  for (std::string_view flag :
+       {"syft-report", "syft-root", "syft-report-max-bytes", "syft-report-sha256", "syft-source-tree"}) {
+    if (cmd.Changed(flag)) return base::NewError("--" + std::string(flag) + " requires a nonempty --syft-report");
+  }
+  return false;
+}
+
+base::Result<std::shared_ptr<const rules::Program>> LoadRules(const command::Command& cmd, const Options& o,
+                                                              std::string_view p) {
+  if (p != "rules" && p != "all") return std::shared_ptr<const rules::Program>();
+  if (!o.rulesFile.empty()) return NotInBuild("a rules program");
+  if (p == "rules" || cmd.Changed("rules-file")) {
+    return base::NewError("rules analysis requires a nonempty --rules-file");
+  }
+  return std::shared_ptr<const rules::Program>();
+}
+
+base::Result<std::shared_ptr<scanner::StructureClient>> NewStructureClient(const Options&) {
+  return NotInBuild("structural analysis");
+}
+
+base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::Command& cmd, const Options& o) {
+  if (o.focusProject.empty() == o.focusAffectedBy.empty()) {
+    return base::NewError("focus requires exactly one of --project or --affected-by");
+  }
+  if (!o.focusAffectedBy.empty() && (!o.focusRelated.empty() || o.metrics)) {
+    return base::NewError("--affected-by cannot be combined with --related-project or --metrics");
+  }
+  for (std::string_view flag : {"breakdown", "strategies"}) {
+    if (cmd.Changed(flag)) {
+      return base::NewError("--" + std::string(flag) + " is not supported by focus; use --metrics --files for file counts");
+    }
+  }
+  return NotInBuild("focus analysis");
+}
+
+base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors() {
+  return NotInBuild("the built-in detector list");
+}
+
+base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
+  return NotInBuild("the deployment-declaration reader");
+}
+
+base::Error CheckSectionsAvailable(const Options&, std::string_view p) {
+  // Language statistics and code metrics are built by the scan engine itself.
+  if (p == "languages" || p == "metrics") return base::Error();
+  return NotInBuild(std::string(p) + " analysis");
+}
+
+base::Error CompleteReport(const command::Command&, profile::Report& report, const Options&, std::string_view,
+                           const ScanInputs&) {
+  // The graph, package evidence and assessment completions belong to profilers refused above; what remains is
+  // the schema version, which must name the highest step among the sections present.
+  const std::string needed = profile::SchemaVersionFor(report);
+  if (SchemaMinor(needed) > SchemaMinor(report.schema_version)) report.schema_version = needed;
+  return base::Error();
+}
+
+}  // namespace tovrik::cli

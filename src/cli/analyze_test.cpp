@@ -1,0 +1,263 @@
+#include "cli/analyze.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/analyze_options.h"
+#include "cli/cli.h"
+#include "cli/entry.h"
+#include "cli/tree.h"
+
+namespace tovrik::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory removed at the end of the test.
+class Scratch {
+ public:
+  Scratch() {
+    std::string tmpl = (fs::temp_directory_path() / "tovrik-analyze-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    EXPECT_NE(made, nullptr);
+    root_ = tmpl;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  std::string Write(const std::string& rel, const std::string& content) const {
+    fs::path p = root_ / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+  }
+  std::string Dir(const std::string& rel) const {
+    fs::create_directories(root_ / rel);
+    return (root_ / rel).string();
+  }
+  std::string path() const { return root_.string(); }
+
+ private:
+  fs::path root_;
+};
+
+struct Outcome {
+  std::string out, err, error;
+};
+
+Outcome Exec(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  base::Error e = ExecuteAs(base::Context::Background(), "tovrik", args, out, err);
+  return {out.str(), err.str(), e ? e.message() : ""};
+}
+
+TEST(AnalyzeRoad, ChecksInOrder) {
+  Scratch s;
+  const std::string dir = s.Dir("d");
+  const std::string file = s.Write("f.txt", "x\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"--workers", "-1", dir}, "--workers must be zero or greater"},
+      {{"--workers", "-1", "--max-file-bytes", "-1", dir}, "--workers must be zero or greater"},
+      {{"--max-file-bytes", "-1", dir}, "--max-file-bytes must be zero or greater"},
+      {{"analyze", "packages", dir}, "packages analysis requires --syft-report"},
+      {{"analyze", "all", "--syft-root", "/", "--rules-file=", "--source", "x", dir},
+       "--syft-root requires a nonempty --syft-report"},
+      {{"analyze", "assessment", "--syft-report=", dir}, "--syft-report requires a nonempty --syft-report"},
+      {{"analyze", "rules", dir}, "rules analysis requires a nonempty --rules-file"},
+      {{"analyze", "all", "--rules-file=", "--source", "x", dir}, "rules analysis requires a nonempty --rules-file"},
+      {{"analyze", "all", "--files", dir}, "--files requires --metrics"},
+      {{"analyze", "all", "--metrics-max-file-bytes", "5", "--files", dir}, "--files requires --metrics"},
+      {{"analyze", "focus", "--metrics-scope", "text", dir}, "--metrics-scope requires --metrics"},
+      {{"analyze", "metrics", "--metrics-scope", "txt", dir},
+       "--metrics-scope must be source or text; did you mean text?"},
+      {{"analyze", "metrics", "--metrics-max-file-bytes", "0", dir},
+       "--metrics-max-file-bytes must be between 1 and 268435456"},
+      {{"analyze", "metrics", "--metrics-max-file-bytes", "268435457", dir},
+       "--metrics-max-file-bytes must be between 1 and 268435456"},
+      {{"analyze", "all", "--hotspots", dir}, "--hotspots requires --structure"},
+      {{"analyze", "all", "--structural-timeout", "1s", dir}, "--structural-timeout requires --structure"},
+      {{"analyze", "structure", dir},
+       "structure requires --structural-worker /path/to/tovrik-structural-worker; select a trusted matching worker "
+       "explicitly"},
+      {{"analyze", "structure", "--structural-max-file-bytes", "8388609", dir},
+       "--structural-max-file-bytes must be between 1 and 8388608"},
+      {{"analyze", "structure", "--structural-timeout", "0s", dir}, "--structural-timeout must be positive"},
+      {{"--source", "gti", "--on-error", "x", dir}, "--source must be auto, git, or directory; did you mean git?"},
+      {{"--tree=", "--on-error", "x", dir}, "--tree requires a full Git tree object ID"},
+      {{"--on-error", "stop", dir}, "--on-error must be fail or continue"},
+      {{"--tree", "abc", file}, "--tree requires a directory path"},
+      {{"analyze", "discovery", file}, "discovery analysis requires a directory"},
+      {{"analyze", "metrics", file}, "metrics analysis requires a directory"},
+      {{"--source", "directory", "--rev", "v1", file}, "--rev requires a Git content source"},
+      {{"--source", "directory", "--rev", "v1", dir}, "--rev requires a Git content source"},
+      {{"analyze", "focus", dir}, "focus requires exactly one of --project or --affected-by"},
+      {{"analyze", "focus", "--project", "a", "--affected-by", "b", dir},
+       "focus requires exactly one of --project or --affected-by"},
+      {{"analyze", "focus", "--affected-by", "b", "--metrics", dir},
+       "--affected-by cannot be combined with --related-project or --metrics"},
+      {{"analyze", "focus", "--project", "a", "--strategies", "-b", dir},
+       "--breakdown is not supported by focus; use --metrics --files for file counts"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Exec(c.args);
+    EXPECT_EQ(o.error, c.want) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.out, "") << testing::PrintToString(c.args);
+  }
+}
+
+TEST(AnalyzeRoad, LanguageStatisticsOfADirectory) {
+  Scratch s;
+  const std::string dir = s.Dir("repo");
+  std::string py;
+  while (py.size() < 2048) py += "print(1)\n";
+  py.resize(2048 - 1);
+  py += "\n";
+  s.Write("repo/a.py", py);
+  EXPECT_EQ(Exec({"--json", dir}).out, "{\"Python\":{\"size\":2048,\"percentage\":\"100.00\"}}\n");
+  EXPECT_EQ(Exec({"--source", "directory", dir}).out, "100.00% 2048       Python\n");
+  EXPECT_EQ(Exec({"analyze", "languages", "-b", "-s", dir}).out,
+            "100.00% 2048       Python\n\nPython:\n  a.py [Extension]\n\n");
+  EXPECT_EQ(Exec({"--json", s.Dir("empty")}).out, "{}\n");
+  Outcome none = Exec({s.Dir("empty")});
+  EXPECT_EQ(none.out + none.err + none.error, "");
+}
+
+TEST(AnalyzeRoad, TreeSizeBelowOneActsAsOne) {
+  Scratch s;
+  const std::string dir = s.Dir("repo");
+  s.Write("repo/a.py", "print(1)\n");
+  const std::string warning = "warning: .: directory has at least 1 entries; analysis omitted (tree_size_limit)\n";
+  for (std::string size : {"0", "-5", "1"}) {
+    Outcome o = Exec({"--json", "--tree-size", size, dir});
+    EXPECT_EQ(o.error, "") << size;
+    EXPECT_EQ(o.out, "{}\n") << size;
+    EXPECT_EQ(o.err, warning) << size;
+  }
+  EXPECT_EQ(Exec({"--json", "-t", "2", dir}).err, "");
+}
+
+TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
+  Scratch s;
+  const std::string dir = s.Dir("repo");
+  s.Write("repo/a.py", "# c\nprint(1)\n");
+  Outcome o = Exec({"analyze", "metrics", "--json", "--metrics-max-file-bytes", "268435456", "--source",
+                    "directory", dir});
+  ASSERT_EQ(o.error, "");
+  EXPECT_EQ(o.out.rfind("{\n  \"schema_version\": \"1.1.0\",\n", 0), 0u) << o.out;
+  EXPECT_EQ(o.out.back(), '\n');
+  Outcome text = Exec({"analyze", "metrics", "--source", "directory", dir});
+  ASSERT_EQ(text.error, "");
+  EXPECT_NE(text.out.find("Python"), std::string::npos) << text.out;
+}
+
+TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
+  Scratch s;
+  const std::string dir = s.Dir("repo");
+  for (std::string p : {"discovery", "formats", "registries", "projects", "declarations", "environments",
+                        "lockfiles", "availability", "graph", "frameworks", "ecosystems", "all", "assessment"}) {
+    Outcome o = Exec({"analyze", p, dir});
+    EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST(AnalyzeRoad, MissingPathIsReportedByTheScan) {
+  Scratch s;
+  Outcome o = Exec({(fs::path(s.path()) / "absent").string()});
+  EXPECT_NE(o.error, "");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(ScanOptionsFor, FlagTable) {
+  ScanInputs none;
+  Options o;
+  o.workers = 3;
+  o.maxFileBytes = 7;
+  o.tree = "t";
+  o.onError = "continue";
+  o.maxTreeSize = 0;
+  o.strategies = true;
+  scanner::Options got = ScanOptionsFor(o, "languages", none);
+  EXPECT_EQ(got.Workers, 3);
+  EXPECT_EQ(got.MaxFileBytes, 7);
+  EXPECT_EQ(got.Tree, "t");
+  EXPECT_EQ(got.ErrorPolicy, "continue");
+  EXPECT_EQ(got.MaxTreeSize, 1);
+  EXPECT_TRUE(got.IncludeFiles);
+  EXPECT_TRUE(got.IncludeStrategies);
+  EXPECT_FALSE(got.Discovery || got.Formats || got.Projects || got.Declarations || got.Assessment);
+
+  struct Case {
+    std::string profiler;
+    void (*set)(Options&);
+    bool (*check)(const scanner::Options&);
+  };
+  const Case cases[] = {
+      {"discovery", [](Options&) {}, [](const scanner::Options& x) { return x.Discovery && x.DiscoveryOnly; }},
+      {"rules", [](Options& x) { x.discovery = true; },
+       [](const scanner::Options& x) { return x.RulesOnly && x.Discovery && !x.DiscoveryOnly; }},
+      {"formats", [](Options&) {}, [](const scanner::Options& x) { return x.Formats && x.FormatsOnly; }},
+      {"availability", [](Options&) {},
+       [](const scanner::Options& x) { return x.Availability && x.AvailabilityOnly; }},
+      {"registries", [](Options&) {}, [](const scanner::Options& x) { return x.Registries && x.RegistriesOnly; }},
+      {"graph", [](Options&) {}, [](const scanner::Options& x) { return x.Projects && !x.Declarations; }},
+      {"environments", [](Options&) {},
+       [](const scanner::Options& x) { return x.Environments && x.DeclarationsOnly && !x.Declarations; }},
+      {"lockfiles", [](Options& x) { x.npmWorkspaceLocks = true; },
+       [](const scanner::Options& x) { return x.Lockfiles && x.NPMWorkspaceLocks && x.DeclarationsOnly; }},
+      {"declarations", [](Options&) {},
+       [](const scanner::Options& x) { return x.Declarations && x.DeclarationsOnly; }},
+      {"assessment", [](Options&) {}, [](const scanner::Options& x) { return x.Assessment && !x.Lockfiles; }},
+      {"metrics", [](Options& x) { x.metricsFiles = true; }, [](const scanner::Options& x) { return x.StructureFiles; }},
+      {"all", [](Options&) {},
+       [](const scanner::Options& x) {
+         return !x.Assessment && !x.Lockfiles && !x.Environments && !x.Availability && !x.Formats &&
+                !x.Registries && !x.Projects && !x.Declarations && !x.DeclarationsOnly && !x.FormatsOnly;
+       }},
+      {"all",
+       [](Options& x) {
+         x.assessment = x.lockfiles = x.environments = x.availability = x.formats = x.registries = true;
+         x.declarations = x.graph = x.npmWorkspaceLocks = true;
+       },
+       [](const scanner::Options& x) {
+         return x.Assessment && x.Lockfiles && x.Environments && x.Availability && x.Formats && x.Registries &&
+                x.Projects && x.Declarations && x.NPMWorkspaceLocks && !x.DeclarationsOnly && !x.AvailabilityOnly &&
+                !x.RegistriesOnly;
+       }},
+      {"projects", [](Options&) {}, [](const scanner::Options& x) { return x.Projects; }},
+  };
+  for (const Case& c : cases) {
+    Options opts;
+    c.set(opts);
+    EXPECT_TRUE(c.check(ScanOptionsFor(opts, c.profiler, none))) << c.profiler;
+  }
+  ScanInputs inventory;
+  inventory.packageInventory = true;
+  EXPECT_TRUE(ScanOptionsFor(Options(), "packages", inventory).Projects);
+  EXPECT_FALSE(ScanOptionsFor(Options(), "packages", none).Projects);
+}
+
+TEST(MetricsAndStructureRequests, ByProfilerAndFlag) {
+  Options off, on;
+  on.metrics = on.structure = true;
+  EXPECT_TRUE(MetricsRequested(off, "metrics"));
+  EXPECT_FALSE(MetricsRequested(off, "all"));
+  EXPECT_TRUE(MetricsRequested(on, "all"));
+  EXPECT_TRUE(MetricsRequested(on, "focus"));
+  EXPECT_FALSE(MetricsRequested(on, "languages"));
+  EXPECT_TRUE(StructureRequested(off, "structure"));
+  EXPECT_TRUE(StructureRequested(on, "all"));
+  EXPECT_FALSE(StructureRequested(on, "focus"));
+}
+
+}  // namespace
+}  // namespace tovrik::cli

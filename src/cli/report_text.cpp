@@ -1,0 +1,78 @@
+#include "cli/report_text.h"
+
+#include <ostream>
+#include <string>
+
+#include "cli/languages.h"
+#include "codemetrics/metrics_text.h"
+
+namespace tovrik::cli {
+namespace {
+
+const profile::MetricsReport* Metrics(const profile::Report& r) { return r.metrics ? &*r.metrics : nullptr; }
+
+// The text of a section whose writer is not part of this build: nothing for an absent section; a present one
+// is refused rather than silently left out.
+base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) {
+  if (!section) return base::Error();
+  return base::NewError("text output of the " + std::string(name) + " section is not available in this build");
+}
+
+base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.availability, "availability"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.formats, "formats"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.registries, "registries"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.rules, "rules"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.package_evidence, "package evidence"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.discovery, "discovery"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.graph, "graph"));
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Languages:\n"));
+  TOVRIK_RETURN_IF_ERROR(WriteLanguages(out, r.languages, o));
+  const std::pair<std::string_view, const std::vector<profile::Finding>*> lists[] = {
+      {"Ecosystems", &r.ecosystems}, {"Frameworks", &r.frameworks}, {"Layouts", &r.layouts}};
+  for (const auto& [title, findings] : lists) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "\n" + std::string(title) + ":\n"));
+    TOVRIK_RETURN_IF_ERROR(WriteFindings(out, *findings));
+  }
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.lockfiles, "lockfiles"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.environments, "environments"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.declarations, "declarations"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.projects, "projects"));
+  TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
+  if (r.metrics) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "\nMetrics:\n"));
+    TOVRIK_RETURN_IF_ERROR(codemetrics::writeMetrics(out, Metrics(r), o.metricsFiles));
+  }
+  return base::Error();
+}
+
+}  // namespace
+
+base::Error Put(std::ostream& out, std::string_view text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) return base::NewError("write output: the output stream failed");
+  return base::Error();
+}
+
+base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const Options& o,
+                              std::string_view p) {
+  if (p == "languages") return WriteLanguages(out, r.languages, o);
+  if (p == "frameworks") return WriteFindings(out, r.frameworks);
+  if (p == "ecosystems") return WriteFindings(out, r.ecosystems);
+  if (p == "metrics") return codemetrics::writeMetrics(out, Metrics(r), o.metricsFiles);
+  if (p == "all") return WriteAll(out, r, o);
+  const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {
+      {"focus", &r.focus},           {"graph", &r.graph},
+      {"rules", &r.rules},           {"formats", &r.formats},
+      {"packages", &r.package_evidence}, {"projects", &r.projects},
+      {"discovery", &r.discovery},   {"lockfiles", &r.lockfiles},
+      {"structure", &r.structure},   {"registries", &r.registries},
+      {"assessment", &r.assessment}, {"availability", &r.availability},
+      {"declarations", &r.declarations}, {"environments", &r.environments}};
+  for (const auto& [name, section] : sections) {
+    if (p == name) return NoWriter(*section, name);
+  }
+  return base::Error();
+}
+
+}  // namespace tovrik::cli
