@@ -4,6 +4,7 @@
 
 #include "base/context.h"
 #include "base/strings.h"
+#include "platform/mem_fs.h"
 #include "scanner/scan_test_util.h"
 
 namespace tovrik::scanner {
@@ -273,6 +274,57 @@ TEST(ContentRoleTest, Roles) {
   for (const Case& c : cases) {
     EXPECT_EQ(contentRole(r, c.path, c.language, c.vendored, c.generated, c.documentation), c.role) << c.path;
   }
+}
+
+}  // namespace
+}  // namespace tovrik::scanner
+
+namespace tovrik::scanner {
+namespace {
+
+class ProjectReaders : public SectionReaders {
+ public:
+  bool IsProjectManifest(std::string_view path) const override { return base::HasSuffix(path, "package.json"); }
+  std::shared_ptr<const projects::Document> ParseProject(std::string_view path, std::string_view content) const override {
+    parsed.push_back(std::string(path) + ":" + std::to_string(content.size()));
+    return nullptr;
+  }
+  mutable std::vector<std::string> parsed;
+};
+
+TEST(FanOutTest, OneReadServesAnalysisAndTheProjectParse) {
+  testing::InitLanguages();
+  auto fs = std::make_shared<platform::MemFileSystem>();
+  fs->AddFile("package.json", "{\"name\": \"x\"}\n");
+  fs->AddFile("vendor/package.json", "{}\n");
+  fs->AddFile("big/package.json", std::string(1001, ' '));
+  ProjectReaders readers;
+  Options o;
+  o.Projects = true;
+  o.MaxFileBytes = 1000;
+  AnalysisEnv env{fs, &o, &readers};
+  auto analyze = [&](const std::string& path) {
+    job j;
+    j.path = path;
+    j.size = fs->Lstat(path)->size;
+    return analyzeFile(base::Context(), env, j);
+  };
+  Analysis top = analyze("package.json");
+  ASSERT_FALSE(top.err) << top.err.message();
+  EXPECT_EQ(top.res.role, "configuration");
+  EXPECT_EQ(top.res.inventorySize, 14);
+  Analysis vendored = analyze("vendor/package.json");
+  ASSERT_FALSE(vendored.err);
+  EXPECT_TRUE(vendored.res.skipped);
+  EXPECT_EQ(vendored.res.role, "vendored");
+  Analysis big = analyze("big/package.json");
+  ASSERT_FALSE(big.err);
+  ASSERT_EQ(big.res.projectDiagnostics.size(), 1u);
+  EXPECT_EQ(big.res.projectDiagnostics[0].code, "manifest_too_large");
+
+  EXPECT_EQ(readers.parsed, (std::vector<std::string>{"package.json:14", "vendor/package.json:3"}));
+  // One open per parsed file: the project parse reused the analysis read; the oversized one was never opened.
+  EXPECT_EQ(fs->Opened(), (std::vector<std::string>{"package.json", "vendor/package.json"}));
 }
 
 }  // namespace
