@@ -43,7 +43,8 @@ struct GitOpening {
   std::optional<profile::Warning> fallback;
 };
 
-// Opens the Git snapshot for a scan root (implemented by the Git snapshot source). `lanes` is the number of
+// Opens the Git snapshot for a scan root. Defined by the Git snapshot source; source.cpp holds a stand-in (every run
+// reads the directory) that drops out when a header "scanner/git_snapshot.h" exists. `lanes` is the number of
 // parallel read lanes (1 to 3). Options read: Source (already "auto", "git" or "directory"), Revision, Tree,
 // MaxTreeSize, ErrorPolicy, GitObjectCacheBytes, Availability, ExplainPath.
 base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
