@@ -1,0 +1,403 @@
+#include "discovery/census.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "base/path.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "json/writer.h"
+#include "vexalang/data/ident_tables.h"
+#include "vexalang/data/type.h"
+#include "vexalang/lookups.h"
+
+namespace tovrik::discovery {
+namespace {
+
+using Table = std::unordered_map<std::string_view, std::string_view>;
+
+// Exact (case-sensitive) base names of manifests and lockfiles.
+const Table& ManifestFormats() {
+  static const Table t = {
+      {"pom.xml", "maven"},
+      {"build.gradle", "gradle"},
+      {"build.gradle.kts", "gradle"},
+      {"package.json", "npm"},
+      {"package-lock.json", "npm_lock"},
+      {"npm-shrinkwrap.json", "npm_lock"},
+      {"yarn.lock", "yarn_lock"},
+      {"pnpm-lock.yaml", "pnpm_lock"},
+      {"bun.lock", "bun_lock"},
+      {"bun.lockb", "bun_lock"},
+      {"pyproject.toml", "python"},
+      {"requirements.txt", "python_requirements"},
+      {"setup.py", "python"},
+      {"setup.cfg", "python"},
+      {"Pipfile", "pipenv"},
+      {"Pipfile.lock", "pipenv_lock"},
+      {"poetry.lock", "poetry_lock"},
+      {"uv.lock", "uv_lock"},
+      {"Gemfile", "bundler"},
+      {"Gemfile.lock", "bundler_lock"},
+      {"composer.json", "composer"},
+      {"composer.lock", "composer_lock"},
+      {"packages.config", "nuget"},
+      {"packages.lock.json", "nuget_lock"},
+      {"pubspec.yaml", "dart"},
+      {"pubspec.lock", "dart_lock"},
+      {"Package.swift", "swift"},
+      {"Package.resolved", "swift_lock"},
+      {"mix.exs", "elixir"},
+      {"mix.lock", "elixir_lock"},
+      {"build.sbt", "sbt"},
+      {"go.mod", "go"},
+      {"go.sum", "go_checksums"},
+      {"Cargo.toml", "cargo"},
+      {"Cargo.lock", "cargo_lock"},
+  };
+  return t;
+}
+
+// Lower-cased base names of configuration shared by several projects.
+const Table& SharedConfigurationFormats() {
+  static const Table t = {
+      {"global.json", "dotnet_sdk"},
+      {"directory.build.props", "msbuild"},
+      {"directory.build.targets", "msbuild"},
+      {"directory.packages.props", "nuget"},
+      {"nuget.config", "nuget"},
+      {"settings.gradle", "gradle_workspace"},
+      {"settings.gradle.kts", "gradle_workspace"},
+      {"gradle.properties", "gradle"},
+      {"gradle-wrapper.properties", "gradle_wrapper"},
+      {"toolchains.xml", "maven_toolchains"},
+      {"settings.xml", "maven_settings"},
+      {"go.work", "go_workspace"},
+      {"go.work.sum", "go_workspace_checksums"},
+      {"pnpm-workspace.yaml", "pnpm_workspace"},
+      {".npmrc", "npm"},
+      {".yarnrc.yml", "yarn"},
+      {".gitattributes", "git_attributes"},
+  };
+  return t;
+}
+
+// Lower-cased extensions of build outputs and packages.
+const Table& ArtifactFormats() {
+  static const Table t = {
+      {".dll", "dotnet_or_native_library"},
+      {".exe", "executable"},
+      {".so", "shared_library"},
+      {".dylib", "shared_library"},
+      {".a", "static_library"},
+      {".lib", "static_library"},
+      {".jar", "java_archive"},
+      {".war", "java_web_archive"},
+      {".ear", "java_enterprise_archive"},
+      {".class", "java_bytecode"},
+      {".whl", "python_wheel"},
+      {".nupkg", "nuget_package"},
+      {".snupkg", "nuget_symbols"},
+      {".zip", "zip_archive"},
+      {".tar", "tar_archive"},
+      {".gz", "gzip_archive"},
+      {".tgz", "gzip_archive"},
+      {".bz2", "bzip2_archive"},
+      {".xz", "xz_archive"},
+      {".7z", "7z_archive"},
+      {".rar", "rar_archive"},
+      {".deb", "debian_package"},
+      {".rpm", "rpm_package"},
+      {".apk", "android_or_alpine_package"},
+      {".wasm", "webassembly"},
+  };
+  return t;
+}
+
+std::string_view Lookup(const Table& t, std::string_view key) {
+  auto it = t.find(key);
+  return it == t.end() ? std::string_view() : it->second;
+}
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The text from the last "." of the base name, empty when it has none.
+std::string_view Extension(std::string_view base) {
+  const size_t dot = base.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : base.substr(dot);
+}
+
+std::string RootOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return base::path::Clean(path.substr(0, slash));
+}
+
+// One or more non-empty parts separated by ".", each of decimal digits only.
+bool NumericVersion(std::string_view s) {
+  if (s.empty()) return false;
+  size_t part = 0;
+  for (char c : s) {
+    if (c == '.') {
+      if (part == 0) return false;
+      part = 0;
+    } else if (base::IsDigitASCII(c)) {
+      ++part;
+    } else {
+      return false;
+    }
+  }
+  return part > 0;
+}
+
+vexalang::data::LanguageList ExtensionCandidates(std::string_view name) {
+  const std::string lower = base::unicode::ToLower(name);
+  const size_t first = lower.find('.');
+  if (first == std::string::npos) return {};
+  for (size_t i = first; i < lower.size(); ++i) {
+    if (lower[i] != '.') continue;
+    auto langs = vexalang::data::ExtensionLanguages(std::string_view(lower).substr(i));
+    if (!langs.empty()) return langs;
+  }
+  return {};
+}
+
+std::string_view CategoryOfType(int type) {
+  switch (type) {
+    case vexalang::data::kTypeData: return "data_candidate";
+    case vexalang::data::kTypeProgramming:
+    case vexalang::data::kTypeMarkup: return "source_candidate";
+    case vexalang::data::kTypeProse: return "documentation_candidate";
+    default: return "unclassified";
+  }
+}
+
+Classification WithCandidate(std::string_view path, std::string_view category, std::string_view format,
+                             std::string_view basis) {
+  Classification c{std::string(category), std::string(basis), std::nullopt};
+  c.candidate = Candidate{std::string(path), RootOf(path), std::string(category), std::string(format),
+                          std::string(basis), 0};
+  return c;
+}
+
+bool TestPath(std::string_view path) {
+  const std::string lower = "/" + base::unicode::ToLower(path);
+  if (base::Contains(lower, "/test/") || base::Contains(lower, "/tests/") || base::Contains(lower, "/__tests__/")) {
+    return true;
+  }
+  const std::string_view name = BaseName(std::string_view(lower).substr(1));
+  for (std::string_view suffix : {"_test.go", "test.java", "tests.java", "test.cs", "tests.cs", "spec.cs"}) {
+    if (base::HasSuffix(name, suffix)) return true;
+  }
+  return base::HasPrefix(name, "test_") && base::HasSuffix(name, ".py");
+}
+
+}  // namespace
+
+Classification ClassifyCandidate(std::string_view path) {
+  const std::string_view name = BaseName(path);
+  const std::string lower_name = base::unicode::ToLower(name);
+  const std::string lower_ext(Extension(lower_name));
+
+  if (auto format = Lookup(ManifestFormats(), name); !format.empty()) {
+    return WithCandidate(path, "manifest", format, "filename");
+  }
+  if (lower_ext == ".sln" || lower_ext == ".slnx") {
+    return WithCandidate(path, "shared_configuration", "dotnet_solution", "extension");
+  }
+  if (lower_ext == ".csproj" || lower_ext == ".fsproj" || lower_ext == ".vbproj") {
+    return WithCandidate(path, "manifest", "dotnet", "extension");
+  }
+  if (auto format = Lookup(SharedConfigurationFormats(), lower_name); !format.empty()) {
+    return WithCandidate(path, "shared_configuration", format, "filename");
+  }
+  if (auto format = Lookup(ArtifactFormats(), lower_ext); !format.empty()) {
+    if (base::HasPrefix(lower_name, "makefile.")) return Classification{"source_candidate", "filename", std::nullopt};
+    return WithCandidate(path, "artifact", format, "extension");
+  }
+  if (const size_t so = lower_name.rfind(".so."); so != std::string::npos && so > 0 &&
+                                                  NumericVersion(std::string_view(lower_name).substr(so + 4))) {
+    return WithCandidate(path, "artifact", "shared_library", "filename");
+  }
+
+  std::string_view basis = "vexa_filename";
+  vexalang::data::LanguageList langs = vexalang::data::FilenameLanguages(name);
+  if (langs.empty()) {
+    basis = "vexa_extension";
+    langs = ExtensionCandidates(name);
+  }
+  if (langs.empty()) return Classification{"unclassified", "no_name_match", std::nullopt};
+  const std::string_view category = CategoryOfType(vexalang::data::LanguageType(langs[0]));
+  for (std::string_view lang : langs) {
+    if (CategoryOfType(vexalang::data::LanguageType(lang)) != category) {
+      return Classification{"unclassified", "ambiguous_name", std::nullopt};
+    }
+  }
+  return Classification{std::string(category), std::string(basis), std::nullopt};
+}
+
+Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_tree_size)
+    : report_(std::make_shared<Report>()) {
+  report_->source.mode = std::string(mode);
+  report_->source.tree = std::string(tree);
+  report_->source.consistency = mode == "git" ? "selected_git_tree" : "live_directory_metadata";
+  report_->scope.max_tree_size = max_tree_size;
+}
+
+void Collector::SetCommit(std::string_view commit) {
+  if (commit.empty() || commit.find_first_not_of('0') == std::string_view::npos) return;
+  report_->source.commit = base::ToLowerASCII(commit);
+}
+
+void Collector::Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis,
+                      int64_t size) {
+  GroupKey key{std::string(name), std::string(basis)};
+  auto it = groups.find(key);
+  if (it == groups.end()) it = groups.emplace(key, Group{key.first, key.second, 0, 0}).first;
+  ++it->second.files;
+  it->second.bytes += size;
+}
+
+void Collector::Add(const File& file) {
+  Report& r = *report_;
+  ++r.inventory.files;
+  r.inventory.bytes += file.Size;
+
+  Classification c = ClassifyCandidate(file.Path);
+  Count(categories_, c.category, c.basis, file.Size);
+  if (c.candidate) {
+    Candidate cand = std::move(*c.candidate);
+    cand.bytes = file.Size;
+    Count(candidate_kinds_, cand.kind, cand.basis, file.Size);
+    auto it = heaps_.find(cand.kind);
+    if (it == heaps_.end()) {
+      it = heaps_.emplace(cand.kind, base::BoundedHeap<Candidate, PathKey>(kEvidenceLimitPerKind)).first;
+    }
+    const std::string kind = cand.kind;
+    const bool full = it->second.full();
+    it->second.Offer(std::move(cand));
+    if (full) ++r.omitted_candidates[kind];
+  }
+
+  if (file.Vendored.has_value()) {
+    if (*file.Vendored) Count(roles_, "vendored", "gitattributes", file.Size);
+  } else if (file.VendorPath.has_value() ? *file.VendorPath : vexalang::IsVendor(file.Path)) {
+    Count(roles_, "vendored", "vexa_path", file.Size);
+  }
+  if (file.Generated.value_or(false)) Count(roles_, "generated", "gitattributes", file.Size);
+  if (file.Documentation.has_value()) {
+    if (*file.Documentation) Count(roles_, "documentation", "gitattributes", file.Size);
+  } else if (vexalang::IsDocumentation(file.Path)) {
+    Count(roles_, "documentation", "vexa_path", file.Size);
+  }
+  if (TestPath(file.Path)) Count(roles_, "test_candidate", "path_name", file.Size);
+}
+
+void Collector::Omit(std::string_view reason) { ++report_->omissions[std::string(reason)]; }
+
+void Collector::Partial(std::string_view reason) {
+  // A skipped census stays skipped: nothing of it was counted, which is more than "partial" says.
+  if (report_->status != "skipped") report_->status = "partial";
+  ++report_->omissions[std::string(reason)];
+}
+
+void Collector::Skip(std::string_view reason) {
+  report_->status = "skipped";
+  ++report_->omissions[std::string(reason)];
+}
+
+profile::SectionPtr Collector::Finish() {
+  Report& r = *report_;
+  auto groups = [](const std::map<GroupKey, Group>& m) {
+    std::vector<Group> out;
+    out.reserve(m.size());
+    for (const auto& [key, g] : m) out.push_back(g);
+    return out;
+  };
+  r.categories = groups(categories_);
+  r.roles = groups(roles_);
+  r.candidate_counts = groups(candidate_kinds_);
+  r.candidates.clear();
+  for (const auto& [kind, heap] : heaps_) {
+    for (Candidate& c : heap.Sorted()) r.candidates.push_back(std::move(c));
+  }
+  std::sort(r.candidates.begin(), r.candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
+  });
+  if (!r.omitted_candidates.empty() && r.status == "complete") r.status = "partial";
+  return report_;
+}
+
+std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_tree_size) {
+  return std::make_unique<Collector>(mode, tree, max_tree_size);
+}
+
+std::unique_ptr<scanner::DiscoveryCensus> NewCensus(const scanner::CollectorSetup& setup) {
+  const int64_t max_tree = setup.options != nullptr && setup.options->MaxTreeSize > 0 ? setup.options->MaxTreeSize
+                                                                                        : scanner::kDefaultMaxTreeSize;
+  auto c = New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_tree);
+  if (setup.source.mode == "git") c->SetCommit(setup.source.commit);
+  return c;
+}
+
+// ---- JSON ----
+
+void WriteJson(json::Writer& w, const Source& s) {
+  json::ObjectWriter o(w);
+  o.Field("mode", s.mode).FieldOmitEmpty("tree", s.tree).FieldOmitEmpty("commit", s.commit);
+  o.Field("consistency", s.consistency);
+}
+
+void WriteJson(json::Writer& w, const Scope& s) {
+  json::ObjectWriter o(w);
+  o.Field("population", s.population)
+      .Field("content_inspection", s.content_inspection)
+      .Field("attributes", s.attributes)
+      .Field("archive_expansion", s.archive_expansion)
+      .Field("max_tree_size", s.max_tree_size)
+      .Field("evidence_limit_per_kind", s.evidence_limit_per_kind);
+}
+
+void WriteJson(json::Writer& w, const Counts& c) {
+  json::ObjectWriter o(w);
+  o.Field("files", c.files).Field("bytes", c.bytes);
+}
+
+void WriteJson(json::Writer& w, const Group& g) {
+  json::ObjectWriter o(w);
+  o.Field("name", g.name).Field("basis", g.basis).Field("files", g.files).Field("bytes", g.bytes);
+}
+
+void WriteJson(json::Writer& w, const Candidate& c) {
+  json::ObjectWriter o(w);
+  o.Field("path", c.path)
+      .Field("root", c.root)
+      .Field("kind", c.kind)
+      .Field("format", c.format)
+      .Field("basis", c.basis)
+      .Field("bytes", c.bytes);
+}
+
+void Report::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  o.Field("linguist_data_commit", linguist_data_commit)
+      .Field("status", status)
+      .Field("engine", engine)
+      .Field("rule_version", rule_version)
+      .Field("source", source)
+      .Field("scope", scope)
+      .Field("inventory", inventory)
+      .Field("categories", categories)
+      .Field("roles", roles)
+      .Field("candidate_counts", candidate_counts)
+      .Field("candidates", candidates)
+      .Field("omitted_candidates", omitted_candidates)
+      .Field("omissions", omissions)
+      .Field("classification_bytes_read", classification_bytes_read);
+}
+
+}  // namespace tovrik::discovery

@@ -1,0 +1,146 @@
+// The discovery census: the metadata-only inventory of a scan. It sorts every selected regular file into a census
+// category by its name and extension, counts roles (vendored, generated, documentation, test candidate) from
+// attributes and path rules, and keeps the 256 lexically smallest paths of each candidate kind ("manifest",
+// "shared_configuration", "artifact") for heavier readers. It never reads file content.
+//
+//   auto census = discovery::New("directory", "", 100000);
+//   census->Add(file);                    // once per selected regular file, from the merging task
+//   profile::SectionPtr section = census->Finish();
+//
+// The collector is used by one task and has no locks; the classification tables are built once, on first use,
+// and only read afterwards. `ClassifyCandidate` may be called from any thread once the language tables exist.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/bounded_heap.h"
+#include "profile/report.h"
+#include "scanner/collectors.h"
+#include "scanner/job.h"
+
+namespace tovrik::discovery {
+
+// The Linguist data version the language rules follow.
+inline constexpr std::string_view kLinguistDataCommit = "e0c78d62c42abae6122235d8e68a7aa43eef89da";
+inline constexpr size_t kEvidenceLimitPerKind = 256;
+
+struct Source {
+  std::string mode;         // "git" or "directory"
+  std::string tree;         // left out when empty
+  std::string commit;       // left out when empty
+  std::string consistency;  // "selected_git_tree" or "live_directory_metadata"
+};
+
+struct Scope {
+  std::string population = "regular_files_including_vendor_and_data";
+  std::string content_inspection = "none";
+  std::string attributes = "existing_scanner_attribute_policy";
+  bool archive_expansion = false;
+  int64_t max_tree_size = 0;
+  int64_t evidence_limit_per_kind = static_cast<int64_t>(kEvidenceLimitPerKind);
+};
+
+struct Counts {
+  int64_t files = 0;
+  int64_t bytes = 0;
+};
+
+struct Group {
+  std::string name;
+  std::string basis;
+  int64_t files = 0;
+  int64_t bytes = 0;
+};
+
+struct Candidate {
+  std::string path;
+  std::string root;    // the directory of the path, "." at the top
+  std::string kind;    // "manifest", "shared_configuration" or "artifact"
+  std::string format;  // from the classification tables
+  std::string basis;   // "filename" or "extension"
+  int64_t bytes = 0;
+};
+
+// The `discovery` section of the profile report.
+struct Report : profile::Section {
+  std::string linguist_data_commit = std::string(kLinguistDataCommit);
+  std::string status = "complete";  // "complete", "partial" or "skipped"
+  std::string engine = "tovrik-metadata";
+  std::string rule_version = "1.0.0";
+  Source source;
+  Scope scope;
+  Counts inventory;
+  std::vector<Group> categories;
+  std::vector<Group> roles;
+  std::vector<Group> candidate_counts;
+  std::vector<Candidate> candidates;
+  std::map<std::string, int64_t> omitted_candidates;
+  std::map<std::string, int64_t> omissions;
+  int64_t classification_bytes_read = 0;
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+void WriteJson(json::Writer& w, const Source& s);
+void WriteJson(json::Writer& w, const Scope& s);
+void WriteJson(json::Writer& w, const Counts& c);
+void WriteJson(json::Writer& w, const Group& g);
+void WriteJson(json::Writer& w, const Candidate& c);
+
+// The census category of a path, its basis, and the candidate when the name or extension makes it one.
+struct Classification {
+  std::string category;
+  std::string basis;
+  std::optional<Candidate> candidate;  // `bytes` 0; a fresh value the caller may change
+};
+
+// The classification of a path by its name and extension (the language tables must be built).
+Classification ClassifyCandidate(std::string_view path);
+
+// The file record the scan hands to `Add`.
+using File = scanner::DiscoveryFile;
+
+// `Vendored` when present; otherwise the vendor path rule (`VendorPath` when present, else the rules).
+inline bool LinguistVendored(const File& f) { return f.LinguistVendored(); }
+
+class Collector : public scanner::DiscoveryCensus {
+ public:
+  Collector(std::string_view mode, std::string_view tree, int64_t max_tree_size);
+
+  void Add(const File& file) override;
+  void Omit(std::string_view reason) override;
+  void Partial(std::string_view reason) override;
+  void Skip(std::string_view reason) override;
+  profile::SectionPtr Finish() override;
+
+  // The commit the snapshot came from (40 hexadecimal digits; an all-zero id is ignored).
+  void SetCommit(std::string_view commit);
+
+ private:
+  struct PathKey {
+    const std::string& operator()(const Candidate& c) const { return c.path; }
+  };
+  using GroupKey = std::pair<std::string, std::string>;
+  static void Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis,
+                    int64_t size);
+
+  std::shared_ptr<Report> report_;
+  std::map<GroupKey, Group> categories_;
+  std::map<GroupKey, Group> roles_;
+  std::map<GroupKey, Group> candidate_kinds_;
+  std::map<std::string, base::BoundedHeap<Candidate, PathKey>> heaps_;
+};
+
+// A census with status "complete", the fixed values, zero counts and empty lists.
+std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_tree_size);
+// The census for a scan: its source identity (commit included) and tree-size limit.
+std::unique_ptr<scanner::DiscoveryCensus> NewCensus(const scanner::CollectorSetup& setup);
+
+}  // namespace tovrik::discovery

@@ -1,0 +1,47 @@
+#include "discovery/text.h"
+
+#include <ostream>
+#include <string>
+
+#include "base/quote.h"
+
+namespace tovrik::discovery {
+namespace {
+
+const base::Error& WriteFailed() {
+  static const base::Error err = base::NewSentinel("write discovery text: output stream failed");
+  return err;
+}
+
+base::Error Put(std::ostream& out, const std::string& text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) return WriteFailed();
+  return base::Error();
+}
+
+}  // namespace
+
+base::Error writeDiscovery(std::ostream& out, const Report* report) {
+  if (report == nullptr) return base::Error();
+  const Report& r = *report;
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Metadata discovery; source: " + r.source.mode + "; status: " + r.status + "\n" +
+                                      std::to_string(r.inventory.files) + " regular files, " +
+                                      std::to_string(r.inventory.bytes) +
+                                      " bytes; content inspection: " + r.scope.content_inspection + "\n"));
+  for (const Group& g : r.categories) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, g.name + ": " + std::to_string(g.files) + " files, " + std::to_string(g.bytes) +
+                                        " bytes (" + g.basis + ")\n"));
+  }
+  for (const Candidate& c : r.candidates) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, c.kind + ": " + base::Quote(c.path) + " (" + c.format + "; " + c.basis + ")\n"));
+  }
+  for (const auto& [key, count] : r.omitted_candidates) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "Omitted candidates: " + std::to_string(count) + " (" + key + ")\n"));
+  }
+  for (const auto& [key, count] : r.omissions) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "Omitted inputs: " + std::to_string(count) + " (" + key + ")\n"));
+  }
+  return base::Error();
+}
+
+}  // namespace tovrik::discovery
