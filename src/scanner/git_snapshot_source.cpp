@@ -1,0 +1,368 @@
+#include "scanner/git_snapshot_source.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "base/context.h"
+#include "base/path.h"
+#include "base/quote.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "gitvault/dotgit/dotgit.h"
+#include "gitvault/plumbing/errors.h"
+#include "scanner/bounded_read.h"
+#include "scanner/revision.h"
+
+namespace tovrik::scanner {
+
+const base::Error ErrRepositoryMissing = base::NewSentinel("repository does not exist");
+
+namespace {
+
+constexpr std::string_view kInfoAttributesPath = "info/attributes";
+
+base::Error WrapText(const base::Error& cause, const std::string& context) {
+  return base::WrapWithText(cause, context + ": " + cause.message());
+}
+
+base::Result<std::string> Absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  if (ec) return base::NewError(ec.message());
+  return base::path::Clean(abs.string());
+}
+
+// The absolute, lexically cleaned form of `target` read relative to `dir`.
+std::string JoinClean(const std::string& dir, std::string_view target) {
+  if (base::path::IsAbs(target)) return base::path::Clean(target);
+  return base::path::Join({dir, target});
+}
+
+// Reads a pointer file of at most 4096 bytes, trimmed.
+base::Result<std::string> ReadPointer(platform::FileSystem& dir, std::string_view name, const char* too_large) {
+  TOVRIK_ASSIGN_OR_RETURN(BoundedRead read, readBoundedSize(dir, name, kGitPointerFileMaxBytes));
+  if (read.truncated) return base::NewError(too_large);
+  return std::string(base::unicode::TrimSpace(read.content));
+}
+
+base::Result<std::shared_ptr<platform::FileSystem>> CommonDirectoryView(
+    const std::string& git_dir, const std::shared_ptr<platform::FileSystem>& git_fs, bool* found,
+    std::string* common_dir) {
+  *found = false;
+  auto info = git_fs->Lstat("commondir");
+  if (!info.ok()) {
+    if (base::Is(info.error(), platform::ErrNotExist)) return git_fs;
+    return info.error();
+  }
+  *found = true;
+  if (!info->IsRegular() || info->size > kGitPointerFileMaxBytes) {
+    return base::NewError("Git commondir must be a regular file no larger than 4096 bytes");
+  }
+  TOVRIK_ASSIGN_OR_RETURN(std::string text, ReadPointer(*git_fs, "commondir", "Git commondir exceeds 4096 bytes"));
+  if (text.empty()) return base::NewError("Git commondir is empty");
+  *common_dir = JoinClean(git_dir, text);
+  return platform::NewOSFileSystem(*common_dir);
+}
+
+profile::Warning Fallback(std::string path, std::string code, std::string message) {
+  return profile::Warning{std::move(path), std::move(code), std::move(message)};
+}
+
+base::Error CloseAll(std::vector<std::shared_ptr<GitObjects>>& storages) {
+  std::string joined;
+  base::Error first;
+  for (auto& s : storages) {
+    if (!s) continue;
+    base::Error err = s->Close();
+    if (err) {
+      if (!first) first = err;
+      if (!joined.empty()) joined += "\n";
+      joined += err.message();
+    }
+  }
+  storages.clear();
+  if (!first) return base::Error();
+  return base::WrapWithText(first, joined);
+}
+
+bool IsFullHex(std::string_view s) {
+  if (s.size() != 40) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// Loads info/attributes into the snapshot.
+base::Error LoadInfoAttributes(platform::FileSystem& root, gitSnapshot& s) {
+  const std::string source(kInfoAttributesSource);
+  const std::string code(kUnsupportedGitattributes);
+  auto info = root.Lstat(kInfoAttributesPath);
+  if (!info.ok()) {
+    if (base::Is(info.error(), platform::ErrNotExist)) return base::Error();
+    return WrapText(info.error(), "inspect Git info attributes");
+  }
+  if (!info->IsRegular() || info->size > kAttributeFileMaxBytes) {
+    s.infoWarnings.push_back({source, code, "non-regular or oversized attribute file ignored"});
+    return base::Error();
+  }
+  auto read = readBoundedSize(root, kInfoAttributesPath, kAttributeFileMaxBytes);
+  if (!read.ok()) return WrapText(read.error(), "read Git info attributes");
+  if (read->truncated) return base::NewError("Git info attributes exceeds 1 MiB");
+  parsedAttributes parsed =
+      parseGitAttributesBoundedFrom(".gitattributes", source, read->content, kAttributeScanRuleLimit);
+  for (std::string& w : parsed.warnings) s.infoWarnings.push_back({source, code, std::move(w)});
+  if (parsed.exceeded) {
+    s.infoWarnings.push_back(
+        {source, code, "attribute rules exceed " + std::to_string(kAttributeScanRuleLimit) + " rule limit; rules ignored"});
+    return base::Error();
+  }
+  s.infoRules = std::move(parsed.rules);
+  return base::Error();
+}
+
+}  // namespace
+
+bool isBareGitDirectory(const std::string& dir) {
+  auto fs = platform::NewOSFileSystem(dir);
+  if (!fs.ok()) return false;
+  auto head = (*fs)->Lstat("HEAD");
+  auto objects = (*fs)->Lstat("objects");
+  return head.ok() && head->IsRegular() && objects.ok() && objects->IsDirectory();
+}
+
+base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path, bool parent_search) {
+  TOVRIK_ASSIGN_OR_RETURN(std::string current, Absolute(path));
+  for (;;) {
+    TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> dir, platform::NewOSFileSystem(current));
+    auto info = dir->Lstat(".git");
+    if (info.ok()) {
+      std::string git_dir;
+      if (info->IsDirectory()) {
+        git_dir = base::path::Join({current, ".git"});
+      } else {
+        if (!info->IsRegular()) return base::NewError("Git metadata path is not a directory or regular file");
+        if (info->size > kGitPointerFileMaxBytes) return base::NewError("Git metadata pointer exceeds 4096 bytes");
+        TOVRIK_ASSIGN_OR_RETURN(std::string text,
+                                ReadPointer(*dir, ".git", "Git metadata pointer exceeds 4096 bytes"));
+        if (!base::HasPrefix(text, "gitdir: ")) return base::NewError("invalid Git metadata pointer");
+        const std::string_view target = base::unicode::TrimSpace(std::string_view(text).substr(8));
+        if (target.empty()) return base::NewError("invalid Git metadata pointer");
+        git_dir = JoinClean(current, target);
+      }
+      TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> git_fs, platform::NewOSFileSystem(git_dir));
+      bool has_common = false;
+      std::string common_dir;
+      TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> common,
+                              CommonDirectoryView(git_dir, git_fs, &has_common, &common_dir));
+      localGitFilesystem out;
+      out.view = has_common ? std::shared_ptr<platform::FileSystem>(
+                                  gitvault::dotgit::NewRepositoryFilesystem(git_fs, common))
+                            : git_fs;
+      out.workRoot = current;
+      out.gitDir = git_dir;
+      return out;
+    }
+    if (!base::Is(info.error(), platform::ErrNotExist)) return info.error();
+    if (!parent_search) {
+      if (isBareGitDirectory(current)) {
+        localGitFilesystem out;
+        out.view = dir;
+        out.workRoot = current;
+        out.gitDir = current;
+        return out;
+      }
+      return ErrRepositoryMissing;
+    }
+    const std::string parent = base::path::Dir(current);
+    if (parent == current) return ErrRepositoryMissing;
+    current = parent;
+  }
+}
+
+base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::string& git_dir) {
+  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> git_fs, platform::NewOSFileSystem(git_dir));
+  auto info = git_fs->Lstat("commondir");
+  if (!info.ok()) {
+    if (base::Is(info.error(), platform::ErrNotExist)) return git_fs;
+    return info.error();
+  }
+  if (!info->IsRegular()) return base::NewError("Git commondir must be a regular file");
+  TOVRIK_ASSIGN_OR_RETURN(std::string text, ReadPointer(*git_fs, "commondir", "Git commondir exceeds 4096 bytes"));
+  if (text.empty()) return base::NewError("Git commondir is empty");
+  return platform::NewOSFileSystem(JoinClean(git_dir, text));
+}
+
+base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit) {
+  const std::string context = "read Git blob " + std::string(path);
+  if (!blob.Reader) return recoverable(base::NewError(context + ": " + plumbing::ErrObjectMissing.message()));
+  auto stream = blob.Reader();
+  if (!stream.ok()) return recoverable(WrapText(stream.error(), context));
+  std::unique_ptr<gitvault::ioutil::ReadCloser> reader = std::move(stream).value();
+  auto data = readAllBounded(*reader, limit, blob.Size);
+  base::Error close_err = reader->Close();
+  if (!data.ok()) return recoverable(WrapText(data.error(), context));
+  if (close_err) return recoverable(WrapText(close_err, context));
+  return ReadResult{std::move(data).value(), blob.Size};
+}
+
+gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
+    : lanes_(std::move(lanes)), available_(lanes_.size()) {
+  for (size_t i = 0; i < lanes_.size(); ++i) (void)available_.TryPush(i);
+}
+
+base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context& ctx) {
+  if (ctx.Done()) return ctx.Err();
+  TOVRIK_ASSIGN_OR_RETURN(size_t index, available_.Pop(ctx));
+  Lease lease;
+  lease.storage = lanes_[index].get();
+  lease.release = [this, index] { (void)available_.TryPush(index); };
+  return lease;
+}
+
+base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::string_view path, int64_t limit,
+                                              const plumbing::Hash& id) {
+  TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
+  struct Release {
+    std::function<void()> fn;
+    ~Release() { fn(); }
+  } release{lease.release};
+  auto blob = lease.storage->GetBlob(id);
+  if (!blob.ok()) return recoverable(WrapText(blob.error(), "read Git blob " + std::string(path)));
+  return blobRead(*blob, path, limit);
+}
+
+base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
+    const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
+    int count, const GitStorageOpener& opener) {
+  if (count <= 0) return base::NewError("Git object lane count must be positive");
+  gitLaneSettings settings;
+  settings.MaxOpenDescriptors = count == 1 ? 8 : 2;
+  std::vector<std::shared_ptr<GitObjects>> lanes;
+  for (int i = 0; i < count; ++i) {
+    auto storage = opener(git_view, cache, settings);
+    if (!storage.ok()) {
+      (void)CloseAll(lanes);
+      return storage.error();
+    }
+    lanes.push_back(std::move(storage).value());
+  }
+  return std::make_shared<gitObjectLanes>(std::move(lanes));
+}
+
+base::Error gitSnapshot::close() {
+  if (storages.empty()) return base::Error();
+  storage.reset();
+  return CloseAll(storages);
+}
+
+base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, const std::string& root,
+                                                    bool parent_search, int lane_count,
+                                                    const AttributeRootOpener& attribute_root,
+                                                    const Options& options, const GitStorageOpener& opener) {
+  if (options.Source == kSourceDirectory) return openedGitSnapshot{};
+  if (ctx.Done()) return ctx.Err();
+  const bool automatic = options.Source == kSourceAuto && options.Revision.empty() && options.Tree.empty();
+
+  auto located = openLocalGitFilesystem(root, parent_search);
+  if (!located.ok()) {
+    if (automatic && base::Is(located.error(), ErrRepositoryMissing)) return openedGitSnapshot{};
+    return WrapText(located.error(), "open Git repository");
+  }
+
+  const int64_t cache_bytes = options.GitObjectCacheBytes > 0 ? options.GitObjectCacheBytes
+                                                               : kDefaultGitObjectCacheBytes;
+  auto cache = std::shared_ptr<gitvault::cache::ObjectLRU>(gitvault::cache::NewObjectLRU(cache_bytes));
+  auto made = newGitObjectLanes(located->view, cache, lane_count, opener);
+  if (!made.ok()) return WrapText(made.error(), "open bounded Git storage");
+  auto snapshot = std::make_unique<gitSnapshot>();
+  snapshot->lanes = std::move(made).value();
+  snapshot->storages = snapshot->lanes->storages();
+  snapshot->storage = snapshot->lanes->primaryStorage();
+  GitObjects& primary = *snapshot->storage;
+
+  // From here on every exit without a snapshot closes the lanes' storages.
+  auto give_up = [&](base::Result<openedGitSnapshot> outcome) -> base::Result<openedGitSnapshot> {
+    base::Error close_err = snapshot->close();
+    if (close_err && outcome.ok()) return WrapText(close_err, "close Git storage");
+    return outcome;
+  };
+  auto fall_back = [&](profile::Warning w) {
+    openedGitSnapshot out;
+    out.fallback = std::move(w);
+    return give_up(std::move(out));
+  };
+
+  if (std::optional<std::string> format = primary.ObjectFormat(); format && *format == "sha256") {
+    if (automatic) {
+      return fall_back(Fallback(".git/config", "git_object_format_unsupported",
+                                "repository uses sha256 object format; git mode not available, using directory scan"));
+    }
+    return give_up(base::NewError("unsupported Git object format sha256: use --source directory"));
+  }
+
+  auto head = primary.Ref(plumbing::HEAD);
+  if (!head.ok()) {
+    if (automatic && base::Is(head.error(), plumbing::ErrReferenceMissing)) {
+      return fall_back(Fallback(".git/HEAD", "git_head_not_found",
+                                "HEAD reference not found; git mode not available, using directory scan"));
+    }
+    return give_up(WrapText(head.error(), "open Git repository"));
+  }
+
+  if (!options.Tree.empty()) {
+    if (!IsFullHex(options.Tree)) {
+      return give_up(base::NewError("tree must be a full 40-character hexadecimal Git object ID"));
+    }
+    const plumbing::Hash id = plumbing::NewHash(options.Tree);
+    auto tree = primary.GetTree(id);
+    if (!tree.ok()) {
+      const std::string quoted = base::Quote(options.Tree);
+      if (base::Is(tree.error(), plumbing::ErrObjectMissing)) {
+        auto type = primary.TypeOf(id);
+        if (type.ok() && *type != plumbing::ObjectType::ObjectTree) {
+          return give_up(base::NewError("resolve Git tree " + quoted + ": object is a " +
+                                        std::string(plumbing::String(*type)) + ", not a tree"));
+        }
+      }
+      return give_up(WrapText(tree.error(), "resolve Git tree " + quoted));
+    }
+    snapshot->tree = std::move(tree).value();
+  } else {
+    const std::string revision = options.Revision.empty() ? "HEAD" : options.Revision;
+    auto commit_id = resolveLocalRevision(primary, revision);
+    if (!commit_id.ok()) {
+      if (options.Source == kSourceAuto && options.Revision.empty() &&
+          base::Is(commit_id.error(), plumbing::ErrReferenceMissing) && isUnbornRepository(primary)) {
+        return fall_back(Fallback(".git", "git_no_commits_or_corrupt_gitdir",
+                                  "HEAD branch has no commits visible in the reference store (unborn repository or "
+                                  "corrupt commondir); using directory scan"));
+      }
+      return give_up(WrapText(commit_id.error(), "resolve Git revision " + base::Quote(revision)));
+    }
+    auto commit = primary.GetCommit(*commit_id);
+    if (!commit.ok()) return give_up(WrapText(commit.error(), "resolve Git commit"));
+    auto tree = primary.GetTree(commit->TreeHash);
+    if (!tree.ok()) return give_up(WrapText(tree.error(), "read Git tree"));
+    snapshot->tree = std::move(tree).value();
+    snapshot->commit = *commit_id;
+  }
+
+  auto work_root = Absolute(located->workRoot);
+  if (!work_root.ok()) return give_up(work_root.error());
+  snapshot->root = std::move(work_root).value();
+  snapshot->maxTreeSize = options.MaxTreeSize > 0 ? options.MaxTreeSize : kDefaultMaxTreeSize;
+  snapshot->errorPolicy = options.ErrorPolicy;
+
+  auto attr_root = attribute_root(located->gitDir);
+  if (!attr_root.ok()) return give_up(attr_root.error());
+  if (base::Error err = LoadInfoAttributes(**attr_root, *snapshot)) return give_up(err);
+
+  snapshot->availability = options.Availability;
+  snapshot->explainPath = options.ExplainPath;
+  openedGitSnapshot out;
+  out.snapshot = std::move(snapshot);
+  return out;
+}
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,139 @@
+// The Git snapshot of a scan or an inspection: the repository that belongs to a root, opened read-only, one
+// selected tree, a few parallel read lanes over the repository's storage with one shared object cache, the
+// repository's own `info/attributes` rules, and bounded blob reads.
+//
+// Opening locates the Git directory (`.git` directory, `.git` pointer file, a linked worktree's `commondir`, a bare
+// repository), refuses SHA-256 repositories before any object is read, checks `HEAD`, selects the tree (an exact
+// tree id or a revision resolved to a commit) and loads `info/attributes`. Under the automatic source, a
+// repository that cannot be scanned as Git gives a fallback warning instead of an error, and the caller reads the
+// directory.
+//
+// Lanes: each lane owns one storage, used by one reader at a time; a reader takes a free lane from a queue that
+// honours cancellation. The primary storage (the first lane's) serves opening, revision resolution and the tree
+// walk's collection phase, all before any file job is handed out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/queue.h"
+#include "gitvault/cache/object_lru.h"
+#include "platform/fs.h"
+#include "profile/report.h"
+#include "scanner/attributes.h"
+#include "scanner/git_objects.h"
+#include "scanner/job.h"
+#include "scanner/options.h"
+
+namespace tovrik::base {
+class Context;
+}
+
+namespace tovrik::scanner {
+
+extern const base::Error ErrRepositoryMissing;  // "repository does not exist"
+
+// Pointer files followed while locating a repository are read only up to this size.
+inline constexpr int64_t kGitPointerFileMaxBytes = 4096;
+// The object cache of a snapshot when the options give none.
+inline constexpr int64_t kDefaultGitObjectCacheBytes = 100663296;
+// Objects above this size are read by the storage without being held whole.
+inline constexpr int64_t kGitLargeObjectThreshold = 131072;
+
+// The settings every lane's storage gets.
+struct gitLaneSettings {
+  int MaxOpenDescriptors = 8;  // 8 with one lane, else 2
+  int64_t LargeObjectThreshold = kGitLargeObjectThreshold;
+};
+
+// Opens one lane's storage over the Git file view, sharing `cache`.
+using GitStorageOpener = std::function<base::Result<std::shared_ptr<GitObjects>>(
+    const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
+    const gitLaneSettings& settings)>;
+
+// Opens a confined handle on the directory that holds `info/attributes`, given the Git directory path.
+using AttributeRootOpener =
+    std::function<base::Result<std::shared_ptr<platform::FileSystem>>(const std::string& git_dir)>;
+
+struct localGitFilesystem {
+  std::shared_ptr<platform::FileSystem> view;  // the Git directory, or a worktree's view over the common one
+  std::string workRoot;                        // absolute
+  std::string gitDir;                          // absolute
+};
+
+// Locates the repository of `path` (with `parent_search`, also in its ancestors; a bare repository is recognised
+// only without it). ErrRepositoryMissing when there is none.
+base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path, bool parent_search);
+// `HEAD` is a regular file and `objects` a directory, neither followed through a link.
+bool isBareGitDirectory(const std::string& dir);
+// The Git directory, or the common directory its `commondir` names.
+base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::string& git_dir);
+
+// The blob's first bytes, at most `limit`, and its recorded size. Failures are recoverable
+// "read Git blob %s: %w".
+base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit);
+
+class gitObjectLanes {
+ public:
+  explicit gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes);
+
+  struct Lease {
+    GitObjects* storage = nullptr;
+    std::function<void()> release;  // call exactly once
+  };
+  // A free lane, or the context's error (also while waiting).
+  base::Result<Lease> acquire(const base::Context& ctx);
+  // At most `limit` bytes of the blob `id` read on a free lane, with its recorded size. `path` only names the blob
+  // in messages.
+  base::Result<ReadResult> read(const base::Context& ctx, std::string_view path, int64_t limit,
+                                const plumbing::Hash& id);
+  const std::shared_ptr<GitObjects>& primaryStorage() const { return lanes_.front(); }
+  const std::vector<std::shared_ptr<GitObjects>>& storages() const { return lanes_; }
+  size_t size() const { return lanes_.size(); }
+
+ private:
+  std::vector<std::shared_ptr<GitObjects>> lanes_;
+  base::BoundedQueue<size_t> available_;
+};
+
+// Makes `count` lanes over the view. Error: "Git object lane count must be positive".
+base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
+    const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
+    int count, const GitStorageOpener& opener);
+
+struct gitSnapshot {
+  bool availability = false;
+  std::string explainPath;
+  std::shared_ptr<gitObjectLanes> lanes;
+  std::vector<std::shared_ptr<GitObjects>> storages;  // every lane's, in lane order; emptied by close
+  std::string root;  // the work root (absolute)
+  GitTree tree;
+  std::shared_ptr<GitObjects> storage;  // the primary storage
+  plumbing::Hash commit;                // zero when the caller named a tree
+  int64_t maxTreeSize = kDefaultMaxTreeSize;
+  std::string errorPolicy;
+  std::vector<attributeRule> infoRules;
+  std::vector<profile::Warning> infoWarnings;
+
+  // Closes every lane's storage once, in lane order; the joined failures, one a line. A second call does nothing.
+  base::Error close();
+};
+
+struct openedGitSnapshot {
+  std::unique_ptr<gitSnapshot> snapshot;  // none: read the directory
+  std::optional<profile::Warning> fallback;
+};
+
+// Opens the snapshot of `root` (see the file comment). Options read: Source (already "auto", "git" or
+// "directory"), Revision, Tree, GitObjectCacheBytes, MaxTreeSize, ErrorPolicy, Availability, ExplainPath.
+base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, const std::string& root,
+                                                    bool parent_search, int lanes,
+                                                    const AttributeRootOpener& attribute_root,
+                                                    const Options& options, const GitStorageOpener& opener);
+
+}  // namespace tovrik::scanner

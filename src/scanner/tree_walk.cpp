@@ -1,0 +1,261 @@
+#include "scanner/tree_walk.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/context.h"
+#include "base/quote.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "gitvault/ioutil/io.h"
+#include "gitvault/plumbing/filemode.h"
+
+namespace tovrik::scanner {
+
+const base::Error ErrEntryMissing = base::NewSentinel("entry not found");
+const base::Error ErrDirectoryMissing = base::NewSentinel("directory not found");
+const base::Error ErrTreeDepthExceeded = base::NewSentinel("maximum tree depth exceeded");
+
+namespace {
+
+namespace filemode = gitvault::filemode;
+
+bool IsRegularMode(filemode::FileMode m) {
+  return m == filemode::ModeRegular || m == filemode::ModeRegularGroupWritable || m == filemode::ModeExecutable;
+}
+
+base::Error WrapText(const base::Error& cause, const std::string& context) {
+  return base::WrapWithText(cause, context + ": " + cause.message());
+}
+
+// A pending item of the collection phase.
+struct Pending {
+  bool isJob = false;
+  job j;     // file jobs
+  result r;  // skipped entries
+};
+
+size_t ScopeDepth(const attributeRule& r) {
+  return r.scope.empty() ? 0 : 1 + static_cast<size_t>(std::count(r.scope.begin(), r.scope.end(), '/'));
+}
+
+base::Error Refused(const base::Context& ctx) { return ctx.Err() ? ctx.Err() : base::kErrCanceled; }
+
+}  // namespace
+
+base::Error validateGitTreeComponent(std::string_view name) {
+  auto unsafe = [&] { return base::NewError("unsafe Git tree component " + base::Quote(name)); };
+  if (name.empty() || base::ContainsByte(name, '/') || base::ContainsByte(name, '\0') || !base::utf8::Valid(name)) {
+    return unsafe();
+  }
+  bool any = false;
+  for (std::string_view piece : base::Split(name, "\\")) {
+    if (piece.empty()) continue;
+    any = true;
+    if (piece == "." || piece == ".." || base::unicode::EqualFold(piece, ".git") ||
+        base::unicode::EqualFold(piece, "git~1")) {
+      return unsafe();
+    }
+  }
+  if (!any) return unsafe();
+  return base::Error();
+}
+
+gitTreeIterator::gitTreeIterator(GitObjects& store, GitTree root) : store_(store) {
+  stack_.push_back(gitTreeFrame{std::move(root), std::string(), 0});
+}
+
+base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
+  while (!stack_.empty()) {
+    gitTreeFrame& top = stack_.back();
+    if (top.next >= top.tree.Entries.size()) {
+      stack_.pop_back();
+      continue;
+    }
+    Item item;
+    item.entry = top.tree.Entries[top.next++];
+    TOVRIK_RETURN_IF_ERROR(validateGitTreeComponent(item.entry.Name));
+    item.path = top.base.empty() ? item.entry.Name : top.base + "/" + item.entry.Name;
+    if (item.entry.Mode == filemode::ModeDirectory) {
+      if (stack_.size() > kMaxGitTreeDepth) return ErrTreeDepthExceeded;
+      TOVRIK_ASSIGN_OR_RETURN(GitTree sub, store_.GetTree(item.entry.Hash));
+      stack_.push_back(gitTreeFrame{std::move(sub), item.path, 0});
+    }
+    return item;
+  }
+  return gitvault::ioutil::ErrEndOfStream;
+}
+
+base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snapshot) {
+  struct Frame {
+    GitTree tree;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{snapshot.tree, 0});
+  int64_t count = 0;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next >= top.tree.Entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    if (ctx.Done()) return ctx.Err();
+    const GitTreeEntry& e = top.tree.Entries[top.next++];
+    TOVRIK_RETURN_IF_ERROR(validateGitTreeComponent(e.Name));
+    if (e.Mode != filemode::ModeDirectory) {
+      if (++count >= snapshot.maxTreeSize) return true;
+      continue;
+    }
+    if (stack.size() > kMaxGitTreeDepth) return ErrTreeDepthExceeded;
+    TOVRIK_ASSIGN_OR_RETURN(GitTree sub, snapshot.storage->GetTree(e.Hash));
+    stack.push_back(Frame{std::move(sub), 0});
+  }
+  return false;
+}
+
+base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send) {
+  auto over = exceedsTreeLimit(ctx, snapshot);
+  if (!over.ok()) return WrapText(over.error(), "walk Git tree");
+  if (*over) {
+    result r;
+    r.warnings.push_back({".", "tree_size_limit",
+                          "Git tree has at least " + std::to_string(snapshot.maxTreeSize) +
+                              " entries; language analysis omitted"});
+    if (!send(std::move(r))) return Refused(ctx);
+    return base::Error();
+  }
+
+  std::vector<profile::Warning> warnings = snapshot.infoWarnings;
+  std::vector<attributeRule> rules;
+  std::vector<Pending> pending;
+  const std::string code(kUnsupportedGitattributes);
+  const int64_t info_rules = static_cast<int64_t>(snapshot.infoRules.size());
+  std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;
+  GitObjects& primary = *snapshot.storage;
+
+  gitTreeIterator it(primary, snapshot.tree);
+  for (;;) {
+    if (ctx.Done()) return ctx.Err();
+    auto next = it.Next();
+    if (!next.ok()) {
+      if (base::Is(next.error(), gitvault::ioutil::ErrEndOfStream)) break;
+      return WrapText(next.error(), "walk Git tree");
+    }
+    gitTreeIterator::Item& item = *next;
+    const filemode::FileMode mode = item.entry.Mode;
+    if (mode == filemode::ModeDirectory) continue;
+    if (!IsRegularMode(mode)) {
+      Pending p;
+      p.r.path = item.path;
+      p.r.skipped = true;
+      if (snapshot.availability && mode == filemode::ModeGitlink) {
+        p.r.gitlink = Gitlink{item.path, item.entry.Hash.String()};
+      }
+      pending.push_back(std::move(p));
+      continue;
+    }
+    auto size = primary.EncodedObjectSize(item.entry.Hash);
+    if (!size.ok()) {
+      if (snapshot.errorPolicy != kPolicyContinue) {
+        return WrapText(size.error(), "read Git object size " + item.path);
+      }
+      result r;
+      r.path = item.path;
+      r.skipped = true;
+      r.omission = "missing_git_object";
+      r.warnings.push_back({item.path, "missing_git_object",
+                            "Git object could not be read; file skipped: " + size.error().message()});
+      if (!send(std::move(r))) return Refused(ctx);
+      continue;
+    }
+    Pending p;
+    p.isJob = true;
+    p.j.path = item.path;
+    p.j.size = *size;
+    const plumbing::Hash id = item.entry.Hash;
+    const std::string path = item.path;
+    const base::Context walk_ctx = ctx;
+    p.j.read = [lanes, walk_ctx, path, id](int64_t limit) { return lanes->read(walk_ctx, path, limit, id); };
+    pending.push_back(std::move(p));
+
+    const size_t slash = item.path.rfind('/');
+    const std::string_view base_name =
+        slash == std::string::npos ? std::string_view(item.path) : std::string_view(item.path).substr(slash + 1);
+    if (base_name != ".gitattributes") continue;
+    if (*size > kAttributeFileMaxBytes) {
+      warnings.push_back({item.path, code, "attribute file exceeds 1 MiB; rules ignored"});
+      continue;
+    }
+    TOVRIK_ASSIGN_OR_RETURN(ReadResult content, lanes->read(ctx, item.path, kAttributeFileMaxBytes, id));
+    const int64_t budget = kAttributeScanRuleLimit - static_cast<int64_t>(rules.size()) - info_rules;
+    parsedAttributes parsed = parseGitAttributesBoundedFrom(item.path, item.path, content.data, budget);
+    if (parsed.exceeded) {
+      warnings.push_back({item.path, code,
+                          "attribute rules exceed " + std::to_string(kAttributeScanRuleLimit) +
+                              " rule limit; rules ignored"});
+      continue;
+    }
+    for (attributeRule& r : parsed.rules) rules.push_back(std::move(r));
+    for (std::string& w : parsed.warnings) warnings.push_back({item.path, code, std::move(w)});
+  }
+
+  std::stable_sort(rules.begin(), rules.end(),
+                   [](const attributeRule& a, const attributeRule& b) { return ScopeDepth(a) < ScopeDepth(b); });
+  rules.insert(rules.end(), snapshot.infoRules.begin(), snapshot.infoRules.end());
+
+  if (!warnings.empty()) {
+    result r;
+    r.warnings = std::move(warnings);
+    if (!send(std::move(r))) return Refused(ctx);
+  }
+
+  for (Pending& p : pending) {
+    if (!p.isJob) {
+      if (!send(std::move(p.r))) return Refused(ctx);
+      continue;
+    }
+    if (!snapshot.explainPath.empty() && p.j.path == snapshot.explainPath) {
+      TOVRIK_ASSIGN_OR_RETURN(resolvedAttributes resolved, resolveAttributesTraceContext(ctx, p.j.path, rules));
+      p.j.attrs = std::move(resolved.attrs);
+      p.j.traceOverrides = std::move(resolved.trace);
+    } else {
+      TOVRIK_ASSIGN_OR_RETURN(p.j.attrs, resolveAttributesContext(ctx, p.j.path, rules));
+    }
+    base::Error err = jobs.Push(ctx, std::move(p.j));
+    if (err) return ctx.Err() ? ctx.Err() : err;
+  }
+  return base::Error();
+}
+
+base::Result<GitTreeEntry> findEntry(gitSnapshot& snapshot, std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.back() == '/') {
+    return base::NewError("unsafe Git path " + base::Quote(path));
+  }
+  const std::vector<std::string_view> parts = base::Split(path, "/");
+  const GitTree* current = &snapshot.tree;
+  GitTree held;
+  size_t entered = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    TOVRIK_RETURN_IF_ERROR(validateGitTreeComponent(parts[i]));
+    const GitTreeEntry* found = nullptr;
+    for (const GitTreeEntry& e : current->Entries) {
+      if (e.Name == parts[i]) {
+        found = &e;
+        break;
+      }
+    }
+    if (found == nullptr) return ErrEntryMissing;
+    if (i + 1 == parts.size()) return *found;
+    if (found->Mode != filemode::ModeDirectory) return ErrDirectoryMissing;
+    if (entered == kMaxGitTreeDepth) return ErrTreeDepthExceeded;
+    TOVRIK_ASSIGN_OR_RETURN(GitTree sub, snapshot.storage->GetTree(found->Hash));
+    held = std::move(sub);
+    current = &held;
+    ++entered;
+  }
+  return ErrEntryMissing;
+}
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,68 @@
+// The walk of a Git snapshot's tree into the scan's work: the tree-size check, the pre-order iteration in stored
+// order with unsafe names refused, the collection of every `.gitattributes` file's rules, then the emission of
+// one skipped-entry result per non-regular entry and one file job per regular file, each job carrying its resolved
+// attributes and a bounded reader of its blob. Also the lookup of one path in the tree.
+//
+// The walk runs in the producer task. It reads trees and object sizes through the primary storage only while
+// collecting, before any job exists; attribute files and file contents are read through the lanes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "scanner/git_objects.h"
+#include "scanner/git_snapshot_source.h"
+#include "scanner/source.h"
+
+namespace tovrik::base {
+class Context;
+}
+
+namespace tovrik::scanner {
+
+extern const base::Error ErrEntryMissing;         // "entry not found"
+extern const base::Error ErrDirectoryMissing;     // "directory not found"
+extern const base::Error ErrTreeDepthExceeded;    // "maximum tree depth exceeded"
+
+// Directories below the root tree that are entered at most.
+inline constexpr size_t kMaxGitTreeDepth = 1024;
+
+// "unsafe Git tree component %q" for an empty name, one holding "/" or NUL or invalid UTF-8, or one whose
+// backslash-separated pieces are none or include ".", "..", ".git" or "git~1" (ignoring case).
+base::Error validateGitTreeComponent(std::string_view name);
+
+struct gitTreeFrame {
+  GitTree tree;
+  std::string base;
+  size_t next = 0;
+};
+
+class gitTreeIterator {
+ public:
+  gitTreeIterator(GitObjects& store, GitTree root);
+  struct Item {
+    GitTreeEntry entry;
+    std::string path;
+  };
+  // The next entry in pre-order; the end is gitvault's end-of-input error.
+  base::Result<Item> Next();
+
+ private:
+  GitObjects& store_;
+  std::vector<gitTreeFrame> stack_;
+};
+
+// Whether the tree holds at least `maxTreeSize` entries that are not directories.
+base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snapshot);
+
+// Walks the snapshot into `jobs` and `send` (see the file comment).
+base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send);
+
+// The entry at a slash-separated path. Errors: "unsafe Git path %q", the name check's, ErrEntryMissing,
+// ErrDirectoryMissing, ErrTreeDepthExceeded, or a subtree read's.
+base::Result<GitTreeEntry> findEntry(gitSnapshot& snapshot, std::string_view path);
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,362 @@
+#include "scanner/tree_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/context.h"
+#include "base/quote.h"
+#include "base/strings.h"
+#include "scanner/git_test_snapshot.h"
+#include "vexalang/strategies.h"
+
+namespace tovrik::scanner {
+namespace {
+
+using gittest::FakeObjects;
+using gittest::Sh;
+using gittest::TempTree;
+using gittest::Trim;
+
+plumbing::Hash AddTree(FakeObjects& store, const std::vector<std::tuple<std::string, std::string, plumbing::Hash>>& entries) {
+  std::string content;
+  for (const auto& [mode, name, id] : entries) {
+    content += mode + " " + name + std::string(1, '\0');
+    content.append(reinterpret_cast<const char*>(id.bytes.data()), 20);
+  }
+  const plumbing::Hash id = plumbing::ComputeHash(plumbing::ObjectType::ObjectTree, content);
+  store.objects[id] = {plumbing::ObjectType::ObjectTree, content};
+  return id;
+}
+
+plumbing::Hash AddBlob(FakeObjects& store, const std::string& content) {
+  const plumbing::Hash id = plumbing::ComputeHash(plumbing::ObjectType::ObjectBlob, content);
+  store.objects[id] = {plumbing::ObjectType::ObjectBlob, content};
+  return id;
+}
+
+struct Walked {
+  base::Error err;
+  std::vector<result> results;
+  std::vector<job> jobs;
+};
+
+Walked Walk(gitSnapshot& s, const base::Context& ctx = base::Context::Background()) {
+  Walked w;
+  JobQueue jobs(1000000);
+  w.err = walk(ctx, s, jobs, [&](result r) {
+    w.results.push_back(std::move(r));
+    return true;
+  });
+  jobs.Close();
+  while (auto j = jobs.TryPop()) w.jobs.push_back(std::move(*j));
+  return w;
+}
+
+class TreeWalkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { vexalang::Initialize(); }
+
+  // A snapshot over a synthetic root tree in a store of its own.
+  std::unique_ptr<gitSnapshot> Synthetic(std::shared_ptr<FakeObjects> store, const plumbing::Hash& root) {
+    auto s = std::make_unique<gitSnapshot>();
+    s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>{store});
+    s->storages = {store};
+    s->storage = store;
+    s->tree = *store->GetTree(root);
+    return s;
+  }
+  std::shared_ptr<FakeObjects> EmptyStore() {
+    empty_ = std::make_unique<TempTree>();
+    Sh(empty_->path(), "git init -q .");
+    return std::make_shared<FakeObjects>(empty_->path() + "/.git");
+  }
+  std::unique_ptr<TempTree> empty_;
+};
+
+TEST_F(TreeWalkTest, MatchesGitLsTree) {
+  TempTree t;
+  Sh(t.path(),
+     "git init -q . && mkdir -p a/b sub && echo x > a-b && echo yy > a.c && echo z > a/x && echo deep > a/b/c.txt && "
+     "echo 0 > a0 && printf '#!/bin/sh\\n' > run.sh && chmod +x run.sh && ln -s a.c link && "
+     "printf 'int main(){}\\n' > sub/-first.c && printf '*.c linguist-vendored\\n' > sub/.gitattributes && "
+     "printf '*.c linguist-generated\\n!neg x\\n' > .gitattributes && git add -A && "
+     "git update-index --add --cacheinfo 160000,1111111111111111111111111111111111111111,mod && "
+     "git commit -qm one");
+  auto store = std::make_shared<FakeObjects>(t / ".git");
+  Options o;
+  o.Availability = true;
+  auto opened = gittest::OpenFake(t.path(), o, store);
+  ASSERT_TRUE(opened.ok()) << opened.error().message();
+  ASSERT_TRUE(opened->snapshot);
+  Walked w = Walk(*opened->snapshot);
+  ASSERT_FALSE(w.err) << w.err.message();
+
+  std::vector<std::string> want_jobs, want_skips;
+  std::map<std::string, int64_t> sizes;
+  for (const std::string& line : gittest::Lines(Sh(t.path(), "git ls-tree -r -l HEAD"))) {
+    // mode type id size\tpath
+    const size_t tab = line.find('\t');
+    std::vector<std::string_view> f = base::FieldsASCII(std::string_view(line).substr(0, tab));
+    const std::string path = line.substr(tab + 1);
+    if (f[0] == "100644" || f[0] == "100755") {
+      want_jobs.push_back(path);
+      sizes[path] = std::stoll(std::string(f[3]));
+    } else {
+      want_skips.push_back(path);
+    }
+  }
+  std::vector<std::string> got_jobs, got_skips;
+  for (const job& j : w.jobs) {
+    got_jobs.push_back(j.path);
+    EXPECT_EQ(j.size, sizes[j.path]) << j.path;
+    auto content = j.read(1 << 20);
+    ASSERT_TRUE(content.ok()) << content.error().message();
+    EXPECT_EQ(content->size, j.size);
+    EXPECT_EQ(content->data, Sh(t.path(), "git cat-file blob HEAD:" + gittest::ShellQuote(j.path))) << j.path;
+  }
+  EXPECT_EQ(got_jobs, want_jobs);
+  // The first result carries the attribute warnings, then one result per skipped entry.
+  ASSERT_FALSE(w.results.empty());
+  EXPECT_EQ(w.results[0].path, "");
+  EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
+                                       {".gitattributes", "unsupported_gitattributes",
+                                        "line 2: negative patterns are not allowed by Git attributes"}}));
+  for (size_t i = 1; i < w.results.size(); ++i) {
+    EXPECT_TRUE(w.results[i].skipped);
+    got_skips.push_back(w.results[i].path);
+    if (w.results[i].path == "mod") {
+      ASSERT_TRUE(w.results[i].gitlink);
+      EXPECT_EQ(w.results[i].gitlink->Commit, std::string(40, '1'));
+    } else {
+      EXPECT_FALSE(w.results[i].gitlink);
+    }
+  }
+  EXPECT_EQ(got_skips, want_skips);
+  // sub/.gitattributes sorts after sub/-first.c and still governs it; the root rule applies too.
+  for (const job& j : w.jobs) {
+    if (j.path == "sub/-first.c") {
+      EXPECT_EQ(j.attrs.vendored, std::optional<bool>(true));
+      EXPECT_EQ(j.attrs.generated, std::optional<bool>(true));
+    }
+    if (j.path == "a.c") {
+      EXPECT_EQ(j.attrs.vendored, std::nullopt);
+    }
+  }
+  // Without availability the gitlink carries no record.
+  opened->snapshot->availability = false;
+  Walked plain = Walk(*opened->snapshot);
+  for (const result& r : plain.results) EXPECT_FALSE(r.gitlink);
+}
+
+TEST_F(TreeWalkTest, ModesAndLimits) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "hello\n");
+  const plumbing::Hash sub = AddTree(*store, {{"100644", "f", blob}});
+  const plumbing::Hash root = AddTree(*store, {{"100664", "old.txt", blob},
+                                               {"120000", "link", blob},
+                                               {"160000", "mod", blob},
+                                               {"40000", "d", sub},
+                                               {"100755", "x", blob}});
+  struct Case {
+    int64_t limit;
+    bool over;
+  };
+  // Four non-directory entries plus one inside d: five in all; directories do not count.
+  for (const Case c : {Case{5, true}, Case{6, false}, Case{1, true}}) {
+    auto s = Synthetic(store, root);
+    s->maxTreeSize = c.limit;
+    Walked w = Walk(*s);
+    ASSERT_FALSE(w.err) << w.err.message();
+    if (c.over) {
+      ASSERT_EQ(w.results.size(), 1u) << c.limit;
+      EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
+                                           {".", "tree_size_limit",
+                                            "Git tree has at least " + std::to_string(c.limit) +
+                                                " entries; language analysis omitted"}}));
+      EXPECT_TRUE(w.jobs.empty());
+    } else {
+      std::vector<std::string> jobs, skips;
+      for (const job& j : w.jobs) jobs.push_back(j.path);
+      for (const result& r : w.results) skips.push_back(r.path);
+      EXPECT_EQ(jobs, (std::vector<std::string>{"old.txt", "d/f", "x"}));
+      EXPECT_EQ(skips, (std::vector<std::string>{"link", "mod"}));
+    }
+  }
+}
+
+TEST_F(TreeWalkTest, UnsafeNamesAndDepth) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "x");
+  const std::string names[] = {".GIT", "Git~1", "a\\..\\b", "\xff", "\\\\", ".", ".."};
+  for (const std::string& name : names) {
+    const plumbing::Hash root = AddTree(*store, {{"100644", "ok", blob}, {"100644", name, blob}});
+    auto s = Synthetic(store, root);
+    Walked w = Walk(*s);
+    ASSERT_TRUE(w.err) << base::Quote(name);
+    EXPECT_EQ(w.err.message(), "walk Git tree: unsafe Git tree component " + base::Quote(name));
+  }
+  // A stored tree cannot hold these names, but path components can.
+  for (const std::string& bad : {std::string("x\0y", 3), std::string(), std::string("a/b"), std::string("GIT~1\\x")}) {
+    auto err = validateGitTreeComponent(bad);
+    ASSERT_TRUE(err) << base::Quote(bad);
+    EXPECT_EQ(err.message(), "unsafe Git tree component " + base::Quote(bad));
+  }
+  for (const std::string& ok : {std::string("with space"), std::string(".hidden"), std::string("caf\xc3\xa9"),
+                                std::string("a\\b"), std::string(".gitx")}) {
+    EXPECT_FALSE(validateGitTreeComponent(ok)) << ok;
+  }
+  // 1024 directory levels are entered; one more is refused.
+  auto chain = [&](int levels) {
+    plumbing::Hash id = AddTree(*store, {{"100644", "leaf", blob}});
+    for (int i = 0; i < levels; ++i) id = AddTree(*store, {{"40000", "d", id}});
+    return id;
+  };
+  {
+    auto s = Synthetic(store, chain(1024));
+    Walked w = Walk(*s);
+    ASSERT_FALSE(w.err) << w.err.message();
+    ASSERT_EQ(w.jobs.size(), 1u);
+  }
+  {
+    auto s = Synthetic(store, chain(1025));
+    Walked w = Walk(*s);
+    ASSERT_TRUE(w.err);
+    EXPECT_EQ(w.err.message(), "walk Git tree: maximum tree depth exceeded");
+    EXPECT_TRUE(base::Is(w.err, ErrTreeDepthExceeded));
+  }
+}
+
+TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "x");
+  const plumbing::Hash missing = plumbing::NewHash(std::string(40, 'e'));
+  const plumbing::Hash big = AddBlob(*store, std::string(kAttributeFileMaxBytes + 1, '#'));
+  const plumbing::Hash exact = AddBlob(*store, "*.c linguist-vendored\n" + std::string(kAttributeFileMaxBytes - 23, '#'));
+  const plumbing::Hash broken = AddBlob(*store, "*.c text\n");
+  store->broken_blobs.insert(broken);
+  {
+    // Under "continue" a missing blob is skipped with its warning; under "fail" the walk ends.
+    const plumbing::Hash root = AddTree(*store, {{"100644", "a.txt", missing}, {"100644", "b.txt", blob}});
+    auto s = Synthetic(store, root);
+    s->errorPolicy = "continue";
+    Walked w = Walk(*s);
+    ASSERT_FALSE(w.err);
+    ASSERT_EQ(w.results.size(), 1u);
+    EXPECT_EQ(w.results[0].path, "a.txt");
+    EXPECT_TRUE(w.results[0].skipped);
+    EXPECT_EQ(w.results[0].omission, "missing_git_object");
+    EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
+                                         {"a.txt", "missing_git_object",
+                                          "Git object could not be read; file skipped: object not found"}}));
+    ASSERT_EQ(w.jobs.size(), 1u);
+    s->errorPolicy = "fail";
+    Walked failed = Walk(*s);
+    ASSERT_TRUE(failed.err);
+    EXPECT_EQ(failed.err.message(), "read Git object size a.txt: object not found");
+  }
+  {
+    const plumbing::Hash dir = AddTree(*store, {{"100644", ".gitattributes", big}, {"100644", "a.c", blob}});
+    const plumbing::Hash root =
+        AddTree(*store, {{"100644", ".gitattributes", exact}, {"100644", "a.c", blob}, {"40000", "big", dir}});
+    auto s = Synthetic(store, root);
+    Walked w = Walk(*s);
+    ASSERT_FALSE(w.err) << w.err.message();
+    ASSERT_EQ(w.results.size(), 1u);
+    EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
+                                         {"big/.gitattributes", "unsupported_gitattributes",
+                                          "attribute file exceeds 1 MiB; rules ignored"}}));
+    for (const job& j : w.jobs) {
+      if (j.path == "a.c" || j.path == "big/a.c") {
+        EXPECT_EQ(j.attrs.vendored, std::optional<bool>(true)) << j.path;
+      }
+    }
+  }
+  {
+    const plumbing::Hash root = AddTree(*store, {{"100644", ".gitattributes", broken}, {"100644", "a.c", blob}});
+    auto s = Synthetic(store, root);
+    s->errorPolicy = "continue";
+    Walked w = Walk(*s);
+    ASSERT_TRUE(w.err);
+    EXPECT_EQ(w.err.message(), "read Git blob .gitattributes: zlib: invalid header");
+  }
+}
+
+TEST_F(TreeWalkTest, RuleBudgetAcrossFiles) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "x");
+  std::string many, ten;
+  for (int i = 0; i < 9995; ++i) many += "f" + std::to_string(i) + " text\n";
+  for (int i = 0; i < 10; ++i) ten += "*.c linguist-vendored\n";
+  const plumbing::Hash a = AddTree(*store, {{"100644", ".gitattributes", AddBlob(*store, ten + "!bad x\n")}});
+  const plumbing::Hash b = AddTree(*store, {{"100644", ".gitattributes", AddBlob(*store, "*.c linguist-generated\n")},
+                                            {"100644", "x.c", blob}});
+  const plumbing::Hash root = AddTree(*store, {{"100644", ".gitattributes", AddBlob(*store, many)},
+                                               {"40000", "a", a},
+                                               {"40000", "b", b}});
+  auto s = Synthetic(store, root);
+  Walked w = Walk(*s);
+  ASSERT_FALSE(w.err);
+  ASSERT_EQ(w.results.size(), 1u);
+  // a/.gitattributes passes the limit: its rules and its line warning are dropped; b's later file still counts.
+  EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
+                                       {"a/.gitattributes", "unsupported_gitattributes",
+                                        "attribute rules exceed 10000 rule limit; rules ignored"}}));
+  for (const job& j : w.jobs) {
+    if (j.path == "b/x.c") {
+      EXPECT_EQ(j.attrs.generated, std::optional<bool>(true));
+    }
+  }
+}
+
+TEST_F(TreeWalkTest, FindEntry) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "x");
+  const plumbing::Hash sub = AddTree(*store, {{"100644", "f.c", blob}});
+  const plumbing::Hash root = AddTree(*store, {{"100644", "file", blob}, {"40000", "dir", sub}});
+  auto s = Synthetic(store, root);
+  struct Case {
+    std::string path, error;
+    uint32_t mode;
+  };
+  const Case cases[] = {
+      {"dir/f.c", "", 0100644},
+      {"dir", "", 040000},
+      {"file", "", 0100644},
+      {"file/x", "directory not found", 0},
+      {"dir/none", "entry not found", 0},
+      {"none/f.c", "entry not found", 0},
+      {"/dir", "unsafe Git path \"/dir\"", 0},
+      {"dir/", "unsafe Git path \"dir/\"", 0},
+      {"", "unsafe Git path \"\"", 0},
+      {"dir//f.c", "unsafe Git tree component \"\"", 0},
+      {".git/x", "unsafe Git tree component \".git\"", 0},
+  };
+  for (const Case& c : cases) {
+    auto e = findEntry(*s, c.path);
+    if (c.error.empty()) {
+      ASSERT_TRUE(e.ok()) << c.path << ": " << e.error().message();
+      EXPECT_EQ(e->Mode, c.mode) << c.path;
+    } else {
+      ASSERT_FALSE(e.ok()) << c.path;
+      EXPECT_EQ(e.error().message(), c.error) << c.path;
+    }
+  }
+}
+
+TEST_F(TreeWalkTest, CancelledAndRefused) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "x");
+  const plumbing::Hash root = AddTree(*store, {{"100644", "a", blob}, {"120000", "l", blob}});
+  auto s = Synthetic(store, root);
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  ctx.Cancel();
+  Walked w = Walk(*s, ctx);
+  EXPECT_TRUE(base::Is(w.err, base::kErrCanceled)) << w.err.message();
+  JobQueue jobs(10);
+  base::Error refused = walk(base::Context::Background(), *s, jobs, [](result) { return false; });
+  EXPECT_TRUE(refused);
+}
+
+}  // namespace
+}  // namespace tovrik::scanner
