@@ -84,8 +84,10 @@ base::Result<std::shared_ptr<scanner::StructureClient>> StructureRequest(const C
   return NewStructureClient(o);
 }
 
-// Step 19: the report's warnings on the error writer.
-base::Error WriteWarnings(std::ostream& err, const profile::Report& report, const Options& o, std::string_view p) {
+}  // namespace
+
+base::Error WriteReportWarnings(std::ostream& err, const profile::Report& report, const Options& o,
+                                std::string_view p) {
   const bool quiet_git = p == "languages" && o.source == "auto";
   for (const profile::Warning& w : report.warnings) {
     if (quiet_git && (w.code == "git_head_not_found" || w.code == "git_no_commits_or_corrupt_gitdir")) continue;
@@ -94,6 +96,8 @@ base::Error WriteWarnings(std::ostream& err, const profile::Report& report, cons
   }
   return base::Error();
 }
+
+namespace {
 
 // Step 21: the selected output.
 base::Error WriteOutput(std::ostream& out, const profile::Report& report, const Options& o, std::string_view p) {
@@ -199,7 +203,7 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   TOVRIK_RETURN_IF_ERROR(CompleteReport(cmd, report, o, p, inputs));
 
   // 19-21. Warnings, the strategy map, the output.
-  TOVRIK_RETURN_IF_ERROR(WriteWarnings(cmd.ErrOrDiscard(), report, o, p));
+  TOVRIK_RETURN_IF_ERROR(WriteReportWarnings(cmd.ErrOrDiscard(), report, o, p));
   o.fileStrategies = report.strategies;
   return WriteOutput(cmd.OutOrDiscard(), report, o, p);
 }

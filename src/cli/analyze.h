@@ -1,6 +1,7 @@
 // The analyze road: the one run function behind the root command and every profiler of `analyze`.
 #pragma once
 
+#include <iosfwd>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,9 @@
 namespace tovrik::command {
 class Command;
 }
+namespace tovrik::profile {
+struct Report;
+}
 
 namespace tovrik::cli {
 
@@ -17,5 +21,11 @@ namespace tovrik::cli {
 // and writes its output. The root command runs it with the profiler "languages".
 base::Error Run(command::Command& cmd, const std::vector<std::string>& args, Options& options,
                 std::string_view profiler);
+
+// The report's warnings, in order, as "warning: <path>: <message> (<code>)" lines (path and message
+// terminal-safe). Language statistics under the automatic source leave out the two codes of a repository
+// without a readable HEAD commit ("git_head_not_found", "git_no_commits_or_corrupt_gitdir").
+base::Error WriteReportWarnings(std::ostream& err, const profile::Report& report, const Options& options,
+                                std::string_view profiler);
 
 }  // namespace tovrik::cli

@@ -185,5 +185,52 @@ class GitOutput(unittest.TestCase):
                 self.assertEqual(from_git, from_dir)
 
 
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class GitFallbackWarnings(unittest.TestCase):
+    """Language statistics with the automatic source keep quiet about a repository without commits, and still
+    name an object format they cannot read; other profilers print every fallback warning."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        probe = os.path.join(self.tmp.name, "probe")
+        os.mkdir(probe)
+        git(probe, "init", "-q")
+        write_tree(probe, {"a.py": b"x = 1\n"})
+        git(probe, "add", "-A")
+        git(probe, "commit", "-q", "-m", "c")
+        if GIT_UNAVAILABLE in run(["--source", "git", probe])[2]:
+            self.skipTest("the Git snapshot source is not part of this build")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def repo(self, name, *init):
+        path = os.path.join(self.tmp.name, name)
+        os.mkdir(path)
+        git(path, "init", "-q", *init)
+        write_tree(path, {"a.py": b"x = 1\n"})
+        return path
+
+    def test_unborn_repository(self):
+        path = self.repo("unborn")
+        want = '{"Python":{"size":6,"percentage":"100.00"}}\n'
+        self.assertEqual(run(["--json", path]), (0, want, ""))
+        code, _, err = run(["analyze", "metrics", "--json", path])
+        self.assertEqual(code, 0)
+        self.assertEqual(err, "warning: .git: HEAD branch has no commits visible in the reference store (unborn "
+                              "repository or corrupt commondir); using directory scan "
+                              "(git_no_commits_or_corrupt_gitdir)\n")
+        self.assertEqual(run(["--source", "git", path])[0], 1)
+
+    def test_sha256_repository(self):
+        path = self.repo("sha256", "--object-format=sha256")
+        code, out, err = run(["--json", path])
+        self.assertEqual((code, out), (0, '{"Python":{"size":6,"percentage":"100.00"}}\n'))
+        self.assertEqual(err, "warning: .git/config: repository uses sha256 object format; git mode not available, "
+                              "using directory scan (git_object_format_unsupported)\n")
+        self.assertEqual(run(["--source", "git", path]),
+                         (1, "", "Error: unsupported Git object format sha256: use --source directory\n"))
+
+
 if __name__ == "__main__":
     unittest.main()
