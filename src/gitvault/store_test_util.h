@@ -38,16 +38,34 @@ struct MadePack {
   std::vector<std::string> ids;  // entry ids in pack order
 };
 
-// Writes `prefix`.pack and `prefix`.idx from a JSON list of entries (see testdata/mkpack.py).
-inline MadePack MakePack(const std::string& dir, const std::string& prefix, const std::string& json) {
-  WriteFileBytes(dir + "/" + prefix + ".json", json);
-  std::string out = Sh(dir, "python3 " + ShellQuote(std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/testdata/mkpack.py") +
-                                " " + ShellQuote(prefix + ".json") + " " + ShellQuote(prefix));
-  MadePack p;
+// Writes `prefix`.pack and `prefix`.idx in `dir` for each (prefix, JSON list of entries) pair, with one run of
+// testdata/mkpack.py (see there for the entry forms).
+inline std::map<std::string, MadePack> MakePacks(const std::string& dir,
+                                                 const std::vector<std::pair<std::string, std::string>>& packs) {
+  std::string args;
+  for (const auto& [prefix, json] : packs) {
+    WriteFileBytes(dir + "/" + prefix + ".json", json);
+    args += " " + ShellQuote(prefix + ".json") + " " + ShellQuote(prefix);
+  }
+  std::string out =
+      Sh(dir, "python3 " + ShellQuote(std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/testdata/mkpack.py") + args);
+  std::map<std::string, MadePack> made;
   std::istringstream lines(out);
-  std::getline(lines, p.pack_id);
-  for (std::string l; std::getline(lines, l);) p.ids.push_back(l);
-  return p;
+  MadePack* cur = nullptr;
+  for (std::string l; std::getline(lines, l);) {
+    if (l.rfind("== ", 0) == 0) {
+      cur = &made[l.substr(3)];
+    } else if (cur->pack_id.empty()) {
+      cur->pack_id = l;
+    } else {
+      cur->ids.push_back(l);
+    }
+  }
+  return made;
+}
+
+inline MadePack MakePack(const std::string& dir, const std::string& prefix, const std::string& json) {
+  return MakePacks(dir, {{prefix, json}})[prefix];
 }
 
 // A bare Git directory at `git_dir` holding the given packs (moved in under their ids).

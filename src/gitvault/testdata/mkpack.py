@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a version-2 pack file and its version-2 idx file from a JSON list of entries (tests only).
 
-Usage: mkpack.py SPEC.json OUT_PREFIX  -> OUT_PREFIX.pack, OUT_PREFIX.idx; prints the pack id and the entry ids.
+Usage: mkpack.py SPEC.json OUT_PREFIX [SPEC.json OUT_PREFIX ...] -> OUT_PREFIX.pack and OUT_PREFIX.idx for each
+pair; prints, for each, a line "== OUT_PREFIX", the pack id and the entry ids.
 
 Entry forms:
   {"kind": "blob"|"tree"|"commit"|"tag", "text": "..."}      a whole object
@@ -11,7 +12,7 @@ Entry forms:
   {"kind": "chain", "count": K, "append": "x"}                 K offset deltas, each on the entry before it
 Optional keys: "id" (the id the idx records, for entries whose content cannot be known), "typecode" (the
 header's type bits), "length" (the header's declared length), "idx_offset" (the offset the idx records; "end"
-for the pack's length without its trailer), "data" (hex of the bytes to deflate instead of the computed ones).
+for the pack file's length), "data" (hex of the bytes to deflate instead of the computed ones).
 """
 import hashlib
 import json
@@ -84,13 +85,18 @@ def ofs_encoding(d):
     return bytes(out)
 
 
+def deflate(data):
+    # A small window and hash state: thousands of entries are written quickly, and any zlib window is valid.
+    c = zlib.compressobj(6, zlib.DEFLATED, 9, 1)
+    return c.compress(data) + c.flush()
+
+
 def git_id(kind, content):
     return hashlib.sha1(b"%s %d\0" % (kind.encode(), len(content)) + content).digest()
 
 
-def main():
-    spec = json.load(open(sys.argv[1]))
-    prefix = sys.argv[2]
+def make(spec_path, prefix):
+    spec = json.load(open(spec_path))
     expanded = []
     for e in spec:
         if e["kind"] == "chain":
@@ -130,7 +136,7 @@ def main():
         if "data" in e:
             data = bytes.fromhex(e["data"])
         typecode = e.get("typecode", typecode)
-        raw = header(typecode, e.get("length", len(data))) + extra + zlib.compress(data)
+        raw = header(typecode, e.get("length", len(data))) + extra + deflate(data)
         body += raw
         entry_id = bytes.fromhex(e["id"]) if "id" in e else git_id(*contents[-1])
         records.append([entry_id, offset, zlib.crc32(raw) & 0xFFFFFFFF, e.get("idx_offset")])
@@ -139,14 +145,19 @@ def main():
     pack_id = pack[-20:]
     for r in records:
         if r[3] == "end":
-            r[1] = len(pack) - 20
+            r[1] = len(pack)
         elif r[3] is not None:
             r[1] = r[3]
     open(prefix + ".pack", "wb").write(pack)
     ordered = sorted(records, key=lambda r: r[0])
     idx = bytearray(b"\377tOc" + struct.pack(">I", 2))
+    counts = [0] * 256
+    for r in ordered:
+        counts[r[0][0]] += 1
+    total = 0
     for b in range(256):
-        idx += struct.pack(">I", sum(1 for r in ordered if r[0][0] <= b))
+        total += counts[b]
+        idx += struct.pack(">I", total)
     for r in ordered:
         idx += r[0]
     for r in ordered:
@@ -156,9 +167,11 @@ def main():
     idx += pack_id
     idx += hashlib.sha1(idx).digest()
     open(prefix + ".idx", "wb").write(idx)
+    print("== " + prefix)
     print(pack_id.hex())
     for r in records:
         print(r[0].hex())
 
 
-main()
+for i in range(1, len(sys.argv), 2):
+    make(sys.argv[i], sys.argv[i + 1])
