@@ -68,8 +68,16 @@ inline const std::string& GitConfigFile() {
 // Runs `cmd` with sh in `dir` (git's identity, dates and configuration pinned) and returns its stdout; throws
 // when the command fails unless `status` receives the exit code.
 inline std::string Sh(const std::string& dir, const std::string& cmd, int* status = nullptr) {
+  // HOME and XDG_CONFIG_HOME point at an empty directory so that no user-wide ignore or attribute file applies.
+  static const std::string home = [] {
+    char tmpl[] = "/tmp/tovrik-th-home-XXXXXX";
+    char* p = ::mkdtemp(tmpl);
+    if (p == nullptr) throw std::runtime_error("mkdtemp failed");
+    return std::string(p);
+  }();
   std::string full = "cd " + ShellQuote(dir) + " && export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=" +
-                     ShellQuote(GitConfigFile()) +
+                     ShellQuote(GitConfigFile()) + " HOME=" + ShellQuote(home) + " XDG_CONFIG_HOME=" +
+                     ShellQuote(home) + " GIT_ATTR_NOSYSTEM=1 LC_ALL=C" +
                      " GIT_AUTHOR_DATE='2020-01-02T03:04:05Z' GIT_COMMITTER_DATE='2020-01-02T03:04:05Z'"
                      " && (" + cmd + ")";
   FILE* f = ::popen(full.c_str(), "r");
