@@ -1,0 +1,46 @@
+#include "scanner/git_snapshot.h"
+
+#include <utility>
+
+#include "scanner/git_storage_objects.h"
+#include "scanner/tree_walk.h"
+
+namespace tovrik::scanner {
+
+namespace {
+
+class GitSnapshotSource final : public ContentSource {
+ public:
+  explicit GitSnapshotSource(std::unique_ptr<gitSnapshot> s) : s_(std::move(s)) {}
+  ~GitSnapshotSource() override { (void)s_->close(); }
+
+  base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) override {
+    return scanner::walk(ctx, *s_, jobs, send);
+  }
+  std::string Mode() const override { return "git"; }
+  std::string Tree() const override { return s_->tree.Hash.String(); }
+  std::string Commit() const override { return s_->commit.IsZero() ? std::string() : s_->commit.String(); }
+  base::Error close() override { return s_->close(); }
+
+ private:
+  std::unique_ptr<gitSnapshot> s_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContentSource> newGitSnapshotSource(std::unique_ptr<gitSnapshot> snapshot) {
+  return std::make_unique<GitSnapshotSource>(std::move(snapshot));
+}
+
+base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
+                                                          bool parent_search, int lanes, const Options& options) {
+  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened, openGitSnapshotWith(ctx, root, parent_search, lanes,
+                                                                        attributeRoot, options,
+                                                                        openGitStorageObjects));
+  GitOpening out;
+  out.fallback = std::move(opened.fallback);
+  if (opened.snapshot) out.snapshot = newGitSnapshotSource(std::move(opened.snapshot));
+  return out;
+}
+
+}  // namespace tovrik::scanner

@@ -1,0 +1,25 @@
+// `GitObjects` over the Git reader's repository storage (one per read lane), and the storage opener the scan's
+// snapshots use.
+#pragma once
+
+#include <memory>
+
+#include "scanner/git_snapshot_source.h"
+
+namespace tovrik::scanner {
+
+// Opens one lane's storage over the Git file view: shared cache, no exclusive access, descriptors not kept, the
+// lane's descriptor ring and large-object threshold, no alternates view.
+base::Result<std::shared_ptr<GitObjects>> openGitStorageObjects(
+    const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
+    const gitLaneSettings& settings);
+
+namespace internal {
+// The decoders this side needs: tree entries (modes normalised by their type bits), a commit's tree and parents,
+// a tag's target. Errors wrap "malformed tree", "malformed commit", "malformed tag".
+base::Result<GitTree> DecodeTree(const plumbing::Hash& id, std::string_view content);
+base::Result<GitCommit> DecodeCommitHeaders(const plumbing::Hash& id, std::string_view headers);
+base::Result<GitTag> DecodeTagHeaders(const plumbing::Hash& id, std::string_view headers);
+}  // namespace internal
+
+}  // namespace tovrik::scanner
