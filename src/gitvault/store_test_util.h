@@ -2,6 +2,8 @@
 // Git directories assembled from packs. Tests only.
 #pragma once
 
+#include <zlib.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "gitvault/filesystem/storage.h"
 #include "gitvault/test_fixture.h"
+#include "platform/mem_fs.h"
 
 namespace tovrik::gitvault::testing {
 
@@ -73,6 +76,31 @@ inline void InstallPack(const std::string& git_dir, const std::string& from_pref
   Sh(git_dir, "mkdir -p objects/pack refs && { [ -f HEAD ] || echo 'ref: refs/heads/main' > HEAD; } && cp " +
                   ShellQuote(from_prefix + ".pack") + " objects/pack/pack-" + pack_id + ".pack && cp " +
                   ShellQuote(from_prefix + ".idx") + " objects/pack/pack-" + pack_id + ".idx");
+}
+
+inline std::string Deflate(std::string_view data) {
+  uLongf n = compressBound(static_cast<uLong>(data.size()));
+  std::string out(n, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
+           static_cast<uLong>(data.size()));
+  out.resize(n);
+  return out;
+}
+
+// The bytes of a loose object file.
+inline std::string LooseBytes(std::string_view type, std::string_view content) {
+  return Deflate(std::string(type) + " " + std::to_string(content.size()) + std::string(1, '\0') +
+                 std::string(content));
+}
+
+inline std::string LoosePath(const std::string& hex) { return "objects/" + hex.substr(0, 2) + "/" + hex.substr(2); }
+
+// Copies a made pack into an in-memory Git directory under `dir` ("" for the root), named by `id`.
+inline void AddPack(platform::MemFileSystem& fs, const std::string& from_prefix, const std::string& id,
+                    const std::string& dir = "") {
+  std::string base = (dir.empty() ? "" : dir + "/") + "objects/pack/pack-" + id;
+  fs.AddFile(base + ".pack", ReadFileBytes(from_prefix + ".pack"));
+  fs.AddFile(base + ".idx", ReadFileBytes(from_prefix + ".idx"));
 }
 
 inline std::shared_ptr<platform::FileSystem> OsFs(const std::string& dir) {

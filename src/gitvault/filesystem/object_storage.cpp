@@ -203,13 +203,14 @@ base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
 }
 
 void ObjectStorage::ForEachAlternate(Visited& visited, int depth, const std::function<bool(ObjectStorage&)>& fn) {
+  // Alternates nested deeper than the cap are not searched, nor is a directory met before (this one, an earlier
+  // alternate, a cycle); like the errors of an alternate, these end only that branch of the search, and a lookup
+  // that finds the object nowhere stays "object not found".
+  if (depth >= kMaxAlternateDepth) return;
   auto alternates = dir_->Alternates();
   if (!alternates.ok()) return;  // no alternates file, or one that cannot be read: no alternates
   for (const auto& alt : *alternates) {
-    // A directory met before (this one, an earlier alternate, a cycle) or one nested too deep is not
-    // searched: ErrAlternatesCycle / ErrAlternatesTooDeep, dropped like every error of an alternate.
     if (!visited.insert(alt->Fs()->RootPath()).second) continue;
-    if (depth + 1 > kMaxAlternateDepth) continue;
     ObjectStorage store(alt, object_cache_, Options{});
     bool done = fn(store);
     (void)store.Close();

@@ -47,9 +47,6 @@ struct Options {
 
 // How many alternates deep a lookup follows alternates of alternates.
 inline constexpr int kMaxAlternateDepth = 5;
-// Why an alternate is not searched; the lookup itself still ends with "object not found".
-inline const base::Error ErrAlternatesCycle = base::NewSentinel("alternate object directory already searched");
-inline const base::Error ErrAlternatesTooDeep = base::NewSentinel("alternate object directories nested too deep");
 
 class ObjectStorage final : public storer::EncodedObjectStorer {
  public:

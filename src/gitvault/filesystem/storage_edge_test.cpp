@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "base/strings.h"
+#include "gitvault/filesystem/storage.h"
+#include "gitvault/format/idxfile/idxfile.h"
+#include "gitvault/format/objfile/reader.h"
+#include "gitvault/format/packfile/errors.h"
+#include "gitvault/plumbing/errors.h"
+#include "gitvault/store_test_util.h"
+
+namespace tovrik::gitvault::filesystem {
+namespace {
+
+using plumbing::Hash;
+using plumbing::NewHash;
+using plumbing::ObjectType;
+using namespace tovrik::gitvault::testing;  // NOLINT
+
+std::string BlobJson(const std::string& text) { return R"([{"kind":"blob","text":")" + text + R"("}])"; }
+
+// The packs of this file, written once.
+struct EdgePacks {
+  TempDir dir;
+  std::map<std::string, MadePack> made;
+  static EdgePacks& Get() {
+    static EdgePacks* p = new EdgePacks();
+    return *p;
+  }
+  std::string Prefix(const std::string& name) const { return dir / name; }
+  const MadePack& operator[](const std::string& name) const { return made.at(name); }
+
+ private:
+  EdgePacks() {
+    made = MakePacks(dir.path(), {{"a", BlobJson("in pack a")},
+                                  {"b", BlobJson("in pack b")},
+                                  {"c", BlobJson("in pack c")},
+                                  {"many", R"([{"kind":"blob","text":"first entry"},)"
+                                           R"({"kind":"blob","text":")" + std::string(3000, 'm') + R"("},)"
+                                           R"({"kind":"blob","text":"last entry"}])"}});
+  }
+};
+
+std::shared_ptr<platform::MemFileSystem> GitDir() {
+  auto fs = std::make_shared<platform::MemFileSystem>();
+  fs->AddFile("HEAD", "ref: refs/heads/main\n");
+  fs->AddDir("objects");
+  return fs;
+}
+
+std::unique_ptr<Storage> Store(std::shared_ptr<platform::FileSystem> fs, int64_t max_open = 2,
+                               int64_t threshold = 131072) {
+  Options o;
+  o.MaxOpenDescriptors = max_open;
+  o.LargeObjectThreshold = threshold;
+  return NewStorageWithOptions(std::move(fs), NewCache(), o);
+}
+
+std::string Content(const base::Result<storer::ObjectPtr>& obj) {
+  if (!obj.ok()) return "error: " + obj.error().message();
+  base::Error err;
+  std::string c = ReadContent(**obj, &err);
+  return err ? "error: " + err.message() : c;
+}
+
+TEST(StoreEdgeTest, OpenPackRingClosesTheFirstOpened) {
+  auto& packs = EdgePacks::Get();
+  auto fs = GitDir();
+  std::map<char, Hash> pack, obj;
+  for (char n : {'a', 'b', 'c'}) {
+    const MadePack& m = packs[std::string(1, n)];
+    AddPack(*fs, packs.Prefix(std::string(1, n)), m.pack_id);
+    pack[n] = NewHash(m.pack_id);
+    obj[n] = NewHash(m.ids[0]);
+  }
+  auto s = Store(fs, 2);
+  auto read = [&](char n) { EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectBlob, obj[n])), "in pack " + std::string(1, n)); };
+  for (char n : {'a', 'b', 'a', 'c'}) read(n);
+  EXPECT_EQ(s->Objects().RingSlots(), (std::vector<Hash>{pack['c'], pack['b']}));
+  read('a');
+  EXPECT_EQ(s->Objects().RingSlots(), (std::vector<Hash>{pack['c'], pack['a']}));
+  EXPECT_EQ(s->Objects().OpenPackCount(), 2u);
+
+  // Without a ring every packed lookup opens its pack and closes it again.
+  auto once = Store(fs, 0);
+  fs->ClearEvents();
+  for (char n : {'a', 'a', 'b'}) {
+    EXPECT_EQ(Content(once->GetEncodedObject(ObjectType::ObjectAny, obj[n])), "in pack " + std::string(1, n));
+    EXPECT_EQ(once->Objects().OpenPackCount(), 0u);
+  }
+  size_t pack_opens = 0;
+  for (const auto& p : fs->Opened()) pack_opens += base::HasSuffix(p, ".pack");
+  EXPECT_EQ(pack_opens, 3u);
+}
+
+TEST(StoreEdgeTest, LooseFirstUntilThePacksAreLoaded) {
+  auto& packs = EdgePacks::Get();
+  auto fs = GitDir();
+  const MadePack& a = packs["a"];
+  const MadePack& b = packs["b"];
+  AddPack(*fs, packs.Prefix("a"), a.pack_id);
+  AddPack(*fs, packs.Prefix("b"), b.pack_id);
+  fs->AddFile(LoosePath(a.ids[0]), "this is no zlib stream");
+  auto s = Store(fs);
+  auto damaged = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0]));
+  ASSERT_FALSE(damaged.ok());
+  EXPECT_TRUE(base::Is(damaged.error(), format::packfile::ErrZlibRead)) << damaged.error().message();
+  // A lookup that needs the packs loads their indexes; from then on the packs come first.
+  EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(b.ids[0]))), "in pack b");
+  EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0]))), "in pack a");
+  // Sizes always ask the loose object first.
+  EXPECT_TRUE(base::Is(s->EncodedObjectSize(NewHash(a.ids[0])).error(), format::packfile::ErrZlibRead));
+  EXPECT_EQ(*s->EncodedObjectSize(NewHash(b.ids[0])), 9);
+}
+
+TEST(StoreEdgeTest, IndexLoadingErrorsAreReportedOnce) {
+  auto& packs = EdgePacks::Get();
+  const MadePack& a = packs["a"];
+  const MadePack& b = packs["b"];
+  struct Case {
+    std::string name;
+    std::string bad_id;  // where a's files are filed under another id
+    bool b_loaded;       // whether b, listed on the other side of the bad pack, was loaded
+  };
+  const std::vector<Case> cases = {{"bad pack listed first", std::string(39, '0') + "1", false},
+                                   {"bad pack listed last", std::string(40, 'f'), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fs = GitDir();
+    AddPack(*fs, packs.Prefix("b"), b.pack_id);
+    AddPack(*fs, packs.Prefix("a"), c.bad_id);
+    auto s = Store(fs);
+    auto first = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(b.ids[0]));
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error().message(), "malformed IDX file: packfile mismatch: target is \"" + a.pack_id +
+                                           "\" not \"" + c.bad_id + "\"");
+    EXPECT_TRUE(base::Is(first.error(), format::idxfile::ErrIdxMalformed));
+    auto again = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(b.ids[0]));
+    if (c.b_loaded) {
+      EXPECT_EQ(Content(again), "in pack b");
+    } else {
+      EXPECT_TRUE(again.error().SameAs(plumbing::ErrObjectMissing));
+    }
+  }
+  // A damaged idx checksum is the decoder's error.
+  auto fs = GitDir();
+  std::string idx = ReadFileBytes(packs.Prefix("a") + ".idx");
+  idx[idx.size() - 1] ^= 1;
+  fs->AddFile("objects/pack/pack-" + a.pack_id + ".pack", ReadFileBytes(packs.Prefix("a") + ".pack"));
+  fs->AddFile("objects/pack/pack-" + a.pack_id + ".idx", idx);
+  auto s = Store(fs);
+  auto bad = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0]));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(base::Is(bad.error(), format::idxfile::ErrIdxMalformed)) << bad.error().message();
+  EXPECT_TRUE(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0])).error().SameAs(plumbing::ErrObjectMissing));
+}
+
+TEST(StoreEdgeTest, TruncatedPack) {
+  auto& packs = EdgePacks::Get();
+  const MadePack& m = packs["many"];
+  std::string bytes = ReadFileBytes(packs.Prefix("many") + ".pack");
+  for (size_t cut : {bytes.size() - 30, bytes.size() / 2, size_t{14}}) {
+    SCOPED_TRACE(cut);
+    auto fs = GitDir();
+    fs->AddFile("objects/pack/pack-" + m.pack_id + ".pack", bytes.substr(0, cut));
+    fs->AddFile("objects/pack/pack-" + m.pack_id + ".idx", ReadFileBytes(packs.Prefix("many") + ".idx"));
+    auto s = Store(fs);
+    for (size_t i = 0; i < m.ids.size(); ++i) {
+      auto obj = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(m.ids[i]));
+      auto size = s->EncodedObjectSize(NewHash(m.ids[i]));
+      if (i == 0 && cut > 100) {
+        EXPECT_EQ(Content(obj), "first entry");
+        EXPECT_EQ(*size, 11);
+      } else if (i == 2) {
+        // The last entry's data is cut: a read error, never a crash or a short object.
+        EXPECT_FALSE(obj.ok());
+      }
+    }
+  }
+}
+
+TEST(StoreEdgeTest, AlternatesEndAtDirectoriesMetBeforeAndAtTheDepthCap) {
+  auto fs = GitDir();
+  // The repository names itself twice, then a chain of nested alternates eight deep.
+  fs->AddFile("objects/info/alternates", "objects\n\nalt/objects\n");
+  std::string dir;
+  for (int depth = 1; depth <= 8; ++depth) {
+    dir += (dir.empty() ? "" : "/") + std::string("alt");
+    fs->AddDir(dir + "/objects");
+    fs->AddFile(dir + "/objects/info/alternates", "\nobjects\nalt/objects\n");
+    std::string text = "at depth " + std::to_string(depth);
+    fs->AddFile(dir + "/" + LoosePath(plumbing::ComputeHash(ObjectType::ObjectBlob, text).String()),
+                LooseBytes("blob", text));
+  }
+  auto s = Store(fs);
+  for (int depth = 1; depth <= 8; ++depth) {
+    SCOPED_TRACE(depth);
+    std::string text = "at depth " + std::to_string(depth);
+    Hash id = plumbing::ComputeHash(ObjectType::ObjectBlob, text);
+    auto obj = s->GetEncodedObject(ObjectType::ObjectBlob, id);
+    auto size = s->EncodedObjectSize(id);
+    if (depth <= kMaxAlternateDepth) {
+      EXPECT_EQ(Content(obj), text);
+      EXPECT_EQ(*size, static_cast<int64_t>(text.size()));
+    } else {
+      EXPECT_TRUE(obj.error().SameAs(plumbing::ErrObjectMissing));
+      EXPECT_TRUE(size.error().SameAs(plumbing::ErrObjectMissing));
+    }
+  }
+  // A miss reads each alternates file once per lookup, however often it names a directory met before.
+  fs->ClearEvents();
+  EXPECT_TRUE(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(std::string(40, 'a')))
+                  .error()
+                  .SameAs(plumbing::ErrObjectMissing));
+  size_t alternates_reads = 0;
+  for (const auto& p : fs->Opened()) alternates_reads += base::HasSuffix(p, "objects/info/alternates");
+  EXPECT_EQ(alternates_reads, static_cast<size_t>(kMaxAlternateDepth));
+}
+
+TEST(StoreEdgeTest, LooseObjectSizes) {
+  auto fs = GitDir();
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string hex;
+    std::string want;  // content, or "error: ..."
+    bool lazy = false;
+  };
+  auto id = [](const std::string& s) { return std::string(1, s[0]) + std::string(39, s[1]); };
+  const std::string at(131072, 'x'), above(131073, 'y');
+  const std::vector<Case> cases = {
+      {"at the threshold", LooseBytes("blob", at), id("11"), at},
+      {"above the threshold", LooseBytes("blob", above), id("22"), above, true},
+      {"content past the declared size", Deflate(std::string("blob 3") + '\0' + "abcd"), id("33"),
+       "error: objfile: content exceeds declared size"},
+      {"content short of the declared size", Deflate(std::string("blob 5") + '\0' + "abc"), id("44"),
+       "error: unexpected EOF"},
+      {"negative size", Deflate(std::string("blob -1") + '\0'), id("55"), "error: objfile: negative declared size"},
+      {"unknown type", Deflate(std::string("blub 1") + '\0' + "a"), id("66"), "error: invalid object type"},
+  };
+  for (const auto& c : cases) fs->AddFile(LoosePath(c.hex), c.bytes);
+  auto s = Store(fs);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto obj = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(c.hex));
+    EXPECT_EQ(Content(obj), c.want);
+    if (obj.ok()) {
+      EXPECT_EQ(dynamic_cast<dotgit::EncodedObject*>(obj->get()) != nullptr, c.lazy);
+    }
+  }
+}
+
+TEST(StoreEdgeTest, IterationAndConfiguration) {
+  auto& packs = EdgePacks::Get();
+  // Nothing at all: the end at once.
+  auto empty = Store(GitDir());
+  auto none = empty->IterEncodedObjects(ObjectType::ObjectAny);
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE((*none)->Next().error().SameAs(storer::ErrEndOfStream));
+  // An id both loose and packed comes once, as the loose object; types filter.
+  auto fs = GitDir();
+  const MadePack& m = packs["many"];
+  AddPack(*fs, packs.Prefix("many"), m.pack_id);
+  fs->AddFile(LoosePath(m.ids[0]), LooseBytes("blob", "first entry"));
+  const std::string tree;
+  fs->AddFile(LoosePath(plumbing::ComputeHash(ObjectType::ObjectTree, tree).String()), LooseBytes("tree", tree));
+  auto s = Store(fs);
+  for (auto [type, count] : {std::pair{ObjectType::ObjectAny, 4u}, std::pair{ObjectType::ObjectBlob, 3u},
+                             std::pair{ObjectType::ObjectTree, 1u}, std::pair{ObjectType::ObjectCommit, 0u}}) {
+    auto iter = s->IterEncodedObjects(type);
+    ASSERT_TRUE(iter.ok());
+    std::vector<std::string> ids;
+    EXPECT_FALSE((*iter)->ForEach([&](const storer::ObjectPtr& o) {
+      ids.push_back(o->GetHash().String());
+      return base::Error();
+    }));
+    EXPECT_EQ(ids.size(), count) << plumbing::String(type);
+    if (type == ObjectType::ObjectBlob) {
+      EXPECT_EQ(ids, (std::vector<std::string>{m.ids[0], m.ids[1], m.ids[2]}));
+    }
+  }
+
+  // The configuration: defaults without a file, the decoded file, or the decoder's error.
+  auto cfg = s->Config();
+  ASSERT_TRUE(cfg.ok());
+  EXPECT_EQ(cfg->Pack.Window, 10u);
+  fs->AddFile("config", "[core]\n\tbare = true\n[pack]\n\twindow = 3\n");
+  cfg = s->Config();
+  ASSERT_TRUE(cfg.ok()) << cfg.error().message();
+  EXPECT_EQ(cfg->Raw.Section("core").Options.Get("bare"), "true");
+  fs->AddFile("config", "[core\n");
+  EXPECT_FALSE(s->Config().ok());
+}
+
+}  // namespace
+}  // namespace tovrik::gitvault::filesystem
