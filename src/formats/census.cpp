@@ -1,0 +1,230 @@
+#include "formats/census.h"
+
+#include <algorithm>
+
+#include "base/context.h"
+#include "base/utf8.h"
+#include "formats/inspect.h"
+#include "json/writer.h"
+
+namespace tovrik::formats {
+namespace {
+
+// A path the section can carry: valid UTF-8, not empty or ".", no empty, "." or ".." element, at most 2,048 bytes.
+bool RepresentablePath(std::string_view p) {
+  if (p.empty() || p == "." || p.size() > static_cast<size_t>(kPathBytes) || !base::utf8::Valid(p)) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = p.find('/', start);
+    const std::string_view part = p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+void DowngradeToPrefix(Observation& o, Coverage& c) {
+  for (Evidence& e : o.evidence) {
+    if (e.basis == "complete_validation") e.basis = "parsed_prefix";
+  }
+  if (o.read_scope == "complete") {
+    o.read_scope = "prefix";
+    --c.complete_reads;
+    ++c.prefix_reads;
+  }
+}
+
+}  // namespace
+
+Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes)
+    : report_(std::make_shared<Report>()), candidates_(static_cast<size_t>(kFiles)),
+      max_source_bytes_(max_source_bytes) {
+  report_->source.mode = std::string(mode);
+  report_->source.tree = std::string(tree);
+  report_->source.consistency = mode == "git" ? "selected_git_tree" : "live_directory_reads";
+  report_->limits.max_source_file_bytes = max_source_bytes;
+}
+
+void Collector::SetErrorPolicy(std::string_view policy) { continue_on_error_ = policy == "continue"; }
+
+void Collector::Omit(std::string_view reason) {
+  ++report_->omissions[std::string(reason)];
+  // A skipped section stays skipped: nothing of it was inspected, which is more than "partial" says.
+  if (report_->status != "skipped") report_->status = "partial";
+}
+
+void Collector::Skip(std::string_view reason) {
+  ++report_->omissions[std::string(reason)];
+  report_->status = "skipped";
+}
+
+void Collector::SkipFile(std::string_view reason) {
+  Omit(reason);
+  ++report_->coverage.omitted_files;
+}
+
+void Collector::Add(const Candidate& c) {
+  Coverage& cov = report_->coverage;
+  ++cov.selected_files;
+  if (c.Size >= 0) cov.selected_bytes += c.Size;
+  if (!RepresentablePath(c.Path)) return SkipFile("unrepresentable_path");
+  if (c.Size < 0) return SkipFile("invalid_file_size");
+  if (max_source_bytes_ > 0 && c.Size > max_source_bytes_) return SkipFile("source_file_size_limit");
+  if (candidates_.full()) SkipFile("file_count_limit");
+  candidates_.Offer(c);
+}
+
+base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
+  if (finished_) {
+    if (result_) return result_;
+    return profile::SectionPtr(report_);
+  }
+  finished_ = true;
+  if (ctx.Done()) {
+    result_ = ctx.Err();
+    return result_;
+  }
+  const std::vector<Candidate> held = candidates_.TakeSorted();
+  int64_t output_used = 0;
+  for (const Candidate& c : held) {
+    base::Error err = Inspect(ctx, c, &output_used);
+    if (err) {
+      result_ = err;
+      return result_;
+    }
+  }
+  report_->coverage.retained_observations = static_cast<int64_t>(report_->observations.size());
+  return profile::SectionPtr(report_);
+}
+
+base::Error Collector::Inspect(const base::Context& ctx, const Candidate& c, int64_t* output_used) {
+  if (ctx.Done()) return ctx.Err();
+  Report& r = *report_;
+  Coverage& cov = r.coverage;
+  if (cov.inspected_bytes >= kInputBytes) {
+    SkipFile("input_byte_limit");
+    return base::Error();
+  }
+  if (!c.Read) return kErrNoReader;
+  const int64_t requested = std::min<int64_t>(kFileBytes + 1, kInputBytes - cov.inspected_bytes);
+  auto read = c.Read(ctx, requested);
+  if (!read.ok()) {
+    const base::Error err = read.error();
+    if (ctx.Done()) return ctx.Err();
+    if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return err;
+    if (!continue_on_error_) return base::WrapWithText(err, kErrReadFailed.message());
+    SkipFile("file_read_error");
+    read_errors_.push_back(c.Path);
+    return base::Error();
+  }
+  const std::string& data = read->data;
+  const int64_t size = read->size;
+  const auto n = static_cast<int64_t>(data.size());
+  if (n > requested) return kErrReaderOverrun;
+
+  ++cov.inspected_files;
+  cov.inspected_bytes += n;
+  const bool complete = size >= 0 && size == n && n <= kFileBytes;
+  const std::string_view window = std::string_view(data).substr(0, static_cast<size_t>(std::min(n, kFileBytes)));
+  formats::Inspection found = formats::Inspect(c.Path, window, complete);
+  Observation o;
+  o.path = c.Path;
+  o.bytes = c.Size;
+  o.bytes_read = n;
+  o.read_scope = complete ? "complete" : "prefix";
+  o.evidence = std::move(found.evidence);
+  o.diagnostics = std::move(found.diagnostics);
+  ++(complete ? cov.complete_reads : cov.prefix_reads);
+  if (c.Size != size || n > size || n < std::min(requested, size)) {
+    o.diagnostics.push_back("source_changed_or_incomplete_read");
+    r.status = r.status == "skipped" ? r.status : "partial";
+    DowngradeToPrefix(o, cov);
+  }
+
+  json::Writer counter = json::Writer::Counter(json::Style::kCompact);
+  WriteJson(counter, o);
+  if (counter.error()) return counter.error();
+  const auto cost = static_cast<int64_t>(counter.size()) + 1;
+  if (*output_used + cost > kOutputBytes - kOutputReserve) {
+    Omit("output_byte_limit");
+    return base::Error();
+  }
+  *output_used += cost;
+  r.observations.push_back(std::move(o));
+  return base::Error();
+}
+
+std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_source_bytes) {
+  return std::make_unique<Collector>(mode, tree, max_source_bytes);
+}
+
+std::unique_ptr<scanner::FormatCensus> NewCensus(const scanner::CollectorSetup& setup) {
+  const int64_t max_bytes = setup.options != nullptr ? setup.options->MaxFileBytes : 0;
+  return New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_bytes);
+}
+
+// ---- JSON ----
+
+void WriteJson(json::Writer& w, const Source& s) {
+  json::ObjectWriter o(w);
+  o.Field("mode", s.mode).FieldOmitEmpty("tree", s.tree).Field("consistency", s.consistency);
+}
+
+void WriteJson(json::Writer& w, const Scope& s) {
+  json::ObjectWriter o(w);
+  o.Field("population", s.population).Field("selection", s.selection).Field("archive_expansion", s.archive_expansion);
+}
+
+void WriteJson(json::Writer& w, const Limits& l) {
+  json::ObjectWriter o(w);
+  o.Field("file_bytes", l.file_bytes)
+      .Field("max_source_file_bytes", l.max_source_file_bytes)
+      .Field("input_bytes", l.input_bytes)
+      .Field("files", l.files)
+      .Field("path_bytes", l.path_bytes)
+      .Field("output_bytes", l.output_bytes)
+      .Field("parser_depth", l.parser_depth)
+      .Field("parser_tokens", l.parser_tokens);
+}
+
+void WriteJson(json::Writer& w, const Coverage& c) {
+  json::ObjectWriter o(w);
+  o.Field("selected_files", c.selected_files)
+      .Field("selected_bytes", c.selected_bytes)
+      .Field("inspected_files", c.inspected_files)
+      .Field("inspected_bytes", c.inspected_bytes)
+      .Field("complete_reads", c.complete_reads)
+      .Field("prefix_reads", c.prefix_reads)
+      .Field("omitted_files", c.omitted_files)
+      .Field("retained_observations", c.retained_observations);
+}
+
+void WriteJson(json::Writer& w, const Evidence& e) {
+  json::ObjectWriter o(w);
+  o.Field("format", e.format).Field("basis", e.basis).FieldOmitEmpty("validation", e.validation);
+}
+
+void WriteJson(json::Writer& w, const Observation& ob) {
+  json::ObjectWriter o(w);
+  o.Field("path", ob.path)
+      .Field("bytes", ob.bytes)
+      .Field("bytes_read", ob.bytes_read)
+      .Field("read_scope", ob.read_scope)
+      .Field("evidence", ob.evidence)
+      .Field("diagnostics", ob.diagnostics);
+}
+
+void Report::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  o.Field("provider", provider)
+      .Field("provider_version", provider_version)
+      .Field("status", status)
+      .Field("source", source)
+      .Field("scope", scope)
+      .Field("limits", limits)
+      .Field("coverage", coverage)
+      .Field("observations", observations)
+      .Field("omissions", omissions);
+}
+
+}  // namespace tovrik::formats

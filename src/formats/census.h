@@ -1,0 +1,154 @@
+// The format census: what data format each selected file holds, from its extension, its leading bytes and a
+// bounded syntax check of text, XML and JSON. Archives are never opened and nothing is decompressed or run.
+//
+//   auto census = formats::New("directory", "", 0);
+//   census->SetErrorPolicy("continue");
+//   census->Add(candidate);                              // once per selected regular file, from the merging task
+//   TOVRIK_ASSIGN_OR_RETURN(profile::SectionPtr section, census->Finish(ctx));
+//
+// Only the 4,096 lexically first admissible paths are inspected, each through a window of at most 64 KiB, within
+// 32 MiB read in all and 16 MiB of observations (each costs its compact JSON length plus one byte), so the
+// section is the same whatever the order in which files arrive. Everything left out is counted under
+// `omissions` by reason, with status "partial".
+//
+// The collector is used by one task and has no locks; the candidates' read functions are called from that task.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bounded_heap.h"
+#include "base/error.h"
+#include "profile/report.h"
+#include "scanner/collectors.h"
+#include "scanner/job.h"
+
+namespace tovrik::formats {
+
+inline constexpr int64_t kFileBytes = 65536;            // the inspected window
+inline constexpr int64_t kInputBytes = 33554432;        // bytes read in all
+inline constexpr int64_t kFiles = 4096;                 // candidates inspected
+inline constexpr int64_t kPathBytes = 2048;             // longest accepted path
+inline constexpr int64_t kOutputBytes = 16777216;       // budget of the observations
+inline constexpr int64_t kOutputReserve = 4096;         // of the budget, kept for the rest of the section
+inline constexpr int64_t kParserDepth = 64;
+inline constexpr int64_t kParserTokens = 65536;
+
+struct Source {
+  std::string mode;         // "git" or "directory"
+  std::string tree;         // left out when empty
+  std::string consistency;  // "selected_git_tree" or "live_directory_reads"
+};
+
+struct Scope {
+  std::string population = "selected_regular_files_including_vendor_and_data";
+  std::string selection = "lexically_first_paths_within_limits";
+  bool archive_expansion = false;
+};
+
+struct Limits {
+  int64_t file_bytes = kFileBytes;
+  int64_t max_source_file_bytes = 0;
+  int64_t input_bytes = kInputBytes;
+  int64_t files = kFiles;
+  int64_t path_bytes = kPathBytes;
+  int64_t output_bytes = kOutputBytes;
+  int64_t parser_depth = kParserDepth;
+  int64_t parser_tokens = kParserTokens;
+};
+
+struct Coverage {
+  int64_t selected_files = 0;
+  int64_t selected_bytes = 0;
+  int64_t inspected_files = 0;
+  int64_t inspected_bytes = 0;
+  int64_t complete_reads = 0;
+  int64_t prefix_reads = 0;
+  int64_t omitted_files = 0;
+  int64_t retained_observations = 0;
+};
+
+struct Evidence {
+  std::string format;
+  std::string basis;       // "extension_hint", "signature_match", "complete_validation" or "parsed_prefix"
+  std::string validation;  // what the claim rests on; left out when empty
+  bool operator==(const Evidence&) const = default;
+};
+
+struct Observation {
+  std::string path;
+  int64_t bytes = 0;       // the size given to Add
+  int64_t bytes_read = 0;
+  std::string read_scope;  // "complete" or "prefix"
+  std::vector<Evidence> evidence;
+  std::vector<std::string> diagnostics;
+};
+
+// The `formats` section of the profile report.
+struct Report : profile::Section {
+  std::string provider = "tovrik-formats";
+  std::string provider_version = "1.0.0";
+  std::string status = "complete";  // "complete", "partial" or "skipped"
+  Source source;
+  Scope scope;
+  Limits limits;
+  Coverage coverage;
+  std::vector<Observation> observations;
+  std::map<std::string, int64_t> omissions;
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+void WriteJson(json::Writer& w, const Source& s);
+void WriteJson(json::Writer& w, const Scope& s);
+void WriteJson(json::Writer& w, const Limits& l);
+void WriteJson(json::Writer& w, const Coverage& c);
+void WriteJson(json::Writer& w, const Evidence& e);
+void WriteJson(json::Writer& w, const Observation& o);
+
+using Candidate = scanner::Candidate;
+
+// Errors that end Finish.
+inline const base::Error kErrReadFailed = base::NewSentinel("could not read a selected format candidate");
+inline const base::Error kErrNoReader = base::NewSentinel("format candidate has no selected-source reader");
+inline const base::Error kErrReaderOverrun =
+    base::NewSentinel("format source reader exceeded its requested byte count");
+
+class Collector : public scanner::FormatCensus {
+ public:
+  Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
+
+  void SetErrorPolicy(std::string_view policy) override;
+  void Add(const Candidate& candidate) override;
+  void Omit(std::string_view reason) override;
+  void Skip(std::string_view reason) override;
+  base::Result<profile::SectionPtr> Finish(const base::Context& ctx) override;
+  profile::SectionPtr Current() const override { return report_; }
+  std::vector<std::string> ReadErrors() const override { return read_errors_; }
+
+ private:
+  struct PathKey {
+    const std::string& operator()(const Candidate& c) const { return c.Path; }
+  };
+  void SkipFile(std::string_view reason);
+  base::Error Inspect(const base::Context& ctx, const Candidate& c, int64_t* output_used);
+
+  std::shared_ptr<Report> report_;
+  base::BoundedHeap<Candidate, PathKey> candidates_;
+  int64_t max_source_bytes_;
+  bool continue_on_error_ = false;
+  bool finished_ = false;
+  base::Error result_;
+  std::vector<std::string> read_errors_;
+};
+
+// A census with status "complete", the fixed limits, no observations and no omissions.
+std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
+// The census for a scan: its source identity and file-size limit.
+std::unique_ptr<scanner::FormatCensus> NewCensus(const scanner::CollectorSetup& setup);
+
+}  // namespace tovrik::formats
