@@ -262,7 +262,9 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
                                                     const Options& options, const GitStorageOpener& opener) {
   if (options.Source == kSourceDirectory) return openedGitSnapshot{};
   if (ctx.Done()) return ctx.Err();
-  const bool automatic = options.Source == kSourceAuto && options.Revision.empty() && options.Tree.empty();
+  // Callers pass "auto" for an empty source; an empty one is read the same way.
+  const bool auto_source = options.Source.empty() || options.Source == kSourceAuto;
+  const bool automatic = auto_source && options.Revision.empty() && options.Tree.empty();
 
   auto located = openLocalGitFilesystem(root, parent_search);
   if (!located.ok()) {
@@ -332,7 +334,7 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
     const std::string revision = options.Revision.empty() ? "HEAD" : options.Revision;
     auto commit_id = resolveLocalRevision(primary, revision);
     if (!commit_id.ok()) {
-      if (options.Source == kSourceAuto && options.Revision.empty() &&
+      if (auto_source && options.Revision.empty() &&
           base::Is(commit_id.error(), plumbing::ErrReferenceMissing) && isUnbornRepository(primary)) {
         return fall_back(Fallback(".git", "git_no_commits_or_corrupt_gitdir",
                                   "HEAD branch has no commits visible in the reference store (unborn repository or "

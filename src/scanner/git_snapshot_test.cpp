@@ -1,0 +1,397 @@
+#include "scanner/git_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "base/context.h"
+#include "gitvault/plumbing/errors.h"
+#include "scanner/bounded_read.h"
+#include "scanner/git_storage_objects.h"
+#include "scanner/git_test_fixture.h"
+#include "scanner/revision.h"
+#include "scanner/tree_walk.h"
+#include "vexalang/strategies.h"
+
+namespace tovrik::scanner {
+namespace {
+
+using gittest::Sh;
+using gittest::TempTree;
+using gittest::Trim;
+
+base::Result<std::shared_ptr<GitObjects>> OpenStorage(const std::string& git_dir) {
+  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> fs, platform::NewOSFileSystem(git_dir));
+  auto cache = std::shared_ptr<gitvault::cache::ObjectLRU>(gitvault::cache::NewObjectLRUDefault());
+  return openGitStorageObjects(fs, cache, gitLaneSettings{});
+}
+
+base::Result<openedGitSnapshot> Open(const std::string& root, const Options& o, int lanes = 1,
+                                     bool parent_search = false) {
+  return openGitSnapshotWith(base::Context::Background(), root, parent_search, lanes, attributeRoot, o,
+                             openGitStorageObjects);
+}
+
+class GitSnapshotTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { vexalang::Initialize(); }
+};
+
+// Every object of a repository with loose and packed objects, read through the storage, agrees with git.
+TEST_F(GitSnapshotTest, StorageAgreesWithGit) {
+  TempTree t;
+  Sh(t.path(),
+     "git init -q -b main . && mkdir d && for i in 1 2 3; do echo $i >> d/f; printf 'x%.0s' $(seq 1 $i) > g$i; "
+     "git add -A; git commit -qm c$i; done && git tag -a v1 -m v1 && git gc -q && echo loose > l && "
+     "chmod +x l && git add l && git commit -qm loose");
+  auto store = OpenStorage(t / ".git");
+  ASSERT_TRUE(store.ok()) << store.error().message();
+  std::set<std::string> ids;
+  ASSERT_FALSE((*store)->ForEachObjectId([&](const plumbing::Hash& h) {
+    ids.insert(h.String());
+    return base::Error();
+  }));
+  std::set<std::string> want;
+  for (const std::string& line : gittest::Lines(Sh(t.path(), "git cat-file --batch-all-objects --batch-check"))) {
+    want.insert(line.substr(0, 40));
+    const std::string id = line.substr(0, 40);
+    const std::string type = line.substr(41, line.find(' ', 41) - 41);
+    const plumbing::Hash h = plumbing::NewHash(id);
+    auto got_type = (*store)->TypeOf(h);
+    ASSERT_TRUE(got_type.ok());
+    EXPECT_EQ(plumbing::String(*got_type), type);
+    auto size = (*store)->EncodedObjectSize(h);
+    ASSERT_TRUE(size.ok());
+    EXPECT_EQ(std::to_string(*size), line.substr(line.rfind(' ') + 1));
+    if (type == "commit") {
+      auto c = (*store)->GetCommit(h);
+      ASSERT_TRUE(c.ok()) << c.error().message();
+      EXPECT_EQ(c->TreeHash.String(), Trim(Sh(t.path(), "git rev-parse " + id + "^{tree}")));
+      std::string parents;
+      for (const auto& p : c->ParentHashes) parents += p.String() + "\n";
+      EXPECT_EQ(parents, Sh(t.path(), "git rev-list --parents -n1 " + id + " | tr ' ' '\\n' | tail -n +2"));
+    } else if (type == "tree") {
+      auto tree = (*store)->GetTree(h);
+      ASSERT_TRUE(tree.ok()) << tree.error().message();
+      std::string listing;
+      for (const auto& e : tree->Entries) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%06o", e.Mode);
+        listing += std::string(mode) + " " + e.Hash.String() + "\t" + e.Name + "\n";
+      }
+      std::string git_listing;
+      for (const std::string& l : gittest::Lines(Sh(t.path(), "git ls-tree " + id))) {
+        // mode type id\tname -> mode id\tname
+        git_listing += l.substr(0, 7) + l.substr(l.find(' ', 7) + 1) + "\n";
+      }
+      EXPECT_EQ(listing, git_listing);
+    } else if (type == "blob") {
+      auto blob = (*store)->GetBlob(h);
+      ASSERT_TRUE(blob.ok());
+      auto read = blobRead(*blob, "x", 1 << 20);
+      ASSERT_TRUE(read.ok());
+      EXPECT_EQ(read->data, Sh(t.path(), "git cat-file blob " + id));
+    } else if (type == "tag") {
+      auto tag = (*store)->GetTag(h);
+      ASSERT_TRUE(tag.ok());
+      EXPECT_EQ(tag->Target.String(), Trim(Sh(t.path(), "git rev-parse " + id + "^{}")));
+    }
+  }
+  EXPECT_EQ(ids, want);
+  auto head = resolveLocalRevision(**store, "v1~1");
+  ASSERT_TRUE(head.ok());
+  EXPECT_EQ(head->String(), Trim(Sh(t.path(), "git rev-parse v1~1")));
+  auto abbreviated = resolveLocalRevision(**store, Trim(Sh(t.path(), "git rev-parse --short=5 HEAD~2")));
+  ASSERT_TRUE(abbreviated.ok()) << abbreviated.error().message();
+  EXPECT_EQ(abbreviated->String(), Trim(Sh(t.path(), "git rev-parse HEAD~2")));
+  EXPECT_FALSE((*store)->Close());
+}
+
+TEST_F(GitSnapshotTest, TreeDecoding) {
+  const plumbing::Hash id;
+  auto entry = [](const std::string& mode, const std::string& name) {
+    return mode + " " + name + std::string(1, '\0') + std::string(20, 'a');
+  };
+  struct Mode {
+    std::string text;
+    uint32_t mode;
+  };
+  for (const Mode& m : {Mode{"100664", 0100644}, Mode{"100744", 0100755}, Mode{"40000", 040000},
+                        Mode{"040000", 040000}, Mode{"0", 0160000}, Mode{"170000", 0160000},
+                        Mode{"120000", 0120000}, Mode{"160000", 0160000}}) {
+    auto t = internal::DecodeTree(id, entry(m.text, "n"));
+    ASSERT_TRUE(t.ok()) << m.text;
+    EXPECT_EQ(t->Entries[0].Mode, m.mode) << m.text;
+  }
+  struct Bad {
+    std::string content, error;
+  };
+  const Bad bad[] = {
+      {"100644", "malformed tree: missing mode terminator"},
+      {entry("10064a", "n"), "malformed tree: malformed mode"},
+      {entry("18", "n"), "malformed tree: malformed mode"},
+      {"100644 name", "malformed tree: missing filename terminator"},
+      {entry("100644", ""), "malformed tree: empty filename"},
+      {"100644 n" + std::string(1, '\0') + "short", "malformed tree: truncated object id"},
+  };
+  for (const Bad& b : bad) {
+    auto t = internal::DecodeTree(id, b.content);
+    ASSERT_FALSE(t.ok()) << b.content;
+    EXPECT_EQ(t.error().message(), b.error);
+  }
+  EXPECT_FALSE(internal::DecodeCommitHeaders(id, "").ok());
+  EXPECT_EQ(internal::DecodeCommitHeaders(id, "author x\ntree " + std::string(40, 'a')).error().message(),
+            "malformed commit: tree header must be first");
+  auto only_tree = internal::DecodeCommitHeaders(id, "tree " + std::string(40, 'A'));
+  ASSERT_TRUE(only_tree.ok());
+  EXPECT_TRUE(only_tree->ParentHashes.empty());
+}
+
+TEST_F(GitSnapshotTest, LocatesRepositories) {
+  TempTree t;
+  Sh(t.path(),
+     "git init -q -b main main && cd main && echo x > x && git add x && git commit -qm one && "
+     "git worktree add -q ../wt && cd .. && mkdir -p pointer elsewhere && git init -q -b main elsewhere/repo && "
+     "cd elsewhere/repo && echo y > y && git add y && git commit -qm y && cd ../.. && "
+     "printf 'gitdir: ../elsewhere/repo/.git\\n' > pointer/.git && git clone -q --bare main bare.git && "
+     "mkdir -p nested/a/b && git init -q nested && mkdir -p bad1 bad2 bad3 && "
+     "printf 'nothing here\\n' > bad1/.git && ln -s ../main/.git bad2/.git && "
+     "head -c 4097 /dev/zero | tr '\\0' 'x' > bad3/.git");
+  struct Case {
+    std::string root;
+    bool parent_search;
+    std::string work_root, git_dir, error;
+  };
+  const Case cases[] = {
+      {"main", false, "main", "main/.git", ""},
+      {"pointer", false, "pointer", "elsewhere/repo/.git", ""},
+      {"bare.git", false, "bare.git", "bare.git", ""},
+      {"bare.git", true, "", "", "repository does not exist"},
+      {"nested/a/b", true, "nested", "nested/.git", ""},
+      {"nested/a/b", false, "", "", "repository does not exist"},
+      {"bad1", false, "", "", "invalid Git metadata pointer"},
+      {"bad2", false, "", "", "Git metadata path is not a directory or regular file"},
+      {"bad3", false, "", "", "Git metadata pointer exceeds 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    auto got = openLocalGitFilesystem(t / c.root, c.parent_search);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.ok()) << c.root;
+      EXPECT_EQ(got.error().message(), c.error) << c.root;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.root << ": " << got.error().message();
+    EXPECT_EQ(got->workRoot, t / c.work_root) << c.root;
+    EXPECT_EQ(got->gitDir, t / c.git_dir) << c.root;
+  }
+  // A linked worktree reads objects and references through the common directory.
+  Options o;
+  auto wt = Open(t / "wt", o);
+  ASSERT_TRUE(wt.ok()) << wt.error().message();
+  ASSERT_TRUE(wt->snapshot);
+  EXPECT_EQ(wt->snapshot->commit.String(), Trim(Sh(t / "wt", "git rev-parse HEAD")));
+  EXPECT_EQ(wt->snapshot->root, t / "wt");
+  EXPECT_FALSE(wt->snapshot->close());
+  EXPECT_FALSE(wt->snapshot->close());
+  auto bare = Open(t / "bare.git", o);
+  ASSERT_TRUE(bare.ok()) << bare.error().message();
+  ASSERT_TRUE(bare->snapshot);
+  EXPECT_EQ(bare->snapshot->tree.Hash.String(), Trim(Sh(t / "main", "git rev-parse HEAD^{tree}")));
+  (void)bare->snapshot->close();
+}
+
+TEST_F(GitSnapshotTest, FallbacksAndFailures) {
+  TempTree t;
+  Sh(t.path(),
+     "mkdir plain && git init -q -b main --object-format=sha256 sha && cd sha && echo x > x && git add x && "
+     "git commit -qm one && cd .. && git init -q -b main nohead && cd nohead && "
+     "echo x > x && git add x && git commit -qm one && rm .git/HEAD && cd .. && git init -q -b main unborn && "
+     "git init -q -b main other && cd other && echo x > x && git add x && git commit -qm one && "
+     "git symbolic-ref HEAD refs/heads/nothing && cd .. && git init -q -b main ok && cd ok && echo x > x && "
+     "git add x && git commit -qm one && printf '[core\\n' > ../badconfig && cd .. && cp -r ok badcfg && "
+     "cp badconfig badcfg/.git/config");
+  struct Case {
+    std::string root, source, revision, tree;
+    std::string error;         // the opening fails
+    std::string warning_code;  // a fallback
+    bool snapshot;
+  };
+  const std::string zero_tree(40, '0');
+  const Case cases[] = {
+      {"plain", "auto", "", "", "", "", false},
+      {"plain", "git", "", "", "open Git repository: repository does not exist", "", false},
+      {"plain", "auto", "HEAD", "", "open Git repository: repository does not exist", "", false},
+      {"plain", "directory", "", "", "", "", false},
+      {"sha", "auto", "", "", "", "git_object_format_unsupported", false},
+      {"sha", "git", "", "", "unsupported Git object format sha256: use --source directory", "", false},
+      {"sha", "auto", "main", "", "unsupported Git object format sha256: use --source directory", "", false},
+      {"nohead", "auto", "", "", "", "git_head_not_found", false},
+      {"nohead", "auto", "", zero_tree, "open Git repository: reference not found", "", false},
+      {"unborn", "auto", "", "", "", "git_no_commits_or_corrupt_gitdir", false},
+      {"unborn", "git", "", "", "resolve Git revision \"HEAD\": reference not found", "", false},
+      {"other", "auto", "", "", "resolve Git revision \"HEAD\": reference not found", "", false},
+      {"ok", "auto", "", std::string(39, 'a'), "tree must be a full 40-character hexadecimal Git object ID", "",
+       false},
+      {"ok", "auto", "", std::string(41, 'a'), "tree must be a full 40-character hexadecimal Git object ID", "",
+       false},
+      {"ok", "auto", "", std::string(38, 'a') + "\xc3\xa9", "tree must be a full 40-character hexadecimal Git object ID",
+       "", false},
+      {"ok", "auto", "", zero_tree, "resolve Git tree \"" + zero_tree + "\": object not found", "", false},
+      {"ok", "auto", "nosuch", "", "resolve Git revision \"nosuch\": reference not found", "", false},
+      {"ok", "auto", "", "", "", "", true},
+      {"badcfg", "git", "", "", "", "", true},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.Source = c.source;
+    o.Revision = c.revision;
+    o.Tree = c.tree;
+    auto got = Open(t / c.root, o);
+    const std::string name = c.root + " " + c.source + " " + c.revision + " " + c.tree;
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.ok()) << name;
+      EXPECT_EQ(got.error().message(), c.error) << name;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << name << ": " << got.error().message();
+    EXPECT_EQ(static_cast<bool>(got->snapshot), c.snapshot) << name;
+    EXPECT_EQ(got->fallback ? got->fallback->code : "", c.warning_code) << name;
+    if (got->snapshot) (void)got->snapshot->close();
+  }
+  // The fallback texts and paths.
+  Options o;
+  auto sha = Open(t / "sha", o);
+  ASSERT_TRUE(sha.ok() && sha->fallback);
+  EXPECT_EQ(*sha->fallback, (profile::Warning{".git/config", "git_object_format_unsupported",
+                                              "repository uses sha256 object format; git mode not available, "
+                                              "using directory scan"}));
+  auto nohead = Open(t / "nohead", o);
+  ASSERT_TRUE(nohead.ok() && nohead->fallback);
+  EXPECT_EQ(*nohead->fallback, (profile::Warning{".git/HEAD", "git_head_not_found",
+                                                 "HEAD reference not found; git mode not available, using directory "
+                                                 "scan"}));
+  auto unborn = Open(t / "unborn", o);
+  ASSERT_TRUE(unborn.ok() && unborn->fallback);
+  EXPECT_EQ(*unborn->fallback,
+            (profile::Warning{".git", "git_no_commits_or_corrupt_gitdir",
+                              "HEAD branch has no commits visible in the reference store (unborn repository or "
+                              "corrupt commondir); using directory scan"}));
+  // A tree id naming a commit.
+  Options commit_tree;
+  commit_tree.Tree = Trim(Sh(t / "ok", "git rev-parse HEAD"));
+  auto as_tree = Open(t / "ok", commit_tree);
+  ASSERT_FALSE(as_tree.ok());
+  EXPECT_EQ(as_tree.error().message(), "resolve Git tree \"" + commit_tree.Tree + "\": object is a commit, not a tree");
+  // The exact tree id opens without a commit.
+  Options exact;
+  exact.Tree = Trim(Sh(t / "ok", "git rev-parse HEAD^{tree}"));
+  auto by_tree = Open(t / "ok", exact);
+  ASSERT_TRUE(by_tree.ok() && by_tree->snapshot);
+  EXPECT_TRUE(by_tree->snapshot->commit.IsZero());
+  (void)by_tree->snapshot->close();
+}
+
+TEST_F(GitSnapshotTest, InfoAttributes) {
+  TempTree t;
+  Sh(t.path(), "git init -q -b main . && printf '*.c linguist-vendored\\n' > .gitattributes && echo x > a.c && "
+               "git add -A && git commit -qm one");
+  struct Case {
+    std::string name, content;
+    bool directory;
+    size_t rules;
+    std::vector<std::string> messages;
+  };
+  std::string exact = "*.c -linguist-vendored\n";
+  exact += std::string(kAttributeFileMaxBytes - exact.size(), '#');
+  std::string many;
+  for (int i = 0; i < 10001; ++i) many += "f" + std::to_string(i) + " x\n";
+  const Case cases[] = {
+      {"exactly 1 MiB", exact, false, 1, {}},
+      {"one byte more", exact + "#", false, 0, {"non-regular or oversized attribute file ignored"}},
+      {"a directory", "", true, 0, {"non-regular or oversized attribute file ignored"}},
+      {"line warnings", "*.c text\n\"q\" x\n", false, 1, {"line 2: quoted pattern ignored to match Linguist 9.7.0"}},
+      {"too many rules", "!neg x\n" + many, false, 0,
+       {"line 1: negative patterns are not allowed by Git attributes",
+        "attribute rules exceed 10000 rule limit; rules ignored"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(t / ".git/info/attributes");
+    if (c.directory) {
+      std::filesystem::create_directories(t / ".git/info/attributes");
+    } else {
+      t.Write(".git/info/attributes", c.content);
+    }
+    auto got = Open(t.path(), Options{});
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().message();
+    ASSERT_TRUE(got->snapshot);
+    EXPECT_EQ(got->snapshot->infoRules.size(), c.rules) << c.name;
+    std::vector<std::string> messages;
+    for (const auto& w : got->snapshot->infoWarnings) {
+      EXPECT_EQ(w.path, ".git/info/attributes");
+      EXPECT_EQ(w.code, "unsupported_gitattributes");
+      messages.push_back(w.message);
+    }
+    EXPECT_EQ(messages, c.messages) << c.name;
+    (void)got->snapshot->close();
+  }
+  // info/attributes overrides the tree's files, and its warnings come first.
+  t.Write(".git/info/attributes", "*.c -linguist-vendored\n!x y\n");
+  auto got = Open(t.path(), Options{});
+  ASSERT_TRUE(got.ok() && got->snapshot);
+  JobQueue jobs(100);
+  std::vector<result> results;
+  ASSERT_FALSE(walk(base::Context::Background(), *got->snapshot, jobs, [&](result r) {
+    results.push_back(std::move(r));
+    return true;
+  }));
+  jobs.Close();
+  std::vector<job> js;
+  while (auto j = jobs.TryPop()) js.push_back(std::move(*j));
+  ASSERT_EQ(js.size(), 2u);
+  EXPECT_EQ(js[1].path, "a.c");
+  EXPECT_EQ(js[1].attrs.vendored, std::optional<bool>(false));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].warnings[0].path, ".git/info/attributes");
+  (void)got->snapshot->close();
+}
+
+TEST_F(GitSnapshotTest, Lanes) {
+  TempTree t;
+  Sh(t.path(), "git init -q -b main . && printf 'hello world\\n' > a && git add a && git commit -qm one");
+  auto opened = Open(t.path(), Options{}, 1);
+  ASSERT_TRUE(opened.ok() && opened->snapshot);
+  gitSnapshot& s = *opened->snapshot;
+  const plumbing::Hash blob = plumbing::NewHash(Trim(Sh(t.path(), "git rev-parse HEAD:a")));
+  auto part = s.lanes->read(base::Context::Background(), "a", 5, blob);
+  ASSERT_TRUE(part.ok());
+  EXPECT_EQ(part->data, "hello");
+  EXPECT_EQ(part->size, 12);
+  auto missing = s.lanes->read(base::Context::Background(), "gone", 5, plumbing::NewHash(std::string(40, 'f')));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "read Git blob gone: object not found");
+  EXPECT_TRUE(isRecoverableFileError(missing.error()));
+  // With the only lane held, a reader waits until the context ends.
+  auto lease = s.lanes->acquire(base::Context::Background());
+  ASSERT_TRUE(lease.ok());
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ctx.Cancel();
+  });
+  auto waited = s.lanes->read(ctx, "a", 5, blob);
+  canceller.join();
+  ASSERT_FALSE(waited.ok());
+  EXPECT_TRUE(base::Is(waited.error(), base::kErrCanceled));
+  EXPECT_FALSE(isRecoverableFileError(waited.error()));
+  lease->release();
+  EXPECT_TRUE(s.lanes->read(base::Context::Background(), "a", 5, blob).ok());
+  EXPECT_EQ(newGitObjectLanes(nullptr, nullptr, 0, openGitStorageObjects).error().message(),
+            "Git object lane count must be positive");
+  EXPECT_FALSE(s.close());
+  EXPECT_FALSE(s.close());
+}
+
+}  // namespace
+}  // namespace tovrik::scanner
