@@ -1,0 +1,197 @@
+// Forest discovery on a generated forest of working trees, submodules, bare repositories, linked worktrees and
+// node_modules, with git as the oracle for commits, trees and committer times.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forest/forest.h"
+#include "treehash/root.h"
+#include "treehash/test_util.h"
+
+namespace tovrik::forest {
+namespace {
+
+using treehash::testing::Sh;
+using treehash::testing::TempDir;
+using treehash::testing::Trim;
+
+std::shared_ptr<platform::FileSystem> Open(const std::string& dir) {
+  auto root = treehash::OpenRoot(dir);
+  if (!root.ok()) throw std::runtime_error(root.error().message());
+  return root->fs;
+}
+
+const RootIdentity* Find(const Discovery& d, const std::string& path) {
+  for (const auto& r : d.Roots) {
+    if (r.Path == path) return &r;
+  }
+  return nullptr;
+}
+
+// The forest, built once for the tests below.
+struct Forest {
+  TempDir dir;
+  std::string top;
+  Forest() {
+    top = dir.path();
+    Sh(top, R"(
+      set -e
+      mkrepo() { mkdir -p "$1" && (cd "$1" && git init -q . && echo "$1" > f && git add -A && git commit -qm "$1"); }
+      mkdir src && mkrepo src/lib && mkrepo src/inner
+      git init -q . && echo top > t && git add t && git commit -qm top
+      git submodule add -q ./src/lib mods/lib 2>/dev/null
+      mkrepo outer && git clone -q ./src/inner outer/inner-sub
+      printf '[submodule "x"]\n\tpath = outer/inner-sub\n' >> .gitmodules
+      mkrepo a
+      (cd a && git remote add origin 'https://user:tok@github.com/o/r.git?token=abc#frag' &&
+        git remote add scp 'tok@en@github.com:o/r.git?x=1' && git remote add sib ../outer &&
+        git remote add out /etc/elsewhere && git remote add drive 'C:/outside' &&
+        git config --add remote.origin.url https://second.example/)
+      mkrepo a/nested
+      git clone -q --bare ./a bare.git
+      mkrepo node_modules/pkg
+      mkdir unborn && (cd unborn && git init -q .)
+      mkrepo detached && (cd detached && echo 2 > g && git add g && git commit -qm two && git checkout -q --detach HEAD~1)
+      mkrepo packed && (cd packed && git gc -q)
+      (cd a && git worktree add -q ../linked -b linked) && echo "gitdir: ../a/.git/worktrees/linked" > linked/.git
+      mkdir -p dangling/sub && echo "gitdir: ../nowhere" > dangling/.git && mkrepo dangling/sub/found
+      mkdir -p absolute && echo "gitdir: /tmp" > absolute/.git
+    )");
+  }
+};
+
+Forest& TheForest() {
+  static Forest* f = new Forest();
+  return *f;
+}
+
+TEST(Discover, GeneratedForest) {
+  Forest& f = TheForest();
+  Discovery d = DiscoverRoots(Open(f.top), 1000, true, true, 1000000);
+  std::vector<std::string> paths;
+  for (const auto& r : d.Roots) paths.push_back(r.Path + "=" + r.Kind);
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "a=git_worktree", "a/nested=git_worktree", "bare.git=git_bare", "dangling/sub/found=git_worktree",
+                       "detached=git_worktree", "linked=git_worktree", "mods/lib=git_submodule",
+                       "outer=git_worktree", "outer/inner-sub=git_submodule", "packed=git_worktree",
+                       "src/inner=git_worktree", "src/lib=git_worktree", "unborn=git_worktree"}));
+  EXPECT_FALSE(d.Capped);
+  EXPECT_EQ(d.Reason, "");
+  ASSERT_EQ(d.EnvTrees.size(), 1u);
+  EXPECT_EQ(d.EnvTrees[0].Match.Path, "node_modules");
+
+  EXPECT_EQ(Find(d, "mods/lib")->SubmoduleOf, "");
+  EXPECT_EQ(Find(d, "outer/inner-sub")->SubmoduleOf, "outer");
+  EXPECT_EQ(Find(d, "a/nested")->SubmoduleOf, "");
+
+  // Identities against git.
+  for (const char* path : {"a", "a/nested", "bare.git", "detached", "packed", "linked", "mods/lib", "outer/inner-sub"}) {
+    SCOPED_TRACE(path);
+    const RootIdentity* r = Find(d, path);
+    ASSERT_NE(r, nullptr);
+    std::string dir = f.top + "/" + path;
+    EXPECT_EQ(r->IdentityStatus, "resolved");
+    EXPECT_EQ(r->IdentityReason, "");
+    EXPECT_EQ(r->Commit, Trim(Sh(dir, "git rev-parse HEAD")));
+    EXPECT_EQ(r->Tree, Trim(Sh(dir, "git log -1 --format=%T")));
+    EXPECT_EQ(std::to_string(r->CommitterTime), Trim(Sh(dir, "git log -1 --format=%ct")));
+  }
+  EXPECT_EQ(Find(d, "a")->HEAD, "refs/heads/main");
+  EXPECT_EQ(Find(d, "linked")->HEAD, "refs/heads/linked");
+  EXPECT_EQ(Find(d, "detached")->HEAD, "detached");
+  const RootIdentity* unborn = Find(d, "unborn");
+  EXPECT_EQ(unborn->HEAD, "refs/heads/main");
+  EXPECT_EQ(unborn->IdentityStatus, "unknown");
+  EXPECT_EQ(unborn->IdentityReason, "head_unresolvable");
+  EXPECT_EQ(unborn->Commit, "");
+}
+
+TEST(Discover, RemotesCarryNoCredentials) {
+  Forest& f = TheForest();
+  Discovery d = DiscoverRoots(Open(f.top), 0, true, true, 0);
+  const RootIdentity* a = Find(d, "a");
+  ASSERT_NE(a, nullptr);
+  std::map<std::string, std::optional<std::string>> urls;
+  for (const auto& r : a->Remotes) urls[r.Name] = r.URL;
+  EXPECT_EQ(urls["origin"], "https://github.com/o/r.git");
+  EXPECT_EQ(urls["scp"], "github.com:o/r.git");
+  EXPECT_EQ(urls["sib"], "../outer");
+  std::vector<std::string> names;
+  for (const auto& r : a->Remotes) names.push_back(r.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"drive", "origin", "out", "scp", "sib"}));
+  for (const auto& root : d.Roots) {
+    for (const auto& r : root.Remotes) {
+      std::string u = r.URL.value_or("");
+      EXPECT_EQ(u.find("tok"), std::string::npos) << root.Path << " " << u;
+      EXPECT_EQ(u.find("user"), std::string::npos) << root.Path << " " << u;
+      EXPECT_EQ(u.find('?'), std::string::npos) << root.Path << " " << u;
+    }
+  }
+  std::map<std::string, Remote> classified;
+  for (const auto& r : a->Remotes) classified[r.Name] = ClassifyRemote(r, f.top, f.top + "/a");
+  EXPECT_EQ(classified["sib"].URL, "outer");
+  EXPECT_EQ(classified["sib"].Kind, "local_path");
+  EXPECT_TRUE(classified["out"].Redacted);
+  EXPECT_TRUE(classified["drive"].Redacted);
+  EXPECT_FALSE(classified["drive"].URL.has_value());
+  EXPECT_EQ(classified["origin"].Kind, "");
+  // Without remote reading every list is empty.
+  for (const auto& r : DiscoverRoots(Open(f.top), 0, false, true, 0).Roots) EXPECT_TRUE(r.Remotes.empty());
+}
+
+TEST(Discover, EnvironmentTreesOffFindsRepositoriesInside) {
+  Discovery d = DiscoverRoots(Open(TheForest().top), 0, false, false, 0);
+  EXPECT_NE(Find(d, "node_modules/pkg"), nullptr);
+  EXPECT_TRUE(d.EnvTrees.empty());
+}
+
+TEST(Discover, RootCap) {
+  TempDir t;
+  // Bare-minimum working trees: a `.git` directory each (HEAD unreadable), one environment tree before and one
+  // after the point where the cap is hit.
+  Sh(t.path(), "mkdir -p a/node_modules/x z/node_modules/y $(seq -f 'w%g/.git' 1000 2000)");
+  Discovery d = DiscoverRoots(Open(t.path()), 0, false, true, 0);
+  EXPECT_EQ(d.Roots.size(), 1000u);
+  EXPECT_TRUE(d.Capped);
+  EXPECT_EQ(d.Reason, "root_cap_reached");
+  ASSERT_EQ(d.EnvTrees.size(), 1u);
+  EXPECT_EQ(d.EnvTrees[0].Match.Path, "a/node_modules");
+  EXPECT_EQ(d.Roots.front().Path, "w1000");
+  EXPECT_EQ(d.Roots.back().Path, "w1999");
+  EXPECT_EQ(d.Roots.front().IdentityReason, "head_unreadable");
+  EXPECT_EQ(d.Roots.front().HEAD, "");
+
+  Discovery three = DiscoverRoots(Open(t.path()), 3, false, true, 0);
+  EXPECT_EQ(three.Roots.size(), 3u);
+  EXPECT_TRUE(three.Capped);
+  EXPECT_EQ(DiscoverRoots(Open(t.path()), 1001, false, true, 0).Capped, false);
+}
+
+TEST(Discover, HeadStates) {
+  TempDir t;
+  Sh(t.path(), "mkdir -p empty/.git && : > empty/.git/HEAD && mkdir -p junk/.git && echo garbage > junk/.git/HEAD");
+  Discovery d = DiscoverRoots(Open(t.path()), 0, false, false, 0);
+  ASSERT_EQ(d.Roots.size(), 2u);
+  EXPECT_EQ(Find(d, "empty")->IdentityReason, "head_empty");
+  EXPECT_EQ(Find(d, "junk")->HEAD, "detached");
+  EXPECT_EQ(Find(d, "junk")->IdentityReason, "head_unresolvable");
+}
+
+TEST(Discover, CountWorkingTreeFiles) {
+  TempDir t;
+  Sh(t.path(), "mkdir -p r/.git r/d r/nested/x r/node_modules && echo 1 > r/a && echo 2 > r/d/b && "
+               "ln -s a r/l && mkfifo r/p && echo 3 > r/nested/x/c && echo 4 > r/.git/config && "
+               "echo 5 > r/node_modules/m");
+  auto fs = Open(t.path());
+  WorkingTreeCounts all = CountWorkingTreeFiles(*fs, "r", {"r"});
+  EXPECT_EQ(all.Files, 4);
+  EXPECT_EQ(all.Symlinks, 1);
+  EXPECT_EQ(all.SpecialFiles, 1);
+  WorkingTreeCounts skipped = CountWorkingTreeFiles(*fs, "r", {"r", "r/nested", "r/node_modules"});
+  EXPECT_EQ(skipped.Files, 2);
+}
+
+}  // namespace
+}  // namespace tovrik::forest
