@@ -131,6 +131,20 @@ TEST(AnalyzeRoad, LanguageStatisticsOfADirectory) {
   EXPECT_EQ(none.out + none.err + none.error, "");
 }
 
+TEST(AnalyzeRoad, SingleFileInspection) {
+  Scratch s;
+  const std::string file = s.Write("plain/app.py", "def f():\n    return 1\n\n\nprint(f())\n");
+  EXPECT_EQ(Exec({"--json", file}).out,
+            "{\"" + file + "\":{\"lines\":5,\"sloc\":3,\"type\":\"Text\",\"mime_type\":\"application/x-python\","
+            "\"language\":\"Python\",\"large\":false,\"generated\":false,\"vendored\":false}}\n");
+  EXPECT_EQ(Exec({"-s", "--source", "directory", file}).out,
+            file + ": 5 lines (3 sloc)\n  type:      Text\n  mime type: application/x-python\n  language:  Python\n"
+                   "  strategy:  Extension\n");
+  Outcome big = Exec({"--max-file-bytes", "10", file});
+  EXPECT_EQ(big.error, "file app.py exceeds 10 byte limit");
+  EXPECT_EQ(big.out, "");
+}
+
 TEST(AnalyzeRoad, TreeSizeBelowOneActsAsOne) {
   Scratch s;
   const std::string dir = s.Dir("repo");
