@@ -1,6 +1,7 @@
 #include "scanner/tree_walk.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "base/context.h"
@@ -29,11 +30,13 @@ base::Error WrapText(const base::Error& cause, const std::string& context) {
   return base::WrapWithText(cause, context + ": " + cause.message());
 }
 
-// A pending item of the collection phase.
+// A pending item of the collection phase: a file job, or a skipped entry (its result is built at emission, so
+// that collection holds only what it needs).
 struct Pending {
   bool isJob = false;
-  job j;     // file jobs
-  result r;  // skipped entries
+  job j;
+  std::string skippedPath;
+  std::optional<Gitlink> gitlink;
 };
 
 size_t ScopeDepth(const attributeRule& r) {
@@ -129,7 +132,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
 
   std::vector<profile::Warning> warnings = snapshot.infoWarnings;
   std::vector<attributeRule> rules;
-  std::vector<Pending> pending;
+  std::deque<Pending> pending;  // never relocates its items
   const std::string code(kUnsupportedGitattributes);
   const int64_t info_rules = static_cast<int64_t>(snapshot.infoRules.size());
   std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;
@@ -148,10 +151,9 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
     if (mode == filemode::ModeDirectory) continue;
     if (!IsRegularMode(mode)) {
       Pending p;
-      p.r.path = item.path;
-      p.r.skipped = true;
+      p.skippedPath = item.path;
       if (snapshot.availability && mode == filemode::ModeGitlink) {
-        p.r.gitlink = Gitlink{item.path, item.entry.Hash.String()};
+        p.gitlink = Gitlink{item.path, item.entry.Hash.String()};
       }
       pending.push_back(std::move(p));
       continue;
@@ -213,7 +215,11 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
 
   for (Pending& p : pending) {
     if (!p.isJob) {
-      if (!send(std::move(p.r))) return Refused(ctx);
+      result r;
+      r.path = std::move(p.skippedPath);
+      r.skipped = true;
+      r.gitlink = std::move(p.gitlink);
+      if (!send(std::move(r))) return Refused(ctx);
       continue;
     }
     if (!snapshot.explainPath.empty() && p.j.path == snapshot.explainPath) {
