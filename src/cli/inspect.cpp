@@ -8,14 +8,8 @@
 #include "cli/report_text.h"
 #include "command/command.h"
 #include "json/writer.h"
-#include "scanner/options.h"
-
-#if __has_include("scanner/detect_inspect.h")
 #include "scanner/detect_inspect.h"
-#define TOVRIK_CLI_HAS_INSPECT 1
-#else
-#define TOVRIK_CLI_HAS_INSPECT 0
-#endif
+#include "scanner/options.h"
 
 namespace tovrik::cli {
 namespace {
@@ -51,23 +45,17 @@ base::Result<InspectedFile> InspectPath(const base::Context& ctx, const std::str
   o.Source = options.source;
   o.MaxFileBytes = options.maxFileBytes;
   o.IncludeStrategies = options.strategies;
-#if TOVRIK_CLI_HAS_INSPECT
   auto inspected = scanner::Inspect(ctx, path, o);
   if (!inspected.ok()) return inspected.error();
   InspectedFile f;
   f.Size = inspected->Size;
-  f.Content = std::string(inspected->Content.begin(), inspected->Content.end());
+  f.Content = std::move(inspected->Content);
   f.Language = inspected->Language;
   f.Strategy = inspected->Strategy;
   f.Generated = inspected->Generated;
   f.Vendored = inspected->Vendored;
   f.Binary = inspected->Binary;
   return f;
-#else
-  (void)ctx;
-  (void)path;
-  return base::NewError("single-file inspection is not available in this build");
-#endif
 }
 
 }  // namespace

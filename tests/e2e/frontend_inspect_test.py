@@ -8,7 +8,6 @@ import tempfile
 import unittest
 
 BIN = os.environ.get("TOVRIK_BIN", "")
-UNAVAILABLE = "single-file inspection is not available in this build"
 ANY = object()  # a language name left to the detection tables
 PNG = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01"
 
@@ -34,9 +33,6 @@ class PlainFiles(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.dir = self.tmp.name
-        probe = self.write("probe.txt", b"x\n")
-        if UNAVAILABLE in run([probe])[2]:
-            self.skipTest("single-file inspection is not part of this build")
 
     def tearDown(self):
         self.tmp.cleanup()

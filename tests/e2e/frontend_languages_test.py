@@ -122,10 +122,8 @@ class DirectoryOutput(unittest.TestCase):
     def test_zero_language_bytes(self):
         zero = os.path.join(self.tmp.name, "zero")
         write_tree(zero, {"empty.py": b"", ".gitattributes": b"*.py linguist-language=Python\n"})
-        code, out, err = run(["--json", "-b", zero])
-        if out == "{}\n":
-            self.skipTest("attribute overrides are not part of this build")
-        self.assertEqual((code, out, err), (0, '{"Python":{"size":0,"percentage":"NaN","files":["empty.py"]}}\n', ""))
+        want = '{"Python":{"size":0,"percentage":"NaN","files":["empty.py"]}}\n'
+        self.assertEqual(run(["--json", "-b", zero]), (0, want, ""))
         self.assertEqual(run([zero]), (0, "NaN%    0          Python\n", ""))
 
     def test_tree_size_zero_acts_as_one(self):
