@@ -23,6 +23,7 @@
 
 #include "base/bounded_heap.h"
 #include "base/error.h"
+#include "formats/inspect.h"
 #include "profile/report.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
@@ -35,8 +36,6 @@ inline constexpr int64_t kFiles = 4096;                 // candidates inspected
 inline constexpr int64_t kPathBytes = 2048;             // longest accepted path
 inline constexpr int64_t kOutputBytes = 16777216;       // budget of the observations
 inline constexpr int64_t kOutputReserve = 4096;         // of the budget, kept for the rest of the section
-inline constexpr int64_t kParserDepth = 64;
-inline constexpr int64_t kParserTokens = 65536;
 
 struct Source {
   std::string mode;         // "git" or "directory"
@@ -70,13 +69,6 @@ struct Coverage {
   int64_t prefix_reads = 0;
   int64_t omitted_files = 0;
   int64_t retained_observations = 0;
-};
-
-struct Evidence {
-  std::string format;
-  std::string basis;       // "extension_hint", "signature_match", "complete_validation" or "parsed_prefix"
-  std::string validation;  // what the claim rests on; left out when empty
-  bool operator==(const Evidence&) const = default;
 };
 
 struct Observation {

@@ -2,13 +2,22 @@
 // and bounded text, XML and JSON checks of the inspected window. Pure functions; safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "formats/census.h"
-
 namespace tovrik::formats {
+
+inline constexpr int64_t kParserDepth = 64;     // deepest nesting of a JSON or XML check
+inline constexpr int64_t kParserTokens = 65536;  // most tokens of a JSON or XML check
+
+struct Evidence {
+  std::string format;
+  std::string basis;       // "extension_hint", "signature_match", "complete_validation" or "parsed_prefix"
+  std::string validation;  // what the claim rests on; left out when empty
+  bool operator==(const Evidence&) const = default;
+};
 
 struct Inspection {
   std::vector<Evidence> evidence;
