@@ -127,11 +127,17 @@ Tokenizer::Tokenizer(std::string_view input, Options options) : input_(input), o
 
 Tokenizer::~Tokenizer() = default;
 
-base::Error Tokenizer::Fail(size_t at, std::string_view what, const base::Error& cause) {
+std::shared_ptr<const ErrorAt> Tokenizer::Where(size_t at) const {
   const size_t upto = std::min(at, input_.size());
   const size_t line = 1 + static_cast<size_t>(std::count(input_.begin(), input_.begin() + upto, '\n'));
+  return std::make_shared<ErrorAt>(at, line);
+}
+
+base::Error Tokenizer::Fail(size_t at, std::string_view what, const base::Error& cause) {
+  auto where = Where(at);
+  const size_t line = where->line;
   return base::WithDetail("xml syntax error on line " + std::to_string(line) + ": " + std::string(what),
-                          std::make_shared<ErrorAt>(at, line), cause);
+                          std::move(where), cause);
 }
 
 base::Error Tokenizer::FailEOF() { return Fail(input_.size(), "unexpected EOF", kErrUnexpectedEOF); }
@@ -150,7 +156,7 @@ base::Result<Token> Tokenizer::Next() {
   if (!err && t.kind != TokenKind::kEnd) {
     if (tokens_ >= options_.max_tokens) {
       err = base::WithDetail("xml: token count exceeds the limit of " + std::to_string(options_.max_tokens),
-                             std::make_shared<ErrorAt>(t.begin, 0), kErrTokenLimit);
+                             Where(t.begin), kErrTokenLimit);
     } else {
       ++tokens_;
     }
@@ -539,24 +545,24 @@ base::Error Tokenizer::CheckDeclaration(std::string_view content, size_t end) {
   const size_t at = end;
   if (has_version && version != "1.0") {
     return base::WithDetail("xml: unsupported version " + base::Quote(version) + "; only version 1.0 is supported",
-                            std::make_shared<ErrorAt>(at, 0), kErrVersion);
+                            Where(at), kErrVersion);
   }
   if (!has_encoding || base::EqualFoldASCII(encoding, "utf-8")) return base::Error();
   if (!options_.charset) {
     return base::WithDetail(
         "xml: encoding " + base::Quote(encoding) + " declared but no character-set conversion is available",
-        std::make_shared<ErrorAt>(at, 0), kErrEncoding);
+        Where(at), kErrEncoding);
   }
   if (converted_once_) {
     return base::WithDetail("xml: encoding " + base::Quote(encoding) + " declared after the text was converted",
-                            std::make_shared<ErrorAt>(at, 0), kErrEncoding);
+                            Where(at), kErrEncoding);
   }
   const std::string label(encoding);
   auto converted = options_.charset(label, input_.substr(end));
   if (!converted.ok()) {
     const base::Error cause = converted.error();
     return base::WithDetail("xml: encoding " + base::Quote(label) + ": " + cause.message(),
-                            std::make_shared<ErrorAt>(at, 0), cause);
+                            Where(at), cause);
   }
   std::string text;
   text.reserve(end + converted->size());
@@ -565,7 +571,7 @@ base::Error Tokenizer::CheckDeclaration(std::string_view content, size_t end) {
   if (text.size() > options_.max_input_bytes) {
     return base::WithDetail("xml: converted input of " + std::to_string(text.size()) +
                                 " bytes exceeds the limit of " + std::to_string(options_.max_input_bytes) + " bytes",
-                            std::make_shared<ErrorAt>(at, 0), kErrSizeLimit);
+                            Where(at), kErrSizeLimit);
   }
   converted_ = std::move(text);
   input_ = converted_;
@@ -650,13 +656,13 @@ base::Error Tokenizer::ScanStart(Token* t) {
     if (raw_.size() >= options_.max_attributes) {
       return base::WithDetail("xml: element has more than " + std::to_string(options_.max_attributes) +
                                   " attributes",
-                              std::make_shared<ErrorAt>(ab, 0), kErrAttributeLimit);
+                              Where(ab), kErrAttributeLimit);
     }
     raw_.push_back(ra);
   }
   if (open_.size() >= options_.max_depth) {
     return base::WithDetail("xml: element depth exceeds the limit of " + std::to_string(options_.max_depth),
-                            std::make_shared<ErrorAt>(begin, 0), kErrDepthLimit);
+                            Where(begin), kErrDepthLimit);
   }
   const std::string_view sv(scratch_);
   auto value_of = [&](const RawAttr& ra) {

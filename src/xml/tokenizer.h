@@ -61,6 +61,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -185,6 +186,7 @@ class Tokenizer {
   };
 
   base::Error Step(Token* t);
+  std::shared_ptr<const ErrorAt> Where(size_t at) const;
   base::Error Fail(size_t at, std::string_view what, const base::Error& cause = kErrSyntax);
   base::Error FailEOF();
   base::Error ScanText(Token* t);

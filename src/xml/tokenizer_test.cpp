@@ -218,6 +218,8 @@ TEST(TokenizerTest, Budgets) {
     ASSERT_FALSE(got.ok()) << c.input;
     EXPECT_TRUE(base::Is(got.error(), c.sentinel)) << got.error().message();
     EXPECT_TRUE(base::Is(got.error(), kErrLimit));
+    ASSERT_NE(base::As<ErrorAt>(got.error()), nullptr);
+    EXPECT_EQ(base::As<ErrorAt>(got.error())->line, 1u);
   }
   // At the limit everything passes.
   depth.max_depth = 3;
