@@ -378,7 +378,10 @@ TEST(FormatCensusTest, RealFilesOfThisMachine) {
                                  "open(\"data.json\", \"w\"))'"),
             0);
   dir.Write("src/Hello.java", "public class Hello { public static void main(String[] a) {} }\n");
-  const bool java = scanner::testing::Sh(dir.path(), "javac -d classes src/Hello.java") == 0;
+  const bool java = scanner::testing::Sh(dir.path(), "command -v javac") == 0;
+  if (java) {
+    ASSERT_EQ(scanner::testing::Sh(dir.path(), "javac -d classes src/Hello.java"), 0);
+  }
 
   auto one = ScanFormats(dir.path(), 1);
   ASSERT_TRUE(one.ok()) << one.error().message();
