@@ -22,9 +22,9 @@ struct PackFixture {
   std::vector<PackEntryInfo> entries;  // from git verify-pack -v
 };
 
-// One repository and its packs, built once per test program.
+// One repository and its packs, built once per machine (see CachedFixtureDir) and loaded once per process.
 struct RepoFixture {
-  TempDir dir;
+  std::string root;
   std::string repo;
   std::map<std::string, std::pair<std::string, std::string>> objects;  // id -> (type, content)
   PackFixture ofs, ref, deep, large_offsets;
@@ -36,8 +36,29 @@ struct RepoFixture {
 
  private:
   RepoFixture() {
-    repo = dir / "r";
-    Sh(dir.path(), "git init -q r");
+    root = CachedFixtureDir("history", {__FILE__, std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/test_fixture.h"},
+                            [](const std::string& dir) { Build(dir); });
+    repo = root + "/r";
+    std::string batch = ReadFileBytes(root + "/batch.txt");
+    size_t pos = 0;
+    while (pos < batch.size()) {
+      size_t nl = batch.find('\n', pos);
+      std::string head = batch.substr(pos, nl - pos);
+      size_t s1 = head.find(' '), s2 = head.rfind(' ');
+      std::string id = head.substr(0, s1), type = head.substr(s1 + 1, s2 - s1 - 1);
+      size_t size = std::stoul(head.substr(s2 + 1));
+      objects[id] = {type, batch.substr(nl + 1, size)};
+      pos = nl + 1 + size + 1;
+    }
+    ofs = Load("ofs");
+    ref = Load("ref");
+    deep = Load("deep");
+    large_offsets = Load("large");
+  }
+
+  static void Build(const std::string& dir) {
+    const std::string repo = dir + "/r";
+    Sh(dir, "git init -q r");
     // Sixty commits: a growing text file, a 150 KB binary file edited in place (copies of 64 KiB and more), and a
     // file that flips between two forms.
     Sh(repo,
@@ -54,38 +75,24 @@ struct RepoFixture {
        "    subprocess.check_call(['git','add','-A'])\n"
        "    subprocess.check_call(['git','commit','-qm','c%d' % i])\n"
        "PY");
-    std::string batch = Sh(repo, "git cat-file --batch-all-objects --batch");
-    size_t pos = 0;
-    while (pos < batch.size()) {
-      size_t nl = batch.find('\n', pos);
-      std::string head = batch.substr(pos, nl - pos);
-      size_t s1 = head.find(' '), s2 = head.rfind(' ');
-      std::string id = head.substr(0, s1), type = head.substr(s1 + 1, s2 - s1 - 1);
-      size_t size = std::stoul(head.substr(s2 + 1));
-      objects[id] = {type, batch.substr(nl + 1, size)};
-      pos = nl + 1 + size + 1;
-    }
+    Sh(repo, "git cat-file --batch-all-objects --batch > ../batch.txt");
     Sh(repo, "mkdir -p ../packs");
     Sh(repo, "git repack -adfq && cp .git/objects/pack/*.pack ../packs/ofs.pack && cp .git/objects/pack/*.idx "
              "../packs/ofs.idx");
-    ofs = Load("ofs");
     Sh(repo, "git rev-list --objects --all | git pack-objects -q --window=50 ../packs/refx >/dev/null && "
              "mv ../packs/refx-*.pack ../packs/ref.pack && mv ../packs/refx-*.idx ../packs/ref.idx");
-    ref = Load("ref");
     Sh(repo, "git repack -adfq --depth=4095 --window=250 && cp .git/objects/pack/*.pack ../packs/deep.pack && "
              "cp .git/objects/pack/*.idx ../packs/deep.idx");
-    deep = Load("deep");
-    Sh(dir / "packs", "cp ofs.pack large.pack && git index-pack --index-version=2,0x40 -o large.idx large.pack "
-                      ">/dev/null");
-    large_offsets = Load("large");
+    Sh(dir + "/packs", "cp ofs.pack large.pack && git index-pack --index-version=2,0x40 -o large.idx large.pack "
+                       ">/dev/null");
+    Sh(repo, "for p in ofs ref deep large; do git verify-pack -v ../packs/$p.idx > ../packs/$p.verify; done");
   }
 
   PackFixture Load(const std::string& name) {
     PackFixture p;
-    p.pack_path = dir / ("packs/" + name + ".pack");
-    p.idx_path = dir / ("packs/" + name + ".idx");
-    std::string out = Sh(repo, "git verify-pack -v " + ShellQuote(p.idx_path));
-    std::istringstream lines(out);
+    p.pack_path = root + "/packs/" + name + ".pack";
+    p.idx_path = root + "/packs/" + name + ".idx";
+    std::istringstream lines(ReadFileBytes(root + "/packs/" + name + ".verify"));
     std::string line;
     while (std::getline(lines, line)) {
       std::istringstream f(line);

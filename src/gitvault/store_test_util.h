@@ -20,10 +20,9 @@ struct OracleObject {
 };
 using Oracle = std::map<std::string, OracleObject>;  // id -> object
 
-// Every object git lists for the repository (alternates included), with its type and content.
-inline Oracle CatFileAll(const std::string& git_dir) {
+// The output of git cat-file --batch.
+inline Oracle ParseBatch(const std::string& batch) {
   Oracle out;
-  std::string batch = Sh(git_dir, "git --git-dir=. cat-file --batch-all-objects --batch");
   size_t pos = 0;
   while (pos < batch.size()) {
     size_t nl = batch.find('\n', pos);
@@ -36,22 +35,20 @@ inline Oracle CatFileAll(const std::string& git_dir) {
   return out;
 }
 
+// Every object git lists for the repository (alternates included), with its type and content.
+inline Oracle CatFileAll(const std::string& git_dir) {
+  return ParseBatch(Sh(git_dir, "git --git-dir=. cat-file --batch-all-objects --batch"));
+}
+
 struct MadePack {
   std::string pack_id;
   std::vector<std::string> ids;  // entry ids in pack order
 };
 
-// Writes `prefix`.pack and `prefix`.idx in `dir` for each (prefix, JSON list of entries) pair, with one run of
-// testdata/mkpack.py (see there for the entry forms).
-inline std::map<std::string, MadePack> MakePacks(const std::string& dir,
-                                                 const std::vector<std::pair<std::string, std::string>>& packs) {
-  std::string args;
-  for (const auto& [prefix, json] : packs) {
-    WriteFileBytes(dir + "/" + prefix + ".json", json);
-    args += " " + ShellQuote(prefix + ".json") + " " + ShellQuote(prefix);
-  }
-  std::string out =
-      Sh(dir, "python3 " + ShellQuote(std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/testdata/mkpack.py") + args);
+inline std::string MkpackScript() { return std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/testdata/mkpack.py"; }
+
+// What the pack writer printed: per pack, "== prefix", the pack id and the entry ids.
+inline std::map<std::string, MadePack> ParseMadePacks(const std::string& out) {
   std::map<std::string, MadePack> made;
   std::istringstream lines(out);
   MadePack* cur = nullptr;
@@ -66,6 +63,32 @@ inline std::map<std::string, MadePack> MakePacks(const std::string& dir,
   }
   return made;
 }
+
+// Writes `prefix`.pack and `prefix`.idx in `dir` for each (prefix, JSON list of entries) pair, with one run of
+// testdata/mkpack.py (see there for the entry forms); its report is kept in `dir`/made.txt.
+inline std::map<std::string, MadePack> MakePacks(const std::string& dir,
+                                                 const std::vector<std::pair<std::string, std::string>>& packs) {
+  std::string args;
+  for (const auto& [prefix, json] : packs) {
+    WriteFileBytes(dir + "/" + prefix + ".json", json);
+    args += " " + ShellQuote(prefix + ".json") + " " + ShellQuote(prefix);
+  }
+  std::string out = Sh(dir, "python3 " + ShellQuote(MkpackScript()) + args);
+  WriteFileBytes(dir + "/made.txt", out);
+  return ParseMadePacks(out);
+}
+
+// The packs of `specs`, written once per machine for the recipe in `recipe_file` (see CachedFixtureDir).
+struct CachedPacks {
+  std::string dir;
+  std::map<std::string, MadePack> made;
+  CachedPacks(const std::string& name, const std::string& recipe_file,
+              const std::function<std::vector<std::pair<std::string, std::string>>()>& specs) {
+    dir = CachedFixtureDir(name, {recipe_file, MkpackScript()},
+                           [&](const std::string& d) { (void)MakePacks(d, specs()); });
+    made = ParseMadePacks(ReadFileBytes(dir + "/made.txt"));
+  }
+};
 
 inline MadePack MakePack(const std::string& dir, const std::string& prefix, const std::string& json) {
   return MakePacks(dir, {{prefix, json}})[prefix];

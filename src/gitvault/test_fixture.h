@@ -1,16 +1,20 @@
 // Test helpers: temporary directories and the git command line as an oracle. Tests only.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tovrik::gitvault::testing {
 
@@ -64,6 +68,38 @@ inline std::string Sh(const std::string& dir, const std::string& cmd) {
   int rc = ::pclose(p);
   if (rc != 0) throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + cmd);
   return out;
+}
+
+// A fixture directory built once and kept for the test processes that follow: ctest runs every test in a process
+// of its own, so a static fixture alone would be rebuilt per test. The directory is named by `name` and a hash of
+// the files in `recipe_files` (the sources that describe how it is built), so editing a recipe rebuilds it.
+// Processes that need it at the same time wait on a lock; the build happens in place (repositories made there
+// may record absolute paths) and a marker written last tells a complete directory from an interrupted one.
+inline std::string CachedFixtureDir(const std::string& name, const std::vector<std::string>& recipe_files,
+                                    const std::function<void(const std::string& dir)>& build) {
+  std::string key;
+  for (const auto& f : recipe_files) key += f + "\n" + ReadFileBytes(f) + "\n";
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(key));
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tovrik-fixtures-" +
+                     std::to_string(::getuid());
+  std::filesystem::create_directories(root);
+  std::string dir = root + "/" + name + "-" + hex;
+  std::string marker = dir + "/.complete";
+  if (std::filesystem::exists(marker)) return dir;
+  int lock = ::open((dir + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock fixture " + dir);
+  struct Unlock {
+    int fd;
+    ~Unlock() { ::close(fd); }
+  } unlock{lock};
+  if (std::filesystem::exists(marker)) return dir;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  build(dir);
+  WriteFileBytes(marker, "");
+  return dir;
 }
 
 }  // namespace tovrik::gitvault::testing

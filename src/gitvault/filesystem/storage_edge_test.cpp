@@ -18,26 +18,23 @@ using namespace tovrik::gitvault::testing;  // NOLINT
 
 std::string BlobJson(const std::string& text) { return R"([{"kind":"blob","text":")" + text + R"("}])"; }
 
-// The packs of this file, written once.
+// The packs of this file, written once per machine.
 struct EdgePacks {
-  TempDir dir;
-  std::map<std::string, MadePack> made;
+  CachedPacks packs{"edge-packs", __FILE__, [] {
+                      return std::vector<std::pair<std::string, std::string>>{
+                          {"a", BlobJson("in pack a")},
+                          {"b", BlobJson("in pack b")},
+                          {"c", BlobJson("in pack c")},
+                          {"many", R"([{"kind":"blob","text":"first entry"},)"
+                                   R"({"kind":"blob","text":")" + std::string(3000, 'm') + R"("},)"
+                                   R"({"kind":"blob","text":"last entry"}])"}};
+                    }};
   static EdgePacks& Get() {
     static EdgePacks* p = new EdgePacks();
     return *p;
   }
-  std::string Prefix(const std::string& name) const { return dir / name; }
-  const MadePack& operator[](const std::string& name) const { return made.at(name); }
-
- private:
-  EdgePacks() {
-    made = MakePacks(dir.path(), {{"a", BlobJson("in pack a")},
-                                  {"b", BlobJson("in pack b")},
-                                  {"c", BlobJson("in pack c")},
-                                  {"many", R"([{"kind":"blob","text":"first entry"},)"
-                                           R"({"kind":"blob","text":")" + std::string(3000, 'm') + R"("},)"
-                                           R"({"kind":"blob","text":"last entry"}])"}});
-  }
+  std::string Prefix(const std::string& name) const { return packs.dir + "/" + name; }
+  const MadePack& operator[](const std::string& name) const { return packs.made.at(name); }
 };
 
 std::shared_ptr<platform::MemFileSystem> GitDir() {

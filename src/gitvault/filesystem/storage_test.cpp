@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/strings.h"
+
 #include <set>
 
 #include "gitvault/format/packfile/packfile.h"
@@ -17,9 +19,9 @@ using plumbing::NewHash;
 using plumbing::ObjectType;
 using namespace tovrik::gitvault::testing;  // NOLINT
 
-// Repositories made by git, built once for the whole test program.
+// Repositories made by git, built once per machine (see CachedFixtureDir).
 struct StoreRepos {
-  TempDir dir;
+  std::string root;
   std::string src, wt, alt, quar, bare, multi, ofs, ref;
   Oracle quar_oracle;
 
@@ -30,8 +32,32 @@ struct StoreRepos {
 
  private:
   StoreRepos() {
-    src = dir / "src";
-    Sh(dir.path(), "git init -q -b main src");
+    RepoFixture& history = RepoFixture::Get();
+    root = CachedFixtureDir("stores", {__FILE__, history.root + "/batch.txt"}, [&](const std::string& dir) {
+      Build(dir, history);
+    });
+    src = root + "/src";
+    wt = root + "/wt";
+    alt = root + "/alt";
+    quar = root + "/quar";
+    bare = root + "/bare.git";
+    multi = root + "/multi";
+    ofs = root + "/ofs.git";
+    ref = root + "/ref.git";
+    quar_oracle = ParseBatch(ReadFileBytes(root + "/quar-oracle.txt"));
+  }
+
+ public:
+  // git cat-file's view of a Git directory of the fixture, taken when it was built.
+  Oracle OracleOf(const std::string& git_dir) const {
+    return ParseBatch(ReadFileBytes(root + "/" + base::ReplaceAll(git_dir.substr(root.size() + 1), "/", "_") + ".oracle"));
+  }
+
+ private:
+
+  static void Build(const std::string& dir, RepoFixture& history) {
+    const std::string src = dir + "/src";
+    Sh(dir, "git init -q -b main src");
     Sh(src,
        "git config gc.auto 0 && mkdir -p sub/deeper && printf 'one\\n' > a.txt && printf 'b\\n' > sub/deeper/b.txt && "
        "printf '#!/bin/sh\\n' > run.sh && chmod +x run.sh && ln -s a.txt link && "
@@ -40,41 +66,34 @@ struct StoreRepos {
        "git add -A && git commit -qm first && printf 'two\\n' >> a.txt && git commit -qam second && "
        "git tag -a v1 -m 'release one' && git tag light");
     // A copy whose newest commit and tree sit in a quarantine directory only.
-    quar = dir / "quar";
-    Sh(dir.path(), "cp -r src quar");
-    quar_oracle = CatFileAll(quar + "/.git");
-    Sh(quar,
+    Sh(dir, "cp -r src quar && git --git-dir=quar/.git cat-file --batch-all-objects --batch > quar-oracle.txt");
+    Sh(dir + "/quar",
        "for id in $(git rev-parse HEAD HEAD^{tree}); do d=.git/objects/incoming-7/$(echo $id | cut -c1-2); "
        "mkdir -p $d && mv .git/objects/$(echo $id | cut -c1-2)/$(echo $id | cut -c3-) $d/; done");
     // A bare clone (packed by the clone) without a config file.
-    bare = dir / "bare.git";
-    Sh(dir.path(), "git clone -q --bare --no-local src bare.git && rm bare.git/config");
+    Sh(dir, "git clone -q --bare --no-local src bare.git && rm bare.git/config");
     // Objects borrowed through an alternates file naming a directory inside the Git directory.
-    alt = dir / "alt";
-    Sh(dir.path(), "git clone -q --shared src alt && mkdir alt/.git/altrepo && cp -r src/.git/objects "
-                   "alt/.git/altrepo/objects && echo ../altrepo/objects > alt/.git/objects/info/alternates");
-    Sh(alt, "git config gc.auto 0 && printf 'own\\n' > own.txt && git add own.txt && git commit -qm own");
+    Sh(dir, "git clone -q --shared src alt && mkdir alt/.git/altrepo && cp -r src/.git/objects "
+            "alt/.git/altrepo/objects && echo ../altrepo/objects > alt/.git/objects/info/alternates");
+    Sh(dir + "/alt", "git config gc.auto 0 && printf 'own\\n' > own.txt && git add own.txt && git commit -qm own");
     // A linked worktree with a commit of its own.
-    wt = dir / "wt";
     Sh(src, "git worktree add -q ../wt -b wtb");
-    Sh(wt, "printf 'wt\\n' > w.txt && git add w.txt && git commit -qm 'in worktree'");
+    Sh(dir + "/wt", "printf 'wt\\n' > w.txt && git add w.txt && git commit -qm 'in worktree'");
     // Three packs, one per commit.
-    multi = dir / "multi";
-    Sh(dir.path(), "git init -q -b main multi");
-    Sh(multi, "git config gc.auto 0 && for i in 1 2 3; do echo $i > f$i && git add f$i && git commit -qm c$i && "
-              "git repack -dq; done");
+    Sh(dir, "git init -q -b main multi");
+    Sh(dir + "/multi", "git config gc.auto 0 && for i in 1 2 3; do echo $i > f$i && git add f$i && "
+                       "git commit -qm c$i && git repack -dq; done");
     // Bare directories holding the offset-delta and reference-delta packs of the history fixture.
-    RepoFixture& history = RepoFixture::Get();
-    ofs = InstallBare("ofs.git", history.ofs);
-    ref = InstallBare("ref.git", history.ref);
-  }
-
-  std::string InstallBare(const std::string& name, const PackFixture& pack) {
-    std::string git_dir = dir / name;
-    Sh(dir.path(), "git init -q --bare " + name);
-    std::string id = Sh(dir.path(), "tail -c 20 " + ShellQuote(pack.pack_path) + " | od -An -tx1 | tr -d ' \\n'");
-    InstallPack(git_dir, pack.pack_path.substr(0, pack.pack_path.size() - 5), id);
-    return git_dir;
+    for (const auto& [name, pack] : {std::pair{"ofs.git", &history.ofs}, std::pair{"ref.git", &history.ref}}) {
+      Sh(dir, std::string("git init -q --bare ") + name);
+      std::string id = Sh(dir, "tail -c 20 " + ShellQuote(pack->pack_path) + " | od -An -tx1 | tr -d ' \\n'");
+      InstallPack(dir + "/" + name, pack->pack_path.substr(0, pack->pack_path.size() - 5), id);
+    }
+    for (std::string git_dir : {"src/.git", "bare.git", "ofs.git", "ref.git", "multi/.git", "alt/.git"}) {
+      Sh(dir + "/" + git_dir, "git --git-dir=. cat-file --batch-all-objects --batch > ../" +
+                                  std::string(git_dir.find('/') == std::string::npos ? "" : "../") +
+                                  base::ReplaceAll(git_dir, "/", "_") + ".oracle");
+    }
   }
 };
 
@@ -128,7 +147,7 @@ std::unique_ptr<Storage> Open(const std::string& git_dir, Options o = LaneOption
 
 TEST(StoreOracleTest, LooseObjects) {
   auto& r = StoreRepos::Get();
-  Oracle oracle = CatFileAll(r.src + "/.git");
+  Oracle oracle = r.OracleOf(r.src + "/.git");
   auto s = Open(r.src + "/.git");
   CheckStore(*s, oracle);
   // The 200,000-byte blob is above the threshold: handed out unread, as the directory's lazily read object.
@@ -146,7 +165,7 @@ TEST(StoreOracleTest, LooseObjects) {
 
 TEST(StoreOracleTest, PackedBareRepositoryWithoutConfig) {
   auto& r = StoreRepos::Get();
-  Oracle oracle = CatFileAll(r.bare);
+  Oracle oracle = r.OracleOf(r.bare);
   auto s = Open(r.bare);
   CheckStore(*s, oracle);
   auto cfg = s->Config();
@@ -158,7 +177,7 @@ TEST(StoreOracleTest, OffsetAndReferenceDeltaPacks) {
   auto& r = StoreRepos::Get();
   for (const std::string& git_dir : {r.ofs, r.ref}) {
     SCOPED_TRACE(git_dir);
-    CheckStore(*Open(git_dir), CatFileAll(git_dir));
+    CheckStore(*Open(git_dir), r.OracleOf(git_dir));
   }
 }
 
@@ -167,7 +186,8 @@ TEST(StoreOracleTest, DeepChainsReadWholeAndStreamed) {
   // settings (objects over 128 KiB streamed, deltas through the delta task), once with every object read whole
   // and every pack opened for one lookup.
   const std::string git_dir = RepoFixture::Get().repo + "/.git";
-  Oracle oracle = CatFileAll(git_dir);
+  Oracle oracle;
+  for (const auto& [id, obj] : RepoFixture::Get().objects) oracle[id] = {obj.first, obj.second};
   CheckStore(*Open(git_dir), oracle);
   CheckStore(*Open(git_dir, Options{}), oracle, {.iterate = false});
 }
@@ -177,7 +197,7 @@ TEST(StoreOracleTest, SeveralPacksThroughATwoSlotRing) {
   Options o = LaneOptions();
   o.MaxOpenDescriptors = 2;
   auto s = Open(r.multi + "/.git", o);
-  CheckStore(*s, CatFileAll(r.multi + "/.git"));
+  CheckStore(*s, r.OracleOf(r.multi + "/.git"));
   EXPECT_EQ(s->Objects().OpenPackCount(), 2u);
   EXPECT_FALSE(s->Close());
   EXPECT_EQ(s->Objects().OpenPackCount(), 0u);
@@ -188,7 +208,7 @@ TEST(StoreOracleTest, LinkedWorktree) {
   auto common = OsFs(r.src + "/.git");
   auto own = OsFs(r.src + "/.git/worktrees/wt");
   auto s = NewStorageWithOptions(dotgit::NewRepositoryFilesystem(own, common), NewCache(), LaneOptions());
-  CheckStore(*s, CatFileAll(r.src + "/.git"));
+  CheckStore(*s, r.OracleOf(r.src + "/.git"));
   auto head = s->Reference(plumbing::HEAD);
   ASSERT_TRUE(head.ok()) << head.error().message();
   EXPECT_EQ((*head)->Target().String(), "refs/heads/wtb");
@@ -202,7 +222,7 @@ TEST(StoreOracleTest, LinkedWorktree) {
 
 TEST(StoreOracleTest, Alternates) {
   auto& r = StoreRepos::Get();
-  Oracle all = CatFileAll(r.alt + "/.git");
+  Oracle all = r.OracleOf(r.alt + "/.git");
   auto s = Open(r.alt + "/.git");
   CheckStore(*s, all, {.iterate = false});
   // Iteration lists the repository's own objects only.

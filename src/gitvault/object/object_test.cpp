@@ -221,7 +221,6 @@ TEST(TreeDecodeTest, ModesAndEntryChecks) {
 // A repository with merges, signed and annotated tags, odd headers and every kind of tree entry; git log,
 // git for-each-ref, git ls-tree and the raw tag objects are the oracles.
 struct DecoderRepo {
-  TempDir dir;
   std::string repo;
   static DecoderRepo& Get() {
     static DecoderRepo* r = new DecoderRepo();
@@ -230,8 +229,11 @@ struct DecoderRepo {
 
  private:
   DecoderRepo() {
-    repo = dir / "r";
-    Sh(dir.path(), "git init -q -b main r");
+    repo = CachedFixtureDir("decoders", {__FILE__}, [](const std::string& dir) { Build(dir); }) + "/r";
+  }
+  static void Build(const std::string& dir) {
+    const std::string repo = dir + "/r";
+    Sh(dir, "git init -q -b main r");
     Sh(repo,
        "git config gc.auto 0; sign=; if command -v ssh-keygen >/dev/null && ssh-keygen -q -t ed25519 -N '' -f "
        "../key; then git config gpg.format ssh && git config user.signingkey ../key.pub && sign=-S; fi; "

@@ -16,7 +16,7 @@ using namespace tovrik::gitvault::testing;  // NOLINT
 
 // A pack written from entries, served from memory so that every open is counted.
 struct TestPack {
-  std::shared_ptr<TempDir> dir;
+  std::string dir;
   std::string prefix;
   MadePack made;
   std::shared_ptr<platform::MemFileSystem> fs = std::make_shared<platform::MemFileSystem>();
@@ -24,11 +24,11 @@ struct TestPack {
   std::shared_ptr<cache::Object> cache = NewCache();
   std::string pack_bytes;
 
-  TestPack(std::shared_ptr<TempDir> d, std::string name, MadePack m)
+  TestPack(std::string d, std::string name, MadePack m)
       : dir(std::move(d)), prefix(std::move(name)), made(std::move(m)) {
-    pack_bytes = ReadFileBytes(*dir / (prefix + ".pack"));
+    pack_bytes = ReadFileBytes(dir + "/" + prefix + ".pack");
     fs->AddFile("p.pack", pack_bytes);
-    std::string idx_bytes = ReadFileBytes(*dir / (prefix + ".idx"));
+    std::string idx_bytes = ReadFileBytes(dir + "/" + prefix + ".idx");
     ioutil::BytesReader r(idx_bytes);
     base::Error err = idxfile::Decoder(&r).Decode(idx.get());
     if (err) throw std::runtime_error(err.message());
@@ -100,9 +100,8 @@ std::vector<std::pair<std::string, std::string>> AllSpecs() {
 
 // A fresh reader state (file system, index, cache) over one of the packs.
 std::unique_ptr<TestPack> P(const std::string& name) {
-  static auto* dir = new std::shared_ptr<TempDir>(std::make_shared<TempDir>());
-  static auto* made = new std::map<std::string, MadePack>(MakePacks((*dir)->path(), AllSpecs()));
-  return std::make_unique<TestPack>(*dir, name, made->at(name));
+  static auto* packs = new CachedPacks("reader-packs", __FILE__, AllSpecs);
+  return std::make_unique<TestPack>(packs->dir, name, packs->made.at(name));
 }
 
 TEST(PackReaderTest, SmallEntriesAtLookupLargerOnesLazily) {
@@ -267,9 +266,10 @@ TEST(PackReaderTest, StreamedDeltaOutlivesItsPackAndStopsEarly) {
 // a cycle of reference deltas.
 TEST(PackReaderTest, DeltaChainLimit) {
   auto ok = P("chain-4095");
-  const std::string repo = *ok->dir / "r.git";
-  Sh(ok->dir->path(), "git init -q --bare r.git");
-  InstallPack(repo, *ok->dir / ok->prefix, ok->made.pack_id);
+  TempDir tmp;
+  const std::string repo = tmp / "r.git";
+  Sh(tmp.path(), "git init -q --bare r.git");
+  InstallPack(repo, ok->dir + "/" + ok->prefix, ok->made.pack_id);
   const std::string last = ok->made.ids.back();
   const std::string oracle = Sh(repo, "git --git-dir=. cat-file -p " + last);
   auto obj = ok->Open()->Get(NewHash(last));
