@@ -165,29 +165,36 @@ class Walker {
   }
 
   base::Result<std::vector<ListedEntry>> readDirectory(const std::string& dir) {
-    auto list = fs_.ReadDir(dir);
-    if (!list.ok()) return Stop(kStopUnreadable);
-    std::sort(list->begin(), list->end(),
-              [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
     std::vector<ListedEntry> out;
-    out.reserve(list->size());
-    for (auto& e : *list) {
-      ListedEntry le;
-      le.name = std::move(e.name);
-      if (le.name == ".git" || !NameSupported(le.name)) {
-        out.push_back(std::move(le));  // passed over by the walk; no metadata needed
-        continue;
+    if (root_.listDir) {
+      auto list = root_.listDir(dir);
+      if (!list.ok()) return Stop(kStopUnreadable);
+      out.reserve(list->size());
+      for (auto& e : *list) out.push_back(ListedEntry{std::move(e.name), e.info, false});
+    } else {
+      auto list = fs_.ReadDir(dir);
+      if (!list.ok()) return Stop(kStopUnreadable);
+      out.reserve(list->size());
+      for (auto& e : *list) {
+        ListedEntry le;
+        le.name = std::move(e.name);
+        if (e.type == platform::FileType::kDirectory) {
+          le.info.type = platform::FileType::kDirectory;
+        } else if (le.name != ".git" && NameSupported(le.name)) {
+          auto info = fs_.Lstat(Join(dir, le.name));
+          if (!info.ok()) return Stop(kStopUnreadable);
+          le.info = *info;
+        }
+        out.push_back(std::move(le));
       }
-      std::string path = Join(dir, le.name);
-      if (e.type == platform::FileType::kDirectory) {
-        le.info.type = platform::FileType::kDirectory;
-      } else {
-        auto info = fs_.Lstat(path);
-        if (!info.ok()) return Stop(kStopUnreadable);
-        le.info = *info;
+    }
+    std::sort(out.begin(), out.end(), [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+    if (filtered_) {
+      for (auto& e : out) {
+        if (e.info.IsDirectory() && e.name != ".git" && NameSupported(e.name)) {
+          e.hasDotGit = fs_.Lstat(Join(dir, e.name) + "/.git").ok();
+        }
       }
-      if (filtered_ && le.info.IsDirectory()) le.hasDotGit = fs_.Lstat(path + "/.git").ok();
-      out.push_back(std::move(le));
     }
     return out;
   }

@@ -371,7 +371,7 @@ TEST(Digest, InMemoryTreeMatchesGitHashes) {
   auto mem = std::make_shared<platform::MemFileSystem>();
   mem->AddFile("x/y/f", "one\n");
   mem->AddFile("g", "two\n", 0755);
-  Root root{mem, nullptr};
+  Root root{mem, nullptr, nullptr};
   auto r = Compute(base::Context::Background(), root, {"", std::string(kScopeRaw), 0, 0, 1});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->TreeID, Digest(t.path(), {"", std::string(kScopeRaw), 0, 0, 1}).TreeID);

@@ -1,11 +1,13 @@
 #include "treehash/root.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -32,13 +34,18 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
 
  private:
   int fd_;
 };
 
-base::Error Errno(int err, std::string_view path) {
-  std::string ctx = "readlink " + std::string(path);
+base::Error Errno(int err, std::string_view path, std::string_view op = "readlink") {
+  std::string ctx = std::string(op) + " " + (path.empty() ? std::string(".") : std::string(path));
   if (err == ENOENT) return base::Wrap(platform::ErrNotExist, ctx);
   if (err == ELOOP || err == EXDEV) return base::Wrap(platform::ErrSymlink, ctx);
   if (err == EACCES || err == EPERM) return base::Wrap(platform::ErrPermission, ctx);
@@ -46,8 +53,9 @@ base::Error Errno(int err, std::string_view path) {
 }
 
 // Opens the directory `rel` below `root` with no link followed on the way: openat2 where the kernel has it,
-// else one O_NOFOLLOW step per component.
-base::Result<Fd> OpenDirBeneath(int root, const std::vector<std::string_view>& parts, std::string_view path) {
+// else one O_NOFOLLOW step per component. `readable` opens it for listing, else as a path handle.
+base::Result<Fd> OpenDirBeneath(int root, const std::vector<std::string_view>& parts, std::string_view path,
+                                bool readable = false) {
   std::string rel;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i) rel.push_back('/');
@@ -56,7 +64,8 @@ base::Result<Fd> OpenDirBeneath(int root, const std::vector<std::string_view>& p
   if (rel.empty()) rel = ".";
   struct open_how how;
   std::memset(&how, 0, sizeof how);
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+  int last_flags = (readable ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+  how.flags = static_cast<uint64_t>(last_flags);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   long fd;
   do {
@@ -66,13 +75,63 @@ base::Result<Fd> OpenDirBeneath(int root, const std::vector<std::string_view>& p
   if (errno != ENOSYS && errno != EPERM) return Errno(errno == ENOTDIR ? ELOOP : errno, path);
   Fd cur(::fcntl(root, F_DUPFD_CLOEXEC, 0));
   if (cur.get() < 0) return Errno(errno, path);
-  for (auto part : parts) {
-    std::string name(part);
-    Fd next(::openat(cur.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string name(parts[i]);
+    int flags = i + 1 == parts.size() ? last_flags : (O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    Fd next(::openat(cur.get(), name.c_str(), flags));
     if (next.get() < 0) return Errno(errno == ENOTDIR ? ELOOP : errno, path);
     cur = std::move(next);
   }
+  if (parts.empty() && readable) {
+    Fd d(::openat(root, ".", last_flags));
+    if (d.get() < 0) return Errno(errno, path);
+    return d;
+  }
   return cur;
+}
+
+platform::FileType TypeOf(mode_t m) {
+  if (S_ISREG(m)) return platform::FileType::kRegular;
+  if (S_ISDIR(m)) return platform::FileType::kDirectory;
+  if (S_ISLNK(m)) return platform::FileType::kSymlink;
+  if (S_ISFIFO(m)) return platform::FileType::kFifo;
+  if (S_ISSOCK(m)) return platform::FileType::kSocket;
+  if (S_ISCHR(m) || S_ISBLK(m)) return platform::FileType::kDevice;
+  return platform::FileType::kOther;
+}
+
+base::Result<std::vector<ListedInfo>> ListBeneath(int root, std::string_view path) {
+  TOVRIK_ASSIGN_OR_RETURN(auto parts, platform::SplitPath(path));
+  TOVRIK_ASSIGN_OR_RETURN(Fd d, OpenDirBeneath(root, parts, path, true));
+  DIR* dir = ::fdopendir(d.get());
+  if (dir == nullptr) return Errno(errno, path, "readdir");
+  (void)d.release();
+  std::vector<ListedInfo> out;
+  base::Error err;
+  errno = 0;
+  while (struct dirent* e = ::readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      err = Errno(errno, std::string(path) + "/" + std::string(name), "lstat");
+      break;
+    }
+    ListedInfo li;
+    li.name = std::string(name);
+    li.info.type = TypeOf(st.st_mode);
+    bool sized = li.info.type == platform::FileType::kRegular || li.info.type == platform::FileType::kSymlink;
+    li.info.size = sized ? st.st_size : 0;
+    li.info.mode = st.st_mode & 07777;
+    li.info.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.push_back(std::move(li));
+    errno = 0;
+  }
+  if (!err && errno != 0) err = Errno(errno, path, "readdir");
+  ::closedir(dir);
+  if (err) return err;
+  std::sort(out.begin(), out.end(), [](const ListedInfo& a, const ListedInfo& b) { return a.name < b.name; });
+  return out;
 }
 
 }  // namespace
@@ -101,6 +160,7 @@ base::Result<Root> OpenRoot(const std::string& dir) {
     buf.resize(static_cast<size_t>(n));
     return buf;
   };
+  root.listDir = [root_fd](std::string_view path) { return ListBeneath(root_fd->get(), path); };
   return root;
 }
 

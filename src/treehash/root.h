@@ -20,9 +20,19 @@ using LinkReader = std::function<base::Result<std::string>(std::string_view path
 inline const base::Error ErrLinkTargetTooLong = base::NewSentinel("symbolic link target too long");
 inline const base::Error ErrNoLinkReader = base::NewSentinel("symbolic links cannot be read below this root");
 
+// One directory entry with its metadata, links not followed.
+struct ListedInfo {
+  std::string name;
+  platform::FileInfo info;
+};
+// Lists a root-relative directory with every entry's metadata in one pass (what ReadDir and an Lstat per entry
+// give, for a fraction of the system calls), sorted by name in byte order.
+using DirLister = std::function<base::Result<std::vector<ListedInfo>>(std::string_view path)>;
+
 struct Root {
   std::shared_ptr<platform::FileSystem> fs;
   LinkReader readLink;  // may be empty: every link read then fails with ErrNoLinkReader
+  DirLister listDir;    // may be empty: fs.ReadDir and fs.Lstat serve instead
 };
 
 // A root over the directory `dir` on disk (made absolute), confined as platform::NewOSFileSystem confines.

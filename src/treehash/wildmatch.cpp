@@ -12,6 +12,9 @@ using R = WildResult;
 // the nesting is bounded: a pattern with more star groups than this matches nothing rather than exhausting the
 // stack of the thread that walks.
 constexpr int kMaxStarDepth = 4096;
+// Patterns made of many "**/" components can make the backtracking exponential in the number of components. The
+// tries of one match are bounded; a match that needs more gives no match. No pattern a person writes comes near.
+constexpr int64_t kMaxTries = int64_t{1} << 20;
 
 bool IsGlobSpecial(uint8_t c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 
@@ -19,9 +22,11 @@ struct Pattern {
   const uint8_t* begin;
   const uint8_t* end;
   bool pathname;
+  mutable int64_t tries = 0;
 };
 
 R DoWild(const Pattern& pat, const uint8_t* p, const uint8_t* t, const uint8_t* te, int depth) {
+  if (++pat.tries > kMaxTries) return R::kAbortAll;
   const uint8_t* pe = pat.end;
   for (; p < pe; ++p, ++t) {
     uint8_t pc = *p;
@@ -157,7 +162,7 @@ R DoWild(const Pattern& pat, const uint8_t* p, const uint8_t* t, const uint8_t* 
 WildResult dowild(std::string_view pattern, std::string_view text, bool pathname) {
   const auto* pb = reinterpret_cast<const uint8_t*>(pattern.data());
   const auto* tb = reinterpret_cast<const uint8_t*>(text.data());
-  Pattern pat{pb, pb + pattern.size(), pathname};
+  Pattern pat{pb, pb + pattern.size(), pathname, 0};
   return DoWild(pat, pb, tb, tb + text.size(), 0);
 }
 

@@ -258,6 +258,16 @@ TEST(Wildmatch, DeepStarNestingEndsWithoutMatch) {
   EXPECT_NE(dowild(pattern, text, false), WildResult::kMatch);
 }
 
+TEST(Wildmatch, ManyDoubleStarComponentsEndWithoutMatch) {
+  std::string pattern, text;
+  for (int i = 0; i < 40; ++i) pattern += "**/";
+  pattern += "x";
+  for (int i = 0; i < 40; ++i) text += "a/";
+  text += "y";
+  EXPECT_NE(dowild(pattern, text, true), WildResult::kMatch);
+  EXPECT_EQ(dowild(pattern, text + "/x", true), WildResult::kMatch);
+}
+
 TEST(IgnoreRules, NestedFilesAndNegation) {
   ignoreStack root = ignoreStack().with(parseIgnore("*\n!keep.txt\n", ""));
   EXPECT_FALSE(root.excluded("keep.txt", false));

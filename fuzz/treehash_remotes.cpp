@@ -1,0 +1,31 @@
+// Remote addresses on arbitrary bytes: no user information, query or fragment survives StripCredentials in a
+// URL, and ClassifyRemote never reports a local address outside the forest.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "forest/forest.h"
+
+namespace fo = tovrik::forest;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  std::string s = fo::StripCredentials(in);
+  if (size_t sep = s.find("://"); sep != std::string::npos) {
+    std::string_view rest = std::string_view(s).substr(sep + 3);
+    std::string_view authority = rest.substr(0, rest.find('/'));
+    if (authority.find('@') != std::string_view::npos) std::abort();
+    if (rest.find_first_of("?#") != std::string_view::npos) std::abort();
+  }
+  for (const auto& r : fo::parseGitConfigRemotes(in)) {
+    fo::Remote c = fo::ClassifyRemote(r, "/forest", "/forest/repo");
+    if (c.Kind == "local_path" && c.URL) {
+      std::string_view u = *c.URL;
+      if (u.substr(0, 2) == ".." || (!u.empty() && u.front() == '/')) std::abort();
+    }
+  }
+  fo::Remote direct = fo::ClassifyRemote({"r", "", std::string(in), false}, "/forest", "/forest/repo");
+  if (direct.Kind == "local_path" && direct.URL && direct.URL->substr(0, 2) == "..") std::abort();
+  return 0;
+}
