@@ -30,7 +30,7 @@ if [ -z "$repo" ]; then
     export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
     git init -q
     git add -A
-    git -c user.name=bench -c user.email=bench@example.com commit -q -m tree
+    git -c gc.auto=0 -c user.name=bench -c user.email=bench@example.com commit -q -m tree
     git gc -q
   )
 fi
