@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/entry.h"
 #include "cli/tree.h"
+#include "vexalang/strategies.h"
 
 namespace tovrik::cli {
 namespace {
@@ -132,6 +133,7 @@ TEST(AnalyzeRoad, LanguageStatisticsOfADirectory) {
 }
 
 TEST(AnalyzeRoad, SingleFileInspection) {
+  vexalang::Initialize();  // the process entry builds the tables; this test runs the command tree directly
   Scratch s;
   const std::string file = s.Write("plain/app.py", "def f():\n    return 1\n\n\nprint(f())\n");
   EXPECT_EQ(Exec({"--json", file}).out,
