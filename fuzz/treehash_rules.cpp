@@ -31,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
+  // The shortcut shapes of parsed patterns agree with plain wildmatch.
+  for (const th::gitPattern& p : th::parseIgnore(pattern, "")) {
+    std::string path(text.substr(0, 200));
+    th::gitPattern generic = p;
+    generic.form = th::gitPattern::shape::kGeneric;
+    for (bool dir : {false, true}) {
+      if (p.matches(path, dir) != generic.matches(path, dir)) std::abort();
+    }
+  }
   th::ignoreStack stack = th::ignoreStack().with(th::parseIgnore(in, "base"));
   (void)stack.excluded(std::string("base/") + std::string(text.substr(0, 200)), false);
   th::attrStack attrs({std::make_shared<th::attrFile>(th::parseAttributes(in, "", true))});

@@ -4,11 +4,45 @@
 
 namespace tovrik::treehash {
 
+namespace {
+
+bool HasGlob(std::string_view s) { return s.find_first_of("*?[\\") != std::string_view::npos; }
+
+gitPattern::shape ShapeOf(const gitPattern& p) {
+  std::string_view pat = p.pattern;
+  if (!p.noDir && !pat.empty() && pat.front() == '/') pat.remove_prefix(1);
+  if (!HasGlob(pat)) return gitPattern::shape::kLiteral;
+  if (p.noDir && pat == "*") return gitPattern::shape::kAny;
+  if (p.noDir && pat.size() > 1 && pat.front() == '*' && !HasGlob(pat.substr(1))) return gitPattern::shape::kSuffix;
+  return gitPattern::shape::kGeneric;
+}
+
+}  // namespace
+
+namespace {
+
+std::string_view LastComponent(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 bool gitPattern::matches(std::string_view path, bool isDirectory) const {
+  return matches(path, LastComponent(path), isDirectory);
+}
+
+bool gitPattern::matches(std::string_view path, std::string_view last, bool isDirectory) const {
   if (mustDir && !isDirectory) return false;
   if (noDir) {
-    size_t slash = path.rfind('/');
-    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    switch (form) {
+      case shape::kLiteral: return last == pattern;
+      case shape::kAny: return true;
+      case shape::kSuffix:
+        return last.size() >= pattern.size() - 1 &&
+               last.substr(last.size() - (pattern.size() - 1)) == std::string_view(pattern).substr(1);
+      case shape::kGeneric: break;
+    }
     return wildmatch(pattern, last, false);
   }
   std::string_view pat = pattern;
@@ -19,6 +53,7 @@ bool gitPattern::matches(std::string_view path, bool isDirectory) const {
     }
     path.remove_prefix(base.size() + 1);
   }
+  if (form == shape::kLiteral) return path == pat;
   return wildmatch(pat, path, true);
 }
 
@@ -36,6 +71,7 @@ std::optional<gitPattern> parsePathPattern(std::string_view text, std::string_vi
   p.noDir = text.find('/') == std::string_view::npos;
   p.pattern = std::string(text);
   p.base = std::string(base);
+  p.form = ShapeOf(p);
   return p;
 }
 
@@ -86,9 +122,10 @@ ignoreStack ignoreStack::with(std::vector<gitPattern> patterns) const {
 }
 
 bool ignoreStack::excluded(std::string_view path, bool isDirectory) const {
+  std::string_view last = LastComponent(path);
   for (const Layer* l = top_.get(); l != nullptr; l = l->below.get()) {
     for (auto it = l->patterns.rbegin(); it != l->patterns.rend(); ++it) {
-      if (it->matches(path, isDirectory)) return !it->negative;
+      if (it->matches(path, last, isDirectory)) return !it->negative;
     }
   }
   return false;

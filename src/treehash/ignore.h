@@ -21,6 +21,13 @@ struct gitPattern {
 
   // Whether the pattern matches the root-relative path.
   bool matches(std::string_view path, bool isDirectory) const;
+  // The same with the path's last component already split off.
+  bool matches(std::string_view path, std::string_view last, bool isDirectory) const;
+
+  // A shortcut that parsePathPattern works out once: most patterns are a plain name or "*" and a suffix, which
+  // need no wildmatch. kGeneric (the default, also for patterns built by hand) always gives the right answer.
+  enum class shape : unsigned char { kGeneric, kLiteral, kSuffix, kAny };
+  shape form = shape::kGeneric;
 };
 
 // Parses one pattern; nullopt when the line makes no rule (a "!" line of an attributes file).
