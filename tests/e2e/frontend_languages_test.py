@@ -168,6 +168,9 @@ class GitOutput(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         self.assertIn('"extra.py"', out)
         self.assertNotIn('"extra.py"', run(["--json", "-b", self.repo])[1])
+        for workers in ["1", "16"]:
+            self.assertEqual(run(["--json", "-b", "--workers", workers, self.repo]), (0, WANT_JSON_BREAKDOWN, ""))
+        self.assertEqual(run(["-b", "-s", self.repo]), (0, WANT_BREAKDOWN_STRATEGIES, ""))
 
     def test_rev_selects_git(self):
         write_tree(self.repo, {"lib/more.rb": b"puts 1\n"})
