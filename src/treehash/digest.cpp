@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -630,9 +631,13 @@ base::Result<Result> Compute(const base::Context& ctx, const Root& root, const O
   Result result;
   result.Algorithm = Algorithm(o.Format);
   result.Scope = o.Scope;
-  Walker w(ctx, root, o, &result);
-  base::Error err = w.Run();
-  if (err) return err;
+  try {
+    Walker w(ctx, root, o, &result);
+    base::Error err = w.Run();
+    if (err) return err;
+  } catch (const std::exception& e) {  // allocation failure on a huge tree: an error, not a crash
+    return base::NewError(std::string("directory digest: ") + e.what());
+  }
   return result;
 }
 
