@@ -65,6 +65,11 @@ class MemoryObject final : public EncodedObject, public ioutil::WriteCloser {
   base::Error Close() override { return base::Error(); }
 
   std::string_view Content() const { return *content_; }
+  // Replaces the content (and the size) with `content`, taking its memory: for a filler that built it elsewhere.
+  void SetContent(std::string content) {
+    content_ = std::make_shared<std::string>(std::move(content));
+    size_ = static_cast<int64_t>(content_->size());
+  }
   // Reserves room for content about to be written (a hint; the content itself is unchanged).
   void Reserve(size_t n) { content_->reserve(n); }
 

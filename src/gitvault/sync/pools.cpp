@@ -51,7 +51,8 @@ const base::Error ErrZlibHeader = base::NewSentinel("zlib: invalid header");
 const base::Error ErrZlibDictionary = base::NewSentinel("zlib: invalid dictionary");
 const base::Error ErrZlibChecksum = base::NewSentinel("zlib: invalid checksum");
 
-constexpr size_t kInputChunk = 4096;
+// Pack entries are read at positions of the file: larger chunks mean fewer reads.
+constexpr size_t kInputChunk = 32768;
 
 }  // namespace
 

@@ -81,7 +81,9 @@ base::Error PatchDelta(std::string* dst, std::string_view src, std::string_view 
   auto target_size = DecodeLEB128(delta, &used);
   if (!target_size.ok()) return OverflowInDelta();
   delta.remove_prefix(used);
-  dst->reserve(dst->size() + static_cast<size_t>(std::min<uint64_t>(*target_size, kMaxDeltaPrealloc)));
+  // The declared target size is only a claim: room is reserved up to a bound set by the bytes at hand.
+  const uint64_t bound = std::max<uint64_t>(kMaxDeltaPrealloc, 2 * (uint64_t{src.size()} + delta.size()));
+  dst->reserve(dst->size() + static_cast<size_t>(std::min<uint64_t>(*target_size, bound)));
   uint64_t remaining = *target_size;
   size_t i = 0;
   for (;;) {
@@ -120,6 +122,15 @@ base::Error PatchDelta(std::string* dst, std::string_view src, std::string_view 
 }
 
 base::Error ApplyDelta(plumbing::EncodedObject& target, plumbing::EncodedObject& base, std::string_view delta) {
+  // In memory on both sides (the common case): patch straight from the base's content into the target's.
+  auto* base_mem = dynamic_cast<plumbing::MemoryObject*>(&base);
+  auto* target_mem = dynamic_cast<plumbing::MemoryObject*>(&target);
+  if (base_mem != nullptr && target_mem != nullptr && base_mem->Size() == static_cast<int64_t>(base_mem->Content().size())) {
+    std::string dst;
+    TOVRIK_RETURN_IF_ERROR(PatchDelta(&dst, base_mem->Content(), delta));
+    target_mem->SetContent(std::move(dst));
+    return base::Error();
+  }
   auto reader = base.Reader();
   if (!reader.ok()) return reader.error();
   auto writer = target.Writer();
@@ -173,6 +184,9 @@ class DeltaTask {
 
   void Run() {
     base::Error err = Apply();
+    // Bytes made before a failure are handed out before it, as without the buffer.
+    base::Error flushed = Flush();
+    if (!err) err = flushed;
     (void)out_->CloseWithError(err);
     if (base_reader_) (void)base_reader_->Close();
     base_reader_.reset();
@@ -229,27 +243,33 @@ class DeltaTask {
     return base::Error();
   }
 
-  base::Error CopyFromBase(uint64_t size) {
+  // Output goes through a buffer handed to the pipe when full: deltas are many small copies and inserts, and
+  // every write to the pipe is a hand-over between two tasks.
+  base::Error Flush() {
+    if (out_len_ == 0) return base::Error();
+    ioutil::IoResult w = out_->Write(out_buf_.data(), out_len_);
+    out_len_ = 0;
+    return w.err;
+  }
+
+  // Reads exactly `size` bytes of `src` into the output buffer.
+  base::Error CopyInto(ioutil::Reader& src, uint64_t size, uint64_t* advanced) {
     uint64_t done = 0;
     while (done < size) {
-      size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, copy_buf_.size()));
-      ioutil::IoResult r = ioutil::ReadFull(base_buf_, copy_buf_.data(), want);
-      if (r.n > 0) {
-        ioutil::IoResult w = out_->Write(copy_buf_.data(), r.n);
-        if (w.err) return w.err;
-      }
+      if (out_len_ == out_buf_.size()) TOVRIK_RETURN_IF_ERROR(Flush());
+      size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, out_buf_.size() - out_len_));
+      ioutil::IoResult r = ioutil::ReadFull(src, out_buf_.data() + out_len_, want);
+      out_len_ += r.n;
       done += r.n;
-      pos_ += r.n;
+      if (advanced != nullptr) *advanced += r.n;
       if (r.err) return EofToInvalid(r.err);
     }
     return base::Error();
   }
 
-  base::Error CopyFromInstructions(uint64_t n) {
-    ioutil::CopyResult c = ioutil::CopyN(*out_, ins_->r(), static_cast<int64_t>(n), copy_buf_.data(), copy_buf_.size());
-    if (c.err) return EofToInvalid(c.err);
-    return static_cast<uint64_t>(c.n) < n ? ErrDeltaInvalid : base::Error();
-  }
+  base::Error CopyFromBase(uint64_t size) { return CopyInto(base_buf_, size, &pos_); }
+
+  base::Error CopyFromInstructions(uint64_t n) { return CopyInto(ins_->r(), n, nullptr); }
 
   base::Error Apply() {
     auto r = base_->Reader();
@@ -296,6 +316,8 @@ class DeltaTask {
   uint64_t pos_ = 0;
   bool seek_allowed_ = true;
   std::vector<uint8_t> copy_buf_ = std::vector<uint8_t>(16384);
+  std::vector<uint8_t> out_buf_ = std::vector<uint8_t>(65536);
+  size_t out_len_ = 0;
 };
 
 // The consumer's end: reading reads the pipe; closing closes it and waits for the task.

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Reading every blob at HEAD through the object store, single-threaded, against `git cat-file --batch` fed the same
+# ids, on the same machine with a warm page cache.
+#
+#   bench/gitvault.sh BUILD_DIR [GIT_DIR]
+#
+# BUILD_DIR is a Release build (bench_gitvault in BUILD_DIR/bench). Without GIT_DIR a repository is generated:
+# the regular files of ROOTS (default: /usr/include /usr/lib/python3.11 /usr/lib/python3/dist-packages
+# /usr/share/perl; about 250 MB of source text and some binaries) as its first commit, then 30 commits each editing
+# 2% of the files, packed by `git gc` (offset deltas, depth 50). Each command runs once to warm the cache, then RUNS times (default 5); the
+# median wall time of each and their ratio are printed.
+set -euo pipefail
+
+build=${1:?usage: bench/gitvault.sh BUILD_DIR [GIT_DIR]}
+bin=$build/bench/bench_gitvault
+[ -x "$bin" ] || { echo "build $bin first (Release configuration)" >&2; exit 1; }
+runs=${RUNS:-5}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=b GIT_AUTHOR_EMAIL=b@b \
+  GIT_COMMITTER_NAME=b GIT_COMMITTER_EMAIL=b@b
+
+git_dir=${2:-}
+if [ -z "$git_dir" ]; then
+  repo=$scratch/repo
+  mkdir -p "$repo"
+  for r in ${ROOTS:-/usr/include /usr/lib/python3.11 /usr/lib/python3/dist-packages /usr/share/perl}; do
+    (cd / && find "${r#/}" -type f -size -4096k -print0 | xargs -0 -r cp --parents -t "$repo" 2>/dev/null) || true
+  done
+  git -C "$repo" init -q -b main
+  git -C "$repo" config gc.auto 0
+  git -C "$repo" add -A
+  git -C "$repo" commit -qm base
+  (cd "$repo" && python3 - <<'PY'
+import os, random, subprocess
+rnd = random.Random(7)
+files = sorted(os.path.join(d, f) for d, _, fs in os.walk('.') for f in fs if not d.startswith('./.git'))
+for c in range(30):
+    for path in rnd.sample(files, len(files) // 50):
+        with open(path, 'rb') as f:
+            data = f.read()
+        cut = rnd.randrange(len(data) + 1)
+        with open(path, 'wb') as f:
+            f.write(data[:cut] + b'/* edit %d */\n' % c + data[cut:])
+    subprocess.check_call(['git', 'commit', '-qam', 'edit %d' % c])
+PY
+  )
+  git -C "$repo" gc -q
+  git_dir=$repo/.git
+fi
+
+git --git-dir="$git_dir" ls-tree -r HEAD | awk '$2 == "blob" { print $3 }' > "$scratch/ids"
+count=$(wc -l < "$scratch/ids")
+bytes=$(git --git-dir="$git_dir" cat-file --batch-check='%(objectsize)' < "$scratch/ids" | awk '{ s += $1 } END { print s }')
+packs=$(ls "$git_dir"/objects/pack/*.pack 2>/dev/null | wc -l)
+echo "repository: $git_dir; $count blobs at HEAD, $bytes bytes; $packs pack(s)"
+
+median() {  # median wall seconds of "$@" over $runs runs, after one warm-up run
+  "$@" > /dev/null
+  local times=()
+  for _ in $(seq "$runs"); do
+    local s e
+    s=$(date +%s.%N)
+    "$@" > /dev/null
+    e=$(date +%s.%N)
+    times+=("$(echo "$e - $s" | bc -l)")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+catfile() { git --git-dir="$git_dir" cat-file --batch < "$scratch/ids"; }
+"$bin" read "$git_dir" "$scratch/ids"
+ours=$(median "$bin" read "$git_dir" "$scratch/ids")
+peer=$(median catfile)
+printf 'store     %8.3f s\ngit cat-file --batch %8.3f s\nratio (store / git) %.2f\n' "$ours" "$peer" \
+  "$(echo "$ours / $peer" | bc -l)"
