@@ -9,6 +9,15 @@
 
 namespace fo = tovrik::forest;
 
+namespace {
+
+// A forest-relative address that climbs out ("..", "../x") or is absolute.
+bool Escapes(std::string_view u) {
+  return u == ".." || u.substr(0, 3) == "../" || (!u.empty() && u.front() == '/');
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::string s = fo::StripCredentials(in);
@@ -20,12 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& r : fo::parseGitConfigRemotes(in)) {
     fo::Remote c = fo::ClassifyRemote(r, "/forest", "/forest/repo");
-    if (c.Kind == "local_path" && c.URL) {
-      std::string_view u = *c.URL;
-      if (u.substr(0, 2) == ".." || (!u.empty() && u.front() == '/')) std::abort();
-    }
+    if (c.Kind == "local_path" && c.URL && Escapes(*c.URL)) std::abort();
   }
   fo::Remote direct = fo::ClassifyRemote({"r", "", std::string(in), false}, "/forest", "/forest/repo");
-  if (direct.Kind == "local_path" && direct.URL && direct.URL->substr(0, 2) == "..") std::abort();
+  if (direct.Kind == "local_path" && direct.URL && Escapes(*direct.URL)) std::abort();
   return 0;
 }
