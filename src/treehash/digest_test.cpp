@@ -305,7 +305,7 @@ TEST(Digest, RefusedOptionsAndCancellation) {
 // A file system that lies about one path, to reach the failure paths a live directory rarely shows.
 class FaultyFs final : public platform::FileSystem {
  public:
-  enum Fault { kNone, kGrownFile, kUnlistable, kUnopenable };
+  enum Fault { kNone, kGrownFile, kUnlistable, kUnopenable, kBadNames };
   FaultyFs(std::shared_ptr<platform::MemFileSystem> inner, Fault fault, std::string path)
       : inner_(std::move(inner)), fault_(fault), path_(std::move(path)) {}
   base::Result<platform::FileHandle> Open(std::string_view p) override {
@@ -320,7 +320,13 @@ class FaultyFs final : public platform::FileSystem {
   base::Result<platform::FileInfo> Stat(std::string_view p) override { return inner_->Stat(p); }
   base::Result<std::vector<platform::DirEntry>> ReadDir(std::string_view p) override {
     if (fault_ == kUnlistable && p == path_) return base::Wrap(platform::ErrPermission, "readdir");
-    return inner_->ReadDir(p);
+    auto list = inner_->ReadDir(p);
+    if (fault_ == kBadNames && p == path_ && list.ok()) {
+      for (std::string bad : {std::string(), std::string("a/b"), std::string("n\0ul", 4)}) {
+        list->push_back({bad, platform::FileType::kRegular});
+      }
+    }
+    return list;
   }
 
  private:
@@ -361,6 +367,17 @@ TEST(Digest, StopReasonsFromFailingReads) {
       EXPECT_TRUE(r->TreeID.empty());
     }
   }
+}
+
+TEST(Digest, UnsupportedNamesAreLeftOut) {
+  auto mem = std::make_shared<platform::MemFileSystem>();
+  mem->AddFile("a", "a\n");
+  Root root{std::make_shared<FaultyFs>(mem, FaultyFs::kBadNames, "."), nullptr, nullptr};
+  auto r = Compute(base::Context::Background(), root, {"", std::string(kScopeRaw), 0, 0, 1});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->Status, "partial");
+  EXPECT_EQ(r->Reasons, std::vector<std::string>{"unsupported_entry_name"});
+  EXPECT_EQ(r->Files, 1);
 }
 
 TEST(Digest, InMemoryTreeMatchesGitHashes) {

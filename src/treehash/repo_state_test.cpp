@@ -229,6 +229,17 @@ TEST(RepoState, IndexRefusals) {
   EXPECT_FALSE(readRepositoryIndex(none, ".git").ok());
 }
 
+TEST(RepoState, IndexSizeLimit) {
+  // A sparse index one byte over 256 MiB is refused from its metadata, before anything is read.
+  TempDir t;
+  Sh(t.path(), "mkdir .git && truncate -s 268435457 .git/index");
+  auto root = OpenRoot(t.path());
+  ASSERT_TRUE(root.ok());
+  auto idx = readRepositoryIndex(*root->fs, ".git");
+  ASSERT_FALSE(idx.ok());
+  EXPECT_EQ(idx.error().message(), ".git/index exceeds 268435456 bytes");
+}
+
 TEST(RepoState, LinkedWorktreeUsesCommonDirectory) {
   TempDir t;
   std::string r = t / "r";
