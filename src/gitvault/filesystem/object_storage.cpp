@@ -184,7 +184,8 @@ base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
   TOVRIK_RETURN_IF_ERROR(RequireIndex());
   auto found = FindObjectInPackfile(id);
   if (!found) return plumbing::ErrObjectMissing;
-  auto [pack, offset] = *found;
+  const size_t pack = found->first;
+  const int64_t offset = found->second;
   TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
   auto result = [&]() -> base::Result<ObjectPtr> {
     auto at = (*index_)[pack].second->FindHash(offset);
@@ -260,7 +261,8 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
       TOVRIK_RETURN_IF_ERROR(RequireIndex());
       auto found = FindObjectInPackfile(id);
       if (!found) return plumbing::ErrObjectMissing;
-      auto [pack, offset] = *found;
+      const size_t pack = found->first;
+      const int64_t offset = found->second;
       auto at = (*index_)[pack].second->FindHash(offset);
       if (at.ok()) {
         if (ObjectPtr cached = object_cache_->Get(*at)) return cached->Size();
