@@ -69,8 +69,15 @@ median() {  # median wall seconds of "$@" over $runs runs, after one warm-up run
 }
 
 catfile() { git --git-dir="$git_dir" cat-file --batch < "$scratch/ids"; }
+thp() { GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$bin" read "$git_dir" "$scratch/ids"; }
 "$bin" read "$git_dir" "$scratch/ids"
 ours=$(median "$bin" read "$git_dir" "$scratch/ids")
+ours_thp=$(median thp)
 peer=$(median catfile)
-printf 'store     %8.3f s\ngit cat-file --batch %8.3f s\nratio (store / git) %.2f\n' "$ours" "$peer" \
-  "$(echo "$ours / $peer" | bc -l)"
+# Within one process, after the first pass: the memory the object cache keeps has been touched once already.
+steady=$(TOVRIK_BENCH_GIT_DIR=$git_dir TOVRIK_BENCH_IDS=$scratch/ids "$bin" --benchmark_repetitions="$runs" \
+  --benchmark_format=csv 2>/dev/null | awk -F, '$1 ~ /_median"?$/ { print $3 / 1000 }')
+printf 'store, one process per run            %8.3f s   ratio %.2f\n' "$ours" "$(echo "$ours / $peer" | bc -l)"
+printf 'store, heap on transparent huge pages %8.3f s   ratio %.2f\n' "$ours_thp" "$(echo "$ours_thp / $peer" | bc -l)"
+printf 'store, later passes in one process    %8.3f s   ratio %.2f\n' "$steady" "$(echo "$steady / $peer" | bc -l)"
+printf 'git cat-file --batch                  %8.3f s\n' "$peer"
