@@ -12,31 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "scanner/scan_test_util.h"
+
 namespace tovrik::scanner::gittest {
 
-class TempTree {
- public:
-  TempTree() {
-    char tmpl[] = "/tmp/tovrik-scangit-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-  void Write(const std::string& rel, const std::string& data) const {
-    const std::filesystem::path p(*this / rel);
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-  }
-
- private:
-  std::string path_;
-};
+// Temporary trees are the scan tests' own.
+using TempTree = testing::TempDir;
 
 inline std::string ShellQuote(const std::string& s) {
   std::string out = "'";
