@@ -12,6 +12,7 @@
 #include "cli/inspect.h"
 #include "cli/languages.h"
 #include "cli/report_text.h"
+#include "cli/section_readers.h"
 #include "command/command.h"
 #include "profile/report.h"
 #include "scanner/scan.h"
@@ -195,7 +196,7 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   // 17. The scan. Sections whose builders are not part of this build are refused before anything is read.
   TOVRIK_RETURN_IF_ERROR(CheckSectionsAvailable(o, p));
   const scanner::Options scan_options = ScanOptionsFor(o, p, inputs);
-  auto scanned = scanner::Scan(cmd.Context(), path, scan_options);
+  auto scanned = scanner::Scan(cmd.Context(), path, scan_options, AnalyzeSectionReaders());
   if (!scanned.ok()) return scanned.error();
   profile::Report report = std::move(scanned).value();
 

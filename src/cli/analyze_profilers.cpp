@@ -1,8 +1,10 @@
 #include "cli/analyze_profilers.h"
 
 #include <string>
+#include <utility>
 
 #include "command/command.h"
+#include "detectors/detectors.h"
 
 namespace tovrik::cli {
 namespace {
@@ -64,18 +66,31 @@ base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::
   return NotInBuild("focus analysis");
 }
 
-base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors() {
-  return NotInBuild("the built-in detector list");
-}
+base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors() { return detectors::Default(); }
 
 base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
   return NotInBuild("the deployment-declaration reader");
 }
 
-base::Error CheckSectionsAvailable(const Options&, std::string_view p) {
-  // Language statistics and code metrics are built by the scan engine itself.
-  if (p == "languages" || p == "metrics") return base::Error();
-  return NotInBuild(std::string(p) + " analysis");
+base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
+  // Language statistics, code metrics and the detector findings are built by the scan itself; the discovery and
+  // format censuses by the collectors the road hands to it.
+  for (std::string_view built : {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks"}) {
+    if (p == built) return base::Error();
+  }
+  if (p != "all") return NotInBuild(std::string(p) + " analysis");
+  // `all` holds the language statistics and the findings, and adds a section per flag: each flag whose section
+  // has no builder yet is refused rather than run without it. (The rules, package, structure and assessment
+  // flags were refused while their inputs were loaded.)
+  const std::pair<std::string_view, bool> flags[] = {
+      {"availability", o.availability}, {"registries", o.registries},     {"projects", o.projects},
+      {"graph", o.graph},               {"declarations", o.declarations}, {"environments", o.environments},
+      {"lockfiles", o.lockfiles},       {"npm-workspace-locks", o.npmWorkspaceLocks},
+  };
+  for (const auto& [flag, set] : flags) {
+    if (set) return NotInBuild("--" + std::string(flag) + " of all analysis");
+  }
+  return base::Error();
 }
 
 base::Error CompleteReport(const command::Command&, profile::Report& report, const Options&, std::string_view,

@@ -178,12 +178,68 @@ TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
 TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
   Scratch s;
   const std::string dir = s.Dir("repo");
-  for (std::string p : {"discovery", "formats", "registries", "projects", "declarations", "environments",
-                        "lockfiles", "availability", "graph", "frameworks", "ecosystems", "all", "assessment"}) {
+  for (std::string p : {"registries", "projects", "declarations", "environments", "lockfiles", "availability",
+                        "graph", "assessment"}) {
     Outcome o = Exec({"analyze", p, dir});
     EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
     EXPECT_EQ(o.out, "");
   }
+  // `all` runs without its optional sections; a flag that asks for one without a builder is refused.
+  for (std::string flag : {"availability", "registries", "projects", "graph", "declarations", "environments",
+                           "lockfiles", "npm-workspace-locks"}) {
+    Outcome o = Exec({"analyze", "all", "--" + flag, dir});
+    EXPECT_EQ(o.error, "--" + flag + " of all analysis is not available in this build");
+    EXPECT_EQ(o.out, "");
+  }
+  Outcome assessed = Exec({"analyze", "all", "--assessment", dir});
+  EXPECT_EQ(assessed.error.rfind("all analysis is not available in this build", 0), 0u) << assessed.error;
+  EXPECT_EQ(assessed.out, "");
+}
+
+// The sections each profiler's JSON report holds, and its schema version: a census appears only when its
+// profiler (or the flag of `all`) selects it.
+TEST(AnalyzeRoad, CensusAndFindingProfilers) {
+  Scratch s;
+  const std::string dir = s.Dir("repo");
+  s.Write("repo/package.json", "{\"dependencies\": {\"react\": \"18\"}}");
+  s.Write("repo/Dockerfile", "FROM scratch\n");
+  s.Write("repo/lib/app.jar", "PK\x03\x04");
+  struct Case {
+    std::vector<std::string> args;
+    std::string schema;
+    bool discovery, formats;
+  };
+  const Case cases[] = {
+      {{"analyze", "discovery"}, "1.3.0", true, false},
+      {{"analyze", "formats"}, "1.5.0", false, true},
+      {{"analyze", "all"}, "1.0.0", false, false},
+      {{"analyze", "all", "--discovery"}, "1.3.0", true, false},
+      {{"analyze", "all", "--formats", "--discovery"}, "1.5.0", true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--json", "--source", "directory", dir});
+    Outcome o = Exec(args);
+    ASSERT_EQ(o.error, "") << testing::PrintToString(c.args);
+    EXPECT_NE(o.out.find("\"schema_version\": \"" + c.schema + "\""), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("\n  \"discovery\": {") != std::string::npos, c.discovery) << o.out;
+    EXPECT_EQ(o.out.find("\n  \"formats\": {") != std::string::npos, c.formats) << o.out;
+  }
+  Outcome all = Exec({"analyze", "all", "--source", "directory", dir});
+  ASSERT_EQ(all.error, "");
+  EXPECT_NE(all.out.find("\nEcosystems:\nnpm\t.\n\nFrameworks:\nReact\t.\n\nLayouts:\ndocker\t.\nproject-root\t.\n"),
+            std::string::npos)
+      << all.out;
+  EXPECT_EQ(Exec({"analyze", "frameworks", "--source", "directory", dir}).out, "React\t.\n");
+  EXPECT_EQ(Exec({"analyze", "ecosystems", "--source", "directory", dir}).out, "npm\t.\n");
+  Outcome discovery = Exec({"analyze", "discovery", "--source", "directory", dir});
+  EXPECT_NE(discovery.out.find("artifact: \"lib/app.jar\" (java_archive; extension)\n"), std::string::npos)
+      << discovery.out;
+  Outcome formats = Exec({"analyze", "formats", "--source", "directory", dir});
+  EXPECT_NE(formats.out.find("\"lib/app.jar\": 4 bytes; inspected 4 (complete)\n  zip: extension_hint\n"
+                             "  zip: signature_match (header_magic_only)\n"),
+            std::string::npos)
+      << formats.out;
 }
 
 TEST(AnalyzeRoad, MissingPathIsReportedByTheScan) {

@@ -5,11 +5,21 @@
 
 #include "cli/languages.h"
 #include "codemetrics/metrics_text.h"
+#include "discovery/text.h"
+#include "formats/text.h"
 
 namespace tovrik::cli {
 namespace {
 
 const profile::MetricsReport* Metrics(const profile::Report& r) { return r.metrics ? &*r.metrics : nullptr; }
+
+base::Error WriteDiscovery(std::ostream& out, const profile::Report& r) {
+  return discovery::writeDiscovery(out, profile::SectionAs<discovery::Report>(r.discovery));
+}
+
+base::Error WriteFormats(std::ostream& out, const profile::Report& r) {
+  return formats::writeFormats(out, profile::SectionAs<formats::Report>(r.formats));
+}
 
 // The text of a section whose writer is not part of this build: nothing for an absent section; a present one
 // is refused rather than silently left out.
@@ -20,11 +30,11 @@ base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) 
 
 base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.availability, "availability"));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.formats, "formats"));
+  TOVRIK_RETURN_IF_ERROR(WriteFormats(out, r));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.registries, "registries"));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.rules, "rules"));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.package_evidence, "package evidence"));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.discovery, "discovery"));
+  TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.graph, "graph"));
   TOVRIK_RETURN_IF_ERROR(Put(out, "Languages:\n"));
   TOVRIK_RETURN_IF_ERROR(WriteLanguages(out, r.languages, o));
@@ -61,12 +71,20 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "ecosystems") return WriteFindings(out, r.ecosystems);
   if (p == "metrics") return codemetrics::writeMetrics(out, Metrics(r), o.metricsFiles);
   if (p == "all") return WriteAll(out, r, o);
+  if (p == "discovery") return WriteDiscovery(out, r);
+  if (p == "formats") return WriteFormats(out, r);
+  if (p == "rules") {
+    TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
+    return NoWriter(r.rules, "rules");
+  }
+  if (p == "registries") {
+    TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
+    return NoWriter(r.registries, "registries");
+  }
   const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {
       {"focus", &r.focus},           {"graph", &r.graph},
-      {"rules", &r.rules},           {"formats", &r.formats},
       {"packages", &r.package_evidence}, {"projects", &r.projects},
-      {"discovery", &r.discovery},   {"lockfiles", &r.lockfiles},
-      {"structure", &r.structure},   {"registries", &r.registries},
+      {"lockfiles", &r.lockfiles},   {"structure", &r.structure},
       {"assessment", &r.assessment}, {"availability", &r.availability},
       {"declarations", &r.declarations}, {"environments", &r.environments}};
   for (const auto& [name, section] : sections) {

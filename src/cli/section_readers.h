@@ -1,0 +1,19 @@
+// The section readers of the analyze road: the scanner's seams filled with the census collectors this program
+// has. A selected section whose collector is not part of the program stays a null constructor, and the road
+// refuses such a profiler before it scans (CheckSectionsAvailable).
+#pragma once
+
+#include "scanner/collectors.h"
+
+namespace tovrik::cli {
+
+class ProfileSectionReaders : public scanner::SectionReaders {
+ public:
+  std::unique_ptr<scanner::FormatCensus> NewFormatCensus(const scanner::CollectorSetup& setup) const override;
+  std::unique_ptr<scanner::DiscoveryCensus> NewDiscoveryCensus(const scanner::CollectorSetup& setup) const override;
+};
+
+// The one instance the analyze road hands to every scan (stateless, safe to share).
+const scanner::SectionReaders& AnalyzeSectionReaders();
+
+}  // namespace tovrik::cli
