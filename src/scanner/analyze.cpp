@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "codemetrics/metrics.h"
 #include "scanner/bounded_read.h"
+#include "scanner/language_trace.h"
 #include "vexalang/lookups.h"
 
 namespace tovrik::scanner {
@@ -36,10 +37,83 @@ JobRead ReadAgain(const AnalysisEnv& env, const job& j) {
   };
 }
 
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+// The provider of an attribute-decided step: the attribute's source when it applies, else the built-in rules.
+std::string Provider(const LanguageTrace& trace, bool attribute_applies, std::string_view attribute,
+                     const char* rules) {
+  return attribute_applies ? languageTraceOverrideProvider(trace, attribute) : std::string(rules);
+}
+
+void TraceTooLarge(LanguageTrace* trace, std::string evidence) {
+  addLanguageTraceStep(trace, "file-read-limit", "scanner", "excluded", std::move(evidence));
+  setLanguageTraceDecision(trace, "excluded", "file_too_large");
+}
+
 void TooLarge(result& res, int64_t limit) {
   res.skipped = true;
   if (res.metrics) res.metrics->reason = std::string(codemetrics::kReasonFileTooLarge);
   res.warnings.push_back({res.path, "file_too_large", "file exceeds " + std::to_string(limit) + " byte limit"});
+}
+
+// What per-file analysis decided about a file's language, for its explanation steps 9 to 14.
+struct LanguageOutcome {
+  std::string_view detected, detected_strategy, language, strategy, reported;
+  bool vendored, generated, generated_fallback, documentation, documentation_fallback, lfs_pointer,
+      type_detectable, detectable, included;
+};
+
+void TraceLanguageDecision(LanguageTrace& trace, const overrides& attrs, const LanguageOutcome& d) {
+  auto or_unknown = [](std::string_view s) { return s.empty() ? std::string("unknown") : std::string(s); };
+  addLanguageTraceStep(&trace, "language-detection", "vexalang default strategies", or_unknown(d.detected),
+                       std::string(d.detected_strategy));
+  if (attrs.languageSet) {
+    addLanguageTraceStep(&trace, "language-override", languageTraceOverrideProvider(trace, "linguist-language"),
+                         or_unknown(d.language), std::string(d.strategy));
+  }
+  addLanguageTraceStep(&trace, "generated",
+                       Provider(trace, attrs.generated.has_value(), "linguist-generated", "vexalang generated rules"),
+                       Bool(d.generated), std::string("fallback=") + Bool(d.generated_fallback));
+  addLanguageTraceStep(&trace, "documentation",
+                       Provider(trace, attrs.documentation.has_value(), "linguist-documentation",
+                                "vexalang documentation rules"),
+                       Bool(d.documentation), std::string("fallback=") + Bool(d.documentation_fallback));
+  if (attrs.lfsTracked) {
+    addLanguageTraceStep(&trace, "git-lfs-pointer", languageTraceOverrideProvider(trace, "filter") + " and pointer syntax",
+                         Bool(d.lfs_pointer), "filter=lfs");
+  }
+  std::string evidence = std::string("type_detectable=") + Bool(d.type_detectable);
+  if (d.vendored || d.generated || d.documentation || d.lfs_pointer) {
+    evidence += std::string(" vendored=") + Bool(d.vendored) + " generated=" + Bool(d.generated) +
+                " documentation=" + Bool(d.documentation) + " lfs_pointer=" + Bool(d.lfs_pointer);
+  }
+  addLanguageTraceStep(&trace, "detectable",
+                       Provider(trace, attrs.detectable.has_value(), "linguist-detectable", "Linguist language type"),
+                       Bool(d.included), std::move(evidence));
+
+  LanguageTraceDecision& decision = trace.Decision;
+  auto decide = [&decision](const char* status, const char* reason) {
+    decision.Status = status;
+    decision.Reason = reason;
+  };
+  if (d.vendored) {
+    decide("excluded", "vendored");
+  } else if (d.generated) {
+    decide("excluded", "generated");
+  } else if (d.documentation) {
+    decide("excluded", "documentation");
+  } else if (d.lfs_pointer) {
+    decide("excluded", "lfs_pointer");
+  } else if (d.detectable && !d.language.empty()) {
+    decide("included", "included");
+  } else if (d.detectable) {
+    decide("excluded", "language_unknown");
+  } else {
+    decide("excluded", "not_detectable");
+  }
+  decision.DetectedLanguage = std::string(d.detected);
+  decision.ReportedLanguage = std::string(d.reported);
+  decision.Strategy = std::string(d.strategy);
 }
 
 }  // namespace
@@ -84,18 +158,37 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     res.role = "unknown";
   }
   if (o.Metrics) res.metrics = codemetrics::NewFileMetricsRow(j.path);
+  // Only the explained file carries a trace; every step below records itself there and decides nothing.
+  LanguageTrace* const trace = o.languageTrace.get();
+  addLanguageTraceStep(trace, "selected-file", "scanner", "regular-file",
+                       trace ? std::to_string(j.size) + " bytes in selected source" : std::string());
 
   // Vendored status: the attribute decides when set, else the path rules.
   const bool fallback = j.vendorPath ? *j.vendorPath : vexalang::IsVendor(j.path);
   const bool vendored = j.attrs.vendored.value_or(fallback);
   if (o.Projects && vendored) res.role = "vendored";
   const bool text_metrics = o.Metrics && o.Metrics->Scope == "text";
-  if (vendored && (j.attrs.vendored.has_value() || !isCIHookPath(j.path))) {
+  const bool vendored_skip = vendored && (j.attrs.vendored.has_value() || !isCIHookPath(j.path));
+  if (trace) {
+    const bool ci_hook_evidence = vendored && !vendored_skip;
+    addLanguageTraceStep(trace, "vendored",
+                         Provider(*trace, j.attrs.vendored.has_value(), "linguist-vendored", "vexalang path rules"),
+                         ci_hook_evidence ? "continue-for-ci-hook-evidence" : Bool(vendored),
+                         std::string("fallback=") + Bool(fallback));
+  }
+  if (vendored_skip) {
     res.skipped = true;
-    if (!text_metrics) return a;
+    if (!text_metrics) {
+      setLanguageTraceDecision(trace, "excluded", "vendored");
+      return a;
+    }
   }
 
   if (o.MaxFileBytes > 0 && j.size > o.MaxFileBytes) {
+    if (trace) {
+      TraceTooLarge(trace, std::to_string(j.size) + " bytes exceeds " + std::to_string(o.MaxFileBytes) +
+                               "-byte limit");
+    }
     TooLarge(res, o.MaxFileBytes);
     return a;
   }
@@ -107,10 +200,15 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   std::string content;
   int64_t size = 0;
   bool too_large = false;
+  auto read_failed = [&](const base::Error& err) {
+    addLanguageTraceStep(trace, "content-read", "selected source", "unavailable", "read failed");
+    setLanguageTraceDecision(trace, "unavailable", "read_error");
+    a.err = recoverable(err);
+  };
   if (j.read) {
     auto r = j.read(limit);
     if (!r.ok()) {
-      a.err = recoverable(r.error());
+      read_failed(r.error());
       return a;
     }
     content = std::move(r->data);
@@ -120,7 +218,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   } else {
     auto r = readBoundedSize(*env.root, j.path, limit);
     if (!r.ok()) {
-      a.err = recoverable(r.error());
+      read_failed(r.error());
       return a;
     }
     size = r->size;
@@ -133,20 +231,47 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     o.RunCounters->BytesRequested.fetch_add(size, std::memory_order_relaxed);
   }
   if (o.Projects) res.inventorySize = size;
+  if (trace) {
+    const int64_t got = static_cast<int64_t>(content.size());
+    addLanguageTraceStep(trace, "content-read", "selected source", "bounded",
+                         "read " + std::to_string(got) + " of " + std::to_string(size) + " bytes");
+    trace->Extent.FileBytes = size;
+    trace->Extent.ReadBytes = got;
+    trace->Extent.ContentComplete = got == size;
+  }
   if (too_large) {
+    if (trace) {
+      TraceTooLarge(trace, "selected source reports " + std::to_string(size) + " bytes above " +
+                               std::to_string(o.MaxFileBytes) + "-byte limit");
+    }
     TooLarge(res, o.MaxFileBytes);
     return a;
   }
-  if (ctx.Done()) return Analysis{result(), ctx.Err()};
+  if (ctx.Done()) {
+    if (trace) {
+      addLanguageTraceStep(trace, "cancellation", "context", "unavailable", ctx.Err().message());
+      setLanguageTraceDecision(trace, "unavailable", "cancelled");
+    }
+    return Analysis{result(), ctx.Err()};
+  }
 
   const std::string_view window =
       std::string_view(content).substr(0, static_cast<size_t>(std::min<int64_t>(content.size(), kClassificationWindow)));
   const bool binary = isBinaryContent(window);
   if (o.Projects && binary) res.role = "binary";
   const bool language_attr = j.attrs.languageSet;
-  if (binary && !(language_attr && !j.attrs.language.empty())) {
+  const bool binary_skip = binary && !(language_attr && !j.attrs.language.empty());
+  if (trace) {
+    const std::string checked = std::to_string(window.size());
+    trace->Extent.ClassifiedBytes = static_cast<int64_t>(window.size());
+    addLanguageTraceStep(trace, "binary-preflight", "tovrik Linguist-compatible binary preflight",
+                         !binary ? "text" : (binary_skip ? "excluded" : "bypassed-by-language-override"),
+                         !binary ? "checked " + checked + " bytes" : "NUL/signature check over " + checked + " bytes");
+  }
+  if (binary_skip) {
     res.skipped = true;
     if (res.metrics) res.metrics->reason = std::string(codemetrics::kReasonBinary);
+    setLanguageTraceDecision(trace, "excluded", "binary");
     return a;
   }
 
@@ -160,8 +285,11 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   }
   res.strategy = strategy;
 
-  const bool generated = j.attrs.generated.value_or(vexalang::IsGenerated(j.path, window));
-  const bool documentation = j.attrs.documentation.value_or(vexalang::IsDocumentation(j.path));
+  // The path and content rules are asked even when an attribute decides, so the explanation can show them.
+  const bool generated_fallback = vexalang::IsGenerated(j.path, window);
+  const bool documentation_fallback = vexalang::IsDocumentation(j.path);
+  const bool generated = j.attrs.generated.value_or(generated_fallback);
+  const bool documentation = j.attrs.documentation.value_or(documentation_fallback);
   const bool lfs_pointer = j.attrs.lfsTracked && isLFSPointer(window);
   const vexalang::data::Type type = vexalang::GetLanguageType(language);
   const bool type_detectable = type == vexalang::data::kTypeProgramming || type == vexalang::data::kTypeMarkup;
@@ -173,6 +301,12 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   if (included) {
     const std::string_view group = vexalang::GetLanguageGroup(language);
     res.language = group.empty() ? language : std::string(group);
+  }
+  if (trace) {
+    TraceLanguageDecision(*trace, j.attrs,
+                          {detected, detected_strategy, language, strategy, res.language, vendored, generated,
+                           generated_fallback, documentation, documentation_fallback, lfs_pointer, type_detectable,
+                           detectable, included});
   }
   const bool counts = !language.empty() && included;
 

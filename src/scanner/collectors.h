@@ -179,6 +179,13 @@ class SectionReaders {
   virtual base::Result<std::unique_ptr<Accumulator>> NewRegistries(const CollectorSetup&) const {
     return std::unique_ptr<Accumulator>();
   }
+
+  // The explanation builder: the completed trace of a targeted language explanation in; the `explanation`
+  // section, or an error when the trace is inconsistent. nullptr leaves the section out.
+  virtual base::Result<profile::SectionPtr> LanguageReport(const LanguageTrace& trace) const {
+    (void)trace;
+    return profile::SectionPtr();
+  }
 };
 
 // The readers every scan uses.

@@ -4,6 +4,7 @@
 #include "base/context.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
+#include "scanner/language_trace.h"
 #include "vexalang/lookups.h"
 
 namespace tovrik::scanner {
@@ -216,9 +217,10 @@ Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, c
     r.path = j.path;
     r.skipped = true;
     if (j.path == o.ExplainPath) {
-      Analysis traced = analyzeFile(ctx, env, j);
+      auto trace = std::make_shared<LanguageTrace>();
+      Analysis traced = analyzeFileWithLanguageTrace(ctx, env, trace, j);
       r.warnings = std::move(traced.res.warnings);
-      r.languageTrace = std::move(traced.res.languageTrace);
+      r.languageTrace = std::move(trace);
       return Analysis{std::move(r), traced.err};
     }
     return Analysis{std::move(r), base::Error()};

@@ -70,10 +70,34 @@ base::Error prepareLanguageTrace(LanguageTrace* trace, const job& j) {
   return base::Error();
 }
 
-Analysis analyzeFileWithLanguageTrace(const base::Context& ctx, std::shared_ptr<LanguageTrace> trace, job j,
-                                      const TracedAnalysis& analyze) {
+Analysis analyzeFileWithLanguageTrace(const base::Context& ctx, const AnalysisEnv& env,
+                                      std::shared_ptr<LanguageTrace> trace, job j) {
   if (base::Error err = prepareLanguageTrace(trace.get(), j)) return Analysis{result(), err};
-  return analyze(ctx, std::move(trace), std::move(j));
+  Options traced = *env.options;
+  traced.languageTrace = std::move(trace);
+  AnalysisEnv with_trace = env;
+  with_trace.options = &traced;
+  return analyzeFile(ctx, with_trace, std::move(j));
+}
+
+void addLanguageTraceStep(LanguageTrace* trace, std::string rule, std::string provider, std::string outcome,
+                          std::string evidence) {
+  if (trace == nullptr) return;
+  trace->Steps.push_back({std::move(rule), std::move(provider), std::move(outcome), std::move(evidence)});
+}
+
+void setLanguageTraceDecision(LanguageTrace* trace, std::string status, std::string reason) {
+  if (trace == nullptr) return;
+  trace->Decision = LanguageTraceDecision{};
+  trace->Decision.Status = std::move(status);
+  trace->Decision.Reason = std::move(reason);
+}
+
+std::string languageTraceOverrideProvider(const LanguageTrace& trace, std::string_view attribute) {
+  for (const Override& o : trace.Overrides) {
+    if (o.Attribute == attribute && o.Provenance == "retained") return o.Source;
+  }
+  return ".gitattributes (source unavailable)";
 }
 
 }  // namespace tovrik::scanner

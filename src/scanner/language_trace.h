@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -97,11 +97,18 @@ std::vector<Override> languageOverrides(const overrides& attrs, const std::vecto
 // decision emptied). Errors: "language trace is required", "language trace path does not match selected job".
 base::Error prepareLanguageTrace(LanguageTrace* trace, const job& j);
 
-// The per-file analysis of a job with the trace attached (the pipeline supplies it).
-using TracedAnalysis = std::function<Analysis(const base::Context& ctx, std::shared_ptr<LanguageTrace> trace, job j)>;
+// Prepares the trace, attaches it to a copy of the options and runs the profiler fan-out (`analyzeFile`) on the
+// job; a failed check gives an empty result and the check's error.
+Analysis analyzeFileWithLanguageTrace(const base::Context& ctx, const AnalysisEnv& env,
+                                      std::shared_ptr<LanguageTrace> trace, job j);
 
-// Prepares the trace and runs `analyze` on the job; a failed check gives an empty result and the check's error.
-Analysis analyzeFileWithLanguageTrace(const base::Context& ctx, std::shared_ptr<LanguageTrace> trace, job j,
-                                      const TracedAnalysis& analyze);
+// Appends one step; does nothing without a trace.
+void addLanguageTraceStep(LanguageTrace* trace, std::string rule, std::string provider, std::string outcome,
+                          std::string evidence);
+// Sets the decision to the status and reason alone (the other fields cleared); does nothing without a trace.
+void setLanguageTraceDecision(LanguageTrace* trace, std::string status, std::string reason);
+// The provider text of an attribute: the source of the first retained override row for it, else
+// ".gitattributes (source unavailable)".
+std::string languageTraceOverrideProvider(const LanguageTrace& trace, std::string_view attribute);
 
 }  // namespace tovrik::scanner

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/context.h"
+#include "vexalang/strategies.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -76,20 +77,7 @@ TEST(LanguageTraceTest, PreparesTheTraceAndRunsTheAnalysis) {
   trace->Steps.push_back({"old", "x", "y", ""});
   trace->Decision.Status = "included";
   trace->Extent.ReadBytes = 9;
-  bool ran = false;
-  Analysis a = analyzeFileWithLanguageTrace(
-      base::Context::Background(), trace, j,
-      [&](const base::Context&, std::shared_ptr<LanguageTrace> t, job got) {
-        ran = true;
-        EXPECT_EQ(t.get(), trace.get());
-        EXPECT_EQ(got.path, "src/a.rb");
-        Analysis out;
-        out.res.path = got.path;
-        return out;
-      });
-  EXPECT_TRUE(ran);
-  EXPECT_FALSE(a.err);
-  EXPECT_EQ(a.res.path, "src/a.rb");
+  ASSERT_FALSE(prepareLanguageTrace(trace.get(), j));
   EXPECT_EQ(trace->Path, "src/a.rb");
   EXPECT_EQ(trace->Scope.Module, "languages");
   EXPECT_EQ(trace->Scope.Engine, "custom engine");
@@ -107,24 +95,73 @@ TEST(LanguageTraceTest, PreparesTheTraceAndRunsTheAnalysis) {
   auto fresh = std::make_shared<LanguageTrace>();
   ASSERT_FALSE(prepareLanguageTrace(fresh.get(), j));
   EXPECT_EQ(fresh->Scope.Engine, "vexalang/Linguist 9.7.0");
+
+  // The traced analysis runs the fan-out with the trace attached: the steps are the analysis's own, the
+  // caller's options stay without a trace.
+  vexalang::Initialize();
+  const std::string content = "puts 1\n";
+  j.size = static_cast<int64_t>(content.size());
+  j.read = [content](int64_t n) -> base::Result<ReadResult> {
+    return ReadResult{content.substr(0, static_cast<size_t>(n)), static_cast<int64_t>(content.size())};
+  };
+  Options options;
+  AnalysisEnv env{nullptr, &options, &DefaultSectionReaders()};
+  Analysis a = analyzeFileWithLanguageTrace(base::Context::Background(), env, trace, j);
+  EXPECT_FALSE(a.err);
+  EXPECT_EQ(a.res.path, "src/a.rb");
+  EXPECT_EQ(a.res.language, "Ruby");
+  EXPECT_EQ(options.languageTrace, nullptr);
+  ASSERT_FALSE(trace->Steps.empty());
+  EXPECT_EQ(trace->Steps.front().Rule, "selected-file");
+  EXPECT_EQ(trace->Steps.back().Rule, "detectable");
+  EXPECT_EQ(trace->Steps[1].Provider, ".gitattributes (source unavailable)");
+  EXPECT_EQ(trace->Decision.Status, "included");
+  EXPECT_EQ(trace->Extent.ReadBytes, 7);
+  EXPECT_TRUE(trace->Extent.ContentComplete);
 }
 
 TEST(LanguageTraceTest, RefusedTraces) {
   job j;
   j.path = "a.c";
-  auto never = [](const base::Context&, std::shared_ptr<LanguageTrace>, job) -> Analysis {
-    ADD_FAILURE() << "analysis ran";
-    return {};
+  int reads = 0;
+  j.read = [&reads](int64_t) -> base::Result<ReadResult> {
+    ++reads;
+    return ReadResult{};
   };
-  Analysis missing = analyzeFileWithLanguageTrace(base::Context::Background(), nullptr, j, never);
+  Options options;
+  AnalysisEnv env{nullptr, &options, &DefaultSectionReaders()};
+  Analysis missing = analyzeFileWithLanguageTrace(base::Context::Background(), env, nullptr, j);
   ASSERT_TRUE(missing.err);
   EXPECT_EQ(missing.err.message(), "language trace is required");
   EXPECT_EQ(missing.res.path, "");
   auto other = std::make_shared<LanguageTrace>();
   other->Path = "b.c";
-  Analysis mismatch = analyzeFileWithLanguageTrace(base::Context::Background(), other, j, never);
+  Analysis mismatch = analyzeFileWithLanguageTrace(base::Context::Background(), env, other, j);
   ASSERT_TRUE(mismatch.err);
   EXPECT_EQ(mismatch.err.message(), "language trace path does not match selected job");
+  EXPECT_EQ(reads, 0);
+}
+
+TEST(LanguageTraceTest, OverrideProviderAndStepHelpers) {
+  LanguageTrace t;
+  t.Overrides = {{"filter", "lfs", "", 0, "unavailable"},
+                 {"linguist-language", "C", "a/.gitattributes", 2, "retained"},
+                 {"linguist-language", "Go", "b/.gitattributes", 5, "retained"}};
+  EXPECT_EQ(languageTraceOverrideProvider(t, "linguist-language"), "a/.gitattributes");
+  EXPECT_EQ(languageTraceOverrideProvider(t, "filter"), ".gitattributes (source unavailable)");
+  EXPECT_EQ(languageTraceOverrideProvider(t, "linguist-vendored"), ".gitattributes (source unavailable)");
+
+  t.Decision = {"included", "included", "C", "C", "Extension"};
+  setLanguageTraceDecision(&t, "excluded", "binary");
+  EXPECT_EQ(t.Decision.Status, "excluded");
+  EXPECT_EQ(t.Decision.Reason, "binary");
+  EXPECT_EQ(t.Decision.DetectedLanguage + t.Decision.ReportedLanguage + t.Decision.Strategy, "");
+  addLanguageTraceStep(&t, "r", "p", "o", "");
+  ASSERT_EQ(t.Steps.size(), 1u);
+  EXPECT_EQ(t.Steps[0].Rule, "r");
+  // Without a trace both do nothing.
+  addLanguageTraceStep(nullptr, "r", "p", "o", "e");
+  setLanguageTraceDecision(nullptr, "s", "r");
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ int ProcessorLimit() {
 
 base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int processors) {
   TOVRIK_RETURN_IF_ERROR(validateTargetedOptions(o));
+  o.languageTrace.reset();
 
   if (o.Assessment) {
     o.Discovery = true;

@@ -29,6 +29,8 @@ struct Program;
 
 namespace tovrik::scanner {
 
+struct LanguageTrace;
+
 inline constexpr std::string_view kSourceAuto = "auto";
 inline constexpr std::string_view kSourceGit = "git";
 inline constexpr std::string_view kSourceDirectory = "directory";
@@ -92,6 +94,10 @@ struct Options {
   bool SummarizeTrees = false;
   int64_t SummarizeTreeEntryCap = 0;      // 0: the summariser's default
   std::map<std::string, bool> ExcludePaths;  // root-relative directories a directory walk skips (value true)
+
+  // Internal: the explanation record of the one file being explained; per-file analysis appends its steps and
+  // decision to it. Set only on the copy the traced analysis makes; `CheckOptions` drops a caller's value.
+  std::shared_ptr<LanguageTrace> languageTrace;
 };
 
 // The targeted-mode checks, on the flags as the caller gave them.

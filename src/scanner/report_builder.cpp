@@ -6,6 +6,7 @@
 #include "base/quote.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "scanner/explanation.h"
 #include "scanner/source.h"
 
 namespace tovrik::scanner {
@@ -275,8 +276,10 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
     for (const std::string& p : formats_->ReadErrors()) warnOnce(p, "selected format candidate could not be read");
   }
   if (acc_.availability) TOVRIK_RETURN_IF_ERROR(acc_.availability->finish(fc));
-  // The explanation of ExplainPath is built by the explanation builder once it is part of the program; the trace
-  // of the explained file is kept in explained_ for it.
+  if (!options_.ExplainPath.empty()) {
+    TOVRIK_RETURN_IF_ERROR(finishLanguageExplanation(setup_.snapshot, report_, explained_.get(),
+                                                     explainedUnmatched_, options_, readers_));
+  }
   if (acc_.focus) TOVRIK_RETURN_IF_ERROR(acc_.focus->finish(fc));
   if (acc_.environments) {
     TOVRIK_RETURN_IF_ERROR(acc_.environments->finish(fc));

@@ -2,6 +2,7 @@
 
 #include "base/context.h"
 #include "codemetrics/metrics.h"
+#include "scanner/explanation.h"
 
 namespace tovrik::scanner {
 
@@ -65,6 +66,7 @@ base::Result<profile::Report> treeLimitReport(const base::Context& ctx, platform
     }
   }
   if (acc.availability) TOVRIK_RETURN_IF_ERROR(acc.availability->finish(fc));
+  if (!o.ExplainPath.empty()) TOVRIK_RETURN_IF_ERROR(finishLanguageExplanation(nullptr, r, nullptr, false, o, readers));
   if (o.Assessment) {
     if (auto assessment = readers.NewAssessment(setup)) {
       assessment->Skip(kReason);
