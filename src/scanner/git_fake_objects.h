@@ -1,5 +1,5 @@
 // A test store: every object of a real repository as `git cat-file --batch-all-objects --batch` prints it, decoded
-// here, and references read from the repository's Git directory. Tests only.
+// by the Git reader's decoders, and references read from the repository's Git directory. Tests only.
 #pragma once
 
 #include <algorithm>
@@ -64,40 +64,16 @@ class FakeObjects : public GitObjects {
 
   base::Result<GitTree> GetTree(const plumbing::Hash& id) override {
     TOVRIK_ASSIGN_OR_RETURN(const Object* o, Find(id, plumbing::ObjectType::ObjectTree));
-    GitTree t;
-    t.Hash = id;
-    const std::string& c = o->content;
-    size_t pos = 0;
-    while (pos < c.size()) {
-      const size_t sp = c.find(' ', pos);
-      const size_t nul = c.find('\0', sp);
-      GitTreeEntry e;
-      e.Mode = static_cast<uint32_t>(std::stoul(c.substr(pos, sp - pos), nullptr, 8));
-      e.Name = c.substr(sp + 1, nul - sp - 1);
-      std::copy_n(reinterpret_cast<const uint8_t*>(c.data()) + nul + 1, 20, e.Hash.bytes.begin());
-      t.Entries.push_back(std::move(e));
-      pos = nul + 21;
-    }
     ++tree_reads;
-    return t;
+    return gitvault::object::DecodeTree(nullptr, *Stored(id, *o));
   }
   base::Result<GitCommit> GetCommit(const plumbing::Hash& id) override {
     TOVRIK_ASSIGN_OR_RETURN(const Object* o, Find(id, plumbing::ObjectType::ObjectCommit));
-    GitCommit c;
-    c.Hash = id;
-    for (const std::string& line : Lines(o->content)) {
-      if (line.empty()) break;
-      if (line.rfind("tree ", 0) == 0) c.TreeHash = plumbing::NewHash(line.substr(5));
-      if (line.rfind("parent ", 0) == 0) c.ParentHashes.push_back(plumbing::NewHash(line.substr(7)));
-    }
-    return c;
+    return gitvault::object::DecodeCommit(nullptr, *Stored(id, *o));
   }
   base::Result<GitTag> GetTag(const plumbing::Hash& id) override {
     TOVRIK_ASSIGN_OR_RETURN(const Object* o, Find(id, plumbing::ObjectType::ObjectTag));
-    GitTag t;
-    t.Hash = id;
-    t.Target = plumbing::NewHash(o->content.substr(7, 40));
-    return t;
+    return gitvault::object::DecodeTag(nullptr, *Stored(id, *o));
   }
   base::Result<GitBlob> GetBlob(const plumbing::Hash& id) override {
     if (broken_blobs.count(id)) return base::NewError("zlib: invalid header");
@@ -164,6 +140,14 @@ class FakeObjects : public GitObjects {
   base::Error close_error;
 
  private:
+  // The object as the Git reader's decoders take it.
+  static std::shared_ptr<plumbing::MemoryObject> Stored(const plumbing::Hash& id, const Object& o) {
+    auto obj = std::make_shared<plumbing::MemoryObject>();
+    obj->SetType(o.type);
+    obj->SetHash(id);
+    (void)obj->Write(reinterpret_cast<const uint8_t*>(o.content.data()), o.content.size());
+    return obj;
+  }
   base::Result<const Object*> Find(const plumbing::Hash& id, plumbing::ObjectType type) {
     auto it = objects.find(id);
     if (it == objects.end() || it->second.type != type) return plumbing::ErrObjectMissing;

@@ -6,7 +6,7 @@
 // An implementation is used by one task at a time.
 //
 // Lookups that find nothing give exactly `plumbing::ErrObjectMissing` / `plumbing::ErrReferenceMissing`
-// (possibly wrapped), which callers test for.
+// (possibly wrapped), which callers test for; malformed objects give the decoders' errors ("malformed tree: ...").
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "gitvault/ioutil/io.h"
+#include "gitvault/object/object.h"
 #include "gitvault/plumbing/filemode.h"
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
@@ -27,35 +28,19 @@ namespace tovrik::scanner {
 
 namespace plumbing = gitvault::plumbing;
 
-// A parent index that the commit does not have.
-inline const base::Error kErrParentMissing = base::NewSentinel("commit parent not found");
+// Trees, commits and tags are the Git reader's own decoded records.
+using GitTreeEntry = gitvault::object::TreeEntry;
+using GitTree = gitvault::object::Tree;
+using GitCommit = gitvault::object::Commit;
+using GitTag = gitvault::object::Tag;
 
-struct GitTreeEntry {
-  std::string Name;
-  gitvault::filemode::FileMode Mode = 0;
-  plumbing::Hash Hash;
-};
-
-struct GitTree {
-  plumbing::Hash Hash;
-  std::vector<GitTreeEntry> Entries;  // stored order
-};
-
-struct GitCommit {
-  plumbing::Hash Hash;
-  plumbing::Hash TreeHash;
-  std::vector<plumbing::Hash> ParentHashes;
-};
-
-struct GitTag {
-  plumbing::Hash Hash;
-  plumbing::Hash Target;
-};
-
-// A blob: its recorded size and a way to open its content stream (which the caller closes).
+// A blob: its recorded size and a way to open its content stream (which the caller closes). `Whole`, when set,
+// gives the content held whole in memory where the storage reads the blob whole anyway (none: it streams it), so
+// that a bounded read copies it once instead of going through a stream.
 struct GitBlob {
   plumbing::Hash Hash;
   int64_t Size = 0;
+  std::function<base::Result<std::shared_ptr<const plumbing::MemoryObject>>()> Whole;
   std::function<base::Result<std::unique_ptr<gitvault::ioutil::ReadCloser>>()> Reader;
 };
 

@@ -1,5 +1,6 @@
 #include "scanner/git_snapshot_source.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -196,6 +197,15 @@ base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::str
 base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit) {
   const std::string context = "read Git blob " + std::string(path);
   if (!blob.Reader) return recoverable(base::NewError(context + ": " + plumbing::ErrObjectMissing.message()));
+  if (blob.Whole) {
+    auto whole = blob.Whole();
+    if (!whole.ok()) return recoverable(WrapText(whole.error(), context));
+    if (*whole) {
+      const std::string_view content = (*whole)->Content();
+      const size_t take = limit <= 0 ? 0 : static_cast<size_t>(std::min<int64_t>(limit, content.size()));
+      return ReadResult{std::string(content.substr(0, take)), blob.Size};
+    }
+  }
   auto stream = blob.Reader();
   if (!stream.ok()) return recoverable(WrapText(stream.error(), context));
   std::unique_ptr<gitvault::ioutil::ReadCloser> reader = std::move(stream).value();

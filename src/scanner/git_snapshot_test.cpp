@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "base/context.h"
+#include "base/quote.h"
 #include "gitvault/plumbing/errors.h"
 #include "scanner/bounded_read.h"
 #include "scanner/git_storage_objects.h"
@@ -109,8 +111,18 @@ TEST_F(GitSnapshotTest, StorageAgreesWithGit) {
   EXPECT_FALSE((*store)->Close());
 }
 
-TEST_F(GitSnapshotTest, TreeDecoding) {
-  const plumbing::Hash id;
+// Trees, commits and tags come through the Git reader's decoders: the modes they normalise and the errors they
+// give for malformed objects, on objects that git itself stored (`hash-object --literally`).
+TEST_F(GitSnapshotTest, DecodingThroughTheStorage) {
+  TempTree t;
+  Sh(t.path(), "git init -q -b main r");
+  const std::string repo = t.path() + "/r";
+  int n = 0;
+  auto stored = [&](const std::string& type, const std::string& content) {
+    const std::string file = t.path() + "/obj" + std::to_string(n++);
+    std::ofstream(file, std::ios::binary) << content;
+    return plumbing::NewHash(Trim(Sh(repo, "git hash-object -t " + type + " --literally -w " + file)));
+  };
   auto entry = [](const std::string& mode, const std::string& name) {
     return mode + " " + name + std::string(1, '\0') + std::string(20, 'a');
   };
@@ -118,35 +130,47 @@ TEST_F(GitSnapshotTest, TreeDecoding) {
     std::string text;
     uint32_t mode;
   };
-  for (const Mode& m : {Mode{"100664", 0100644}, Mode{"100744", 0100755}, Mode{"40000", 040000},
-                        Mode{"040000", 040000}, Mode{"0", 0160000}, Mode{"170000", 0160000},
-                        Mode{"120000", 0120000}, Mode{"160000", 0160000}}) {
-    auto t = internal::DecodeTree(id, entry(m.text, "n"));
-    ASSERT_TRUE(t.ok()) << m.text;
-    EXPECT_EQ(t->Entries[0].Mode, m.mode) << m.text;
-  }
+  const Mode modes[] = {{"100664", 0100644}, {"100744", 0100755}, {"40000", 040000},   {"040000", 040000},
+                        {"0", 0160000},      {"170000", 0160000}, {"120000", 0120000}, {"160000", 0160000}};
   struct Bad {
-    std::string content, error;
+    std::string type, content, error;
   };
   const Bad bad[] = {
-      {"100644", "malformed tree: missing mode terminator"},
-      {entry("10064a", "n"), "malformed tree: malformed mode"},
-      {entry("18", "n"), "malformed tree: malformed mode"},
-      {"100644 name", "malformed tree: missing filename terminator"},
-      {entry("100644", ""), "malformed tree: empty filename"},
-      {"100644 n" + std::string(1, '\0') + "short", "malformed tree: truncated object id"},
+      {"tree", "100644", "malformed tree: missing mode terminator"},
+      {"tree", entry("10064a", "n"), "malformed tree: malformed mode"},
+      {"tree", entry("18", "n"), "malformed tree: malformed mode"},
+      {"tree", "100644 name", "malformed tree: missing filename terminator"},
+      {"tree", entry("100644", ""), "malformed tree: empty filename"},
+      {"tree", "100644 n" + std::string(1, '\0') + "short", "malformed tree: truncated object id"},
+      {"commit", "", "malformed commit: missing tree header"},
+      {"commit", "author x\ntree " + std::string(40, 'a'), "malformed commit: tree header must be first"},
+      {"commit", "tree " + std::string(39, 'a') + "\n", "malformed commit: bad tree hash"},
+      {"tag", "object " + std::string(40, 'a') + "\n", "malformed tag: missing type header"},
   };
-  for (const Bad& b : bad) {
-    auto t = internal::DecodeTree(id, b.content);
-    ASSERT_FALSE(t.ok()) << b.content;
-    EXPECT_EQ(t.error().message(), b.error);
+  std::vector<plumbing::Hash> mode_ids, bad_ids;
+  for (const Mode& m : modes) mode_ids.push_back(stored("tree", entry(m.text, "n")));
+  for (const Bad& b : bad) bad_ids.push_back(stored(b.type, b.content));
+  const plumbing::Hash only_tree = stored("commit", "tree " + std::string(40, 'A'));
+
+  auto store = OpenStorage(repo + "/.git");
+  ASSERT_TRUE(store.ok());
+  for (size_t i = 0; i < std::size(modes); ++i) {
+    auto tree = (*store)->GetTree(mode_ids[i]);
+    ASSERT_TRUE(tree.ok()) << modes[i].text << ": " << tree.error().message();
+    EXPECT_EQ(tree->Entries.at(0).Mode, modes[i].mode) << modes[i].text;
   }
-  EXPECT_FALSE(internal::DecodeCommitHeaders(id, "").ok());
-  EXPECT_EQ(internal::DecodeCommitHeaders(id, "author x\ntree " + std::string(40, 'a')).error().message(),
-            "malformed commit: tree header must be first");
-  auto only_tree = internal::DecodeCommitHeaders(id, "tree " + std::string(40, 'A'));
-  ASSERT_TRUE(only_tree.ok());
-  EXPECT_TRUE(only_tree->ParentHashes.empty());
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    const Bad& b = bad[i];
+    base::Error err = b.type == "tree"     ? (*store)->GetTree(bad_ids[i]).error()
+                      : b.type == "commit" ? (*store)->GetCommit(bad_ids[i]).error()
+                                           : (*store)->GetTag(bad_ids[i]).error();
+    EXPECT_EQ(err.message(), b.error) << b.type << " " << base::Quote(b.content);
+  }
+  auto commit = (*store)->GetCommit(only_tree);
+  ASSERT_TRUE(commit.ok());
+  EXPECT_TRUE(commit->ParentHashes.empty());
+  EXPECT_EQ(commit->TreeHash.String(), std::string(40, 'a'));
+  EXPECT_FALSE((*store)->Close());
 }
 
 TEST_F(GitSnapshotTest, LocatesRepositories) {

@@ -14,12 +14,4 @@ base::Result<std::shared_ptr<GitObjects>> openGitStorageObjects(
     const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
     const gitLaneSettings& settings);
 
-namespace internal {
-// The decoders this side needs: tree entries (modes normalised by their type bits), a commit's tree and parents,
-// a tag's target. Errors wrap "malformed tree", "malformed commit", "malformed tag".
-base::Result<GitTree> DecodeTree(const plumbing::Hash& id, std::string_view content);
-base::Result<GitCommit> DecodeCommitHeaders(const plumbing::Hash& id, std::string_view headers);
-base::Result<GitTag> DecodeTagHeaders(const plumbing::Hash& id, std::string_view headers);
-}  // namespace internal
-
 }  // namespace tovrik::scanner

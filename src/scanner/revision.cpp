@@ -114,12 +114,12 @@ base::Result<plumbing::Hash> resolveLocalRevision(GitObjects& store, std::string
   for (const revisionOperation& op : parsed.operations) {
     if (op.kind == '^') {
       if (op.depth == 0) continue;
-      if (op.depth > commit.ParentHashes.size()) return kErrParentMissing;
+      if (op.depth > commit.ParentHashes.size()) return gitvault::object::ErrParentMissing;
       TOVRIK_ASSIGN_OR_RETURN(commit, store.GetCommit(commit.ParentHashes[op.depth - 1]));
       continue;
     }
     for (uint32_t k = 0; k < op.depth; ++k) {
-      if (commit.ParentHashes.empty()) return kErrParentMissing;
+      if (commit.ParentHashes.empty()) return gitvault::object::ErrParentMissing;
       TOVRIK_ASSIGN_OR_RETURN(commit, store.GetCommit(commit.ParentHashes[0]));
     }
   }

@@ -38,7 +38,7 @@ base::Result<plumbing::Hash> resolveRevisionBase(GitObjects& store, std::string_
 // The commit an id is, or that its chain of annotated tags leads to. Errors: ErrObjectMissing (a tree, blob or
 // unreadable tag), "Git tag chain exceeds 1024 objects".
 base::Result<GitCommit> peelCommit(GitObjects& store, const plumbing::Hash& id);
-// The commit a revision names; errors as above and kErrParentMissing.
+// The commit a revision names; errors as above and gitvault::object::ErrParentMissing.
 base::Result<plumbing::Hash> resolveLocalRevision(GitObjects& store, std::string_view revision);
 // HEAD is a symbolic reference to a branch and no branch exists at all. Never fails.
 bool isUnbornRepository(GitObjects& store);

@@ -118,7 +118,7 @@ TEST_F(RevisionTest, Errors) {
     }
   }
   EXPECT_TRUE(base::Is(resolveLocalRevision(store, "").error(), plumbing::ErrReferenceMissing));
-  EXPECT_TRUE(base::Is(resolveLocalRevision(store, "HEAD^2").error(), kErrParentMissing));
+  EXPECT_TRUE(base::Is(resolveLocalRevision(store, "HEAD^2").error(), gitvault::object::ErrParentMissing));
   EXPECT_TRUE(base::Is(resolveLocalRevision(store, blob).error(), plumbing::ErrObjectMissing));
 }
 

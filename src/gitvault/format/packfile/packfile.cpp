@@ -346,6 +346,20 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> FSObject::Reader() {
   return obj->Reader();
 }
 
+base::Result<std::shared_ptr<const plumbing::MemoryObject>> FSObject::ReadWholeObject() {
+  using Whole = std::shared_ptr<const plumbing::MemoryObject>;
+  ObjectPtr obj = cache_->Get(hash_);
+  if (obj && obj.get() == this) obj.reset();
+  if (!obj) {
+    if (large_object_threshold_ > 0 && size_ > large_object_threshold_) return Whole();
+    TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, fs_->Open(path_));
+    Packfile p(index_, nullptr, std::move(file), cache_, large_object_threshold_);
+    TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
+    TOVRIK_ASSIGN_OR_RETURN(obj, p.ReadWhole(h, hash_, 0, nullptr));
+  }
+  return Whole(std::dynamic_pointer_cast<const plumbing::MemoryObject>(obj));
+}
+
 // Iteration by type.
 
 class ObjectIter final : public storer::EncodedObjectIter {

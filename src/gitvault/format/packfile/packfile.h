@@ -101,6 +101,9 @@ class FSObject final : public plumbing::EncodedObject {
   plumbing::Hash GetHash() override { return hash_; }
   // Opens the pack again: the object read whole (and cached), or streamed when above the threshold.
   base::Result<std::unique_ptr<ioutil::ReadCloser>> Reader() override;
+  // The object as Reader() reads it whole (from the cache, or read and cached), for a caller that wants the
+  // content in memory rather than a stream over it; none when Reader() would stream it.
+  base::Result<std::shared_ptr<const plumbing::MemoryObject>> ReadWholeObject();
   void SetSize(int64_t) override {}
   void SetType(plumbing::ObjectType) override {}
   int64_t Size() const override { return size_; }
