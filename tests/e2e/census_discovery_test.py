@@ -15,20 +15,15 @@ def run(*args):
     return subprocess.run([BIN, *args], capture_output=True, timeout=300)
 
 
-def wired(profiler):
-    """Whether this build already runs the profiler (its section may be wired later than the census itself)."""
-    with tempfile.TemporaryDirectory() as tmp:
-        with open(os.path.join(tmp, "a.txt"), "w") as f:
-            f.write("x\n")
-        proc = run("analyze", profiler, "--json", "--source", "directory", tmp)
-        return proc.returncode == 0 and b"schema_version" in proc.stdout
+def git(cwd, *args):
+    env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com", GIT_COMMITTER_NAME="t",
+               GIT_COMMITTER_EMAIL="t@example.com", GIT_CONFIG_NOSYSTEM="1", HOME=cwd)
+    return subprocess.run(["git", *args], cwd=cwd, env=env, check=True, capture_output=True).stdout.decode().strip()
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 class Discovery(unittest.TestCase):
     def setUp(self):
-        if not wired("discovery"):
-            self.skipTest("analyze discovery is not part of this build yet")
         self.tmp = tempfile.mkdtemp()
 
     def tearDown(self):
@@ -74,11 +69,88 @@ class Discovery(unittest.TestCase):
         self.assertIn('manifest: "Cargo.toml" (cargo; filename)', proc.stdout.decode())
 
 
+    def test_only_discovery_selects_the_census(self):
+        self.write("go.mod", b"module m\n")
+        for args, present in ((["analyze", "discovery"], True), (["analyze", "all", "--discovery"], True),
+                              (["analyze", "all"], False), (["analyze", "formats"], False)):
+            with self.subTest(args=args):
+                proc = run(*args, "--json", "--source", "directory", self.tmp)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual("discovery" in json.loads(proc.stdout), present)
+
+    def test_unsupported_attribute_file_makes_it_partial(self):
+        self.write("real.attributes", b"*.txt text\n")
+        os.symlink("real.attributes", os.path.join(self.tmp, ".gitattributes"))
+        proc = run("analyze", "discovery", "--json", "--source", "directory", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        report = json.loads(proc.stdout)
+        codes = [w["code"] for w in report["warnings"]]
+        self.assertIn("unsupported_gitattributes", codes)
+        section = report["discovery"]
+        self.assertEqual(section["status"], "partial")
+        self.assertEqual(section["omissions"].get("unsupported_gitattributes"), codes.count("unsupported_gitattributes"))
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class DiscoveryOfGit(unittest.TestCase):
+    """The census of a Git tree names the tree it counted and the commit the tree came from."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        git(self.tmp, "init", "-q")
+        for rel, data in (("Cargo.toml", "[package]\n"), ("src/main.rs", "fn main() {}\n")):
+            os.makedirs(os.path.dirname(os.path.join(self.tmp, rel)), exist_ok=True)
+            with open(os.path.join(self.tmp, rel), "w") as f:
+                f.write(data)
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-qm", "one")
+        self.first = git(self.tmp, "rev-parse", "HEAD")
+        self.first_tree = git(self.tmp, "rev-parse", "HEAD^{tree}")
+        with open(os.path.join(self.tmp, "package.json"), "w") as f:
+            f.write("{}")
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-qm", "two")
+        self.head = git(self.tmp, "rev-parse", "HEAD")
+        self.head_tree = git(self.tmp, "rev-parse", "HEAD^{tree}")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def section(self, *args):
+        proc = run("analyze", "discovery", "--json", *args, self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return json.loads(proc.stdout)["discovery"]
+
+    def test_source_identity(self):
+        cases = [
+            ((), {"mode": "git", "tree": self.head_tree, "commit": self.head, "consistency": "selected_git_tree"}, 3),
+            (("--rev", self.first[:12]),
+             {"mode": "git", "tree": self.first_tree, "commit": self.first, "consistency": "selected_git_tree"}, 2),
+            # A tree named directly comes from no commit.
+            (("--tree", self.first_tree),
+             {"mode": "git", "tree": self.first_tree, "consistency": "selected_git_tree"}, 2),
+            (("--source", "directory"), {"mode": "directory", "consistency": "live_directory_metadata"}, 3),
+        ]
+        for args, source, files in cases:
+            with self.subTest(args=args):
+                section = self.section(*args)
+                self.assertEqual(section["source"], source)
+                self.assertEqual(section["inventory"]["files"], files)
+                self.assertEqual(section["status"], "complete")
+        manifests = [c["path"] for c in self.section()["candidates"] if c["kind"] == "manifest"]
+        self.assertEqual(manifests, ["Cargo.toml", "package.json"])
+
+    def test_tree_size_limit_skips_the_census(self):
+        section = self.section("--tree-size", "2")
+        self.assertEqual(section["status"], "skipped")
+        self.assertEqual(section["omissions"], {"tree_size_limit": 1})
+        self.assertEqual(section["inventory"], {"files": 0, "bytes": 0})
+        self.assertEqual(section["source"]["commit"], self.head)
+
+
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 class Formats(unittest.TestCase):
     def setUp(self):
-        if not wired("formats"):
-            self.skipTest("analyze formats is not part of this build yet")
         self.tmp = tempfile.mkdtemp()
 
     def tearDown(self):

@@ -15,17 +15,9 @@ def run(*args):
     return subprocess.run([BIN, *args], capture_output=True, timeout=300)
 
 
-def wired():
-    with tempfile.TemporaryDirectory() as tmp:
-        proc = run("analyze", "ecosystems", "--json", "--source", "directory", tmp)
-        return proc.returncode == 0
-
-
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 class Findings(unittest.TestCase):
     def setUp(self):
-        if not wired():
-            self.skipTest("the built-in detectors are not part of this build yet")
         self.tmp = tempfile.mkdtemp()
 
     def tearDown(self):
@@ -62,6 +54,94 @@ class Findings(unittest.TestCase):
         self.assertEqual([(f["root"], f["name"], f["evidence"]) for f in eco],
                          [(".", "npm", ["package-lock.json", "package.json"]), ("api", "python", ["api/requirements.txt"]),
                           ("bad", "npm", ["bad/package.json"])])
+
+
+def git(cwd, *args):
+    env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com", GIT_COMMITTER_NAME="t",
+               GIT_COMMITTER_EMAIL="t@example.com", GIT_CONFIG_NOSYSTEM="1", HOME=cwd)
+    return subprocess.run(["git", *args], cwd=cwd, env=env, check=True, capture_output=True).stdout.decode().strip()
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class All(unittest.TestCase):
+    """`analyze all`: language statistics and the three finding lists, plus the censuses its flags select."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        files = {
+            "package.json": json.dumps({"dependencies": {"next": "14"}}),
+            "web/index.js": "console.log(1);\n",
+            "Dockerfile": "FROM scratch\n",
+            ".github/workflows/ci.yml": "on: push\n",
+            "svc/go.mod": "module svc\n",
+            "svc/main.go": "package main\n\nfunc main() {}\n",
+        }
+        for rel, data in files.items():
+            path = os.path.join(self.tmp, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(data)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_text(self):
+        proc = run("analyze", "all", "--source", "directory", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(proc.stderr, b"")
+        text = proc.stdout.decode()
+        self.assertTrue(text.startswith("Languages:\n"), text)
+        self.assertTrue(text.endswith("\nEcosystems:\nnpm\t.\ngo\tsvc\n\nFrameworks:\nNext.js\t.\n\nLayouts:\n"
+                                      "docker\t.\ngithub-actions\t.\nproject-root\t.\nproject-root\tsvc\n"), text)
+
+    def test_json_and_selected_censuses(self):
+        proc = run("analyze", "all", "--json", "--source", "directory", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        report = json.loads(proc.stdout)
+        self.assertEqual(report["schema_version"], "1.0.0")
+        for absent in ("discovery", "formats", "projects", "declarations", "lockfiles"):
+            self.assertNotIn(absent, report)
+        self.assertEqual([(f["name"], f["root"], f["detector"]) for f in report["layouts"]],
+                         [("docker", ".", "layout"), ("github-actions", ".", "layout"),
+                          ("project-root", ".", "manifests"), ("project-root", "svc", "manifests")])
+        outs = []
+        for workers in ("1", "16"):
+            proc = run("analyze", "all", "--discovery", "--formats", "--json", "--source", "directory",
+                       "--workers", workers, self.tmp)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            outs.append(proc.stdout)
+        self.assertEqual(outs[0], outs[1])
+        report = json.loads(outs[0])
+        self.assertEqual(report["schema_version"], "1.5.0")
+        self.assertEqual(report["discovery"]["inventory"]["files"], 6)
+        self.assertEqual(report["formats"]["coverage"]["inspected_files"], 6)
+        text = run("analyze", "all", "--discovery", "--formats", "--source", "directory", self.tmp).stdout.decode()
+        at = [text.find(head) for head in ("Format evidence; source: directory", "Metadata discovery; source: directory",
+                                           "Languages:\n", "\nEcosystems:\n")]
+        self.assertEqual(at, sorted(at), text)
+        self.assertEqual(at[0], 0, text)
+
+    def test_flags_without_a_section_builder_are_refused(self):
+        for flag in ("--lockfiles", "--declarations", "--projects", "--registries"):
+            with self.subTest(flag=flag):
+                proc = run("analyze", "all", flag, "--source", "directory", self.tmp)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(proc.stdout, b"")
+                self.assertEqual(proc.stderr.decode(), "Error: %s of all analysis is not available in this build\n" % flag)
+
+    def test_git_tree_findings(self):
+        git(self.tmp, "init", "-q")
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-qm", "one")
+        # Only the committed tree counts: an uncommitted manifest gives no finding.
+        with open(os.path.join(self.tmp, "Gemfile"), "w") as f:
+            f.write("source 'x'\n")
+        proc = run("analyze", "ecosystems", "--json", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual([(f["name"], f["root"]) for f in json.loads(proc.stdout)], [("npm", "."), ("go", "svc")])
+        proc = run("analyze", "ecosystems", "--json", "--source", "directory", self.tmp)
+        self.assertEqual([(f["name"], f["root"]) for f in json.loads(proc.stdout)],
+                         [("bundler", "."), ("npm", "."), ("go", "svc")])
 
 
 if __name__ == "__main__":
