@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "platform/mem_fs.h"
+#include "scanner/bounded_read.h"
+#include "scanner/language_trace.h"
 #include "scanner/scan_test_util.h"
 
 namespace tovrik::scanner {
@@ -325,6 +328,114 @@ TEST(FanOutTest, OneReadServesAnalysisAndTheProjectParse) {
   EXPECT_EQ(readers.parsed, (std::vector<std::string>{"package.json:14", "vendor/package.json:3"}));
   // One open per parsed file: the project parse reused the analysis read; the oversized one was never opened.
   EXPECT_EQ(fs->Opened(), (std::vector<std::string>{"package.json", "vendor/package.json"}));
+}
+
+// Declares package.json a declarations manifest.
+class DeclarationReaders : public SectionReaders {
+ public:
+  bool IsDeclarationManifest(std::string_view path) const override { return base::path::Base(path) == "package.json"; }
+};
+
+TEST(SelectedFileTest, FourCases) {
+  testing::InitLanguages();
+  auto fs = std::make_shared<platform::MemFileSystem>();
+  fs->AddFile("main.py", "print(1)\n");
+  fs->AddFile("package.json", "{}\n");
+  DeclarationReaders readers;
+  // The scan engine only asks whether a focus request is present.
+  static const char kFocusTag = 0;
+  const std::shared_ptr<const focus::Request> focus(std::shared_ptr<void>(),
+                                                    reinterpret_cast<const focus::Request*>(&kFocusTag));
+  struct Case {
+    const char* name;
+    void (*set)(Options&);
+    const char* path;
+    bool skipped;
+    const char* language;
+    bool trace;
+    bool selected_job;
+    bool declaration;  // a declarations candidate
+    bool reads;        // content was read during the walk
+  };
+  const Case cases[] = {
+      {"explained file", [](Options& o) { o.ExplainPath = "main.py"; }, "main.py", true, "", true, false, false, true},
+      {"other file of an explanation", [](Options& o) { o.ExplainPath = "main.py"; }, "package.json", true, "", false,
+       false, false, false},
+      {"focus manifest", nullptr, "package.json", true, "", false, true, true, false},
+      {"focus other file", nullptr, "main.py", true, "", false, true, false, false},
+      {"plain", [](Options&) {}, "main.py", false, "Python", false, false, false, true},
+      {"with availability", [](Options& o) { o.Availability = true; }, "main.py", false, "Python", false, true, false,
+       true},
+      {"availability only", [](Options& o) { o.Availability = o.AvailabilityOnly = true; }, "main.py", true, "", false,
+       true, false, false},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    if (c.set != nullptr) {
+      c.set(o);
+    } else {
+      o.Focus = focus;
+    }
+    fs->ClearEvents();
+    AnalysisEnv env{fs, &o, &readers};
+    job j;
+    j.path = c.path;
+    j.size = fs->Lstat(c.path)->size;
+    Analysis a = analyzeSelectedFile(base::Context(), env, j);
+    ASSERT_FALSE(a.err) << c.name << ": " << a.err.message();
+    EXPECT_EQ(a.res.path, c.path) << c.name;
+    EXPECT_EQ(a.res.skipped, c.skipped) << c.name;
+    EXPECT_EQ(a.res.language, c.language) << c.name;
+    EXPECT_EQ(a.res.languageTrace != nullptr, c.trace) << c.name;
+    EXPECT_EQ(a.res.selectedJob.has_value(), c.selected_job) << c.name;
+    if (a.res.selectedJob) {
+      EXPECT_EQ(a.res.selectedJob->path, c.path) << c.name;
+    }
+    EXPECT_EQ(a.res.declarationFile.has_value(), c.declaration) << c.name;
+    EXPECT_EQ(a.res.declarationSelected, o.Focus != nullptr) << c.name;
+    EXPECT_EQ(!fs->Opened().empty(), c.reads) << c.name;
+    if (c.trace) {
+      EXPECT_EQ(a.res.languageTrace->Path, c.path);
+      EXPECT_EQ(a.res.languageTrace->Decision.Status, "included") << c.name;
+      EXPECT_EQ(o.languageTrace, nullptr) << "the run's options stay without a trace";
+    }
+    // A done context ends every case before any work.
+    base::Context done = base::Context::WithCancel(base::Context());
+    done.Cancel();
+    Analysis cancelled = analyzeSelectedFile(done, env, j);
+    EXPECT_TRUE(base::Is(cancelled.err, base::kErrCanceled)) << c.name;
+    EXPECT_EQ(cancelled.res.path, "") << c.name;
+  }
+}
+
+TEST(SelectedFileTest, ExplainedFileKeepsItsWarningsAndError) {
+  testing::InitLanguages();
+  auto fs = std::make_shared<platform::MemFileSystem>();
+  fs->AddFile("big.py", std::string(50, '#'));
+  Options o;
+  o.ExplainPath = "big.py";
+  o.MaxFileBytes = 10;
+  AnalysisEnv env{fs, &o, &DefaultSectionReaders()};
+  job j;
+  j.path = "big.py";
+  j.size = 50;
+  Analysis a = analyzeSelectedFile(base::Context(), env, j);
+  ASSERT_FALSE(a.err);
+  ASSERT_EQ(a.res.warnings.size(), 1u);
+  EXPECT_EQ(a.res.warnings[0].code, "file_too_large");
+  ASSERT_NE(a.res.languageTrace, nullptr);
+  EXPECT_EQ(a.res.languageTrace->Decision.Reason, "file_too_large");
+  EXPECT_TRUE(a.res.skipped);
+
+  // A read failure comes back with the reduced result, which still carries the trace.
+  fs->Remove("big.py");
+  o.MaxFileBytes = 0;
+  Analysis failed = analyzeSelectedFile(base::Context(), env, j);
+  ASSERT_TRUE(failed.err);
+  EXPECT_TRUE(isRecoverableFileError(failed.err));
+  ASSERT_NE(failed.res.languageTrace, nullptr);
+  EXPECT_EQ(failed.res.languageTrace->Decision.Reason, "read_error");
+  EXPECT_EQ(failed.res.path, "big.py");
 }
 
 }  // namespace
