@@ -78,6 +78,20 @@ class Discovery(unittest.TestCase):
                 self.assertEqual(proc.returncode, 0, proc.stderr)
                 self.assertEqual("discovery" in json.loads(proc.stdout), present)
 
+    def test_head_warning_is_printed_for_the_census(self):
+        # Git metadata without HEAD: the scan falls back to the directory and says so, except for the language
+        # statistics under the automatic source.
+        os.makedirs(os.path.join(self.tmp, ".git"))
+        self.write("a.txt", b"x\n")
+        warning = b"warning: .git/HEAD: HEAD reference not found; git mode not available, using directory scan " \
+                  b"(git_head_not_found)\n"
+        discovery = run("analyze", "discovery", self.tmp)
+        self.assertEqual(discovery.returncode, 0, discovery.stderr)
+        self.assertEqual(discovery.stderr, warning)
+        self.assertTrue(discovery.stdout.startswith(b"Metadata discovery; source: directory; status: complete\n"))
+        self.assertEqual(run(self.tmp).stderr, b"")
+        self.assertNotEqual(run("analyze", "discovery", "--source", "git", self.tmp).returncode, 0)
+
     def test_unsupported_attribute_file_makes_it_partial(self):
         self.write("real.attributes", b"*.txt text\n")
         os.symlink("real.attributes", os.path.join(self.tmp, ".gitattributes"))

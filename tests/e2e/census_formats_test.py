@@ -223,6 +223,23 @@ class RealFiles(unittest.TestCase):
                     self.assertNotIn(("xml", "complete_validation"), formats)
                     self.assertNotIn(("xml", "parsed_prefix"), formats)
 
+    def test_walk_omissions_and_size_limit(self):
+        # A link is left out by the walk, a file above --max-file-bytes by the census; the metadata census counts
+        # the link without changing its status, the format census reports both as partial.
+        self.put("big.txt", b"0123456789abcdefghij")
+        self.put("small.txt", b"hi\n")
+        os.symlink("small.txt", os.path.join(self.tmp, "link.txt"))
+        _, section = self.observations("--max-file-bytes", "10")
+        self.assertEqual(section["status"], "partial")
+        self.assertEqual(section["omissions"], {"non_regular_file": 1, "source_file_size_limit": 1})
+        self.assertEqual(section["limits"]["max_source_file_bytes"], 10)
+        self.assertEqual((section["coverage"]["selected_files"], section["coverage"]["selected_bytes"],
+                          section["coverage"]["inspected_files"], section["coverage"]["omitted_files"]),
+                         (2, 23, 1, 1))
+        proc = run("analyze", "discovery", "--json", "--source", "directory", self.tmp)
+        discovery = json.loads(proc.stdout)["discovery"]
+        self.assertEqual((discovery["status"], discovery["omissions"]), ("complete", {"non_regular_file": 1}))
+
     def test_text_form_of_real_files(self):
         self.put("img/logo.png", png_bytes())
         proc = run("analyze", "formats", "--source", "directory", self.tmp)
