@@ -45,8 +45,8 @@ std::string Provider(const LanguageTrace& trace, bool attribute_applies, std::st
   return attribute_applies ? languageTraceOverrideProvider(trace, attribute) : std::string(rules);
 }
 
-void TraceTooLarge(LanguageTrace* trace, std::string evidence) {
-  addLanguageTraceStep(trace, "file-read-limit", "scanner", "excluded", std::move(evidence));
+void TraceTooLarge(LanguageTrace* trace, const std::string& evidence) {
+  addLanguageTraceStep(trace, "file-read-limit", "scanner", "excluded", evidence);
   setLanguageTraceDecision(trace, "excluded", "file_too_large");
 }
 
@@ -66,10 +66,10 @@ struct LanguageOutcome {
 void TraceLanguageDecision(LanguageTrace& trace, const overrides& attrs, const LanguageOutcome& d) {
   auto or_unknown = [](std::string_view s) { return s.empty() ? std::string("unknown") : std::string(s); };
   addLanguageTraceStep(&trace, "language-detection", "vexalang default strategies", or_unknown(d.detected),
-                       std::string(d.detected_strategy));
+                       d.detected_strategy);
   if (attrs.languageSet) {
     addLanguageTraceStep(&trace, "language-override", languageTraceOverrideProvider(trace, "linguist-language"),
-                         or_unknown(d.language), std::string(d.strategy));
+                         or_unknown(d.language), d.strategy);
   }
   addLanguageTraceStep(&trace, "generated",
                        Provider(trace, attrs.generated.has_value(), "linguist-generated", "vexalang generated rules"),
@@ -79,8 +79,9 @@ void TraceLanguageDecision(LanguageTrace& trace, const overrides& attrs, const L
                                 "vexalang documentation rules"),
                        Bool(d.documentation), std::string("fallback=") + Bool(d.documentation_fallback));
   if (attrs.lfsTracked) {
-    addLanguageTraceStep(&trace, "git-lfs-pointer", languageTraceOverrideProvider(trace, "filter") + " and pointer syntax",
-                         Bool(d.lfs_pointer), "filter=lfs");
+    addLanguageTraceStep(&trace, "git-lfs-pointer",
+                         languageTraceOverrideProvider(trace, "filter") + " and pointer syntax", Bool(d.lfs_pointer),
+                         "filter=lfs");
   }
   std::string evidence = std::string("type_detectable=") + Bool(d.type_detectable);
   if (d.vendored || d.generated || d.documentation || d.lfs_pointer) {
@@ -89,7 +90,7 @@ void TraceLanguageDecision(LanguageTrace& trace, const overrides& attrs, const L
   }
   addLanguageTraceStep(&trace, "detectable",
                        Provider(trace, attrs.detectable.has_value(), "linguist-detectable", "Linguist language type"),
-                       Bool(d.included), std::move(evidence));
+                       Bool(d.included), evidence);
 
   LanguageTraceDecision& decision = trace.Decision;
   auto decide = [&decision](const char* status, const char* reason) {

@@ -36,7 +36,9 @@ class CapturingReaders : public SectionReaders {
 
 std::vector<std::string> Steps(const LanguageTrace& t) {
   std::vector<std::string> out;
-  for (const LanguageTraceStep& s : t.Steps) out.push_back(s.Rule + "|" + s.Provider + "|" + s.Outcome + "|" + s.Evidence);
+  for (const LanguageTraceStep& s : t.Steps) {
+    out.push_back(s.Rule + "|" + s.Provider + "|" + s.Outcome + "|" + s.Evidence);
+  }
   return out;
 }
 

@@ -80,17 +80,18 @@ Analysis analyzeFileWithLanguageTrace(const base::Context& ctx, const AnalysisEn
   return analyzeFile(ctx, with_trace, std::move(j));
 }
 
-void addLanguageTraceStep(LanguageTrace* trace, std::string rule, std::string provider, std::string outcome,
-                          std::string evidence) {
+void addLanguageTraceStep(LanguageTrace* trace, std::string_view rule, std::string_view provider,
+                          std::string_view outcome, std::string_view evidence) {
   if (trace == nullptr) return;
-  trace->Steps.push_back({std::move(rule), std::move(provider), std::move(outcome), std::move(evidence)});
+  trace->Steps.push_back(
+      {std::string(rule), std::string(provider), std::string(outcome), std::string(evidence)});
 }
 
-void setLanguageTraceDecision(LanguageTrace* trace, std::string status, std::string reason) {
+void setLanguageTraceDecision(LanguageTrace* trace, std::string_view status, std::string_view reason) {
   if (trace == nullptr) return;
   trace->Decision = LanguageTraceDecision{};
-  trace->Decision.Status = std::move(status);
-  trace->Decision.Reason = std::move(reason);
+  trace->Decision.Status = std::string(status);
+  trace->Decision.Reason = std::string(reason);
 }
 
 std::string languageTraceOverrideProvider(const LanguageTrace& trace, std::string_view attribute) {

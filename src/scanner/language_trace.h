@@ -103,10 +103,10 @@ Analysis analyzeFileWithLanguageTrace(const base::Context& ctx, const AnalysisEn
                                       std::shared_ptr<LanguageTrace> trace, job j);
 
 // Appends one step; does nothing without a trace.
-void addLanguageTraceStep(LanguageTrace* trace, std::string rule, std::string provider, std::string outcome,
-                          std::string evidence);
+void addLanguageTraceStep(LanguageTrace* trace, std::string_view rule, std::string_view provider,
+                          std::string_view outcome, std::string_view evidence);
 // Sets the decision to the status and reason alone (the other fields cleared); does nothing without a trace.
-void setLanguageTraceDecision(LanguageTrace* trace, std::string status, std::string reason);
+void setLanguageTraceDecision(LanguageTrace* trace, std::string_view status, std::string_view reason);
 // The provider text of an attribute: the source of the first retained override row for it, else
 // ".gitattributes (source unavailable)".
 std::string languageTraceOverrideProvider(const LanguageTrace& trace, std::string_view attribute);
