@@ -1,7 +1,6 @@
 #include "scanner/tree_walk.h"
 
 #include <algorithm>
-#include <deque>
 #include <utility>
 
 #include "base/context.h"
@@ -91,21 +90,24 @@ base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
 }
 
 base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snapshot) {
+  // The root frame reads the snapshot's tree where it lies; deeper frames own the subtrees they read.
   struct Frame {
-    GitTree tree;
+    const GitTree* root = nullptr;
+    GitTree owned;
     size_t next = 0;
+    const std::vector<GitTreeEntry>& entries() const { return root ? root->Entries : owned.Entries; }
   };
   std::vector<Frame> stack;
-  stack.push_back(Frame{snapshot.tree, 0});
+  stack.push_back(Frame{&snapshot.tree, GitTree(), 0});
   int64_t count = 0;
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next >= top.tree.Entries.size()) {
+    if (top.next >= top.entries().size()) {
       stack.pop_back();
       continue;
     }
     if (ctx.Done()) return ctx.Err();
-    const GitTreeEntry& e = top.tree.Entries[top.next++];
+    const GitTreeEntry& e = top.entries()[top.next++];
     TOVRIK_RETURN_IF_ERROR(validateGitTreeComponent(e.Name));
     if (e.Mode != filemode::ModeDirectory) {
       if (++count >= snapshot.maxTreeSize) return true;
@@ -113,7 +115,7 @@ base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snaps
     }
     if (stack.size() > kMaxGitTreeDepth) return ErrTreeDepthExceeded;
     TOVRIK_ASSIGN_OR_RETURN(GitTree sub, snapshot.storage->GetTree(e.Hash));
-    stack.push_back(Frame{std::move(sub), 0});
+    stack.push_back(Frame{nullptr, std::move(sub), 0});
   }
   return false;
 }
@@ -132,7 +134,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
 
   std::vector<profile::Warning> warnings = snapshot.infoWarnings;
   std::vector<attributeRule> rules;
-  std::deque<Pending> pending;  // never relocates its items
+  std::vector<Pending> pending;
   const std::string code(kUnsupportedGitattributes);
   const int64_t info_rules = static_cast<int64_t>(snapshot.infoRules.size());
   std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;

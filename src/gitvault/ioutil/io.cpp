@@ -145,7 +145,9 @@ IoResult BufReader::Read(uint8_t* p, size_t len) {
       return {0, e};
     }
     if (len >= buf_.size() && src_ != nullptr) {
-      // Large read with an empty buffer: read straight into the caller's memory.
+      // Large read with an empty buffer: read straight into the caller's memory. The buffer then holds nothing
+      // that ends where the source stands.
+      r_ = w_ = 0;
       IoResult got = src_->Read(p, len);
       if (got.err && got.err.SameAs(ErrEndOfStream)) err_ = got.err;
       return got;
@@ -161,6 +163,13 @@ IoResult BufReader::Read(uint8_t* p, size_t len) {
   std::memcpy(p, buf_.data() + r_, n);
   r_ += n;
   return {n, base::Error()};
+}
+
+bool BufReader::MoveWithin(int64_t delta) {
+  const int64_t to = static_cast<int64_t>(r_) + delta;
+  if (to < 0 || to > static_cast<int64_t>(w_)) return false;
+  r_ = static_cast<size_t>(to);
+  return true;
 }
 
 base::Result<uint8_t> BufReader::ReadByte() {

@@ -148,6 +148,9 @@ class BufReader final : public Reader, public ByteReader {
   base::Result<std::string> ReadUntil(uint8_t delim);
   size_t Size() const { return buf_.size(); }
   size_t Buffered() const { return w_ - r_; }
+  // Moves the read position by `delta` bytes within the data the buffer still holds (what was read since the
+  // last fill, consumed or not, which ends where the source stands). False, and nothing moves, outside it.
+  bool MoveWithin(int64_t delta);
 
  private:
   void Fill();

@@ -34,9 +34,18 @@ base::Error Tree::Decode(plumbing::EncodedObject& obj) {
   Hash = obj.GetHash();
   if (obj.Size() == 0) return base::Error();
 
+  // A tree held whole in memory is parsed where it lies; any other is read through its stream first.
   std::string content;
-  TOVRIK_RETURN_IF_ERROR(internal::ReadContent(obj, &content));
-  std::string_view rest = content;
+  std::string_view rest;
+  auto* mem = dynamic_cast<plumbing::MemoryObject*>(&obj);
+  if (mem != nullptr && static_cast<int64_t>(mem->Content().size()) == mem->Size()) {
+    rest = mem->Content();
+  } else {
+    TOVRIK_RETURN_IF_ERROR(internal::ReadContent(obj, &content));
+    rest = content;
+  }
+  // An entry takes at least 23 bytes (mode, space, one-byte name, NUL, id); most take about twice that.
+  Entries.reserve(rest.size() / 40 + 1);
   while (!rest.empty()) {
     size_t sp = rest.find(' ');
     if (sp == std::string_view::npos) return Malformed("missing mode terminator");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "gitvault/format/packfile/delta.h"
@@ -132,6 +133,34 @@ TEST(PackScannerGitTest, DeepChains) {
   int depth = 0;
   CheckPack(RepoFixture::Get().deep, ObjectType::ObjectOffsetDelta, &deltas, &depth);
   EXPECT_GT(depth, 20);
+}
+
+// One scanner moving backwards, forwards and far across a real pack (positions inside and outside what it has
+// buffered, with and without inflating in between) reads every header as git verify-pack lists it.
+TEST(PackScannerGitTest, HeadersInAnyOrder) {
+  const testing::PackFixture& pack = RepoFixture::Get().ofs;
+  MemPack mp(testing::ReadFileBytes(pack.pack_path));
+  std::vector<size_t> order(pack.entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+  std::mt19937 rng(5);
+  std::vector<size_t> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  order.insert(order.end(), shuffled.begin(), shuffled.end());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const auto& e = pack.entries[order[k]];
+    SCOPED_TRACE(e.id);
+    auto h = mp.scanner.SeekObjectHeader(e.offset);
+    ASSERT_TRUE(h.ok()) << h.error().message();
+    EXPECT_EQ(h->Offset, e.offset);
+    EXPECT_EQ(h->Length, e.size);
+    if (k % 3 == 0) {
+      std::string data;
+      ioutil::StringWriter w(&data);
+      WriteCount wc = mp.scanner.NextObject(w);
+      ASSERT_FALSE(wc.err) << wc.err.message();
+      EXPECT_EQ(wc.n, e.size);
+    }
+  }
 }
 
 TEST(PackScannerTest, HeaderForms) {

@@ -28,6 +28,11 @@ base::Result<uint8_t> ScannerReader::ReadByte() {
 
 base::Result<int64_t> ScannerReader::Seek(int64_t offset, ioutil::Whence whence) {
   if (whence == ioutil::Whence::kCurrent && offset == 0) return offset_;
+  // Entries read one after the other often lie within the bytes already buffered: no new read then.
+  if (whence == ioutil::Whence::kStart && offset >= 0 && rbuf_.MoveWithin(offset - offset_)) {
+    offset_ = offset;
+    return offset_;
+  }
   auto pos = file_->Seek(offset, whence);
   if (!pos.ok()) return pos.error();
   offset_ = *pos;
