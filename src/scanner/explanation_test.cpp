@@ -350,6 +350,41 @@ TEST_F(ExplanationTest, GitSourceNamesTheSelectedTree) {
   ASSERT_EQ(t.Overrides.size(), 1u);
   EXPECT_EQ(t.Overrides[0].Source, ".gitattributes");
   EXPECT_EQ(t.Overrides[0].Provenance, "retained");
+
+  // A Git tree over the size limit: the placeholder, with the tree and the limit recorded.
+  CapturingReaders limited;
+  o.MaxTreeSize = 3;
+  auto over = Scan(base::Context(), dir_.path(), o, limited);
+  ASSERT_TRUE(over.ok()) << over.error().message();
+  ASSERT_EQ(limited.calls, 1);
+  EXPECT_EQ(limited.last.Source.Tree, tree);
+  EXPECT_EQ(limited.last.Scope.Content, "not-inspected");
+  EXPECT_EQ(limited.last.Decision.Status + "/" + limited.last.Decision.Reason, "unavailable/tree_size_limit");
+  ASSERT_EQ(limited.last.Omissions.size(), 1u);
+  EXPECT_EQ(limited.last.Omissions[0].Reason, "tree_size_limit");
+}
+
+TEST_F(ExplanationTest, CancellationAfterTheRead) {
+  base::Context ctx = base::Context::WithCancel(base::Context());
+  auto trace = std::make_shared<LanguageTrace>();
+  Options o;
+  o.languageTrace = trace;
+  AnalysisEnv env{nullptr, &o, &DefaultSectionReaders()};
+  job j;
+  j.path = "a.py";
+  j.size = 6;
+  j.read = [ctx](int64_t) -> base::Result<ReadResult> {
+    ctx.Cancel();  // the run is cancelled while this file is read
+    return ReadResult{"x = 1\n", 6};
+  };
+  Analysis a = analyzeFileBase(ctx, env, j);
+  ASSERT_TRUE(base::Is(a.err, base::kErrCanceled));
+  ASSERT_FALSE(trace->Steps.empty());
+  const LanguageTraceStep& last = trace->Steps.back();
+  EXPECT_EQ(last.Rule + "|" + last.Provider + "|" + last.Outcome + "|" + last.Evidence,
+            "cancellation|context|unavailable|context canceled");
+  EXPECT_EQ(Decision(*trace), "unavailable/cancelled detected= reported= strategy=");
+  EXPECT_EQ(Extent(*trace), "6/6/0 complete");
 }
 
 TEST_F(ExplanationTest, RefusedTraceEndsTheRun) {
