@@ -72,6 +72,9 @@ class MemoryObject final : public EncodedObject, public ioutil::WriteCloser {
   }
   // Reserves room for content about to be written (a hint; the content itself is unchanged).
   void Reserve(size_t n) { content_->reserve(n); }
+  // The content itself, for a filler that writes it in place (no stream reads it yet); the size follows it.
+  std::string& FillInPlace() { return *content_; }
+  void SyncSize() { size_ = static_cast<int64_t>(content_->size()); }
 
  private:
   ObjectType type_ = ObjectType::ObjectInvalid;

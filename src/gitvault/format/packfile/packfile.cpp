@@ -175,9 +175,8 @@ base::Result<std::shared_ptr<plumbing::MemoryObject>> Packfile::ReadRegular(cons
   auto obj = std::make_shared<plumbing::MemoryObject>();
   obj->SetType(h.Type);
   obj->SetSize(h.Length);
-  // The declared length is only a claim: reserve up to a bound and let the data grow the rest.
-  obj->Reserve(static_cast<size_t>(std::min<int64_t>(h.Length, int64_t{64} << 20)));
-  WriteCount wc = s_->NextObject(*obj);
+  WriteCount wc = s_->NextObjectInto(&obj->FillInPlace());
+  obj->SyncSize();
   if (wc.err) return wc.err;
   if (wc.n != h.Length) {
     return base::WrapWithText(ErrPackMalformed, ErrPackMalformed.message() + ": entry at offset " +

@@ -222,19 +222,23 @@ TEST(PackScannerTest, InflateUnderDeclaredLength) {
     int64_t want_n;
     bool exceeded;
   } cases[] = {{5, "hello", 5, false}, {4, "hello", 4, true}, {6, "hello", 5, false}, {0, "", 0, false}};
-  for (const auto& c : cases) {
-    std::string entry(1, static_cast<char>(0x30 | c.declared));
-    MemPack mp(entry + Deflate(c.content));
-    ASSERT_TRUE(mp.scanner.SeekObjectHeader(0).ok());
-    std::string out;
-    ioutil::StringWriter w(&out);
-    WriteCount wc = mp.scanner.NextObject(w);
-    EXPECT_EQ(wc.n, c.want_n) << c.declared;
-    EXPECT_EQ(base::Is(wc.err, ErrInflatedSizeExceeded), c.exceeded) << wc.err.message();
-    if (!c.exceeded) {
-      EXPECT_FALSE(wc.err) << wc.err.message();
+  // Both forms: through a writer, and straight into a string that already holds other bytes.
+  for (const bool in_place : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.declared) + (in_place ? " in place" : " writer"));
+      std::string entry(1, static_cast<char>(0x30 | c.declared));
+      MemPack mp(entry + Deflate(c.content));
+      ASSERT_TRUE(mp.scanner.SeekObjectHeader(0).ok());
+      std::string out = in_place ? "pre" : "";
+      ioutil::StringWriter w(&out);
+      WriteCount wc = in_place ? mp.scanner.NextObjectInto(&out) : mp.scanner.NextObject(w);
+      EXPECT_EQ(wc.n, c.want_n);
+      EXPECT_EQ(base::Is(wc.err, ErrInflatedSizeExceeded), c.exceeded) << wc.err.message();
+      if (!c.exceeded) {
+        EXPECT_FALSE(wc.err) << wc.err.message();
+      }
+      EXPECT_EQ(out, (in_place ? "pre" : "") + c.content.substr(0, static_cast<size_t>(c.want_n)));
     }
-    EXPECT_EQ(out, c.content.substr(0, static_cast<size_t>(c.want_n)));
   }
   MemPack damaged(std::string("\x35", 1) + std::string("\x00\x00junk", 6));
   ASSERT_TRUE(damaged.scanner.SeekObjectHeader(0).ok());
@@ -247,6 +251,12 @@ TEST(PackScannerTest, InflateUnderDeclaredLength) {
   MemPack cut("\xb8\x3e" + z.substr(0, z.size() / 2));
   ASSERT_TRUE(cut.scanner.SeekObjectHeader(0).ok());
   EXPECT_TRUE(cut.scanner.NextObject(w).err.SameAs(ioutil::ErrUnexpectedEOF));
+  ASSERT_TRUE(cut.scanner.SeekObjectHeader(0).ok());
+  std::string partial;
+  WriteCount cut_in_place = cut.scanner.NextObjectInto(&partial);
+  EXPECT_TRUE(cut_in_place.err.SameAs(ioutil::ErrUnexpectedEOF));
+  EXPECT_EQ(partial.size(), static_cast<size_t>(cut_in_place.n));
+  EXPECT_LT(partial.size(), 1000u);
   std::string dict_stream = "\x78\xbb" + z.substr(2);  // FDICT set, check bits valid
   MemPack dict("\xb8\x3e" + dict_stream);
   ASSERT_TRUE(dict.scanner.SeekObjectHeader(0).ok());

@@ -110,6 +110,51 @@ WriteCount Scanner::NextObject(ioutil::Writer& w) {
   return out;
 }
 
+WriteCount Scanner::NextObjectInto(std::string* out) {
+  const int64_t limit = pending_ ? pending_->Length : 0;
+  // A declared length is only a claim: above this bound the data grows the buffer as it comes.
+  if (limit > (int64_t{64} << 20)) {
+    ioutil::StringWriter w(out);
+    return NextObject(w);
+  }
+  WriteCount res;
+  pending_.reset();
+  auto [zr, reset_err] = sync::GetZlibReader(&r_);
+  if (reset_err) {
+    sync::PutZlibReader(std::move(zr));
+    res.err = base::NewError("zlib reset error: " + reset_err.message());
+    return res;
+  }
+  const size_t start = out->size();
+  out->resize(start + static_cast<size_t>(limit));
+  size_t got = 0;
+  while (got < static_cast<size_t>(limit)) {
+    ioutil::IoResult r = zr.reader->Read(reinterpret_cast<uint8_t*>(out->data()) + start + got,
+                                         static_cast<size_t>(limit) - got);
+    got += r.n;
+    if (r.err) {
+      if (!r.err.SameAs(ioutil::ErrEndOfStream)) res.err = r.err;
+      break;
+    }
+    if (r.n == 0) break;
+  }
+  if (!res.err && got == static_cast<size_t>(limit)) {
+    // Exactly the declared length so far: one more byte means the data runs past it.
+    uint8_t probe = 0;
+    ioutil::IoResult r = zr.reader->Read(&probe, 1);
+    if (r.n > 0) {
+      res.err = ErrInflatedSizeExceeded;
+    } else if (r.err && !r.err.SameAs(ioutil::ErrEndOfStream)) {
+      res.err = r.err;
+    }
+  }
+  out->resize(start + got);
+  res.n = static_cast<int64_t>(got);
+  ioutil::CheckClose(*zr.reader, &res.err);
+  sync::PutZlibReader(std::move(zr));
+  return res;
+}
+
 ioutil::IoResult BoundedWriter::Write(const uint8_t* p, size_t len) {
   if (n_ + static_cast<int64_t>(len) <= limit_) {
     ioutil::IoResult r = w_->Write(p, len);
