@@ -3,10 +3,12 @@
 #
 #   bench/codemetrics.sh BUILD_DIR [ROOT...]
 #
-# BUILD_DIR is a Release build (bench_codemetrics in BUILD_DIR/bench). The files that bench_codemetrics counts
+# BUILD_DIR is a Release build (BUILD_DIR/tovrik and BUILD_DIR/bench/bench_codemetrics). The files that bench_codemetrics counts
 # below the ROOTs (default: /usr/include /usr/lib/python3.11 /usr/lib/python3 /usr/share/perl) are copied into one
 # scratch tree, so every tool reads exactly the same files. Each command runs once to warm the cache, then
-# RUNS times (default 5; cloc and sloccount 3); the median wall time is reported with its ratio.
+# RUNS times (default 5; cloc and sloccount 3); the median wall time is reported with its ratio. The command the
+# goals are set for is `tovrik analyze metrics --source directory` on the scratch tree (detection included, default
+# workers); bench_codemetrics is the counter alone, its languages chosen from extensions.
 # Needs cloc and sloccount on PATH (apt-get install cloc sloccount); they are peers here, not dependencies.
 set -euo pipefail
 
@@ -15,6 +17,7 @@ shift
 roots=("$@")
 [ ${#roots[@]} -gt 0 ] || roots=(/usr/include /usr/lib/python3.11 /usr/lib/python3 /usr/share/perl)
 bin=$build/bench/bench_codemetrics
+tovrik=$build/tovrik
 runs=${RUNS:-5}
 peer_runs=${PEER_RUNS:-3}
 
@@ -50,6 +53,7 @@ median() {  # median wall seconds of "$@" over $n runs, after one warm-up run
 cat_files() { tr '\n' '\0' < "$scratch/list" | xargs -0 cat; }
 
 jobs=$(nproc)
+cli=$(median "$runs" "$tovrik" analyze metrics --source directory "$tree")
 ours=$(median "$runs" "$bin" count -j "$jobs" "$tree")
 ours1=$(median "$runs" "$bin" count -j 1 "$tree")
 cat_t=$(median "$runs" cat_files)
@@ -58,13 +62,17 @@ sloc_t=$(median "$peer_runs" sloccount "$tree")
 
 ratio() { printf "%.2f" "$(echo "$1 / $2" | bc -l)"; }
 printf '%-36s %9s\n' "command" "median s"
+printf '%-36s %9.3f\n' "tovrik analyze metrics" "$cli"
 printf '%-36s %9.3f\n' "bench_codemetrics count -j $jobs" "$ours"
 printf '%-36s %9.3f\n' "bench_codemetrics count -j 1" "$ours1"
 printf '%-36s %9.3f\n' "cat (same files)" "$cat_t"
 printf '%-36s %9.3f\n' "cloc --skip-uniqueness" "$cloc_t"
 printf '%-36s %9.3f\n' "sloccount" "$sloc_t"
-echo "cloc / ours (-j $jobs):       $(ratio "$cloc_t" "$ours")x   (goal >= 40x)"
+echo "cloc / tovrik:                $(ratio "$cloc_t" "$cli")x   (goal >= 40x)"
+echo "sloccount / tovrik:           $(ratio "$sloc_t" "$cli")x"
+echo "tovrik / cat:                 $(ratio "$cli" "$cat_t")x   (goal <= 3x)"
+echo "cloc / ours (-j $jobs):       $(ratio "$cloc_t" "$ours")x"
 echo "cloc / ours (-j 1):           $(ratio "$cloc_t" "$ours1")x"
 echo "sloccount / ours (-j $jobs):  $(ratio "$sloc_t" "$ours")x"
-echo "ours (-j $jobs) / cat:        $(ratio "$ours" "$cat_t")x   (goal <= 3x)"
+echo "ours (-j $jobs) / cat:        $(ratio "$ours" "$cat_t")x"
 echo "ours (-j 1) / cat:            $(ratio "$ours1" "$cat_t")x"

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ struct FileInfo {
 struct DirEntry {
   std::string name;
   FileType type = FileType::kOther;  // the entry itself (a link is kSymlink)
+  // The entry's own metadata (not following a link) when the listing took it, as `Lstat` would give it at that
+  // moment; absent when the implementation does not take it or it could not be read (callers then ask `Lstat`).
+  std::optional<FileInfo> info;
 };
 
 // An open regular file. Thread-safe: positional reads share no state.

@@ -179,6 +179,30 @@ TEST_P(FsTest, ReadDirSortedByBytes) {
   EXPECT_FALSE(fs->ReadDir("a.txt").ok());
 }
 
+// Metadata taken with a listing is what Lstat of the entry gives (links and pipes as themselves).
+TEST_P(FsTest, ListedMetadataMatchesLstat) {
+  for (const char* dir : {"", "sub"}) {
+    auto entries = fs->ReadDir(dir);
+    ASSERT_TRUE(entries.ok());
+    for (const auto& e : *entries) {
+      if (!e.info) continue;
+      const std::string path = std::string(dir).empty() ? e.name : std::string(dir) + "/" + e.name;
+      auto want = fs->Lstat(path);
+      ASSERT_TRUE(want.ok()) << path;
+      EXPECT_EQ(e.info->type, want->type) << path;
+      EXPECT_EQ(e.info->type, e.type) << path;
+      EXPECT_EQ(e.info->size, want->size) << path;
+      EXPECT_EQ(e.info->mode, want->mode) << path;
+      EXPECT_EQ(e.info->mtime_ns, want->mtime_ns) << path;
+    }
+  }
+  if (std::string(GetParam().name) != "mem") {
+    auto entries = fs->ReadDir("");
+    ASSERT_TRUE(entries.ok());
+    for (const auto& e : *entries) EXPECT_TRUE(e.info.has_value()) << e.name;
+  }
+}
+
 TEST_P(FsTest, SubViewStaysBelowItsDirectory) {
   auto sub = NewSubFileSystem(fs, "sub");
   ASSERT_TRUE(sub.ok()) << sub.error().message();

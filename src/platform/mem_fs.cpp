@@ -200,7 +200,8 @@ base::Result<std::vector<DirEntry>> MemFileSystem::ReadDir(std::string_view path
     if (it->first.compare(0, prefix.size(), prefix) != 0) break;
     std::string_view rest = std::string_view(it->first).substr(prefix.size());
     if (rest.empty() || rest.find('/') != std::string_view::npos) continue;
-    out.push_back(DirEntry{std::string(rest), it->second.type});
+    // No metadata with the listing: callers ask Lstat, which the recorded events and the tests' faults see.
+    out.push_back(DirEntry{std::string(rest), it->second.type, std::nullopt});
   }
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return out;

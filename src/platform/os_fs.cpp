@@ -180,9 +180,12 @@ class OSFileSystem final : public FileSystem {
     while (struct dirent* e = ::readdir(d)) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
-      DirEntry entry{std::string(name), FileType::kOther};
+      DirEntry entry{std::string(name), FileType::kOther, std::nullopt};
       struct stat st;
-      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) entry.type = TypeOf(st.st_mode);
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        entry.type = TypeOf(st.st_mode);
+        entry.info = InfoOf(st);
+      }
       out.push_back(std::move(entry));
     }
     int err = errno;

@@ -1,6 +1,7 @@
 #include "scanner/directory_source.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/context.h"
@@ -65,7 +66,7 @@ class Walker {
         TOVRIK_RETURN_IF_ERROR(Directory(child));
         continue;
       }
-      TOVRIK_RETURN_IF_ERROR(Entry(child));
+      TOVRIK_RETURN_IF_ERROR(Entry(child, e.info));
     }
     return base::Error();
   }
@@ -138,8 +139,9 @@ class Walker {
     return Send(std::move(r));
   }
 
-  base::Error Entry(const std::string& path) {
-    auto info = root_.Lstat(path);
+  // `listed` is the metadata the directory listing took for the entry, which spares a second look-up.
+  base::Error Entry(const std::string& path, const std::optional<platform::FileInfo>& listed) {
+    auto info = listed ? base::Result<platform::FileInfo>(*listed) : root_.Lstat(path);
     if (!info.ok()) return info.error();
     if (!info->IsRegular()) {
       result r;

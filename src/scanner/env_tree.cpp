@@ -79,6 +79,10 @@ void Walk(platform::FileSystem& root, const std::string& dir, int64_t cap, EnvTr
       if (stop) return;
       continue;
     }
+    if (e.info) {
+      s.Bytes += e.info->size;
+      continue;
+    }
     auto info = root.Lstat(child);
     if (info.ok()) s.Bytes += info->size;
   }
