@@ -5,8 +5,9 @@ import json
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
+
+from support import ScratchCase, git
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 
@@ -15,20 +16,8 @@ def run(*args):
     return subprocess.run([BIN, *args], capture_output=True, timeout=300)
 
 
-def git(cwd, *args):
-    env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com", GIT_COMMITTER_NAME="t",
-               GIT_COMMITTER_EMAIL="t@example.com", GIT_CONFIG_NOSYSTEM="1", HOME=cwd)
-    return subprocess.run(["git", *args], cwd=cwd, env=env, check=True, capture_output=True).stdout.decode().strip()
-
-
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class Discovery(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class Discovery(ScratchCase):
     def write(self, rel, data=b"x"):
         path = os.path.join(self.tmp, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -106,11 +95,11 @@ class Discovery(unittest.TestCase):
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class DiscoveryOfGit(unittest.TestCase):
+class DiscoveryOfGit(ScratchCase):
     """The census of a Git tree names the tree it counted and the commit the tree came from."""
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
+        super().setUp()
         git(self.tmp, "init", "-q")
         for rel, data in (("Cargo.toml", "[package]\n"), ("src/main.rs", "fn main() {}\n")):
             os.makedirs(os.path.dirname(os.path.join(self.tmp, rel)), exist_ok=True)
@@ -126,9 +115,6 @@ class DiscoveryOfGit(unittest.TestCase):
         git(self.tmp, "commit", "-qm", "two")
         self.head = git(self.tmp, "rev-parse", "HEAD")
         self.head_tree = git(self.tmp, "rev-parse", "HEAD^{tree}")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def section(self, *args):
         proc = run("analyze", "discovery", "--json", *args, self.tmp)
@@ -163,13 +149,7 @@ class DiscoveryOfGit(unittest.TestCase):
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class Formats(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class Formats(ScratchCase):
     def test_file_count_limit_and_real_files(self):
         for i in range(5000):
             d = os.path.join(self.tmp, "d%d" % (i % 10))

@@ -3,10 +3,10 @@ sorted and de-duplicated, the same with 1 and 16 workers, and a detector error a
 
 import json
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
+
+from support import ScratchCase, git
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 
@@ -16,19 +16,7 @@ def run(*args):
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class Findings(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def write(self, rel, data):
-        path = os.path.join(self.tmp, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(data)
-
+class Findings(ScratchCase):
     def test_empty_tree_writes_an_empty_list(self):
         proc = run("analyze", "ecosystems", "--json", "--source", "directory", self.tmp)
         self.assertEqual(proc.stdout, b"[]\n")
@@ -56,18 +44,12 @@ class Findings(unittest.TestCase):
                           ("bad", "npm", ["bad/package.json"])])
 
 
-def git(cwd, *args):
-    env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com", GIT_COMMITTER_NAME="t",
-               GIT_COMMITTER_EMAIL="t@example.com", GIT_CONFIG_NOSYSTEM="1", HOME=cwd)
-    return subprocess.run(["git", *args], cwd=cwd, env=env, check=True, capture_output=True).stdout.decode().strip()
-
-
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class All(unittest.TestCase):
+class All(ScratchCase):
     """`analyze all`: language statistics and the three finding lists, plus the censuses its flags select."""
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
+        super().setUp()
         files = {
             "package.json": json.dumps({"dependencies": {"next": "14"}}),
             "web/index.js": "console.log(1);\n",
@@ -81,9 +63,6 @@ class All(unittest.TestCase):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(data)
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def test_text(self):
         proc = run("analyze", "all", "--source", "directory", self.tmp)

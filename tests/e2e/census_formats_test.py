@@ -8,12 +8,13 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 import xml.parsers.expat
 import zlib
 import gzip
 import struct
+
+from support import ScratchCase, git
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 WINDOW = 65536
@@ -21,12 +22,6 @@ WINDOW = 65536
 
 def run(*args, cwd=None):
     return subprocess.run([BIN, *args], capture_output=True, timeout=300, cwd=cwd)
-
-
-def git(cwd, *args):
-    env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com", GIT_COMMITTER_NAME="t",
-               GIT_COMMITTER_EMAIL="t@example.com", GIT_CONFIG_NOSYSTEM="1", HOME=cwd)
-    return subprocess.run(["git", *args], cwd=cwd, env=env, check=True, capture_output=True).stdout.decode().strip()
 
 
 def first_file(patterns, accept=lambda data: True):
@@ -137,19 +132,7 @@ def sample(patterns, keep, limit):
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class RealFiles(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def put(self, rel, data):
-        path = os.path.join(self.tmp, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-
+class RealFiles(ScratchCase):
     def observations(self, *extra):
         proc = run("analyze", "formats", "--json", "--source", "directory", *extra, self.tmp)
         self.assertEqual(proc.returncode, 0, proc.stderr)
@@ -161,9 +144,9 @@ class RealFiles(unittest.TestCase):
                                                            "validation": validation}
         hint = lambda fmt: {"format": fmt, "basis": "extension_hint"}
         with open("/bin/ls", "rb") as f:
-            self.put("bin/ls", f.read())
-        self.put("img/logo.png", png_bytes())
-        self.put("doc/changelog.gz", gzip_bytes())
+            self.write("bin/ls", f.read())
+        self.write("img/logo.png", png_bytes())
+        self.write("doc/changelog.gz", gzip_bytes())
         rows = [("bin/ls", [sig("elf")]),
                 ("img/logo.png", [hint("png"), sig("png")]),
                 ("doc/changelog.gz", [hint("gzip"), sig("gzip")])]
@@ -201,11 +184,11 @@ class RealFiles(unittest.TestCase):
         want = {}
         for i, (path, data) in enumerate(xml_files):
             rel = "xml/%03d-%s" % (i, os.path.basename(path))
-            self.put(rel, data)
+            self.write(rel, data)
             want[rel] = ("xml", xml_class(data), path)
         for i, (path, data) in enumerate(json_files):
             rel = "json/%03d-%s" % (i, os.path.basename(path))
-            self.put(rel, data)
+            self.write(rel, data)
             want[rel] = ("json", "valid", path)
         obs, _ = self.observations()
         for rel, (fmt, kind, origin) in sorted(want.items()):
@@ -226,8 +209,8 @@ class RealFiles(unittest.TestCase):
     def test_walk_omissions_and_size_limit(self):
         # A link is left out by the walk, a file above --max-file-bytes by the census; the metadata census counts
         # the link without changing its status, the format census reports both as partial.
-        self.put("big.txt", b"0123456789abcdefghij")
-        self.put("small.txt", b"hi\n")
+        self.write("big.txt", b"0123456789abcdefghij")
+        self.write("small.txt", b"hi\n")
         os.symlink("small.txt", os.path.join(self.tmp, "link.txt"))
         _, section = self.observations("--max-file-bytes", "10")
         self.assertEqual(section["status"], "partial")
@@ -241,7 +224,7 @@ class RealFiles(unittest.TestCase):
         self.assertEqual((discovery["status"], discovery["omissions"]), ("complete", {"non_regular_file": 1}))
 
     def test_text_form_of_real_files(self):
-        self.put("img/logo.png", png_bytes())
+        self.write("img/logo.png", png_bytes())
         proc = run("analyze", "formats", "--source", "directory", self.tmp)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         size = len(png_bytes())
@@ -256,29 +239,20 @@ class RealFiles(unittest.TestCase):
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class GitTree(unittest.TestCase):
+class GitTree(ScratchCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
+        super().setUp()
         git(self.tmp, "init", "-q")
 
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def put(self, rel, data):
-        path = os.path.join(self.tmp, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-
     def test_committed_blobs_are_read(self):
-        self.put("data/a.json", b'{"k": [1, 2]}\n')
-        self.put("img/logo.png", png_bytes())
+        self.write("data/a.json", b'{"k": [1, 2]}\n')
+        self.write("img/logo.png", png_bytes())
         git(self.tmp, "add", "-A")
         git(self.tmp, "commit", "-qm", "one")
         tree = git(self.tmp, "rev-parse", "HEAD^{tree}")
         # Working-file changes after the commit are not part of the census.
-        self.put("data/a.json", b"not json at all, and longer than before\n")
-        self.put("untracked.txt", b"x\n")
+        self.write("data/a.json", b"not json at all, and longer than before\n")
+        self.write("untracked.txt", b"x\n")
         outs = []
         for workers in ("1", "16"):
             proc = run("analyze", "formats", "--json", "--workers", workers, self.tmp)
@@ -299,7 +273,7 @@ class GitTree(unittest.TestCase):
 
     def test_tree_size_limit_skips_the_census(self):
         for i in range(3):
-            self.put("f%d.txt" % i, b"x\n")
+            self.write("f%d.txt" % i, b"x\n")
         git(self.tmp, "add", "-A")
         git(self.tmp, "commit", "-qm", "one")
         proc = run("analyze", "formats", "--json", "--tree-size", "2", self.tmp)

@@ -7,6 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
+from support import git
+
 BIN = os.environ.get("TOVRIK_BIN", "")
 ANY = object()  # a language name left to the detection tables
 PNG = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01"
@@ -15,12 +17,6 @@ PNG = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01"
 def run(args, cwd=None):
     proc = subprocess.run([BIN] + args, capture_output=True, cwd=cwd, timeout=120)
     return proc.returncode, proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
-
-
-def git(cwd, *args):
-    env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull)
-    subprocess.run(["git", "-c", "user.name=t", "-c", "user.email=t@example.com", "-c", "init.defaultBranch=main",
-                    *args], cwd=cwd, env=env, check=True, capture_output=True)
 
 
 def record(lines, sloc, typ, mime, language, large=False, generated=False, vendored=False):

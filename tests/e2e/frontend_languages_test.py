@@ -8,6 +8,8 @@ import tarfile
 import tempfile
 import unittest
 
+from support import git
+
 BIN = os.environ.get("TOVRIK_BIN", "")
 
 FILES = {
@@ -46,13 +48,6 @@ WANT_BREAKDOWN = WANT_BREAKDOWN_STRATEGIES.replace(" [Extension]", "")
 def run(args, cwd=None):
     proc = subprocess.run([BIN] + args, capture_output=True, cwd=cwd, timeout=120)
     return proc.returncode, proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
-
-
-def git(cwd, *args):
-    env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull, GIT_AUTHOR_DATE="2020-01-01T00:00:00Z",
-               GIT_COMMITTER_DATE="2020-01-01T00:00:00Z")
-    subprocess.run(["git", "-c", "user.name=t", "-c", "user.email=t@example.com", "-c", "init.defaultBranch=main",
-                    *args], cwd=cwd, env=env, check=True, capture_output=True)
 
 
 def git_mode_error(tmp):

@@ -8,18 +8,14 @@ import subprocess
 import tempfile
 import unittest
 
+from support import git
+
 BIN = os.environ.get("TOVRIK_BIN", "")
 GIT = shutil.which("git")
 
 
 def run(*args):
     return subprocess.run([BIN] + list(args), capture_output=True, timeout=300)
-
-
-def git(cwd, *args):
-    env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=cwd, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com",
-               GIT_COMMITTER_NAME="t", GIT_COMMITTER_EMAIL="t@example.com")
-    subprocess.run(["git"] + list(args), cwd=cwd, check=True, capture_output=True, env=env)
 
 
 def write(root, rel, data):
