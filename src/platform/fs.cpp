@@ -61,6 +61,10 @@ class SubFileSystem final : public FileSystem {
     TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "readdir"));
     return parent_->ReadDir(full);
   }
+  base::Result<std::string> ReadLink(std::string_view path, size_t limit) override {
+    TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "readlink"));
+    return parent_->ReadLink(full, limit);
+  }
   std::string RootPath() const override { return base::path::Join({parent_->RootPath(), prefix_}); }
 
  private:
@@ -78,6 +82,10 @@ class SubFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+base::Result<std::string> FileSystem::ReadLink(std::string_view path, size_t) {
+  return base::NewError("readlink " + std::string(path) + ": symbolic links cannot be read in this view");
+}
 
 base::Result<std::shared_ptr<FileSystem>> NewSubFileSystem(std::shared_ptr<FileSystem> fs, std::string_view dir) {
   auto parts = SplitPath(dir);

@@ -34,6 +34,7 @@ inline const base::Error ErrSymlink = base::NewSentinel("symbolic link not follo
 inline const base::Error ErrInvalidPath = base::NewSentinel("invalid path");
 inline const base::Error ErrFileTooLarge = base::NewSentinel("file too large");
 inline const base::Error ErrPermission = base::NewSentinel("permission denied");
+inline const base::Error ErrLinkTargetTooLong = base::NewSentinel("symbolic link target too long");
 
 enum class FileType : uint8_t { kRegular, kDirectory, kSymlink, kFifo, kSocket, kDevice, kOther };
 
@@ -83,6 +84,10 @@ class FileSystem {
   virtual base::Result<FileInfo> Stat(std::string_view path) = 0;
   // The entries of a directory ("." and ".." left out), sorted by name in byte order.
   virtual base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) = 0;
+  // The target of the symbolic link at `path`, as stored (the link is read, never followed; a link before it fails
+  // with ErrSymlink). A target longer than `limit` bytes fails with ErrLinkTargetTooLong; an entry that is no link
+  // fails with the system's "invalid argument". A view that cannot read links fails every call.
+  virtual base::Result<std::string> ReadLink(std::string_view path, size_t limit);
   // The absolute, slash-separated, lexically cleaned path of the root directory ("/" for an in-memory view).
   // Used to make absolute paths relative to the view and to tell views apart; never opened by name again.
   virtual std::string RootPath() const { return "/"; }

@@ -179,6 +179,41 @@ TEST_P(FsTest, ReadDirSortedByBytes) {
   EXPECT_FALSE(fs->ReadDir("a.txt").ok());
 }
 
+// Links are read, never followed: the stored target comes back whatever it points at, a link on the way and a
+// target over the limit are refused, and anything that is not a link gives an error.
+TEST_P(FsTest, ReadLinkGivesTheStoredTarget) {
+  struct Case {
+    const char* path;
+    size_t limit;
+    const char* target;  // nullptr: an error
+  };
+  for (const Case& c : std::vector<Case>{{"link-to-a", 4096, "a.txt"},
+                                         {"link-to-sub", 4096, "sub"},
+                                         {"escape", 4096, "../outside"},
+                                         {"escape", 10, "../outside"},
+                                         {"escape", 9, nullptr},
+                                         {"a.txt", 4096, nullptr},
+                                         {"sub", 4096, nullptr},
+                                         {"nope", 4096, nullptr},
+                                         {"link-to-sub/b.txt", 4096, nullptr},
+                                         {"", 4096, nullptr},
+                                         {"../x", 4096, nullptr}}) {
+    auto got = fs->ReadLink(c.path, c.limit);
+    if (c.target == nullptr) {
+      EXPECT_FALSE(got.ok()) << c.path << " limit " << c.limit;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.path << ": " << got.error().message();
+    EXPECT_EQ(*got, c.target) << c.path;
+  }
+  EXPECT_TRUE(base::Is(fs->ReadLink("escape", 9).error(), ErrLinkTargetTooLong));
+  EXPECT_TRUE(base::Is(fs->ReadLink("link-to-sub/b.txt", 4096).error(), ErrSymlink));
+  EXPECT_TRUE(base::Is(fs->ReadLink("nope", 4096).error(), ErrNotExist));
+  auto sub = NewSubFileSystem(fs, "sub");
+  ASSERT_TRUE(sub.ok());
+  EXPECT_FALSE((*sub)->ReadLink("../link-to-a", 4096).ok());
+}
+
 // Metadata taken with a listing is what Lstat of the entry gives (links and pipes as themselves).
 TEST_P(FsTest, ListedMetadataMatchesLstat) {
   for (const char* dir : {"", "sub"}) {

@@ -187,6 +187,20 @@ base::Result<FileInfo> MemFileSystem::Stat(std::string_view path) {
   return FileInfo{n.type, n.type == FileType::kRegular ? static_cast<int64_t>(n.content->size()) : 0, n.mode, 0};
 }
 
+base::Result<std::string> MemFileSystem::ReadLink(std::string_view path, size_t limit) {
+  std::lock_guard lock(mu_);
+  auto node = Find(path, true, "readlink");
+  if (node.ok() && (*node)->type != FileType::kSymlink) {
+    node = base::NewError("readlink " + std::string(path) + ": Invalid argument");
+  }
+  if (node.ok() && (*node)->target.size() > limit) {
+    node = base::Wrap(ErrLinkTargetTooLong, "readlink " + std::string(path));
+  }
+  Record(FsEvent{FsEvent::kReadLink, std::string(path), 0, 0, node.ok()});
+  if (!node.ok()) return node.error();
+  return (*node)->target;
+}
+
 base::Result<std::vector<DirEntry>> MemFileSystem::ReadDir(std::string_view path) {
   std::lock_guard lock(mu_);
   auto node = Find(path, false, "readdir");

@@ -13,7 +13,7 @@
 namespace tovrik::platform {
 
 struct FsEvent {
-  enum Kind : uint8_t { kOpen, kRead, kLstat, kStat, kReadDir };
+  enum Kind : uint8_t { kOpen, kRead, kLstat, kStat, kReadDir, kReadLink };
   Kind kind;
   std::string path;
   int64_t offset = 0;  // kRead: where the read started
@@ -36,6 +36,7 @@ class MemFileSystem final : public FileSystem {
   base::Result<FileInfo> Lstat(std::string_view path) override;
   base::Result<FileInfo> Stat(std::string_view path) override;
   base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override;
+  base::Result<std::string> ReadLink(std::string_view path, size_t limit) override;
 
   std::vector<FsEvent> Events() const;
   void ClearEvents();

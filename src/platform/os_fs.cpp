@@ -167,6 +167,23 @@ class OSFileSystem final : public FileSystem {
     return StatFd(fd->get(), path);
   }
 
+  base::Result<std::string> ReadLink(std::string_view path, size_t limit) override {
+    auto parts = SplitPath(path);
+    if (!parts.ok()) return base::Wrap(parts.error(), "readlink " + std::string(path));
+    if (parts->empty()) return ErrnoError(EINVAL, "readlink", path);
+    std::vector<std::string_view> dir(parts->begin(), parts->end() - 1);
+    auto dfd = OpenConfined(dir, O_PATH | O_DIRECTORY, path);
+    if (!dfd.ok()) return dfd.error();
+    std::string last(parts->back());
+    // One byte more than the limit tells a target that is too long from one that fits exactly.
+    std::string target(limit + 1, '\0');
+    ssize_t n = ::readlinkat(dfd->get(), last.c_str(), target.data(), target.size());
+    if (n < 0) return ErrnoError(errno, "readlink", path);
+    if (static_cast<size_t>(n) > limit) return base::Wrap(ErrLinkTargetTooLong, "readlink " + std::string(path));
+    target.resize(static_cast<size_t>(n));
+    return target;
+  }
+
   base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override {
     auto parts = SplitPath(path);
     if (!parts.ok()) return base::Wrap(parts.error(), "readdir " + std::string(path));

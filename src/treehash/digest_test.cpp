@@ -323,7 +323,7 @@ class FaultyFs final : public platform::FileSystem {
     auto list = inner_->ReadDir(p);
     if (fault_ == kBadNames && p == path_ && list.ok()) {
       for (std::string bad : {std::string(), std::string("a/b"), std::string("n\0ul", 4)}) {
-        list->push_back({bad, platform::FileType::kRegular});
+        list->push_back({bad, platform::FileType::kRegular, std::nullopt});
       }
     }
     return list;

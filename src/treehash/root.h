@@ -1,5 +1,5 @@
-// The confined directory handle that the digest and forest discovery read through: the file-system seam for
-// files, listings and metadata, plus the reading of symbolic-link targets, which the seam does not offer.
+// The confined directory handle that the digest and forest discovery read through: the file-system seam, with
+// its link reading and its listings that carry each entry's metadata, behind functions a test can replace.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace tovrik::treehash {
 // longer than `limit` bytes fails with ErrLinkTargetTooLong.
 using LinkReader = std::function<base::Result<std::string>(std::string_view path, size_t limit)>;
 
-inline const base::Error ErrLinkTargetTooLong = base::NewSentinel("symbolic link target too long");
+inline const base::Error& ErrLinkTargetTooLong = platform::ErrLinkTargetTooLong;
 inline const base::Error ErrNoLinkReader = base::NewSentinel("symbolic links cannot be read below this root");
 
 // One directory entry with its metadata, links not followed.
