@@ -8,7 +8,7 @@ import tarfile
 import tempfile
 import unittest
 
-from support import git
+from support import git, write_file
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 
@@ -64,10 +64,7 @@ def git_mode_error(tmp):
 
 def write_tree(root, files):
     for rel, content in files.items():
-        path = os.path.join(root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content)
+        write_file(root, rel, content)
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")

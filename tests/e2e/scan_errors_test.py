@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
+from support import write_file
+
 BIN = os.environ.get("TOVRIK_BIN", "")
 NOBODY = 65534
 
@@ -47,13 +49,6 @@ def run(*args, preexec=None):
     return subprocess.run([BIN] + list(args), capture_output=True, timeout=120, preexec_fn=preexec)
 
 
-def write(root, rel, data):
-    path = os.path.join(root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(data)
-
-
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 class UnreadableFile(unittest.TestCase):
     def setUp(self):
@@ -65,8 +60,8 @@ class UnreadableFile(unittest.TestCase):
         os.chmod(self.tmp, 0o755)
         if os.geteuid() == 0 and not all_can_enter(os.path.dirname(self.tmp)):
             self.skipTest("running as root and the temporary directory is closed to other users")
-        write(self.tmp, "a.py", "x = 1\n")
-        write(self.tmp, "locked.py", "y = 2\n")
+        write_file(self.tmp, "a.py", "x = 1\n")
+        write_file(self.tmp, "locked.py", "y = 2\n")
         os.chmod(os.path.join(self.tmp, "locked.py"), 0)
 
     def tearDown(self):
@@ -108,7 +103,7 @@ class UnreadableFile(unittest.TestCase):
                                  ["Error: open locked.py: open locked.py: permission denied"])
 
     def test_unreadable_directory(self):
-        write(self.tmp, "closed/z.py", "z = 1\n")
+        write_file(self.tmp, "closed/z.py", "z = 1\n")
         os.chmod(os.path.join(self.tmp, "closed"), 0)
         cont = run("analyze", "metrics", "--json", "--on-error", "continue", "--source", "directory", self.tmp,
                    preexec=self.preexec)
@@ -126,9 +121,9 @@ class ReadLimits(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tovrik-scan-limits-")
-        write(cls.tmp, "exact.py", "x = 1\n" * 100)       # 600 bytes
-        write(cls.tmp, "over.py", "x = 1\n" * 100 + "#")  # 601 bytes
-        write(cls.tmp, "large.py", "y = 2\n" * 50000)     # 300,000 bytes, past every content read limit
+        write_file(cls.tmp, "exact.py", "x = 1\n" * 100)       # 600 bytes
+        write_file(cls.tmp, "over.py", "x = 1\n" * 100 + "#")  # 601 bytes
+        write_file(cls.tmp, "large.py", "y = 2\n" * 50000)     # 300,000 bytes, past every content read limit
         os.symlink("exact.py", os.path.join(cls.tmp, "link.py"))
         os.mkfifo(os.path.join(cls.tmp, "pipe.py"))
 

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support import git
+from support import git, write_file
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 GIT = shutil.which("git")
@@ -16,13 +16,6 @@ GIT = shutil.which("git")
 
 def run(*args):
     return subprocess.run([BIN] + list(args), capture_output=True, timeout=300)
-
-
-def write(root, rel, data):
-    path = os.path.join(root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode())
 
 
 def write_mixed_tree(root):
@@ -43,19 +36,19 @@ def write_mixed_tree(root):
         ext = exts[i % len(exts)]
         depth = "/".join("d%d" % (i % (k + 2)) for k in range(i % 4))
         rel = os.path.join("src", depth, "f%03d.%s" % (i, ext))
-        write(root, rel, bodies[ext].format(i=i) * (1 + i % 7))
+        write_file(root, rel, bodies[ext].format(i=i) * (1 + i % 7))
     for i in range(20):
-        write(root, "vendor/lib%02d.js" % i, "var v%d = %d;\n" % (i, i))
-        write(root, "docs/page%02d.py" % i, "print(%d)\n" % i)
-    write(root, ".github/workflows/ci.yml", "on: push\njobs:\n  a:\n    runs-on: x\n")
-    write(root, "Jenkinsfile", "pipeline { agent any }\n")
-    write(root, "empty.py", "")
-    write(root, "blob.bin", bytes(range(256)) * 4)
-    write(root, "image.png", b"\x89PNG\r\n\x1a\n" + b"\x00" * 64)
-    write(root, "big.py", "x = 1\n" * 2000)
-    write(root, "package-lock.json", '{"lockfileVersion": 3}\n')
-    write(root, "noext", "plain text without a language\n")
-    write(root, "script", "#!/usr/bin/env python3\nprint('hi')\n")
+        write_file(root, "vendor/lib%02d.js" % i, "var v%d = %d;\n" % (i, i))
+        write_file(root, "docs/page%02d.py" % i, "print(%d)\n" % i)
+    write_file(root, ".github/workflows/ci.yml", "on: push\njobs:\n  a:\n    runs-on: x\n")
+    write_file(root, "Jenkinsfile", "pipeline { agent any }\n")
+    write_file(root, "empty.py", "")
+    write_file(root, "blob.bin", bytes(range(256)) * 4)
+    write_file(root, "image.png", b"\x89PNG\r\n\x1a\n" + b"\x00" * 64)
+    write_file(root, "big.py", "x = 1\n" * 2000)
+    write_file(root, "package-lock.json", '{"lockfileVersion": 3}\n')
+    write_file(root, "noext", "plain text without a language\n")
+    write_file(root, "script", "#!/usr/bin/env python3\nprint('hi')\n")
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
@@ -131,8 +124,8 @@ class GitAndDirectoryAgree(unittest.TestCase):
         git(cls.repo, "add", "-A")
         git(cls.repo, "commit", "-q", "-m", "fixture")
         # Work-tree changes after the commit: Git mode reads the committed tree and must not see them.
-        write(cls.repo, "src/uncommitted.py", "print('not committed')\n" * 50)
-        write(cls.repo, "src/f000.c", "int changed;\n" * 99)
+        write_file(cls.repo, "src/uncommitted.py", "print('not committed')\n" * 50)
+        write_file(cls.repo, "src/f000.c", "int changed;\n" * 99)
         cls.archive = os.path.join(cls.tmp, "archive")
         os.mkdir(cls.archive)
         tar = subprocess.run(["git", "archive", "--format=tar", "HEAD"], cwd=cls.repo, capture_output=True,

@@ -21,6 +21,15 @@ def git(cwd, *args):
     return out.stdout.decode().strip()
 
 
+def write_file(root, rel, data):
+    """Writes bytes, or text as UTF-8 (newlines as given), to root/rel, making its directories; returns the path."""
+    path = os.path.join(root, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+    return path
+
+
 class ScratchCase(unittest.TestCase):
     """A test case with a fresh scratch directory, self.tmp, removed afterwards."""
 
@@ -32,8 +41,4 @@ class ScratchCase(unittest.TestCase):
 
     def write(self, rel, data):
         """Writes text or bytes to tmp/rel, making its directories."""
-        path = os.path.join(self.tmp, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb" if isinstance(data, bytes) else "w") as f:
-            f.write(data)
-        return path
+        return write_file(self.tmp, rel, data)
