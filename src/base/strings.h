@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,5 +79,9 @@ inline bool IsAlnumASCII(char c) { return IsAlphaASCII(c) || IsDigitASCII(c); }
 std::string ReplaceAll(std::string_view s, std::string_view old, std::string_view repl);
 // Non-overlapping occurrences; an empty `sub` counts len(s)+1 (bytes, unlike Go's character count).
 std::size_t Count(std::string_view s, std::string_view sub);
+
+// A signed decimal 64-bit number: an optional sign and at least one digit (leading zeros allowed), nothing else,
+// within the signed 64-bit range. False, with `*out` untouched, otherwise.
+bool ParseInt64(std::string_view s, int64_t* out);
 
 }  // namespace tovrik::base

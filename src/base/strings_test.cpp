@@ -83,5 +83,33 @@ TEST(Strings, CaseAndSearch) {
   EXPECT_EQ(Count("five", ""), 5u);
 }
 
+TEST(Strings, ParseInt64) {
+  struct Case {
+    std::string_view text;
+    bool ok;
+    int64_t want;
+  };
+  for (const Case& c : std::vector<Case>{{"0", true, 0},
+                                         {"007", true, 7},
+                                         {"+42", true, 42},
+                                         {"-1700000000", true, -1700000000},
+                                         {"9223372036854775807", true, INT64_MAX},
+                                         {"-9223372036854775808", true, INT64_MIN},
+                                         {"9223372036854775808", false, 0},
+                                         {"-9223372036854775809", false, 0},
+                                         {"", false, 0},
+                                         {"-", false, 0},
+                                         {"+", false, 0},
+                                         {" 1", false, 0},
+                                         {"1 ", false, 0},
+                                         {"1a", false, 0},
+                                         {"0x10", false, 0},
+                                         {"--1", false, 0}}) {
+    int64_t got = 99;
+    EXPECT_EQ(ParseInt64(c.text, &got), c.ok) << c.text;
+    EXPECT_EQ(got, c.ok ? c.want : 99) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::base

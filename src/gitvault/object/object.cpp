@@ -1,5 +1,6 @@
 #include "gitvault/object/object.h"
 
+#include "base/strings.h"
 #include "gitvault/object/lines.h"
 #include "gitvault/sync/pools.h"
 
@@ -29,43 +30,17 @@ bool ParseObjectIDHex(std::string_view text, plumbing::Hash* out) {
 
 namespace {
 
-// A signed decimal 64-bit number: an optional sign and at least one digit, nothing else.
-bool ParseInt(std::string_view s, int64_t* out) {
-  bool neg = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  uint64_t v = 0;
-  const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (limit - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  *out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-  return true;
-}
-
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 void DecodeTimeAndTimeZone(std::string_view text, Time* when) {
   size_t sp = text.find(' ');
   int64_t seconds = 0;
-  if (!ParseInt(text.substr(0, sp), &seconds)) return;
+  if (!base::ParseInt64(text.substr(0, sp), &seconds)) return;
   when->Unix = seconds;
   when->Offset = 0;
   if (sp == std::string_view::npos) return;
   std::string_view zone = text.substr(sp + 1);
   if (zone.size() < 5) return;
   int64_t hours = 0, minutes = 0;
-  if (!ParseInt(zone.substr(0, 3), &hours) || !ParseInt(zone.substr(3, 2), &minutes)) return;
+  if (!base::ParseInt64(zone.substr(0, 3), &hours) || !base::ParseInt64(zone.substr(3, 2), &minutes)) return;
   if (zone[0] == '-') minutes = -minutes;
   when->Offset = hours * 3600 + minutes * 60;
 }
@@ -76,7 +51,7 @@ void Signature::Decode(std::string_view value) {
   size_t open = value.rfind('<');
   size_t close = value.rfind('>');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return;
-  Name = std::string(TrimSpaces(value.substr(0, open)));
+  Name = std::string(base::Trim(value.substr(0, open), " "));
   Email = std::string(value.substr(open + 1, close - open - 1));
   if (close + 2 < value.size()) DecodeTimeAndTimeZone(value.substr(close + 2), &When);
 }

@@ -1,34 +1,10 @@
 #include "gitvault/format/objfile/reader.h"
 
-#include <charconv>
-
+#include "base/strings.h"
 #include "gitvault/format/packfile/errors.h"
 #include "gitvault/plumbing/errors.h"
 
 namespace tovrik::gitvault::format::objfile {
-namespace {
-
-// An optional sign, at least one digit, leading zeros allowed, within the signed 64-bit range.
-bool ParseSize(std::string_view s, int64_t* out) {
-  bool neg = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  uint64_t v = 0;
-  const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (limit - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  *out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-  return true;
-}
-
-}  // namespace
 
 base::Result<std::unique_ptr<Reader>> NewReader(ioutil::Reader* src) {
   auto [z, err] = sync::GetZlibReader(src);
@@ -66,7 +42,7 @@ base::Result<std::pair<plumbing::ObjectType, int64_t>> Reader::Header() {
   auto size_text = ReadUntil('\0');
   if (!size_text.ok()) return size_text.error();
   int64_t size = 0;
-  if (!ParseSize(*size_text, &size)) return ErrHeader;
+  if (!base::ParseInt64(*size_text, &size)) return ErrHeader;
   header_done_ = true;
   return std::make_pair(*type, size);
 }
