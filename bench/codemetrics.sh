@@ -11,6 +11,7 @@
 # workers); bench_codemetrics is the counter alone, its languages chosen from extensions.
 # Needs cloc and sloccount on PATH (apt-get install cloc sloccount); they are peers here, not dependencies.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build=${1:?usage: bench/codemetrics.sh BUILD_DIR [ROOT...]}
 shift
@@ -34,21 +35,6 @@ done < "$scratch/sources"
 files=$(wc -l < "$scratch/list")
 bytes=$(tr '\n' '\0' < "$scratch/list" | xargs -0 cat | wc -c)
 echo "tree: $files files, $bytes bytes (from ${roots[*]})"
-
-median() {  # median wall seconds of "$@" over $n runs, after one warm-up run
-  local n=$1
-  shift
-  "$@" > /dev/null 2>&1
-  local times=()
-  for _ in $(seq "$n"); do
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    t1=$(date +%s.%N)
-    times+=("$(echo "$t1 - $t0" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
 
 cat_files() { tr '\n' '\0' < "$scratch/list" | xargs -0 cat; }
 

@@ -9,6 +9,7 @@
 # deltified as in a cloned repository). Each command runs once to warm the cache, then RUNS times (default 7); the
 # medians, their ratio and tovrik's peak resident memory (GNU time) are printed.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build=${1:?usage: bench/frontend.sh BUILD_DIR [REPO]}
 repo=${2:-}
@@ -38,23 +39,10 @@ files=$(git -C "$repo" ls-tree -r HEAD | wc -l)
 bytes=$(git -C "$repo" ls-tree -r -l HEAD | awk '$4 != "-" {s += $4} END {print s + 0}')
 echo "repository: $repo, HEAD: $files files, $bytes bytes"
 
-median() {  # median wall seconds of "$@" over $runs runs, after one warm-up run
-  "$@" > /dev/null 2>&1
-  local times=()
-  for _ in $(seq "$runs"); do
-    local s e
-    s=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    e=$(date +%s.%N)
-    times+=("$(echo "$e - $s" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-
 "$bin" --json --source git "$repo" > "$scratch/out.json"
 echo "languages: $(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))))' "$scratch/out.json")"
-t_tovrik=$(median "$bin" --json "$repo")
-t_git=$(median sh -c "git -C '$repo' archive HEAD > /dev/null")
+t_tovrik=$(median "$runs" "$bin" --json "$repo")
+t_git=$(median "$runs" sh -c "git -C '$repo' archive HEAD > /dev/null")
 peak_kib=$(/usr/bin/time -f '%M' "$bin" --json "$repo" 2>&1 > /dev/null | tail -1)
 git_peak_kib=$(/usr/bin/time -f '%M' git -C "$repo" archive -o /dev/null HEAD 2>&1 | tail -1)
 printf 'tovrik --json (Git, default workers): %.3f s median, peak RSS %d KiB\n' "$t_tovrik" "$peak_kib"

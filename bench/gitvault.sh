@@ -10,6 +10,7 @@
 # 2% of the files, packed by `git gc` (offset deltas, depth 50). Each command runs once to warm the cache, then RUNS times (default 5); the
 # median wall time of each and their ratio are printed.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build=${1:?usage: bench/gitvault.sh BUILD_DIR [GIT_DIR]}
 bin=$build/bench/bench_gitvault
@@ -55,25 +56,12 @@ bytes=$(git --git-dir="$git_dir" cat-file --batch-check='%(objectsize)' < "$scra
 packs=$(ls "$git_dir"/objects/pack/*.pack 2>/dev/null | wc -l)
 echo "repository: $git_dir; $count blobs at HEAD, $bytes bytes; $packs pack(s)"
 
-median() {  # median wall seconds of "$@" over $runs runs, after one warm-up run
-  "$@" > /dev/null
-  local times=()
-  for _ in $(seq "$runs"); do
-    local s e
-    s=$(date +%s.%N)
-    "$@" > /dev/null
-    e=$(date +%s.%N)
-    times+=("$(echo "$e - $s" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-
 catfile() { git --git-dir="$git_dir" cat-file --batch < "$scratch/ids"; }
 thp() { GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$bin" read "$git_dir" "$scratch/ids"; }
 "$bin" read "$git_dir" "$scratch/ids"
-ours=$(median "$bin" read "$git_dir" "$scratch/ids")
-ours_thp=$(median thp)
-peer=$(median catfile)
+ours=$(median "$runs" "$bin" read "$git_dir" "$scratch/ids")
+ours_thp=$(median "$runs" thp)
+peer=$(median "$runs" catfile)
 # Within one process, after the first pass: the memory the object cache keeps has been touched once already.
 steady=$(TOVRIK_BENCH_GIT_DIR=$git_dir TOVRIK_BENCH_IDS=$scratch/ids "$bin" --benchmark_repetitions="$runs" \
   --benchmark_format=csv 2>/dev/null | awk -F, '$1 ~ /_median"?$/ { print $3 / 1000 }')

@@ -8,6 +8,7 @@
 # then RUNS times (default 5; cloc 3); the median wall time is printed with its ratio to the scan. cloc is a peer
 # here (apt-get install cloc), not a dependency; cat of every file is the I/O floor.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build=${1:?usage: bench/scanner.sh BUILD_DIR [ROOT...]}
 shift
@@ -27,21 +28,6 @@ done
 files=$(find "$tree" -type f | wc -l)
 bytes=$(find "$tree" -type f -print0 | xargs -0 cat | wc -c)
 echo "tree: $files files, $bytes bytes (from ${roots[*]})"
-
-median() {  # median wall seconds of "$@" over $n runs, after one warm-up run
-  local n=$1
-  shift
-  "$@" > /dev/null 2>&1
-  local times=()
-  for _ in $(seq "$n"); do
-    local s e
-    s=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    e=$(date +%s.%N)
-    times+=("$(echo "$e - $s" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
 
 workers=$(nproc)
 [ "$workers" -gt 16 ] && workers=16

@@ -10,6 +10,7 @@
 # every file as the digest does. Each command runs once to warm the cache, then RUNS times (default 5); the
 # median wall time is printed with its ratio to the digest, and the two tree ids are checked to be equal.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build=${1:?usage: bench/treehash.sh BUILD_DIR [ROOT...]}
 shift
@@ -34,21 +35,6 @@ git -C "$tree" -c user.name=b -c user.email=b@b commit -qm tree
 files=$(git -C "$tree" ls-files | wc -l)
 bytes=$(git -C "$tree" ls-files -z | (cd "$tree" && xargs -0 cat) | wc -c)
 echo "checkout: $files files, $bytes bytes (from ${roots[*]})"
-
-median() {  # median wall seconds of "$@" over $n runs, after one warm-up run
-  local n=$1
-  shift
-  "$@" > /dev/null 2>&1
-  local times=()
-  for _ in $(seq "$n"); do
-    local s e
-    s=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    e=$(date +%s.%N)
-    times+=("$(echo "$e - $s" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
 
 git_tree() {
   local idx
