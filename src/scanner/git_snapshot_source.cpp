@@ -194,17 +194,23 @@ base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::str
   return platform::NewOSFileSystem(JoinClean(git_dir, text));
 }
 
+namespace {
+
+ReadResult wholeRead(const plumbing::MemoryObject& whole, int64_t size, int64_t limit) {
+  const std::string_view content = whole.Content();
+  const size_t take = limit <= 0 ? 0 : static_cast<size_t>(std::min<int64_t>(limit, content.size()));
+  return ReadResult{std::string(content.substr(0, take)), size};
+}
+
+}  // namespace
+
 base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit) {
   const std::string context = "read Git blob " + std::string(path);
   if (!blob.Reader) return recoverable(base::NewError(context + ": " + plumbing::ErrObjectMissing.message()));
   if (blob.Whole) {
     auto whole = blob.Whole();
     if (!whole.ok()) return recoverable(WrapText(whole.error(), context));
-    if (*whole) {
-      const std::string_view content = (*whole)->Content();
-      const size_t take = limit <= 0 ? 0 : static_cast<size_t>(std::min<int64_t>(limit, content.size()));
-      return ReadResult{std::string(content.substr(0, take)), blob.Size};
-    }
+    if (*whole) return wholeRead(**whole, blob.Size, limit);
   }
   auto stream = blob.Reader();
   if (!stream.ok()) return recoverable(WrapText(stream.error(), context));
@@ -232,14 +238,26 @@ base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context&
 
 base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::string_view path, int64_t limit,
                                               const plumbing::Hash& id) {
-  TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
-  struct Release {
-    std::function<void()> fn;
-    ~Release() { fn(); }
-  } release{lease.release};
-  auto blob = lease.storage->GetBlob(id);
-  if (!blob.ok()) return recoverable(WrapText(blob.error(), "read Git blob " + std::string(path)));
-  return blobRead(*blob, path, limit);
+  std::shared_ptr<const plumbing::MemoryObject> whole;
+  int64_t size = 0;
+  {
+    TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
+    struct Release {
+      std::function<void()> fn;
+      ~Release() { fn(); }
+    } release{lease.release};
+    auto blob = lease.storage->GetBlob(id);
+    if (!blob.ok()) return recoverable(WrapText(blob.error(), "read Git blob " + std::string(path)));
+    if (!blob->Reader || !blob->Whole) return blobRead(*blob, path, limit);
+    auto got = blob->Whole();
+    if (!got.ok()) return recoverable(WrapText(got.error(), "read Git blob " + std::string(path)));
+    if (!*got) return blobRead(*blob, path, limit);
+    whole = std::move(got).value();
+    size = blob->Size;
+  }
+  // The storage's part ends with the object in memory, which is shared and only read from here on: copying its
+  // first bytes needs no lane, so the next reader can have it meanwhile.
+  return wholeRead(*whole, size, limit);
 }
 
 base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(

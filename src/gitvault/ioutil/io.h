@@ -115,10 +115,11 @@ class BytesReader final : public ReadCloser, public Seeker, public ReaderAt, pub
   size_t pos_ = 0;
 };
 
-// A writer that appends to a string.
-class StringWriter final : public WriteCloser {
+// Appends to a byte buffer with `append(const char*, size_t)`.
+template <class Buffer>
+class AppendWriter final : public WriteCloser {
  public:
-  explicit StringWriter(std::string* out) : out_(out) {}
+  explicit AppendWriter(Buffer* out) : out_(out) {}
   IoResult Write(const uint8_t* p, size_t len) override {
     out_->append(reinterpret_cast<const char*>(p), len);
     return {len, base::Error()};
@@ -126,8 +127,9 @@ class StringWriter final : public WriteCloser {
   base::Error Close() override { return base::Error(); }
 
  private:
-  std::string* out_;
+  Buffer* out_;
 };
+using StringWriter = AppendWriter<std::string>;
 
 // A buffered reader (bufio-style): a fixed buffer over a source it does not own.
 class BufReader final : public Reader, public ByteReader {

@@ -28,7 +28,7 @@ base::Result<ObjectType> ParseObjectType(std::string_view text) {
 }
 
 Hash MemoryObject::GetHash() {
-  if (id_.IsZero() && static_cast<int64_t>(content_->size()) == size_) id_ = ComputeHash(type_, *content_);
+  if (id_.IsZero() && static_cast<int64_t>(content_->size()) == size_) id_ = ComputeHash(type_, content_->view());
   return id_;
 }
 
@@ -37,7 +37,7 @@ namespace {
 // stream reads through the current buffer each time and never sees the later bytes.
 class ContentReader final : public ioutil::ReadCloser, public ioutil::Seeker, public ioutil::ReaderAt {
  public:
-  ContentReader(std::shared_ptr<const std::string> content, size_t len) : content_(std::move(content)), len_(len) {}
+  ContentReader(std::shared_ptr<const ObjectBytes> content, size_t len) : content_(std::move(content)), len_(len) {}
   ioutil::IoResult Read(uint8_t* p, size_t len) override {
     ioutil::IoResult r = ReadAt(p, len, pos_);
     pos_ += static_cast<int64_t>(r.n);
@@ -57,7 +57,7 @@ class ContentReader final : public ioutil::ReadCloser, public ioutil::Seeker, pu
   base::Error Close() override { return base::Error(); }
 
  private:
-  std::shared_ptr<const std::string> content_;
+  std::shared_ptr<const ObjectBytes> content_;
   size_t len_;
   int64_t pos_ = 0;
 };

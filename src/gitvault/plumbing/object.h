@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "gitvault/ioutil/io.h"
 #include "gitvault/plumbing/hash.h"
+#include "gitvault/plumbing/object_bytes.h"
 
 namespace tovrik::gitvault::plumbing {
 
@@ -50,7 +51,7 @@ class EncodedObject {
 // An object held whole in memory. Filled by one task, then only read (possibly by many).
 class MemoryObject final : public EncodedObject, public ioutil::WriteCloser {
  public:
-  MemoryObject() : content_(std::make_shared<std::string>()) {}
+  MemoryObject() : content_(std::make_shared<ObjectBytes>()) {}
   // The stored id; computed from kind and content once the content length equals the size.
   Hash GetHash() override;
   // Stores the id, for an object whose id is already known (a pack's index names it): no hashing then.
@@ -64,22 +65,22 @@ class MemoryObject final : public EncodedObject, public ioutil::WriteCloser {
   ioutil::IoResult Write(const uint8_t* p, size_t len) override;
   base::Error Close() override { return base::Error(); }
 
-  std::string_view Content() const { return *content_; }
+  std::string_view Content() const { return content_->view(); }
   // Replaces the content (and the size) with `content`, taking its memory: for a filler that built it elsewhere.
-  void SetContent(std::string content) {
-    content_ = std::make_shared<std::string>(std::move(content));
+  void SetContent(ObjectBytes content) {
+    content_ = std::make_shared<ObjectBytes>(std::move(content));
     size_ = static_cast<int64_t>(content_->size());
   }
   // Reserves room for content about to be written (a hint; the content itself is unchanged).
   void Reserve(size_t n) { content_->reserve(n); }
   // The content itself, for a filler that writes it in place (no stream reads it yet); the size follows it.
-  std::string& FillInPlace() { return *content_; }
+  ObjectBytes& FillInPlace() { return *content_; }
   void SyncSize() { size_ = static_cast<int64_t>(content_->size()); }
 
  private:
   ObjectType type_ = ObjectType::ObjectInvalid;
   Hash id_;
-  std::shared_ptr<std::string> content_;
+  std::shared_ptr<ObjectBytes> content_;
   int64_t size_ = 0;
 };
 

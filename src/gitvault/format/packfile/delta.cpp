@@ -72,7 +72,10 @@ base::Result<uint64_t> DecodeSizeByteReader(uint8_t cmd, ioutil::ByteReader& r) 
   return v == 0 ? kCopyZero : v;
 }
 
-base::Error PatchDelta(std::string* dst, std::string_view src, std::string_view delta) {
+namespace {
+
+template <class Buffer>
+base::Error PatchInto(Buffer* dst, std::string_view src, std::string_view delta) {
   size_t used = 0;
   auto src_size = DecodeLEB128(delta, &used);
   if (!src_size.ok()) return OverflowInDelta();
@@ -121,12 +124,21 @@ base::Error PatchDelta(std::string* dst, std::string_view src, std::string_view 
   }
 }
 
+}  // namespace
+
+base::Error PatchDelta(std::string* dst, std::string_view src, std::string_view delta) {
+  return PatchInto(dst, src, delta);
+}
+base::Error PatchDelta(plumbing::ObjectBytes* dst, std::string_view src, std::string_view delta) {
+  return PatchInto(dst, src, delta);
+}
+
 base::Error ApplyDelta(plumbing::EncodedObject& target, plumbing::EncodedObject& base, std::string_view delta) {
   // In memory on both sides (the common case): patch straight from the base's content into the target's.
   auto* base_mem = dynamic_cast<plumbing::MemoryObject*>(&base);
   auto* target_mem = dynamic_cast<plumbing::MemoryObject*>(&target);
   if (base_mem != nullptr && target_mem != nullptr && base_mem->Size() == static_cast<int64_t>(base_mem->Content().size())) {
-    std::string dst;
+    plumbing::ObjectBytes dst;
     TOVRIK_RETURN_IF_ERROR(PatchDelta(&dst, base_mem->Content(), delta));
     target_mem->SetContent(std::move(dst));
     return base::Error();

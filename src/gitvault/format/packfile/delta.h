@@ -23,6 +23,7 @@ inline constexpr size_t kMaxDeltaPrealloc = 65536;
 base::Error ApplyDelta(plumbing::EncodedObject& target, plumbing::EncodedObject& base, std::string_view delta);
 // The in-memory application into `dst` (appended).
 base::Error PatchDelta(std::string* dst, std::string_view src, std::string_view delta);
+base::Error PatchDelta(plumbing::ObjectBytes* dst, std::string_view src, std::string_view delta);
 
 // Reads the two sizes from `instructions` and returns a stream of the target, produced by one task.
 // The consumer must close the stream; closing it early ends the task at its next write. Close waits for the

@@ -222,22 +222,22 @@ TEST(PackScannerTest, InflateUnderDeclaredLength) {
     int64_t want_n;
     bool exceeded;
   } cases[] = {{5, "hello", 5, false}, {4, "hello", 4, true}, {6, "hello", 5, false}, {0, "", 0, false}};
-  // Both forms: through a writer, and straight into a string that already holds other bytes.
+  // Both forms: through a writer, and straight into an object's bytes that already hold others.
   for (const bool in_place : {false, true}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(c.declared) + (in_place ? " in place" : " writer"));
       std::string entry(1, static_cast<char>(0x30 | c.declared));
       MemPack mp(entry + Deflate(c.content));
       ASSERT_TRUE(mp.scanner.SeekObjectHeader(0).ok());
-      std::string out = in_place ? "pre" : "";
-      ioutil::StringWriter w(&out);
+      plumbing::ObjectBytes out(in_place ? "pre" : "");
+      ioutil::AppendWriter<plumbing::ObjectBytes> w(&out);
       WriteCount wc = in_place ? mp.scanner.NextObjectInto(&out) : mp.scanner.NextObject(w);
       EXPECT_EQ(wc.n, c.want_n);
       EXPECT_EQ(base::Is(wc.err, ErrInflatedSizeExceeded), c.exceeded) << wc.err.message();
       if (!c.exceeded) {
         EXPECT_FALSE(wc.err) << wc.err.message();
       }
-      EXPECT_EQ(out, (in_place ? "pre" : "") + c.content.substr(0, static_cast<size_t>(c.want_n)));
+      EXPECT_EQ(out.view(), (in_place ? "pre" : "") + c.content.substr(0, static_cast<size_t>(c.want_n)));
     }
   }
   MemPack damaged(std::string("\x35", 1) + std::string("\x00\x00junk", 6));
@@ -252,7 +252,7 @@ TEST(PackScannerTest, InflateUnderDeclaredLength) {
   ASSERT_TRUE(cut.scanner.SeekObjectHeader(0).ok());
   EXPECT_TRUE(cut.scanner.NextObject(w).err.SameAs(ioutil::ErrUnexpectedEOF));
   ASSERT_TRUE(cut.scanner.SeekObjectHeader(0).ok());
-  std::string partial;
+  plumbing::ObjectBytes partial;
   WriteCount cut_in_place = cut.scanner.NextObjectInto(&partial);
   EXPECT_TRUE(cut_in_place.err.SameAs(ioutil::ErrUnexpectedEOF));
   EXPECT_EQ(partial.size(), static_cast<size_t>(cut_in_place.n));
@@ -350,6 +350,11 @@ TEST(DeltaTest, Table) {
     } else {
       EXPECT_FALSE(err) << err.message();
       EXPECT_EQ(out, c.want);
+    }
+    plumbing::ObjectBytes in_object;  // what objects held in memory are patched into
+    EXPECT_EQ(PatchDelta(&in_object, c.base, c.delta).message(), err.message());
+    if (!err) {
+      EXPECT_EQ(in_object.view(), c.want);
     }
     for (bool seekable : {true, false}) {
       std::shared_ptr<plumbing::EncodedObject> base;

@@ -110,11 +110,11 @@ WriteCount Scanner::NextObject(ioutil::Writer& w) {
   return out;
 }
 
-WriteCount Scanner::NextObjectInto(std::string* out) {
+WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
   const int64_t limit = pending_ ? pending_->Length : 0;
   // A declared length is only a claim: above this bound the data grows the buffer as it comes.
   if (limit > (int64_t{64} << 20)) {
-    ioutil::StringWriter w(out);
+    ioutil::AppendWriter<plumbing::ObjectBytes> w(out);
     return NextObject(w);
   }
   WriteCount res;
@@ -126,7 +126,7 @@ WriteCount Scanner::NextObjectInto(std::string* out) {
     return res;
   }
   const size_t start = out->size();
-  out->resize(start + static_cast<size_t>(limit));
+  out->resize_uninitialized(start + static_cast<size_t>(limit));
   size_t got = 0;
   while (got < static_cast<size_t>(limit)) {
     ioutil::IoResult r = zr.reader->Read(reinterpret_cast<uint8_t*>(out->data()) + start + got,
@@ -148,7 +148,7 @@ WriteCount Scanner::NextObjectInto(std::string* out) {
       res.err = r.err;
     }
   }
-  out->resize(start + got);
+  out->resize_uninitialized(start + got);
   res.n = static_cast<int64_t>(got);
   ioutil::CheckClose(*zr.reader, &res.err);
   sync::PutZlibReader(std::move(zr));

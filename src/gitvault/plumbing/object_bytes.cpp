@@ -1,0 +1,316 @@
+#include "gitvault/plumbing/object_bytes.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVRIK_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVRIK_POOL_ASAN 1
+#endif
+#endif
+#ifdef TOVRIK_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace tovrik::gitvault::plumbing {
+
+namespace object_pool {
+
+namespace {
+
+constexpr size_t kChunkSize = size_t{2} << 20;
+constexpr size_t kPageSize = 8192;
+constexpr int kPages = static_cast<int>(kChunkSize / kPageSize);  // 256; page 0 is the chunk's header
+constexpr size_t kMaxSlabBlock = 32768;
+constexpr size_t kMaxPageRun = size_t{1} << 20;
+constexpr size_t kMinSlabBytes = 65536;
+constexpr int kClasses = 40;
+constexpr size_t kSpareChunks = 2;  // wholly free chunks kept mapped for the next objects
+
+// Blocks handed out and taken back are poisoned for the address sanitizer, so that a read of freed
+// content is caught as it would be with the general heap.
+void Poison(const void* p, size_t n) {
+#ifdef TOVRIK_POOL_ASAN
+  ASAN_POISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+void Unpoison(const void* p, size_t n) {
+#ifdef TOVRIK_POOL_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
+// Classes: 16 to 128 bytes in steps of 16, then four to each doubling up to 32 KiB.
+int ClassOf(size_t n) {
+  if (n <= 128) return static_cast<int>((n + 15) / 16) - 1;
+  const int msb = 63 - __builtin_clzll(static_cast<unsigned long long>(n - 1));
+  const size_t base = size_t{1} << msb;
+  return 8 + (msb - 7) * 4 + static_cast<int>((n - 1 - base) / (base / 4));
+}
+size_t ClassSize(int cls) {
+  if (cls < 8) return 16 * static_cast<size_t>(cls + 1);
+  const size_t base = size_t{128} << ((cls - 8) / 4);
+  return base + static_cast<size_t>((cls - 8) % 4 + 1) * (base / 4);
+}
+
+struct Slab;
+
+struct Chunk {
+  uint64_t free_bits[kPages / 64];  // bit set: page free
+  int free_pages;
+  Slab* slab_of_page[kPages];  // the slab every page of a slab belongs to; null for page runs and free pages
+};
+static_assert(sizeof(Chunk) <= kPageSize, "the header must fit in page 0");
+
+// A run of pages cut into blocks of one class.
+struct Slab {
+  Chunk* chunk = nullptr;
+  char* base = nullptr;
+  int first_page = 0;
+  int pages = 0;
+  int cls = 0;
+  size_t block_size = 0;
+  uint32_t total = 0;
+  uint32_t bumped = 0;  // blocks handed out at least once; the rest have never been touched
+  uint32_t used = 0;
+  std::vector<uint32_t> free_blocks;  // indexes of returned blocks
+  Slab* prev = nullptr;               // in its class's list of slabs with a free block
+  Slab* next = nullptr;
+  bool listed = false;
+};
+
+void SetPages(Chunk& c, int first, int count, bool free) {
+  for (int i = first; i < first + count; ++i) {
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    if (free) {
+      c.free_bits[i / 64] |= bit;
+    } else {
+      c.free_bits[i / 64] &= ~bit;
+    }
+  }
+  c.free_pages += free ? count : -count;
+}
+
+// The first page at or after `i` that is free (`want_free`) or used; kPages when there is none.
+int NextPage(const Chunk& c, int i, bool want_free) {
+  while (i < kPages) {
+    const uint64_t word = want_free ? c.free_bits[i / 64] : ~c.free_bits[i / 64];
+    const uint64_t rest = word >> (i % 64);
+    if (rest != 0) return i + __builtin_ctzll(rest);
+    i = (i / 64 + 1) * 64;
+  }
+  return kPages;
+}
+
+// First page of a run of `count` free pages, or -1.
+int FindRun(const Chunk& c, int count) {
+  for (int i = NextPage(c, 1, true); i + count <= kPages;) {
+    const int end = NextPage(c, i, false);
+    if (end - i >= count) return i;
+    i = NextPage(c, end, true);
+  }
+  return -1;
+}
+
+class Pool {
+ public:
+  Block Allocate(size_t n) {
+    if (n > kMaxPageRun) {
+      void* p = std::malloc(n);
+      if (p == nullptr) throw std::bad_alloc();
+      heap_blocks_.fetch_add(1, std::memory_order_relaxed);
+      return {static_cast<char*>(p), n};
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    Block b;
+    if (n > kMaxSlabBlock) {
+      const int pages = static_cast<int>((n + kPageSize - 1) / kPageSize);
+      b = {TakePages(pages, nullptr), static_cast<size_t>(pages) * kPageSize};
+    } else {
+      b = TakeBlock(ClassOf(n));
+    }
+    Unpoison(b.data, b.capacity);
+    return b;
+  }
+
+  void Free(const Block& b) {
+    if (b.capacity > kMaxPageRun) {
+      std::free(b.data);
+      heap_blocks_.fetch_sub(1, std::memory_order_relaxed);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    Poison(b.data, b.capacity);
+    Chunk* c = ChunkOf(b.data);
+    const int page = static_cast<int>((b.data - reinterpret_cast<char*>(c)) / kPageSize);
+    if (b.capacity > kMaxSlabBlock) {
+      ReturnPages(c, page, static_cast<int>(b.capacity / kPageSize));
+      return;
+    }
+    Slab* s = c->slab_of_page[page];
+    s->free_blocks.push_back(static_cast<uint32_t>(static_cast<size_t>(b.data - s->base) / s->block_size));
+    --s->used;
+    if (s->used == 0) {
+      DropSlab(s);
+    } else if (!s->listed) {
+      List(s);
+    }
+  }
+
+  Stats Current() {
+    std::lock_guard<std::mutex> lock(mu_);
+    Stats st;
+    st.chunks = chunks_.size();
+    for (const Chunk* c : chunks_) st.pages_in_use += static_cast<size_t>(kPages - 1 - c->free_pages);
+    st.heap_blocks = heap_blocks_.load(std::memory_order_relaxed);
+    return st;
+  }
+
+ private:
+  static Chunk* ChunkOf(const char* p) {
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kChunkSize} - 1));
+  }
+
+  Block TakeBlock(int cls) {
+    Slab* s = available_[cls];
+    if (s == nullptr) s = NewSlab(cls);
+    uint32_t index;
+    if (!s->free_blocks.empty()) {
+      index = s->free_blocks.back();
+      s->free_blocks.pop_back();
+    } else {
+      index = s->bumped++;
+    }
+    if (++s->used == s->total) Unlist(s);
+    return {s->base + static_cast<size_t>(index) * s->block_size, s->block_size};
+  }
+
+  Slab* NewSlab(int cls) {
+    auto* s = new Slab;
+    s->cls = cls;
+    s->block_size = ClassSize(cls);
+    const size_t bytes = std::max(kMinSlabBytes, 8 * s->block_size);
+    s->pages = static_cast<int>((bytes + kPageSize - 1) / kPageSize);
+    s->total = static_cast<uint32_t>(static_cast<size_t>(s->pages) * kPageSize / s->block_size);
+    s->base = TakePages(s->pages, s);
+    s->chunk = ChunkOf(s->base);
+    s->first_page = static_cast<int>((s->base - reinterpret_cast<char*>(s->chunk)) / kPageSize);
+    List(s);
+    return s;
+  }
+
+  void DropSlab(Slab* s) {
+    if (s->listed) Unlist(s);
+    ReturnPages(s->chunk, s->first_page, s->pages);
+    delete s;
+  }
+
+  void List(Slab* s) {
+    s->prev = nullptr;
+    s->next = available_[s->cls];
+    if (s->next != nullptr) s->next->prev = s;
+    available_[s->cls] = s;
+    s->listed = true;
+  }
+  void Unlist(Slab* s) {
+    if (s->prev != nullptr) {
+      s->prev->next = s->next;
+    } else {
+      available_[s->cls] = s->next;
+    }
+    if (s->next != nullptr) s->next->prev = s->prev;
+    s->prev = s->next = nullptr;
+    s->listed = false;
+  }
+
+  char* TakePages(int count, Slab* owner) {
+    for (Chunk* c : chunks_) {
+      if (c->free_pages < count) continue;
+      const int at = FindRun(*c, count);
+      if (at >= 0) return Mark(c, at, count, owner);
+    }
+    Chunk* c = NewChunk();
+    return Mark(c, 1, count, owner);
+  }
+
+  static char* Mark(Chunk* c, int first, int count, Slab* owner) {
+    SetPages(*c, first, count, false);
+    for (int i = first; i < first + count; ++i) c->slab_of_page[i] = owner;
+    return reinterpret_cast<char*>(c) + static_cast<size_t>(first) * kPageSize;
+  }
+
+  void ReturnPages(Chunk* c, int first, int count) {
+    SetPages(*c, first, count, true);
+    for (int i = first; i < first + count; ++i) c->slab_of_page[i] = nullptr;
+    if (c->free_pages != kPages - 1) return;
+    size_t empty = 0;
+    for (const Chunk* other : chunks_) empty += other->free_pages == kPages - 1 ? 1 : 0;
+    if (empty <= kSpareChunks) return;
+    chunks_.erase(std::find(chunks_.begin(), chunks_.end(), c));
+    Unpoison(c, kChunkSize);
+    munmap(c, kChunkSize);
+  }
+
+  Chunk* NewChunk() {
+    // Twice the size, then trimmed to an aligned chunk, so that a block's chunk is found by masking its address.
+    void* raw = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kChunkSize - 1) & ~(uintptr_t{kChunkSize} - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = start + 2 * kChunkSize;
+    if (end > aligned + kChunkSize) munmap(reinterpret_cast<void*>(aligned + kChunkSize), end - aligned - kChunkSize);
+#ifdef MADV_HUGEPAGE
+    (void)madvise(reinterpret_cast<void*>(aligned), kChunkSize, MADV_HUGEPAGE);  // a hint; small pages also work
+#endif
+    auto* c = new (reinterpret_cast<void*>(aligned)) Chunk{};
+    c->free_bits[0] = ~uint64_t{1};
+    for (int w = 1; w < kPages / 64; ++w) c->free_bits[w] = ~uint64_t{0};
+    c->free_pages = kPages - 1;
+    Poison(reinterpret_cast<char*>(c) + kPageSize, kChunkSize - kPageSize);
+    chunks_.push_back(c);
+    return c;
+  }
+
+  std::mutex mu_;
+  std::vector<Chunk*> chunks_;
+  Slab* available_[kClasses] = {};
+  std::atomic<size_t> heap_blocks_{0};
+};
+
+// Never destroyed: objects freed by other static destructors at exit still find it.
+Pool& ThePool() {
+  static Pool* pool = new Pool;
+  return *pool;
+}
+
+}  // namespace
+
+Block Allocate(size_t n) { return ThePool().Allocate(n == 0 ? 1 : n); }
+void Free(const Block& b) { ThePool().Free(b); }
+Stats CurrentStats() { return ThePool().Current(); }
+
+}  // namespace object_pool
+
+void ObjectBytes::Reallocate(size_t n) {
+  object_pool::Block fresh = object_pool::Allocate(n);
+  if (size_ > 0) std::memcpy(fresh.data, block_.data, size_);
+  Release();
+  block_ = fresh;
+}
+
+}  // namespace tovrik::gitvault::plumbing

@@ -1,0 +1,163 @@
+#include "gitvault/plumbing/object_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tovrik::gitvault::plumbing {
+namespace {
+
+using object_pool::Block;
+
+// A block that overlaps a live one, or that the pool hands out twice, is caught by the map of live ranges;
+// each block's first and last bytes are written and read back, which also shows a wrongly poisoned block.
+struct Live {
+  Block block;
+  size_t asked = 0;
+  char mark = 0;
+};
+
+void Mark(const Live& l) {
+  l.block.data[0] = l.mark;
+  l.block.data[l.asked - 1] = l.mark;
+  l.block.data[l.block.capacity - 1] = l.mark;
+}
+bool Intact(const Live& l) {
+  return l.block.data[0] == l.mark && l.block.data[l.asked - 1] == l.mark &&
+         l.block.data[l.block.capacity - 1] == l.mark;
+}
+
+// Sizes from a few bytes to past the largest run of pages, weighted to the small ones, as objects are.
+size_t RandomSize(std::mt19937_64& rnd) {
+  switch (rnd() % 8) {
+    case 0: return 1 + rnd() % 64;
+    case 1:
+    case 2: return 1 + rnd() % 4096;
+    case 3:
+    case 4: return 1 + rnd() % 40000;
+    case 5: return 30000 + rnd() % 140000;
+    case 6: return 100000 + rnd() % 1000000;
+    default: return (size_t{1} << 20) + rnd() % 300000;
+  }
+}
+
+void Churn(uint64_t seed, int steps, size_t keep) {
+  std::mt19937_64 rnd(seed);
+  std::vector<Live> live;
+  std::map<uintptr_t, uintptr_t> ranges;  // start -> end of every live block
+  for (int step = 0; step < steps; ++step) {
+    if (live.size() < keep && rnd() % 3 != 0) {
+      Live l;
+      l.asked = RandomSize(rnd);
+      l.block = object_pool::Allocate(l.asked);
+      l.mark = static_cast<char>(rnd());
+      ASSERT_GE(l.block.capacity, l.asked);
+      const auto start = reinterpret_cast<uintptr_t>(l.block.data);
+      ASSERT_EQ(start % 16, 0u);
+      auto next = ranges.lower_bound(start);
+      ASSERT_TRUE(next == ranges.end() || next->first >= start + l.block.capacity) << "overlaps a later block";
+      ASSERT_TRUE(next == ranges.begin() || std::prev(next)->second <= start) << "overlaps an earlier block";
+      ranges.emplace(start, start + l.block.capacity);
+      Mark(l);
+      live.push_back(l);
+    } else if (!live.empty()) {
+      const size_t at = rnd() % live.size();
+      ASSERT_TRUE(Intact(live[at])) << "block of " << live[at].asked << " bytes changed";
+      ranges.erase(reinterpret_cast<uintptr_t>(live[at].block.data));
+      object_pool::Free(live[at].block);
+      live[at] = live.back();
+      live.pop_back();
+    }
+  }
+  for (const Live& l : live) {
+    ASSERT_TRUE(Intact(l));
+    object_pool::Free(l.block);
+  }
+}
+
+TEST(ObjectPoolTest, CapacityFollowsTheClassesAndRuns) {
+  struct Case {
+    size_t asked;
+    size_t capacity;
+  };
+  const Case cases[] = {
+      {1, 16},          {16, 16},         {17, 32},           {128, 128},           {129, 160},
+      {161, 192},       {256, 256},       {257, 320},         {4097, 5120},         {32768, 32768},
+      {32769, 40960},   {40961, 49152},   {131072, 131072},   {1048576, 1048576},   {1048577, 1048577},
+  };
+  for (const Case& c : cases) {
+    Block b = object_pool::Allocate(c.asked);
+    EXPECT_EQ(b.capacity, c.capacity) << c.asked;
+    object_pool::Free(b);
+  }
+}
+
+TEST(ObjectPoolTest, BlocksNeverOverlapAndAllMemoryComesBack) {
+  const object_pool::Stats before = object_pool::CurrentStats();
+  Churn(1, 20000, 600);
+  const object_pool::Stats after = object_pool::CurrentStats();
+  EXPECT_EQ(after.pages_in_use, before.pages_in_use);
+  EXPECT_EQ(after.heap_blocks, before.heap_blocks);
+  // Wholly free chunks beyond a small reserve are unmapped.
+  EXPECT_LE(after.chunks, before.chunks + 2);
+}
+
+TEST(ObjectPoolTest, ConcurrentUse) {
+  const object_pool::Stats before = object_pool::CurrentStats();
+  std::vector<std::thread> threads;
+  for (uint64_t t = 0; t < 4; ++t) threads.emplace_back([t] { Churn(100 + t, 8000, 200); });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(object_pool::CurrentStats().pages_in_use, before.pages_in_use);
+}
+
+TEST(ObjectBytesTest, GrowsKeepsAndMoves) {
+  ObjectBytes b;
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(b.view(), "");
+  std::string want;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    b.append(piece);
+    want += piece;
+  }
+  EXPECT_EQ(b.view(), want);
+  b.append(nullptr, 0);
+  EXPECT_EQ(b.size(), want.size());
+
+  b.reserve(3 << 20);  // past the pages: from the general heap, content kept
+  EXPECT_GE(b.capacity(), size_t{3} << 20);
+  EXPECT_EQ(b.view(), want);
+  b.resize_uninitialized(10);
+  EXPECT_EQ(b.view(), want.substr(0, 10));
+
+  ObjectBytes moved(std::move(b));
+  EXPECT_EQ(moved.view(), want.substr(0, 10));
+  EXPECT_EQ(b.size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
+  ObjectBytes other("xyz");
+  other = std::move(moved);
+  EXPECT_EQ(std::string_view(other), want.substr(0, 10));
+  other.clear();
+  EXPECT_TRUE(other.empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(ObjectPoolDeathTest, ReadingFreedContentIsCaught) {
+  EXPECT_DEATH(
+      {
+        Block b = object_pool::Allocate(100);
+        object_pool::Free(b);
+        volatile char c = b.data[5];
+        (void)c;
+      },
+      "use-after-poison");
+}
+#endif
+
+}  // namespace
+}  // namespace tovrik::gitvault::plumbing
