@@ -1,6 +1,7 @@
 #include "scanner/git_snapshot_source.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <utility>
 
@@ -223,16 +224,54 @@ base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, in
 }
 
 gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
-    : lanes_(std::move(lanes)), available_(lanes_.size()) {
+    : lanes_(std::move(lanes)), available_(lanes_.size()), free_hint_(static_cast<int>(lanes_.size())) {
   for (size_t i = 0; i < lanes_.size(); ++i) (void)available_.TryPush(i);
 }
 
+namespace {
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// How long a reader spins for a lane before it sleeps on the queue. While lanes are all busy, a reader that
+// sleeps must be woken by the releasing one, and on virtual machines that wake-up leaves the lane idle for tens of
+// microseconds; a lane is held for a few hundred microseconds at most, so a reader that waits a little longer
+// than that finds one without sleeping.
+constexpr auto kLaneSpin = std::chrono::microseconds(500);
+
+}  // namespace
+
 base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context& ctx) {
   if (ctx.Done()) return ctx.Err();
-  TOVRIK_ASSIGN_OR_RETURN(size_t index, available_.Pop(ctx));
+  std::optional<size_t> free_lane = available_.TryPop();
+  if (!free_lane) {
+    const auto until = std::chrono::steady_clock::now() + kLaneSpin;
+    for (int spin = 1; !free_lane; ++spin) {
+      if (free_hint_.load(std::memory_order_relaxed) > 0) {
+        free_lane = available_.TryPop();
+        if (free_lane) break;
+      }
+      cpuRelax();
+      if (spin % 64 == 0 && (ctx.Done() || std::chrono::steady_clock::now() >= until)) break;
+    }
+  }
+  if (!free_lane) {
+    TOVRIK_ASSIGN_OR_RETURN(size_t got, available_.Pop(ctx));
+    free_lane = got;
+  }
+  free_hint_.fetch_sub(1, std::memory_order_relaxed);
+  const size_t index = *free_lane;
   Lease lease;
   lease.storage = lanes_[index].get();
-  lease.release = [this, index] { (void)available_.TryPush(index); };
+  lease.release = [this, index] {
+    (void)available_.TryPush(index);
+    free_hint_.fetch_add(1, std::memory_order_relaxed);
+  };
   return lease;
 }
 

@@ -13,6 +13,7 @@
 // walk's collection phase, all before any file job is handed out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +100,7 @@ class gitObjectLanes {
  private:
   std::vector<std::shared_ptr<GitObjects>> lanes_;
   base::BoundedQueue<size_t> available_;
+  std::atomic<int> free_hint_;  // about how many lanes are in `available_`: lets a spinning reader skip its lock
 };
 
 // Makes `count` lanes over the view. Error: "Git object lane count must be positive".

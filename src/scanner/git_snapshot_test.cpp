@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -414,6 +415,37 @@ TEST_F(GitSnapshotTest, Lanes) {
   EXPECT_EQ(newGitObjectLanes(nullptr, nullptr, 0, openGitStorageObjects).error().message(),
             "Git object lane count must be positive");
   EXPECT_FALSE(s.close());
+  EXPECT_FALSE(s.close());
+}
+
+TEST_F(GitSnapshotTest, ManyReadersShareFewLanesOneAtATime) {
+  TempTree t;
+  Sh(t.path(), "git init -q -b main . && printf 'x\\n' > a && git add a && git commit -qm one");
+  auto opened = Open(t.path(), Options{}, 2);
+  ASSERT_TRUE(opened.ok() && opened->snapshot);
+  gitSnapshot& s = *opened->snapshot;
+  std::vector<std::atomic<int>> holders(s.lanes->size());
+  std::atomic<int> overlaps{0};
+  std::atomic<int> acquired{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 8; ++r) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < 300; ++i) {
+        auto lease = s.lanes->acquire(base::Context::Background());
+        if (!lease.ok()) return;
+        size_t lane = 0;
+        while (s.lanes->storages()[lane].get() != lease->storage) ++lane;
+        if (holders[lane].fetch_add(1) != 0) ++overlaps;
+        if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 7)));
+        holders[lane].fetch_sub(1);
+        ++acquired;
+        lease->release();
+      }
+    });
+  }
+  for (auto& th : readers) th.join();
+  EXPECT_EQ(acquired.load(), 8 * 300);
+  EXPECT_EQ(overlaps.load(), 0);
   EXPECT_FALSE(s.close());
 }
 
