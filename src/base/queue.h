@@ -10,6 +10,7 @@
 // none that does).
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -26,8 +27,18 @@ extern const Error kErrQueueClosed;  // "queue closed"
 template <typename T>
 class BoundedQueue {
  public:
-  // capacity 0 is raised to 1.
-  explicit BoundedQueue(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+  // capacity 0 is raised to 1. By default a blocked pusher is woken as soon as there is room and a blocked popper as
+  // soon as there is an item. Marks change that: a pusher blocked on a full queue is woken once the queue has
+  // drained to `wake_pushers_at` items, a popper blocked on an empty one once it holds `wake_poppers_at` items (or
+  // is closed, or the context is done). A producer that outruns its consumers then refills in one go, and a
+  // consumer that outruns its producers takes several items per wake-up, instead of one sleep and wake for every
+  // item. With marks, consumers must keep popping (and producers pushing) until the queue is closed or their
+  // context is done.
+  explicit BoundedQueue(std::size_t capacity) : BoundedQueue(capacity, capacity, 1) {}
+  BoundedQueue(std::size_t capacity, std::size_t wake_pushers_at, std::size_t wake_poppers_at)
+      : capacity_(capacity == 0 ? 1 : capacity),
+        push_mark_(std::min(wake_pushers_at, capacity_ - 1)),
+        pop_mark_(std::clamp<std::size_t>(wake_poppers_at, 1, capacity_)) {}
   BoundedQueue(const BoundedQueue&) = delete;
   BoundedQueue& operator=(const BoundedQueue&) = delete;
 
@@ -94,13 +105,17 @@ class BoundedQueue {
  private:
   Error PushLocked(T value) {
     items_.push_back(std::move(value));
-    not_empty_.notify_one();
+    if (items_.size() >= pop_mark_) not_empty_.notify_one();
     return Error();
   }
   T PopLocked() {
     T v = std::move(items_.front());
     items_.pop_front();
-    not_full_.notify_one();
+    if (push_mark_ + 1 == capacity_) {
+      not_full_.notify_one();
+    } else if (items_.size() <= push_mark_) {
+      not_full_.notify_all();
+    }
     return v;
   }
   CancelRegistration WakeOnCancel(const Context& ctx) {
@@ -112,6 +127,8 @@ class BoundedQueue {
   }
 
   const std::size_t capacity_;
+  const std::size_t push_mark_;
+  const std::size_t pop_mark_;
   mutable std::mutex mu_;
   std::condition_variable not_full_;
   std::condition_variable not_empty_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,35 +96,81 @@ TEST(BoundedQueue, CloseDrainsThenFails) {
   EXPECT_TRUE(Is(err, kErrQueueClosed));
 }
 
-TEST(BoundedQueue, ManyProducersAndConsumersLoseNothing) {
-  BoundedQueue<int> q(8);
+TEST(BoundedQueue, MarksHoldWakeUpsUntilReached) {
   Context ctx;
-  constexpr int kProducers = 4, kPerProducer = 2000, kConsumers = 4;
-  std::atomic<long> sum{0};
-  std::atomic<int> count{0};
-  std::vector<std::thread> threads;
-  for (int p = 0; p < kProducers; ++p) {
-    threads.emplace_back([&, p] {
-      for (int i = 1; i <= kPerProducer; ++i) ASSERT_TRUE(q.Push(ctx, p * kPerProducer + i).ok());
-    });
+  // A pusher blocked on a full queue of 4 with mark 2 sleeps until two items are left.
+  BoundedQueue<int> jobs(4, 2, 1);
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(jobs.Push(ctx, i).ok());
+  std::atomic<bool> pushed{false};
+  std::thread producer([&] {
+    EXPECT_TRUE(jobs.Push(ctx, 5).ok());
+    pushed = true;
+  });
+  std::this_thread::sleep_for(100ms);  // the pusher is blocked by now
+  EXPECT_EQ(*jobs.Pop(ctx), 1);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(pushed.load());
+  EXPECT_EQ(*jobs.Pop(ctx), 2);
+  producer.join();
+  EXPECT_EQ(jobs.size(), 3u);
+
+  // A popper blocked on an empty queue with mark 2 sleeps until two items are in, or until Close.
+  BoundedQueue<int> results(4, 4, 2);
+  std::atomic<int> got{0};
+  std::thread consumer([&] {
+    for (;;) {
+      auto r = results.Pop(ctx);
+      if (!r.ok()) return;
+      got += *r;
+    }
+  });
+  std::this_thread::sleep_for(100ms);  // the popper is blocked by now
+  ASSERT_TRUE(results.Push(ctx, 10).ok());
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(got.load(), 0);
+  ASSERT_TRUE(results.Push(ctx, 20).ok());
+  while (got.load() != 30) std::this_thread::yield();
+  ASSERT_TRUE(results.Push(ctx, 5).ok());
+  results.Close();
+  consumer.join();
+  EXPECT_EQ(got.load(), 35);
+}
+
+TEST(BoundedQueue, ManyProducersAndConsumersLoseNothing) {
+  struct Marks {
+    size_t push, pop;
+  };
+  for (const Marks m : {Marks{8, 1}, Marks{4, 1}, Marks{8, 4}, Marks{0, 8}}) {
+    SCOPED_TRACE(std::to_string(m.push) + "/" + std::to_string(m.pop));
+    BoundedQueue<int> q(8, m.push, m.pop);
+    Context ctx;
+    constexpr int kProducers = 4, kPerProducer = 2000, kConsumers = 4;
+    std::atomic<long> sum{0};
+    std::atomic<int> count{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kProducers; ++p) {
+      threads.emplace_back([&, p] {
+        for (int i = 1; i <= kPerProducer; ++i) ASSERT_TRUE(q.Push(ctx, p * kPerProducer + i).ok());
+      });
+    }
+    std::vector<std::thread> consumers;
+    for (int c = 0; c < kConsumers; ++c) {
+      consumers.emplace_back([&] {
+        for (;;) {
+          auto r = q.Pop(ctx);
+          if (!r.ok()) return;
+          sum += *r;
+          ++count;
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    q.Close();
+    for (auto& t : consumers) t.join();
+    const long n = static_cast<long>(kProducers) * kPerProducer;
+    EXPECT_EQ(count.load(), n);
+    EXPECT_EQ(sum.load(), n * (n + 1) / 2);
   }
-  std::vector<std::thread> consumers;
-  for (int c = 0; c < kConsumers; ++c) {
-    consumers.emplace_back([&] {
-      for (;;) {
-        auto r = q.Pop(ctx);
-        if (!r.ok()) return;
-        sum += *r;
-        ++count;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  q.Close();
-  for (auto& t : consumers) t.join();
-  const long n = static_cast<long>(kProducers) * kPerProducer;
-  EXPECT_EQ(count.load(), n);
-  EXPECT_EQ(sum.load(), n * (n + 1) / 2);
 }
 
 }  // namespace
