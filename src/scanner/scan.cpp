@@ -145,10 +145,11 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
 
   const size_t capacity = static_cast<size_t>(2 * o.Workers);
   // Workers pop jobs until the queue is closed or the run is done, and the merging task pops results until the
-  // closer has closed their queue: the producer may sleep until half of the jobs are taken, and the merging task
-  // until half of the result queue is filled.
-  JobQueue jobs(capacity, capacity / 2, 1);
-  ResultQueue results(capacity, capacity, std::max<size_t>(1, capacity / 2));
+  // closer has closed their queue: the producer may sleep until three quarters of the jobs are taken, and the
+  // merging task until three quarters of the result queue are filled. Each sleep and wake-up then serves several
+  // files, which matters most when the tasks outnumber the processors.
+  JobQueue jobs(capacity, std::max<size_t>(1, capacity / 4), 1);
+  ResultQueue results(capacity, capacity, std::max<size_t>(1, capacity * 3 / 4));
   ErrorSlot errors(run);
   SendFunction send = [&results, &run](result r) { return !results.Push(run, std::move(r)); };
   AnalysisEnv env{root, &o, &readers};
