@@ -197,22 +197,24 @@ base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::str
 
 namespace {
 
+using WholeBlob = std::shared_ptr<const plumbing::MemoryObject>;
+
+// The blob's content when its storage holds or reads it whole; none when it is to be streamed.
+base::Result<WholeBlob> wholeBlob(const GitBlob& blob, const std::string& context) {
+  if (!blob.Reader) return recoverable(base::NewError(context + ": " + plumbing::ErrObjectMissing.message()));
+  if (!blob.Whole) return WholeBlob();
+  auto whole = blob.Whole();
+  if (!whole.ok()) return recoverable(WrapText(whole.error(), context));
+  return std::move(whole).value();
+}
+
 ReadResult wholeRead(const plumbing::MemoryObject& whole, int64_t size, int64_t limit) {
   const std::string_view content = whole.Content();
   const size_t take = limit <= 0 ? 0 : static_cast<size_t>(std::min<int64_t>(limit, content.size()));
   return ReadResult{std::string(content.substr(0, take)), size};
 }
 
-}  // namespace
-
-base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit) {
-  const std::string context = "read Git blob " + std::string(path);
-  if (!blob.Reader) return recoverable(base::NewError(context + ": " + plumbing::ErrObjectMissing.message()));
-  if (blob.Whole) {
-    auto whole = blob.Whole();
-    if (!whole.ok()) return recoverable(WrapText(whole.error(), context));
-    if (*whole) return wholeRead(**whole, blob.Size, limit);
-  }
+base::Result<ReadResult> streamRead(const GitBlob& blob, const std::string& context, int64_t limit) {
   auto stream = blob.Reader();
   if (!stream.ok()) return recoverable(WrapText(stream.error(), context));
   std::unique_ptr<gitvault::ioutil::ReadCloser> reader = std::move(stream).value();
@@ -221,6 +223,15 @@ base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, in
   if (!data.ok()) return recoverable(WrapText(data.error(), context));
   if (close_err) return recoverable(WrapText(close_err, context));
   return ReadResult{std::move(data).value(), blob.Size};
+}
+
+}  // namespace
+
+base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit) {
+  const std::string context = "read Git blob " + std::string(path);
+  TOVRIK_ASSIGN_OR_RETURN(WholeBlob whole, wholeBlob(blob, context));
+  if (whole) return wholeRead(*whole, blob.Size, limit);
+  return streamRead(blob, context, limit);
 }
 
 gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
@@ -277,7 +288,8 @@ base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context&
 
 base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::string_view path, int64_t limit,
                                               const plumbing::Hash& id) {
-  std::shared_ptr<const plumbing::MemoryObject> whole;
+  const std::string context = "read Git blob " + std::string(path);
+  WholeBlob whole;
   int64_t size = 0;
   {
     TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
@@ -286,12 +298,9 @@ base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::str
       ~Release() { fn(); }
     } release{lease.release};
     auto blob = lease.storage->GetBlob(id);
-    if (!blob.ok()) return recoverable(WrapText(blob.error(), "read Git blob " + std::string(path)));
-    if (!blob->Reader || !blob->Whole) return blobRead(*blob, path, limit);
-    auto got = blob->Whole();
-    if (!got.ok()) return recoverable(WrapText(got.error(), "read Git blob " + std::string(path)));
-    if (!*got) return blobRead(*blob, path, limit);
-    whole = std::move(got).value();
+    if (!blob.ok()) return recoverable(WrapText(blob.error(), context));
+    TOVRIK_ASSIGN_OR_RETURN(whole, wholeBlob(*blob, context));
+    if (!whole) return streamRead(*blob, context, limit);  // the stream holds the lane until it is closed
     size = blob->Size;
   }
   // The storage's part ends with the object in memory, which is shared and only read from here on: copying its

@@ -38,7 +38,7 @@ base::Error Tree::Decode(plumbing::EncodedObject& obj) {
   std::string content;
   std::string_view rest;
   auto* mem = dynamic_cast<plumbing::MemoryObject*>(&obj);
-  if (mem != nullptr && static_cast<int64_t>(mem->Content().size()) == mem->Size()) {
+  if (mem != nullptr && mem->HoldsWhole()) {
     rest = mem->Content();
   } else {
     TOVRIK_RETURN_IF_ERROR(internal::ReadContent(obj, &content));

@@ -28,7 +28,7 @@ base::Result<ObjectType> ParseObjectType(std::string_view text) {
 }
 
 Hash MemoryObject::GetHash() {
-  if (id_.IsZero() && static_cast<int64_t>(content_->size()) == size_) id_ = ComputeHash(type_, content_->view());
+  if (id_.IsZero() && HoldsWhole()) id_ = ComputeHash(type_, content_->view());
   return id_;
 }
 

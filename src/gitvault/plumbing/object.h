@@ -66,6 +66,8 @@ class MemoryObject final : public EncodedObject, public ioutil::WriteCloser {
   base::Error Close() override { return base::Error(); }
 
   std::string_view Content() const { return content_->view(); }
+  // The content is all there: as long as the declared size (a filler may still be writing it otherwise).
+  bool HoldsWhole() const { return static_cast<int64_t>(content_->size()) == size_; }
   // Replaces the content (and the size) with `content`, taking its memory: for a filler that built it elsewhere.
   void SetContent(ObjectBytes content) {
     content_ = std::make_shared<ObjectBytes>(std::move(content));

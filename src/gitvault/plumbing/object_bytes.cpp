@@ -77,9 +77,7 @@ static_assert(sizeof(Chunk) <= kPageSize, "the header must fit in page 0");
 
 // A run of pages cut into blocks of one class.
 struct Slab {
-  Chunk* chunk = nullptr;
   char* base = nullptr;
-  int first_page = 0;
   int pages = 0;
   int cls = 0;
   size_t block_size = 0;
@@ -155,7 +153,7 @@ class Pool {
     std::lock_guard<std::mutex> lock(mu_);
     Poison(b.data, b.capacity);
     Chunk* c = ChunkOf(b.data);
-    const int page = static_cast<int>((b.data - reinterpret_cast<char*>(c)) / kPageSize);
+    const int page = PageOf(c, b.data);
     if (b.capacity > kMaxSlabBlock) {
       ReturnPages(c, page, static_cast<int>(b.capacity / kPageSize));
       return;
@@ -183,6 +181,9 @@ class Pool {
   static Chunk* ChunkOf(const char* p) {
     return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kChunkSize} - 1));
   }
+  static int PageOf(const Chunk* c, const char* p) {
+    return static_cast<int>(static_cast<size_t>(p - reinterpret_cast<const char*>(c)) / kPageSize);
+  }
 
   Block TakeBlock(int cls) {
     Slab* s = available_[cls];
@@ -206,15 +207,14 @@ class Pool {
     s->pages = static_cast<int>((bytes + kPageSize - 1) / kPageSize);
     s->total = static_cast<uint32_t>(static_cast<size_t>(s->pages) * kPageSize / s->block_size);
     s->base = TakePages(s->pages, s);
-    s->chunk = ChunkOf(s->base);
-    s->first_page = static_cast<int>((s->base - reinterpret_cast<char*>(s->chunk)) / kPageSize);
     List(s);
     return s;
   }
 
   void DropSlab(Slab* s) {
     if (s->listed) Unlist(s);
-    ReturnPages(s->chunk, s->first_page, s->pages);
+    Chunk* c = ChunkOf(s->base);
+    ReturnPages(c, PageOf(c, s->base), s->pages);
     delete s;
   }
 

@@ -137,7 +137,7 @@ base::Error ApplyDelta(plumbing::EncodedObject& target, plumbing::EncodedObject&
   // In memory on both sides (the common case): patch straight from the base's content into the target's.
   auto* base_mem = dynamic_cast<plumbing::MemoryObject*>(&base);
   auto* target_mem = dynamic_cast<plumbing::MemoryObject*>(&target);
-  if (base_mem != nullptr && target_mem != nullptr && base_mem->Size() == static_cast<int64_t>(base_mem->Content().size())) {
+  if (base_mem != nullptr && target_mem != nullptr && base_mem->HoldsWhole()) {
     plumbing::ObjectBytes dst;
     TOVRIK_RETURN_IF_ERROR(PatchDelta(&dst, base_mem->Content(), delta));
     target_mem->SetContent(std::move(dst));

@@ -88,26 +88,36 @@ base::Result<ObjectHeader> Scanner::NextObjectHeader() {
   return h;
 }
 
-WriteCount Scanner::NextObject(ioutil::Writer& w) {
-  WriteCount out;
-  int64_t limit = pending_ ? pending_->Length : 0;
-  pending_.reset();
-  auto [zr, reset_err] = sync::GetZlibReader(&r_);
+namespace {
+
+// Inflates an entry's data from `src` with a pooled inflater; `fill(reader, result)` consumes the inflated stream.
+template <class Fill>
+WriteCount Inflate(ioutil::Reader* src, Fill fill) {
+  WriteCount res;
+  auto [zr, reset_err] = sync::GetZlibReader(src);
   if (reset_err) {
     sync::PutZlibReader(std::move(zr));
-    out.err = base::NewError("zlib reset error: " + reset_err.message());
-    return out;
+    res.err = base::NewError("zlib reset error: " + reset_err.message());
+    return res;
   }
-  BoundedWriter bw(&w, limit);
-  {
-    sync::ByteSliceLease buf;
-    ioutil::CopyResult c = ioutil::CopyBuffer(bw, *zr.reader, buf.data(), buf.size());
-    out.n = c.n;
-    out.err = c.err;
-  }
-  ioutil::CheckClose(*zr.reader, &out.err);
+  fill(*zr.reader, res);
+  ioutil::CheckClose(*zr.reader, &res.err);
   sync::PutZlibReader(std::move(zr));
-  return out;
+  return res;
+}
+
+}  // namespace
+
+WriteCount Scanner::NextObject(ioutil::Writer& w) {
+  const int64_t limit = pending_ ? pending_->Length : 0;
+  pending_.reset();
+  return Inflate(&r_, [&](ioutil::Reader& zr, WriteCount& res) {
+    BoundedWriter bw(&w, limit);
+    sync::ByteSliceLease buf;
+    ioutil::CopyResult c = ioutil::CopyBuffer(bw, zr, buf.data(), buf.size());
+    res.n = c.n;
+    res.err = c.err;
+  });
 }
 
 WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
@@ -117,42 +127,34 @@ WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
     ioutil::AppendWriter<plumbing::ObjectBytes> w(out);
     return NextObject(w);
   }
-  WriteCount res;
   pending_.reset();
-  auto [zr, reset_err] = sync::GetZlibReader(&r_);
-  if (reset_err) {
-    sync::PutZlibReader(std::move(zr));
-    res.err = base::NewError("zlib reset error: " + reset_err.message());
-    return res;
-  }
-  const size_t start = out->size();
-  out->resize_uninitialized(start + static_cast<size_t>(limit));
-  size_t got = 0;
-  while (got < static_cast<size_t>(limit)) {
-    ioutil::IoResult r = zr.reader->Read(reinterpret_cast<uint8_t*>(out->data()) + start + got,
-                                         static_cast<size_t>(limit) - got);
-    got += r.n;
-    if (r.err) {
-      if (!r.err.SameAs(ioutil::ErrEndOfStream)) res.err = r.err;
-      break;
+  return Inflate(&r_, [&](ioutil::Reader& zr, WriteCount& res) {
+    const size_t want = static_cast<size_t>(limit);
+    const size_t start = out->size();
+    out->resize_uninitialized(start + want);
+    size_t got = 0;
+    while (got < want) {
+      ioutil::IoResult r = zr.Read(reinterpret_cast<uint8_t*>(out->data()) + start + got, want - got);
+      got += r.n;
+      if (r.err) {
+        if (!r.err.SameAs(ioutil::ErrEndOfStream)) res.err = r.err;
+        break;
+      }
+      if (r.n == 0) break;
     }
-    if (r.n == 0) break;
-  }
-  if (!res.err && got == static_cast<size_t>(limit)) {
-    // Exactly the declared length so far: one more byte means the data runs past it.
-    uint8_t probe = 0;
-    ioutil::IoResult r = zr.reader->Read(&probe, 1);
-    if (r.n > 0) {
-      res.err = ErrInflatedSizeExceeded;
-    } else if (r.err && !r.err.SameAs(ioutil::ErrEndOfStream)) {
-      res.err = r.err;
+    if (!res.err && got == want) {
+      // Exactly the declared length so far: one more byte means the data runs past it.
+      uint8_t probe = 0;
+      ioutil::IoResult r = zr.Read(&probe, 1);
+      if (r.n > 0) {
+        res.err = ErrInflatedSizeExceeded;
+      } else if (r.err && !r.err.SameAs(ioutil::ErrEndOfStream)) {
+        res.err = r.err;
+      }
     }
-  }
-  out->resize_uninitialized(start + got);
-  res.n = static_cast<int64_t>(got);
-  ioutil::CheckClose(*zr.reader, &res.err);
-  sync::PutZlibReader(std::move(zr));
-  return res;
+    out->resize_uninitialized(start + got);
+    res.n = static_cast<int64_t>(got);
+  });
 }
 
 ioutil::IoResult BoundedWriter::Write(const uint8_t* p, size_t len) {
