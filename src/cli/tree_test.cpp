@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/test_source.h"
 #include "cli/entry.h"
 
 namespace tovrik::cli {
@@ -234,7 +235,7 @@ TEST(RootCommand, MutuallyExclusiveRevisionAndTree) {
 // Every profiler command runs the analyze road under its own name: given a file, the profilers other than
 // languages refuse it by name (packages, rules and structure fail their own input checks first).
 TEST(RootCommand, AnalyzeRoadNamesTheProfiler) {
-  const std::string file = std::string(TOVRIK_SOURCE_DIR) + "/src/cli/tree_test.cpp";
+  const std::string file = tovrik::testing::SourceDir() + "/src/cli/tree_test.cpp";
   for (std::string_view p : kProfilers) {
     if (p == "languages" || p == "packages" || p == "rules" || p == "structure") continue;
     Tree t;

@@ -36,7 +36,7 @@ struct RepoFixture {
 
  private:
   RepoFixture() {
-    root = CachedFixtureDir("history", {__FILE__, std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/test_fixture.h"},
+    root = CachedFixtureDir("history", {__FILE__, tovrik::testing::SourceFile("src/gitvault/test_fixture.h")},
                             [](const std::string& dir) { Build(dir); });
     repo = root + "/r";
     std::string batch = ReadFileBytes(root + "/batch.txt");

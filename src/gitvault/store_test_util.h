@@ -45,7 +45,7 @@ struct MadePack {
   std::vector<std::string> ids;  // entry ids in pack order
 };
 
-inline std::string MkpackScript() { return std::string(TOVRIK_SOURCE_DIR) + "/src/gitvault/testdata/mkpack.py"; }
+inline std::string MkpackScript() { return tovrik::testing::SourceDir() + "/src/gitvault/testdata/mkpack.py"; }
 
 // What the pack writer printed: per pack, "== prefix", the pack id and the entry ids.
 inline std::map<std::string, MadePack> ParseMadePacks(const std::string& out) {

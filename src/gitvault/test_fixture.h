@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include "base/test_source.h"
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,7 +80,7 @@ inline std::string Sh(const std::string& dir, const std::string& cmd) {
 inline std::string CachedFixtureDir(const std::string& name, const std::vector<std::string>& recipe_files,
                                     const std::function<void(const std::string& dir)>& build) {
   std::string key;
-  for (const auto& f : recipe_files) key += f + "\n" + ReadFileBytes(f) + "\n";
+  for (const auto& f : recipe_files) key += f + "\n" + ReadFileBytes(tovrik::testing::SourceFile(f)) + "\n";
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(key));
   const char* tmp = std::getenv("TMPDIR");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "base/test_source.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 
@@ -364,7 +365,7 @@ TEST(TokenizerTest, AgreesWithExpatOnInstalledFiles) {
       "(find /usr/share/maven-repo -name '*.pom' -type f; find /usr/share/xml -type f; "
       "find /usr/share -name '*.xml' -type f -not -path '/usr/share/xml/*' | sort | head -300) 2>/dev/null | sort -u");
   if (base::Count(list, "\n") < 20) GTEST_SKIP() << "too few XML files installed";
-  const std::string script = std::string(TOVRIK_SOURCE_DIR) + "/src/xml/testdata/expat_events.py";
+  const std::string script = tovrik::testing::SourceDir() + "/src/xml/testdata/expat_events.py";
   const std::string tmp = ::testing::TempDir() + "/xml-files.txt";
   std::ofstream(tmp) << list;
   const std::string report = RunCommand("python3 '" + script + "' < '" + tmp + "'");
