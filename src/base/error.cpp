@@ -1,5 +1,8 @@
 #include "base/error.h"
 
+#include <exception>
+#include <new>
+
 namespace tovrik::base {
 
 struct Error::Rep {
@@ -36,6 +39,23 @@ Error WrapWithText(const Error& cause, std::string text) {
 
 Error WithDetail(std::string text, std::shared_ptr<const ErrorDetail> detail, Error cause) {
   return Error::Make(std::move(text), std::move(cause), std::move(detail));
+}
+
+BadResultAccess::BadResultAccess(const Error& err)
+    : std::logic_error("value of a failed result: " + err.message()), err_(err) {}
+
+Error CurrentExceptionError() {
+  try {
+    throw;
+  } catch (const BadResultAccess& e) {
+    return WrapWithText(e.error(), e.what());
+  } catch (const std::bad_alloc&) {
+    return NewError("out of memory");
+  } catch (const std::exception& e) {
+    return NewError(e.what());
+  } catch (...) {
+    return NewError("unexpected failure");
+  }
 }
 
 bool Is(const Error& err, const Error& target) {

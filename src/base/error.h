@@ -14,6 +14,7 @@
 
 #include <cassert>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -76,6 +77,17 @@ const T* As(const Error& err) {
   return nullptr;
 }
 
+// Thrown by `Result::value()` on a result that holds an error: a programming mistake, checked in every build so
+// that the process entry reports it as one error line (see `CatchAll`) instead of reading a wrong alternative.
+class BadResultAccess : public std::logic_error {
+ public:
+  explicit BadResultAccess(const Error& err);
+  const Error& error() const { return err_; }
+
+ private:
+  Error err_;
+};
+
 template <typename T>
 class [[nodiscard]] Result {
   static_assert(!std::is_same_v<std::decay_t<T>, Error>, "Result<Error> makes no sense");
@@ -89,9 +101,10 @@ class [[nodiscard]] Result {
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(v_); }
-  const T& value() const& { assert(ok()); return std::get<0>(v_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  // The value; throws `BadResultAccess` when the result holds an error.
+  T& value() & { Check(); return std::get<0>(v_); }
+  const T& value() const& { Check(); return std::get<0>(v_); }
+  T&& value() && { Check(); return std::get<0>(std::move(v_)); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
@@ -102,8 +115,26 @@ class [[nodiscard]] Result {
   Error error() const { return ok() ? Error() : std::get<1>(v_); }
 
  private:
+  void Check() const {
+    if (!ok()) throw BadResultAccess(std::get<1>(v_));
+  }
   std::variant<T, Error> v_;
 };
+
+// The error for the exception being handled (call only inside a `catch`): "out of memory" for `bad_alloc`, the
+// error of a `BadResultAccess`, else the exception's own text.
+Error CurrentExceptionError();
+
+// Runs `fn` (returning an Error) and turns any exception it lets out into an error: the barrier at the top of the
+// process and of every task started on a thread of its own, where an escaped exception would end the process.
+template <typename F>
+Error CatchAll(F&& fn) noexcept {
+  try {
+    return fn();
+  } catch (...) {
+    return CurrentExceptionError();
+  }
+}
 
 }  // namespace tovrik::base
 

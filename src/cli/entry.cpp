@@ -1,5 +1,6 @@
 #include <csignal>
 #include <iostream>
+#include <optional>
 
 #include "base/context.h"
 #include "cli/cli.h"
@@ -38,28 +39,41 @@ int Main(std::string_view name, int argc, char** argv) {
   // There is no garbage collector to tune here; the run's memory limits are applied by the commands.
   std::signal(SIGPIPE, SIG_IGN);
 
-  // The language tables are built once, before the command line is read; every command and worker reads them.
-  vexalang::Initialize();
-
-  std::string program(name);
-  if (program.empty()) program = DetectNameForOS(argc > 0 && argv[0] != nullptr ? argv[0] : "", "windows");
-
-  base::Context ctx = base::Context::WithCancel(base::Context::Background());
-  SignalWatcher signals([ctx] { ctx.Cancel(); });
-
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   std::ostream& out = StdoutStream();
-  base::Error err = ExecuteAs(ctx, program, args, out, std::cerr);
-  out.flush();
+  std::optional<SignalWatcher> signals;
+  // Nothing the run lets out ends the process without its one error line: an exhausted allocation, the value of a
+  // failed result or a task that could not start is reported as any other error, with status 1.
+  base::Error err = base::CatchAll([&] {
+    // The language tables are built once, before the command line is read; every command and worker reads them.
+    vexalang::Initialize();
+
+    std::string program(name);
+    if (program.empty()) program = DetectNameForOS(argc > 0 && argv[0] != nullptr ? argv[0] : "", "windows");
+
+    base::Context ctx = base::Context::WithCancel(base::Context::Background());
+    signals.emplace([ctx] { ctx.Cancel(); });
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return ExecuteAs(ctx, program, args, out, std::cerr);
+  });
+  return FinishRun(err, out, std::cerr, signals ? &*signals : nullptr);
+}
+
+int FinishRun(base::Error err, std::ostream& out, std::ostream& errout, SignalWatcher* signals) {
+  base::Error flushed = base::CatchAll([&] {
+    out.flush();
+    return base::Error();
+  });
+  if (!err) err = flushed;
   if (!err && !out) err = base::NewError("write standard output: failed");
 
   ExitStatus status = ExitStatusFor(err);
   if (status.print) {
-    std::cerr << "Error: " << err.message() << '\n';
-    std::cerr.flush();
+    errout << "Error: " << err.message() << '\n';
+    errout.flush();
   }
-  signals.Release();
+  if (signals != nullptr) signals->Release();
   return status.code;
 }
 

@@ -2,6 +2,7 @@
 // exit-code probe of `map compare`.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ class Command;
 }
 
 namespace tovrik::cli {
+
+class SignalWatcher;
 
 inline constexpr std::string_view kFullName = "tovrik";
 inline constexpr std::string_view kShortName = "tovk";
@@ -60,6 +63,11 @@ struct ExitStatus {
   bool print;
 };
 ExitStatus ExitStatusFor(const base::Error& err);
+
+// The process's last steps after a run: flushes `out` (a failed flush is the run's error when it had none), writes
+// the one "Error: ..." line on `errout` when the status asks for it, releases `signals` (may be null) and returns
+// the exit status.
+int FinishRun(base::Error err, std::ostream& out, std::ostream& errout, SignalWatcher* signals);
 
 // Runs one command line on a tree built by `NewRootCommand` (steps after building it): the command's error made
 // terminal-safe, marked as a `comparisonErrorExit` when it belongs to `map compare --exit-code`.

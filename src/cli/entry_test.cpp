@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
+#include <system_error>
 
 #include "base/context.h"
 #include "cli/cli.h"
@@ -85,6 +87,41 @@ TEST(ExitStatusFor, Mapping) {
   EXPECT_EQ(NewComparisonErrorExit(handled).message(), "boom");
   EXPECT_TRUE(base::Is(NewComparisonErrorExit(handled), handled));
   EXPECT_EQ(NewComparisonExit(1, "changed").message(), "map comparison: changed");
+}
+
+// What a command lets out ends the run the way the process entry ends it: one "Error: ..." line, status 1.
+TEST(FinishRun, EscapedExceptionsGiveOneErrorLine) {
+  struct Case {
+    const char* name;
+    void (*raise)();
+    const char* line;
+  };
+  const Case cases[] = {
+      {"allocation", [] { throw std::bad_alloc(); }, "Error: out of memory\n"},
+      {"failed result", [] { (void)base::Result<int>(base::NewError("read pack: truncated")).value(); },
+       "Error: value of a failed result: read pack: truncated\n"},
+      {"thread start", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                                   "start worker"); },
+       "Error: start worker: Resource temporarily unavailable\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, errout;
+    std::unique_ptr<command::Command> root = NewRootCommand("tovrik", out, errout);
+    auto boom = std::make_unique<command::Command>("boom");
+    boom->run = [&c](command::Command&, const command::Args&) {
+      c.raise();
+      return base::Error();
+    };
+    root->AddCommand(std::move(boom));
+    root->SetContext(base::Context::Background());
+    base::Error err = base::CatchAll([&] { return RunTree(*root, {"boom"}); });
+    std::ostringstream stdout_text, stderr_text;
+    EXPECT_EQ(FinishRun(err, stdout_text, stderr_text, nullptr), 1) << c.name;
+    EXPECT_EQ(stderr_text.str(), c.line) << c.name;
+  }
+  std::ostringstream stdout_text, stderr_text;
+  EXPECT_EQ(FinishRun(base::Error(), stdout_text, stderr_text, nullptr), 0);
+  EXPECT_EQ(stderr_text.str(), "");
 }
 
 // A tree with a `map compare` command offering --exit-code, --format and -o, whose run returns `result`.

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +309,38 @@ TEST(OSFileSystemTest, RootPathIsAbsoluteAndClean) {
 
 TEST(OSFileSystemTest, RootMustBeADirectory) {
   EXPECT_TRUE(base::Is(NewOSFileSystem("/nonexistent-tovrik-root").error(), ErrNotExist));
+}
+
+// A listing stays whole when some of its entries cannot be inspected (a directory readable but not searchable, a
+// file replaced while it is listed): those entries are listed without metadata, the others keep theirs. The
+// listing runs in a child without privileges, for which the missing search right holds.
+TEST(OSFileSystemTest, ListingSurvivesEntriesThatCannotBeInspected) {
+  char tmpl[] = "/tmp/tovrik-fs-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  stdfs::create_directories(dir + "/listed/inner");
+  for (const char* name : {"a", "b", "c"}) std::ofstream(dir + "/listed/" + name) << name;
+  ASSERT_EQ(::chmod((dir + "/listed").c_str(), 0444), 0);  // readable, not searchable
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    auto fs = NewOSFileSystem(dir);
+    if (!fs.ok()) ::_exit(11);
+    auto listed = (*fs)->ReadDir("listed");
+    if (!listed.ok()) ::_exit(12);
+    std::string names;
+    for (const auto& e : *listed) names += e.name + (e.info ? "+" : "-") + " ";
+    ::_exit(names == "a- b- c- inner- " ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod((dir + "/listed").c_str(), 0755);
+  stdfs::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 10: the child could not drop its privileges; 12: the listing failed; 13: its entries differ.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -193,8 +193,16 @@ class OSFileSystem final : public FileSystem {
     if (d == nullptr) return ErrnoError(errno, "readdir", path);
     fd->release();
     std::vector<DirEntry> out;
-    errno = 0;
-    while (struct dirent* e = ::readdir(d)) {
+    int err = 0;
+    for (;;) {
+      // errno tells the end of the listing from a failure only when it is cleared before each call: the stat of
+      // an entry below may leave it set, and one entry that cannot be inspected is no failed listing.
+      errno = 0;
+      struct dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        err = errno;
+        break;
+      }
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
       DirEntry entry{std::string(name), FileType::kOther, std::nullopt};
@@ -205,7 +213,6 @@ class OSFileSystem final : public FileSystem {
       }
       out.push_back(std::move(entry));
     }
-    int err = errno;
     ::closedir(d);
     if (err != 0) return ErrnoError(err, "readdir", path);
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "base/context.h"
 #include "base/strings.h"
 #include "json/writer.h"
@@ -229,6 +231,30 @@ TEST_F(CollectorsTest, AccumulatorConstructionRefusesTheRun) {
   auto r = Scan(base::Context(), dir_.path(), o, readers);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "availability refused");
+}
+
+// A section reader that lets an exception out on a worker ends the run with that error, on any worker count,
+// instead of ending the process.
+class ThrowingReaders : public FakeReaders {
+ public:
+  bool IsDeclarationManifest(std::string_view p) const override {
+    if (base::HasSuffix(p, "b.json")) throw std::bad_alloc();
+    return FakeReaders::IsDeclarationManifest(p);
+  }
+};
+
+TEST_F(CollectorsTest, ExceptionOnAWorkerIsTheRunsError) {
+  for (int i = 0; i < 20; ++i) dir_.Write("a" + std::to_string(i) + ".json", "{}\n");
+  dir_.Write("b.json", "{}\n");
+  for (int workers : {1, 4}) {
+    ThrowingReaders readers;
+    Options o;
+    o.Assessment = true;
+    o.Workers = workers;
+    auto r = Scan(base::Context(), dir_.path(), o, readers);
+    ASSERT_FALSE(r.ok()) << workers;
+    EXPECT_EQ(r.error().message(), "out of memory") << workers;
+  }
 }
 
 TEST_F(CollectorsTest, TreeLimitReportMarksEverySection) {

@@ -156,32 +156,51 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
 
   reportBuilder builder(abs, o, readers, setup, std::move(acc), std::move(fallback));
 
-  std::thread producer([&] {
-    base::Error err = source->walk(run, jobs, send);
-    if (err) {
-      if (git == nullptr) err = base::WrapWithText(err, "walk directory: " + err.message());
-      errors.Report(err);
-    }
+  // Each task's body is a barrier: what it lets out (an exhausted allocation, ...) is the run's error, and a task
+  // that cannot start ends the run the same way, after the started ones are stopped and joined.
+  auto produce = [&] {
+    errors.Report(base::CatchAll([&] {
+      base::Error err = source->walk(run, jobs, send);
+      if (err && git == nullptr) err = base::WrapWithText(err, "walk directory: " + err.message());
+      return err;
+    }));
     jobs.Close();
-  });
+  };
+  auto work = [&] {
+    errors.Report(base::CatchAll([&] {
+      Worker(run, env, jobs, send, errors);
+      return base::Error();
+    }));
+  };
+  std::thread producer;
   std::vector<std::thread> workers;
-  workers.reserve(static_cast<size_t>(o.Workers));
-  for (int i = 0; i < o.Workers; ++i) {
-    workers.emplace_back([&] { Worker(run, env, jobs, send, errors); });
-  }
-  std::thread closer([&] {
-    producer.join();
+  auto join_tasks = [&] {
+    if (producer.joinable()) producer.join();
     for (auto& w : workers) w.join();
     results.Close();
+  };
+  std::thread closer;
+  base::Error started = base::CatchAll([&] {
+    producer = std::thread(produce);
+    workers.reserve(static_cast<size_t>(o.Workers));
+    for (int i = 0; i < o.Workers; ++i) workers.emplace_back(work);
+    closer = std::thread(join_tasks);
+    return base::Error();
   });
+  if (started) {
+    errors.Report(base::WrapWithText(started, "start scan task: " + started.message()));
+    jobs.Close();
+    join_tasks();
+    if (auto err = errors.Take()) return *err;
+    return started;
+  }
 
   // The merging task drains the queue to its end, so that no sender stays blocked.
   const base::Context background;
   for (;;) {
     auto next = results.Pop(background);
     if (!next.ok()) break;
-    base::Error err = builder.merge(std::move(next).value());
-    if (err) errors.Report(err);
+    errors.Report(base::CatchAll([&] { return builder.merge(std::move(next).value()); }));
   }
   closer.join();
 

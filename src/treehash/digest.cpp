@@ -399,14 +399,24 @@ class Walker {
     size_t tasks = std::min<size_t>(std::max<size_t>(batches.size(), 1), static_cast<size_t>(workers));
     Shared shared;
     std::vector<std::thread> threads;
+    // Each task is a barrier: what it lets out (an exhausted allocation) is the digest's first error.
+    auto task = [&] {
+      base::Error err = base::CatchAll([&] {
+        hashTask(batches, shared);
+        return base::Error();
+      });
+      if (!err) return;
+      std::lock_guard<std::mutex> lock(shared.mu);
+      if (!shared.first) shared.first = err;
+    };
     for (size_t t = 1; t < tasks; ++t) {
       try {
-        threads.emplace_back([&] { hashTask(batches, shared); });
+        threads.emplace_back(task);
       } catch (...) {
         break;  // fewer threads; the calling thread still hashes
       }
     }
-    hashTask(batches, shared);
+    task();
     for (auto& th : threads) th.join();
     result_->BytesRead = shared.bytes;
     if (shared.first) return shared.first;

@@ -195,7 +195,8 @@ class DeltaTask {
         target_size_(target_size), base_buf_(4096) {}
 
   void Run() {
-    base::Error err = Apply();
+    // The task's thread ends here: what applying lets out (an exhausted allocation) is the stream's error.
+    base::Error err = base::CatchAll([&] { return Apply(); });
     // Bytes made before a failure are handed out before it, as without the buffer.
     base::Error flushed = Flush();
     if (!err) err = flushed;
@@ -373,7 +374,16 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> ReaderFromDeltaWithMetrics(
   }
   auto [reader, writer] = ioutil::NewPipe();
   auto task = std::make_shared<DeltaTask>(std::move(base), ins, std::move(writer), *src_size, *target_size);
-  std::thread t([task] { task->Run(); });
+  std::thread t;
+  base::Error started = base::CatchAll([&] {
+    t = std::thread([task] { task->Run(); });
+    return base::Error();
+  });
+  if (started) {
+    (void)reader->Close();
+    ins->Close();
+    return base::WrapWithText(started, "start delta task: " + started.message());
+  }
   return std::unique_ptr<ioutil::ReadCloser>(std::make_unique<DeltaStream>(std::move(reader), std::move(t)));
 }
 
