@@ -75,7 +75,8 @@ base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
 base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // Language statistics, code metrics and the detector findings are built by the scan itself; the discovery and
   // format censuses by the collectors the road hands to it.
-  for (std::string_view built : {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks"}) {
+  for (std::string_view built :
+       {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");
@@ -83,7 +84,7 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // has no builder yet is refused rather than run without it. (The rules, package, structure and assessment
   // flags were refused while their inputs were loaded.)
   const std::pair<std::string_view, bool> flags[] = {
-      {"availability", o.availability}, {"registries", o.registries},     {"projects", o.projects},
+      {"availability", o.availability}, {"projects", o.projects},
       {"graph", o.graph},               {"declarations", o.declarations}, {"environments", o.environments},
       {"lockfiles", o.lockfiles},       {"npm-workspace-locks", o.npmWorkspaceLocks},
   };

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "cli/languages.h"
+#include "cli/registries_text.h"
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
 #include "formats/text.h"
+#include "registries/registries.h"
 
 namespace tovrik::cli {
 namespace {
@@ -21,6 +23,10 @@ base::Error WriteFormats(std::ostream& out, const profile::Report& r) {
   return formats::writeFormats(out, profile::SectionAs<formats::Report>(r.formats));
 }
 
+base::Error WriteRegistries(std::ostream& out, const profile::Report& r) {
+  return writeRegistries(out, profile::SectionAs<registries::Report>(r.registries));
+}
+
 // The text of a section whose writer is not part of this build: nothing for an absent section; a present one
 // is refused rather than silently left out.
 base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) {
@@ -31,7 +37,7 @@ base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) 
 base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.availability, "availability"));
   TOVRIK_RETURN_IF_ERROR(WriteFormats(out, r));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.registries, "registries"));
+  TOVRIK_RETURN_IF_ERROR(WriteRegistries(out, r));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.rules, "rules"));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.package_evidence, "package evidence"));
   TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
@@ -79,7 +85,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   }
   if (p == "registries") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
-    return NoWriter(r.registries, "registries");
+    return WriteRegistries(out, r);
   }
   const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {
       {"focus", &r.focus},           {"graph", &r.graph},

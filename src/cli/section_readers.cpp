@@ -2,6 +2,8 @@
 
 #include "discovery/census.h"
 #include "formats/census.h"
+#include "registries/accumulator.h"
+#include "registries/registries.h"
 
 namespace tovrik::cli {
 
@@ -13,6 +15,15 @@ std::unique_ptr<scanner::FormatCensus> ProfileSectionReaders::NewFormatCensus(
 std::unique_ptr<scanner::DiscoveryCensus> ProfileSectionReaders::NewDiscoveryCensus(
     const scanner::CollectorSetup& setup) const {
   return discovery::NewCensus(setup);
+}
+
+bool ProfileSectionReaders::IsRegistryConfiguration(std::string_view path) const {
+  return !registries::MatchPath(path).empty();
+}
+
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewRegistries(
+    const scanner::CollectorSetup& setup) const {
+  return registries::NewAccumulator(setup);
 }
 
 const scanner::SectionReaders& AnalyzeSectionReaders() {

@@ -11,6 +11,8 @@ class ProfileSectionReaders : public scanner::SectionReaders {
  public:
   std::unique_ptr<scanner::FormatCensus> NewFormatCensus(const scanner::CollectorSetup& setup) const override;
   std::unique_ptr<scanner::DiscoveryCensus> NewDiscoveryCensus(const scanner::CollectorSetup& setup) const override;
+  bool IsRegistryConfiguration(std::string_view path) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewRegistries(const scanner::CollectorSetup& setup) const override;
 };
 
 // The one instance the analyze road hands to every scan (stateless, safe to share).

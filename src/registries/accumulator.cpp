@@ -1,0 +1,74 @@
+// The scan side of the registries: candidates from the merging task, reads that hide their causes, the finish.
+#include "registries/accumulator.h"
+
+#include <utility>
+
+#include "base/context.h"
+#include "registries/registries.h"
+#include "scanner/bounded_read.h"
+
+namespace tovrik::registries {
+namespace {
+
+// What the registries reader may see of a read failure: the context's own errors, else the one fixed error, so
+// that neither the path nor the cause reaches it or its report.
+base::Error registryReadError(const base::Error& err) {
+  if (base::Is(err, base::kErrCanceled)) return base::kErrCanceled;
+  if (base::Is(err, base::kErrDeadlineExceeded)) return base::kErrDeadlineExceeded;
+  return scanner::kErrRegistryRead;
+}
+
+scanner::ReaderRead BoundedRead(scanner::ReaderRead inner) {
+  return [inner = std::move(inner)](const base::Context& ctx, int64_t n) -> base::Result<scanner::ReadResult> {
+    if (ctx.Done()) return ctx.Err();
+    if (n < 1 || n > kMaxFileBytes + 1) return scanner::kErrRegistryRead;
+    auto r = inner(ctx, n);
+    if (ctx.Done()) return ctx.Err();
+    if (!r.ok()) return registryReadError(r.error());
+    return r;
+  };
+}
+
+class registryAccumulator : public scanner::Accumulator {
+ public:
+  explicit registryAccumulator(std::unique_ptr<Collector> c) : collector_(std::move(c)) {}
+
+  base::Error add(const scanner::result& r) override {
+    if (r.registryFile) {
+      scanner::Candidate c = *r.registryFile;
+      c.Read = c.Read ? BoundedRead(std::move(c.Read)) : nullptr;
+      return collector_->Add(std::move(c));
+    }
+    if (!r.path.empty() && !MatchPath(r.path).empty()) return collector_->Omit("non_regular_file");
+    return base::Error();
+  }
+
+  base::Error finish(const scanner::FinishContext& fc) override {
+    if (fc.ctx->Done()) return fc.ctx->Err();
+    auto report = collector_->Finish(*fc.ctx);
+    if (!report.ok()) return report.error();
+    fc.report->registries = std::move(report).value();
+    return base::Error();
+  }
+
+  base::Error Omit(std::string_view reason) override { return collector_->Omit(reason); }
+
+  std::vector<std::string> ReadErrors() const override { return collector_->ReadErrors(); }
+
+ private:
+  std::unique_ptr<Collector> collector_;
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
+  if (setup.options == nullptr || !setup.options->Registries) return std::unique_ptr<scanner::Accumulator>();
+  Source source;
+  source.mode = setup.source.mode.empty() ? "directory" : setup.source.mode;
+  source.tree = source.mode == "git" ? setup.source.tree : std::string();
+  TOVRIK_ASSIGN_OR_RETURN(std::unique_ptr<Collector> c, Collector::New(source, setup.options->MaxFileBytes));
+  c->SetErrorPolicy(setup.options->ErrorPolicy.empty() ? "fail" : setup.options->ErrorPolicy);
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<registryAccumulator>(std::move(c)));
+}
+
+}  // namespace tovrik::registries

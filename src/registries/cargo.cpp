@@ -1,0 +1,359 @@
+// The Cargo configuration reader (.cargo/config and .cargo/config.toml): the registries, source and registry
+// tables. Tokens and credential providers are counted as unsupported fields and never captured.
+//
+// TOML is read in two bounded stages: a lexical pre-scan of the raw text refuses deep nesting and excessive size
+// before the decoder allocates anything, then the decoded tree is budgeted again before any table is read.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "base/strings.h"
+#include "registries/registries.h"
+
+namespace tovrik::registries {
+namespace {
+
+constexpr int kDepthLimit = 32;
+constexpr int64_t kTokenLimit = 32768;
+
+struct inlineContext {
+  int contextSegments;
+  int valueSegments;
+  int arrayDepth;
+  int valueArrayDepth;
+};
+
+std::string_view tomlTreeBudget(const toml::node& value, int depth, int64_t& counter) {
+  if (depth > kDepthLimit) return "toml_depth_limit";
+  ++counter;
+  if (const toml::table* t = value.as_table()) {
+    std::vector<std::pair<std::string_view, const toml::node*>> members;
+    for (const auto& [k, v] : *t) members.emplace_back(k.str(), &v);
+    std::sort(members.begin(), members.end());
+    for (const auto& [k, v] : members) {
+      if (++counter > kTokenLimit) return "toml_token_limit";
+      const std::string_view reason = tomlTreeBudget(*v, depth + 1, counter);
+      if (!reason.empty()) return reason;
+    }
+  } else if (const toml::array* a = value.as_array()) {
+    for (const toml::node& e : *a) {
+      const std::string_view reason = tomlTreeBudget(e, depth + 1, counter);
+      if (!reason.empty()) return reason;
+    }
+  }
+  if (counter > kTokenLimit) return "toml_token_limit";
+  return "";
+}
+
+std::vector<std::string> sortedMapKeys(const toml::table& t) {
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : t) keys.emplace_back(k.str());
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+const std::string* Text(const toml::node* n) {
+  if (n == nullptr) return nullptr;
+  const toml::value<std::string>* s = n->as_string();
+  return s == nullptr ? nullptr : &s->get();
+}
+
+void omitUnknownCargoKeys(Configuration& c, const toml::table& t, std::initializer_list<std::string_view> allowed) {
+  for (const std::string& k : sortedMapKeys(t)) {
+    if (std::find(allowed.begin(), allowed.end(), k) == allowed.end()) c.omit("unsupported_cargo_field");
+  }
+}
+
+Declaration Cargo(std::string_view section, std::string_view operation, std::string_view name) {
+  Declaration d;
+  d.section = std::string(section);
+  d.operation = std::string(operation);
+  d.semantics = "declared";
+  d.applicability = "unresolved";
+  d.name = label(name, "name");
+  return d;
+}
+
+Endpoint cargoEndpoint(std::string_view text) {
+  if (base::HasPrefix(text, "sparse+https://") || base::HasPrefix(text, "sparse+http://")) text.remove_prefix(7);
+  Endpoint e = endpoint(text);
+  if (e.status == "local_path") return Endpoint{"invalid", ""};
+  return e;
+}
+
+Endpoint cargoLocalPath(std::string_view text) {
+  return Endpoint{hasEnvironmentReference(text) ? "unresolved" : "local_path", ""};
+}
+
+void parseCargoRegistries(Configuration& c, const toml::table& root) {
+  const toml::node* node = root.get("registries");
+  if (node == nullptr) return;
+  const toml::table* registries = node->as_table();
+  if (registries == nullptr) {
+    c.omit("unsupported_cargo_registries_table");
+    return;
+  }
+  for (const std::string& name : sortedMapKeys(*registries)) {
+    const toml::table* entry = registries->get(name)->as_table();
+    if (entry == nullptr) {
+      c.omit("unsupported_cargo_registry_entry");
+      continue;
+    }
+    const toml::node* index = entry->get("index");
+    if (index != nullptr && Text(index) == nullptr) {
+      c.omit("unsupported_cargo_registry_index");
+      continue;
+    }
+    if (index != nullptr) {
+      Declaration d = Cargo("cargoRegistry", "add", name);
+      d.endpoint = cargoEndpoint(*Text(index));
+      c.record(std::move(d));
+    }
+    omitUnknownCargoKeys(c, *entry, {"index"});
+  }
+}
+
+void parseCargoSources(Configuration& c, const toml::table& root) {
+  const toml::node* node = root.get("source");
+  if (node == nullptr) return;
+  const toml::table* sources = node->as_table();
+  if (sources == nullptr) {
+    c.omit("unsupported_cargo_source_table");
+    return;
+  }
+  for (const std::string& name : sortedMapKeys(*sources)) {
+    const toml::table* entry = sources->get(name)->as_table();
+    if (entry == nullptr) {
+      c.omit("unsupported_cargo_source_entry");
+      continue;
+    }
+    c.record(Cargo("cargoSource", "add", name));
+    for (std::string_view key : {"directory", "git", "local-registry", "registry"}) {
+      const toml::node* v = entry->get(key);
+      if (v == nullptr) continue;
+      const std::string* text = Text(v);
+      if (text == nullptr) {
+        c.omit("unsupported_cargo_source_value");
+        continue;
+      }
+      Declaration d = Cargo("cargoSource", "source", name);
+      d.scope = label(key, "name");
+      const bool local = key == "directory" || key == "local-registry";
+      d.endpoint = local ? cargoLocalPath(*text) : cargoEndpoint(*text);
+      c.record(std::move(d));
+    }
+    if (const toml::node* v = entry->get("replace-with")) {
+      if (const std::string* text = Text(v)) {
+        Declaration d = Cargo("cargoSource", "replace", name);
+        d.scope = label(*text, "name");
+        c.record(std::move(d));
+      } else {
+        c.omit("unsupported_cargo_replacement");
+      }
+    }
+    omitUnknownCargoKeys(c, *entry, {"directory", "git", "local-registry", "registry", "replace-with"});
+  }
+}
+
+void parseCargoDefault(Configuration& c, const toml::table& root) {
+  const toml::node* node = root.get("registry");
+  if (node == nullptr) return;
+  const toml::table* registry = node->as_table();
+  if (registry == nullptr) {
+    c.omit("unsupported_cargo_registry_settings");
+    return;
+  }
+  if (const toml::node* v = registry->get("default")) {
+    if (const std::string* text = Text(v)) {
+      Declaration d = Cargo("cargoRegistry", "default", *text);
+      c.record(std::move(d));
+    } else {
+      c.omit("unsupported_cargo_default");
+    }
+  }
+  omitUnknownCargoKeys(c, *registry, {"default"});
+}
+
+}  // namespace
+
+std::string_view cargoTOMLLimit(std::string_view data) {
+  bool in_string = false, multiline = false, escape = false, in_comment = false;
+  char quote = 0;
+  bool line_start = true, expecting_key = true;
+  int key_segments = 1, context_segments = 0, value_segments = 0;
+  int value_array_depth = 0, array_depth = 0, open_count = 0;
+  bool in_header = false, header_array = false;
+  int header_brackets = 0;
+  int64_t tokens = 0;
+  std::vector<inlineContext> inline_stack;
+  const size_t n = data.size();
+  auto key_depth = [&] { return context_segments + key_segments; };
+  auto line_break = [&] {
+    key_segments = 1;
+    expecting_key = value_array_depth == 0;
+    line_start = true;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const char b = data[i];
+    if (in_string) {
+      if (escape) {
+        escape = false;
+      } else if (quote == '"' && b == '\\') {
+        escape = true;
+      } else if (b == quote) {
+        if (!multiline) {
+          in_string = false;
+        } else if (i + 2 < n && data[i + 1] == quote && data[i + 2] == quote) {
+          in_string = false;
+          i += 2;
+        }
+      }
+      continue;
+    }
+    if (in_comment) {
+      if (b == '\n' || b == '\r') {
+        in_comment = false;
+        line_break();
+      }
+      continue;
+    }
+    if (b == '#') {
+      in_comment = true;
+      continue;
+    }
+    if (b == '\n' || b == '\r') {
+      line_break();
+      continue;
+    }
+    if (line_start && (b == ' ' || b == '\t')) continue;
+    if (b == '[' && line_start && expecting_key && value_array_depth == 0 && inline_stack.empty()) {
+      line_start = false;
+      in_header = true;
+      header_array = i + 1 < n && data[i + 1] == '[';
+      header_brackets = header_array ? 2 : 1;
+      if (header_array) ++i;
+      key_segments = 1;
+      expecting_key = true;
+      continue;
+    }
+    line_start = false;
+    bool counted = false;
+    switch (b) {
+      case '"':
+      case '\'':
+        in_string = true;
+        quote = b;
+        multiline = i + 2 < n && data[i + 1] == b && data[i + 2] == b;
+        if (multiline) i += 2;
+        break;
+      case ',':
+        counted = true;
+        if (!inline_stack.empty() && inline_stack.back().arrayDepth == array_depth) {
+          key_segments = 1;
+          expecting_key = true;
+        }
+        break;
+      case '.':
+        counted = true;
+        if (expecting_key) {
+          if ((in_header ? key_segments : key_depth()) + 2 > kDepthLimit) return "toml_depth_limit";
+          ++key_segments;
+        }
+        break;
+      case '=':
+        counted = true;
+        if (expecting_key && key_depth() + 1 > kDepthLimit) return "toml_depth_limit";
+        value_segments = key_depth();
+        value_array_depth = 0;
+        expecting_key = false;
+        break;
+      case '[':
+      case '{':
+        counted = true;
+        if (b == '[' && in_header) break;
+        if (++open_count > kDepthLimit) return "toml_depth_limit";
+        if (b == '[') {
+          if (!expecting_key) {
+            if (value_array_depth + key_depth() + 2 > kDepthLimit) return "toml_depth_limit";
+            ++value_array_depth;
+          }
+          ++array_depth;
+        } else {
+          inline_stack.push_back({context_segments, value_segments, array_depth, value_array_depth});
+          context_segments = value_array_depth + value_segments;
+          key_segments = 1;
+          expecting_key = true;
+          value_array_depth = 0;
+        }
+        break;
+      case ']':
+        counted = true;
+        if (in_header) {
+          if (--header_brackets <= 0) {
+            context_segments = key_segments + (header_array ? 1 : 0);
+            if (context_segments + 1 > kDepthLimit) return "toml_depth_limit";
+            in_header = false;
+            expecting_key = false;
+          }
+        } else {
+          array_depth = std::max(0, array_depth - 1);
+          value_array_depth = std::max(0, value_array_depth - 1);
+          open_count = std::max(0, open_count - 1);
+        }
+        break;
+      case '}':
+        counted = true;
+        if (!inline_stack.empty()) {
+          const inlineContext top = inline_stack.back();
+          inline_stack.pop_back();
+          context_segments = top.contextSegments;
+          value_segments = top.valueSegments;
+          value_array_depth = top.valueArrayDepth;
+          expecting_key = false;
+        }
+        open_count = std::max(0, open_count - 1);
+        break;
+      default:
+        break;
+    }
+    if (counted && ++tokens > kTokenLimit) return "toml_token_limit";
+  }
+  return "";
+}
+
+void parseCargoConfig(Configuration& c, std::string_view data) {
+  const std::string_view limit = cargoTOMLLimit(data);
+  if (!limit.empty()) {
+    c.fail("incomplete", limit);
+    return;
+  }
+  // The decoder reports syntax errors and repeated keys by exception; none leaves this function.
+  toml::table root;
+  try {
+    root = toml::parse(data);
+  } catch (const toml::parse_error&) {
+    c.fail("invalid", "invalid_toml");
+    return;
+  } catch (const std::exception&) {
+    c.fail("invalid", "invalid_toml");
+    return;
+  }
+  int64_t counter = 0;
+  const std::string_view budget = tomlTreeBudget(root, 1, counter);
+  if (!budget.empty()) {
+    c.fail("incomplete", budget);
+    return;
+  }
+  if (const toml::node* include = root.get("include")) {
+    const toml::array* list = include->as_array();
+    if (list == nullptr || !list->empty()) c.omit("unsupported_cargo_include");
+  }
+  parseCargoRegistries(c, root);
+  parseCargoSources(c, root);
+  parseCargoDefault(c, root);
+}
+
+}  // namespace tovrik::registries

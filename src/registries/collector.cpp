@@ -1,0 +1,326 @@
+// The registry declarations collector: admission of candidates, bounded reads, per-ecosystem limits, NuGet
+// ancestor candidates and the section's JSON form.
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "base/context.h"
+#include "base/hash.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "base/utf8.h"
+#include "json/writer.h"
+#include "registries/registries.h"
+#include "scanner/bounded_read.h"
+
+namespace tovrik::registries {
+namespace {
+
+constexpr int64_t kMaxCount = std::numeric_limits<int64_t>::max();
+
+bool ValidTree(std::string_view tree) { return tree.size() == 40 && base::IsLowerHex(tree); }
+
+bool IsContextError(const base::Error& err) {
+  return base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded);
+}
+
+Configuration Fresh(std::string_view path) {
+  Configuration c;
+  c.path = std::string(path);
+  c.ecosystem = std::string(MatchPath(path));
+  return c;
+}
+
+std::string DirOf(const std::string& path) { return base::path::Dir(path); }
+
+}  // namespace
+
+// ---- Configuration ----
+
+void Configuration::omit(std::string_view reason) {
+  status = "partial";
+  ++omissions[std::string(reason)];
+}
+
+void Configuration::fail(std::string_view syntax, std::string_view reason) {
+  syntax_status = std::string(syntax);
+  declaration_count_complete = false;
+  declarations.clear();
+  observed_declarations = 0;
+  omitted_declarations = 0;
+  omissions.clear();
+  omit(reason);
+}
+
+void Configuration::add(Declaration d) {
+  ++observed_declarations;
+  d.index = observed_declarations;
+  if (static_cast<int64_t>(declarations.size()) >= kDeclarationsPerConfiguration) {
+    ++omitted_declarations;
+    omit("declaration_limit");
+    return;
+  }
+  declarations.push_back(std::move(d));
+}
+
+void Configuration::record(Declaration d) {
+  for (const std::optional<Label>* l : {&d.name, &d.scope, &d.pattern}) {
+    if (*l && (*l)->status != "qualified_identifier") omit("identifier_" + (*l)->status);
+  }
+  if (d.endpoint && d.endpoint->status != "origin" && d.endpoint->status != "local_path") {
+    omit("endpoint_" + d.endpoint->status);
+  }
+  add(std::move(d));
+}
+
+// ---- Parse ----
+
+base::Result<Configuration> Parse(std::string_view path, std::string_view data) {
+  if (MatchPath(path).empty() || !safePath(path)) return kErrInvalidCandidate;
+  Configuration c = Fresh(path);
+  if (static_cast<int64_t>(data.size()) > kMaxFileBytes) {
+    c.fail("not_read", "file_size_limit");
+    return c;
+  }
+  if (!base::utf8::Valid(data) || data.find('\0') != std::string_view::npos) {
+    c.fail("unsupported", "unsupported_encoding");
+    return c;
+  }
+  if (base::HasPrefix(data, "\xEF\xBB\xBF")) data.remove_prefix(3);
+  if (c.ecosystem == "npm") {
+    parseNPM(c, data);
+  } else if (c.ecosystem == "cargo") {
+    parseCargoConfig(c, data);
+  } else if (c.ecosystem == "maven") {
+    parseMavenSettings(c, data);
+  } else {
+    parseXML(c, data);
+  }
+  return c;
+}
+
+// ---- Collector ----
+
+base::Result<std::unique_ptr<Collector>> Collector::New(Source source, int64_t max_file_bytes) {
+  if (max_file_bytes < 0) return kErrInvalidOptions;
+  if (source.mode == "git") {
+    if (!ValidTree(source.tree)) return kErrInvalidOptions;
+    source.consistency = "selected_git_tree";
+  } else if (source.mode == "directory") {
+    if (!source.tree.empty()) return kErrInvalidOptions;
+    source.consistency = "live_directory";
+  } else {
+    return kErrInvalidOptions;
+  }
+  std::unique_ptr<Collector> c(new Collector());
+  c->report_ = std::make_shared<Report>();
+  c->report_->source = std::move(source);
+  c->report_->scope.max_file_bytes =
+      max_file_bytes >= 1 && max_file_bytes < kMaxFileBytes ? max_file_bytes : kMaxFileBytes;
+  return c;
+}
+
+base::Error Collector::Add(scanner::Candidate candidate) {
+  if (finished_) return kErrFinished;
+  const std::string_view ecosystem = MatchPath(candidate.Path);
+  if (ecosystem.empty()) return base::Error();
+  if (report_->coverage.candidate_files == kMaxCount) return kErrInvalidOptions;
+  ++report_->coverage.candidate_files;
+  if (!safePath(candidate.Path)) return Omit("unsupported_path");
+  if (candidate.Size < 0 || !candidate.Read) return kErrInvalidCandidate;
+  std::vector<scanner::Candidate>& list = pending_[std::string(ecosystem)];
+  auto at = std::lower_bound(list.begin(), list.end(), candidate.Path,
+                             [](const scanner::Candidate& c, const std::string& p) { return c.Path < p; });
+  if (at != list.end() && at->Path == candidate.Path) return kErrInvalidCandidate;
+  if (static_cast<int64_t>(list.size()) >= kConfigurationsPerEcosystem) {
+    TOVRIK_RETURN_IF_ERROR(Omit("configuration_limit"));
+    if (at == list.end()) return base::Error();
+    list.pop_back();
+  }
+  list.insert(at, std::move(candidate));
+  return base::Error();
+}
+
+base::Error Collector::Omit(std::string_view reason) {
+  if (finished_) return kErrFinished;
+  int64_t& count = report_->omissions[std::string(reason)];
+  if (count == kMaxCount) return kErrInvalidOptions;
+  report_->status = "partial";
+  ++count;
+  if (reason == "tree_size_limit") report_->coverage.enumeration_complete = false;
+  return base::Error();
+}
+
+base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx) {
+  if (finished_) return kErrFinished;
+  if (ctx.Done()) return ctx.Err();
+  finished_ = true;
+  auto result = finishReads(ctx);
+  pending_.clear();
+  return result;
+}
+
+base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context& ctx) {
+  Report& r = *report_;
+  std::vector<scanner::Candidate> all;
+  for (auto& [eco, list] : pending_) {
+    for (scanner::Candidate& c : list) all.push_back(std::move(c));
+  }
+  std::sort(all.begin(), all.end(),
+            [](const scanner::Candidate& a, const scanner::Candidate& b) { return a.Path < b.Path; });
+  r.coverage.admitted_files = static_cast<int64_t>(all.size());
+  std::map<std::string, int64_t> retained;
+  const int64_t cap = r.scope.max_file_bytes;
+  for (const scanner::Candidate& cand : all) {
+    if (ctx.Done()) return ctx.Err();
+    Configuration c = Fresh(cand.Path);
+    if (cand.Size > cap) {
+      c.fail("not_read", "file_size_limit");
+    } else {
+      auto read = cand.Read(ctx, cap + 1);
+      if (ctx.Done()) return ctx.Err();
+      if (!read.ok()) {
+        if (IsContextError(read.error())) return read.error();
+        if (policy_ != "continue") return scanner::kErrRegistryRead;
+        c.fail("not_read", "file_read_error");
+        r.status = "partial";
+        read_errors_.push_back(cand.Path);
+        r.configurations.push_back(std::move(c));
+        continue;
+      }
+      const int64_t got = static_cast<int64_t>(read->data.size());
+      if (got > cap + 1) return scanner::kErrRegistryRead;
+      ++r.coverage.read_files;
+      r.coverage.bytes_read += got;
+      if (cand.Size == read->size && read->size == got && got <= cap) {
+        auto parsed = Parse(cand.Path, read->data);
+        if (ctx.Done()) return ctx.Err();
+        if (!parsed.ok()) return kErrInvalidCandidate;
+        c = std::move(parsed).value();
+        if (c.declaration_count_complete) ++r.coverage.parsed_files;
+      } else {
+        c.fail("incomplete", "incomplete_content");
+      }
+    }
+    r.coverage.observed_declarations += c.observed_declarations;
+    int64_t& have = retained[c.ecosystem];
+    const int64_t n = static_cast<int64_t>(c.declarations.size());
+    int64_t keep = n;
+    if (have + n > kDeclarationsPerEcosystem) {
+      const int64_t excess = have + n - kDeclarationsPerEcosystem;
+      c.omitted_declarations += excess;
+      c.omissions["ecosystem_declaration_limit"] += excess;
+      c.status = "partial";
+      keep = kDeclarationsPerEcosystem - have;
+      c.declarations.resize(static_cast<size_t>(keep));
+    }
+    have += keep;
+    r.coverage.retained_declarations += keep;
+    if (c.status != "complete") r.status = "partial";
+    r.configurations.push_back(std::move(c));
+  }
+  for (Configuration& a : r.configurations) {
+    if (a.ecosystem != "nuget") continue;
+    const std::string da = DirOf(a.path);
+    for (const Configuration& b : r.configurations) {
+      if (b.ecosystem != "nuget" || b.path == a.path) continue;
+      const std::string db = DirOf(b.path);
+      if ((db == "." && da != ".") || base::HasPrefix(da, db + "/")) a.ancestor_candidates.push_back(b.path);
+    }
+  }
+  if (!r.coverage.enumeration_complete && r.coverage.admitted_files == 0) r.status = "skipped";
+  if (ctx.Done()) return ctx.Err();
+  return report_;
+}
+
+// ---- JSON ----
+
+namespace {
+
+void WriteLabel(json::Writer& w, const Label& l) {
+  json::ObjectWriter o(w);
+  o.Field("status", l.status).FieldOmitEmpty("value", l.value);
+}
+
+void WriteEndpoint(json::Writer& w, const Endpoint& e) {
+  json::ObjectWriter o(w);
+  o.Field("status", e.status).FieldOmitEmpty("origin", e.origin);
+}
+
+void WriteDeclaration(json::Writer& w, const Declaration& d) {
+  json::ObjectWriter o(w);
+  o.Field("index", d.index)
+      .Field("section", d.section)
+      .Field("operation", d.operation)
+      .Field("semantics", d.semantics)
+      .FieldOmitEmpty("applicability", d.applicability);
+  const std::pair<std::string_view, const std::optional<Label>*> labels[] = {
+      {"name", &d.name}, {"scope", &d.scope}, {"pattern", &d.pattern}};
+  for (const auto& [key, l] : labels) {
+    if (*l) WriteLabel(o.Key(key), **l);
+  }
+  if (d.endpoint) WriteEndpoint(o.Key("endpoint"), *d.endpoint);
+  if (d.disabled) o.Field("disabled", *d.disabled);
+}
+
+void WriteConfiguration(json::Writer& w, const Configuration& c) {
+  json::ObjectWriter o(w);
+  o.Field("path", c.path)
+      .Field("ecosystem", c.ecosystem)
+      .Field("status", c.status)
+      .Field("syntax_status", c.syntax_status)
+      .Field("ancestor_candidates", c.ancestor_candidates)
+      .Field("observed_declarations", c.observed_declarations)
+      .Field("omitted_declarations", c.omitted_declarations)
+      .Field("declaration_count_complete", c.declaration_count_complete);
+  json::Writer& list = o.Key("declarations");
+  list.BeginArray();
+  for (const Declaration& d : c.declarations) WriteDeclaration(list, d);
+  list.EndArray();
+  o.Field("omissions", c.omissions);
+}
+
+}  // namespace
+
+void Report::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  o.Field("status", status).Field("engine", engine).Field("rule_version", rule_version);
+  {
+    json::ObjectWriter s(o.Key("source"));
+    s.Field("mode", source.mode).FieldOmitEmpty("tree", source.tree).Field("consistency", source.consistency);
+  }
+  {
+    json::ObjectWriter s(o.Key("scope"));
+    s.Field("supported_configurations", supportedConfigurations())
+        .Field("population", std::string_view("selected_regular_files_including_vendor_and_data"))
+        .Field("evaluation", std::string_view("declarations_only_no_effective_source_set"))
+        .Field("external_configuration", false)
+        .Field("environment_expansion", false)
+        .Field("network_access", false)
+        .Field("identifier_disclosure",
+               std::string_view("qualified_identifiers_and_origins_may_reveal_internal_names_not_secret_detection"))
+        .Field("max_configurations_per_ecosystem", kConfigurationsPerEcosystem)
+        .Field("max_file_bytes", scope.max_file_bytes)
+        .Field("max_declarations_per_configuration", kDeclarationsPerConfiguration)
+        .Field("max_declarations_per_ecosystem", kDeclarationsPerEcosystem);
+  }
+  {
+    json::ObjectWriter s(o.Key("coverage"));
+    s.Field("candidate_files", coverage.candidate_files)
+        .Field("admitted_files", coverage.admitted_files)
+        .Field("read_files", coverage.read_files)
+        .Field("bytes_read", coverage.bytes_read)
+        .Field("parsed_files", coverage.parsed_files)
+        .Field("observed_declarations", coverage.observed_declarations)
+        .Field("retained_declarations", coverage.retained_declarations)
+        .Field("enumeration_complete", coverage.enumeration_complete);
+  }
+  json::Writer& list = o.Key("configurations");
+  list.BeginArray();
+  for (const Configuration& c : configurations) WriteConfiguration(list, c);
+  list.EndArray();
+  o.Field("omissions", omissions);
+}
+
+}  // namespace tovrik::registries

@@ -1,0 +1,330 @@
+// The Maven settings.xml reader: mirrors, profiles with their repositories and plugin repositories, and active
+// profiles. Servers and proxies, where Maven keeps credentials, are counted as unsupported sections and never
+// captured.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/unicode.h"
+#include "registries/registries.h"
+#include "registries/xml_walk.h"
+#include "xml/tokenizer.h"
+
+namespace tovrik::registries {
+namespace {
+
+using internal::kXMLDepthLimit;
+using internal::kXMLTokenLimit;
+
+constexpr size_t kTextLimit = 8192;
+constexpr std::string_view kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
+
+enum class EntryKind { kMirror, kProfile, kRepository, kPluginRepository };
+
+struct mavenEntry;
+
+struct mavenRepositoryEntry {
+  std::string section;
+  std::shared_ptr<mavenEntry> entry;
+};
+
+struct mavenEntry {
+  EntryKind kind;
+  std::map<std::string, std::string> fields;
+  std::map<std::string, int> counts;
+  bool duplicate = false;
+  std::vector<mavenRepositoryEntry> repositories;
+
+  std::string field(const std::string& name) const {
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+  }
+};
+
+struct mavenFrame {
+  std::string name;
+  std::shared_ptr<mavenEntry> entry;
+};
+
+bool supportedMavenNamespace(std::string_view ns) {
+  return ns.empty() || ns == "http://maven.apache.org/SETTINGS/1.0.0" ||
+         ns == "http://maven.apache.org/SETTINGS/1.1.0" || ns == "http://maven.apache.org/SETTINGS/1.2.0";
+}
+
+bool OneOf(std::string_view s, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names) {
+    if (s == n) return true;
+  }
+  return false;
+}
+
+bool isMavenCapturePath(std::string_view p) {
+  return OneOf(p, {"settings/mirrors/mirror/id", "settings/mirrors/mirror/url", "settings/mirrors/mirror/mirrorOf",
+                   "settings/profiles/profile/id", "settings/activeProfiles/activeProfile",
+                   "settings/profiles/profile/repositories/repository/id",
+                   "settings/profiles/profile/repositories/repository/url",
+                   "settings/profiles/profile/pluginRepositories/pluginRepository/id",
+                   "settings/profiles/profile/pluginRepositories/pluginRepository/url"});
+}
+
+std::optional<EntryKind> EntryPath(std::string_view p) {
+  if (p == "settings/mirrors/mirror") return EntryKind::kMirror;
+  if (p == "settings/profiles/profile") return EntryKind::kProfile;
+  if (p == "settings/profiles/profile/repositories/repository") return EntryKind::kRepository;
+  if (p == "settings/profiles/profile/pluginRepositories/pluginRepository") return EntryKind::kPluginRepository;
+  return std::nullopt;
+}
+
+Declaration Declared(std::string section) {
+  Declaration d;
+  d.section = std::move(section);
+  d.operation = "add";
+  d.semantics = "declared";
+  d.applicability = "unresolved";
+  return d;
+}
+
+void emitMavenMirror(Configuration& c, const mavenEntry& e) {
+  if (e.duplicate) {
+    c.omit("duplicate_maven_field");
+    return;
+  }
+  Declaration d = Declared("mirrors");
+  d.name = label(e.field("id"), "name");
+  d.pattern = label(e.field("mirrorOf"), "pattern");
+  d.endpoint = endpoint(e.field("url"));
+  c.record(std::move(d));
+}
+
+void emitMavenRepository(Configuration& c, const mavenEntry& e, const std::string& section,
+                         const std::string& profile) {
+  if (e.duplicate) {
+    c.omit("duplicate_maven_field");
+    return;
+  }
+  Declaration d = Declared(section);
+  d.name = label(e.field("id"), "name");
+  if (!profile.empty()) d.scope = label(profile, "name");
+  d.endpoint = endpoint(e.field("url"));
+  c.record(std::move(d));
+}
+
+// The field's count on its entry; the text is kept on its first occurrence only.
+void recordMavenField(mavenEntry& e, const std::string& name, const std::string& text) {
+  if (++e.counts[name] == 1) {
+    e.fields[name] = text;
+  } else {
+    e.duplicate = true;
+  }
+}
+
+struct Walk {
+  Walk(Configuration& conf, std::string_view d) : c(conf), data(d) {}
+  Configuration& c;
+  std::string_view data;
+  std::vector<mavenFrame> stack;
+  size_t tokens = 0;
+  bool root_seen = false;
+  bool root_closed = false;
+  std::string root_ns;
+  // The capture of one element's text.
+  bool capturing = false;
+  size_t capture_depth = 0;
+  std::string capture_name;
+  std::string text;
+  bool overflow = false;
+  bool nested = false;
+
+  std::string Path(std::string_view add) const {
+    std::string p;
+    for (const mavenFrame& f : stack) {
+      p += f.name;
+      p += '/';
+    }
+    p += add;
+    return p;
+  }
+
+  void queueMavenRepository(const std::shared_ptr<mavenEntry>& repo, std::string section) {
+    for (size_t i = stack.size(); i-- > 0;) {
+      if (stack[i].entry && stack[i].entry->kind == EntryKind::kProfile) {
+        stack[i].entry->repositories.push_back({std::move(section), repo});
+        return;
+      }
+    }
+  }
+
+  // False after a failure.
+  bool Start(const xml::Token& t) {
+    if (root_closed) return Fail("invalid", "invalid_xml");
+    if (capturing) nested = true;
+    const std::string_view local = t.name.local;
+    if (stack.empty()) {
+      if (local != "settings" || !supportedMavenNamespace(t.name.space)) {
+        return Fail("unsupported", "unsupported_xml_root");
+      }
+      root_ns = std::string(t.name.space);
+    } else if (t.name.space != root_ns) {
+      return Fail("unsupported", "unsupported_xml_namespace");
+    }
+    if (stack.size() >= kXMLDepthLimit) return Fail("incomplete", "xml_depth_limit");
+    for (const xml::Attr& a : t.attrs) {
+      const bool declaration = a.name.space == "xmlns" || (a.name.space.empty() && a.name.local == "xmlns");
+      const bool location = a.name.space == kSchemaInstance && a.name.local == "schemaLocation";
+      if (!declaration && !location) {
+        c.omit("unsupported_xml_attribute");
+        break;
+      }
+    }
+    const std::string path = Path(local);
+    mavenFrame frame{std::string(local), nullptr};
+    if (auto kind = EntryPath(path)) frame.entry = std::make_shared<mavenEntry>(mavenEntry{*kind, {}, {}, false, {}});
+    if (isMavenCapturePath(path)) {
+      capturing = true;
+      capture_depth = stack.size() + 1;
+      capture_name = std::string(local);
+      text.clear();
+      overflow = nested = false;
+    }
+    const std::string parent = stack.empty() ? std::string() : Path("");
+    if (stack.size() == 1 &&
+        !OneOf(local, {"mirrors", "profiles", "activeProfiles", "interactiveMode", "offline"})) {
+      c.omit("unsupported_maven_section");
+    } else if (parent == "settings/profiles/" && local != "profile") {
+      c.omit("unsupported_maven_profile_entry");
+    } else if (parent == "settings/profiles/profile/" && !OneOf(local, {"id", "repositories", "pluginRepositories"})) {
+      c.omit("unsupported_maven_profile_entry");
+    } else if (parent == "settings/mirrors/mirror/" && !OneOf(local, {"id", "mirrorOf", "url"})) {
+      c.omit("unsupported_maven_registry_field");
+    } else if (stack.size() == 5 && stack[1].name == "profiles" &&
+               (stack[4].name == "repository" || stack[4].name == "pluginRepository") && !OneOf(local, {"id", "url"})) {
+      c.omit("unsupported_maven_registry_field");
+    }
+    stack.push_back(std::move(frame));
+    return true;
+  }
+
+  bool End(const xml::Token& t) {
+    if (stack.empty() || t.name.local != stack.back().name || t.name.space != root_ns) {
+      return Fail("invalid", "invalid_xml");
+    }
+    if (capturing && capture_depth == stack.size()) {
+      capturing = false;
+      const std::string path = Path("");
+      if (isMavenCapturePath(std::string_view(path).substr(0, path.size() - 1))) {
+        mavenEntry* parent = stack.size() >= 2 ? stack[stack.size() - 2].entry.get() : nullptr;
+        if (overflow || nested) {
+          c.omit(overflow ? "maven_text_limit" : "unsupported_maven_nested_field");
+          if (parent != nullptr) recordMavenField(*parent, capture_name, "");
+        } else if (parent != nullptr) {
+          recordMavenField(*parent, capture_name, std::string(base::unicode::TrimSpace(text)));
+        } else if (capture_name == "activeProfile") {
+          Declaration d = Declared("activeProfiles");
+          d.name = label(base::unicode::TrimSpace(text), "name");
+          c.record(std::move(d));
+        }
+      }
+    }
+    const std::shared_ptr<mavenEntry> entry = stack.back().entry;
+    if (entry) {
+      switch (entry->kind) {
+        case EntryKind::kMirror:
+          emitMavenMirror(c, *entry);
+          break;
+        case EntryKind::kProfile: {
+          std::string profile;
+          if (entry->duplicate) {
+            c.omit("duplicate_maven_field");
+          } else {
+            Declaration d = Declared("profiles");
+            d.name = label(entry->field("id"), "name");
+            c.record(std::move(d));
+            profile = entry->field("id");
+          }
+          for (const mavenRepositoryEntry& r : entry->repositories) emitMavenRepository(c, *r.entry, r.section, profile);
+          break;
+        }
+        case EntryKind::kRepository:
+        case EntryKind::kPluginRepository: {
+          stack.pop_back();
+          queueMavenRepository(entry, entry->kind == EntryKind::kRepository ? "repositories" : "pluginRepositories");
+          return true;
+        }
+      }
+    }
+    stack.pop_back();
+    if (stack.empty()) root_closed = true;
+    return true;
+  }
+
+  bool Fail(std::string_view syntax, std::string_view reason) {
+    c.fail(syntax, reason);
+    return false;
+  }
+};
+
+}  // namespace
+
+void parseMavenSettings(Configuration& c, std::string_view data) {
+  xml::Tokenizer tok(data, internal::XMLOptions());
+  Walk w(c, data);
+  w.stack.reserve(8);
+  for (;;) {
+    auto next = tok.Next();
+    if (!next.ok()) {
+      c.fail("invalid", "invalid_xml");
+      return;
+    }
+    const xml::Token& t = *next;
+    if (t.kind == xml::TokenKind::kEnd) {
+      if (!(w.root_seen && w.root_closed && w.stack.empty())) c.fail("invalid", "invalid_xml");
+      return;
+    }
+    if (++w.tokens > kXMLTokenLimit) {
+      c.fail("incomplete", "xml_token_limit");
+      return;
+    }
+    switch (t.kind) {
+      case xml::TokenKind::kCharData:
+      case xml::TokenKind::kCData:
+        if (w.stack.empty()) {
+          if (!internal::XMLSpaceOnly(t.text)) {
+            c.fail("invalid", "invalid_xml");
+            return;
+          }
+        } else if (w.capturing && !w.overflow) {
+          if (w.text.size() + t.text.size() > kTextLimit) {
+            w.overflow = true;
+          } else {
+            w.text += t.text;
+          }
+        }
+        break;
+      case xml::TokenKind::kStartElement:
+        if (!w.Start(t)) return;
+        w.root_seen = true;
+        break;
+      case xml::TokenKind::kEndElement:
+        if (!w.End(t)) return;
+        break;
+      case xml::TokenKind::kDirective:
+        c.fail("unsupported", "unsupported_xml_directive");
+        return;
+      case xml::TokenKind::kProcInst: {
+        const std::string_view reason = internal::ProcessingInstruction(t, data, w.tokens, w.root_seen);
+        if (!reason.empty()) {
+          c.fail("unsupported", reason);
+          return;
+        }
+        break;
+      }
+      case xml::TokenKind::kComment:
+      case xml::TokenKind::kEnd:
+        break;
+    }
+  }
+}
+
+}  // namespace tovrik::registries

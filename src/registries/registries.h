@@ -1,0 +1,182 @@
+// The registry declarations of a source: which package registries its Cargo, Maven, npm and NuGet configuration
+// files declare, as written, without resolving what a package manager would finally use.
+//
+//   TOVRIK_ASSIGN_OR_RETURN(auto c, registries::New({"directory", ""}, 0));
+//   c->SetErrorPolicy("continue");
+//   TOVRIK_RETURN_IF_ERROR(c->Add({path, size, read}));   // every selected file MatchPath accepts
+//   TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<registries::Report> r, c->Finish(ctx));
+//
+// Nothing is expanded, fetched or looked up. Names are kept only when they have a plain, qualified form, and every
+// location is reduced to an origin (scheme, host, port): user information, paths, queries and fragments never
+// reach the report, and the keys where tools keep credentials (npm authentication keys, Maven servers, NuGet
+// credentials, Cargo tokens) are passed over without being captured.
+//
+// Bounds: 64 files per ecosystem (the bytewise-smallest paths), a per-file byte cap of at most 262,144, 256
+// declarations per file and 1,024 per ecosystem; XML and TOML walks stop at depth 32 and 32,768 tokens. Anything
+// left out is counted under an omission reason and makes the report "partial".
+//
+// A Collector is used by one task at a time and holds no lock; the read functions run inside Finish.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "profile/report.h"
+#include "scanner/job.h"
+
+namespace tovrik::base {
+class Context;
+}
+
+namespace tovrik::registries {
+
+inline const base::Error kErrInvalidOptions = base::NewSentinel("invalid registry inventory options");
+inline const base::Error kErrInvalidCandidate = base::NewSentinel("invalid registry configuration candidate");
+inline const base::Error kErrFinished = base::NewSentinel("registry collector already finished");
+
+inline constexpr int64_t kMaxFileBytes = 262144;
+inline constexpr int64_t kConfigurationsPerEcosystem = 64;
+inline constexpr int64_t kDeclarationsPerConfiguration = 256;
+inline constexpr int64_t kDeclarationsPerEcosystem = 1024;
+
+using OmissionMap = std::map<std::string, int64_t>;
+
+// A sanitised identifier: status "qualified_identifier" (value kept), "unresolved" or "omitted".
+struct Label {
+  std::string status;
+  std::string value;
+};
+
+// A sanitised location: status "origin" (origin kept), "local_path", "unresolved", "unsupported" or "invalid".
+struct Endpoint {
+  std::string status;
+  std::string origin;
+};
+
+struct Declaration {
+  int64_t index = 0;
+  std::string section;
+  std::string operation;
+  std::string semantics;  // "declared" or "unsupported"
+  std::string applicability;
+  std::optional<Label> name;
+  std::optional<Label> scope;
+  std::optional<Label> pattern;
+  std::optional<Endpoint> endpoint;
+  std::optional<bool> disabled;
+};
+
+struct Configuration {
+  std::string path;
+  std::string ecosystem;
+  std::string status = "complete";
+  std::string syntax_status = "complete";
+  std::vector<std::string> ancestor_candidates;
+  int64_t observed_declarations = 0;
+  int64_t omitted_declarations = 0;
+  bool declaration_count_complete = true;
+  std::vector<Declaration> declarations;
+  OmissionMap omissions;
+
+  // Status "partial" and one more count of the reason.
+  void omit(std::string_view reason);
+  // Resets the file to one failure: no declarations, counts zeroed, the one reason.
+  void fail(std::string_view syntax_status, std::string_view reason);
+  // Numbers the declaration and keeps it unless 256 are already kept.
+  void add(Declaration d);
+  // Counts the labels and endpoint of `d` that do not qualify, then adds it.
+  void record(Declaration d);
+};
+
+struct Source {
+  std::string mode;  // "git" or "directory"
+  std::string tree;  // 40 lower-case hexadecimal digits in git mode
+  std::string consistency;
+};
+
+struct Scope {
+  int64_t max_file_bytes = kMaxFileBytes;
+};
+
+struct Coverage {
+  int64_t candidate_files = 0;
+  int64_t admitted_files = 0;
+  int64_t read_files = 0;
+  int64_t bytes_read = 0;
+  int64_t parsed_files = 0;
+  int64_t observed_declarations = 0;
+  int64_t retained_declarations = 0;
+  bool enumeration_complete = true;
+};
+
+struct Report : profile::Section {
+  std::string status = "complete";
+  std::string engine = "tovrik-registry-declarations";
+  std::string rule_version = "1.1.0";
+  Source source;
+  Scope scope;
+  Coverage coverage;
+  std::vector<Configuration> configurations;
+  OmissionMap omissions;
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+// The fixed list of supported configuration kinds, in report order.
+const std::vector<std::string>& supportedConfigurations();
+
+// The ecosystem of a registry configuration path ("cargo", "maven", "npm", "nuget"), or empty.
+std::string_view MatchPath(std::string_view path);
+// Whether a path may be read and reported: relative, clean, valid UTF-8, no backslash, control or format character.
+bool safePath(std::string_view path);
+// Whether the text holds an environment reference ("$" anywhere, or %NAME%).
+bool hasEnvironmentReference(std::string_view value);
+// kind: "name", "scope" or "pattern" (anything else reads as "name").
+Label label(std::string_view value, std::string_view kind);
+Endpoint endpoint(std::string_view value);
+// Whether `text`, from the first byte through the first "?>", is an XML declaration of the accepted form.
+bool isXMLDeclaration(std::string_view text);
+
+// Reads one file's bytes; refuses only a path MatchPath or safePath rejects.
+base::Result<Configuration> Parse(std::string_view path, std::string_view data);
+
+class Collector {
+ public:
+  // source.mode and source.tree set by the caller; cap 0 or >= 262,144 means 262,144.
+  static base::Result<std::unique_ptr<Collector>> New(Source source, int64_t max_file_bytes);
+
+  void SetErrorPolicy(std::string_view policy) { policy_ = std::string(policy); }
+  base::Error Add(scanner::Candidate candidate);
+  base::Error Omit(std::string_view reason);
+  base::Result<std::shared_ptr<Report>> Finish(const base::Context& ctx);
+  const std::vector<std::string>& ReadErrors() const { return read_errors_; }
+
+ private:
+  Collector() = default;
+  base::Result<std::shared_ptr<Report>> finishReads(const base::Context& ctx);
+
+  std::shared_ptr<Report> report_;
+  std::map<std::string, std::vector<scanner::Candidate>> pending_;
+  bool finished_ = false;
+  std::string policy_;
+  std::vector<std::string> read_errors_;
+};
+
+// Readers of one ecosystem; each fills a fresh configuration.
+void parseNPM(Configuration& c, std::string_view data);
+void parseMavenSettings(Configuration& c, std::string_view data);
+void parseXML(Configuration& c, std::string_view data);
+void parseCargoConfig(Configuration& c, std::string_view data);
+
+// The Cargo pre-scan: "" or "toml_depth_limit" / "toml_token_limit".
+std::string_view cargoTOMLLimit(std::string_view data);
+// npm's value decoding; nullopt when the text cannot be decoded.
+std::optional<std::string> npmValue(std::string_view text);
+
+}  // namespace tovrik::registries

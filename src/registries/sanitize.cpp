@@ -1,0 +1,468 @@
+// Which paths are registry configurations, which may be read, and how names and locations are reduced before they
+// reach the report.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/path.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "registries/registries.h"
+
+namespace tovrik::registries {
+namespace {
+
+bool IsNameByte(char c) { return base::IsAlnumASCII(c) || c == '.' || c == '_' || c == ' ' || c == '-'; }
+bool IsScopeByte(char c) {
+  return (c >= 'a' && c <= 'z') || base::IsDigitASCII(c) || c == '.' || c == '_' || c == '-';
+}
+bool IsPatternByte(char c) { return base::IsAlnumASCII(c) || c == '.' || c == '_' || c == '-'; }
+bool IsIdentStart(char c) { return base::IsAlphaASCII(c) || c == '_'; }
+bool IsIdentByte(char c) { return base::IsAlnumASCII(c) || c == '_'; }
+
+// A letter or digit, then at most 127 bytes of the class.
+template <typename Pred>
+bool PlainRun(std::string_view s, Pred more) {
+  if (s.empty() || s.size() > 128 || !base::IsAlnumASCII(s[0])) return false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (!more(s[i])) return false;
+  }
+  return true;
+}
+
+bool MatchName(std::string_view s) { return PlainRun(s, IsNameByte); }
+bool MatchScope(std::string_view s) {
+  if (s.size() < 2 || s.size() > 129 || s[0] != '@') return false;
+  const char first = s[1];
+  if (!((first >= 'a' && first <= 'z') || base::IsDigitASCII(first))) return false;
+  for (size_t i = 2; i < s.size(); ++i) {
+    if (!IsScopeByte(s[i])) return false;
+  }
+  return true;
+}
+bool MatchPattern(std::string_view s) {
+  if (s == "*") return true;
+  if (!s.empty() && s.back() == '*') s.remove_suffix(1);
+  return PlainRun(s, IsPatternByte);
+}
+
+bool MatchDNSLabel(std::string_view s) {
+  if (s.empty() || s.size() > 63 || !base::IsAlnumASCII(s.front()) || !base::IsAlnumASCII(s.back())) return false;
+  for (char c : s) {
+    if (!base::IsAlnumASCII(c) && c != '-') return false;
+  }
+  return true;
+}
+
+// ---- URL references ----
+
+bool IsUnreserved(char c) { return base::IsAlnumASCII(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool IsSubDelim(char c) {
+  switch (c) {
+    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+      return true;
+    default:
+      return false;
+  }
+}
+bool IsHex(char c) { return base::IsDigitASCII(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Every "%" begins a two-digit escape.
+bool ValidEscapes(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') continue;
+    if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) return false;
+    i += 2;
+  }
+  return true;
+}
+
+struct Reference {
+  std::string scheme;
+  bool has_authority = false;
+  std::string host;  // host as written, with brackets and without the port
+  std::optional<std::string> port;
+  bool opaque = false;
+};
+
+// RFC 3986 generic syntax. Paths, queries and fragments are taken leniently (any byte above space; escapes must
+// be well formed); the authority strictly.
+std::optional<Reference> ParseReference(std::string_view v) {
+  Reference r;
+  // Scheme: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":".
+  size_t colon = std::string_view::npos;
+  if (!v.empty() && base::IsAlphaASCII(v[0])) {
+    size_t i = 1;
+    while (i < v.size() && (base::IsAlnumASCII(v[i]) || v[i] == '+' || v[i] == '-' || v[i] == '.')) ++i;
+    if (i < v.size() && v[i] == ':') colon = i;
+  }
+  std::string_view rest = v;
+  if (colon != std::string_view::npos) {
+    r.scheme = std::string(v.substr(0, colon));
+    rest = v.substr(colon + 1);
+  }
+  // Fragment and query.
+  const size_t hash = rest.find('#');
+  if (hash != std::string_view::npos) {
+    if (!ValidEscapes(rest.substr(hash + 1))) return std::nullopt;
+    rest = rest.substr(0, hash);
+  }
+  const size_t query = rest.find('?');
+  if (query != std::string_view::npos) {
+    if (!ValidEscapes(rest.substr(query + 1))) return std::nullopt;
+    rest = rest.substr(0, query);
+  }
+  std::string_view path = rest;
+  if (base::HasPrefix(rest, "//")) {
+    r.has_authority = true;
+    const size_t slash = rest.find('/', 2);
+    std::string_view authority = rest.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2);
+    path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    const size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+      if (!ValidEscapes(authority.substr(0, at))) return std::nullopt;
+      authority = authority.substr(at + 1);
+    }
+    std::string_view hostport = authority;
+    if (base::HasPrefix(hostport, "[")) {
+      const size_t close = hostport.find(']');
+      if (close == std::string_view::npos) return std::nullopt;
+      r.host = std::string(hostport.substr(0, close + 1));
+      std::string_view after = hostport.substr(close + 1);
+      if (!after.empty()) {
+        if (after[0] != ':') return std::nullopt;
+        r.port = std::string(after.substr(1));
+      }
+      const std::string_view inner = hostport.substr(1, close - 1);
+      for (char c : inner) {
+        if (!IsUnreserved(c) && !IsSubDelim(c) && c != ':' && c != '%') return std::nullopt;
+      }
+    } else {
+      const size_t pc = hostport.find(':');
+      std::string_view host = hostport.substr(0, pc);
+      if (pc != std::string_view::npos) r.port = std::string(hostport.substr(pc + 1));
+      for (char c : host) {
+        if (!IsUnreserved(c) && !IsSubDelim(c) && c != '%') return std::nullopt;
+      }
+      if (!ValidEscapes(host)) return std::nullopt;
+      r.host = std::string(host);
+    }
+    if (r.port) {
+      for (char c : *r.port) {
+        if (!base::IsDigitASCII(c)) return std::nullopt;
+      }
+    }
+  } else if (!r.scheme.empty()) {
+    r.opaque = !path.empty() && path[0] != '/';
+  } else {
+    // A relative reference: its first segment may not hold a colon.
+    const std::string_view first = path.substr(0, path.find('/'));
+    if (first.find(':') != std::string_view::npos) return std::nullopt;
+  }
+  if (!ValidEscapes(path)) return std::nullopt;
+  return r;
+}
+
+std::optional<std::array<uint8_t, 4>> ParseIPv4(std::string_view s) {
+  std::array<uint8_t, 4> out{};
+  size_t part = 0, i = 0;
+  while (part < 4) {
+    const size_t start = i;
+    unsigned value = 0;
+    while (i < s.size() && base::IsDigitASCII(s[i]) && i - start < 3) value = value * 10 + unsigned(s[i++] - '0');
+    const size_t len = i - start;
+    if (len == 0 || value > 255 || (len > 1 && s[start] == '0')) return std::nullopt;
+    out[part++] = static_cast<uint8_t>(value);
+    if (part < 4) {
+      if (i >= s.size() || s[i] != '.') return std::nullopt;
+      ++i;
+    }
+  }
+  if (i != s.size()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::array<uint16_t, 8>> ParseIPv6(std::string_view s) {
+  std::array<uint16_t, 8> groups{};
+  int count = 0, gap = -1;
+  size_t i = 0;
+  if (base::HasPrefix(s, "::")) {
+    gap = 0;
+    i = 2;
+    if (i == s.size()) return groups;
+  } else if (base::HasPrefix(s, ":")) {
+    return std::nullopt;
+  }
+  while (i < s.size()) {
+    if (count == 8) return std::nullopt;
+    size_t j = i;
+    unsigned value = 0;
+    while (j < s.size() && IsHex(s[j]) && j - i < 4) {
+      const char c = s[j];
+      value = value * 16 + unsigned(base::IsDigitASCII(c) ? c - '0' : (base::ToLowerASCII(c) - 'a' + 10));
+      ++j;
+    }
+    if (j < s.size() && s[j] == '.') {
+      // An IPv4 tail takes the last two groups.
+      if (count > 6) return std::nullopt;
+      auto v4 = ParseIPv4(s.substr(i));
+      if (!v4) return std::nullopt;
+      groups[count++] = static_cast<uint16_t>((*v4)[0] << 8 | (*v4)[1]);
+      groups[count++] = static_cast<uint16_t>((*v4)[2] << 8 | (*v4)[3]);
+      i = s.size();
+      break;
+    }
+    if (j == i) return std::nullopt;
+    groups[count++] = static_cast<uint16_t>(value);
+    i = j;
+    if (i == s.size()) break;
+    if (s[i] != ':') return std::nullopt;
+    ++i;
+    if (i < s.size() && s[i] == ':') {
+      if (gap >= 0) return std::nullopt;
+      gap = count;
+      ++i;
+      if (i == s.size()) break;
+    } else if (i == s.size()) {
+      return std::nullopt;  // a trailing single colon
+    }
+  }
+  if (gap < 0) {
+    if (count != 8) return std::nullopt;
+    return groups;
+  }
+  if (count == 8) return std::nullopt;  // "::" must stand for at least one group
+  std::array<uint16_t, 8> out{};
+  const int tail = count - gap;
+  for (int k = 0; k < gap; ++k) out[k] = groups[k];
+  for (int k = 0; k < tail; ++k) out[8 - tail + k] = groups[gap + k];
+  return out;
+}
+
+std::string IPv4Text(const std::array<uint8_t, 4>& a) {
+  return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
+// RFC 5952: lower-case groups without leading zeros, the longest run of two or more zero groups (the first on a
+// tie) as "::", and an IPv4-mapped address with its last 32 bits in dotted form.
+std::string IPv6Text(const std::array<uint16_t, 8>& g) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto group = [](uint16_t v) {
+    std::string s;
+    bool started = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const int d = (v >> shift) & 0xF;
+      if (d != 0 || started || shift == 0) {
+        s += kHex[d];
+        started = true;
+      }
+    }
+    return s;
+  };
+  const bool mapped = g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0 && g[4] == 0 && g[5] == 0xFFFF;
+  if (mapped) {
+    return "::ffff:" + IPv4Text({uint8_t(g[6] >> 8), uint8_t(g[6] & 0xFF), uint8_t(g[7] >> 8), uint8_t(g[7] & 0xFF)});
+  }
+  int best = -1, best_len = 0;
+  for (int i = 0; i < 8;) {
+    if (g[i] != 0) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && g[j] == 0) ++j;
+    if (j - i > best_len) {
+      best = i;
+      best_len = j - i;
+    }
+    i = j;
+  }
+  if (best_len < 2) best = -1;
+  std::string out;
+  for (int i = 0; i < 8; ++i) {
+    if (i == best) {
+      out += "::";
+      i += best_len - 1;
+      continue;
+    }
+    if (!out.empty() && out.back() != ':') out += ':';
+    out += group(g[i]);
+  }
+  return out;
+}
+
+Endpoint Status(std::string_view status) { return Endpoint{std::string(status), ""}; }
+
+bool IsLocalPath(std::string_view v) {
+  if (base::HasPrefix(v, "\\\\")) return true;
+  if (base::HasPrefix(v, "/") && !base::HasPrefix(v, "//")) return true;
+  if (base::HasPrefix(v, "./") || base::HasPrefix(v, "../")) return true;
+  return v.size() > 2 && v[1] == ':' && (v[2] == '\\' || v[2] == '/');
+}
+
+}  // namespace
+
+const std::vector<std::string>& supportedConfigurations() {
+  static const std::vector<std::string> kinds = {
+      "cargo_dot_cargo_config_basename_exact", "cargo_dot_cargo_config_toml_basename_exact",
+      "maven_settings_xml_basename_exact", "nuget_config_basename_case_insensitive", "npmrc_basename_exact"};
+  return kinds;
+}
+
+std::string_view MatchPath(std::string_view path) {
+  const std::string_view base = base::path::Base(path);
+  if (base::unicode::EqualFold(base, "nuget.config")) return "nuget";
+  if (base == ".npmrc") return "npm";
+  if (base == "settings.xml") return "maven";
+  if (base == "config" || base == "config.toml") {
+    const std::string dir = base::path::Dir(path);
+    if (base::path::Base(dir) == ".cargo") return "cargo";
+  }
+  return "";
+}
+
+bool safePath(std::string_view path) {
+  if (path.empty() || path.size() > 4096 || !base::utf8::Valid(path)) return false;
+  if (path[0] == '/' || base::path::Clean(path) != path) return false;
+  if (path == ".." || base::HasPrefix(path, "../")) return false;
+  if (path.find('\\') != std::string_view::npos) return false;
+  for (size_t i = 0; i < path.size();) {
+    const base::utf8::Decoded d = base::utf8::DecodeRune(path.substr(i));
+    const base::utf8::Rune r = d.rune;
+    if (r <= 0x1F || (r >= 0x7F && r <= 0x9F) || base::unicode::IsFormat(r)) return false;
+    i += static_cast<size_t>(d.width);
+  }
+  return true;
+}
+
+bool hasEnvironmentReference(std::string_view v) {
+  if (v.find('$') != std::string_view::npos) return true;
+  // %NAME%: each "%" may open a reference; a name run is scanned once, so the test is linear.
+  size_t i = v.find('%');
+  while (i != std::string_view::npos && i + 1 < v.size()) {
+    size_t j = i + 1;
+    if (IsIdentStart(v[j])) {
+      while (j < v.size() && IsIdentByte(v[j])) ++j;
+      if (j < v.size() && v[j] == '%') return true;
+    }
+    i = v.find('%', j > i + 1 ? j : i + 1);
+  }
+  return false;
+}
+
+Label label(std::string_view value, std::string_view kind) {
+  if (hasEnvironmentReference(value)) return Label{"unresolved", ""};
+  bool ok = false;
+  if (value.size() <= 130) {
+    if (kind == "scope") {
+      ok = MatchScope(value);
+    } else if (kind == "pattern") {
+      ok = MatchPattern(value);
+    } else {
+      ok = MatchName(value);
+    }
+  }
+  if (!ok) return Label{"omitted", ""};
+  return Label{"qualified_identifier", std::string(value)};
+}
+
+Endpoint endpoint(std::string_view v) {
+  if (v.empty() || v.size() > 8192 || !base::utf8::Valid(v)) return Status("invalid");
+  if (hasEnvironmentReference(v)) return Status("unresolved");
+  for (unsigned char c : v) {
+    if (c <= 32 || c == 127) return Status("invalid");
+  }
+  if (IsLocalPath(v)) return Status("local_path");
+  std::optional<Reference> ref = ParseReference(v);
+  if (!ref) return Status("invalid");
+  const bool backslash = v.find('\\') != std::string_view::npos;
+  if (ref->scheme.empty() && !ref->has_authority && v.find(':') == std::string_view::npos && !backslash) {
+    return Status("local_path");
+  }
+  const std::string scheme = base::ToLowerASCII(ref->scheme);
+  if (scheme != "http" && scheme != "https") return Status("unsupported");
+  if (ref->opaque || !ref->has_authority || ref->host.empty() || ref->host.find('%') != std::string::npos ||
+      backslash) {
+    return Status("invalid");
+  }
+  std::string host_name = ref->host;
+  const bool bracketed = base::HasPrefix(host_name, "[");
+  if (bracketed) host_name = host_name.substr(1, host_name.size() - 2);
+  if (host_name.empty() || host_name.size() > 253) return Status("invalid");
+  if (ref->port && ref->port->empty()) return Status("invalid");  // "host:" with no port
+  std::string port;
+  if (ref->port) {
+    size_t k = 0;
+    while (k + 1 < ref->port->size() && (*ref->port)[k] == '0') ++k;
+    const std::string digits = ref->port->substr(k);
+    if (digits.size() > 5) return Status("invalid");
+    const int value = std::stoi(digits);
+    if (value < 1 || value > 65535) return Status("invalid");
+    port = std::to_string(value);
+  }
+  std::string host;
+  if (auto v4 = bracketed ? std::nullopt : ParseIPv4(host_name)) {
+    host = IPv4Text(*v4);
+  } else if (auto v6 = ParseIPv6(host_name)) {
+    host = "[" + IPv6Text(*v6) + "]";
+  } else {
+    if (bracketed) return Status("invalid");
+    if (host_name.find_first_of(":[]") != std::string::npos) return Status("invalid");
+    std::string_view name = host_name;
+    if (base::HasSuffix(name, ".")) name.remove_suffix(1);
+    if (name.empty()) return Status("invalid");
+    bool all_digits = true;
+    for (std::string_view part : base::Split(name, ".")) {
+      if (!MatchDNSLabel(part)) return Status("invalid");
+      for (char c : part) all_digits = all_digits && base::IsDigitASCII(c);
+    }
+    if (all_digits) return Status("invalid");
+    host = base::ToLowerASCII(host_name);
+  }
+  std::string origin = scheme + "://" + host;
+  if (!port.empty()) origin += ":" + port;
+  return Endpoint{"origin", origin};
+}
+
+bool isXMLDeclaration(std::string_view t) {
+  size_t i = 0;
+  auto lit = [&](std::string_view s) {
+    if (t.substr(i, s.size()) != s) return false;
+    i += s.size();
+    return true;
+  };
+  auto space = [&] {
+    const size_t from = i;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
+    return i > from;
+  };
+  // name WS* "=" WS* quoted value, where `value` tests the text between the quotes.
+  auto attribute = [&](std::string_view name, auto value) {
+    if (!lit(name)) return false;
+    space();
+    if (!lit("=")) return false;
+    space();
+    if (i >= t.size() || (t[i] != '"' && t[i] != '\'')) return false;
+    const char q = t[i++];
+    const size_t close = t.find(q, i);
+    if (close == std::string_view::npos || !value(t.substr(i, close - i))) return false;
+    i = close + 1;
+    return true;
+  };
+  if (!lit("<?xml") || !space()) return false;
+  if (!attribute("version", [](std::string_view v) { return v == "1.0"; })) return false;
+  auto try_optional = [&](std::string_view name, auto value) {
+    const size_t save = i;
+    if (space() && attribute(name, value)) return;
+    i = save;
+  };
+  try_optional("encoding", [](std::string_view v) { return base::EqualFoldASCII(v, "utf-8"); });
+  try_optional("standalone", [](std::string_view v) { return v == "yes" || v == "no"; });
+  space();
+  return lit("?>") && i == t.size();
+}
+
+}  // namespace tovrik::registries
