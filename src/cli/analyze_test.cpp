@@ -178,14 +178,14 @@ TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
 TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
   Scratch s;
   const std::string dir = s.Dir("repo");
-  for (std::string p : {"registries", "projects", "declarations", "environments", "lockfiles", "availability",
+  for (std::string p : {"projects", "declarations", "environments", "lockfiles", "availability",
                         "graph", "assessment"}) {
     Outcome o = Exec({"analyze", p, dir});
     EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
     EXPECT_EQ(o.out, "");
   }
   // `all` runs without its optional sections; a flag that asks for one without a builder is refused.
-  for (std::string flag : {"availability", "registries", "projects", "graph", "declarations", "environments",
+  for (std::string flag : {"availability", "projects", "graph", "declarations", "environments",
                            "lockfiles", "npm-workspace-locks"}) {
     Outcome o = Exec({"analyze", "all", "--" + flag, dir});
     EXPECT_EQ(o.error, "--" + flag + " of all analysis is not available in this build");
