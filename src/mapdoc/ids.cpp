@@ -1,0 +1,103 @@
+// Constructors, content-derived ids and the path normaliser.
+#include <algorithm>
+#include <string>
+
+#include "base/hash.h"
+#include "base/path.h"
+#include "base/utf8.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapdoc {
+namespace {
+
+// The text as the JSON writer would carry it: each byte that is not part of valid UTF-8 becomes U+FFFD.
+std::string_view ValidText(std::string_view s, std::string* buf) {
+  if (base::utf8::Valid(s)) return s;
+  *buf = base::utf8::ReplaceInvalid(s);
+  return *buf;
+}
+
+void Feed(base::Sha256& h, std::string_view element) {
+  std::string buf;
+  std::string_view text = ValidText(element, &buf);
+  std::string len = std::to_string(text.size());
+  len.push_back(':');
+  h.Update(len);
+  h.Update(text);
+}
+
+}  // namespace
+
+Document New() {
+  Document d;
+  d.schema_version = std::string(kSchemaVersion);
+  d.kind = std::string(kDocumentKind);
+  d.status = "unknown";
+  d.source.mode = "directory";
+  return d;
+}
+
+Node NewNode(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator) {
+  Node n;
+  n.id = NodeID(kind, paths, discriminator);
+  n.kind = std::string(kind);
+  n.paths = paths;
+  n.discriminator = std::string(discriminator);
+  n.coverage.status = "unknown";
+  return n;
+}
+
+Edge NewEdge(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator) {
+  Edge e;
+  e.id = EdgeID(type, from, to, discriminator);
+  e.type = std::string(type);
+  e.from = std::string(from);
+  e.to = std::string(to);
+  e.discriminator = std::string(discriminator);
+  e.coverage.status = "unknown";
+  return e;
+}
+
+std::string stableID(std::string_view prefix, const std::vector<std::string_view>& parts) {
+  base::Sha256 h;
+  Feed(h, prefix);
+  for (std::string_view p : parts) Feed(h, p);
+  base::Sha256Digest d = h.Finish();
+  std::string buf;
+  std::string out(ValidText(prefix, &buf));
+  out.push_back(':');
+  out += base::Hex(std::string_view(reinterpret_cast<const char*>(d.data()), 16));
+  return out;
+}
+
+std::string NodeID(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator) {
+  // Paths are made valid text before they are cleaned and sorted, so that the order and the duplicates are those
+  // the paths have once they have been through JSON.
+  std::vector<std::string> clean;
+  clean.reserve(paths.size());
+  std::string buf;
+  for (const std::string& p : paths) clean.push_back(normalizePath(ValidText(p, &buf)));
+  std::sort(clean.begin(), clean.end());
+  clean.erase(std::unique(clean.begin(), clean.end()), clean.end());
+  std::vector<std::string_view> parts(clean.begin(), clean.end());
+  parts.push_back(discriminator);
+  return stableID(kind, parts);
+}
+
+std::string EdgeID(std::string_view type, std::string_view from, std::string_view to,
+                   std::string_view discriminator) {
+  std::string prefix = "edge-";
+  prefix += type;
+  return stableID(prefix, {from, to, discriminator});
+}
+
+std::string normalizePath(std::string_view path) {
+  if (path.empty() || path == ".") return ".";
+  if (path.find('\\') == std::string_view::npos) return base::path::Clean(path);
+  std::string slashed(path);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  if (slashed == ".") return ".";
+  return base::path::Clean(slashed);
+}
+
+}  // namespace tovrik::mapdoc

@@ -1,0 +1,242 @@
+// The canonical form: a deep copy with valid text, clean paths, sorted lists and verified ids, then validated.
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include "base/quote.h"
+#include "json/writer.h"
+#include "base/utf8.h"
+#include "mapdoc/internal.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapdoc {
+namespace {
+
+using internal::Invalid;
+
+template <typename T>
+std::string FullJSON(const T& v) {
+  json::Writer w(json::Style::kCompact);
+  WriteJson(w, v);
+  base::Result<std::string> text = w.Text();
+  return text.ok() ? std::move(text).value() : std::string();
+}
+
+// Text as it comes back from JSON: each byte that is not part of valid UTF-8 becomes U+FFFD.
+void Text(std::string& s) {
+  if (!base::utf8::Valid(s)) s = base::utf8::ReplaceInvalid(s);
+}
+
+void Texts(std::vector<std::string>& list) {
+  for (std::string& s : list) Text(s);
+}
+
+// Keys that become equal once made valid keep the value of the last key in byte order, as a JSON round trip
+// (keys written in byte order, the last repeated member winning) gives.
+void Texts(Properties& props) {
+  bool clean = true;
+  for (auto& [k, v] : props) {
+    clean = clean && base::utf8::Valid(k);
+    Text(v);
+  }
+  if (clean) return;
+  Properties out;
+  for (auto& [k, v] : props) {
+    std::string key = k;
+    Text(key);
+    out.insert_or_assign(std::move(key), std::move(v));
+  }
+  props = std::move(out);
+}
+
+void Texts(Coverage& c) {
+  Text(c.status);
+  Texts(c.reasons);
+}
+
+void Texts(std::optional<Producer>& p) {
+  if (!p) return;
+  Text(p->id);
+  Text(p->version);
+}
+
+void Texts(std::vector<Evidence>& list) {
+  for (Evidence& e : list) {
+    Text(e.basis);
+    Text(e.path);
+    Text(e.source_kind);
+    Texts(e.rule);
+    Texts(e.provider);
+  }
+}
+
+void Texts(Document& d) {
+  Text(d.schema_version);
+  Text(d.kind);
+  Text(d.status);
+  Source& s = d.source;
+  for (std::string* t : {&s.mode, &s.revision, &s.commit, &s.tree}) Text(*t);
+  if (s.digest) {
+    for (std::string* t : {&s.digest->algorithm, &s.digest->scope, &s.digest->normalization, &s.digest->value}) {
+      Text(*t);
+    }
+  }
+  for (QuestionCoverage& q : d.coverage) {
+    Text(q.question);
+    Text(q.scope);
+    Texts(q.coverage);
+  }
+  for (CoverageLedgerEntry& e : d.coverage_ledger) {
+    for (std::string* t : {&e.tool, &e.report_kind, &e.scope, &e.binding, &e.state, &e.reason}) Text(*t);
+    Texts(e.covered_files);
+  }
+  for (AnalyzerCoverageEntry& e : d.analyzer_coverage) {
+    for (std::string* t : {&e.component_id, &e.language, &e.language_basis, &e.tool, &e.descriptor_version,
+                           &e.descriptor_source, &e.not_covered, &e.reason}) {
+      Text(*t);
+    }
+    Texts(e.covered_files);
+  }
+  for (AnalyzerBlindSpot& b : d.analyzer_blind_spots) Text(b.reason);
+  for (Node& n : d.nodes) {
+    for (std::string* t : {&n.id, &n.kind, &n.name, &n.discriminator}) Text(*t);
+    Texts(n.paths);
+    Texts(n.coverage);
+    Texts(n.evidence);
+    Texts(n.properties);
+    for (Fact& f : n.facts) {
+      for (std::string* t : {&f.kind, &f.name, &f.value, &f.state, &f.condition}) Text(*t);
+      Texts(f.properties);
+      Texts(f.coverage);
+      Texts(f.evidence);
+    }
+  }
+  for (Edge& e : d.edges) {
+    for (std::string* t : {&e.id, &e.type, &e.from, &e.to, &e.discriminator}) Text(*t);
+    Texts(e.coverage);
+    Texts(e.evidence);
+    Texts(e.properties);
+  }
+}
+
+void SortUnique(std::vector<std::string>& list) {
+  if (!std::is_sorted(list.begin(), list.end())) std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+void normalizeCoverage(Coverage& c) { SortUnique(c.reasons); }
+
+// Sorts by a text key per item; ties (which only equal keys can make) keep their incoming order.
+template <typename T, typename KeyFn>
+void SortByKey(std::vector<T>& list, KeyFn key) {
+  if (list.size() < 2) return;
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(key(list[i]), i);
+  bool sorted = std::is_sorted(keys.begin(), keys.end());
+  if (sorted) return;
+  std::sort(keys.begin(), keys.end());
+  std::vector<T> out;
+  out.reserve(list.size());
+  for (auto& [k, i] : keys) out.push_back(std::move(list[i]));
+  list = std::move(out);
+}
+
+// Sorts by a text key; items with equal keys are ordered by their complete JSON text, so that the result never
+// depends on the order the producers added them in.
+template <typename T, typename KeyFn>
+void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
+  if (list.size() < 2) return;
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(key(list[i]), i);
+  auto lessKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(keys.begin(), keys.end(), lessKey);
+  std::vector<T> out;
+  out.reserve(list.size());
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i + 1;
+    while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+    if (j - i > 1) {
+      std::vector<std::pair<std::string, size_t>> tie;
+      for (size_t k = i; k < j; ++k) tie.emplace_back(FullJSON(list[keys[k].second]), keys[k].second);
+      std::stable_sort(tie.begin(), tie.end(), lessKey);
+      for (auto& [text, idx] : tie) out.push_back(std::move(list[idx]));
+    } else {
+      out.push_back(std::move(list[keys[i].second]));
+    }
+    i = j;
+  }
+  list = std::move(out);
+}
+
+std::string Join(std::initializer_list<std::string_view> fields) {
+  std::string key;
+  bool first = true;
+  for (std::string_view f : fields) {
+    if (!first) key.push_back('\0');
+    key += f;
+    first = false;
+  }
+  return key;
+}
+
+std::string evidenceKey(const Evidence& e) { return CompactJSON(e); }
+std::string factKey(const Fact& f) { return CompactJSON(f); }
+
+void normalizeEvidence(std::vector<Evidence>& list) {
+  for (Evidence& e : list) e.path = normalizePath(e.path);
+  SortByKey(list, evidenceKey);
+}
+
+base::Error NormalizeInPlace(Document& d) {
+  Texts(d);
+  for (AnalyzerCoverageEntry& e : d.analyzer_coverage) SortUnique(e.covered_files);
+  for (CoverageLedgerEntry& e : d.coverage_ledger) SortUnique(e.covered_files);
+  for (QuestionCoverage& q : d.coverage) normalizeCoverage(q.coverage);
+  for (Node& n : d.nodes) {
+    for (std::string& p : n.paths) p = normalizePath(p);
+    SortUnique(n.paths);
+    normalizeCoverage(n.coverage);
+    normalizeEvidence(n.evidence);
+    for (Fact& f : n.facts) {
+      normalizeCoverage(f.coverage);
+      normalizeEvidence(f.evidence);
+    }
+    SortByKey(n.facts, factKey);
+    std::string id = NodeID(n.kind, n.paths, n.discriminator);
+    if (!n.id.empty() && n.id != id) return Invalid("node " + base::Quote(n.id) + " has noncanonical id");
+    n.id = std::move(id);
+  }
+  for (Edge& e : d.edges) {
+    normalizeCoverage(e.coverage);
+    normalizeEvidence(e.evidence);
+    std::string id = EdgeID(e.type, e.from, e.to, e.discriminator);
+    if (!e.id.empty() && e.id != id) return Invalid("edge " + base::Quote(e.id) + " has noncanonical id");
+    e.id = std::move(id);
+  }
+  SortByKeyThenContent(d.coverage, [](const QuestionCoverage& q) { return Join({q.question, q.scope}); });
+  SortByKeyThenContent(d.coverage_ledger, [](const CoverageLedgerEntry& e) {
+    return Join({e.tool, e.report_kind, e.scope, e.binding, e.state});
+  });
+  SortByKeyThenContent(d.analyzer_coverage, [](const AnalyzerCoverageEntry& e) {
+    return Join({e.component_id, e.language, e.tool});
+  });
+  SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return b.reason; });
+  SortByKeyThenContent(d.nodes, [](const Node& n) { return n.id; });
+  SortByKeyThenContent(d.edges, [](const Edge& e) { return e.id; });
+  return Validate(d);
+}
+
+}  // namespace
+
+base::Result<Document> Normalize(Document&& doc) {
+  Document d = std::move(doc);
+  if (base::Error err = NormalizeInPlace(d)) return err;
+  return d;
+}
+
+base::Result<Document> Normalize(const Document& doc) { return Normalize(Document(doc)); }
+
+}  // namespace tovrik::mapdoc

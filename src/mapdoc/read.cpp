@@ -1,0 +1,381 @@
+// The strict reader of saved maps. It streams tokens straight into the typed records: no generic tree is built,
+// and since every member must be declared and of its declared type, nothing nests deeper than the records do.
+#include <string>
+
+#include "base/quote.h"
+#include "base/strings.h"
+#include "json/fold.h"
+#include "json/tokenizer.h"
+#include "mapdoc/internal.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapdoc {
+namespace {
+
+using internal::Invalid;
+using json::Token;
+using json::TokenKind;
+
+constexpr std::string_view kDocumentFields[] = {"schema_version",  "kind",
+                                                "status",          "source",
+                                                "coverage",        "coverage_ledger",
+                                                "analyzer_coverage", "analyzer_blind_spots",
+                                                "nodes",           "edges"};
+constexpr std::string_view kSourceFields[] = {"mode", "revision", "commit", "tree", "digest"};
+constexpr std::string_view kDigestFields[] = {"algorithm", "scope", "normalization", "value"};
+constexpr std::string_view kCoverageFields[] = {"status", "reasons"};
+constexpr std::string_view kQuestionFields[] = {"question", "scope", "status", "reasons"};
+constexpr std::string_view kLedgerFields[] = {"tool", "report_kind",   "scope", "binding",
+                                              "ran",  "covered_files", "state", "reason"};
+constexpr std::string_view kAnalyzerFields[] = {"component_id",       "language",          "language_basis",
+                                                "tool",               "descriptor_version", "descriptor_source",
+                                                "expected_applicable", "ran",              "covered_files",
+                                                "not_covered",        "reason"};
+constexpr std::string_view kBlindSpotFields[] = {"reason", "entries"};
+constexpr std::string_view kSpanFields[] = {"start_line", "start_column", "end_line", "end_column"};
+constexpr std::string_view kProducerFields[] = {"id", "version"};
+constexpr std::string_view kEvidenceFields[] = {"basis", "path", "span", "source_kind", "rule", "provider"};
+constexpr std::string_view kFactFields[] = {"kind",       "name",     "value",   "state",
+                                            "condition",  "properties", "coverage", "evidence"};
+constexpr std::string_view kNodeFields[] = {"id",       "kind",     "name",       "paths", "discriminator",
+                                            "coverage", "evidence", "properties", "facts"};
+constexpr std::string_view kEdgeFields[] = {"id",       "type",     "from",      "to",
+                                            "discriminator", "coverage", "evidence", "properties"};
+
+json::Options ReaderOptions() {
+  json::Options o;
+  o.duplicates = json::Duplicates::kLastWins;
+  o.invalid_utf8 = json::InvalidText::kReplace;
+  o.lone_surrogates = json::InvalidText::kReplace;
+  o.trailing = json::Trailing::kRefuse;
+  return o;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : tok_(text, ReaderOptions()) {}
+
+  base::Error ReadDocument(Document& d) {
+    base::Result<Token> t = tok_.PeekValue();
+    if (!t.ok()) return t.error();
+    if (t->kind != TokenKind::kBeginObject && t->kind != TokenKind::kNull) {
+      return base::NewError("a map document is a JSON object, not " + Found(*t));
+    }
+    return Read(d);
+  }
+
+  // ensureEOF: only white space may follow the document.
+  base::Error EnsureEOF() {
+    base::Result<Token> t = tok_.Next();
+    if (!t.ok() || t->kind != TokenKind::kEnd) return Invalid("trailing JSON value");
+    return base::Error();
+  }
+
+ private:
+  static std::string Found(const Token& t) {
+    return std::string(json::TokenKindName(t.kind)) + " at offset " + std::to_string(t.begin);
+  }
+
+  base::Error TypeError(std::string_view want, const Token& t) {
+    return base::NewError("member " + base::Quote(member_) + " takes " + std::string(want) + ", not " + Found(t));
+  }
+
+  // Reads an object whose members bind to `fields` (exactly, or else without regard to letter case); `member` reads
+  // the value of the field with the given index. null leaves the record as it is (empty).
+  template <size_t N, typename F>
+  base::Error Object(const std::string_view (&fields)[N], F member) {
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
+    if (t.kind == TokenKind::kNull) return base::Error();
+    if (t.kind != TokenKind::kBeginObject) return TypeError("an object", t);
+    for (;;) {
+      TOVRIK_ASSIGN_OR_RETURN(Token name, tok_.Next());
+      if (name.kind == TokenKind::kEndObject) return base::Error();
+      size_t index = json::BindName(name.text, std::span<const std::string_view>(fields, N));
+      if (index == json::kNoField) {
+        return base::NewError("unknown member " + base::Quote(name.text) + " at offset " +
+                              std::to_string(name.begin));
+      }
+      member_ = fields[index];
+      TOVRIK_RETURN_IF_ERROR(member(index));
+    }
+  }
+
+  base::Error String(std::string& out) {
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
+    if (t.kind == TokenKind::kString) {
+      out.assign(t.text);
+    } else if (t.kind == TokenKind::kNull) {
+      out.clear();
+    } else {
+      return TypeError("a string", t);
+    }
+    return base::Error();
+  }
+
+  base::Error Bool(bool& out) {
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
+    if (t.kind == TokenKind::kTrue || t.kind == TokenKind::kFalse) {
+      out = t.kind == TokenKind::kTrue;
+    } else if (t.kind == TokenKind::kNull) {
+      out = false;
+    } else {
+      return TypeError("a boolean", t);
+    }
+    return base::Error();
+  }
+
+  base::Error Int(int64_t& out) {
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
+    if (t.kind == TokenKind::kNull) {
+      out = 0;
+      return base::Error();
+    }
+    if (t.kind != TokenKind::kNumber) return TypeError("an integer", t);
+    int64_t v = 0;
+    if (t.text.find_first_of(".eE") != std::string_view::npos || !base::ParseInt64(t.text, &v)) {
+      return base::NewError("member " + base::Quote(member_) + " takes a whole number within the 64-bit range, not " +
+                            std::string(t.text) + " at offset " + std::to_string(t.begin));
+    }
+    out = v;
+    return base::Error();
+  }
+
+  // A list: null gives an empty one; each element is read into a fresh item.
+  template <typename T, typename F>
+  base::Error List(std::vector<T>& out, F item) {
+    out.clear();
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
+    if (t.kind == TokenKind::kNull) return base::Error();
+    if (t.kind != TokenKind::kBeginArray) return TypeError("a list", t);
+    std::string_view member = member_;
+    for (;;) {
+      TOVRIK_ASSIGN_OR_RETURN(Token next, tok_.Peek());
+      if (next.kind == TokenKind::kEndArray) {
+        (void)tok_.Next();
+        return base::Error();
+      }
+      out.emplace_back();
+      member_ = member;
+      TOVRIK_RETURN_IF_ERROR(item(out.back()));
+    }
+  }
+
+  base::Error Strings(std::vector<std::string>& out) {
+    return List(out, [this](std::string& s) { return String(s); });
+  }
+
+  // A property map: any member names; string values (null reads as the empty string); a repeated name keeps its
+  // last value.
+  base::Error Props(Properties& out) {
+    out.clear();
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
+    if (t.kind == TokenKind::kNull) return base::Error();
+    if (t.kind != TokenKind::kBeginObject) return TypeError("an object of strings", t);
+    for (;;) {
+      TOVRIK_ASSIGN_OR_RETURN(Token name, tok_.Next());
+      if (name.kind == TokenKind::kEndObject) return base::Error();
+      std::string key(name.text);
+      TOVRIK_ASSIGN_OR_RETURN(Token value, tok_.Next());
+      if (value.kind == TokenKind::kString) {
+        out.insert_or_assign(std::move(key), std::string(value.text));
+      } else if (value.kind == TokenKind::kNull) {
+        out.insert_or_assign(std::move(key), std::string());
+      } else {
+        return TypeError("an object of strings", value);
+      }
+    }
+  }
+
+  // An optional record: null leaves it absent.
+  template <typename T>
+  base::Error Optional(std::optional<T>& out) {
+    out.reset();
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Peek());
+    if (t.kind == TokenKind::kNull) {
+      (void)tok_.Next();
+      return base::Error();
+    }
+    out.emplace();
+    return Read(*out);
+  }
+
+  // A repeated member replaces the earlier value whole: every record is read into a fresh value.
+  template <typename T>
+  base::Error Fresh(T& out) {
+    out = T();
+    return Read(out);
+  }
+
+  base::Error Read(Digest& d) {
+    return Object(kDigestFields, [&](size_t i) {
+      std::string* f[] = {&d.algorithm, &d.scope, &d.normalization, &d.value};
+      return String(*f[i]);
+    });
+  }
+
+  base::Error Read(Source& s) {
+    return Object(kSourceFields, [&](size_t i) {
+      if (i == 4) return Optional(s.digest);
+      std::string* f[] = {&s.mode, &s.revision, &s.commit, &s.tree};
+      return String(*f[i]);
+    });
+  }
+
+  base::Error Read(Coverage& c) {
+    return Object(kCoverageFields, [&](size_t i) { return i == 0 ? String(c.status) : Strings(c.reasons); });
+  }
+
+  base::Error Read(QuestionCoverage& q) {
+    return Object(kQuestionFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(q.question);
+        case 1: return String(q.scope);
+        case 2: return String(q.coverage.status);
+        default: return Strings(q.coverage.reasons);
+      }
+    });
+  }
+
+  base::Error Read(CoverageLedgerEntry& e) {
+    return Object(kLedgerFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(e.tool);
+        case 1: return String(e.report_kind);
+        case 2: return String(e.scope);
+        case 3: return String(e.binding);
+        case 4: return Bool(e.ran);
+        case 5: return Strings(e.covered_files);
+        case 6: return String(e.state);
+        default: return String(e.reason);
+      }
+    });
+  }
+
+  base::Error Read(AnalyzerCoverageEntry& e) {
+    return Object(kAnalyzerFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(e.component_id);
+        case 1: return String(e.language);
+        case 2: return String(e.language_basis);
+        case 3: return String(e.tool);
+        case 4: return String(e.descriptor_version);
+        case 5: return String(e.descriptor_source);
+        case 6: return Bool(e.expected_applicable);
+        case 7: return Bool(e.ran);
+        case 8: return Strings(e.covered_files);
+        case 9: return String(e.not_covered);
+        default: return String(e.reason);
+      }
+    });
+  }
+
+  base::Error Read(AnalyzerBlindSpot& b) {
+    return Object(kBlindSpotFields, [&](size_t i) { return i == 0 ? String(b.reason) : Int(b.entries); });
+  }
+
+  base::Error Read(Span& s) {
+    return Object(kSpanFields, [&](size_t i) {
+      int64_t* f[] = {&s.start_line, &s.start_column, &s.end_line, &s.end_column};
+      return Int(*f[i]);
+    });
+  }
+
+  base::Error Read(Producer& p) {
+    return Object(kProducerFields, [&](size_t i) { return String(i == 0 ? p.id : p.version); });
+  }
+
+  base::Error Read(Evidence& e) {
+    return Object(kEvidenceFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(e.basis);
+        case 1: return String(e.path);
+        case 2: return Optional(e.span);
+        case 3: return String(e.source_kind);
+        case 4: return Optional(e.rule);
+        default: return Optional(e.provider);
+      }
+    });
+  }
+
+  base::Error Evidences(std::vector<Evidence>& out) {
+    return List(out, [this](Evidence& e) { return Read(e); });
+  }
+
+  base::Error Read(Fact& f) {
+    return Object(kFactFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(f.kind);
+        case 1: return String(f.name);
+        case 2: return String(f.value);
+        case 3: return String(f.state);
+        case 4: return String(f.condition);
+        case 5: return Props(f.properties);
+        case 6: return Fresh(f.coverage);
+        default: return Evidences(f.evidence);
+      }
+    });
+  }
+
+  base::Error Read(Node& n) {
+    return Object(kNodeFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(n.id);
+        case 1: return String(n.kind);
+        case 2: return String(n.name);
+        case 3: return Strings(n.paths);
+        case 4: return String(n.discriminator);
+        case 5: return Fresh(n.coverage);
+        case 6: return Evidences(n.evidence);
+        case 7: return Props(n.properties);
+        default: return List(n.facts, [this](Fact& f) { return Read(f); });
+      }
+    });
+  }
+
+  base::Error Read(Edge& e) {
+    return Object(kEdgeFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(e.id);
+        case 1: return String(e.type);
+        case 2: return String(e.from);
+        case 3: return String(e.to);
+        case 4: return String(e.discriminator);
+        case 5: return Fresh(e.coverage);
+        case 6: return Evidences(e.evidence);
+        default: return Props(e.properties);
+      }
+    });
+  }
+
+  base::Error Read(Document& d) {
+    return Object(kDocumentFields, [&](size_t i) {
+      switch (i) {
+        case 0: return String(d.schema_version);
+        case 1: return String(d.kind);
+        case 2: return String(d.status);
+        case 3: return Fresh(d.source);
+        case 4: return List(d.coverage, [this](QuestionCoverage& q) { return Read(q); });
+        case 5: return List(d.coverage_ledger, [this](CoverageLedgerEntry& e) { return Read(e); });
+        case 6: return List(d.analyzer_coverage, [this](AnalyzerCoverageEntry& e) { return Read(e); });
+        case 7: return List(d.analyzer_blind_spots, [this](AnalyzerBlindSpot& b) { return Read(b); });
+        case 8: return List(d.nodes, [this](Node& n) { return Read(n); });
+        default: return List(d.edges, [this](Edge& e) { return Read(e); });
+      }
+    });
+  }
+
+  json::Tokenizer tok_;
+  std::string_view member_ = "document";
+};
+
+}  // namespace
+
+base::Result<Document> UnmarshalStrict(std::string_view text) {
+  Document d;
+  Reader r(text);
+  if (base::Error err = r.ReadDocument(d)) return Invalid(err.message());
+  TOVRIK_RETURN_IF_ERROR(r.EnsureEOF());
+  return Normalize(std::move(d));
+}
+
+}  // namespace tovrik::mapdoc

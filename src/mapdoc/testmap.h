@@ -1,0 +1,133 @@
+// Generated map documents for tests and benchmarks: valid maps of any size, drawn from a seed, with every record
+// kind, optional member and vocabulary in use. Header-only so that the library does not carry it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapdoc::testing {
+
+struct MapShape {
+  size_t nodes = 50;
+  size_t edges_per_node = 1;
+  size_t evidence_per_node = 2;
+  size_t facts_per_node = 1;
+  size_t properties_per_node = 3;
+};
+
+inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
+  std::mt19937_64 rng(seed);
+  auto pick = [&](auto& list) { return std::string(list[rng() % std::size(list)]); };
+  static constexpr std::string_view kWords[] = {"alpha", "beta",  "gamma", "svc", "api",      "caf\xc3\xa9",
+                                                "web",   "core",  "lib",   "cmd", "\xe6\x97\xa5", "x<y>&z"};
+  auto word = [&] { return std::string(pick(kWords)); };
+  static constexpr std::string_view kRuleBases[] = {"declared_config", "code_syntax", "resolved_reference",
+                                                    "rule_inferred", "filename_hint"};
+  static constexpr std::string_view kSources[] = {"file", "configuration", "code"};
+  static constexpr std::string_view kKinds[] = {"component", "deployable", "interface",
+                                                "capability", "package",   "content"};
+
+  Document d = New();
+  d.status = pick(kCoverageStatuses);
+  d.source.mode = "git";
+  d.source.revision = "refs/heads/main";
+  d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
+  d.source.commit = "0123456789abcdef0123456789ABCDEF01234567";
+  static constexpr std::string_view kQuestions[] = {"source_binding", "content",      "components", "deployables",
+                                                    "interfaces",     "capabilities", "packages",   "routing",
+                                                    "analyzer_coverage"};
+  for (std::string_view q : kQuestions) {
+    QuestionCoverage c{std::string(q), ".", {"partial", {"reason-" + word(), "limit"}}};
+    if (rng() % 2) c.coverage = {"complete", {}};
+    d.coverage.push_back(c);
+  }
+  d.coverage.push_back({"components", "services/" + word(), {"unknown", {"unavailable"}}});
+
+  auto evidence = [&](bool provider) {
+    Evidence e;
+    e.basis = provider ? "provider_reported" : std::string(pick(kRuleBases));
+    e.path = "src/" + word() + "/" + word() + std::to_string(rng() % 1000) + ".go";
+    e.source_kind = pick(kSources);
+    if (rng() % 2) {
+      int64_t line = 1 + static_cast<int64_t>(rng() % 5000);
+      e.span = Span{line, static_cast<int64_t>(rng() % 3), line + static_cast<int64_t>(rng() % 40),
+                    static_cast<int64_t>(rng() % 3)};
+    }
+    Producer p{(provider ? "semgrep" : "tovrik/" + word()), "1." + std::to_string(rng() % 3) + ".0"};
+    if (provider) {
+      e.provider = p;
+    } else {
+      e.rule = p;
+    }
+    return e;
+  };
+
+  std::vector<std::string> components;
+  for (size_t i = 0; i < shape.nodes; ++i) {
+    std::string kind(pick(kKinds));
+    std::vector<std::string> paths = {"services/" + word() + "-" + std::to_string(i) + "/" + word() + ".json"};
+    if (rng() % 3 == 0) paths.push_back("services/" + word() + "-" + std::to_string(i));
+    Node n = NewNode(kind, paths, rng() % 4 == 0 ? word() : "");
+    if (rng() % 3) n.name = word() + " " + std::to_string(i);
+    n.coverage = rng() % 2 ? Coverage{"complete", {}} : Coverage{"partial", {"limit", word()}};
+    bool providerOnly = rng() % 10 == 0;
+    for (size_t k = 0; k < shape.evidence_per_node; ++k) n.evidence.push_back(evidence(providerOnly));
+    for (size_t k = 0; k < shape.properties_per_node; ++k) n.properties[word() + std::to_string(k)] = word();
+    if (kind == "interface") n.properties["route"] = "/api/" + word();
+    for (size_t k = 0; k < shape.facts_per_node; ++k) {
+      Fact f;
+      f.kind = rng() % 2 ? "declared_requirement" : "qualified_local_reference";
+      f.name = word();
+      if (rng() % 2) f.value = "^" + std::to_string(rng() % 10) + ".0";
+      if (rng() % 3 == 0) f.state = "declared";
+      if (rng() % 4 == 0) f.condition = "os == linux";
+      if (rng() % 2) f.properties["scope"] = word();
+      f.coverage = {"complete", {}};
+      f.evidence.push_back(evidence(rng() % 5 == 0));
+      n.facts.push_back(f);
+    }
+    if (kind == "component") components.push_back(n.id);
+    d.nodes.push_back(std::move(n));
+  }
+  if (shape.nodes > 0) {
+    Node run = NewNode("tool_run", {"."}, "semgrep");
+    run.coverage = {"complete", {}};
+    run.evidence.push_back(evidence(true));
+    d.nodes.push_back(run);
+  }
+  size_t edges = shape.nodes * shape.edges_per_node;
+  for (size_t i = 0; i < edges && d.nodes.size() > 1; ++i) {
+    const Node& from = d.nodes[rng() % d.nodes.size()];
+    const Node& to = d.nodes[rng() % d.nodes.size()];
+    Edge e = NewEdge(pick(kEdgeTypes), from.id, to.id, std::to_string(i));
+    e.coverage = rng() % 2 ? Coverage{"complete", {}} : Coverage{"unknown", {"unresolved"}};
+    e.evidence.push_back(evidence(e.type == "analyzed_by"));
+    if (rng() % 2) e.properties["declaration_kind"] = word();
+    d.edges.push_back(std::move(e));
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    CoverageLedgerEntry l{"semgrep", "sarif", i == 0 ? "." : "services/" + word(), pick(kLedgerBindings),
+                          rng() % 2 == 0, {"src/b.go", "src/a.go"}, "ran", i == 1 ? "" : "exit 0"};
+    d.coverage_ledger.push_back(l);
+  }
+  std::map<std::string, int64_t> blind;
+  auto account = [&](const std::string& component, size_t k) {
+    AnalyzerCoverageEntry a{component, k % 2 ? "Go" : "C#", pick(kLanguageBases), "tool" + std::to_string(k),
+                            "1.0.0", "builtin", rng() % 2 == 0, rng() % 2 == 0, {"src/z.go", "src/a.go"},
+                            std::string(pick(kNotCoveredValues)), "reason-" + word()};
+    ++blind[a.not_covered];
+    d.analyzer_coverage.push_back(a);
+  };
+  account("repository", 0);
+  account("repository", 1);
+  for (size_t i = 0; i < components.size() && i < 20; ++i) account(components[i], i);
+  for (const auto& [reason, count] : blind) d.analyzer_blind_spots.push_back({reason, count});
+  return d;
+}
+
+}  // namespace tovrik::mapdoc::testing

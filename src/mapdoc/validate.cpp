@@ -1,0 +1,292 @@
+// The rules every map document satisfies beyond its JSON shape, checked in a fixed order; the first broken rule
+// is the error.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/quote.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "mapdoc/internal.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapdoc {
+namespace internal {
+
+base::Error Invalid(std::string_view detail) {
+  std::string text = "invalid map document: ";
+  text += detail;
+  return base::WrapWithText(kErrInvalidMapDocument, std::move(text));
+}
+
+}  // namespace internal
+
+namespace {
+
+using base::Quote;
+using internal::Invalid;
+
+template <size_t N>
+bool OneOf(std::string_view v, const std::string_view (&values)[N]) {
+  return std::find(std::begin(values), std::end(values), v) != std::end(values);
+}
+
+bool validCoverage(std::string_view status) { return OneOf(status, kCoverageStatuses); }
+
+base::Error validateCoverage(const Coverage& c) {
+  if (!validCoverage(c.status)) return Invalid("invalid coverage " + Quote(c.status));
+  if (c.status != "complete" && c.reasons.empty()) return Invalid(c.status + " coverage requires a reason");
+  return base::Error();
+}
+
+// Begins with a slash or a backslash, or has a drive-like prefix (any byte, ":", then a slash or backslash).
+bool looksAbsolute(std::string_view s) {
+  if (!s.empty() && (s[0] == '/' || s[0] == '\\')) return true;
+  return s.size() >= 3 && s[1] == ':' && (s[2] == '/' || s[2] == '\\');
+}
+
+base::Error validatePath(std::string_view p) {
+  if (p.empty()) return Invalid("empty path");
+  if (looksAbsolute(p)) return Invalid("absolute path " + Quote(p));
+  if (p.find('\\') != std::string_view::npos || normalizePath(p) != p || p == ".." || base::HasPrefix(p, "../")) {
+    return Invalid("path is not clean root-relative: " + Quote(p));
+  }
+  return base::Error();
+}
+
+bool validRouteProperty(std::string_view key, std::string_view value) {
+  return key == "route" && base::HasPrefix(value, "/") && !base::HasPrefix(value, "//") &&
+         value.find('\\') == std::string_view::npos;
+}
+
+base::Error validateProperties(const Properties& props) {
+  for (const auto& [key, value] : props) {
+    if (key.empty()) return Invalid("empty property name");
+    if (looksAbsolute(value) && !validRouteProperty(key, value)) {
+      return Invalid("property " + Quote(key) + " contains an absolute path");
+    }
+  }
+  return base::Error();
+}
+
+bool isDocumentationPath(std::string_view p) {
+  size_t slash = p.rfind('/');
+  std::string base = base::unicode::ToLower(slash == std::string_view::npos ? p : p.substr(slash + 1));
+  size_t dot = base.rfind('.');
+  std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(base).substr(dot);
+  static constexpr std::string_view kDocExtensions[] = {".md", ".mdx", ".markdown", ".rst", ".adoc", ".asciidoc"};
+  if (OneOf(ext, kDocExtensions)) return true;
+  bool docName = base::HasPrefix(base, "readme") || base::HasPrefix(base, "changelog") ||
+                 base::HasPrefix(base, "contributing");
+  return docName && (ext.empty() || ext == ".txt");
+}
+
+// An evidence failure: the detail alone, or a path failure that carries the prefix itself.
+base::Error validateEvidence(const std::vector<Evidence>& list, bool directory, bool documentation) {
+  if (list.empty()) return base::NewError("evidence is required");
+  for (const Evidence& e : list) {
+    if (!OneOf(e.basis, kEvidenceBases)) return base::NewError("invalid basis " + Quote(e.basis));
+    TOVRIK_RETURN_IF_ERROR(validatePath(e.path));
+    if (!OneOf(e.source_kind, kEvidenceSources)) {
+      return base::NewError("invalid evidence source " + Quote(e.source_kind));
+    }
+    if (e.source_kind == "directory" && !directory) {
+      return base::NewError("directory evidence is only valid for content nodes");
+    }
+    if (!documentation && (e.source_kind == "comment" || e.source_kind == "docstring" ||
+                           e.source_kind == "documentation" || isDocumentationPath(e.path))) {
+      return base::NewError("documentation cannot evidence a non-documentation fact");
+    }
+    if (e.rule.has_value() == e.provider.has_value()) {
+      return base::NewError("evidence requires exactly one rule or provider");
+    }
+    const Producer& p = e.rule ? *e.rule : *e.provider;
+    if (p.id.empty() || p.version.empty()) return base::NewError("evidence producer id and version are required");
+    if (e.basis == "provider_reported" && !e.provider) {
+      return base::NewError("provider_reported evidence requires provider");
+    }
+    if (e.span && (e.span->start_line < 1 || e.span->end_line < e.span->start_line || e.span->start_column < 0 ||
+                   e.span->end_column < 0)) {
+      return base::NewError("invalid evidence span");
+    }
+  }
+  return base::Error();
+}
+
+bool IsHex(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
+}
+
+base::Error ValidateSource(const Document& d) {
+  const Source& s = d.source;
+  if (s.mode != "git" && s.mode != "directory") return Invalid("source mode must be git or directory");
+  if (!s.tree.empty() && looksAbsolute(s.tree)) return Invalid("source tree must not be absolute");
+  bool git = s.mode == "git";
+  if (git && (s.revision.empty() || s.tree.empty())) return Invalid("git source requires revision and tree");
+  if (!s.commit.empty() && !((s.commit.size() == 40 || s.commit.size() == 64) && IsHex(s.commit))) {
+    return Invalid("source commit must be a resolved 40- or 64-digit object ID");
+  }
+  if (git && s.digest) return Invalid("git source must not contain a directory digest");
+  if (!git && (!s.revision.empty() || !s.commit.empty() || !s.tree.empty())) {
+    return Invalid("directory source must not contain git identity");
+  }
+  if (s.digest && (s.digest->algorithm.empty() || s.digest->scope.empty() || s.digest->value.empty())) {
+    return Invalid("source digest requires algorithm, scope, and value");
+  }
+  return base::Error();
+}
+
+}  // namespace
+
+base::Error Validate(const Document& d) {
+  if (d.schema_version != kSchemaVersion) return Invalid("schema_version must be " + Quote(kSchemaVersion));
+  if (d.kind != kDocumentKind) return Invalid("kind must be map");
+  if (!validCoverage(d.status)) return Invalid("invalid document status " + Quote(d.status));
+  TOVRIK_RETURN_IF_ERROR(ValidateSource(d));
+
+  bool bindingEvidence = false;
+  {
+    std::unordered_set<std::string> seen;
+    for (const QuestionCoverage& q : d.coverage) {
+      if (q.question.empty()) return Invalid("coverage question is required");
+      if (q.scope.empty()) return Invalid("coverage question " + Quote(q.question) + " requires scope");
+      if (looksAbsolute(q.scope)) return Invalid("coverage question " + Quote(q.question) + " has absolute scope");
+      std::string key = q.question;
+      key.push_back('\0');
+      key += q.scope;
+      if (!seen.insert(std::move(key)).second) {
+        return Invalid("duplicate coverage question " + Quote(q.question) + " at scope " + Quote(q.scope));
+      }
+      TOVRIK_RETURN_IF_ERROR(validateCoverage(q.coverage));
+      if (q.question == "source_binding" && q.scope == "." &&
+          (q.coverage.status == "unknown" || q.coverage.status == "partial")) {
+        bindingEvidence = true;
+      }
+    }
+  }
+
+  for (const CoverageLedgerEntry& e : d.coverage_ledger) {
+    if (e.tool.empty() || e.report_kind.empty() || e.state.empty()) {
+      return Invalid("coverage ledger requires tool, report kind, and state");
+    }
+    if (base::Error err = validatePath(e.scope)) return Invalid("coverage ledger scope: " + err.message());
+    if (!OneOf(e.binding, kLedgerBindings)) {
+      return Invalid("coverage ledger has invalid binding " + Quote(e.binding) +
+                     "; valid values: verified, mismatch, unknown, caller_asserted");
+    }
+    for (const std::string& f : e.covered_files) {
+      if (base::Error err = validatePath(f)) return Invalid("coverage ledger file: " + err.message());
+    }
+  }
+
+  std::map<std::string_view, int64_t> notCovered;
+  {
+    std::unordered_set<std::string> seen;
+    for (const AnalyzerCoverageEntry& e : d.analyzer_coverage) {
+      if (e.component_id.empty() || e.language.empty() || e.tool.empty() || e.descriptor_version.empty() ||
+          e.descriptor_source.empty()) {
+        return Invalid("analyzer coverage requires component, language, tool, and descriptor provenance");
+      }
+      if (!OneOf(e.language_basis, kLanguageBases)) {
+        return Invalid("analyzer coverage has invalid language_basis " + Quote(e.language_basis));
+      }
+      if (!OneOf(e.not_covered, kNotCoveredValues)) {
+        return Invalid("analyzer coverage has invalid not_covered " + Quote(e.not_covered));
+      }
+      if (e.reason.empty()) return Invalid("analyzer coverage requires reason");
+      std::string key = e.component_id;
+      key.push_back('\0');
+      key += e.language;
+      key.push_back('\0');
+      key += e.tool;
+      if (!seen.insert(key).second) return Invalid("duplicate analyzer coverage entry " + Quote(key));
+      ++notCovered[e.not_covered];
+      for (const std::string& f : e.covered_files) {
+        if (base::Error err = validatePath(f)) return Invalid("analyzer coverage file: " + err.message());
+      }
+    }
+  }
+
+  {
+    std::unordered_set<std::string_view> seen;
+    for (const AnalyzerBlindSpot& b : d.analyzer_blind_spots) {
+      if (!OneOf(b.reason, kNotCoveredValues) || b.entries < 1) {
+        return Invalid("analyzer blind spot requires reason and positive entries");
+      }
+      auto it = notCovered.find(b.reason);
+      if (!seen.insert(b.reason).second || it == notCovered.end() || it->second != b.entries) {
+        return Invalid("analyzer blind spot " + Quote(b.reason) + " does not match coverage entries");
+      }
+    }
+    if (seen.size() != notCovered.size()) return Invalid("analyzer blind spot summary is incomplete");
+  }
+
+  if (d.source.mode == "directory" && !d.source.digest && !bindingEvidence) {
+    return Invalid("unbound directory source requires unknown or partial source_binding coverage at scope .");
+  }
+
+  std::unordered_map<std::string_view, std::string_view> nodeKinds;  // id -> kind
+  nodeKinds.reserve(d.nodes.size());
+  for (const Node& n : d.nodes) {
+    if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
+    if (n.paths.empty()) return Invalid("node " + Quote(n.id) + " has no identity path");
+    for (const std::string& p : n.paths) TOVRIK_RETURN_IF_ERROR(validatePath(p));
+    if (n.id != NodeID(n.kind, n.paths, n.discriminator)) return Invalid("node " + Quote(n.id) + " has noncanonical id");
+    if (!nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
+    TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
+    bool content = n.kind == "content";
+    bool documentation = false;
+    if (content) {
+      auto role = n.properties.find("role");
+      documentation = role != n.properties.end() && role->second == "documentation";
+    }
+    if (base::Error err = validateEvidence(n.evidence, content, documentation)) {
+      return Invalid("node " + Quote(n.id) + ": " + err.message());
+    }
+    if (base::Error err = validateProperties(n.properties)) {
+      return Invalid("node " + Quote(n.id) + ": " + err.message());
+    }
+    for (const Fact& f : n.facts) {
+      if (f.kind.empty()) return Invalid("node " + Quote(n.id) + " has fact without kind");
+      TOVRIK_RETURN_IF_ERROR(validateCoverage(f.coverage));
+      if (base::Error err = validateEvidence(f.evidence, false, false)) {
+        return Invalid("node " + Quote(n.id) + " fact " + Quote(f.kind) + ": " + err.message());
+      }
+      TOVRIK_RETURN_IF_ERROR(validateProperties(f.properties));
+    }
+  }
+
+  for (const AnalyzerCoverageEntry& e : d.analyzer_coverage) {
+    if (e.component_id == "repository") continue;
+    auto it = nodeKinds.find(e.component_id);
+    if (it == nodeKinds.end()) return Invalid("analyzer coverage references unknown component " + Quote(e.component_id));
+    if (it->second != "component") {
+      return Invalid("analyzer coverage reference " + Quote(e.component_id) + " is not a component");
+    }
+  }
+
+  std::unordered_set<std::string_view> edgeIDs;
+  edgeIDs.reserve(d.edges.size());
+  for (const Edge& e : d.edges) {
+    if (!OneOf(e.type, kEdgeTypes)) return Invalid("edge " + Quote(e.id) + " has invalid type " + Quote(e.type));
+    if (!nodeKinds.count(e.from) || !nodeKinds.count(e.to)) {
+      return Invalid("edge " + Quote(e.id) + " references unknown node");
+    }
+    if (e.id != EdgeID(e.type, e.from, e.to, e.discriminator)) {
+      return Invalid("edge " + Quote(e.id) + " has noncanonical id");
+    }
+    if (nodeKinds.count(e.id) || !edgeIDs.insert(e.id).second) return Invalid("duplicate id " + Quote(e.id));
+    TOVRIK_RETURN_IF_ERROR(validateCoverage(e.coverage));
+    if (base::Error err = validateEvidence(e.evidence, false, false)) {
+      return Invalid("edge " + Quote(e.id) + ": " + err.message());
+    }
+    TOVRIK_RETURN_IF_ERROR(validateProperties(e.properties));
+  }
+  return base::Error();
+}
+
+}  // namespace tovrik::mapdoc
