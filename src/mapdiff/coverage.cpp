@@ -1,0 +1,199 @@
+// Source binding, producer compatibility, question coverage and ledger differences, and the certainty of removed
+// provider-only entities.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "base/strings.h"
+#include "mapdiff/internal.h"
+
+namespace tovrik::mapdiff::internal {
+namespace {
+
+using mapdoc::CoverageLedgerEntry;
+using mapdoc::Document;
+using mapdoc::QuestionCoverage;
+
+std::string compareSource(const mapdoc::Source& b, const mapdoc::Source& h) {
+  if (b.mode == "git") return b.tree == h.tree ? "same" : "different";
+  if (!b.digest || !h.digest) return "unknown";
+  return *b.digest == *h.digest ? "same" : "different";
+}
+
+bool gitTreeDigest(const mapdoc::Digest& d, std::string_view tree) {
+  if (d.scope != "gitignore_filtered" || d.normalization != "git_normalized") return false;
+  return (d.algorithm == "git-sha1" && tree.size() == 40) || (d.algorithm == "git-sha256" && tree.size() == 64);
+}
+
+std::string sourceBindingStatus(const Document& d) {
+  for (const QuestionCoverage& q : d.coverage) {
+    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status;
+  }
+  return "unknown";
+}
+
+std::string Join(std::initializer_list<std::string_view> fields) {
+  std::string key;
+  bool first = true;
+  for (std::string_view f : fields) {
+    if (!first) key.push_back('\0');
+    key += f;
+    first = false;
+  }
+  return key;
+}
+
+std::string ledgerEntryKey(const CoverageLedgerEntry& e) {
+  std::string files;
+  for (size_t i = 0; i < e.covered_files.size(); ++i) {
+    if (i > 0) files.push_back('\0');
+    files += e.covered_files[i];
+  }
+  return Join({e.binding, e.ran ? "true" : "false", files, e.state, e.reason});
+}
+
+template <typename T>
+std::vector<T> Column(const std::vector<CoverageLedgerEntry>& group, T CoverageLedgerEntry::*field) {
+  std::vector<T> out;
+  out.reserve(group.size());
+  for (const CoverageLedgerEntry& e : group) out.push_back(e.*field);
+  return out;
+}
+
+std::vector<std::string> ledgerFields(const std::vector<CoverageLedgerEntry>& b,
+                                      const std::vector<CoverageLedgerEntry>& h) {
+  std::vector<std::string> fields;
+  if (b.size() != h.size()) fields.push_back("runs");
+  if (Column(b, &CoverageLedgerEntry::binding) != Column(h, &CoverageLedgerEntry::binding)) fields.push_back("binding");
+  if (Column(b, &CoverageLedgerEntry::ran) != Column(h, &CoverageLedgerEntry::ran)) fields.push_back("ran");
+  if (Column(b, &CoverageLedgerEntry::covered_files) != Column(h, &CoverageLedgerEntry::covered_files)) {
+    fields.push_back("covered_files");
+  }
+  if (Column(b, &CoverageLedgerEntry::state) != Column(h, &CoverageLedgerEntry::state)) fields.push_back("state");
+  if (Column(b, &CoverageLedgerEntry::reason) != Column(h, &CoverageLedgerEntry::reason)) fields.push_back("reason");
+  return fields;
+}
+
+std::vector<std::string> providerIDs(const std::vector<mapdoc::Evidence>& evidence) {
+  std::set<std::string> ids;
+  for (const mapdoc::Evidence& e : evidence) {
+    if (e.provider && !e.provider->id.empty()) ids.insert(e.provider->id);
+  }
+  return {ids.begin(), ids.end()};
+}
+
+}  // namespace
+
+std::string compareSourceDocuments(const Document& base, const Document& head) {
+  if (base.source.mode == head.source.mode) return compareSource(base.source, head.source);
+  const Document& dir = base.source.mode == "directory" ? base : head;
+  const Document& git = &dir == &base ? head : base;
+  if (!dir.source.digest || git.source.tree.empty()) return "different";
+  if (!gitTreeDigest(*dir.source.digest, git.source.tree)) return "different";
+  if (base::EqualFoldASCII(dir.source.digest->value, git.source.tree)) return "same";
+  return sourceBindingStatus(dir) == "complete" ? "different" : "unknown";
+}
+
+std::vector<std::string> producerSet(const Document& d) {
+  std::set<std::string> set;
+  auto add = [&](const std::vector<mapdoc::Evidence>& list) {
+    for (const mapdoc::Evidence& e : list) {
+      if (e.rule) set.insert("rule:" + e.rule->id + "@" + e.rule->version);
+      if (e.provider) set.insert("provider:" + e.provider->id + "@" + e.provider->version);
+    }
+  };
+  for (const mapdoc::Node& n : d.nodes) {
+    add(n.evidence);
+    for (const mapdoc::Fact& f : n.facts) add(f.evidence);
+  }
+  for (const mapdoc::Edge& e : d.edges) add(e.evidence);
+  return {set.begin(), set.end()};
+}
+
+bool compatibleProducers(const std::vector<std::string>& base, const std::vector<std::string>& head) {
+  auto versions = [](const std::vector<std::string>& set) {
+    std::map<std::string_view, std::vector<std::string_view>> out;
+    for (std::string_view s : set) {
+      base::CutResult c = base::Cut(s, "@");
+      out[c.before].push_back(c.after);
+    }
+    return out;
+  };
+  auto b = versions(base), h = versions(head);
+  for (const auto& [key, list] : b) {
+    auto it = h.find(key);
+    if (it != h.end() && it->second != list) return false;
+  }
+  return true;
+}
+
+std::vector<CoverageChange> coverageChanges(const std::vector<QuestionCoverage>& base,
+                                            const std::vector<QuestionCoverage>& head) {
+  std::map<std::pair<std::string_view, std::string_view>, std::pair<const QuestionCoverage*, const QuestionCoverage*>>
+      pairs;
+  for (const QuestionCoverage& q : base) pairs[{q.question, q.scope}].first = &q;
+  for (const QuestionCoverage& q : head) pairs[{q.question, q.scope}].second = &q;
+  auto view = [](const QuestionCoverage* q) {
+    if (q == nullptr) return CoverageView{};
+    return CoverageView{true, q->coverage.status, q->coverage.reasons};
+  };
+  std::vector<CoverageChange> out;
+  for (const auto& [key, sides] : pairs) {
+    CoverageView b = view(sides.first), h = view(sides.second);
+    if (b != h) out.push_back({std::string(key.first), std::string(key.second), std::move(b), std::move(h)});
+  }
+  return out;
+}
+
+std::vector<LedgerChange> coverageLedgerChanges(const std::vector<CoverageLedgerEntry>& base,
+                                                const std::vector<CoverageLedgerEntry>& head) {
+  using Triple = std::tuple<std::string_view, std::string_view, std::string_view>;
+  std::map<Triple, std::pair<std::vector<CoverageLedgerEntry>, std::vector<CoverageLedgerEntry>>> groups;
+  for (const CoverageLedgerEntry& e : base) groups[{e.tool, e.report_kind, e.scope}].first.push_back(e);
+  for (const CoverageLedgerEntry& e : head) groups[{e.tool, e.report_kind, e.scope}].second.push_back(e);
+  // Entries whose keys tie are ordered by their whole content, so the comparison never depends on input order.
+  auto sortGroup = [](std::vector<CoverageLedgerEntry>& g) {
+    std::vector<std::tuple<std::string, std::string, size_t>> keys;
+    for (size_t i = 0; i < g.size(); ++i) keys.emplace_back(ledgerEntryKey(g[i]), mapdoc::CompactJSON(g[i]), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<CoverageLedgerEntry> out;
+    for (const auto& k : keys) out.push_back(g[std::get<2>(k)]);
+    g = std::move(out);
+  };
+  std::vector<std::pair<std::string, LedgerChange>> changes;
+  for (auto& [triple, sides] : groups) {
+    auto& [b, h] = sides;
+    sortGroup(b);
+    sortGroup(h);
+    if (b == h) continue;
+    LedgerChange c{std::string(std::get<0>(triple)), std::string(std::get<1>(triple)),
+                   std::string(std::get<2>(triple)), "changed", {}};
+    if (b.empty()) {
+      c.status = "added";
+    } else if (h.empty()) {
+      c.status = "removed";
+    } else {
+      c.fields = ledgerFields(b, h);
+    }
+    changes.emplace_back(Join({c.tool, c.report_kind, c.scope}), std::move(c));
+  }
+  std::sort(changes.begin(), changes.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<LedgerChange> out;
+  for (auto& [key, c] : changes) out.push_back(std::move(c));
+  return out;
+}
+
+std::pair<std::string, std::string> providerRemovalCertainty(const std::vector<mapdoc::Evidence>& evidence,
+                                                             const Document& head) {
+  std::vector<std::string> ids = providerIDs(evidence);
+  if (ids.empty()) return {"indeterminate", "provider identity is absent from the removed observation"};
+  for (const CoverageLedgerEntry& e : head.coverage_ledger) {
+    if (e.ran && e.binding != "mismatch" && std::binary_search(ids.begin(), ids.end(), e.tool)) {
+      return {"indeterminate", "matching provider run does not declare exhaustive observation coverage"};
+    }
+  }
+  return {"indeterminate", "matching provider run is absent from the head map"};
+}
+
+}  // namespace tovrik::mapdiff::internal

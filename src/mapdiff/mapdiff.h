@@ -1,0 +1,123 @@
+// The comparison of two map documents, a base and a head, entity by entity through their content-derived ids.
+//
+//   TOVRIK_ASSIGN_OR_RETURN(mapdiff::Report r, mapdiff::Compare(base, head));
+//   std::string json = mapdiff::ToJSON(r);          // compact JSON, as `map compare --json` writes it
+//   TOVRIK_RETURN_IF_ERROR(mapdiff::WriteMarkdown(out, r));
+//
+// Differences of entities that the map's own rules support are `changes` (some of them material); differences of
+// entities that only attached analyzer reports support are `provider_changes` (never material); coverage and
+// ledger differences are reported beside them. A removal is confirmed only when the head map declares complete
+// coverage of the question that covers the removed entity's kind or type; otherwise it is indeterminate.
+//
+// Every list of a report is sorted by a total key, so the result depends only on the two documents. All functions
+// are pure and may run on several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::json {
+class Writer;
+}
+
+namespace tovrik::mapdiff {
+
+struct Counts {
+  int64_t added = 0;
+  int64_t removed = 0;
+  int64_t changed = 0;
+  int64_t unchanged = 0;  // ids in both maps, all compared fields equal, provider-only in neither
+  int64_t material = 0;   // material changes whose certainty is not "indeterminate"
+  int64_t indeterminate_removal = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+// One node or edge difference.
+struct Change {
+  std::string entity;  // "node" or "edge"
+  std::string id;
+  std::string kind;   // the node's kind or the edge's type (head map first); omitted when empty
+  std::string label;  // omitted when empty
+  std::string status;  // "added", "removed" or "changed"
+  std::optional<std::vector<std::string>> fields;  // null for "added" and "removed"
+  bool material = false;
+  std::string certainty;  // "observed", "confirmed" or "indeterminate"
+  std::string reason;     // set on every indeterminate removal; omitted when empty
+  bool operator==(const Change&) const = default;
+};
+
+// One side of a question coverage difference.
+struct CoverageView {
+  bool present = false;
+  std::string status;                                // omitted when empty
+  std::optional<std::vector<std::string>> reasons;  // null when not present
+  bool operator==(const CoverageView&) const = default;
+};
+
+struct CoverageChange {
+  std::string question;
+  std::string scope;
+  CoverageView base;
+  CoverageView head;
+  bool operator==(const CoverageChange&) const = default;
+};
+
+// One coverage ledger difference, per tool, report kind and scope.
+struct LedgerChange {
+  std::string tool;
+  std::string report_kind;
+  std::string scope;
+  std::string status;               // "added", "removed" or "changed"
+  std::vector<std::string> fields;  // [] for "added" and "removed"
+  bool operator==(const LedgerChange&) const = default;
+};
+
+// The map comparison document.
+struct Report {
+  std::string schema_version;          // "1.0.0"
+  std::string kind;                    // "map_comparison"
+  std::string status;                  // "changed", "indeterminate" or "unchanged"
+  std::string source_binding;          // "same", "different" or "unknown"
+  std::string observer_compatibility;  // "same" or "different"
+  mapdoc::Source base;
+  mapdoc::Source head;
+  Counts counts;
+  std::vector<Change> changes;
+  std::string provider_status;  // "same", "changed" or "indeterminate"
+  std::vector<Change> provider_changes;
+  std::vector<CoverageChange> coverage_changes;
+  std::string coverage_ledger_status;  // "same" or "changed"
+  std::vector<LedgerChange> coverage_ledger_changes;
+  std::vector<std::string> caveats;  // fixed sentences, sorted and unique; never empty
+  bool operator==(const Report&) const = default;
+};
+
+// Compares normalised copies of the two maps. The only errors are their normalisation failures, "base map: %w"
+// and "head map: %w" (the cause kept, so it still tests as mapdoc::kErrInvalidMapDocument).
+base::Result<Report> Compare(const mapdoc::Document& base, const mapdoc::Document& head);
+
+void WriteJson(json::Writer& w, const Counts& v);
+void WriteJson(json::Writer& w, const Change& v);
+void WriteJson(json::Writer& w, const CoverageView& v);
+void WriteJson(json::Writer& w, const CoverageChange& v);
+void WriteJson(json::Writer& w, const LedgerChange& v);
+void WriteJson(json::Writer& w, const Report& v);
+// The compact JSON text of a report (no final newline).
+std::string ToJSON(const Report& r);
+
+// The Markdown architecture diff for review comments: result, binding, counts, material changes by section,
+// indeterminate removals, provider coverage and caveats. Repository text in labels, kinds and reasons has its
+// control characters replaced and its backticks neutralised, so it cannot forge lines or leave its code span.
+// The first failed write ends the output and is returned.
+base::Error WriteMarkdown(std::ostream& out, const Report& r);
+
+// The plain-text summary of `map compare`: status lines, counts, caveats and one line per change.
+base::Error writeMapComparison(std::ostream& out, const Report& r);
+
+}  // namespace tovrik::mapdiff
