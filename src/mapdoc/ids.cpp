@@ -1,10 +1,12 @@
 // Constructors, content-derived ids and the path normaliser.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "base/hash.h"
 #include "base/path.h"
 #include "base/utf8.h"
+#include "mapdoc/internal.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::mapdoc {
@@ -18,6 +20,13 @@ std::string_view ValidText(std::string_view s, std::string* buf) {
 }
 
 void Feed(base::Sha256& h, std::string_view element) {
+  if (base::utf8::Valid(element)) {
+    char len[24];
+    int n = std::snprintf(len, sizeof len, "%zu:", element.size());
+    h.Update(len, static_cast<size_t>(n));
+    h.Update(element);
+    return;
+  }
   std::string buf;
   std::string_view text = ValidText(element, &buf);
   std::string len = std::to_string(text.size());
@@ -59,7 +68,7 @@ Edge NewEdge(std::string_view type, std::string_view from, std::string_view to, 
 }
 
 std::string stableID(std::string_view prefix, const std::vector<std::string_view>& parts) {
-  base::Sha256 h;
+  thread_local base::Sha256 h;
   Feed(h, prefix);
   for (std::string_view p : parts) Feed(h, p);
   base::Sha256Digest d = h.Finish();
@@ -71,6 +80,16 @@ std::string stableID(std::string_view prefix, const std::vector<std::string_view
 }
 
 std::string NodeID(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator) {
+  // Paths already valid, clean, sorted and unique (every normalised node) are hashed as they are.
+  bool canonical = true;
+  for (size_t i = 0; i < paths.size() && canonical; ++i) {
+    canonical = base::utf8::Valid(paths[i]) && internal::IsCleanPath(paths[i]) && (i == 0 || paths[i - 1] < paths[i]);
+  }
+  if (canonical) {
+    std::vector<std::string_view> parts(paths.begin(), paths.end());
+    parts.push_back(discriminator);
+    return stableID(kind, parts);
+  }
   // Paths are made valid text before they are cleaned and sorted, so that the order and the duplicates are those
   // the paths have once they have been through JSON.
   std::vector<std::string> clean;
@@ -91,8 +110,35 @@ std::string EdgeID(std::string_view type, std::string_view from, std::string_vie
   return stableID(prefix, {from, to, discriminator});
 }
 
+namespace internal {
+
+bool IsCleanPath(std::string_view p) {
+  if (p.empty()) return false;
+  if (p == "." || p == "/") return true;
+  if (p.find('\\') != std::string_view::npos || p.back() == '/') return false;
+  bool absolute = p[0] == '/';
+  size_t i = absolute ? 1 : 0;
+  bool leading = !absolute;  // still in the run of ".." elements a relative path may start with
+  while (i <= p.size()) {
+    size_t end = p.find('/', i);
+    if (end == std::string_view::npos) end = p.size();
+    std::string_view elem = p.substr(i, end - i);
+    if (elem.empty() || elem == ".") return false;
+    if (elem == "..") {
+      if (!leading) return false;
+    } else {
+      leading = false;
+    }
+    i = end + 1;
+  }
+  return true;
+}
+
+}  // namespace internal
+
 std::string normalizePath(std::string_view path) {
   if (path.empty() || path == ".") return ".";
+  if (internal::IsCleanPath(path)) return std::string(path);
   if (path.find('\\') == std::string_view::npos) return base::path::Clean(path);
   std::string slashed(path);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "base/path.h"
+#include "mapdoc/internal.h"
 #include "mapdoc/mapdoc.h"
 #include "mapdoc/test_oracle.h"
 
@@ -93,6 +95,23 @@ TEST(NormalizePath, Table) {
       {"C:\\x", "C:/x"}, {"..//a", "../a"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(normalizePath(in), want) << in;
+}
+
+// The allocation-free cleanliness test agrees with lexical cleaning on every path of up to six characters drawn
+// from the characters that matter to it.
+TEST(NormalizePath, CleanTestAgreesWithCleaning) {
+  const std::string alphabet = "a./\\";
+  for (size_t len = 0; len <= 6; ++len) {
+    size_t count = 1;
+    for (size_t k = 0; k < len; ++k) count *= alphabet.size();
+    for (size_t n = 0; n < count; ++n) {
+      std::string p;
+      for (size_t k = 0, m = n; k < len; ++k, m /= alphabet.size()) p.push_back(alphabet[m % alphabet.size()]);
+      bool want = !p.empty() && p.find('\\') == std::string::npos && base::path::Clean(p) == p;
+      EXPECT_EQ(internal::IsCleanPath(p), want) << p;
+      EXPECT_EQ(normalizePath(p) == p, want) << p;
+    }
+  }
 }
 
 TEST(NewNode, KeepsPathsAsPassedAndNeedsCoverage) {

@@ -10,4 +10,7 @@ namespace tovrik::mapdoc::internal {
 // "invalid map document: <detail>", wrapping kErrInvalidMapDocument.
 base::Error Invalid(std::string_view detail);
 
+// True when normalizePath would return the path unchanged (checked without building anything).
+bool IsCleanPath(std::string_view path);
+
 }  // namespace tovrik::mapdoc::internal

@@ -148,9 +148,12 @@ void SortByKey(std::vector<T>& list, KeyFn key) {
 template <typename T, typename KeyFn>
 void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
   if (list.size() < 2) return;
+  bool sorted = true;  // strictly ascending already: nothing to do (the common case of a normalised map)
+  for (size_t i = 1; i < list.size() && sorted; ++i) sorted = key(list[i - 1]) < key(list[i]);
+  if (sorted) return;
   std::vector<std::pair<std::string, size_t>> keys;
   keys.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(key(list[i]), i);
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(std::string(key(list[i])), i);
   auto lessKey = [](const auto& a, const auto& b) { return a.first < b.first; };
   std::stable_sort(keys.begin(), keys.end(), lessKey);
   std::vector<T> out;
@@ -186,7 +189,9 @@ std::string evidenceKey(const Evidence& e) { return CompactJSON(e); }
 std::string factKey(const Fact& f) { return CompactJSON(f); }
 
 void normalizeEvidence(std::vector<Evidence>& list) {
-  for (Evidence& e : list) e.path = normalizePath(e.path);
+  for (Evidence& e : list) {
+    if (!internal::IsCleanPath(e.path)) e.path = normalizePath(e.path);
+  }
   SortByKey(list, evidenceKey);
 }
 
@@ -196,7 +201,9 @@ base::Error NormalizeInPlace(Document& d) {
   for (CoverageLedgerEntry& e : d.coverage_ledger) SortUnique(e.covered_files);
   for (QuestionCoverage& q : d.coverage) normalizeCoverage(q.coverage);
   for (Node& n : d.nodes) {
-    for (std::string& p : n.paths) p = normalizePath(p);
+    for (std::string& p : n.paths) {
+      if (!internal::IsCleanPath(p)) p = normalizePath(p);
+    }
     SortUnique(n.paths);
     normalizeCoverage(n.coverage);
     normalizeEvidence(n.evidence);
@@ -223,9 +230,9 @@ base::Error NormalizeInPlace(Document& d) {
   SortByKeyThenContent(d.analyzer_coverage, [](const AnalyzerCoverageEntry& e) {
     return Join({e.component_id, e.language, e.tool});
   });
-  SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return b.reason; });
-  SortByKeyThenContent(d.nodes, [](const Node& n) { return n.id; });
-  SortByKeyThenContent(d.edges, [](const Edge& e) { return e.id; });
+  SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return std::string_view(b.reason); });
+  SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });
+  SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
   return Validate(d);
 }
 

@@ -14,10 +14,12 @@ namespace tovrik::mapdoc::testing {
 
 struct MapShape {
   size_t nodes = 50;
-  size_t edges_per_node = 1;
+  double edges_per_node = 1;
   size_t evidence_per_node = 2;
   size_t facts_per_node = 1;
   size_t properties_per_node = 3;
+  bool spans = true;        // evidence may carry a span
+  bool second_paths = true;  // a third of the nodes get a second path
 };
 
 inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
@@ -53,7 +55,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
     e.basis = provider ? "provider_reported" : std::string(pick(kRuleBases));
     e.path = "src/" + word() + "/" + word() + std::to_string(rng() % 1000) + ".go";
     e.source_kind = pick(kSources);
-    if (rng() % 2) {
+    if (shape.spans && rng() % 2) {
       int64_t line = 1 + static_cast<int64_t>(rng() % 5000);
       e.span = Span{line, static_cast<int64_t>(rng() % 3), line + static_cast<int64_t>(rng() % 40),
                     static_cast<int64_t>(rng() % 3)};
@@ -71,7 +73,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
   for (size_t i = 0; i < shape.nodes; ++i) {
     std::string kind(pick(kKinds));
     std::vector<std::string> paths = {"services/" + word() + "-" + std::to_string(i) + "/" + word() + ".json"};
-    if (rng() % 3 == 0) paths.push_back("services/" + word() + "-" + std::to_string(i));
+    if (shape.second_paths && rng() % 3 == 0) paths.push_back("services/" + word() + "-" + std::to_string(i));
     Node n = NewNode(kind, paths, rng() % 4 == 0 ? word() : "");
     if (rng() % 3) n.name = word() + " " + std::to_string(i);
     n.coverage = rng() % 2 ? Coverage{"complete", {}} : Coverage{"partial", {"limit", word()}};
@@ -100,7 +102,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
     run.evidence.push_back(evidence(true));
     d.nodes.push_back(run);
   }
-  size_t edges = shape.nodes * shape.edges_per_node;
+  size_t edges = static_cast<size_t>(static_cast<double>(shape.nodes) * shape.edges_per_node);
   for (size_t i = 0; i < edges && d.nodes.size() > 1; ++i) {
     const Node& from = d.nodes[rng() % d.nodes.size()];
     const Node& to = d.nodes[rng() % d.nodes.size()];

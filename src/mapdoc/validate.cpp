@@ -50,7 +50,7 @@ bool looksAbsolute(std::string_view s) {
 base::Error validatePath(std::string_view p) {
   if (p.empty()) return Invalid("empty path");
   if (looksAbsolute(p)) return Invalid("absolute path " + Quote(p));
-  if (p.find('\\') != std::string_view::npos || normalizePath(p) != p || p == ".." || base::HasPrefix(p, "../")) {
+  if (!internal::IsCleanPath(p) || p == ".." || base::HasPrefix(p, "../")) {
     return Invalid("path is not clean root-relative: " + Quote(p));
   }
   return base::Error();
