@@ -161,11 +161,7 @@ class Comparison {
     };
     std::sort(r_.changes.begin(), r_.changes.end(), byEntityID);
     std::sort(r_.provider_changes.begin(), r_.provider_changes.end(), byEntityID);
-    auto coverageKey = [](const CoverageChange& c) {
-      std::string k = c.question;
-      k.push_back('\0');
-      return k + c.scope;
-    };
+    auto coverageKey = [](const CoverageChange& c) { return mapdoc::JoinKey({c.question, c.scope}); };
     std::sort(r_.coverage_changes.begin(), r_.coverage_changes.end(),
               [&](const CoverageChange& a, const CoverageChange& b) { return coverageKey(a) < coverageKey(b); });
     r_.caveats.assign(caveats_.begin(), caveats_.end());

@@ -33,24 +33,13 @@ std::string sourceBindingStatus(const Document& d) {
   return "unknown";
 }
 
-std::string Join(std::initializer_list<std::string_view> fields) {
-  std::string key;
-  bool first = true;
-  for (std::string_view f : fields) {
-    if (!first) key.push_back('\0');
-    key += f;
-    first = false;
-  }
-  return key;
-}
-
 std::string ledgerEntryKey(const CoverageLedgerEntry& e) {
   std::string files;
   for (size_t i = 0; i < e.covered_files.size(); ++i) {
     if (i > 0) files.push_back('\0');
     files += e.covered_files[i];
   }
-  return Join({e.binding, e.ran ? "true" : "false", files, e.state, e.reason});
+  return mapdoc::JoinKey({e.binding, e.ran ? "true" : "false", files, e.state, e.reason});
 }
 
 template <typename T>
@@ -176,7 +165,7 @@ std::vector<LedgerChange> coverageLedgerChanges(const std::vector<CoverageLedger
     } else {
       c.fields = ledgerFields(b, h);
     }
-    changes.emplace_back(Join({c.tool, c.report_kind, c.scope}), std::move(c));
+    changes.emplace_back(mapdoc::JoinKey({c.tool, c.report_kind, c.scope}), std::move(c));
   }
   std::sort(changes.begin(), changes.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<LedgerChange> out;

@@ -1,9 +1,11 @@
 // Shared inside the map document package.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "json/writer.h"
 
 namespace tovrik::mapdoc::internal {
 
@@ -12,5 +14,14 @@ base::Error Invalid(std::string_view detail);
 
 // True when normalizePath would return the path unchanged (checked without building anything).
 bool IsCleanPath(std::string_view path);
+
+// The compact JSON text of a record.
+template <typename T>
+std::string CompactText(const T& v) {
+  json::Writer w(json::Style::kCompact);
+  WriteJson(w, v);
+  base::Result<std::string> text = w.Text();
+  return text.ok() ? std::move(text).value() : std::string();
+}
 
 }  // namespace tovrik::mapdoc::internal

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -276,5 +277,8 @@ void WriteJson(json::Writer& w, const Document& v);
 std::string CompactJSON(const Evidence& v);
 std::string CompactJSON(const Fact& v);
 std::string CompactJSON(const CoverageLedgerEntry& v);
+
+// The sort and duplicate key of several fields: their texts joined by single zero bytes, compared byte by byte.
+std::string JoinKey(std::initializer_list<std::string_view> fields);
 
 }  // namespace tovrik::mapdoc

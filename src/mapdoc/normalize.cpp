@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/quote.h"
-#include "json/writer.h"
 #include "base/utf8.h"
 #include "mapdoc/internal.h"
 #include "mapdoc/mapdoc.h"
@@ -14,14 +13,6 @@ namespace tovrik::mapdoc {
 namespace {
 
 using internal::Invalid;
-
-template <typename T>
-std::string FullJSON(const T& v) {
-  json::Writer w(json::Style::kCompact);
-  WriteJson(w, v);
-  base::Result<std::string> text = w.Text();
-  return text.ok() ? std::move(text).value() : std::string();
-}
 
 // Text as it comes back from JSON: each byte that is not part of valid UTF-8 becomes U+FFFD.
 void Text(std::string& s) {
@@ -163,7 +154,7 @@ void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
     while (j < keys.size() && keys[j].first == keys[i].first) ++j;
     if (j - i > 1) {
       std::vector<std::pair<std::string, size_t>> tie;
-      for (size_t k = i; k < j; ++k) tie.emplace_back(FullJSON(list[keys[k].second]), keys[k].second);
+      for (size_t k = i; k < j; ++k) tie.emplace_back(internal::CompactText(list[keys[k].second]), keys[k].second);
       std::stable_sort(tie.begin(), tie.end(), lessKey);
       for (auto& [text, idx] : tie) out.push_back(std::move(list[idx]));
     } else {
@@ -172,17 +163,6 @@ void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
     i = j;
   }
   list = std::move(out);
-}
-
-std::string Join(std::initializer_list<std::string_view> fields) {
-  std::string key;
-  bool first = true;
-  for (std::string_view f : fields) {
-    if (!first) key.push_back('\0');
-    key += f;
-    first = false;
-  }
-  return key;
 }
 
 std::string evidenceKey(const Evidence& e) { return CompactJSON(e); }
@@ -223,12 +203,12 @@ base::Error NormalizeInPlace(Document& d) {
     if (!e.id.empty() && e.id != id) return Invalid("edge " + base::Quote(e.id) + " has noncanonical id");
     e.id = std::move(id);
   }
-  SortByKeyThenContent(d.coverage, [](const QuestionCoverage& q) { return Join({q.question, q.scope}); });
+  SortByKeyThenContent(d.coverage, [](const QuestionCoverage& q) { return JoinKey({q.question, q.scope}); });
   SortByKeyThenContent(d.coverage_ledger, [](const CoverageLedgerEntry& e) {
-    return Join({e.tool, e.report_kind, e.scope, e.binding, e.state});
+    return JoinKey({e.tool, e.report_kind, e.scope, e.binding, e.state});
   });
   SortByKeyThenContent(d.analyzer_coverage, [](const AnalyzerCoverageEntry& e) {
-    return Join({e.component_id, e.language, e.tool});
+    return JoinKey({e.component_id, e.language, e.tool});
   });
   SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return std::string_view(b.reason); });
   SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });

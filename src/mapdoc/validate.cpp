@@ -155,10 +155,7 @@ base::Error Validate(const Document& d) {
       if (q.question.empty()) return Invalid("coverage question is required");
       if (q.scope.empty()) return Invalid("coverage question " + Quote(q.question) + " requires scope");
       if (looksAbsolute(q.scope)) return Invalid("coverage question " + Quote(q.question) + " has absolute scope");
-      std::string key = q.question;
-      key.push_back('\0');
-      key += q.scope;
-      if (!seen.insert(std::move(key)).second) {
+      if (!seen.insert(JoinKey({q.question, q.scope})).second) {
         return Invalid("duplicate coverage question " + Quote(q.question) + " at scope " + Quote(q.scope));
       }
       TOVRIK_RETURN_IF_ERROR(validateCoverage(q.coverage));
@@ -198,11 +195,7 @@ base::Error Validate(const Document& d) {
         return Invalid("analyzer coverage has invalid not_covered " + Quote(e.not_covered));
       }
       if (e.reason.empty()) return Invalid("analyzer coverage requires reason");
-      std::string key = e.component_id;
-      key.push_back('\0');
-      key += e.language;
-      key.push_back('\0');
-      key += e.tool;
+      std::string key = JoinKey({e.component_id, e.language, e.tool});
       if (!seen.insert(key).second) return Invalid("duplicate analyzer coverage entry " + Quote(key));
       ++notCovered[e.not_covered];
       for (const std::string& f : e.covered_files) {

@@ -1,5 +1,6 @@
 // The JSON form of the map records: members in their fixed order, empty optional members left out.
 #include "json/writer.h"
+#include "mapdoc/internal.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::mapdoc {
@@ -93,19 +94,20 @@ void WriteJson(json::Writer& w, const Document& v) {
   o.Field("nodes", v.nodes).Field("edges", v.edges);
 }
 
-namespace {
-template <typename T>
-std::string Compact(const T& v) {
-  json::Writer w(json::Style::kCompact);
-  WriteJson(w, v);
-  base::Result<std::string> text = w.Text();
-  return text.ok() ? std::move(text).value() : std::string();
-}
-}  // namespace
+std::string CompactJSON(const Evidence& v) { return internal::CompactText(v); }
+std::string CompactJSON(const Fact& v) { return internal::CompactText(v); }
+std::string CompactJSON(const CoverageLedgerEntry& v) { return internal::CompactText(v); }
 
-std::string CompactJSON(const Evidence& v) { return Compact(v); }
-std::string CompactJSON(const Fact& v) { return Compact(v); }
-std::string CompactJSON(const CoverageLedgerEntry& v) { return Compact(v); }
+std::string JoinKey(std::initializer_list<std::string_view> fields) {
+  std::string key;
+  bool first = true;
+  for (std::string_view f : fields) {
+    if (!first) key.push_back('\0');
+    key += f;
+    first = false;
+  }
+  return key;
+}
 
 base::Result<std::string> Marshal(const Document& doc) {
   TOVRIK_ASSIGN_OR_RETURN(Document canonical, Normalize(doc));
