@@ -5,11 +5,14 @@ packages=(
   cmake ninja-build g++ ccache pkg-config git python3
   libre2-dev libssl-dev zlib1g-dev libutf8proc-dev libfmt-dev libyaml-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-yaml nodejs
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# The YAML differential tests install the npm yaml package with npm; Debian ships npm apart from nodejs.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
