@@ -43,7 +43,7 @@ std::vector<std::string> All(std::string_view text, const Options& o = Options()
 
 std::string D(double d) { return Canonical(Value::Double(d)); }
 
-TEST(Decode, PlainScalarsFollowTheOneOneRules) {
+TEST(YamlDecode, PlainScalarsFollowTheOneOneRules) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* text;
@@ -77,7 +77,7 @@ TEST(Decode, PlainScalarsFollowTheOneOneRules) {
   }
 }
 
-TEST(Decode, QuotedBlockAndTaggedScalars) {
+TEST(YamlDecode, QuotedBlockAndTaggedScalars) {
   struct Case {
     const char* text;
     std::string want;
@@ -98,7 +98,7 @@ TEST(Decode, QuotedBlockAndTaggedScalars) {
   }
 }
 
-TEST(Decode, MapsKeepOrderTypedKeysAndTheLastOfARepeatedKey) {
+TEST(YamlDecode, MapsKeepOrderTypedKeysAndTheLastOfARepeatedKey) {
   EXPECT_EQ(Decoded("z: 1\na: 2\nm: {}\nl: []\n"), "{\"z\":i:1,\"a\":i:2,\"m\":{},\"l\":[]}");
   // 1, 1.0, true, null, "1" and 0x1 (the integer 1 again) as keys.
   EXPECT_EQ(Decoded("{1: a, 1.0: b, true: c, ~: d, \"1\": e, 0x1: f, yes: g}"),
@@ -120,7 +120,7 @@ TEST(Decode, MapsKeepOrderTypedKeysAndTheLastOfARepeatedKey) {
   EXPECT_EQ(Decoded("a: &m {x: 1}\n*m : 2\n"), "error: line 2 column 1: a map as a mapping key: complex keys are not supported");
 }
 
-TEST(Decode, MergeKeys) {
+TEST(YamlDecode, MergeKeys) {
   const std::string base = "b: &b {x: 1, y: 2}\no: &o {y: 3, z: 4}\n";
   struct Case {
     const char* text;
@@ -145,7 +145,7 @@ TEST(Decode, MergeKeys) {
   }
 }
 
-TEST(Decode, AnchorsAndAliases) {
+TEST(YamlDecode, AnchorsAndAliases) {
   // An alias copies the last node its anchor named before it.
   EXPECT_EQ(Decoded("a: &x 1\nb: *x\nc: &x [2]\nd: *x\n"), "{\"a\":i:1,\"b\":i:1,\"c\":[i:2],\"d\":[i:2]}");
   EXPECT_EQ(Decoded("- &s text\n- {k: *s}\n- *s\n"), "[\"text\",{\"k\":\"text\"},\"text\"]");
@@ -158,7 +158,7 @@ TEST(Decode, AnchorsAndAliases) {
   EXPECT_EQ(*v->Find("a"), *v->Find("b"));
 }
 
-TEST(Decode, StreamsReadOneDocumentAtATime) {
+TEST(YamlDecode, StreamsReadOneDocumentAtATime) {
   EXPECT_EQ(All(""), std::vector<std::string>{});
   EXPECT_EQ(All("# only a comment\n\n"), std::vector<std::string>{});
   EXPECT_EQ(All("a: 1\n---\n---\n~\n--- null\n...\n---\nb: 2\n...\n"),
@@ -183,7 +183,7 @@ TEST(Decode, StreamsReadOneDocumentAtATime) {
   EXPECT_EQ(Decoded("- 1\n", Options()), "error: line 1 column 1: the document is a list, not a map");
 }
 
-TEST(Decode, TheDocumentLimitFailsTheAttemptAfterTheLast) {
+TEST(YamlDecode, TheDocumentLimitFailsTheAttemptAfterTheLast) {
   std::string docs;
   for (int i = 0; i < 128; ++i) docs += "---\nn: " + std::to_string(i) + "\n";
   std::vector<std::string> got = All(docs);
@@ -215,7 +215,7 @@ TEST(Decode, TheDocumentLimitFailsTheAttemptAfterTheLast) {
             (std::vector<std::string>{"{\"a\":i:1}", "{\"b\":i:2}", "error: more than 2 documents"}));
 }
 
-TEST(Decode, BoundsFailQuickly) {
+TEST(YamlDecode, BoundsFailQuickly) {
   // Billion laughs: nine levels of ten aliases each.
   std::string laughs = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
   for (int i = 1; i < 10; ++i) {

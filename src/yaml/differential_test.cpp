@@ -134,7 +134,7 @@ Peers RunPeers(const std::vector<std::string>& files) {
   return peers;
 }
 
-TEST(Differential, CorpusAgreesWithPyYAMLAndNpmYaml) {
+TEST(YamlDifferential, CorpusAgreesWithPyYAMLAndNpmYaml) {
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(tovrik::testing::SourceDir() + "/src/yaml/testdata/corpus")) {
     files.push_back(e.path().string());
@@ -157,7 +157,7 @@ TEST(Differential, CorpusAgreesWithPyYAMLAndNpmYaml) {
   EXPECT_GE(documents, 30u);
 }
 
-TEST(Differential, TheKnownDifferencesAreReal) {
+TEST(YamlDifferential, TheKnownDifferencesAreReal) {
   struct Case {
     const char* text;
     std::vector<std::string> ours, pyyaml, npm;  // ours in document order; PyYAML's maps sorted

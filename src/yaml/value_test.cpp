@@ -12,7 +12,7 @@
 namespace tovrik::yaml {
 namespace {
 
-TEST(TextForm, ScalarsListsAndMaps) {
+TEST(YamlTextForm, ScalarsListsAndMaps) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     Value v;
@@ -59,7 +59,7 @@ TEST(TextForm, ScalarsListsAndMaps) {
   for (const Case& c : cases) EXPECT_EQ(TextForm(c.v), c.want) << testing::Canonical(c.v);
 }
 
-TEST(TextForm, IsCutAtItsBoundAsItIsBuilt) {
+TEST(YamlTextForm, IsCutAtItsBoundAsItIsBuilt) {
   // A decoded document whose whole text form is far larger than the bound.
   std::string text = "s: &s " + std::string(1000, 'x') + "\nl: [";
   for (int i = 0; i < 1000; ++i) text += "*s, ";
@@ -84,7 +84,7 @@ TEST(TextForm, IsCutAtItsBoundAsItIsBuilt) {
   EXPECT_EQ(TextForm(*v), whole.substr(0, kTextFormBytes));
 }
 
-TEST(Value, FindSameKeyAndEquality) {
+TEST(YamlValue, FindSameKeyAndEquality) {
   Value m = Value::Map({{Value::Int(1), Value::String("int")},
                         {Value::String("1"), Value::String("text")},
                         {Value::Bool(true), Value::String("bool")}});
