@@ -5,6 +5,7 @@
 
 #include "command/command.h"
 #include "detectors/detectors.h"
+#include "projects/graph.h"
 
 namespace tovrik::cli {
 namespace {
@@ -76,7 +77,8 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // Language statistics, code metrics and the detector findings are built by the scan itself; the discovery and
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
-       {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries"}) {
+       {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
+        "graph"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");
@@ -84,8 +86,7 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // has no builder yet is refused rather than run without it. (The rules, package, structure and assessment
   // flags were refused while their inputs were loaded.)
   const std::pair<std::string_view, bool> flags[] = {
-      {"availability", o.availability}, {"projects", o.projects},
-      {"graph", o.graph},               {"declarations", o.declarations}, {"environments", o.environments},
+      {"availability", o.availability}, {"declarations", o.declarations}, {"environments", o.environments},
       {"lockfiles", o.lockfiles},       {"npm-workspace-locks", o.npmWorkspaceLocks},
   };
   for (const auto& [flag, set] : flags) {
@@ -94,10 +95,13 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   return base::Error();
 }
 
-base::Error CompleteReport(const command::Command&, profile::Report& report, const Options&, std::string_view,
+base::Error CompleteReport(const command::Command&, profile::Report& report, const Options& o, std::string_view p,
                            const ScanInputs&) {
-  // The graph, package evidence and assessment completions belong to profilers refused above; what remains is
-  // the schema version, which must name the highest step among the sections present.
+  if (p == "graph" || (p == "all" && o.graph)) {
+    report.graph = projects::AnalyzeGraph(profile::SectionAs<projects::Report>(report.projects));
+  }
+  // The package evidence and assessment completions belong to profilers refused above; what remains is the
+  // schema version, which must name the highest step among the sections present.
   const std::string needed = profile::SchemaVersionFor(report);
   if (SchemaMinor(needed) > SchemaMinor(report.schema_version)) report.schema_version = needed;
   return base::Error();

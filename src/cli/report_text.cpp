@@ -5,6 +5,7 @@
 
 #include "cli/languages.h"
 #include "cli/registries_text.h"
+#include "cli/projects_text.h"
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
 #include "formats/text.h"
@@ -17,6 +18,14 @@ const profile::MetricsReport* Metrics(const profile::Report& r) { return r.metri
 
 base::Error WriteDiscovery(std::ostream& out, const profile::Report& r) {
   return discovery::writeDiscovery(out, profile::SectionAs<discovery::Report>(r.discovery));
+}
+
+base::Error WriteGraph(std::ostream& out, const profile::Report& r) {
+  return writeGraph(out, profile::SectionAs<projects::GraphReport>(r.graph));
+}
+
+base::Error WriteProjects(std::ostream& out, const profile::Report& r) {
+  return writeProjects(out, profile::SectionAs<projects::Report>(r.projects));
 }
 
 base::Error WriteFormats(std::ostream& out, const profile::Report& r) {
@@ -41,7 +50,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.rules, "rules"));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.package_evidence, "package evidence"));
   TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.graph, "graph"));
+  TOVRIK_RETURN_IF_ERROR(WriteGraph(out, r));
   TOVRIK_RETURN_IF_ERROR(Put(out, "Languages:\n"));
   TOVRIK_RETURN_IF_ERROR(WriteLanguages(out, r.languages, o));
   const std::pair<std::string_view, const std::vector<profile::Finding>*> lists[] = {
@@ -53,7 +62,10 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.lockfiles, "lockfiles"));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.environments, "environments"));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.declarations, "declarations"));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.projects, "projects"));
+  if (r.projects) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
+    TOVRIK_RETURN_IF_ERROR(WriteProjects(out, r));
+  }
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
   if (r.metrics) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nMetrics:\n"));
@@ -79,6 +91,8 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "all") return WriteAll(out, r, o);
   if (p == "discovery") return WriteDiscovery(out, r);
   if (p == "formats") return WriteFormats(out, r);
+  if (p == "graph") return WriteGraph(out, r);
+  if (p == "projects") return WriteProjects(out, r);
   if (p == "rules") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
     return NoWriter(r.rules, "rules");

@@ -4,6 +4,8 @@
 #include "formats/census.h"
 #include "registries/accumulator.h"
 #include "registries/registries.h"
+#include "projects/projects.h"
+#include "projects/scan.h"
 
 namespace tovrik::cli {
 
@@ -24,6 +26,22 @@ bool ProfileSectionReaders::IsRegistryConfiguration(std::string_view path) const
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewRegistries(
     const scanner::CollectorSetup& setup) const {
   return registries::NewAccumulator(setup);
+}
+
+bool ProfileSectionReaders::IsProjectManifest(std::string_view path) const { return projects::IsManifest(path); }
+
+bool ProfileSectionReaders::IsDotnetOrJVMProject(std::string_view path) const {
+  return projects::IsDotnet(path) || projects::IsJVM(path);
+}
+
+std::shared_ptr<const projects::Document> ProfileSectionReaders::ParseProject(std::string_view path,
+                                                                              std::string_view content) const {
+  return projects::ParseShared(path, content);
+}
+
+std::unique_ptr<scanner::ProjectsCollector> ProfileSectionReaders::NewProjects(
+    const scanner::CollectorSetup& setup) const {
+  return projects::NewScanCollector(setup);
 }
 
 const scanner::SectionReaders& AnalyzeSectionReaders() {

@@ -13,6 +13,12 @@ class ProfileSectionReaders : public scanner::SectionReaders {
   std::unique_ptr<scanner::DiscoveryCensus> NewDiscoveryCensus(const scanner::CollectorSetup& setup) const override;
   bool IsRegistryConfiguration(std::string_view path) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewRegistries(const scanner::CollectorSetup& setup) const override;
+
+  bool IsProjectManifest(std::string_view path) const override;
+  bool IsDotnetOrJVMProject(std::string_view path) const override;
+  std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
+                                                         std::string_view content) const override;
+  std::unique_ptr<scanner::ProjectsCollector> NewProjects(const scanner::CollectorSetup& setup) const override;
 };
 
 // The one instance the analyze road hands to every scan (stateless, safe to share).

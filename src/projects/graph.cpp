@@ -1,0 +1,363 @@
+#include "projects/graph.h"
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "base/path.h"
+#include "base/strings.h"
+#include "json/writer.h"
+#include "projects/dotnet_xml.h"
+#include "projects/internal.h"
+
+namespace tovrik::projects {
+namespace {
+
+bool LeavesTree(std::string_view cleaned) {
+  return cleaned == ".." || base::HasPrefix(cleaned, "../");
+}
+
+std::string Slashed(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+auto EdgeKey(const GraphEdge& e) {
+  return std::tie(e.source, e.target, e.evidence, e.value, e.condition, e.state, e.target_status, e.certainty,
+                  e.resolution);
+}
+
+struct EdgeLess {
+  bool operator()(const GraphEdge& a, const GraphEdge& b) const {
+    return std::tuple_cat(EdgeKey(a), std::tie(a.included)) < std::tuple_cat(EdgeKey(b), std::tie(b.included));
+  }
+};
+
+}  // namespace
+
+void WriteJson(json::Writer& w, const GraphCoverage& c) {
+  json::ObjectWriter o(w);
+  o.Field("projects", c.projects).Field("reference_observations", c.reference_observations);
+  o.Field("duplicate_observations", c.duplicate_observations).Field("included_observations", c.included_observations);
+  o.Field("unique_edges", c.unique_edges).Field("conditional_edges", c.conditional_edges);
+  o.Field("unresolved_edges", c.unresolved_edges).Field("missing_targets", c.missing_targets);
+  o.Field("external_targets", c.external_targets).Field("unrecognized_targets", c.unrecognized_targets);
+  o.Field("ambiguous_targets", c.ambiguous_targets).Field("input_omitted_files", c.input_omitted_files);
+  o.Field("excluded_project_kinds", c.excluded_project_kinds);
+  o.Field("excluded_reference_kinds", c.excluded_reference_kinds);
+}
+
+void WriteJson(json::Writer& w, const GraphNode& n) {
+  json::ObjectWriter o(w);
+  o.Field("id", n.id).Field("root", n.root).Field("evidence", n.evidence).Field("ambiguous", n.ambiguous);
+  o.Field("fan_in", n.fan_in).Field("fan_out", n.fan_out).Field("component", n.component).Field("cyclic", n.cyclic);
+}
+
+void WriteJson(json::Writer& w, const GraphEdge& e) {
+  json::ObjectWriter o(w);
+  o.Field("source", e.source).FieldOmitEmpty("target", e.target).Field("value", e.value);
+  o.Field("evidence", e.evidence).FieldOmitEmpty("condition", e.condition).Field("state", e.state);
+  o.Field("target_status", e.target_status).Field("certainty", e.certainty).Field("resolution", e.resolution);
+  o.Field("included", e.included);
+}
+
+void WriteJson(json::Writer& w, const GraphComponent& c) {
+  json::ObjectWriter o(w);
+  o.Field("id", c.id).Field("nodes", c.nodes).Field("edges", c.edges);
+}
+
+void WriteJson(json::Writer& w, const GraphCycle& c) {
+  json::ObjectWriter o(w);
+  o.Field("id", c.id).Field("nodes", c.nodes);
+}
+
+void GraphReport::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  o.Field("provider", Provider).Field("provider_version", ProviderVersion).Field("kind", Kind);
+  o.Field("status", Status).FieldOmitEmpty("reason", Reason).Field("source", Source).FieldOmitEmpty("tree", Tree);
+  o.Field("input_status", InputStatus).Field("edge_rule", EdgeRule).Field("coverage", Coverage);
+  o.Field("nodes", Nodes).Field("edges", Edges).Field("components", Components).Field("cycles", Cycles);
+  o.Field("diagnostics", Diagnostics);
+}
+
+bool graphLocalPath(std::string_view p) {
+  if (p.empty() || p == "." || base::path::Clean(p) != p) return false;
+  if (base::HasPrefix(p, "/") || LeavesTree(p)) return false;
+  return p.find_first_of(std::string_view("\\:\0\r\n", 5)) == std::string_view::npos;
+}
+
+bool graphExternal(std::string_view source_id, std::string_view value) {
+  const std::string v = Slashed(internal::Trim(value));
+  if (dotnetDynamic(v) || v.find_first_of(std::string_view("*?%[]\0\r\n", 8)) != std::string::npos) return false;
+  if (base::HasPrefix(v, "/") || base::Contains(v, ":")) return true;
+  return LeavesTree(base::path::Clean(internal::DirOf(source_id) + "/" + v));
+}
+
+bool graphExternalTarget(std::string_view target) {
+  if (target.empty() || dotnetDynamic(target)) return false;
+  const std::string t = base::path::Clean(Slashed(target));
+  return base::HasPrefix(t, "/") || base::Contains(t, ":") || LeavesTree(t);
+}
+
+std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
+  auto out = std::make_shared<GraphReport>();
+  GraphReport& g = *out;
+  auto partial = [&](std::string_view reason) {
+    g.Status = "partial";
+    if (g.Reason.empty()) g.Reason = std::string(reason);
+  };
+  if (!in) {
+    g.Status = "skipped";
+    g.Reason = "project_inventory_unavailable";
+    return out;
+  }
+  g.Source = in->Source;
+  g.Tree = in->Tree;
+  g.InputStatus = in->Status;
+  g.Coverage.input_omitted_files = in->OmittedFiles;
+  g.Diagnostics = in->Diagnostics;
+  if (in->Status == "skipped") {
+    g.Status = "skipped";
+    g.Reason = "project_inventory_skipped";
+    return out;
+  }
+  if (in->Status != "complete" || in->OmittedFiles > 0 || !in->Diagnostics.empty()) {
+    partial("incomplete_project_inventory");
+  }
+
+  // Nodes: the .NET projects with a usable id.
+  std::vector<const Project*> selected;
+  for (const Project& p : in->Projects) {
+    if (p.Kind != "dotnet") {
+      g.Coverage.excluded_project_kinds[p.Kind] += 1;
+      continue;
+    }
+    if (!graphLocalPath(p.ID)) {
+      g.Coverage.excluded_project_kinds["invalid_manifest_path"] += 1;
+      partial("invalid_project_identity");
+      g.Diagnostics.push_back({".", "invalid-graph-project-id", "A project ID is not a normalized path within the inventory."});
+      continue;
+    }
+    selected.push_back(&p);
+  }
+  std::stable_sort(selected.begin(), selected.end(), [](const Project* a, const Project* b) {
+    return std::tie(a->ID, a->Root) < std::tie(b->ID, b->Root);
+  });
+  std::unordered_map<std::string, size_t> index;
+  for (const Project* p : selected) {
+    auto [it, fresh] = index.try_emplace(p->ID, g.Nodes.size());
+    if (fresh) {
+      GraphNode n;
+      n.id = p->ID;
+      n.root = p->Root;
+      n.evidence = p->Evidence;
+      g.Nodes.push_back(std::move(n));
+    } else {
+      GraphNode& n = g.Nodes[it->second];
+      n.ambiguous = true;
+      n.evidence.insert(n.evidence.end(), p->Evidence.begin(), p->Evidence.end());
+      partial("ambiguous_project_identity");
+    }
+  }
+  for (GraphNode& n : g.Nodes) {
+    std::sort(n.evidence.begin(), n.evidence.end());
+    n.evidence.erase(std::unique(n.evidence.begin(), n.evidence.end()), n.evidence.end());
+    if (n.ambiguous) {
+      g.Diagnostics.push_back(
+          {n.id, "ambiguous-graph-project-id", "Duplicate project IDs prevent definite reference attribution."});
+    }
+  }
+  g.Coverage.projects = static_cast<int64_t>(g.Nodes.size());
+  if (g.Nodes.empty() && g.Status == "complete") {
+    g.Status = "not_applicable";
+    g.Reason = "no_dotnet_projects";
+  }
+
+  // Edge records.
+  std::set<GraphEdge, EdgeLess> recorded;
+  for (const Project* p : selected) {
+    const bool source_ambiguous = g.Nodes[index.at(p->ID)].ambiguous;
+    for (const Reference& ref : p->References) {
+      if (ref.Kind != "project-reference") {
+        g.Coverage.excluded_reference_kinds[ref.Kind] += 1;
+        continue;
+      }
+      GraphEdge e;
+      e.source = p->ID;
+      e.value = ref.Value;
+      e.evidence = ref.Evidence;
+      e.condition = ref.Condition;
+      e.state = ref.State;
+      e.target_status = ref.TargetStatus;
+      e.certainty = "unresolved";
+      e.resolution = "unresolved";
+      if (!ref.Condition.empty() || ref.State == "conditional") {
+        e.certainty = "conditional";
+      } else if (ref.State == "declared" || ref.State == "resolved" || ref.State == "missing") {
+        e.certainty = "unconditional";
+      }
+      if ((ref.State == "missing" && ref.TargetStatus == "present") || ref.State == "unresolved" ||
+          dotnetDynamic(ref.Value) || source_ambiguous) {
+        e.certainty = "unresolved";
+      }
+      if (graphExternal(p->ID, ref.Value) || graphExternalTarget(ref.Target)) {
+        e.resolution = "external";
+      } else if (!ref.Target.empty() && graphLocalPath(ref.Target)) {
+        e.target = ref.Target;
+        if (ref.TargetStatus == "missing") {
+          e.resolution = "missing";
+        } else if (ref.TargetStatus == "present") {
+          auto node = index.find(ref.Target);
+          e.resolution = node == index.end()               ? "unrecognized_target"
+                         : g.Nodes[node->second].ambiguous ? "ambiguous_target"
+                                                           : "in_scope";
+        }
+      }
+      e.included = e.certainty == "unconditional" && e.resolution == "in_scope";
+      if (!recorded.insert(e).second) g.Coverage.duplicate_observations += 1;
+    }
+  }
+  for (const Configuration& c : in->Configurations) {
+    bool project_refs = false;
+    for (const Reference& ref : c.References) {
+      g.Coverage.excluded_reference_kinds["configuration:" + ref.Kind] += 1;
+      if (ref.Kind == "project-reference") project_refs = true;
+    }
+    if (project_refs && !g.Nodes.empty()) {
+      partial("unattributed_configuration_references");
+      g.Diagnostics.push_back({c.Path, "unattributed-project-references",
+                               "Shared configuration declares ProjectReferences whose source projects require "
+                               "import evaluation."});
+    }
+  }
+  g.Edges.assign(recorded.begin(), recorded.end());
+  g.Coverage.reference_observations = static_cast<int64_t>(g.Edges.size());
+
+  const size_t n = g.Nodes.size();
+  std::vector<std::vector<size_t>> outgoing(n), incoming(n);
+  std::set<std::pair<size_t, size_t>> pairs;
+  for (const GraphEdge& e : g.Edges) {
+    if (e.certainty == "unresolved") g.Coverage.unresolved_edges += 1;
+    if (e.certainty == "conditional") g.Coverage.conditional_edges += 1;
+    if (e.resolution == "missing") g.Coverage.missing_targets += 1;
+    if (e.resolution == "external") g.Coverage.external_targets += 1;
+    if (e.resolution == "ambiguous_target") g.Coverage.ambiguous_targets += 1;
+    if (e.resolution == "unrecognized_target") g.Coverage.unrecognized_targets += 1;
+    if (!e.included) {
+      partial("excluded_reference_observations");
+      continue;
+    }
+    g.Coverage.included_observations += 1;
+    const size_t s = index.at(e.source);
+    const size_t t = index.at(e.target);
+    if (pairs.emplace(s, t).second) {
+      outgoing[s].push_back(t);
+      incoming[t].push_back(s);
+    }
+  }
+  g.Coverage.unique_edges = static_cast<int64_t>(pairs.size());
+  for (size_t i = 0; i < n; ++i) {
+    std::sort(outgoing[i].begin(), outgoing[i].end());
+    std::sort(incoming[i].begin(), incoming[i].end());
+    g.Nodes[i].fan_out = static_cast<int64_t>(outgoing[i].size());
+    g.Nodes[i].fan_in = static_cast<int64_t>(incoming[i].size());
+  }
+
+  // Weakly connected components, breadth first.
+  std::vector<bool> seen(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    if (seen[i]) continue;
+    std::vector<size_t> members;
+    std::deque<size_t> queue = {i};
+    seen[i] = true;
+    while (!queue.empty()) {
+      const size_t u = queue.front();
+      queue.pop_front();
+      members.push_back(u);
+      for (const auto* list : {&outgoing[u], &incoming[u]}) {
+        for (size_t v : *list) {
+          if (!seen[v]) {
+            seen[v] = true;
+            queue.push_back(v);
+          }
+        }
+      }
+    }
+    std::sort(members.begin(), members.end());
+    GraphComponent c;
+    c.id = g.Nodes[members.front()].id;
+    for (size_t m : members) {
+      c.nodes.push_back(g.Nodes[m].id);
+      c.edges += g.Nodes[m].fan_out;
+      g.Nodes[m].component = c.id;
+    }
+    g.Components.push_back(std::move(c));
+  }
+
+  // Cycles: strongly connected sets, two depth-first passes with explicit stacks.
+  struct Frame {
+    size_t node;
+    size_t next;
+  };
+  std::vector<size_t> finished;
+  std::vector<bool> visited(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    if (visited[i]) continue;
+    std::vector<Frame> stack = {{i, 0}};
+    visited[i] = true;
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next < outgoing[f.node].size()) {
+        const size_t v = outgoing[f.node][f.next++];
+        if (!visited[v]) {
+          visited[v] = true;
+          stack.push_back({v, 0});
+        }
+      } else {
+        finished.push_back(f.node);
+        stack.pop_back();
+      }
+    }
+  }
+  std::vector<bool> placed(n, false);
+  for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+    if (placed[*it]) continue;
+    std::vector<size_t> members;
+    std::vector<size_t> stack = {*it};
+    placed[*it] = true;
+    while (!stack.empty()) {
+      const size_t u = stack.back();
+      stack.pop_back();
+      members.push_back(u);
+      for (size_t v : incoming[u]) {
+        if (!placed[v]) {
+          placed[v] = true;
+          stack.push_back(v);
+        }
+      }
+    }
+    if (members.size() == 1 &&
+        !std::binary_search(outgoing[members[0]].begin(), outgoing[members[0]].end(), members[0])) {
+      continue;
+    }
+    std::sort(members.begin(), members.end());
+    GraphCycle c;
+    c.id = g.Nodes[members.front()].id;
+    for (size_t m : members) {
+      c.nodes.push_back(g.Nodes[m].id);
+      g.Nodes[m].cyclic = true;
+    }
+    g.Cycles.push_back(std::move(c));
+  }
+  std::sort(g.Cycles.begin(), g.Cycles.end(), [](const GraphCycle& a, const GraphCycle& b) { return a.id < b.id; });
+
+  std::stable_sort(g.Diagnostics.begin(), g.Diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return std::tie(a.Path, a.Code, a.Message) < std::tie(b.Path, b.Code, b.Message);
+  });
+  return out;
+}
+
+}  // namespace tovrik::projects

@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "base/strings.h"
+#include "base/path.h"
+#include "base/unicode.h"
+#include "projects/internal.h"
+#include "projects/projects.h"
+
+namespace tovrik::projects {
+namespace internal {
+
+std::string_view BaseName(std::string_view p) {
+  if (p.empty()) return ".";
+  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+  if (p == "/") return "/";
+  const size_t slash = p.rfind('/');
+  return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+std::string DirOf(std::string_view p) { return base::path::Dir(p); }
+
+std::string LowerExt(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = last.rfind('.');
+  return dot == std::string_view::npos ? std::string() : base::ToLowerASCII(last.substr(dot));
+}
+
+std::string_view Trim(std::string_view s) { return base::unicode::TrimSpace(s); }
+
+}  // namespace internal
+
+using internal::BaseName;
+
+
+bool isMSBuildProjectExtension(std::string_view ext) {
+  static constexpr std::array<std::string_view, 8> kExts = {".proj",   ".csproj", ".fsproj",  ".vbproj",
+                                                            ".shproj", ".sqlproj", ".vcxproj", ".wixproj"};
+  return std::find(kExts.begin(), kExts.end(), ext) != kExts.end();
+}
+
+bool IsDotnet(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  const std::string base = base::ToLowerASCII(BaseName(p));
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string_view ext = std::string_view(base).substr(dot);
+    if (ext == ".sln" || ext == ".slnf" || ext == ".slnx" || isMSBuildProjectExtension(ext)) return true;
+  }
+  static constexpr std::array<std::string_view, 6> kNames = {
+      "global.json",           "nuget.config",           "packages.config",
+      "directory.build.props", "directory.build.targets", "directory.packages.props"};
+  return std::find(kNames.begin(), kNames.end(), base) != kNames.end();
+}
+
+bool IsJVM(std::string_view path) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "pom.xml",         "toolchains.xml",      "build.gradle",      "build.gradle.kts",
+      "settings.gradle", "settings.gradle.kts", "gradle.properties", "gradle-wrapper.properties"};
+  const std::string_view base = BaseName(path);
+  return std::find(kNames.begin(), kNames.end(), base) != kNames.end();
+}
+
+namespace internal {
+
+std::string_view FilenameOnlyKind(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kKinds = {{
+      {"go.mod", "go"},
+      {"go.work", "workspace"},
+      {"Gemfile", "bundler"},
+      {"setup.py", "python"},
+      {"setup.cfg", "python"},
+      {"pyproject.toml", "python"},
+      {"requirements.txt", "python"},
+      {"Cargo.toml", "cargo"},
+      {"package.json", "npm"},
+      {"composer.json", "composer"},
+  }};
+  const std::string_view base = BaseName(path);
+  for (const auto& [name, kind] : kKinds) {
+    if (base == name) return kind;
+  }
+  return {};
+}
+
+}  // namespace internal
+
+using internal::FilenameOnlyKind;
+
+bool IsManifest(std::string_view path) {
+  return IsDotnet(path) || IsJVM(path) || !FilenameOnlyKind(path).empty();
+}
+
+}  // namespace tovrik::projects

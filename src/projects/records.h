@@ -1,0 +1,135 @@
+// The records of the project inventory: what every project reader fills, what the projects collector turns into
+// the "projects" section, and what later consumers (the graph, the declarations bridge) read.
+//
+// All texts are byte strings compared byte by byte; paths are relative, slash-separated and cleaned. Fields that
+// are written to JSON say so; the others travel unserialised.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profile/report.h"
+
+namespace tovrik::json {
+class Writer;
+}
+
+namespace tovrik::projects {
+
+// Something a project or configuration file declares that it needs. JSON: kind, value, state, evidence,
+// condition (left out when empty). `Scope` is not written.
+struct Requirement {
+  std::string Kind;
+  std::string Value;
+  std::string State;  // "declared", "conditional" or "unresolved"
+  std::string Evidence;
+  std::string Condition;
+  std::string Scope;
+  bool operator==(const Requirement&) const = default;
+};
+
+// A declared pointer to another project, directory, package or artifact. JSON: target_status (left out when
+// empty), kind, value, target (left out when empty), state, evidence, condition (left out when empty).
+struct Reference {
+  std::string TargetStatus;  // set by the collector: "present", "missing" or "unresolved"
+  std::string Kind;
+  std::string Value;
+  std::string Target;
+  std::string State;
+  std::string Evidence;
+  std::string Condition;
+  int64_t TargetBytes = 0;
+  std::string AspireResource;  // "project-reference" only: "default", "true", "false" or "unresolved"
+  bool AspireCustomName = false;
+  bool operator==(const Reference&) const = default;
+};
+
+// An interface a project declares; written only through the declarations bridge.
+struct Interface {
+  std::string Kind;
+  std::string Name;
+  std::string Target;
+  std::string State;
+  std::string Evidence;
+  std::string Condition;
+  int64_t Line = 0;
+  bool operator==(const Interface&) const = default;
+};
+
+struct Diagnostic {
+  std::string Path;
+  std::string Code;
+  std::string Message;
+  bool operator==(const Diagnostic&) const = default;
+};
+
+struct Project {
+  std::vector<std::string> ConfigurationCandidates;
+  std::string ID;
+  std::string Root;
+  std::string Kind;
+  std::vector<std::string> Evidence;
+  std::vector<Requirement> Requirements;
+  std::vector<Reference> References;
+  std::vector<Interface> Interfaces;
+  int64_t Files = 0;
+  int64_t Bytes = 0;
+};
+
+// The result of reading one manifest (never written as such).
+struct Document {
+  std::vector<Project> Projects;  // at most one
+  std::vector<Requirement> Requirements;
+  std::vector<Reference> References;
+  std::vector<Diagnostic> Diagnostics;
+  bool WorkspaceDeclared = false;
+};
+
+// A file whose declarations may apply to projects other than its own.
+struct Configuration {
+  std::string Path;
+  std::vector<Requirement> Requirements;
+  std::vector<Reference> References;
+};
+
+struct Counts {
+  int64_t Files = 0;
+  int64_t Bytes = 0;
+};
+
+struct Role {
+  std::string Name;
+  std::string Basis;
+  Counts Count;
+};
+
+// The profile section "projects".
+class Report : public profile::Section {
+ public:
+  std::string Status = "complete";
+  std::string Source;
+  std::string Tree;
+  std::string Attribution = "nearest-unique-project-directory";
+  int64_t MaxManifestBytes = 1048576;
+  std::vector<Project> Projects;
+  std::vector<Configuration> Configurations;
+  std::vector<Role> Composition;
+  Counts Unassigned;
+  Counts Ambiguous;
+  int64_t OmittedFiles = 0;
+  std::vector<Diagnostic> Diagnostics;
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+void WriteJson(json::Writer& w, const Requirement& r);
+void WriteJson(json::Writer& w, const Reference& r);
+void WriteJson(json::Writer& w, const Interface& i);
+void WriteJson(json::Writer& w, const Diagnostic& d);
+void WriteJson(json::Writer& w, const Project& p);
+void WriteJson(json::Writer& w, const Configuration& c);
+void WriteJson(json::Writer& w, const Counts& c);
+void WriteJson(json::Writer& w, const Role& r);
+
+}  // namespace tovrik::projects

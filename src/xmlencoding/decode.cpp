@@ -1,0 +1,114 @@
+#include "xmlencoding/decode.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "base/regex.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+
+namespace tovrik::xmlencoding {
+
+const base::Error kErrTruncatedUTF16 = base::NewSentinel("truncated UTF-16 input");
+const base::Error kErrInvalidUTF16 = base::NewSentinel("invalid UTF-16 input");
+const base::Error kErrMarkDisagrees = base::NewSentinel("XML declaration and byte-order mark disagree");
+const base::Error kErrNonASCII = base::NewSentinel("non-ASCII byte in US-ASCII XML");
+const base::Error kErrUnsupported = base::NewSentinel("unsupported XML encoding");
+
+namespace {
+
+const base::Regex& DeclarationPattern() {
+  static const base::Regex re = base::Regex::MustCompile(
+      R"re((?i)^\s*<\?xml\s+[^?]{0,512}?encoding\s*=\s*["']([^"']+)["'])re");
+  return re;
+}
+
+bool HasUTF16Mark(std::string_view s) {
+  return s.size() >= 2 && ((s[0] == '\xFF' && s[1] == '\xFE') || (s[0] == '\xFE' && s[1] == '\xFF'));
+}
+
+bool HasUTF8Mark(std::string_view s) { return base::HasPrefix(s, "\xEF\xBB\xBF"); }
+
+base::Result<std::string> FromUTF16(std::string_view content, bool little) {
+  if (content.size() % 2 != 0) return kErrTruncatedUTF16;
+  const size_t units = (content.size() - 2) / 2;
+  auto unit = [&](size_t i) -> uint32_t {
+    const auto a = static_cast<uint8_t>(content[2 + 2 * i]);
+    const auto b = static_cast<uint8_t>(content[3 + 2 * i]);
+    return little ? (a | (b << 8)) : ((a << 8) | b);
+  };
+  // Validate every unit before converting anything.
+  for (size_t i = 0; i < units; ++i) {
+    const uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= units) return kErrInvalidUTF16;
+      const uint32_t v = unit(i + 1);
+      if (v < 0xDC00 || v > 0xDFFF) return kErrInvalidUTF16;
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return kErrInvalidUTF16;
+    }
+  }
+  std::string out;
+  out.reserve(units + units / 2);
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      const uint32_t v = unit(++i);
+      u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    }
+    base::utf8::AppendRune(&out, static_cast<base::utf8::Rune>(u));
+  }
+  return out;
+}
+
+}  // namespace
+
+base::Result<Text> DecodeTextBOM(std::string_view content) {
+  if (HasUTF8Mark(content)) return Text::View(content.substr(3));
+  if (content.size() >= 2 && content[0] == '\xFF' && content[1] == '\xFE') {
+    TOVRIK_ASSIGN_OR_RETURN(std::string s, FromUTF16(content, true));
+    return Text::Own(std::move(s));
+  }
+  if (content.size() >= 2 && content[0] == '\xFE' && content[1] == '\xFF') {
+    TOVRIK_ASSIGN_OR_RETURN(std::string s, FromUTF16(content, false));
+    return Text::Own(std::move(s));
+  }
+  return Text::View(content);
+}
+
+base::Result<Text> Decode(std::string_view content) {
+  const bool utf16_mark = HasUTF16Mark(content);
+  const bool utf8_mark = HasUTF8Mark(content);
+  TOVRIK_ASSIGN_OR_RETURN(Text text, DecodeTextBOM(content));
+  std::vector<base::Span> groups;
+  if (!DeclarationPattern().FindSubmatch(text.view(), &groups)) return text;
+  const std::string name = base::unicode::ToLower(base::unicode::TrimSpace(groups[1].In(text.view())));
+  if (utf16_mark != (name == "utf-16") || (utf8_mark && name != "utf-8")) return kErrMarkDisagrees;
+  if (name == "utf-8" || name == "utf-16") return text;
+  const bool latin1 = name == "iso-8859-1" || name == "iso8859-1" || name == "latin1";
+  const bool ascii = name == "us-ascii" || name == "ascii";
+  if (!latin1 && !ascii) return kErrUnsupported;
+  const std::string_view in = text.view();
+  std::string out;
+  out.reserve(in.size());
+  for (char c : in) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else if (ascii) {
+      return kErrNonASCII;
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  std::vector<base::Span> again;
+  if (DeclarationPattern().FindSubmatch(out, &again)) {
+    out.replace(static_cast<size_t>(again[1].begin), again[1].size(), "UTF-8");
+  }
+  return Text::Own(std::move(out));
+}
+
+}  // namespace tovrik::xmlencoding
