@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace tovrik::xmlencoding {
@@ -16,8 +17,11 @@ std::string Decoded(std::string_view in) {
 
 // python3's codecs as the oracle: encodes `text` (given as Python source) with `codec` and prints the bytes.
 std::string PythonBytes(const std::string& text_expr, const std::string& codec) {
-  const std::string cmd = "python3 -c 'import sys; sys.stdout.buffer.write((" + text_expr + ").encode(\"" +
-                          codec + "\"))'";
+  setenv("TOVRIK_TEST_TEXT", text_expr.c_str(), 1);
+  setenv("TOVRIK_TEST_CODEC", codec.c_str(), 1);
+  const std::string cmd =
+      "python3 -c 'import os, sys; "
+      "sys.stdout.buffer.write(eval(os.environ[\"TOVRIK_TEST_TEXT\"]).encode(os.environ[\"TOVRIK_TEST_CODEC\"]))'";
   FILE* p = popen(cmd.c_str(), "r");
   EXPECT_NE(p, nullptr);
   std::string out;
