@@ -288,8 +288,14 @@ bool SystemScope(const jvmNode* dep) { return base::EqualFoldASCII(value(dep, "s
 
 void MavenSection(const std::string& path, const jvmNode* section, const std::string& cond,
                   const jvmProperties& dict, Document& doc, jvmObservationBudget& budget) {
+  // Resolution may cost up to 16 passes over 64 KiB, so nothing is resolved once the budget has run out.
   auto req = [&](std::string_view kind, std::string_view v) {
-    budget.requirement(jvmRequirement(kind, v, path, cond, &dict));
+    if (!budget.exhausted) budget.requirement(jvmRequirement(kind, v, path, cond, &dict));
+  };
+  auto artifact = [&](const jvmNode* dep) {
+    if (budget.exhausted) return;
+    Reference ref = jvmArtifactReference(path, value(dep, "systemPath"), cond, &dict);
+    if (!ref.Kind.empty()) budget.reference(std::move(ref));
   };
   for (std::string_view field : {"groupId", "artifactId", "version", "packaging"}) {
     const std::string v = value(section, field);
@@ -319,17 +325,12 @@ void MavenSection(const std::string& path, const jvmNode* section, const std::st
         cond, &dict);
     r.Scope = value(dep, "scope");
     budget.requirement(std::move(r));
-    if (SystemScope(dep)) {
-      Reference ref = jvmArtifactReference(path, value(dep, "systemPath"), cond, &dict);
-      if (!ref.Kind.empty()) budget.reference(std::move(ref));
-    }
+    if (SystemScope(dep)) artifact(dep);
   }
   for (const jvmNode* plugin : jvmChildren(jvmChild(jvmChild(section, "build"), "plugins"), "plugin")) {
     if (budget.exhausted) return;
     for (const jvmNode* dep : jvmChildren(jvmChild(plugin, "dependencies"), "dependency")) {
-      if (!SystemScope(dep)) continue;
-      Reference ref = jvmArtifactReference(path, value(dep, "systemPath"), cond, &dict);
-      if (!ref.Kind.empty()) budget.reference(std::move(ref));
+      if (SystemScope(dep)) artifact(dep);
     }
     std::string group = value(plugin, "groupId");
     if (group.empty()) group = "org.apache.maven.plugins";
@@ -396,13 +397,13 @@ void jvmParseMaven(std::string_view path_view, std::string_view content, Documen
     if (relative) {
       const std::string_view text = Trim(relative->text);
       if (!text.empty()) {
-        budget.reference(jvmReference(path, "parent", text, "", &dict));
+        if (!budget.exhausted) budget.reference(jvmReference(path, "parent", text, "", &dict));
       } else {
         budget.requirement({"maven-parent-lookup", "repository_only", "declared", path, "", ""});
       }
     } else {
       const bool v410 = root->space == kPOM410Namespace || value(root.get(), "modelVersion") == "4.1.0";
-      budget.reference(jvmReference(
+      if (!budget.exhausted) budget.reference(jvmReference(
           path, "parent", "../pom.xml",
           v410 ? "Maven default parent lookup; reactor and repository resolution not evaluated" : "", &dict));
     }

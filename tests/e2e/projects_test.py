@@ -410,5 +410,131 @@ class DebianPOMsTest(ScratchCase):
         self.assertEqual(bad, [])
 
 
+INTERPOLATOR = r"""
+import java.io.*;
+import java.util.*;
+import org.apache.maven.model.*;
+import org.apache.maven.model.building.*;
+import org.apache.maven.model.interpolation.*;
+import org.apache.maven.model.io.xpp3.MavenXpp3Reader;
+import org.apache.maven.model.path.*;
+
+// Maven's own model interpolation of one POM, with no parent, no system and no user properties: what the POM
+// itself can resolve. Prints the version and each dependency coordinate, tab-separated, per POM path argument.
+public class Interpolate {
+  public static void main(String[] args) throws Exception {
+    for (String path : args) {
+      Model m;
+      try (InputStream in = new FileInputStream(path)) {
+        m = new MavenXpp3Reader().read(in, false);
+      } catch (Exception e) {
+        System.out.println(path + "\tunreadable\t");
+        continue;
+      }
+      DefaultModelBuildingRequest req = new DefaultModelBuildingRequest();
+      req.setSystemProperties(new Properties());
+      req.setUserProperties(new Properties());
+      StringVisitorModelInterpolator interpolator = new StringVisitorModelInterpolator();
+      interpolator.setPathTranslator(new DefaultPathTranslator());
+      interpolator.setUrlNormalizer(new DefaultUrlNormalizer());
+      interpolator.setVersionPropertiesProcessor(new DefaultModelVersionProcessor());
+      Model out = interpolator.interpolateModel(m, new File(path).getParentFile(), req, r -> {});
+      if (m.getVersion() != null) System.out.println(path + "\tmaven-version\t" + out.getVersion());
+      for (Dependency d : out.getDependencies()) {
+        System.out.println(path + "\tmaven-dependency\t" + d.getGroupId() + ":" + d.getArtifactId() +
+                           (d.getVersion() == null || d.getVersion().isEmpty() ? "" : ":" + d.getVersion()));
+      }
+    }
+  }
+}
+"""
+
+MAVEN_JARS = ["maven-model-3.x", "maven-model-builder-3.x", "maven-builder-support-3.x", "plexus-interpolation",
+              "plexus-utils", "maven-artifact-3.x", "commons-lang3"]
+
+
+def maven_interpolation(workdir, poms):
+    """(path, kind) -> [values] as Maven's model interpolator gives them for each POM on its own."""
+    cp = ":".join("/usr/share/java/%s.jar" % j for j in MAVEN_JARS)
+    src = os.path.join(workdir, "Interpolate.java")
+    with open(src, "w") as f:
+        f.write(INTERPOLATOR)
+    subprocess.run(["javac", "-d", workdir, "-cp", cp, src], check=True, capture_output=True)
+    out = subprocess.run(["java", "-cp", cp + ":" + workdir, "Interpolate", *poms], check=True, capture_output=True,
+                         timeout=600)
+    values = {}
+    for line in out.stdout.decode().splitlines():
+        path, kind, value = line.split("\t")
+        values.setdefault((path, kind), []).append(value)
+    return values
+
+
+PROPERTY_POMS = {
+    "nested": ("<version>${rev}${sfx}</version><properties><base>1.2</base><rev>${base}.3</rev><sfx>-SNAPSHOT</sfx>"
+               "</properties>"),
+    "project-prefix": ("<version>2.0</version><dependencies><dependency><groupId>x</groupId><artifactId>a</artifactId>"
+                       "<version>${project.version}</version></dependency><dependency><groupId>${pom.groupId}</groupId>"
+                       "<artifactId>b</artifactId><version>${project.artifactId}-${v}</version></dependency>"
+                       "</dependencies><properties><v>7</v></properties>"),
+    "undefined": ("<version>${missing}</version><dependencies><dependency><groupId>x</groupId><artifactId>a</artifactId>"
+                  "<version>${also.missing}</version></dependency></dependencies>"),
+    "cycle": "<version>${a}</version><properties><a>${b}</a><b>${a}</b></properties>",
+    "self": "<version>${s}</version><properties><s>${s}</s></properties>",
+    "chain": ("<version>${p0}</version><properties>" +
+              "".join("<p%d>${p%d}</p%d>" % (i, i + 1, i) for i in range(10)) + "<p10>deep</p10></properties>"),
+    "no-version": ("<dependencies><dependency><groupId>x</groupId><artifactId>a</artifactId></dependency>"
+                   "</dependencies>"),
+}
+
+
+class MavenInterpolationTest(ScratchCase):
+    """Same-POM property interpolation against Maven's own model interpolator (Debian's Maven jars)."""
+
+    def check(self, roots):
+        poms = []
+        for root in roots:
+            for dirpath, _, names in os.walk(root):
+                if "pom.xml" in names:
+                    poms.append(os.path.join(dirpath, "pom.xml"))
+        maven = maven_interpolation(self.tmp, sorted(poms))
+        compared = 0
+        for root in roots:
+            p = analyze(self, "projects", root, "--source", "directory")["projects"]
+            for project in p["projects"]:
+                path = os.path.join(root, project["id"])
+                for kind in ("maven-version", "maven-dependency"):
+                    ours = [r for r in project["requirements"] if r["kind"] == kind and "condition" not in r]
+                    theirs = maven.get((path, kind), [])
+                    if not theirs:
+                        continue
+                    self.assertEqual(len(ours), len(theirs), (path, kind))
+                    # Our lists are sorted, Maven's in document order: every value this POM resolves on its own
+                    # is one Maven gives, each taken once.
+                    pool = list(theirs)
+                    for mine in ours:
+                        if mine["state"] == "declared":
+                            self.assertIn(mine["value"], pool, path)
+                            pool.remove(mine["value"])
+                            compared += 1
+                        else:
+                            self.assertEqual(mine["state"], "unresolved", path)
+        return compared
+
+    def test_property_cases(self):
+        root = os.path.join(self.tmp, "cases")
+        for name, body in PROPERTY_POMS.items():
+            write_file(root, name + "/pom.xml",
+                       '<project xmlns="http://maven.apache.org/POM/4.0.0"><modelVersion>4.0.0</modelVersion>'
+                       "<groupId>g</groupId><artifactId>" + name + "</artifactId>" + body + "</project>")
+        self.assertGreaterEqual(self.check([root]), 5)
+
+    def test_installed_poms(self):
+        root = os.path.join(self.tmp, "debian")
+        for i, pom in enumerate(sorted(glob.glob("/usr/share/maven-repo/**/*.pom", recursive=True))):
+            with open(pom, "rb") as f:
+                write_file(root, "r%04d/pom.xml" % i, f.read())
+        self.assertGreater(self.check([root]), 20)
+
+
 if __name__ == "__main__":
     unittest.main()
