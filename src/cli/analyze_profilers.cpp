@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/rules_text.h"
 #include "command/command.h"
 #include "detectors/detectors.h"
 #include "projects/graph.h"
@@ -41,7 +42,7 @@ base::Result<bool> LoadPackageEvidence(const command::Command& cmd, const Option
 base::Result<std::shared_ptr<const rules::Program>> LoadRules(const command::Command& cmd, const Options& o,
                                                               std::string_view p) {
   if (p != "rules" && p != "all") return std::shared_ptr<const rules::Program>();
-  if (!o.rulesFile.empty()) return NotInBuild("a rules program");
+  if (!o.rulesFile.empty()) return LoadRulesFile(cmd.Context(), o.rulesFile);
   if (p == "rules" || cmd.Changed("rules-file")) {
     return base::NewError("rules analysis requires a nonempty --rules-file");
   }
@@ -78,7 +79,7 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
        {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
-        "graph"}) {
+        "graph", "rules"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");

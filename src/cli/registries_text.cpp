@@ -1,4 +1,4 @@
-// The text form of the registries and rules sections.
+// The text form of the registries section.
 #include "cli/registries_text.h"
 
 #include <ostream>

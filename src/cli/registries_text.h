@@ -1,4 +1,4 @@
-// The text writers of the registries and rules sections (an absent section writes nothing).
+// The text writer of the registries section (an absent section writes nothing).
 #pragma once
 
 #include <iosfwd>
@@ -8,13 +8,9 @@
 namespace tovrik::registries {
 struct Report;
 }
-namespace tovrik::rules {
-struct Report;
-}
 
 namespace tovrik::cli {
 
 base::Error writeRegistries(std::ostream& out, const registries::Report* report);
-base::Error writeRules(std::ostream& out, const rules::Report* report);
 
 }  // namespace tovrik::cli

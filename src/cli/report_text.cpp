@@ -6,10 +6,12 @@
 #include "cli/languages.h"
 #include "cli/registries_text.h"
 #include "cli/projects_text.h"
+#include "cli/rules_text.h"
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
 #include "formats/text.h"
 #include "registries/registries.h"
+#include "rules/rules.h"
 
 namespace tovrik::cli {
 namespace {
@@ -36,6 +38,10 @@ base::Error WriteRegistries(std::ostream& out, const profile::Report& r) {
   return writeRegistries(out, profile::SectionAs<registries::Report>(r.registries));
 }
 
+base::Error WriteRules(std::ostream& out, const profile::Report& r) {
+  return writeRules(out, profile::SectionAs<rules::Report>(r.rules));
+}
+
 // The text of a section whose writer is not part of this build: nothing for an absent section; a present one
 // is refused rather than silently left out.
 base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) {
@@ -47,7 +53,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.availability, "availability"));
   TOVRIK_RETURN_IF_ERROR(WriteFormats(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteRegistries(out, r));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.rules, "rules"));
+  TOVRIK_RETURN_IF_ERROR(WriteRules(out, r));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.package_evidence, "package evidence"));
   TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteGraph(out, r));
@@ -95,7 +101,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "projects") return WriteProjects(out, r);
   if (p == "rules") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
-    return NoWriter(r.rules, "rules");
+    return WriteRules(out, r);
   }
   if (p == "registries") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));

@@ -6,6 +6,7 @@
 #include "registries/registries.h"
 #include "projects/projects.h"
 #include "projects/scan.h"
+#include "rules/accumulator.h"
 
 namespace tovrik::cli {
 
@@ -42,6 +43,11 @@ std::shared_ptr<const projects::Document> ProfileSectionReaders::ParseProject(st
 std::unique_ptr<scanner::ProjectsCollector> ProfileSectionReaders::NewProjects(
     const scanner::CollectorSetup& setup) const {
   return projects::NewScanCollector(setup);
+}
+
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewRules(
+    const scanner::CollectorSetup& setup) const {
+  return rules::NewAccumulator(setup);
 }
 
 const scanner::SectionReaders& AnalyzeSectionReaders() {

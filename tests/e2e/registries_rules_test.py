@@ -218,5 +218,141 @@ class Registries(ScratchCase):
         self.assertEqual(text[-1], "Omitted inputs: 1 (non_regular_file)")
 
 
+def sh(*args, cwd=None):
+    return subprocess.run(list(args), cwd=cwd, capture_output=True, check=True).stdout.decode()
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class Rules(ScratchCase):
+    def tree(self):
+        files = {
+            "src/main.c": "int main() { /* TODO: fix */ }\n",
+            "src/util.c": "static int x;\n",
+            "src/deep/a.h": "// TODO\n",
+            "tools/go.mod": "module tools\n",
+            "tools/x/go.mod": "module x TODO\n",
+            "go.mod": "module root\n",
+            "pkg/x.tar.gz": "not really\n",
+            "pkg/x.gz": "no\n",
+            "Makefile": "all:\n\techo TODO\n",
+            "docs/makefile": "TODO\n",
+            ".env": "KEY=value\n",
+            "cfg/.env": "TODO=1\n",
+            "srcx/a.c": "TODO\n",
+            "bin/blob.c": b"\xff\xfeTODO",
+        }
+        for rel, data in files.items():
+            write_file(self.tmp, rel, data)
+        return files
+
+    def program(self):
+        doc = {"schema_version": "1.0.0", "rules": [
+            {"id": "c-todo", "match": {"extensions": [".c", ".h"]}, "content": {"contains_utf8": "TODO"}},
+            {"id": "makefiles", "match": {"filenames": ["Makefile"]}},
+            {"id": "tarballs", "match": {"extensions": [".tar.gz"]}},
+            {"id": "env", "match": {"extensions": [".env"]}},
+            {"id": "tools-go", "match": {"filenames": ["go.mod"], "path_prefixes": ["tools/"]}},
+            {"id": "src-any", "match": {"path_prefixes": ["src/"]}},
+        ]}
+        path = os.path.join(os.path.dirname(self.tmp), os.path.basename(self.tmp) + ".rules.json")
+        with open(path, "w") as f:
+            json.dump(doc, f, indent=1)
+        self.addCleanup(os.remove, path)
+        return path
+
+    def rules(self, rules_file, *extra):
+        proc = run("analyze", "rules", "--rules-file", rules_file, "--json", "--source", "directory", *extra, self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return json.loads(proc.stdout)
+
+    def test_selectors_literals_and_digests_agree_with_peers(self):
+        self.tree()
+        rules_file = self.program()
+        doc = self.rules(rules_file)
+        self.assertEqual(doc["schema_version"], "1.3.0")
+        section = doc["rules"]
+        self.assertEqual(section["rules_sha256"], sh("sha256sum", rules_file).split()[0])
+        by_rule = {}
+        for o in section["observations"]:
+            by_rule.setdefault(o["rule_id"], []).append(o["path"])
+        found = lambda *args: sorted(p[2:] for p in sh("find", ".", "-type", "f", *args, cwd=self.tmp).split())
+        self.assertEqual(by_rule["makefiles"], found("-name", "Makefile"))
+        self.assertEqual(by_rule["tarballs"], found("-name", "*.tar.gz"))
+        self.assertEqual(by_rule["env"], found("-name", "*.env"))
+        self.assertEqual(by_rule["tools-go"], found("-path", "./tools/*", "-name", "go.mod"))
+        self.assertEqual(by_rule["src-any"], found("-path", "./src/*"))
+        c_files = set(found("-name", "*.c")) | set(found("-name", "*.h"))
+        grep = subprocess.run(["grep", "-rlF", "TODO", "."], cwd=self.tmp, capture_output=True).stdout.decode().split()
+        utf8 = set()
+        for p in c_files:
+            with open(os.path.join(self.tmp, p), "rb") as f:
+                data = f.read()
+            if data.decode("utf-8", "replace").encode() == data:
+                utf8.add(p)
+        self.assertEqual(by_rule["c-todo"], sorted(c_files & utf8 & {p[2:] for p in grep}))
+        for o in section["observations"]:
+            if o["evidence"] == "content":
+                self.assertEqual(o["source_sha256"], sh("sha256sum", os.path.join(self.tmp, o["path"])).split()[0])
+            else:
+                self.assertNotIn("source_sha256", o)
+        self.assertEqual(section["omissions"], {"invalid_utf8": 1})
+        self.assertEqual(section["status"], "partial")
+        outs = [run("analyze", "rules", "--rules-file", rules_file, "--json", "--source", "directory", "--workers", w,
+                    self.tmp).stdout for w in ("1", "16")]
+        self.assertEqual(outs[0], outs[1])
+        git(self.tmp, "init", "-q")
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-q", "-m", "x")
+        proc = run("analyze", "rules", "--rules-file", rules_file, "--json", "--source", "git", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        git_section = json.loads(proc.stdout)["rules"]
+        self.assertEqual(git_section["source"], {"kind": "git", "tree": git(self.tmp, "rev-parse", "HEAD^{tree}")})
+        self.assertEqual(git_section["observations"], section["observations"])
+
+    def test_text_and_all(self):
+        self.tree()
+        rules_file = self.program()
+        text = run("analyze", "rules", "--rules-file", rules_file, "--source", "directory", self.tmp).stdout.decode()
+        lines = text.splitlines()
+        self.assertEqual(lines[0], "Observation rules: tovrik; source: directory; status: partial")
+        self.assertEqual(lines[1], "Ruleset SHA-256: " + sh("sha256sum", rules_file).split()[0])
+        self.assertEqual(lines[2], "14 selected regular files; 12 matches; 0 omitted matches")
+        self.assertIn('"c-todo": 3 matched; 4 evaluated; 1 content omissions', lines)
+        self.assertIn('"makefiles": "Makefile" (metadata; 16 bytes)', lines)
+        doc = json.loads(run("analyze", "all", "--rules-file", rules_file, "--json", "--source", "directory",
+                             self.tmp).stdout)
+        self.assertEqual(doc["rules"]["total_matches"], 12)
+        doc = json.loads(run("analyze", "all", "--json", "--source", "directory", self.tmp).stdout)
+        self.assertNotIn("rules", doc)
+
+    def test_rules_file_refusals(self):
+        write_file(self.tmp, "a.c", "x")
+        valid = json.dumps({"schema_version": "1.0.0", "rules": [{"id": "a", "match": {"filenames": ["a.c"]}}]})
+        exact = write_file(self.tmp, "in/exact.json", valid + " " * (262144 - len(valid)))
+        over = write_file(self.tmp, "in/over.json", valid + " " * (262145 - len(valid)))
+        bad = write_file(self.tmp, "in/bad.json", '{"schema_version":"1.0.0","rules":[{"id":"a","match":{}}]}')
+        os.symlink(exact, os.path.join(self.tmp, "in", "link.json"))
+        root = os.path.join(self.tmp, "in")
+        cases = [
+            (["rules"], "Error: rules analysis requires a nonempty --rules-file\n"),
+            (["all", "--rules-file", ""], "Error: rules analysis requires a nonempty --rules-file\n"),
+            (["rules", "--rules-file", over], "Error: --rules-file exceeds 262144 bytes\n"),
+            (["rules", "--rules-file", bad],
+             "Error: compile --rules-file: invalid observation rules: rule 1 requires a metadata selector\n"),
+            (["rules", "--rules-file", root], "Error: open --rules-file: rules file must be a regular file\n"),
+            (["rules", "--rules-file", os.path.join(root, "link.json")],
+             "Error: open --rules-file: rules file must be a regular file\n"),
+        ]
+        for args, err in cases:
+            proc = run("analyze", *args, "--source", "directory", self.tmp)
+            self.assertEqual((proc.returncode, proc.stdout, proc.stderr.decode()), (1, b"", err), args)
+        proc = run("analyze", "rules", "--rules-file", os.path.join(root, "missing.json"), self.tmp)
+        self.assertEqual(proc.returncode, 1)
+        self.assertTrue(proc.stderr.decode().startswith("Error: open --rules-file: "), proc.stderr)
+        proc = run("analyze", "rules", "--rules-file", exact, "--json", "--source", "directory", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(json.loads(proc.stdout)["rules"]["rules_sha256"], sh("sha256sum", exact).split()[0])
+
+
 if __name__ == "__main__":
     unittest.main()
