@@ -150,7 +150,7 @@ std::vector<std::string> Briefs(const Configuration& c) {
   return out;
 }
 
-TEST(NPM, Registries) {
+TEST(NpmRC, Registries) {
   Configuration c = Read(".npmrc",
                          "registry=https://u:p@Registry.Example.com:8443/x?q=1\r\n"
                          "@org:registry=\"https://npm.example.com/a\"\n"
@@ -187,7 +187,7 @@ TEST(NPM, Registries) {
   EXPECT_FALSE(longline.declaration_count_complete);
 }
 
-TEST(NPM, ValueDecoding) {
+TEST(NpmRC, ValueDecoding) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"  ", ""},
       {"\"a\\u0041\"", "aA"},
@@ -204,7 +204,7 @@ TEST(NPM, ValueDecoding) {
   for (const auto& [text, want] : cases) EXPECT_EQ(npmValue(text), want) << text;
 }
 
-TEST(Maven, SettingsSubset) {
+TEST(MavenSettings, SettingsSubset) {
   Configuration c = Read("settings.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- a comment -->
 <settings xmlns="http://maven.apache.org/SETTINGS/1.1.0" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
@@ -243,7 +243,7 @@ TEST(Maven, SettingsSubset) {
   for (const Declaration& d : c.declarations) EXPECT_EQ(d.applicability, "unresolved");
 }
 
-TEST(Maven, Refusals) {
+TEST(MavenSettings, Refusals) {
   std::string deep = "<settings>";
   for (int i = 0; i < 32; ++i) deep += "<a>";
   for (int i = 0; i < 32; ++i) deep += "</a>";
@@ -286,7 +286,7 @@ TEST(Maven, Refusals) {
   }
 }
 
-TEST(NuGet, Sections) {
+TEST(NuGetConfig, Sections) {
   Configuration c = Read("NuGet.Config", R"(<?xml version="1.0" encoding="utf-8"?>
 <Configuration>
   <packageSources>
@@ -326,7 +326,7 @@ TEST(NuGet, Sections) {
                                       {"unsupported_xml_text", 1}}));
 }
 
-TEST(NuGet, Refusals) {
+TEST(NuGetConfig, Refusals) {
   const std::pair<const char*, const char*> cases[] = {
       {"<configuration><packagesources/></configuration>", "unsupported_xml_case"},
       {"<configuration><packageSources><add Key=\"a\"/></packageSources></configuration>", "unsupported_xml_case"},
@@ -345,7 +345,7 @@ TEST(NuGet, Refusals) {
   EXPECT_EQ(attr.omissions, (OmissionMap{{"unsupported_xml_attribute", 1}}));
 }
 
-TEST(Cargo, Tables) {
+TEST(CargoConfig, Tables) {
   Configuration c = Read(".cargo/config.toml", R"(
 include = []
 [registries.my-reg]
@@ -388,7 +388,7 @@ token = "SECRET"
   for (const Declaration& d : c.declarations) EXPECT_EQ(d.applicability, "unresolved");
 }
 
-TEST(Cargo, Refusals) {
+TEST(CargoConfig, Refusals) {
   auto dotted = [](int segments) {
     std::string k = "a";
     for (int i = 1; i < segments; ++i) k += ".a";
@@ -465,7 +465,7 @@ std::unique_ptr<Collector> NewDir(int64_t cap = 0) {
   return std::move(c).value();
 }
 
-TEST(Collector, Options) {
+TEST(RegistryCollector, Options) {
   EXPECT_TRUE(base::Is(Collector::New(Source{"git", std::string(40, 'A'), ""}, 0).error(), kErrInvalidOptions));
   EXPECT_TRUE(base::Is(Collector::New(Source{"git", std::string(39, 'a'), ""}, 0).error(), kErrInvalidOptions));
   EXPECT_TRUE(base::Is(Collector::New(Source{"directory", "ab", ""}, 0).error(), kErrInvalidOptions));
@@ -485,7 +485,7 @@ TEST(Collector, Options) {
   EXPECT_EQ((*r)->source.consistency, "selected_git_tree");
 }
 
-TEST(Collector, AdmissionIsOrderIndependent) {
+TEST(RegistryCollector, AdmissionIsOrderIndependent) {
   std::vector<std::string> paths;
   for (int i = 0; i < 65; ++i) paths.push_back("d" + std::to_string(100 + i) + "/.npmrc");
   std::string first;
@@ -508,7 +508,7 @@ TEST(Collector, AdmissionIsOrderIndependent) {
   }
 }
 
-TEST(Collector, CandidatesAndReads) {
+TEST(RegistryCollector, CandidatesAndReads) {
   auto c = NewDir();
   ASSERT_FALSE(c->Add(Offer(".npmrc", "registry=https://a.example\n")));
   EXPECT_TRUE(base::Is(c->Add(Offer(".npmrc", "")), kErrInvalidCandidate));
@@ -554,7 +554,7 @@ TEST(Collector, CandidatesAndReads) {
   EXPECT_TRUE(base::Is(strict->Finish(base::Context::Background()).error(), scanner::kErrRegistryRead));
 }
 
-TEST(Collector, TreeLimitAndEcosystemLimit) {
+TEST(RegistryCollector, TreeLimitAndEcosystemLimit) {
   auto skipped = NewDir();
   ASSERT_FALSE(skipped->Omit("tree_size_limit"));
   auto r = skipped->Finish(base::Context::Background());
@@ -585,7 +585,7 @@ TEST(Collector, TreeLimitAndEcosystemLimit) {
   EXPECT_EQ((*r)->coverage.observed_declarations, 1035);
 }
 
-TEST(Collector, NuGetAncestors) {
+TEST(RegistryCollector, NuGetAncestors) {
   auto c = NewDir();
   for (const char* p : {"nuget.config", "src/NuGet.Config", "src/app/nuget.config", "src2/nuget.config",
                         "src/app/x/nuget.config", "src/app/NUGET.CONFIG"}) {
@@ -601,7 +601,7 @@ TEST(Collector, NuGetAncestors) {
   EXPECT_EQ(got["src/app/nuget.config"], (std::vector<std::string>{"nuget.config", "src/NuGet.Config"}));
 }
 
-TEST(Collector, Cancellation) {
+TEST(RegistryCollector, Cancellation) {
   base::Context ctx = base::Context::WithCancel(base::Context::Background());
   auto c = NewDir();
   ASSERT_FALSE(c->Add(scanner::Candidate{".npmrc", 1, [&ctx](const base::Context&, int64_t) {

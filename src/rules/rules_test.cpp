@@ -21,7 +21,7 @@ std::shared_ptr<const Program> Must(const std::string& doc) {
   return p.ok() ? *p : nullptr;
 }
 
-TEST(Compile, Refusals) {
+TEST(RulesCompile, Refusals) {
   const std::string strict = "expected bounded UTF-8 JSON without nulls, duplicate keys, or unpaired Unicode escapes";
   std::string deep = "[[[[[[[[[1]]]]]]]]]";  // a value at depth 9
   std::string many = "[";
@@ -103,7 +103,7 @@ TEST(Compile, Refusals) {
   }
 }
 
-TEST(Compile, OrderDigestAndIndexes) {
+TEST(RulesCompile, OrderDigestAndIndexes) {
   const std::string doc = Doc(R"({"id":"z","match":{"extensions":[".tar.gz"]}},{"id":"a","match":{"filenames":["Makefile"]}})");
   auto p = Must(doc);
   EXPECT_EQ(p->RuleIDs(), (std::vector<std::string>{"a", "z"}));
@@ -114,7 +114,7 @@ TEST(Compile, OrderDigestAndIndexes) {
   EXPECT_EQ(p->byExtension.count(".gz"), 1u);
 }
 
-TEST(Program, Candidates) {
+TEST(RulesProgram, Candidates) {
   auto p = Must(Doc(R"({"id":"tgz","match":{"extensions":[".tar.gz"]}},)"
                     R"({"id":"make","match":{"filenames":["Makefile"]}},)"
                     R"({"id":"src","match":{"path_prefixes":["src/"]}},)"
@@ -145,7 +145,7 @@ TEST(Program, Candidates) {
   EXPECT_FALSE(validSelector("filenames", "a\tb"));
 }
 
-TEST(Program, MatchContent) {
+TEST(RulesProgram, MatchContent) {
   auto p = Must(Doc(R"({"id":"meta","match":{"extensions":[".txt"]}},)"
                     R"({"id":"lit","match":{"extensions":[".c"]},"content":{"contains_utf8":"needle"}},)"
                     R"({"id":"lit2","match":{"extensions":[".c"]},"content":{"contains_utf8":"absent"}})"));
@@ -183,7 +183,7 @@ std::unique_ptr<Collector> NewC(std::shared_ptr<const Program> p, int64_t max = 
   return std::move(c).value();
 }
 
-TEST(Collector, Context) {
+TEST(RulesCollector, Context) {
   auto p = Must(Doc(R"({"id":"a","match":{"filenames":["x"]}})"));
   EXPECT_TRUE(base::Is(Collector::New(nullptr, "directory", "", 0).error(), ErrCollectorContext));
   EXPECT_TRUE(base::Is(Collector::New(p, "git", std::string(40, 'A'), 0).error(), ErrCollectorContext));
@@ -203,7 +203,7 @@ TEST(Collector, Context) {
   EXPECT_EQ((*again)->status, "complete");
 }
 
-TEST(Collector, MetadataContentAndLimits) {
+TEST(RulesCollector, MetadataContentAndLimits) {
   auto p = Must(Doc(R"({"id":"m1","match":{"extensions":[".c"]}},{"id":"m2","match":{"path_prefixes":["src/"]}},)"
                     R"({"id":"k","match":{"extensions":[".c"]},"content":{"contains_utf8":"TODO"}})"));
   for (auto [max, limit, reason] : {std::tuple<int64_t, int64_t, const char*>{0, 65536, "file_too_large"},
@@ -246,7 +246,7 @@ TEST(Collector, MetadataContentAndLimits) {
   }
 }
 
-TEST(Collector, BudgetNotEvaluatedAndRetention) {
+TEST(RulesCollector, BudgetNotEvaluatedAndRetention) {
   auto p = Must(Doc(R"({"id":"k","match":{"extensions":[".c"]},"content":{"contains_utf8":"x"}})"));
   auto c = NewC(p);
   for (int i = 0; i < 258; ++i) ASSERT_TRUE(*c->ObserveMetadata(File{"f" + std::to_string(1000 + i) + ".c", 1}));
@@ -282,7 +282,7 @@ TEST(Collector, BudgetNotEvaluatedAndRetention) {
   }
 }
 
-TEST(Collector, StatusRules) {
+TEST(RulesCollector, StatusRules) {
   auto p = Must(Doc(R"({"id":"a","match":{"filenames":["x"]}})"));
   auto skipped = NewC(p);
   ASSERT_FALSE(skipped->Omit("tree_size_limit"));
