@@ -29,6 +29,10 @@ function(tovrik_component name)
   if(TOVRIK_TESTS AND tests)
     add_executable(${target}_test ${tests})
     target_link_libraries(${target}_test PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Test programs are compiled unoptimised in the test configuration: their bodies are assertions and fixture
+    # set-up, the code under test keeps its -O1, and optimising gtest's expansions under the sanitizers was most of
+    # the build's time.
+    target_compile_options(${target}_test PRIVATE $<$<CONFIG:Test>:-O0>)
     gtest_discover_tests(${target}_test DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()

@@ -13,5 +13,6 @@ if(TOVRIK_TESTS)
   add_executable(tovrik_trainer_test trainer/training_test.cpp)
   target_link_libraries(tovrik_trainer_test PRIVATE tovrik_trainer_lib tovrik_vexalang
                         GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(tovrik_trainer_test PRIVATE $<$<CONFIG:Test>:-O0>)
   gtest_discover_tests(tovrik_trainer_test DISCOVERY_MODE PRE_TEST)
 endif()

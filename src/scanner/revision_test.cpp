@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/strings.h"
+#include "gitvault/test_fixture.h"
 #include "gitvault/plumbing/errors.h"
 #include "scanner/git_fake_objects.h"
 
@@ -19,37 +20,35 @@ using gittest::Trim;
 class RevisionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new TempTree();
-    const std::string& d = tree_->path();
-    Sh(d,
-       "git init -q -b main r && cd r && "
-       "echo 1 > a && git add a && git commit -qm c1 && git branch side && "
-       "echo 2 > a && git commit -qam c2 && git tag v-light && "
-       "echo 3 > a && git commit -qam c3 && git tag -a v1 -m v1 && git tag -a v1-of-v1 -m chain v1 && "
-       "git tag -a treetag -m t 'HEAD^{tree}' && "
-       "git checkout -q side && echo s > s && git add s && git commit -qm s1 && echo s2 > s && git commit -qam s2 && "
-       "git checkout -q main && git merge -q --no-ff side -m merge && echo 4 > a && git commit -qam c4 && "
-       "git update-ref refs/remotes/origin/main HEAD~1 && git pack-refs --all && "
-       "git branch both HEAD~2 && git tag both HEAD~3 && git branch abc HEAD~1 && "
-       "mkdir blobs && for i in $(seq 1 2000); do echo \"blob $i\" > blobs/$i; done && "
-       "ls blobs/* | git hash-object -w --stdin-paths > /dev/null && rm -rf blobs");
+    // Built once per machine and shared by the test processes (ctest runs each case in a process of its own).
+    const std::string d = gitvault::testing::CachedFixtureDir("scanner-revision", {__FILE__}, [](const std::string& dir) {
+      Sh(dir,
+         "git init -q -b main r && cd r && "
+         "echo 1 > a && git add a && git commit -qm c1 && git branch side && "
+         "echo 2 > a && git commit -qam c2 && git tag v-light && "
+         "echo 3 > a && git commit -qam c3 && git tag -a v1 -m v1 && git tag -a v1-of-v1 -m chain v1 && "
+         "git tag -a treetag -m t 'HEAD^{tree}' && "
+         "git checkout -q side && echo s > s && git add s && git commit -qm s1 && echo s2 > s && git commit -qam s2 && "
+         "git checkout -q main && git merge -q --no-ff side -m merge && echo 4 > a && git commit -qam c4 && "
+         "git update-ref refs/remotes/origin/main HEAD~1 && git pack-refs --all && "
+         "git branch both HEAD~2 && git tag both HEAD~3 && git branch abc HEAD~1 && "
+         "mkdir blobs && for i in $(seq 1 2000); do echo \"blob $i\" > blobs/$i; done && "
+         "ls blobs/* | git hash-object -w --stdin-paths > /dev/null && rm -rf blobs");
+    });
     repo_ = new std::string(d + "/r");
     store_ = new FakeObjects(*repo_ + "/.git");
   }
   static void TearDownTestSuite() {
     delete store_;
-    delete tree_;
     delete repo_;
   }
 
   static std::string Git(const std::string& args) { return Trim(Sh(*repo_, "git " + args)); }
 
-  static TempTree* tree_;
   static std::string* repo_;
   static FakeObjects* store_;
 };
 
-TempTree* RevisionTest::tree_ = nullptr;
 std::string* RevisionTest::repo_ = nullptr;
 FakeObjects* RevisionTest::store_ = nullptr;
 

@@ -123,27 +123,31 @@ const std::vector<Fixture>& Fixtures() {
   return f;
 }
 
-TEST(Digest, DefaultScopeAgreesWithGitWriteTree) {
-  for (const auto& fx : Fixtures()) {
-    SCOPED_TRACE(fx.name);
-    TempDir t;
-    Sh(t.path(), fx.script);
-    std::string want = GitTree(t.path());
-    std::vector<std::string> reasons = fx.reasons;
-    reasons.push_back(std::string(kReasonWindowsCheckout));
-    std::sort(reasons.begin(), reasons.end());
-    for (int workers : {1, 16}) {
-      Options o;
-      o.Workers = workers;
-      Result r = Digest(t.path(), o);
-      EXPECT_EQ(r.TreeID, want) << "workers " << workers;
-      EXPECT_EQ(r.Status, "partial");
-      EXPECT_EQ(r.Reasons, reasons);
-      EXPECT_EQ(r.Algorithm, "git-sha1");
-      EXPECT_EQ(r.Scope, kScopeFiltered);
-    }
+// One case per fixture, so that ctest runs them side by side.
+class DigestAgreesWithGit : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(DigestAgreesWithGit, DefaultScopeAgreesWithGitWriteTree) {
+  const Fixture& fx = Fixtures()[GetParam()];
+  SCOPED_TRACE(fx.name);
+  TempDir t;
+  Sh(t.path(), fx.script);
+  std::string want = GitTree(t.path());
+  std::vector<std::string> reasons = fx.reasons;
+  reasons.push_back(std::string(kReasonWindowsCheckout));
+  std::sort(reasons.begin(), reasons.end());
+  for (int workers : {1, 16}) {
+    Options o;
+    o.Workers = workers;
+    Result r = Digest(t.path(), o);
+    EXPECT_EQ(r.TreeID, want) << "workers " << workers;
+    EXPECT_EQ(r.Status, "partial");
+    EXPECT_EQ(r.Reasons, reasons);
+    EXPECT_EQ(r.Algorithm, "git-sha1");
+    EXPECT_EQ(r.Scope, kScopeFiltered);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DigestAgreesWithGit, ::testing::Range<size_t>(0, Fixtures().size()));
 
 TEST(Digest, RawScopeHashesEverythingButGitEntries) {
   TempDir t;
