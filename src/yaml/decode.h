@@ -52,10 +52,12 @@
 // Errors give a place and a cause: "line 3 column 5: mapping values are not allowed in this context".
 //
 // Known differences from the peers we test against, over the same text (differential_test.cpp shows each; its peer
-// scripts read timestamps and !!binary as text, drop unknown tags, turn integers past int64 into doubles and keep
-// npm yaml from reading a lone "." as NaN, so that the corpus comparison tests the rest):
+// scripts read timestamps and !!binary as text, drop unknown tags, turn integers past int64 into doubles, let
+// repeated keys take their last value and keep npm yaml from reading a lone "." as NaN, so that the corpus
+// comparison tests the rest):
 //   PyYAML (libyaml C loader, YAML 1.1):
 //     1e3, 1.0e5, 1.e5, 1.5E3 (an exponent without a point or without a sign) are strings there, doubles here;
+//     -.5 and +.5 (a sign before a leading point) are strings there, doubles here;
 //     integers past int64 stay exact there, become doubles here;
 //     timestamps are dates there, strings here; !!binary is bytes there, its text here;
 //     an anchor named twice fails there, the later one wins here;
@@ -72,7 +74,8 @@
 //     !!float "1" is left a string there, a double here;
 //     timestamps are dates there, strings here; !!binary is bytes there, its text here;
 //     an alias cycle overflows its stack there, fails here;
-//     complex keys are accepted there, fail here.
+//     complex keys are accepted there, fail here;
+//     a repeated key fails there unless uniqueKeys is turned off (the peer script does), here the last value wins.
 //
 // Thread safety: a Stream is used by one thread at a time; distinct streams are independent (no shared state).
 #pragma once

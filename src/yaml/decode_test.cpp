@@ -177,6 +177,9 @@ TEST(YamlDecode, StreamsReadOneDocumentAtATime) {
   EXPECT_EQ(All("%YAML 1.2\n---\na: yes\n"), std::vector<std::string>{"{\"a\":true}"});
   EXPECT_EQ(All("%YAML 1.3\n---\na: yes\n"),
             std::vector<std::string>{"error: line 1 column 1: found incompatible YAML document"});
+  // A byte-order mark and CRLF line ends, as Windows editors write them; bytes that are not UTF-8.
+  EXPECT_EQ(All("\xEF\xBB\xBF" "a: 1\r\nb: |\r\n  x\r\n"), std::vector<std::string>{"{\"a\":i:1,\"b\":\"x\\n\"}"});
+  EXPECT_EQ(All("a: \xFF\n"), std::vector<std::string>{"error: byte 3: invalid leading UTF-8 octet (#FF)"});
   // DecodeFirst reads the first document only: what follows is never looked at.
   EXPECT_EQ(Decoded("a: 1\n--- [\n"), "{\"a\":i:1}");
   EXPECT_EQ(Decoded(""), "~");

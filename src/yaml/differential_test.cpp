@@ -165,6 +165,7 @@ TEST(YamlDifferential, TheKnownDifferencesAreReal) {
       // An exponent makes a double here; PyYAML wants a point and a signed exponent.
       {"a: 1e3\n", {"{\"a\":d:408f400000000000}"}, {"{\"a\":\"1e3\"}"}, {"{\"a\":d:408f400000000000}"}},
       {"a: 1.5E3\n", {"{\"a\":d:4097700000000000}"}, {"{\"a\":\"1.5E3\"}"}, {"{\"a\":d:4097700000000000}"}},
+      {"a: -.5\n", {"{\"a\":d:bfe0000000000000}"}, {"{\"a\":\"-.5\"}"}, {"{\"a\":d:bfe0000000000000}"}},
       // y and n are text here and in PyYAML, booleans in npm yaml; 09 is text here and in PyYAML.
       {"a: y\nb: n\n", {"{\"a\":\"y\",\"b\":\"n\"}"}, {"{\"a\":\"y\",\"b\":\"n\"}"}, {"{\"a\":true,\"b\":false}"}},
       {"a: 09\n", {"{\"a\":\"09\"}"}, {"{\"a\":\"09\"}"}, {"{\"a\":i:9}"}},

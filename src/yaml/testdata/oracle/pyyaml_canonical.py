@@ -66,5 +66,5 @@ for path in sys.argv[1:]:
     try:
         for doc in yaml.load_all(data, Loader=Loader):
             print(canon(doc))
-    except yaml.YAMLError:
+    except Exception:  # PyYAML's constructors raise ValueError, IndexError and others on odd text
         print("error")
