@@ -259,6 +259,20 @@ class GradleTest(ScratchCase):
         self.assertEqual([(r["kind"], r["value"]) for r in wrapper["requirements"]], [("gradle-wrapper", "8.7")])
 
 
+class ReadLimitTest(ScratchCase):
+    def test_manifest_over_the_read_limit(self):
+        self.write("a/A.csproj", "<Project>" + " " * 300 + "</Project>")
+        self.write("b/B.csproj", "<Project/>")
+        commit(self.tmp)
+        for source in ("git", "directory"):
+            p = analyze(self, "projects", self.tmp, "--max-file-bytes", "200", "--source", source)["projects"]
+            self.assertEqual(p["status"], "partial")
+            self.assertEqual(p["diagnostics"], [{"path": "a/A.csproj", "code": "manifest_too_large",
+                                                 "message": "manifest omitted because it exceeds the configured read limit"}])
+            self.assertEqual([x["id"] for x in p["projects"]], ["b/B.csproj"])
+            self.assertEqual(p["unassigned"]["files"], 1)  # the omitted manifest is still inventoried
+
+
 REACTOR = {
     "pom.xml": """<project xmlns="http://maven.apache.org/POM/4.0.0">
   <modelVersion>4.0.0</modelVersion>
