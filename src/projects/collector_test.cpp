@@ -32,7 +32,7 @@ std::shared_ptr<Report> Collect(const std::vector<File>& files, int omitted = 0)
   return c.Finish();
 }
 
-TEST(Collector, EmptyAndOmitted) {
+TEST(ProjectsCollector, EmptyAndOmitted) {
   EXPECT_EQ(JSON(*Collect({})),
             R"({"status":"complete","source":"directory","attribution":"nearest-unique-project-directory",)"
             R"("max_manifest_bytes":1048576,"projects":[],"configurations":[],"composition":[],)"
@@ -40,7 +40,7 @@ TEST(Collector, EmptyAndOmitted) {
   EXPECT_EQ(Collect({}, 1)->Status, "partial");
 }
 
-TEST(Collector, AttributionAndMerging) {
+TEST(ProjectsCollector, AttributionAndMerging) {
   const auto r = Collect({
       {"App.sln", "Microsoft Visual Studio Solution File, Format Version 12.00\n", "configuration"},
       {"README.md", "x", "documentation"},
@@ -70,7 +70,7 @@ TEST(Collector, AttributionAndMerging) {
   EXPECT_EQ(r->Composition[0].Basis, "manifest-name");
 }
 
-TEST(Collector, ConfigurationsAndCandidates) {
+TEST(ProjectsCollector, ConfigurationsAndCandidates) {
   EXPECT_EQ(configurationLocation("x/gradle/wrapper/gradle-wrapper.properties").location, "x");
   EXPECT_EQ(configurationLocation("gradle/wrapper/gradle-wrapper.properties").location, ".");
   EXPECT_EQ(configurationLocation("build/wrapper/gradle-wrapper.properties").location, "build/wrapper");
@@ -93,7 +93,7 @@ TEST(Collector, ConfigurationsAndCandidates) {
   EXPECT_EQ(r->Configurations.size(), 3u);
 }
 
-TEST(Collector, ReferenceResolution) {
+TEST(ProjectsCollector, ReferenceResolution) {
   Collector c("git", "0123456789012345678901234567890123456789");
   Document d;
   Project p;
@@ -139,7 +139,7 @@ TEST(Collector, ReferenceResolution) {
   EXPECT_NE(JSON(*c.Finish()), once);
 }
 
-TEST(Collector, PackageJSON) {
+TEST(ProjectsCollector, PackageJSON) {
   struct Case {
     std::string content;
     bool valid;
@@ -157,7 +157,7 @@ TEST(Collector, PackageJSON) {
 
 std::shared_ptr<GraphReport> Graph(const std::vector<File>& files) { return AnalyzeGraph(Collect(files).get()); }
 
-TEST(Graph, StatusesAndEdges) {
+TEST(ProjectsGraph, StatusesAndEdges) {
   EXPECT_EQ(AnalyzeGraph(nullptr)->Reason, "project_inventory_unavailable");
   EXPECT_EQ(AnalyzeGraph(nullptr)->Source, "unavailable");
   auto none = Graph({{"pom.xml", "<project/>"}, {"package.json", "{}"}});
@@ -213,7 +213,7 @@ TEST(Graph, StatusesAndEdges) {
   EXPECT_EQ(props->Coverage.excluded_reference_kinds.at("configuration:project-reference"), 1);
 }
 
-TEST(Graph, LongChainUsesNoRecursion) {
+TEST(ProjectsGraph, LongChainUsesNoRecursion) {
   std::vector<File> files;
   const int n = 20000;
   for (int i = 0; i < n; ++i) {

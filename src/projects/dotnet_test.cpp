@@ -33,7 +33,7 @@ std::string Lines(const Document& d) {
   return out;
 }
 
-TEST(NameTests, Table) {
+TEST(ProjectsNameTests, Table) {
   struct Case {
     const char* path;
     bool dotnet, jvm, manifest;
@@ -57,7 +57,7 @@ TEST(NameTests, Table) {
   }
 }
 
-TEST(ReadDotnetXML, Refusals) {
+TEST(ProjectsReadDotnetXML, Refusals) {
   struct Case {
     std::string xml;
     std::string error;  // empty: accepted
@@ -96,7 +96,7 @@ TEST(ReadDotnetXML, Refusals) {
   EXPECT_EQ(bad.error().message().rfind("Cannot parse XML: ", 0), 0u);
 }
 
-TEST(ReadDotnetXML, TextAndLines) {
+TEST(ProjectsReadDotnetXML, TextAndLines) {
   auto r = readDotnetXML("<?xml version=\"1.0\"?>\n<!-- c -->\n<A>x<B>y</B>z</A>");
   ASSERT_TRUE(r.ok());
   const dotnetNode& a = **r;
@@ -115,7 +115,7 @@ TEST(ReadDotnetXML, TextAndLines) {
   EXPECT_EQ((*u)->line, 3);
 }
 
-TEST(DotnetRules, ConditionsStatesReferences) {
+TEST(ProjectsDotnetRules, ConditionsStatesReferences) {
   EXPECT_EQ(dotnetCondition("", "  A  "), "A");
   EXPECT_EQ(dotnetCondition("A", "B"), "(A) And (B)");
   EXPECT_EQ(dotnetCondition("A", "   "), "A");
@@ -152,7 +152,7 @@ TEST(DotnetRules, ConditionsStatesReferences) {
   }
 }
 
-TEST(ParseDotnet, ProjectFiles) {
+TEST(ProjectsParseDotnet, ProjectFiles) {
   struct Case {
     const char* path;
     std::string content;
@@ -208,7 +208,7 @@ TEST(ParseDotnet, ProjectFiles) {
   for (const Case& c : cases) EXPECT_EQ(Lines(ParseDotnet(c.path, c.content)), c.want) << c.content;
 }
 
-TEST(ParseDotnet, ObservationLimit) {
+TEST(ProjectsParseDotnet, ObservationLimit) {
   std::string xml = "<Project><ItemGroup>";
   for (int i = 0; i < 8193; ++i) xml += "<Reference Include=\"A" + std::to_string(i) + "\"/>";
   xml += "</ItemGroup></Project>";
@@ -222,7 +222,7 @@ TEST(ParseDotnet, ObservationLimit) {
   EXPECT_EQ(big.Diagnostics[0].Code, "manifest-too-large");
 }
 
-TEST(Aspire, Metadata) {
+TEST(ProjectsAspire, Metadata) {
   auto refs = [](const std::string& body) {
     const Document d = ParseDotnet("host/Host.csproj", "<Project>" + body + "</Project>");
     std::string out;
@@ -258,7 +258,7 @@ TEST(Aspire, Metadata) {
             "a/A.csproj:default:named\n");
 }
 
-TEST(Solutions, Sln) {
+TEST(ProjectsSolutions, Sln) {
   const std::string header = "\xEF\xBB\xBF\n\nMicrosoft Visual Studio Solution File, Format Version 12.00\n";
   const std::string body =
       "Project(\"{FAE04EC0-301F-11D3-BF4B-00C04F79EFBC}\") = \"App\", \"src\\App\\App.csproj\", \"{1}\"\n"
@@ -285,7 +285,7 @@ TEST(Solutions, Sln) {
             "diag a.sln unsupported-solution-encoding Solution text encoding is invalid or unsupported.\n");
 }
 
-TEST(Solutions, Filter) {
+TEST(ProjectsSolutions, Filter) {
   const std::string invalid =
       "diag f/A.slnf invalid-solution-filter Solution filter must be a bounded JSON object with a solution path.\n";
   struct Case {
@@ -325,7 +325,7 @@ TEST(Solutions, Filter) {
   EXPECT_EQ(over.Diagnostics.at(0).Code, "declaration-limit");
 }
 
-TEST(Solutions, GlobalJSON) {
+TEST(ProjectsSolutions, GlobalJSON) {
   struct Case {
     std::string json;
     std::string want;

@@ -33,7 +33,7 @@ std::string POM(const std::string& body, const std::string& ns = "http://maven.a
   return "<project xmlns=\"" + ns + "\"><modelVersion>4.0.0</modelVersion>" + body + "</project>";
 }
 
-TEST(Resolve, Passes) {
+TEST(ProjectsResolve, Passes) {
   const jvmProperties props = {{"a", "x"}, {"b", "${a}y"}, {"self", "${self}"}, {"p", "${q}"}, {"q", "${p}"},
                                {"nl", "a\nb"}};
   struct Case {
@@ -57,7 +57,7 @@ TEST(Resolve, Passes) {
   EXPECT_FALSE(jvmResolve(std::string(65537, 'a'), nullptr).ok);
 }
 
-TEST(Maven, POMs) {
+TEST(ProjectsMaven, POMs) {
   struct Case {
     const char* path;
     std::string xml;
@@ -129,7 +129,7 @@ TEST(Maven, POMs) {
   for (const Case& c : cases) EXPECT_EQ(Lines(ParseJVM(c.path, c.xml)), c.want) << c.xml;
 }
 
-TEST(Maven, Limits) {
+TEST(ProjectsMaven, Limits) {
   const std::string exact = POM("") + std::string(kJVMMaxContent - POM("").size(), ' ');
   EXPECT_EQ(Lines(ParseJVM("pom.xml", exact)), "project pom.xml maven\n");
   EXPECT_EQ(Lines(ParseJVM("pom.xml", exact + " ")), "diag manifest-too-large\n");
@@ -152,7 +152,7 @@ TEST(Maven, Limits) {
   EXPECT_EQ(packaging, 19u);  // nineteen profiles make 95,038 copies; the twentieth would pass 100,000
 }
 
-TEST(Toolchains, Files) {
+TEST(ProjectsToolchains, Files) {
   const std::string ns = "http://maven.apache.org/TOOLCHAINS/1.1.0";
   EXPECT_EQ(Lines(ParseJVM("toolchains.xml",
                            "<toolchains xmlns='" + ns + "'><toolchain><type>jdk</type><provides><version>17</version>"
@@ -162,7 +162,7 @@ TEST(Toolchains, Files) {
   EXPECT_EQ(Lines(ParseJVM("toolchains.xml", "<!DOCTYPE t><toolchains/>")), "diag invalid_manifest\n");
 }
 
-TEST(Properties, Files) {
+TEST(ProjectsProperties, Files) {
   const std::string w = "gradle/wrapper/gradle-wrapper.properties";
   EXPECT_EQ(Lines(ParseJVM(w, "distributionUrl=https\\://services.gradle.org/distributions/gradle-8.7-bin.zip\n")),
             "file gradle-wrapper=8.7|declared\n");
@@ -176,7 +176,7 @@ TEST(Properties, Files) {
             "file java-toolchain-auto-download=false|declared\n");
 }
 
-TEST(Gradle, Tokens) {
+TEST(ProjectsGradle, Tokens) {
   struct Case {
     const char* script;
     bool ok;
@@ -194,7 +194,7 @@ TEST(Gradle, Tokens) {
             "diag unresolved_build_script\n");
 }
 
-TEST(Gradle, Scripts) {
+TEST(ProjectsGradle, Scripts) {
   const std::string eval = "build-evaluation=Gradle declarations require build evaluation to resolve|unresolved\n";
   struct Case {
     const char* path;

@@ -32,7 +32,7 @@ std::string PythonBytes(const std::string& text_expr, const std::string& codec) 
   return out;
 }
 
-TEST(Decode, Table) {
+TEST(XMLEncodingDecode, Table) {
   struct Case {
     std::string in;
     std::string want;
@@ -60,7 +60,7 @@ TEST(Decode, Table) {
   for (const Case& c : cases) EXPECT_EQ(Decoded(c.in), c.want) << c.in;
 }
 
-TEST(Decode, UTF16AgainstPythonCodecs) {
+TEST(XMLEncodingDecode, UTF16AgainstPythonCodecs) {
   const std::string decl = "'<?xml version=\"1.0\" encoding=\"UTF-16\"?>\\n<a>caf\\u00e9 \\U0001F600</a>'";
   const std::string want = PythonBytes(decl, "utf-8");
   for (const char* codec : {"utf-16", "utf-16-be"}) {
@@ -76,13 +76,13 @@ TEST(Decode, UTF16AgainstPythonCodecs) {
             "error: XML declaration and byte-order mark disagree");
 }
 
-TEST(Decode, Latin1AgainstPythonCodecs) {
+TEST(XMLEncodingDecode, Latin1AgainstPythonCodecs) {
   const std::string body = "'<a>' + ''.join(chr(i) for i in range(128, 256)) + '</a>'";
   const std::string in = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + PythonBytes(body, "latin-1");
   EXPECT_EQ(Decoded(in), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + PythonBytes(body, "utf-8"));
 }
 
-TEST(DecodeTextBOM, MarkOnly) {
+TEST(XMLEncodingDecodeTextBOM, MarkOnly) {
   auto r = DecodeTextBOM("\xEF\xBB\xBF<?xml encoding='latin1'?>");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->view(), "<?xml encoding='latin1'?>");
