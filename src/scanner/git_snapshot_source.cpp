@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "gitvault/dotgit/dotgit.h"
+#include "gitvault/filesystem/storage.h"
 #include "gitvault/plumbing/errors.h"
 #include "scanner/bounded_read.h"
 #include "scanner/revision.h"
@@ -314,6 +315,7 @@ base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
   if (count <= 0) return base::NewError("Git object lane count must be positive");
   gitLaneSettings settings;
   settings.MaxOpenDescriptors = count == 1 ? 8 : 2;
+  settings.packs = std::make_shared<gitvault::filesystem::SharedPacks>();
   std::vector<std::shared_ptr<GitObjects>> lanes;
   for (int i = 0; i < count; ++i) {
     auto storage = opener(git_view, cache, settings);

@@ -34,6 +34,9 @@
 namespace tovrik::base {
 class Context;
 }
+namespace tovrik::gitvault::filesystem {
+class SharedPacks;
+}
 
 namespace tovrik::scanner {
 
@@ -50,6 +53,8 @@ inline constexpr int64_t kGitLargeObjectThreshold = 131072;
 struct gitLaneSettings {
   int MaxOpenDescriptors = 8;  // 8 with one lane, else 2
   int64_t LargeObjectThreshold = kGitLargeObjectThreshold;
+  // One per snapshot, shared by its lanes: pack indexes decoded once, delta bases read once.
+  std::shared_ptr<gitvault::filesystem::SharedPacks> packs;
 };
 
 // Opens one lane's storage over the Git file view, sharing `cache`.

@@ -110,6 +110,7 @@ base::Result<std::shared_ptr<GitObjects>> openGitStorageObjects(
   o.KeepDescriptors = false;
   o.MaxOpenDescriptors = settings.MaxOpenDescriptors;
   o.LargeObjectThreshold = settings.LargeObjectThreshold;
+  o.Shared = settings.packs;
   auto storage = gitvault::filesystem::NewStorageWithOptions(git_view, cache, o);
   if (!storage) return base::NewError("open Git storage");
   return std::shared_ptr<GitObjects>(std::make_shared<StorageObjects>(std::move(storage)));

@@ -45,12 +45,17 @@ struct GitOpening {
 
 // Opens the Git snapshot for a scan root. Defined by the Git snapshot source; source.cpp holds a stand-in (every run
 // reads the directory) that drops out when a header "scanner/git_snapshot.h" exists. `lanes` is the number of
-// parallel read lanes (1 to 3). Options read: Source (already "auto", "git" or "directory"), Revision, Tree,
+// parallel read lanes (1 to kMaxGitLanes). Options read: Source (already "auto", "git" or "directory"), Revision, Tree,
 // MaxTreeSize, ErrorPolicy, GitObjectCacheBytes, Availability, ExplainPath.
 base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
                                                           bool parent_search, int lanes, const Options& options);
 
-// The number of Git read lanes for a worker count: clamped to 1..3.
-inline int gitObjectLaneCount(int workers) { return workers < 1 ? 1 : (workers > 3 ? 3 : workers); }
+// The number of Git read lanes for a worker count: one per worker, at most kMaxGitLanes. The lanes share their
+// pack indexes and caches, so a lane costs only its open packs (two descriptors), while a worker that waits for
+// a lane is a worker lost: with fewer lanes than workers, more workers were slower than fewer.
+inline constexpr int kMaxGitLanes = 16;
+inline int gitObjectLaneCount(int workers) {
+  return workers < 1 ? 1 : (workers > kMaxGitLanes ? kMaxGitLanes : workers);
+}
 
 }  // namespace tovrik::scanner

@@ -164,6 +164,10 @@ base::Result<platform::FileHandle> DotGit::ObjectPackIdx(const Hash& id) {
   return OpenPackFile(*fs_, ObjectPackPath(id, "idx"));
 }
 
+base::Result<platform::FileHandle> DotGit::ObjectPackRev(const Hash& id) {
+  return OpenPackFile(*fs_, ObjectPackPath(id, "rev"));
+}
+
 base::Error DotGit::ForEachObjectHash(const std::function<base::Error(const Hash&)>& fn) {
   auto dirs = fs_->ReadDir(kObjectsPath);
   if (!dirs.ok()) {

@@ -59,6 +59,8 @@ class DotGit {
   // The pack file or index of an id; ErrPackfileNotFound when absent.
   base::Result<platform::FileHandle> ObjectPack(const plumbing::Hash& id);
   base::Result<platform::FileHandle> ObjectPackIdx(const plumbing::Hash& id);
+  // The pack's reverse index (`.rev`), written by current git; ErrPackfileNotFound when absent.
+  base::Result<platform::FileHandle> ObjectPackRev(const plumbing::Hash& id);
   // Calls `fn` with the id of every loose object (not those of quarantine directories or alternates); stops at
   // and returns the first error it gives.
   base::Error ForEachObjectHash(const std::function<base::Error(const plumbing::Hash&)>& fn);

@@ -41,7 +41,19 @@ base::Error CopyLooseContent(format::objfile::Reader& r, plumbing::MemoryObject&
 
 ObjectStorage::ObjectStorage(std::shared_ptr<dotgit::DotGit> dir, std::shared_ptr<cache::Object> cache,
                              Options options)
-    : options_(std::move(options)), object_cache_(std::move(cache)), dir_(std::move(dir)) {}
+    : options_(std::move(options)),
+      shared_(options_.Shared ? options_.Shared : std::make_shared<SharedPacks>()),
+      object_cache_(std::move(cache)),
+      dir_(std::move(dir)) {}
+
+base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> SharedPacks::Index(const Hash& pack, const Loader& load) {
+  std::lock_guard lock(mu_);
+  auto it = indexes_.find(pack);
+  if (it != indexes_.end()) return it->second;
+  TOVRIK_ASSIGN_OR_RETURN(auto idx, load());
+  indexes_.emplace(pack, idx);
+  return idx;
+}
 
 ObjectStorage::~ObjectStorage() { (void)Close(); }
 
@@ -61,16 +73,31 @@ base::Error ObjectStorage::RequireIndex() {
 }
 
 base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
-  TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPackIdx(id));
-  ioutil::FileReader reader(std::move(file));
-  auto idx = std::make_shared<format::idxfile::MemoryIndex>();
-  format::idxfile::Decoder decoder(&reader);
-  TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
-  if (idx->PackfileChecksum != id) {
-    return base::WrapWithText(format::idxfile::ErrIdxMalformed,
-                              format::idxfile::ErrIdxMalformed.message() + ": packfile mismatch: target is " +
-                                  base::Quote(idx->PackfileChecksum.String()) + " not " + base::Quote(id.String()));
-  }
+  auto load = [&]() -> base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> {
+    TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPackIdx(id));
+    ioutil::FileReader reader(std::move(file));
+    auto idx = std::make_shared<format::idxfile::MemoryIndex>();
+    format::idxfile::Decoder decoder(&reader);
+    TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
+    if (idx->PackfileChecksum != id) {
+      return base::WrapWithText(format::idxfile::ErrIdxMalformed,
+                                format::idxfile::ErrIdxMalformed.message() + ": packfile mismatch: target is " +
+                                    base::Quote(idx->PackfileChecksum.String()) + " not " + base::Quote(id.String()));
+    }
+    // The reverse index git writes next to the pack, read only if an offset's id is ever asked for.
+    const uint64_t rev_size = 12 + 4 * uint64_t{idx->Count()} + 40;
+    idx->SetReverseIndexSource([dir = dir_, id, rev_size]() -> std::optional<std::string> {
+      auto file = dir->ObjectPackRev(id);
+      if (!file.ok() || static_cast<uint64_t>((*file)->Info().size) != rev_size) return std::nullopt;
+      std::string bytes(static_cast<size_t>(rev_size), '\0');
+      ioutil::FileReader reader(std::move(*file));
+      ioutil::IoResult got = ioutil::ReadFull(reader, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+      if (got.err) return std::nullopt;
+      return bytes;
+    });
+    return idx;
+  };
+  TOVRIK_ASSIGN_OR_RETURN(auto idx, shared_->Index(id, load));
   index_->emplace_back(id, std::move(idx));
   return base::Error();
 }
@@ -107,6 +134,7 @@ base::Result<ObjectStorage::PackHandle> ObjectStorage::Packfile(size_t pack) {
   TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPack(id));
   auto p = format::packfile::NewPackfileWithCacheAndMetrics(idx, dir_->Fs(), std::move(file), object_cache_,
                                                             options_.LargeObjectThreshold);
+  p->ShareDeltaBases(shared_->Bases(), id);
   if (!packfiles_) {
     out.p = p.get();
     out.owned = std::move(p);
@@ -187,14 +215,10 @@ base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
   const size_t pack = found->first;
   const int64_t offset = found->second;
   TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
+  // The index gave `offset` for `id`, so the entry there is named by `id`: no offset-to-id lookup is needed.
   auto result = [&]() -> base::Result<ObjectPtr> {
-    auto at = (*index_)[pack].second->FindHash(offset);
-    if (at.ok()) {
-      if (ObjectPtr cached = object_cache_->Get(*at)) return cached;
-    } else if (!IsMissing(at.error())) {
-      return at.error();
-    }
-    return h.p->GetByOffset(offset);
+    if (ObjectPtr cached = object_cache_->Get(id)) return cached;
+    return h.p->GetAt(offset, id);
   }();
   if (h.owned) {
     base::Error err = h.owned->Close();
@@ -263,12 +287,7 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
       if (!found) return plumbing::ErrObjectMissing;
       const size_t pack = found->first;
       const int64_t offset = found->second;
-      auto at = (*index_)[pack].second->FindHash(offset);
-      if (at.ok()) {
-        if (ObjectPtr cached = object_cache_->Get(*at)) return cached->Size();
-      } else if (!IsMissing(at.error())) {
-        return at.error();
-      }
+      if (ObjectPtr cached = object_cache_->Get(id)) return cached->Size();
       TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
       auto r = h.p->GetSizeByOffset(offset);
       if (h.owned) {
@@ -396,6 +415,7 @@ class LazyPackfilesIter final : public storer::EncodedObjectIter {
     TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, s_->dir_->ObjectPack(id));
     auto pack = format::packfile::NewPackfileWithCacheAndMetrics(idx, s_->dir_->Fs(), std::move(file),
                                                                  s_->object_cache_, s_->options_.LargeObjectThreshold);
+    pack->ShareDeltaBases(s_->shared_->Bases(), id);
     TOVRIK_ASSIGN_OR_RETURN(auto iter, pack->GetByType(t_));
     return std::unique_ptr<storer::EncodedObjectIter>(
         std::make_unique<PackfileIter>(std::move(pack), std::move(iter), seen_));

@@ -10,13 +10,15 @@
 // of the directories met and a depth cap, so alternates that lead back (the repository itself, an empty line, a
 // cycle) end the search instead of recursing.
 //
-// Not safe for concurrent use: each read lane owns one store. The object cache is shared and locks itself.
+// Not safe for concurrent use: each read lane owns one store. The object cache is shared and locks itself, and so
+// are the pack indexes and the delta bases when the stores over one repository share them (`SharedPacks`).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "gitvault/cache/delta_base_cache.h"
 #include "gitvault/cache/object_lru.h"
 #include "gitvault/config/config.h"
 #include "gitvault/dotgit/dotgit.h"
@@ -34,6 +37,24 @@
 
 namespace tovrik::gitvault::filesystem {
 
+// What the stores over one repository share: each pack's index, decoded once (with its reverse order, made once
+// when first needed), and the delta bases read from the packs. Thread-safe.
+class SharedPacks {
+ public:
+  explicit SharedPacks(int64_t delta_base_bytes = cache::kDefaultDeltaBaseCacheBytes)
+      : bases_(std::make_shared<cache::DeltaBaseCache>(delta_base_bytes)) {}
+  using Loader = std::function<base::Result<std::shared_ptr<format::idxfile::MemoryIndex>>()>;
+  // The index of pack `pack`, loaded by `load` the first time; a failed load is not kept (the next caller loads
+  // again and meets the error itself). Callers wait while another loads.
+  base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> Index(const plumbing::Hash& pack, const Loader& load);
+  const std::shared_ptr<cache::DeltaBaseCache>& Bases() const { return bases_; }
+
+ private:
+  std::mutex mu_;
+  std::map<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>> indexes_;
+  std::shared_ptr<cache::DeltaBaseCache> bases_;
+};
+
 struct Options {
   bool ExclusiveAccess = false;
   // Every opened pack stays open until Close, with no ring.
@@ -43,6 +64,8 @@ struct Options {
   // Loose objects declared larger are returned unread; packed ones larger are streamed when read. 0: never.
   int64_t LargeObjectThreshold = 0;
   std::shared_ptr<platform::FileSystem> AlternatesFS;
+  // Shared with the other stores over the same repository; none: the store keeps its own.
+  std::shared_ptr<SharedPacks> Shared;
 };
 
 // How many alternates deep a lookup follows alternates of alternates.
@@ -100,6 +123,7 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   friend class LazyPackfilesIter;
 
   Options options_;
+  std::shared_ptr<SharedPacks> shared_;
   std::shared_ptr<cache::Object> object_cache_;
   std::shared_ptr<dotgit::DotGit> dir_;
   // Loaded indexes in pack-list order; absent until the first operation that needs packs.

@@ -4,7 +4,9 @@
 
 #include "base/strings.h"
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "gitvault/format/packfile/packfile.h"
 #include "gitvault/git_repo_fixture.h"
@@ -190,6 +192,50 @@ TEST(StoreOracleTest, DeepChainsReadWholeAndStreamed) {
   for (const auto& [id, obj] : RepoFixture::Get().objects) oracle[id] = {obj.first, obj.second};
   CheckStore(*Open(git_dir), oracle);
   CheckStore(*Open(git_dir, Options{}), oracle, {.iterate = false});
+}
+
+// Stores over one repository that share their packs' state, read from several threads at once as the scan's
+// lanes do: every object comes out as git has it, whatever the bound of the delta-base cache; the index of each
+// pack is decoded once and kept for all of them; the delta bases kept stay within the bound.
+TEST(StoreOracleTest, StoresSharingPacksAcrossThreads) {
+  const std::string git_dir = RepoFixture::Get().repo + "/.git";
+  std::vector<std::pair<Hash, std::string>> want;
+  for (const auto& [id, obj] : RepoFixture::Get().objects) want.emplace_back(NewHash(id), obj.second);
+  const std::string pack_name = Sh(git_dir, "ls objects/pack | grep '[.]pack$'");
+  const Hash pack = NewHash(pack_name.substr(5, 40));
+  for (int64_t bound : {int64_t{0}, int64_t{4096}, cache::kDefaultDeltaBaseCacheBytes}) {
+    SCOPED_TRACE(bound);
+    auto shared = std::make_shared<SharedPacks>(bound);
+    Options o = LaneOptions();
+    o.Shared = shared;
+    // An object cache that holds almost nothing, so that bases come from the delta-base cache or the pack.
+    auto objects = std::shared_ptr<cache::Object>(cache::NewObjectLRU(4096));
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<Storage>> stores;
+    for (int t = 0; t < kThreads; ++t) stores.push_back(NewStorageWithOptions(OsFs(git_dir), objects, o));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        // Each thread in its own order, so that chains are entered at different places.
+        for (size_t k = 0; k < want.size(); ++k) {
+          const auto& [id, content] = want[(k * (2 * t + 1) + t) % want.size()];
+          auto obj = stores[t]->GetEncodedObject(ObjectType::ObjectAny, id);
+          base::Error err;
+          if (!obj.ok() || ReadContent(**obj, &err) != content || err || (*obj)->GetHash() != id) ++wrong;
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    auto kept = shared->Index(pack, [] { return base::Result<std::shared_ptr<format::idxfile::MemoryIndex>>(
+                                             base::NewError("loaded twice")); });
+    ASSERT_TRUE(kept.ok()) << kept.error().message();
+    EXPECT_LE(shared->Bases()->Bytes(), bound);
+    if (bound == cache::kDefaultDeltaBaseCacheBytes) {
+      EXPECT_GT(shared->Bases()->Len(), 0u);
+    }
+  }
 }
 
 TEST(StoreOracleTest, SeveralPacksThroughATwoSlotRing) {

@@ -56,6 +56,16 @@ class MemoryObject final : public EncodedObject, public ioutil::WriteCloser {
   Hash GetHash() override;
   // Stores the id, for an object whose id is already known (a pack's index names it): no hashing then.
   void SetHash(const Hash& id) { id_ = id; }
+  // A new object of the same kind and content (shared, not copied) under the id `id`, for an object held
+  // without its id that is then asked for by id.
+  std::shared_ptr<MemoryObject> Named(const Hash& id) const {
+    auto o = std::make_shared<MemoryObject>();
+    o->type_ = type_;
+    o->size_ = size_;
+    o->content_ = content_;
+    o->id_ = id;
+    return o;
+  }
   base::Result<std::unique_ptr<ioutil::ReadCloser>> Reader() override;
   void SetSize(int64_t size) override { size_ = size; }
   void SetType(ObjectType t) override { type_ = t; }

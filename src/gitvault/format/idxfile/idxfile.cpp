@@ -112,13 +112,19 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
     TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &block, 4 * c));
   }
   uint64_t m = 0;
+  uint64_t top = 0;  // one past the largest large-offset index met
   for (auto& block : idx->Offset32) {
     uint64_t c = idx->Names[&block - idx->Offset32.data()].size() / 20;
     TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &block, 4 * c));
     for (size_t i = 0; i < block.size(); i += 4) {
-      if (static_cast<uint8_t>(block[i]) & 0x80) ++m;
+      if (static_cast<uint8_t>(block[i]) & 0x80) {
+        ++m;
+        const uint32_t v = binary::BigEndian32(reinterpret_cast<const uint8_t*>(block.data()) + i);
+        top = std::max<uint64_t>(top, uint64_t{v & 0x7FFFFFFFu} + 1);
+      }
     }
   }
+  idx->offsets_in_range_ = top <= m;
   if (m > 0) TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &idx->Offset64, 8 * m));
   auto pack_sum = binary::ReadHash(r);
   if (!pack_sum.ok()) return pack_sum.error();
@@ -171,41 +177,116 @@ base::Result<int64_t> MemoryIndex::FindOffset(const plumbing::Hash& id) {
   if (!at) return plumbing::ErrObjectMissing;
   auto off = GetOffset(at->first, at->second);
   if (!off.ok()) return off.error();
-  int64_t offset = static_cast<int64_t>(*off);
-  std::unique_lock lock(mu_);
-  if (!offset_hash_) offset_hash_.emplace();
-  (*offset_hash_)[offset] = id;
+  const int64_t offset = static_cast<int64_t>(*off);
+  // Pairs matter only where FindHash may answer from them: after the build when two entries share an offset,
+  // and when the build fails (or may fail).
+  const auto needs_record = [this](int state) {
+    return state == kShared || state == kFailed || (state == kPending && !offsets_in_range_);
+  };
+  if (needs_record(rev_state_.load(std::memory_order_acquire))) {
+    std::lock_guard lock(mu_);
+    if (needs_record(rev_state_.load(std::memory_order_relaxed))) recorded_[offset] = id;
+  }
   return offset;
 }
 
-base::Error MemoryIndex::GenOffsetHash() {
-  std::unordered_map<int64_t, plumbing::Hash> map;
-  map.reserve(Count());
-  for (size_t b = 0; b < Names.size(); ++b) {
-    uint32_t c = static_cast<uint32_t>(Names[b].size() / 20);
-    for (uint32_t n = 0; n < c; ++n) {
-      auto off = GetOffset(static_cast<int>(b), n);
-      if (!off.ok()) return off.error();
-      plumbing::Hash id;
-      std::memcpy(id.bytes.data(), Names[b].data() + size_t{n} * 20, 20);
-      map[static_cast<int64_t>(*off)] = id;
+std::pair<int, uint32_t> MemoryIndex::BucketOf(uint32_t pos) const {
+  const int k = static_cast<int>(std::upper_bound(Fanout.begin(), Fanout.end(), pos) - Fanout.begin());
+  return {FanoutMapping[static_cast<size_t>(k)], pos - (k == 0 ? 0 : Fanout[static_cast<size_t>(k) - 1])};
+}
+
+plumbing::Hash MemoryIndex::HashAt(uint32_t pos) const {
+  const auto [bucket, n] = BucketOf(pos);
+  plumbing::Hash id;
+  std::memcpy(id.bytes.data(), Names[static_cast<size_t>(bucket)].data() + size_t{n} * 20, 20);
+  return id;
+}
+
+// A `.rev` file: "RIDX", version 1, hash kind 1 (SHA-1), the N index positions in pack order, the pack's
+// checksum and the file's own. It is taken only when it is exactly the reverse order of this index: every
+// position in range and their offsets strictly ascending (which also makes it a permutation).
+bool MemoryIndex::ReverseFromFile(std::string_view rev) {
+  const uint64_t n = Count();
+  if (rev.size() != 12 + 4 * n + 40) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(rev.data());
+  if (binary::BigEndian32(p) != 0x52494458u || binary::BigEndian32(p + 4) != 1 || binary::BigEndian32(p + 8) != 1) {
+    return false;
+  }
+  if (std::memcmp(p + 12 + 4 * n, PackfileChecksum.bytes.data(), 20) != 0) return false;
+  std::vector<uint32_t> pos(n);
+  std::vector<uint64_t> offsets(n);
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint32_t at = binary::BigEndian32(p + 12 + 4 * i);
+    if (at >= n) return false;
+    const auto [bucket, k] = BucketOf(at);
+    auto off = GetOffset(bucket, k);
+    if (!off.ok() || (i > 0 && *off <= offsets[i - 1])) return false;
+    pos[i] = at;
+    offsets[i] = *off;
+  }
+  rev_pos_ = std::move(pos);
+  rev_offsets_ = std::move(offsets);
+  return true;
+}
+
+base::Error MemoryIndex::BuildReverse() {
+  if (reverse_source_) {
+    std::optional<std::string> rev = reverse_source_();
+    if (rev && ReverseFromFile(*rev)) {
+      rev_from_file_ = true;
+      std::lock_guard lock(mu_);
+      recorded_.clear();
+      rev_state_.store(kExact, std::memory_order_release);
+      return base::Error();
     }
   }
-  // Every pair FindOffset recorded is in the complete map too, so it simply replaces the partial one.
-  std::unique_lock lock(mu_);
-  offset_hash_ = std::move(map);
+  const uint32_t n = Count();
+  std::vector<std::pair<uint64_t, uint32_t>> order;
+  order.reserve(n);
+  uint32_t pos = 0;
+  for (size_t b = 0; b < Names.size(); ++b) {
+    const auto c = static_cast<uint32_t>(Names[b].size() / 20);
+    for (uint32_t k = 0; k < c; ++k, ++pos) {
+      auto off = GetOffset(static_cast<int>(b), k);
+      if (!off.ok()) {
+        rev_state_.store(kFailed, std::memory_order_release);
+        return off.error();
+      }
+      order.emplace_back(*off, pos);
+    }
+  }
+  std::sort(order.begin(), order.end());
+  bool shared = false;
+  rev_pos_.resize(order.size());
+  rev_offsets_.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    rev_offsets_[i] = order[i].first;
+    rev_pos_[i] = order[i].second;
+    if (i > 0 && order[i].first == order[i - 1].first) shared = true;
+  }
+  // The table order now answers for every offset; what FindOffset recorded before gives way to it.
+  std::lock_guard lock(mu_);
+  recorded_.clear();
+  rev_state_.store(shared ? kShared : kExact, std::memory_order_release);
   return base::Error();
 }
 
 base::Result<plumbing::Hash> MemoryIndex::FindHash(int64_t offset) {
   base::Error build_err;
-  std::call_once(offset_build_once_, [&] { build_err = GenOffsetHash(); });
+  std::call_once(rev_once_, [&] { build_err = BuildReverse(); });
   if (build_err) return build_err;
-  std::shared_lock lock(mu_);
-  if (!offset_hash_) return plumbing::ErrObjectMissing;
-  auto it = offset_hash_->find(offset);
-  if (it == offset_hash_->end()) return plumbing::ErrObjectMissing;
-  return it->second;
+  const int state = rev_state_.load(std::memory_order_acquire);
+  if (state != kExact) {
+    std::lock_guard lock(mu_);
+    auto it = recorded_.find(offset);
+    if (it != recorded_.end()) return it->second;
+    if (state == kFailed) return plumbing::ErrObjectMissing;
+  }
+  if (offset < 0) return plumbing::ErrObjectMissing;
+  // The last of the entries at this offset: the later one in index order.
+  auto it = std::upper_bound(rev_offsets_.begin(), rev_offsets_.end(), static_cast<uint64_t>(offset));
+  if (it == rev_offsets_.begin() || *(it - 1) != static_cast<uint64_t>(offset)) return plumbing::ErrObjectMissing;
+  return HashAt(rev_pos_[static_cast<size_t>(it - rev_offsets_.begin()) - 1]);
 }
 
 base::Result<std::unique_ptr<EntryIter>> MemoryIndex::EntriesByOffset() {

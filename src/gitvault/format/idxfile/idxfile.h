@@ -1,15 +1,18 @@
 // The pack index (version 2): id → pack offset and offset → id lookups over the raw tables of the file.
 //
-// A MemoryIndex is filled once by Decoder::Decode and then shared: lookups are thread-safe. The offset → id map
-// is built on the first FindHash, once.
+// A MemoryIndex is filled once by Decoder::Decode and then shared: lookups are thread-safe. Offset → id lookups
+// go through the pack's reverse order (index positions sorted by offset), made once on the first FindHash: taken
+// from the pack's `.rev` file when a source for it was set and it holds exactly that order, else sorted from the
+// offset table. Id → offset lookups need neither.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,16 +70,41 @@ class MemoryIndex final : public Index {
   base::Result<std::unique_ptr<EntryIter>> EntriesByOffset() override;
   // The number of objects (entry 255 of the fan-out).
   uint32_t Count() const { return Fanout[255]; }
+  // Where the pack's reverse index file comes from: the source gives its bytes, or none when there is no such
+  // file (or it cannot be read). Set before the index is shared; asked at most once.
+  void SetReverseIndexSource(std::function<std::optional<std::string>()> source) {
+    reverse_source_ = std::move(source);
+  }
+  // Whether the reverse order was taken from the `.rev` file (false before it was needed).
+  bool ReverseIndexFromFile() const { return rev_from_file_; }
 
  private:
+  friend class Decoder;
   // Bucket and position of an id, or nullopt.
   std::optional<std::pair<int, uint32_t>> FindHashIndex(const plumbing::Hash& id) const;
   base::Result<uint64_t> GetOffset(int bucket, uint32_t n) const;
-  base::Error GenOffsetHash();
+  // Bucket and position within it of the entry at position `pos` of the file's tables.
+  std::pair<int, uint32_t> BucketOf(uint32_t pos) const;
+  plumbing::Hash HashAt(uint32_t pos) const;
+  base::Error BuildReverse();
+  bool ReverseFromFile(std::string_view rev);
 
-  std::shared_mutex mu_;
-  std::optional<std::unordered_map<int64_t, plumbing::Hash>> offset_hash_;
-  std::once_flag offset_build_once_;
+  // The reverse order: positions by ascending offset (equal offsets by ascending position), and their offsets.
+  std::vector<uint32_t> rev_pos_;
+  std::vector<uint64_t> rev_offsets_;
+  std::function<std::optional<std::string>()> reverse_source_;
+  bool rev_from_file_ = false;
+  std::once_flag rev_once_;
+  // kExact: the reverse order is built and no two entries share an offset, so every offset names one id and
+  // FindOffset records nothing. Otherwise FindOffset records its pairs (the id it last gave for an offset wins
+  // over the table order), as FindHash must answer from them when two ids share an offset or the build failed.
+  enum RevState : int { kPending, kExact, kShared, kFailed };
+  std::atomic<int> rev_state_{kPending};
+  // Decode found every large-offset index within the table, so the build cannot fail and FindOffset need not
+  // record pairs for it beforehand.
+  bool offsets_in_range_ = false;
+  std::mutex mu_;
+  std::unordered_map<int64_t, plumbing::Hash> recorded_;
 };
 
 class Decoder {

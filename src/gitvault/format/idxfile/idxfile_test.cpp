@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "gitvault/binary/binary.h"
@@ -104,6 +105,61 @@ TEST(IdxGitTest, MatchesShowIndex) {
       EXPECT_TRUE(base::Is(d.idx->FindOffset(plumbing::NewHash("ff")).error(), plumbing::ErrObjectMissing));
       EXPECT_TRUE(base::Is(d.idx->FindHash(1).error(), plumbing::ErrObjectMissing));
     }
+  }
+}
+
+// The reverse index git writes (index-pack --rev-index) answers offset lookups when it is exactly this index's
+// reverse order; a damaged one, one of another pack, or none at all leaves the order to be sorted from the offset
+// table. Every offset of git show-index gives its id either way.
+TEST(IdxGitTest, ReverseIndexFile) {
+  RepoFixture& repo = RepoFixture::Get();
+  testing::TempDir tmp;
+  testing::Sh(tmp.path(), "cp " + testing::ShellQuote(repo.ofs.pack_path) + " p.pack && cp " +
+                              testing::ShellQuote(repo.ref.pack_path) +
+                              " q.pack && git index-pack --rev-index -o p.idx p.pack >/dev/null && "
+                              "git index-pack --rev-index -o q.idx q.pack >/dev/null");
+  const std::string idx_bytes = testing::ReadFileBytes(tmp / "p.idx");
+  const std::string rev = testing::ReadFileBytes(tmp / "p.rev");
+  ASSERT_EQ(rev.substr(0, 4), "RIDX");
+  std::string swapped = rev;  // the first two positions exchanged: no longer in offset order
+  std::swap_ranges(swapped.begin() + 12, swapped.begin() + 16, swapped.begin() + 16);
+  std::string bad_version = rev;
+  bad_version[7] = 2;
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    bool taken;
+  } cases[] = {
+      {"git's file", rev, true},
+      {"positions out of order", swapped, false},
+      {"unknown version", bad_version, false},
+      {"another pack's file", testing::ReadFileBytes(tmp / "q.rev"), false},
+      {"cut short", rev.substr(0, rev.size() - 1), false},
+      {"no file", std::nullopt, false},
+  };
+  std::istringstream lines(testing::Sh(tmp.path(), "git show-index < p.idx"));
+  std::vector<std::pair<int64_t, std::string>> shown;
+  uint64_t offset;
+  std::string id, crc;
+  while (lines >> offset >> id >> crc) shown.emplace_back(static_cast<int64_t>(offset), id);
+  ASSERT_FALSE(shown.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded d = Decode(idx_bytes);
+    ASSERT_FALSE(d.err) << d.err.message();
+    int asked = 0;
+    d.idx->SetReverseIndexSource([&] {
+      ++asked;
+      return c.file;
+    });
+    for (const auto& [off, want] : shown) {
+      auto got = d.idx->FindHash(off);
+      ASSERT_TRUE(got.ok()) << off;
+      EXPECT_EQ(got->String(), want);
+      EXPECT_TRUE(base::Is(d.idx->FindHash(off + 1).error(), plumbing::ErrObjectMissing));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d.idx->ReverseIndexFromFile(), c.taken);
   }
 }
 

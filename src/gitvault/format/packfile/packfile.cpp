@@ -44,6 +44,14 @@ base::Result<int64_t> DeltaTargetSize(std::string_view data) {
   return static_cast<int64_t>(*target);
 }
 
+// A held entry handed to a caller that asked for it by `id` (zero: by offset only).
+ObjectPtr Named(const std::shared_ptr<plumbing::MemoryObject>& held, const Hash& id, cache::Object& cache) {
+  if (id.IsZero()) return held;
+  std::shared_ptr<plumbing::MemoryObject> named = held->Named(id);
+  cache.Put(named);
+  return named;
+}
+
 // Keeps the first `cap` bytes written, then stops the copy that feeds it.
 const base::Error kPrefixFull = base::NewSentinel("prefix full");
 class PrefixWriter final : public ioutil::Writer {
@@ -153,6 +161,7 @@ base::Error Packfile::InflateEntry(std::string* out) {
 }
 
 base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& id) {
+  if (auto held = BaseGet(h.Offset)) return Named(held, id, *cache_);
   if (!fs_) return ReadWhole(h, id, 0, nullptr);
   const bool delta = plumbing::IsDelta(h.Type);
   if (!delta && h.Length <= kSmallObjectThreshold) return ReadWhole(h, id, 0, nullptr);
@@ -167,8 +176,9 @@ base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& 
   }
   TOVRIK_ASSIGN_OR_RETURN(ObjectType t, ResolveType(h));
   offset_to_type_[h.Offset] = t;
-  return ObjectPtr(std::make_shared<FSObject>(id, h.Offset, size, t, index_, fs_, path_, cache_,
-                                              large_object_threshold_));
+  auto obj = std::make_shared<FSObject>(id, h.Offset, size, t, index_, fs_, path_, cache_, large_object_threshold_);
+  obj->ShareDeltaBases(bases_, pack_);
+  return ObjectPtr(std::move(obj));
 }
 
 base::Result<std::shared_ptr<plumbing::MemoryObject>> Packfile::ReadRegular(const ObjectHeader& h) {
@@ -187,25 +197,38 @@ base::Result<std::shared_ptr<plumbing::MemoryObject>> Packfile::ReadRegular(cons
   return obj;
 }
 
+std::shared_ptr<plumbing::MemoryObject> Packfile::BaseGet(int64_t offset) {
+  return bases_ ? bases_->Get(pack_, offset) : nullptr;
+}
+
+void Packfile::BasePut(int64_t offset, const std::shared_ptr<plumbing::MemoryObject>& obj) {
+  if (bases_) bases_->Put(pack_, offset, obj);
+}
+
 // The chain from the entry down to a whole object or a cached base is walked first (headers only), then the
-// deltas are applied from the bottom up. Each step's object goes into the cache.
+// deltas are applied from the bottom up. Each step's object is kept: in the delta-base cache by its offset, and
+// in the object cache when its id is known (without a delta-base cache, always, each base's id taken from the
+// index).
 base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Hash& id, int depth,
                                             const std::string* first_data) {
   if (!s_) return ErrPackfileClosed;
+  if (auto held = BaseGet(first.Offset)) return Named(held, id, *cache_);
   struct Step {
     int64_t offset;
-    Hash id;  // zero when unknown (the entry asked for)
+    Hash id;  // zero when unknown
   };
   std::vector<Step> chain;
   ObjectPtr base;
   ObjectHeader h = first;
   Hash h_id = id;
+  const bool by_id = !bases_;
   for (;;) {
     if (IsRegular(h.Type)) {
       TOVRIK_ASSIGN_OR_RETURN(auto obj, ReadRegular(h));
       if (!h_id.IsZero()) obj->SetHash(h_id);
       offset_to_type_[h.Offset] = h.Type;
-      cache_->Put(obj);
+      if (by_id || !h_id.IsZero()) cache_->Put(obj);
+      BasePut(h.Offset, obj);
       base = std::move(obj);
       break;
     }
@@ -216,10 +239,12 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     Hash base_id;
     if (h.Type == ObjectType::ObjectOffsetDelta) {
       base_offset = h.OffsetReference;
-      TOVRIK_ASSIGN_OR_RETURN(base_id, index_->FindHash(base_offset));
-      if (ObjectPtr cached = CacheGet(base_id)) {
-        base = std::move(cached);
-        break;
+      if (by_id) {
+        TOVRIK_ASSIGN_OR_RETURN(base_id, index_->FindHash(base_offset));
+        if (ObjectPtr cached = CacheGet(base_id)) {
+          base = std::move(cached);
+          break;
+        }
       }
     } else {
       base_id = h.Reference;
@@ -228,6 +253,10 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
         break;
       }
       TOVRIK_ASSIGN_OR_RETURN(base_offset, index_->FindOffset(base_id));
+    }
+    if (auto held = BaseGet(base_offset)) {
+      base = std::move(held);
+      break;
     }
     auto next = HeaderAt(base_offset);
     if (!next.ok()) return IsInvalid(next.error()) ? plumbing::ErrObjectMissing : next.error();
@@ -250,7 +279,8 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     TOVRIK_RETURN_IF_ERROR(ApplyDelta(*target, *base, *instructions));
     if (!chain[i].id.IsZero()) target->SetHash(chain[i].id);
     offset_to_type_[chain[i].offset] = base->Type();
-    cache_->Put(target);
+    if (by_id || !chain[i].id.IsZero()) cache_->Put(target);
+    BasePut(chain[i].offset, target);
     base = std::move(target);
   }
   return base;
@@ -312,8 +342,13 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> Packfile::ReaderDirect(const O
   // The base is read whole; the streamed entry itself is the first delta of the chain.
   ObjectPtr base;
   if (h.Type == ObjectType::ObjectOffsetDelta) {
-    TOVRIK_ASSIGN_OR_RETURN(Hash base_id, index_->FindHash(h.OffsetReference));
-    base = CacheGet(base_id);
+    Hash base_id;  // needed only where the object cache keeps the bases
+    if (bases_) {
+      base = BaseGet(h.OffsetReference);
+    } else {
+      TOVRIK_ASSIGN_OR_RETURN(base_id, index_->FindHash(h.OffsetReference));
+      base = CacheGet(base_id);
+    }
     if (!base) {
       auto bh = HeaderAt(h.OffsetReference);
       if (!bh.ok()) return IsInvalid(bh.error()) ? plumbing::ErrObjectMissing : bh.error();
@@ -335,6 +370,7 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> FSObject::Reader() {
   if (ObjectPtr cached = cache_->Get(hash_); cached && cached.get() != this) return cached->Reader();
   TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, fs_->Open(path_));
   Packfile p(index_, nullptr, std::move(file), cache_, large_object_threshold_);
+  p.ShareDeltaBases(bases_, pack_);
   if (large_object_threshold_ > 0 && size_ > large_object_threshold_) {
     TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
     TOVRIK_ASSIGN_OR_RETURN(auto direct, p.ReaderDirect(h));
@@ -353,6 +389,7 @@ base::Result<std::shared_ptr<const plumbing::MemoryObject>> FSObject::ReadWholeO
     if (large_object_threshold_ > 0 && size_ > large_object_threshold_) return Whole();
     TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, fs_->Open(path_));
     Packfile p(index_, nullptr, std::move(file), cache_, large_object_threshold_);
+    p.ShareDeltaBases(bases_, pack_);
     TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
     TOVRIK_ASSIGN_OR_RETURN(obj, p.ReadWhole(h, hash_, 0, nullptr));
   }

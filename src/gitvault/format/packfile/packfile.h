@@ -5,7 +5,9 @@
 // object whole, or, above the large-object threshold, streams it (through a delta task for deltas). Delta chains
 // are resolved with an explicit loop, never by recursion, and end after 4095 delta entries ("%w: delta chain
 // depth exceeds %d"), which also ends a cycle of reference deltas. Bases come from the shared cache first, and
-// every object read whole goes into it.
+// every object read whole goes into it. With a delta-base cache (shared by the readers of one repository), every
+// entry read whole is also kept there by its offset, and chains stop at the first entry found there: the id of an
+// offset is then never needed to find a base.
 //
 // A Packfile serves one caller at a time. FSObjects and their streams own what they read through (reference-
 // counted file handles), so they stay valid after the Packfile is closed, and a delta task still running after
@@ -18,6 +20,7 @@
 #include <unordered_map>
 
 #include "base/error.h"
+#include "gitvault/cache/delta_base_cache.h"
 #include "gitvault/cache/object_lru.h"
 #include "gitvault/format/idxfile/idxfile.h"
 #include "gitvault/format/packfile/scanner.h"
@@ -49,6 +52,13 @@ class Packfile {
   // The pack's objects of one type (or ObjectAny) in offset order. The iterator must not outlive this Packfile.
   base::Result<std::unique_ptr<storer::EncodedObjectIter>> GetByType(plumbing::ObjectType type);
   base::Error Close();
+  // Keeps entries read whole in `bases` under `pack` (the pack's id) and looks bases up there first.
+  void ShareDeltaBases(std::shared_ptr<cache::DeltaBaseCache> bases, const plumbing::Hash& pack) {
+    bases_ = std::move(bases);
+    pack_ = pack;
+  }
+  // The object at `offset`, whose id the caller knows (the index gave that offset for it).
+  base::Result<storer::ObjectPtr> GetAt(int64_t offset, const plumbing::Hash& id) { return ObjectAtOffset(offset, id); }
 
   const std::shared_ptr<idxfile::Index>& Index() const { return index_; }
 
@@ -69,6 +79,8 @@ class Packfile {
   base::Result<std::unique_ptr<ioutil::ReadCloser>> ReaderDirect(const ObjectHeader& h);
   base::Error InflateEntry(std::string* out);
   storer::ObjectPtr CacheGet(const plumbing::Hash& id);
+  std::shared_ptr<plumbing::MemoryObject> BaseGet(int64_t offset);
+  void BasePut(int64_t offset, const std::shared_ptr<plumbing::MemoryObject>& obj);
 
   std::shared_ptr<idxfile::Index> index_;
   std::shared_ptr<platform::FileSystem> fs_;
@@ -79,6 +91,8 @@ class Packfile {
   std::unordered_map<int64_t, plumbing::ObjectType> offset_to_type_;
   int64_t large_object_threshold_;
   std::string path_;
+  std::shared_ptr<cache::DeltaBaseCache> bases_;
+  plumbing::Hash pack_;
 };
 
 std::unique_ptr<Packfile> NewPackfileWithCacheAndMetrics(std::shared_ptr<idxfile::Index> index,
@@ -98,6 +112,11 @@ class FSObject final : public plumbing::EncodedObject {
            std::shared_ptr<cache::Object> cache, int64_t large_object_threshold)
       : hash_(hash), offset_(offset), size_(size), typ_(typ), index_(std::move(index)), fs_(std::move(fs)),
         path_(std::move(path)), cache_(std::move(cache)), large_object_threshold_(large_object_threshold) {}
+  // The delta-base cache of the Packfile that made it, used when it is read.
+  void ShareDeltaBases(std::shared_ptr<cache::DeltaBaseCache> bases, const plumbing::Hash& pack) {
+    bases_ = std::move(bases);
+    pack_ = pack;
+  }
   plumbing::Hash GetHash() override { return hash_; }
   // Opens the pack again: the object read whole (and cached), or streamed when above the threshold.
   base::Result<std::unique_ptr<ioutil::ReadCloser>> Reader() override;
@@ -121,6 +140,8 @@ class FSObject final : public plumbing::EncodedObject {
   std::string path_;
   std::shared_ptr<cache::Object> cache_;
   int64_t large_object_threshold_;
+  std::shared_ptr<cache::DeltaBaseCache> bases_;
+  plumbing::Hash pack_;
 };
 
 }  // namespace tovrik::gitvault::format::packfile
