@@ -85,11 +85,12 @@ std::string compareSourceDocuments(const Document& base, const Document& head) {
 }
 
 std::vector<std::string> producerSet(const Document& d) {
-  std::set<std::string> set;
+  // Distinct producers first (a map names few, in many items), their strings after.
+  std::set<std::tuple<bool, std::string_view, std::string_view>> distinct;
   auto add = [&](const std::vector<mapdoc::Evidence>& list) {
     for (const mapdoc::Evidence& e : list) {
-      if (e.rule) set.insert("rule:" + e.rule->id + "@" + e.rule->version);
-      if (e.provider) set.insert("provider:" + e.provider->id + "@" + e.provider->version);
+      if (e.rule) distinct.emplace(false, e.rule->id, e.rule->version);
+      if (e.provider) distinct.emplace(true, e.provider->id, e.provider->version);
     }
   };
   for (const mapdoc::Node& n : d.nodes) {
@@ -97,6 +98,10 @@ std::vector<std::string> producerSet(const Document& d) {
     for (const mapdoc::Fact& f : n.facts) add(f.evidence);
   }
   for (const mapdoc::Edge& e : d.edges) add(e.evidence);
+  std::set<std::string> set;
+  for (const auto& [provider, id, version] : distinct) {
+    set.insert((provider ? "provider:" : "rule:") + std::string(id) + "@" + std::string(version));
+  }
   return {set.begin(), set.end()};
 }
 

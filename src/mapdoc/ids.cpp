@@ -1,6 +1,6 @@
 // Constructors, content-derived ids and the path normaliser.
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "base/hash.h"
@@ -22,8 +22,9 @@ std::string_view ValidText(std::string_view s, std::string* buf) {
 void Feed(base::Sha256& h, std::string_view element) {
   if (base::utf8::Valid(element)) {
     char len[24];
-    int n = std::snprintf(len, sizeof len, "%zu:", element.size());
-    h.Update(len, static_cast<size_t>(n));
+    char* end = std::to_chars(len, len + sizeof len - 1, element.size()).ptr;
+    *end++ = ':';
+    h.Update(len, static_cast<size_t>(end - len));
     h.Update(element);
     return;
   }

@@ -2,6 +2,7 @@
 // is the error.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -222,14 +223,34 @@ base::Error Validate(const Document& d) {
     return Invalid("unbound directory source requires unknown or partial source_binding coverage at scope .");
   }
 
-  std::unordered_map<std::string_view, std::string_view> nodeKinds;  // id -> kind
-  nodeKinds.reserve(d.nodes.size());
+  // The ids seen so far. A list strictly ascending by id (every normalised map) holds no repeat and is searched
+  // as it is; any other list goes through a hash table.
+  auto ascending = [](const auto& list) {
+    for (size_t i = 1; i < list.size(); ++i) {
+      if (!(list[i - 1].id < list[i].id)) return false;
+    }
+    return true;
+  };
+  const bool nodesSorted = ascending(d.nodes), edgesSorted = ascending(d.edges);
+  std::unordered_map<std::string_view, std::string_view> nodeKinds;  // id -> kind, for unsorted nodes
+  if (!nodesSorted) nodeKinds.reserve(d.nodes.size());
+  auto kindOf = [&](std::string_view id) -> std::optional<std::string_view> {
+    if (!nodesSorted) {
+      auto it = nodeKinds.find(id);
+      if (it == nodeKinds.end()) return std::nullopt;
+      return it->second;
+    }
+    auto it = std::lower_bound(d.nodes.begin(), d.nodes.end(), id,
+                               [](const Node& n, std::string_view k) { return n.id < k; });
+    if (it == d.nodes.end() || it->id != id) return std::nullopt;
+    return std::string_view(it->kind);
+  };
   for (const Node& n : d.nodes) {
     if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
     if (n.paths.empty()) return Invalid("node " + Quote(n.id) + " has no identity path");
     for (const std::string& p : n.paths) TOVRIK_RETURN_IF_ERROR(validatePath(p));
     if (n.id != NodeID(n.kind, n.paths, n.discriminator)) return Invalid("node " + Quote(n.id) + " has noncanonical id");
-    if (!nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
+    if (!nodesSorted && !nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
     TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
     bool content = n.kind == "content";
     bool documentation = false;
@@ -255,24 +276,24 @@ base::Error Validate(const Document& d) {
 
   for (const AnalyzerCoverageEntry& e : d.analyzer_coverage) {
     if (e.component_id == "repository") continue;
-    auto it = nodeKinds.find(e.component_id);
-    if (it == nodeKinds.end()) return Invalid("analyzer coverage references unknown component " + Quote(e.component_id));
-    if (it->second != "component") {
+    std::optional<std::string_view> kind = kindOf(e.component_id);
+    if (!kind) return Invalid("analyzer coverage references unknown component " + Quote(e.component_id));
+    if (*kind != "component") {
       return Invalid("analyzer coverage reference " + Quote(e.component_id) + " is not a component");
     }
   }
 
-  std::unordered_set<std::string_view> edgeIDs;
-  edgeIDs.reserve(d.edges.size());
+  std::unordered_set<std::string_view> edgeIDs;  // for unsorted edges
+  if (!edgesSorted) edgeIDs.reserve(d.edges.size());
   for (const Edge& e : d.edges) {
     if (!OneOf(e.type, kEdgeTypes)) return Invalid("edge " + Quote(e.id) + " has invalid type " + Quote(e.type));
-    if (!nodeKinds.count(e.from) || !nodeKinds.count(e.to)) {
+    if (!kindOf(e.from) || !kindOf(e.to)) {
       return Invalid("edge " + Quote(e.id) + " references unknown node");
     }
     if (e.id != EdgeID(e.type, e.from, e.to, e.discriminator)) {
       return Invalid("edge " + Quote(e.id) + " has noncanonical id");
     }
-    if (nodeKinds.count(e.id) || !edgeIDs.insert(e.id).second) return Invalid("duplicate id " + Quote(e.id));
+    if (kindOf(e.id) || (!edgesSorted && !edgeIDs.insert(e.id).second)) return Invalid("duplicate id " + Quote(e.id));
     TOVRIK_RETURN_IF_ERROR(validateCoverage(e.coverage));
     if (base::Error err = validateEvidence(e.evidence, false, false)) {
       return Invalid("edge " + Quote(e.id) + ": " + err.message());

@@ -208,6 +208,14 @@ TEST(Validate, Table) {
        P + "analyzer coverage reference " + q(content) + " is not a component"},
       {"edge type", [](Document& d) { d.edges[0].type = "calls"; }, P + "edge " + q(edge) + " has invalid type \"calls\""},
       {"edge to edge", [&](Document& d) { d.edges[0].from = edge; }, P + "edge " + q(edge) + " references unknown node"},
+      {"edge to edge, nodes in id order", [&](Document& d) {
+         std::swap(d.nodes[0], d.nodes[1]);
+         d.edges[0].from = edge;
+       }, P + "edge " + q(edge) + " references unknown node"},
+      {"edge id of a node, nodes in id order", [&](Document& d) {
+         std::swap(d.nodes[0], d.nodes[1]);
+         d.analyzer_coverage[0].component_id = content;
+       }, P + "analyzer coverage reference " + q(content) + " is not a component"},
       {"edge noncanonical", [](Document& d) { d.edges[0].discriminator = "x"; },
        P + "edge " + q(edge) + " has noncanonical id"},
       {"duplicate edge", [](Document& d) { d.edges.push_back(d.edges[0]); }, P + "duplicate id " + q(edge)},
