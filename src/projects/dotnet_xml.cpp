@@ -17,11 +17,6 @@ bool AllSpace(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// Accepts the two labels a normalised document may still declare; the text is already UTF-8.
-base::Result<std::string> AlreadyUTF8(std::string_view label, std::string_view rest) {
-  if (base::EqualFoldASCII(label, "utf-8") || base::EqualFoldASCII(label, "utf-16")) return std::string(rest);
-  return base::NewError("unsupported XML encoding");
-}
 
 size_t CountLF(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -38,7 +33,7 @@ base::Result<std::unique_ptr<dotnetNode>> readDotnetXML(std::string_view content
   auto decoded = xmlencoding::Decode(content);
   if (!decoded.ok()) return base::NewError("Cannot parse XML: unsupported or invalid text encoding");
   xml::Options opts;
-  opts.charset = AlreadyUTF8;
+  opts.charset = xmlencoding::DecodedCharset;
   opts.allow_directives = true;
   opts.allow_duplicate_attributes = true;
   opts.max_depth = kDotnetMaxDepth + 1;

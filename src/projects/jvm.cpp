@@ -28,10 +28,6 @@ bool AllSpace(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-base::Result<std::string> AlreadyUTF8(std::string_view label, std::string_view rest) {
-  if (base::EqualFoldASCII(label, "utf-8") || base::EqualFoldASCII(label, "utf-16")) return std::string(rest);
-  return base::NewError("unsupported XML encoding");
-}
 
 // A path that a reference cannot stand on.
 bool Unusable(std::string_view s) {
@@ -51,7 +47,7 @@ std::unique_ptr<jvmNode> jvmXML(std::string_view content) {
   auto decoded = xmlencoding::Decode(content);
   if (!decoded.ok()) return nullptr;
   xml::Options opts;
-  opts.charset = AlreadyUTF8;
+  opts.charset = xmlencoding::DecodedCharset;
   opts.max_depth = kJVMMaxDepth + 1;
   xml::Tokenizer tok(decoded->view(), opts);
   std::vector<jvmNode*> open;

@@ -65,6 +65,11 @@ base::Result<std::string> FromUTF16(std::string_view content, bool little) {
 
 }  // namespace
 
+base::Result<std::string> DecodedCharset(std::string_view label, std::string_view rest) {
+  if (base::EqualFoldASCII(label, "utf-8") || base::EqualFoldASCII(label, "utf-16")) return std::string(rest);
+  return kErrUnsupported;
+}
+
 base::Result<Text> DecodeTextBOM(std::string_view content) {
   if (HasUTF8Mark(content)) return Text::View(content.substr(3));
   if (content.size() >= 2 && content[0] == '\xFF' && content[1] == '\xFE') {

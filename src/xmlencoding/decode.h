@@ -64,6 +64,10 @@ extern const base::Error kErrUnsupported;       // "unsupported XML encoding"
 // The whole normalisation. The view of a returned Text may point into `content`.
 base::Result<Text> Decode(std::string_view content);
 
+// The character-set hook for a tokenizer reading Decode's output: the text is already UTF-8, so a declared
+// "utf-8" or "utf-16" (any letter case) gives `rest` unchanged; any other label is kErrUnsupported.
+base::Result<std::string> DecodedCharset(std::string_view label, std::string_view rest);
+
 // The byte-order-mark step alone: a UTF-8 mark dropped, UTF-16 with a mark converted, anything else unchanged.
 base::Result<Text> DecodeTextBOM(std::string_view content);
 

@@ -89,5 +89,16 @@ TEST(XMLEncodingDecodeTextBOM, MarkOnly) {
   EXPECT_FALSE(r->owned());
 }
 
+TEST(XMLEncodingDecodedCharset, Labels) {
+  for (const char* label : {"utf-8", "UTF-16", "Utf-16"}) {
+    auto r = DecodedCharset(label, "<a/>");
+    ASSERT_TRUE(r.ok()) << label;
+    EXPECT_EQ(*r, "<a/>");
+  }
+  auto refused = DecodedCharset("ISO-8859-1", "<a/>");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "unsupported XML encoding");
+}
+
 }  // namespace
 }  // namespace tovrik::xmlencoding
