@@ -36,10 +36,13 @@ stats() {
   shift
   "$@" > /dev/null 2>&1
   for _ in $(seq "$n"); do
-    /usr/bin/time -f '%e %U %S' -o "$scratch/t" "$@" > /dev/null 2>&1
-    cat "$scratch/t"
-  done | awk '{w[NR] = $1; c[NR] = $2 + $3} END {
-    n = asort(w); asort(c); printf "%.3f %.3f\n", w[int((n + 1) / 2)], c[int((n + 1) / 2)] }'
+    /usr/bin/time -f '%e %U %S' -o "$scratch/t" "$@" > /dev/null 2>&1 || true
+    tail -1 "$scratch/t"
+  done > "$scratch/runs"
+  local w c
+  w=$(awk '{print $1}' "$scratch/runs" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+  c=$(awk '{print $2 + $3}' "$scratch/runs" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+  printf '%.3f %.3f\n' "$w" "$c"
 }
 peak() { /usr/bin/time -f '%M' -o "$scratch/m" "$@" > /dev/null 2>&1; cat "$scratch/m"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
@@ -60,10 +63,9 @@ bytes=$(g ls-tree -r -l HEAD | awk '$4 != "-" {s += $4} END {print s + 0}')
 objects=$(g count-objects -v | awk '$1 == "in-pack:" {print $2}')
 echo "repository: $git_dir; HEAD $files entries, $bytes bytes; $objects packed objects; $(nproc) processors"
 
-archive() { g archive HEAD > /dev/null; }
-archive2() { taskset -c 0,1 git --git-dir="$git_dir" archive HEAD > /dev/null; }
-git8=$(stats "$runs" archive)
-git2=$(stats "$runs" archive2)
+archive="git --git-dir='$git_dir' archive HEAD > /dev/null"
+git8=$(stats "$runs" sh -c "$archive")
+git2=$(stats "$runs" taskset -c 0,1 sh -c "$archive")
 row "git archive HEAD > /dev/null" "$git8"
 row "git archive, taskset -c 0,1" "$git2"
 row "tovrik --json --source git" "$(stats "$runs" "$bin" --json --source git "$git_dir")" "$git8"
@@ -80,8 +82,7 @@ row "tovrik analyze all --json --source git" "$(stats "$runs" "$bin" analyze all
 
 if [ -x "$store" ]; then
   g ls-tree -r HEAD | awk '$2 == "blob" { print $3 }' > "$scratch/ids"
-  catfile() { git --git-dir="$git_dir" cat-file --batch < "$scratch/ids"; }
-  peer=$(stats "$runs" catfile)
+  peer=$(stats "$runs" sh -c "git --git-dir='$git_dir' cat-file --batch < '$scratch/ids'")
   ours=$(stats "$runs" "$store" read "$git_dir" "$scratch/ids")
   row "git cat-file --batch, HEAD blobs" "$peer"
   printf '%-44s wall %7.3f s  cpu %7.3f s  ratio to cat-file %5.2f  (load %s)\n' "store, HEAD blobs, one thread" \
