@@ -40,7 +40,9 @@ std::string DirOf(const std::string& path) { return base::path::Dir(path); }
 
 void Configuration::omit(std::string_view reason) {
   status = "partial";
-  ++omissions[std::string(reason)];
+  auto it = omissions.find(reason);
+  if (it == omissions.end()) it = omissions.emplace(std::string(reason), 0).first;
+  ++it->second;
 }
 
 void Configuration::fail(std::string_view syntax, std::string_view reason) {
@@ -66,10 +68,13 @@ void Configuration::add(Declaration d) {
 
 void Configuration::record(Declaration d) {
   for (const std::optional<Label>* l : {&d.name, &d.scope, &d.pattern}) {
-    if (*l && (*l)->status != "qualified_identifier") omit("identifier_" + (*l)->status);
+    if (*l && (*l)->status != "qualified_identifier") {
+      omit((*l)->status == "unresolved" ? "identifier_unresolved" : "identifier_omitted");
+    }
   }
   if (d.endpoint && d.endpoint->status != "origin" && d.endpoint->status != "local_path") {
-    omit("endpoint_" + d.endpoint->status);
+    const std::string& s = d.endpoint->status;
+    omit(s == "invalid" ? "endpoint_invalid" : s == "unresolved" ? "endpoint_unresolved" : "endpoint_unsupported");
   }
   add(std::move(d));
 }

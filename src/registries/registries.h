@@ -45,7 +45,7 @@ inline constexpr int64_t kConfigurationsPerEcosystem = 64;
 inline constexpr int64_t kDeclarationsPerConfiguration = 256;
 inline constexpr int64_t kDeclarationsPerEcosystem = 1024;
 
-using OmissionMap = std::map<std::string, int64_t>;
+using OmissionMap = std::map<std::string, int64_t, std::less<>>;
 
 // A sanitised identifier: status "qualified_identifier" (value kept), "unresolved" or "omitted".
 struct Label {

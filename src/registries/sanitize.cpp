@@ -81,10 +81,10 @@ bool ValidEscapes(std::string_view s) {
 }
 
 struct Reference {
-  std::string scheme;
+  std::string_view scheme;
   bool has_authority = false;
-  std::string host;  // host as written, with brackets and without the port
-  std::optional<std::string> port;
+  std::string_view host;  // host as written, with brackets and without the port
+  std::optional<std::string_view> port;
   bool opaque = false;
 };
 
@@ -101,7 +101,7 @@ std::optional<Reference> ParseReference(std::string_view v) {
   }
   std::string_view rest = v;
   if (colon != std::string_view::npos) {
-    r.scheme = std::string(v.substr(0, colon));
+    r.scheme = v.substr(0, colon);
     rest = v.substr(colon + 1);
   }
   // Fragment and query.
@@ -130,11 +130,11 @@ std::optional<Reference> ParseReference(std::string_view v) {
     if (base::HasPrefix(hostport, "[")) {
       const size_t close = hostport.find(']');
       if (close == std::string_view::npos) return std::nullopt;
-      r.host = std::string(hostport.substr(0, close + 1));
+      r.host = hostport.substr(0, close + 1);
       std::string_view after = hostport.substr(close + 1);
       if (!after.empty()) {
         if (after[0] != ':') return std::nullopt;
-        r.port = std::string(after.substr(1));
+        r.port = after.substr(1);
       }
       const std::string_view inner = hostport.substr(1, close - 1);
       for (char c : inner) {
@@ -143,12 +143,12 @@ std::optional<Reference> ParseReference(std::string_view v) {
     } else {
       const size_t pc = hostport.find(':');
       std::string_view host = hostport.substr(0, pc);
-      if (pc != std::string_view::npos) r.port = std::string(hostport.substr(pc + 1));
+      if (pc != std::string_view::npos) r.port = hostport.substr(pc + 1);
       for (char c : host) {
         if (!IsUnreserved(c) && !IsSubDelim(c) && c != '%') return std::nullopt;
       }
       if (!ValidEscapes(host)) return std::nullopt;
-      r.host = std::string(host);
+      r.host = host;
     }
     if (r.port) {
       for (char c : *r.port) {
@@ -384,11 +384,11 @@ Endpoint endpoint(std::string_view v) {
   }
   const std::string scheme = base::ToLowerASCII(ref->scheme);
   if (scheme != "http" && scheme != "https") return Status("unsupported");
-  if (ref->opaque || !ref->has_authority || ref->host.empty() || ref->host.find('%') != std::string::npos ||
+  if (ref->opaque || !ref->has_authority || ref->host.empty() || ref->host.find('%') != std::string_view::npos ||
       backslash) {
     return Status("invalid");
   }
-  std::string host_name = ref->host;
+  std::string_view host_name = ref->host;
   const bool bracketed = base::HasPrefix(host_name, "[");
   if (bracketed) host_name = host_name.substr(1, host_name.size() - 2);
   if (host_name.empty() || host_name.size() > 253) return Status("invalid");
@@ -397,9 +397,10 @@ Endpoint endpoint(std::string_view v) {
   if (ref->port) {
     size_t k = 0;
     while (k + 1 < ref->port->size() && (*ref->port)[k] == '0') ++k;
-    const std::string digits = ref->port->substr(k);
+    const std::string_view digits = ref->port->substr(k);
     if (digits.size() > 5) return Status("invalid");
-    const int value = std::stoi(digits);
+    int value = 0;
+    for (char d : digits) value = value * 10 + (d - '0');
     if (value < 1 || value > 65535) return Status("invalid");
     port = std::to_string(value);
   }
@@ -410,7 +411,7 @@ Endpoint endpoint(std::string_view v) {
     host = "[" + IPv6Text(*v6) + "]";
   } else {
     if (bracketed) return Status("invalid");
-    if (host_name.find_first_of(":[]") != std::string::npos) return Status("invalid");
+    if (host_name.find_first_of(":[]") != std::string_view::npos) return Status("invalid");
     std::string_view name = host_name;
     if (base::HasSuffix(name, ".")) name.remove_suffix(1);
     if (name.empty()) return Status("invalid");

@@ -1,0 +1,2 @@
+add_executable(bench_registries ${CMAKE_CURRENT_LIST_DIR}/registries.cpp)
+target_link_libraries(bench_registries PRIVATE tovrik_registries)

@@ -1,0 +1,103 @@
+// The registries collector over 256 configuration files of 262,144 bytes each (64 per ecosystem), every file
+// built to sit at its reader's token limit, read from memory.
+//
+//   bench_registries            prints "<files> files, <bytes> bytes, <milliseconds> ms per Finish" (best of 5)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "registries/registries.h"
+
+namespace {
+
+using namespace tovrik;
+
+constexpr size_t kBytes = 262144;
+
+// Pads a document with one comment (a single token) to exactly kBytes.
+std::string Pad(std::string head, const std::string& open, const std::string& close, std::string tail) {
+  if (head.size() + tail.size() + open.size() + close.size() > kBytes) return head;  // reported by main
+  const size_t room = kBytes - head.size() - tail.size() - open.size() - close.size();
+  return head + open + std::string(room, 'x') + close + tail;
+}
+
+std::string Maven() {
+  std::string s = "<settings><mirrors>";
+  for (int i = 0; i < 3600; ++i) {  // 8 tokens each: 28,800 tokens
+    s += "<mirror><id>m" + std::to_string(i) + "</id><url>https://m" + std::to_string(i) + ".example.com/r</url></mirror>";
+  }
+  return Pad(s + "</mirrors>", "<!--", "-->", "</settings>");
+}
+
+std::string NuGet() {
+  std::string s = "<configuration><packageSources>";
+  for (int i = 0; i < 3000; ++i) s += "<add key=\"s" + std::to_string(i) + "\" value=\"https://n.example.com/v3\"/>";
+  for (int i = 0; s.size() < 200000 && i < 9000; ++i) s += "<clear/>";  // 2 tokens each, under 32,768 in all
+  return Pad(s + "</packageSources>", "<!--", "-->", "</configuration>");
+}
+
+std::string NPM() {
+  std::string s;
+  for (int i = 0; s.size() < 200000; ++i) s += "@s" + std::to_string(i) + ":registry=https://npm.example.com/p\n";
+  std::string comment = "#" + std::string(8000, 'x') + "\n";
+  while (s.size() + comment.size() < kBytes) s += comment;
+  return s + std::string(kBytes - s.size() - 1, '#') + "\n";
+}
+
+std::string Cargo() {
+  std::string s;
+  for (int i = 0; i < 2000; ++i) {  // 3 tokens each ([ ] . are counted: "[registries.rN]" and "=")
+    s += "[registries.r" + std::to_string(i) + "]\nindex = \"https://c.example.com/i\"\n";
+  }
+  s += "x = [";
+  for (int i = 0; i < 12000; ++i) s += "1,";  // about 32,000 tokens in all, within the tree budget too
+  s += "1]\n";
+  return Pad(s, "#", "\n", "");
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"settings.xml", Maven()}, {"NuGet.Config", NuGet()}, {".npmrc", NPM()}, {".cargo/config.toml", Cargo()}};
+  std::vector<std::pair<std::string, const std::string*>> files;
+  for (const auto& [name, data] : kinds) {
+    if (data.size() != kBytes) {
+      std::fprintf(stderr, "%s: %zu bytes\n", name.c_str(), data.size());
+      return 1;
+    }
+    for (int i = 0; i < 64; ++i) files.emplace_back("d" + std::to_string(100 + i) + "/" + name, &data);
+  }
+  double best = 1e9;
+  int64_t declarations = 0;
+  std::string statuses;
+  for (int round = 0; round < 5; ++round) {
+    auto c = registries::Collector::New(registries::Source{"directory", "", ""}, 0);
+    for (const auto& [path, data] : files) {
+      const std::string* d = data;
+      base::Error err = (*c)->Add(scanner::Candidate{
+          path, static_cast<int64_t>(d->size()), [d](const base::Context&, int64_t n) {
+            return base::Result<scanner::ReadResult>(
+                scanner::ReadResult{d->substr(0, static_cast<size_t>(n)), static_cast<int64_t>(d->size())});
+          }});
+      if (err) return 1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = (*c)->Finish(base::Context::Background());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!r.ok()) return 1;
+    best = std::min(best, ms);
+    declarations = (*r)->coverage.observed_declarations;
+    statuses.clear();
+    std::map<std::string, std::string> seen;
+    for (const auto& cfg : (*r)->configurations) seen[cfg.ecosystem] = cfg.syntax_status;
+    for (const auto& [eco, st] : seen) statuses += eco + "=" + st + " ";
+  }
+  std::printf("%zu files, %zu bytes, %lld declarations observed, syntax %s, %.1f ms per Finish\n", files.size(),
+              files.size() * kBytes, static_cast<long long>(declarations), statuses.c_str(), best);
+  return 0;
+}
