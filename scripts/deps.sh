@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and tests need; only what is missing, so a warm machine pays nothing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ ccache pkg-config git python3
+  cmake ninja-build g++ ccache pkg-config git git-lfs python3
   libre2-dev libssl-dev zlib1g-dev libutf8proc-dev libfmt-dev libyaml-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-yaml nodejs

@@ -178,13 +178,13 @@ TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
 TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
   Scratch s;
   const std::string dir = s.Dir("repo");
-  for (std::string p : {"declarations", "environments", "lockfiles", "availability", "assessment"}) {
+  for (std::string p : {"declarations", "environments", "lockfiles", "assessment"}) {
     Outcome o = Exec({"analyze", p, dir});
     EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
     EXPECT_EQ(o.out, "");
   }
   // `all` runs without its optional sections; a flag that asks for one without a builder is refused.
-  for (std::string flag : {"availability", "declarations", "environments", "lockfiles", "npm-workspace-locks"}) {
+  for (std::string flag : {"declarations", "environments", "lockfiles", "npm-workspace-locks"}) {
     Outcome o = Exec({"analyze", "all", "--" + flag, dir});
     EXPECT_EQ(o.error, "--" + flag + " of all analysis is not available in this build");
     EXPECT_EQ(o.out, "");
@@ -205,7 +205,7 @@ TEST(AnalyzeRoad, CensusAndFindingProfilers) {
   struct Case {
     std::vector<std::string> args;
     std::string schema;
-    bool discovery, formats;
+    bool discovery, formats, availability = false;
   };
   const Case cases[] = {
       {{"analyze", "discovery"}, "1.3.0", true, false},
@@ -213,6 +213,8 @@ TEST(AnalyzeRoad, CensusAndFindingProfilers) {
       {{"analyze", "all"}, "1.0.0", false, false},
       {{"analyze", "all", "--discovery"}, "1.3.0", true, false},
       {{"analyze", "all", "--formats", "--discovery"}, "1.5.0", true, true},
+      {{"analyze", "availability"}, "1.6.0", false, false, true},
+      {{"analyze", "all", "--availability", "--formats"}, "1.6.0", false, true, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -222,6 +224,7 @@ TEST(AnalyzeRoad, CensusAndFindingProfilers) {
     EXPECT_NE(o.out.find("\"schema_version\": \"" + c.schema + "\""), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("\n  \"discovery\": {") != std::string::npos, c.discovery) << o.out;
     EXPECT_EQ(o.out.find("\n  \"formats\": {") != std::string::npos, c.formats) << o.out;
+    EXPECT_EQ(o.out.find("\n  \"availability\": {") != std::string::npos, c.availability) << o.out;
   }
   Outcome all = Exec({"analyze", "all", "--source", "directory", dir});
   ASSERT_EQ(all.error, "");

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "availability/text.h"
 #include "cli/languages.h"
 #include "cli/registries_text.h"
 #include "cli/projects_text.h"
@@ -30,6 +31,10 @@ base::Error WriteProjects(std::ostream& out, const profile::Report& r) {
   return writeProjects(out, profile::SectionAs<projects::Report>(r.projects));
 }
 
+base::Error WriteAvailability(std::ostream& out, const profile::Report& r) {
+  return availability::writeAvailability(out, profile::SectionAs<availability::Report>(r.availability));
+}
+
 base::Error WriteFormats(std::ostream& out, const profile::Report& r) {
   return formats::writeFormats(out, profile::SectionAs<formats::Report>(r.formats));
 }
@@ -50,7 +55,7 @@ base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) 
 }
 
 base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.availability, "availability"));
+  TOVRIK_RETURN_IF_ERROR(WriteAvailability(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteFormats(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteRegistries(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteRules(out, r));
@@ -99,6 +104,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "formats") return WriteFormats(out, r);
   if (p == "graph") return WriteGraph(out, r);
   if (p == "projects") return WriteProjects(out, r);
+  if (p == "availability") return WriteAvailability(out, r);
   if (p == "rules") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
     return WriteRules(out, r);
@@ -111,7 +117,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
       {"focus", &r.focus},           {"graph", &r.graph},
       {"packages", &r.package_evidence}, {"projects", &r.projects},
       {"lockfiles", &r.lockfiles},   {"structure", &r.structure},
-      {"assessment", &r.assessment}, {"availability", &r.availability},
+      {"assessment", &r.assessment},
       {"declarations", &r.declarations}, {"environments", &r.environments}};
   for (const auto& [name, section] : sections) {
     if (p == name) return NoWriter(*section, name);

@@ -1,5 +1,6 @@
 #include "cli/section_readers.h"
 
+#include "availability/accumulator.h"
 #include "discovery/census.h"
 #include "formats/census.h"
 #include "registries/accumulator.h"
@@ -48,6 +49,11 @@ std::unique_ptr<scanner::ProjectsCollector> ProfileSectionReaders::NewProjects(
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewRules(
     const scanner::CollectorSetup& setup) const {
   return rules::NewAccumulator(setup);
+}
+
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewAvailability(
+    const scanner::CollectorSetup& setup) const {
+  return availability::NewAccumulator(setup);
 }
 
 const scanner::SectionReaders& AnalyzeSectionReaders() {

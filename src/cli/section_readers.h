@@ -20,6 +20,8 @@ class ProfileSectionReaders : public scanner::SectionReaders {
                                                          std::string_view content) const override;
   std::unique_ptr<scanner::ProjectsCollector> NewProjects(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewRules(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewAvailability(
+      const scanner::CollectorSetup& setup) const override;
 };
 
 // The one instance the analyze road hands to every scan (stateless, safe to share).

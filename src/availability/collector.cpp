@@ -1,0 +1,591 @@
+#include "availability/collector.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/context.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "json/writer.h"
+
+namespace tovrik::availability {
+namespace {
+
+constexpr int64_t kContentBytes = 16777216;
+constexpr int64_t kMetadataBytes = 16777216;
+constexpr int64_t kEvidence = 4096;
+constexpr int64_t kDiagnostics = 1024;
+constexpr int64_t kBoundaries = 16384;
+constexpr int64_t kCorrelationWork = 1048576;
+constexpr int64_t kOutputBytes = 8388608;
+constexpr int64_t kStringBytes = 8192;
+constexpr int64_t kCheckEvery = 256;
+
+// 0 or less takes the default, then the minimum and the maximum apply.
+int64_t Clamp(int64_t v, int64_t def, int64_t min, int64_t max) {
+  if (v <= 0) v = def;
+  return std::clamp(v, min, max);
+}
+
+Bounds MakeBounds(const Options& o) {
+  Bounds b;
+  b.max_file_bytes = std::max<int64_t>(o.MaxFileBytes, 0);
+  b.content_bytes = Clamp(o.ContentBytes, kContentBytes, 1024, kContentBytes);
+  b.gitmodules_bytes = Clamp(o.GitmodulesBytes, kGitmodulesBytes, 1, kGitmodulesBytes);
+  b.checkout_metadata_bytes = Clamp(o.CheckoutMetadataBytes, kMetadataBytes, 1, kMetadataBytes);
+  b.evidence_per_kind = Clamp(o.EvidenceLimit, kEvidence, 1, kEvidence);
+  b.diagnostics = Clamp(o.DiagnosticLimit, kDiagnostics, 1, kDiagnostics);
+  b.boundary_paths = Clamp(o.BoundaryPaths, kBoundaries, 1, kBoundaries);
+  b.correlation_work = Clamp(o.CorrelationWork, kCorrelationWork, 1, kCorrelationWork);
+  b.output_bytes = Clamp(o.OutputBytes, kOutputBytes, 4096, kOutputBytes);
+  b.string_bytes = Clamp(o.StringBytes, kStringBytes, 1, kStringBytes);
+  return b;
+}
+
+size_t Limit(int64_t v) { return static_cast<size_t>(v); }
+
+bool HasControl(std::string_view s) {
+  for (const char c : s) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return true;
+  }
+  return false;
+}
+
+bool SlashPath(std::string_view p) {
+  if (p.empty() || p.front() == '/' || p.back() == '/') return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = p.find('/', start);
+    const std::string_view e = p.substr(start, slash == std::string_view::npos ? p.npos : slash - start);
+    if (e.empty() || e == "." || e == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+bool Hex40or64(std::string_view s) {
+  if (s.size() != 40 && s.size() != 64) return false;
+  for (const char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Whether a boundary explains a missing target: the same path, or, for a directory-like boundary, a target
+// below it.
+bool Explains(const Collector::Boundary& b, std::string_view target) {
+  if (b.path == target) return true;
+  if (b.kind == "lfs_pointer") return false;
+  const std::string_view dir = base::TrimSuffix(b.path, "/");
+  return target.size() > dir.size() && target[dir.size()] == '/' && base::HasPrefix(target, dir);
+}
+
+}  // namespace
+
+std::string Collector::BoundaryKey::operator()(const Boundary& b) const { return JoinKey(b.path, b.kind); }
+
+Collector::Collector(const Options& o)
+    : report_(std::make_shared<Report>()),
+      files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024))),
+      gitlinks_(Limit(MakeBounds(o).evidence_per_kind)),
+      submodules_(Limit(MakeBounds(o).evidence_per_kind)),
+      sparse_(Limit(MakeBounds(o).evidence_per_kind)),
+      references_(Limit(MakeBounds(o).evidence_per_kind)),
+      diagnostics_(Limit(MakeBounds(o).diagnostics)),
+      boundaries_(Limit(MakeBounds(o).boundary_paths)) {
+  Report& r = *report_;
+  r.bounds = MakeBounds(o);
+  r.source = o.source;
+  if (r.source.consistency.empty()) {
+    r.source.consistency = r.source.mode == "git" ? "selected_git_tree" : "live_directory";
+  }
+  if (r.source.checkout_metadata.empty()) r.source.checkout_metadata = "not_inspected";
+  r.coverage.selected_inventory_complete = o.InventoryStatusSet ? o.InventoryComplete : true;
+  if (!r.coverage.selected_inventory_complete) omit("selected_inventory_incomplete");
+}
+
+void Collector::omit(std::string_view code, int64_t n) {
+  report_->omissions[std::string(code)] += n;
+  report_->status = "partial";
+}
+
+bool Collector::validText(std::string_view t) const {
+  return !t.empty() && static_cast<int64_t>(t.size()) <= report_->bounds.string_bytes && base::utf8::Valid(t) &&
+         !base::ContainsByte(t, '\0');
+}
+
+bool Collector::validEvidencePath(std::string_view p) const {
+  return p != "." && static_cast<int64_t>(p.size()) <= report_->bounds.string_bytes && base::utf8::Valid(p) &&
+         SlashPath(p) && !base::ContainsByte(p, '\\') && !base::ContainsByte(p, ':') && !HasControl(p);
+}
+
+bool Collector::validPath(std::string_view p) const {
+  if (!validEvidencePath(p)) return false;
+  if (base::unicode::EqualFold(p, ".git")) return false;
+  return !base::HasPrefix(base::unicode::ToLower(p), ".git/");
+}
+
+void Collector::AddFile(File f) {
+  if (!mutable_()) return;
+  Report& r = *report_;
+  ++r.coverage.selected_regular_files;
+  if (f.LFSAttribute == "tracked") ++r.counts.lfs_tracked_files;
+  if (!validPath(f.Path) || f.Size < 0 || !f.read) {
+    ++r.coverage.omitted_pointer_files;
+    omit("invalid_file_candidate");
+    return;
+  }
+  if (f.LFSAttribute != "tracked" && f.LFSAttribute != "untracked") f.LFSAttribute = "unknown";
+  ++r.coverage.pointer_candidates;
+  if (r.bounds.max_file_bytes > 0 && f.Size > r.bounds.max_file_bytes) {
+    ++r.coverage.omitted_pointer_files;
+    omit("file_size_limit");
+    return;
+  }
+  const bool full = files_.full();
+  files_.Offer(std::move(f));
+  if (full) {
+    ++r.coverage.omitted_pointer_files;
+    omit("pointer_inspection_limit");
+  }
+}
+
+void Collector::AddGitlink(const Gitlink& g) {
+  if (!mutable_()) return;
+  Report& r = *report_;
+  ++r.counts.gitlinks;
+  if (!validPath(g.path) || !Hex40or64(g.commit)) {
+    AddDiagnostic(g.path, "invalid-gitlink", "Gitlink path or commit object ID is invalid.");
+    omit("invalid_gitlink");
+    return;
+  }
+  const bool full = gitlinks_.full();
+  gitlinks_.Offer(g);
+  if (full) {
+    ++r.coverage.omitted_evidence;
+    omit("gitlink_evidence_limit");
+  }
+  addBoundary(g.path, "gitlink");
+}
+
+void Collector::AddSubmoduleDeclaration(const SubmoduleDeclaration& d) {
+  if (!mutable_()) return;
+  Report& r = *report_;
+  ++r.counts.submodule_declarations;
+  if (!validPath(d.path) || !validPath(d.evidence)) {
+    AddDiagnostic(d.evidence, "invalid-submodule-path",
+                  "Submodule declaration path is not a normalized selected-source path.");
+    omit("invalid_submodule_declaration");
+    return;
+  }
+  const bool full = submodules_.full();
+  submodules_.Offer(d);
+  if (full) {
+    ++r.coverage.omitted_evidence;
+    omit("submodule_evidence_limit");
+  }
+}
+
+void Collector::AddSparseIndication(const SparseIndication& s) {
+  if (!mutable_()) return;
+  MarkCheckoutMetadataInspected();
+  Report& r = *report_;
+  ++r.counts.sparse_indications;
+  if ((!s.path.empty() && !validPath(s.path)) || !validEvidencePath(s.evidence) || !validText(s.kind)) {
+    AddDiagnostic(s.evidence, "invalid-sparse-indication", "Sparse-checkout indication contains invalid evidence.");
+    omit("invalid_sparse_indication");
+    return;
+  }
+  if (!s.supported) MarkCheckoutMetadataIncomplete("unsupported_sparse_metadata");
+  const bool full = sparse_.full();
+  sparse_.Offer(s);
+  if (full) {
+    ++r.coverage.omitted_evidence;
+    omit("sparse_evidence_limit");
+  }
+  if (s.supported && !s.path.empty() && (s.kind == "skip_worktree" || s.kind == "sparse_directory")) {
+    addBoundary(s.path, s.kind);
+  }
+}
+
+void Collector::AddMissingReference(const MissingReference& m) {
+  if (!mutable_()) return;
+  Report& r = *report_;
+  ++r.counts.missing_references;
+  if (!validPath(m.target) || !validPath(m.evidence) || !validText(m.project) || !validText(m.kind)) {
+    AddDiagnostic(m.evidence, "invalid-missing-reference", "Missing-reference evidence is not normalized.");
+    omit("invalid_missing_reference");
+    return;
+  }
+  const bool full = references_.full();
+  references_.Offer(m);
+  if (full) {
+    ++r.coverage.omitted_evidence;
+    omit("reference_evidence_limit");
+  }
+}
+
+void Collector::AddDiagnostic(std::string_view path, std::string_view code, std::string_view message) {
+  if (!mutable_()) return;
+  if (!validText(path) || !validText(code) || !validText(message)) {
+    ++report_->coverage.omitted_diagnostics;
+    omit("diagnostic_limit");
+    return;
+  }
+  const bool full = diagnostics_.full();
+  diagnostics_.Offer(Diagnostic{std::string(path), std::string(code), std::string(message)});
+  if (full) {
+    ++report_->coverage.omitted_diagnostics;
+    omit("diagnostic_limit");
+  }
+}
+
+void Collector::AddGitmodules(std::string_view path, std::string_view data, int64_t size) {
+  if (!mutable_()) return;
+  const GitmodulesResult res = ParseGitmodules(path, data, size, report_->bounds.gitmodules_bytes);
+  for (const SubmoduleDeclaration& d : res.Declarations) AddSubmoduleDeclaration(d);
+  for (const Diagnostic& d : res.Diagnostics) AddDiagnostic(d.path, d.code, d.message);
+  if (res.OmittedDeclarations > 0) {
+    report_->coverage.omitted_evidence += res.OmittedDeclarations;
+    omit("gitmodules_evidence_limit", res.OmittedDeclarations);
+  }
+  if (res.OmittedDiagnostics > 0) {
+    report_->coverage.omitted_diagnostics += res.OmittedDiagnostics;
+    omit("gitmodules_diagnostic_limit", res.OmittedDiagnostics);
+  }
+  if (!res.Complete) MarkInventoryIncomplete("gitmodules_incomplete");
+}
+
+void Collector::OmitGitmodules(std::string_view path, std::string_view code) {
+  if (!mutable_()) return;
+  if (code.empty()) code = "gitmodules_omitted";
+  AddDiagnostic(path, code, "The selected .gitmodules content was not read under the source file limit.");
+  omit(code);
+}
+
+void Collector::AddSparseMetadata(const SparseMetadata& m) {
+  if (!mutable_()) return;
+  MarkCheckoutMetadataInspected();
+  for (const SparseIndication& s : m.Indications) AddSparseIndication(s);
+  for (const Diagnostic& d : m.Diagnostics) AddDiagnostic(d.path, d.code, d.message);
+  if (m.OmittedIndications > 0) {
+    report_->coverage.omitted_evidence += m.OmittedIndications;
+    omit("sparse_evidence_limit", m.OmittedIndications);
+  }
+  if (m.OmittedDiagnostics > 0) {
+    report_->coverage.omitted_diagnostics += m.OmittedDiagnostics;
+    omit("sparse_diagnostic_limit", m.OmittedDiagnostics);
+  }
+  if (!m.Complete) MarkCheckoutMetadataIncomplete("sparse_metadata_incomplete");
+}
+
+void Collector::MarkInventoryIncomplete(std::string_view reason) {
+  if (!mutable_()) return;
+  report_->coverage.selected_inventory_complete = false;
+  omit(reason);
+}
+
+void Collector::MarkCheckoutMetadataInspected() {
+  if (!mutable_() || report_->coverage.checkout_metadata_inspected) return;
+  report_->coverage.checkout_metadata_inspected = true;
+  report_->coverage.checkout_metadata_complete = true;
+}
+
+void Collector::MarkCheckoutMetadataIncomplete(std::string_view reason) {
+  if (!mutable_()) return;
+  report_->coverage.checkout_metadata_inspected = true;
+  report_->coverage.checkout_metadata_complete = false;
+  omit(reason);
+}
+
+void Collector::addBoundary(std::string path, std::string kind) {
+  const bool full = boundaries_.full();
+  boundaries_.Offer(Boundary{std::move(path), std::move(kind)});
+  if (full) {
+    ++report_->coverage.omitted_boundary_paths;
+    omit("boundary_path_limit");
+  }
+}
+
+base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx) {
+  if (finished_) {
+    if (finishError_) return finishError_;
+    return report_;
+  }
+  finished_ = true;
+  auto fail = [&](base::Error err) {
+    finishError_ = err;
+    return err;
+  };
+  Report& r = *report_;
+  const std::vector<File> files = files_.TakeSorted();
+  for (const File& f : files) {
+    if (ctx.Done()) return fail(ctx.Err());
+    auto got = f.read(ctx, kPointerBytes);
+    if (!got.ok()) {
+      const base::Error& cause = got.error();
+      return fail(base::WrapWithText(cause, "read availability candidate " + f.Path + ": " + cause.message()));
+    }
+    std::string_view data = got->data;
+    if (static_cast<int64_t>(data.size()) > kPointerBytes) data = data.substr(0, static_cast<size_t>(kPointerBytes));
+    ++r.coverage.pointer_inspections;
+    r.coverage.content_bytes_read += static_cast<int64_t>(data.size());
+    if (got->size != f.Size) {
+      omit("input_changed");
+      continue;
+    }
+    const PointerInspection in = InspectLFSPointer(data, got->size);
+    if (in.Kind.empty()) {
+      if (f.LFSAttribute == "tracked" &&
+          static_cast<int64_t>(data.size()) == std::min<int64_t>(got->size, kPointerBytes)) {
+        ++r.counts.lfs_attributed_non_pointer_files;
+      }
+      continue;
+    }
+    if (in.Kind == "valid_pointer") {
+      ++r.counts.valid_pointers;
+      if (in.Canonical) ++r.counts.canonical_pointers;
+      addBoundary(f.Path, "lfs_pointer");
+    } else {
+      ++r.counts.pointer_like_files;
+    }
+    if (static_cast<int64_t>(r.lfs.size()) >= r.bounds.evidence_per_kind) {
+      ++r.coverage.omitted_evidence;
+      omit("lfs_evidence_limit");
+      continue;
+    }
+    LFSObservation ob;
+    ob.path = f.Path;
+    ob.kind = in.Kind;
+    ob.reason = in.Reason;
+    ob.lfs_attribute = f.LFSAttribute;
+    ob.source_file_bytes = f.Size;
+    ob.metadata_complete = in.Kind == "valid_pointer";
+    ob.version = in.Version;
+    ob.oid_algorithm = in.OIDAlgorithm;
+    ob.oid_digest = in.OIDDigest;
+    ob.declared_object_bytes = in.DeclaredObjectBytes;
+    ob.canonical = in.Canonical;
+    ob.extension_count = in.ExtensionCount;
+    r.lfs.push_back(std::move(ob));
+  }
+  r.gitlinks = gitlinks_.TakeSorted();
+  r.submodules = submodules_.TakeSorted();
+  r.sparse = sparse_.TakeSorted();
+  r.diagnostics = diagnostics_.TakeSorted();
+  if (base::Error err = finishRelationships(ctx)) return fail(err);
+  r.coverage.indexed_boundary_paths = static_cast<int64_t>(boundaries_.size());
+  boundOutput();
+  return report_;
+}
+
+base::Error Collector::finishRelationships(const base::Context& ctx) {
+  Report& r = *report_;
+  std::unordered_map<std::string_view, std::vector<size_t>> gitlink_at;
+  for (size_t i = 0; i < r.gitlinks.size(); ++i) gitlink_at[r.gitlinks[i].path].push_back(i);
+  for (SubmoduleDeclaration& d : r.submodules) {
+    auto it = gitlink_at.find(d.path);
+    if (it == gitlink_at.end()) continue;
+    d.has_gitlink = true;
+    for (size_t i : it->second) r.gitlinks[i].declared = true;
+    ++r.counts.matched_submodules;
+  }
+
+  const std::vector<Boundary> boundaries = boundaries_.Sorted();
+  const std::vector<MissingReference> references = references_.TakeSorted();
+  int64_t& w = r.coverage.correlation_work;
+  const int64_t limit = r.bounds.correlation_work;
+  const bool uncertain = !r.coverage.selected_inventory_complete ||
+                         (r.coverage.checkout_metadata_inspected && !r.coverage.checkout_metadata_complete) ||
+                         r.coverage.omitted_boundary_paths > 0 || r.coverage.omitted_pointer_files > 0;
+  auto cut = [&](ReferenceCorrelation& c) {
+    c.qualification = "unknown";
+    ++r.coverage.omitted_correlations;
+    omit("correlation_work_limit");
+  };
+  r.references.reserve(references.size());
+  for (const MissingReference& m : references) {
+    if (w % kCheckEvery == 0 && ctx.Done()) return ctx.Err();
+    ReferenceCorrelation c{m.project, m.kind, m.target, m.evidence, "", "", "unqualified"};
+    if (w >= limit) {
+      cut(c);
+    } else {
+      bool stopped = false;
+      for (const Boundary& b : boundaries) {
+        if (w % kCheckEvery == 0 && ctx.Done()) return ctx.Err();
+        if (w >= limit) {
+          cut(c);
+          stopped = true;
+          break;
+        }
+        ++w;
+        if (Explains(b, m.target)) {
+          c.qualification = "established_boundary";
+          c.boundary_kind = b.kind;
+          c.boundary_path = b.path;
+          ++r.counts.qualified_missing_references;
+          stopped = true;
+          break;
+        }
+      }
+      if (!stopped && uncertain) c.qualification = "unknown";
+    }
+    r.references.push_back(std::move(c));
+  }
+  return base::Error();
+}
+
+void Collector::boundOutput() {
+  Report& r = *report_;
+  for (;;) {
+    json::Writer counter = json::Writer::Counter(json::Style::kCompact);
+    r.WriteJson(counter);
+    if (static_cast<int64_t>(counter.size()) <= r.bounds.output_bytes) return;
+    int64_t removed = 0;
+    auto trim = [&](auto& list) {
+      if (list.empty()) return;
+      const size_t n = std::max<size_t>(1, list.size() / 8);
+      list.resize(list.size() - n);
+      removed += static_cast<int64_t>(n);
+    };
+    trim(r.references);
+    trim(r.sparse);
+    trim(r.submodules);
+    trim(r.gitlinks);
+    trim(r.lfs);
+    trim(r.diagnostics);
+    if (removed == 0) {
+      omit("output_limit");
+      return;
+    }
+    r.coverage.omitted_evidence += removed;
+    omit("output_limit", removed);
+  }
+}
+
+// ---- JSON ----
+
+void WriteJson(json::Writer& w, const Source& s) {
+  json::ObjectWriter o(w);
+  o.Field("mode", s.mode)
+      .FieldOmitEmpty("tree", s.tree)
+      .Field("consistency", s.consistency)
+      .Field("checkout_metadata", s.checkout_metadata);
+}
+
+void WriteJson(json::Writer& w, const Bounds& b) {
+  json::ObjectWriter o(w);
+  o.Field("pointer_bytes", b.pointer_bytes)
+      .Field("max_file_bytes", b.max_file_bytes)
+      .Field("content_bytes", b.content_bytes)
+      .Field("gitmodules_bytes", b.gitmodules_bytes)
+      .Field("checkout_metadata_bytes", b.checkout_metadata_bytes)
+      .Field("evidence_per_kind", b.evidence_per_kind)
+      .Field("diagnostics", b.diagnostics)
+      .Field("boundary_paths", b.boundary_paths)
+      .Field("correlation_work", b.correlation_work)
+      .Field("output_bytes", b.output_bytes)
+      .Field("string_bytes", b.string_bytes);
+}
+
+void WriteJson(json::Writer& w, const Coverage& c) {
+  json::ObjectWriter o(w);
+  o.Field("selected_inventory_complete", c.selected_inventory_complete)
+      .Field("checkout_metadata_inspected", c.checkout_metadata_inspected)
+      .Field("checkout_metadata_complete", c.checkout_metadata_complete)
+      .Field("selected_regular_files", c.selected_regular_files)
+      .Field("pointer_candidates", c.pointer_candidates)
+      .Field("pointer_inspections", c.pointer_inspections)
+      .Field("content_bytes_read", c.content_bytes_read)
+      .Field("omitted_pointer_files", c.omitted_pointer_files)
+      .Field("indexed_boundary_paths", c.indexed_boundary_paths)
+      .Field("omitted_boundary_paths", c.omitted_boundary_paths)
+      .Field("correlation_work", c.correlation_work)
+      .Field("omitted_correlations", c.omitted_correlations)
+      .Field("omitted_evidence", c.omitted_evidence)
+      .Field("omitted_diagnostics", c.omitted_diagnostics);
+}
+
+void WriteJson(json::Writer& w, const Counts& c) {
+  json::ObjectWriter o(w);
+  o.Field("valid_pointers", c.valid_pointers)
+      .Field("canonical_pointers", c.canonical_pointers)
+      .Field("pointer_like_files", c.pointer_like_files)
+      .Field("lfs_tracked_files", c.lfs_tracked_files)
+      .Field("lfs_attributed_non_pointer_files", c.lfs_attributed_non_pointer_files)
+      .Field("gitlinks", c.gitlinks)
+      .Field("submodule_declarations", c.submodule_declarations)
+      .Field("matched_submodules", c.matched_submodules)
+      .Field("sparse_indications", c.sparse_indications)
+      .Field("missing_references", c.missing_references)
+      .Field("qualified_missing_references", c.qualified_missing_references);
+}
+
+void WriteJson(json::Writer& w, const LFSObservation& l) {
+  json::ObjectWriter o(w);
+  o.Field("path", l.path)
+      .Field("kind", l.kind)
+      .FieldOmitEmpty("reason", l.reason)
+      .Field("lfs_attribute", l.lfs_attribute)
+      .Field("source_file_bytes", l.source_file_bytes)
+      .Field("metadata_complete", l.metadata_complete)
+      .FieldOmitEmpty("version", l.version)
+      .FieldOmitEmpty("oid_algorithm", l.oid_algorithm)
+      .FieldOmitEmpty("oid_digest", l.oid_digest)
+      .Field("declared_object_bytes", l.declared_object_bytes)
+      .Field("canonical", l.canonical)
+      .FieldOmitEmpty("extension_count", l.extension_count);
+}
+
+void WriteJson(json::Writer& w, const Gitlink& g) {
+  json::ObjectWriter o(w);
+  o.Field("path", g.path).Field("commit", g.commit).Field("declared", g.declared);
+}
+
+void WriteJson(json::Writer& w, const SubmoduleDeclaration& d) {
+  json::ObjectWriter o(w);
+  o.Field("path", d.path).Field("evidence", d.evidence).Field("has_gitlink", d.has_gitlink);
+}
+
+void WriteJson(json::Writer& w, const SparseIndication& s) {
+  json::ObjectWriter o(w);
+  o.Field("kind", s.kind).FieldOmitEmpty("path", s.path).Field("evidence", s.evidence).Field("supported", s.supported);
+}
+
+void WriteJson(json::Writer& w, const ReferenceCorrelation& c) {
+  json::ObjectWriter o(w);
+  o.Field("project", c.project)
+      .Field("kind", c.kind)
+      .Field("target", c.target)
+      .Field("evidence", c.evidence)
+      .FieldOmitEmpty("boundary_kind", c.boundary_kind)
+      .FieldOmitEmpty("boundary_path", c.boundary_path)
+      .Field("qualification", c.qualification);
+}
+
+void WriteJson(json::Writer& w, const Diagnostic& d) {
+  json::ObjectWriter o(w);
+  o.Field("path", d.path).Field("code", d.code).Field("message", d.message);
+}
+
+void Report::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  o.Field("provider", provider)
+      .Field("provider_version", provider_version)
+      .Field("status", status)
+      .Field("source", source)
+      .Field("bounds", bounds)
+      .Field("coverage", coverage)
+      .Field("counts", counts)
+      .Field("lfs", lfs)
+      .Field("gitlinks", gitlinks)
+      .Field("submodules", submodules)
+      .Field("sparse", sparse)
+      .Field("references", references)
+      .Field("diagnostics", diagnostics)
+      .Field("omissions", omissions);
+}
+
+}  // namespace tovrik::availability

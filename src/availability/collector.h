@@ -1,0 +1,127 @@
+// The availability collector: one per scan, fed by the scan's merging task, finished once.
+//
+//   Collector c = Collector(options);          // bounds clamped, source identity filled in
+//   c.AddGitlink({path, commit});              // a gitlink of the selected tree
+//   c.AddFile({path, size, "tracked", read});  // a selected regular file: a pointer candidate
+//   c.AddGitmodules(".gitmodules", bytes, size);
+//   c.AddSparseMetadata(InspectGitIndex(".git/index", bytes, size, 0));
+//   c.AddMissingReference({project, kind, target, evidence});
+//   TOVRIK_ASSIGN_OR_RETURN(auto report, c.Finish(ctx));
+//
+// Every kind of evidence is kept by the first-N-by-key retention, so the section does not depend on the order of
+// arrival; whatever is dropped is counted under a reason code and turns the status "partial". Invalid input never
+// fails a call. `Finish` reads at most 1024 bytes of each retained candidate (at most content_bytes in all),
+// qualifies each missing reference by the first boundary (gitlink, skip-worktree entry, sparse directory or
+// pointer file) that explains it within a budget of comparisons, and trims the section to its output bound.
+// It fails only on cancellation or a failed candidate read. One task uses a collector; nothing is locked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "availability/readers.h"
+#include "availability/report.h"
+#include "availability/retention.h"
+#include "base/bounded_heap.h"
+#include "base/error.h"
+#include "scanner/job.h"
+
+namespace tovrik::base {
+class Context;
+}
+
+namespace tovrik::availability {
+
+struct Options {
+  Source source;
+  int64_t MaxFileBytes = 0;
+  int64_t ContentBytes = 0;
+  int64_t GitmodulesBytes = 0;
+  int64_t CheckoutMetadataBytes = 0;
+  int64_t EvidenceLimit = 0;
+  int64_t DiagnosticLimit = 0;
+  int64_t BoundaryPaths = 0;
+  int64_t CorrelationWork = 0;
+  int64_t OutputBytes = 0;
+  int64_t StringBytes = 0;
+  bool InventoryComplete = false;
+  bool InventoryStatusSet = false;
+};
+
+// The bounded read of one selected file: at most `n` leading bytes and the file's size in the snapshot.
+using Read = scanner::ReaderRead;
+
+// One pointer candidate.
+struct File {
+  std::string Path;
+  int64_t Size = 0;
+  std::string LFSAttribute;  // "tracked", "untracked" or "unknown"
+  Read read;
+};
+
+class Collector {
+ public:
+  explicit Collector(const Options& options);
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
+
+  void AddFile(File file);
+  void AddGitlink(const Gitlink& gitlink);
+  void AddSubmoduleDeclaration(const SubmoduleDeclaration& declaration);
+  void AddSparseIndication(const SparseIndication& indication);
+  void AddMissingReference(const MissingReference& reference);
+  void AddDiagnostic(std::string_view path, std::string_view code, std::string_view message);
+  // Parses `.gitmodules` content (`size` is the file's own size) and merges the result.
+  void AddGitmodules(std::string_view path, std::string_view data, int64_t size);
+  // Records that `.gitmodules` was not read ("gitmodules_omitted" when `code` is empty).
+  void OmitGitmodules(std::string_view path, std::string_view code);
+  // Merges one checkout-metadata inspection (a configuration file or the index).
+  void AddSparseMetadata(const SparseMetadata& metadata);
+  void MarkInventoryIncomplete(std::string_view reason);
+  void MarkCheckoutMetadataInspected();
+  void MarkCheckoutMetadataIncomplete(std::string_view reason);
+
+  // The finished section. Runs once; later calls return the first call's outcome.
+  base::Result<std::shared_ptr<Report>> Finish(const base::Context& ctx);
+
+  // The section as it stands (finished or not); for tests.
+  const Report& report() const { return *report_; }
+
+  bool validText(std::string_view text) const;
+  bool validEvidencePath(std::string_view path) const;
+  bool validPath(std::string_view path) const;
+
+  struct Boundary {
+    std::string path;
+    std::string kind;  // "gitlink", "skip_worktree", "sparse_directory" or "lfs_pointer"
+  };
+
+ private:
+  struct FileKey {
+    const std::string& operator()(const File& f) const { return f.Path; }
+  };
+  struct BoundaryKey {
+    std::string operator()(const Boundary& b) const;
+  };
+
+  bool mutable_() const { return !finished_; }
+  void omit(std::string_view code, int64_t n = 1);
+  void addBoundary(std::string path, std::string kind);
+  base::Error finishRelationships(const base::Context& ctx);
+  void boundOutput();
+
+  std::shared_ptr<Report> report_;
+  base::BoundedHeap<File, FileKey> files_;
+  base::BoundedHeap<Gitlink, GitlinkKey> gitlinks_;
+  base::BoundedHeap<SubmoduleDeclaration, DeclarationKey> submodules_;
+  base::BoundedHeap<SparseIndication, SparseKey> sparse_;
+  base::BoundedHeap<MissingReference, ReferenceKey> references_;
+  base::BoundedHeap<Diagnostic, DiagnosticKey> diagnostics_;
+  base::BoundedHeap<Boundary, BoundaryKey> boundaries_;
+  bool finished_ = false;
+  base::Error finishError_;
+};
+
+}  // namespace tovrik::availability
