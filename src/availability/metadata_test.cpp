@@ -272,6 +272,9 @@ TEST(GitIndex, HandMade) {
        {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
       {"colon", BuildIndex({{"c:d", 0100644, true}}), {}, {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
       {"control", BuildIndex({{"t\tx", 0100644, true}}), {}, {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
+      // A split index refers to entries of its shared index by position, with an empty path.
+      {"empty path", BuildIndex({b, {""}}), {"skip_worktree b/c.txt"},
+       {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
       {"dot-dot", BuildIndex({{"a/../b", 0100644, true}}), {}, {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
       {"mandatory extension", BuildIndex({b}, {{"link", std::string(20, 'x')}, {"TREE", "t"}}),
        {"skip_worktree b/c.txt"}, {"The Git index contains an unsupported mandatory extension."}},

@@ -1,0 +1,2 @@
+add_executable(bench_availability ${CMAKE_CURRENT_LIST_DIR}/availability.cpp)
+target_link_libraries(bench_availability PRIVATE tovrik_availability benchmark::benchmark)
