@@ -2,21 +2,40 @@
 // file, one inspection) is what the script times against git.
 //   bench_availability --index FILE        the sparse entries of a Git index
 //   bench_availability --gitmodules FILE   the submodule declarations of a .gitmodules file
+//   bench_availability --pointers LIST     the collector over the files LIST names (one path a line, relative to
+//                                          the working directory), each read through the scan's bounded read
 // Prints what was found, so that the script can check it against git's answer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "availability/collector.h"
 #include "availability/readers.h"
+#include "base/context.h"
+#include "platform/fs.h"
+#include "scanner/bounded_read.h"
 
 namespace {
 
+// The whole file in one buffer of its size, as the scan reads local metadata.
 std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string out;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return out;
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  ::close(fd);
+  return out;
 }
 
 }  // namespace
@@ -39,6 +58,34 @@ int main(int argc, char** argv) {
   if (mode == "--gitmodules") {
     const GitmodulesResult r = ParseGitmodules(".gitmodules", data, size, 0);
     std::printf("%zu declarations, %zu diagnostics\n", r.Declarations.size(), r.Diagnostics.size());
+    return 0;
+  }
+  if (mode == "--pointers") {
+    auto root = tovrik::platform::NewOSFileSystem(".");
+    if (!root.ok()) return 1;
+    std::shared_ptr<tovrik::platform::FileSystem> fs = *root;
+    Options o;
+    o.source.mode = "directory";
+    Collector c(o);
+    size_t start = 0;
+    while (start < data.size()) {
+      size_t end = data.find('\n', start);
+      if (end == std::string::npos) end = data.size();
+      const std::string path = data.substr(start, end - start);
+      start = end + 1;
+      auto info = fs->Lstat(path);
+      if (!info.ok()) continue;
+      c.AddFile(File{path, info->size, "tracked",
+                     [fs, path](const tovrik::base::Context&, int64_t n) -> tovrik::base::Result<tovrik::scanner::ReadResult> {
+                       TOVRIK_ASSIGN_OR_RETURN(tovrik::scanner::BoundedRead got,
+                                               tovrik::scanner::readBoundedSize(*fs, path, n - 1));
+                       return tovrik::scanner::ReadResult{std::move(got.content), got.size};
+                     }});
+    }
+    auto report = c.Finish(tovrik::base::Context::Background());
+    if (!report.ok()) return 1;
+    std::printf("%lld valid pointers, %lld inspections\n", static_cast<long long>((*report)->counts.valid_pointers),
+                static_cast<long long>((*report)->coverage.pointer_inspections));
     return 0;
   }
   std::fprintf(stderr, "unknown mode %s\n", argv[1]);

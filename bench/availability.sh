@@ -3,8 +3,9 @@
 #   - a 150,000-entry index of a cone-mode sparse checkout (149,000 skip-worktree entries), the index reader
 #     against `git ls-files --sparse -t`, and the same checkout as a sparse index;
 #   - a 4,096-section .gitmodules, the reader against `git config -f .gitmodules --get-regexp`;
-#   - 16,000 small files that are Git LFS pointers, `tovrik analyze availability` (Git tree and directory) against
-#     `git ls-files --sparse -t` and `git lfs ls-files`.
+#   - 16,000 small files that are Git LFS pointers: the collector alone (16,000 bounded reads and inspections) and
+#     `tovrik analyze availability` (Git tree and directory, the whole scan) against `git ls-files --sparse -t`
+#     and `git lfs ls-files`.
 #   bench/availability.sh [BUILD_DIR]   (a Release build dir; default build/release)
 # Each figure is the median wall time of RUNS whole-process runs (default 7), after one warm-up run.
 set -euo pipefail
@@ -79,8 +80,12 @@ PY
 (cd "$ptr" && git init -q && git add -A && git commit -q -m init)
 echo "  ours: $("$bin/tovrik" analyze availability "$ptr" | sed -n 2p)"
 echo "  git lfs: $(git -C "$ptr" lfs ls-files | wc -l) pointers"
+(cd "$ptr" && git ls-files > "$work/pointer-list")
+echo "  collector: $(cd "$ptr" && "$bin/bench/bench_availability" --pointers "$work/pointer-list")"
 peer=$(median "$runs" git -C "$ptr" ls-files --sparse -t)
 lfs=$(median "$runs" git -C "$ptr" lfs ls-files)
+ours=$(cd "$ptr" && median "$runs" "$bin/bench/bench_availability" --pointers "$work/pointer-list")
+row "16,000 pointers, collector alone / git ls-files --sparse -t" "$ours" "$peer"
 ours=$(median "$runs" "$bin/tovrik" analyze availability "$ptr")
 row "16,000 pointers, Git tree / git ls-files --sparse -t" "$ours" "$peer"
 row "16,000 pointers, Git tree / git lfs ls-files" "$ours" "$lfs"
