@@ -34,7 +34,7 @@ for d in range(150):
         with open(f"{root}/d{d:03d}/f{f:04d}.txt", "w") as fh:
             fh.write("x\n")
 PY
-(cd "$repo" && git init -q && git add -A && git commit -q -m init && git sparse-checkout set --cone --no-sparse-index d000)
+(cd "$repo" && git init -q && git config gc.auto 0 && git add -A && git commit -q -m init && git sparse-checkout set --cone --no-sparse-index d000)
 entries=$(cd "$repo" && git ls-files --sparse -t | wc -l)
 skipped=$(cd "$repo" && git ls-files --sparse -t | grep -c '^S ')
 echo "index: $entries entries, $skipped skip-worktree; $(stat -c %s "$repo/.git/index") bytes"
@@ -77,7 +77,7 @@ for i in range(16000):
         f.write(f"version https://git-lfs.github.com/spec/v1\noid sha256:{hashlib.sha256(body).hexdigest()}\n"
                 f"size {len(body)}\n")
 PY
-(cd "$ptr" && git init -q && git add -A && git commit -q -m init)
+(cd "$ptr" && git init -q && git config gc.auto 0 && git add -A && git commit -q -m init)
 echo "  ours: $("$bin/tovrik" analyze availability "$ptr" | sed -n 2p)"
 echo "  git lfs: $(git -C "$ptr" lfs ls-files | wc -l) pointers"
 (cd "$ptr" && git ls-files > "$work/pointer-list")

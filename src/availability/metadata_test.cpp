@@ -211,7 +211,10 @@ TEST_F(GitIndexes, VersionsExtensionsAndObjectFormats) {
   EXPECT_TRUE(m4.Indications.empty());
 
   const std::string split = Copy("split");
-  Sh(split, "git sparse-checkout set --cone --no-sparse-index src && git update-index --split-index");
+  // Old file times first: entries that are not racily clean all stay in the shared index, so the split index
+  // holds no entry of its own (an entry refreshed into it has an empty path, which stops the reading).
+  Sh(split, "find . -path ./.git -prune -o -type f -exec touch -d 2000-01-01 {} + && git update-index --refresh && "
+            "git update-index --split-index");
   const SparseMetadata ms = Index(ReadFile(split + "/.git/index"));
   EXPECT_EQ(Codes(ms), std::vector<std::string>{"unsupported-git-index-extension"});
   EXPECT_FALSE(ms.Complete);
