@@ -50,7 +50,7 @@ std::shared_ptr<Report> Finish(Collector& c) {
   return r.ok() ? *r : nullptr;
 }
 
-TEST(Collector, BoundsAreClamped) {
+TEST(AvailabilityCollector, BoundsAreClamped) {
   Options zero;
   Collector defaults(zero);
   const Bounds& b = defaults.report().bounds;
@@ -94,7 +94,7 @@ TEST(Collector, BoundsAreClamped) {
   EXPECT_EQ(p.report().omissions.at("selected_inventory_incomplete"), 1);
 }
 
-TEST(Collector, EmptySourceIsComplete) {
+TEST(AvailabilityCollector, EmptySourceIsComplete) {
   Collector c(Directory());
   auto r = Finish(c);
   EXPECT_EQ(r->status, "complete");
@@ -110,7 +110,7 @@ TEST(Collector, EmptySourceIsComplete) {
       << json;
 }
 
-TEST(Collector, PathChecks) {
+TEST(AvailabilityCollector, PathChecks) {
   Collector c(Directory());
   struct Case {
     std::string path;
@@ -130,7 +130,7 @@ TEST(Collector, PathChecks) {
   }
 }
 
-TEST(Collector, GitlinksAndSubmodules) {
+TEST(AvailabilityCollector, GitlinksAndSubmodules) {
   Collector c(Directory());
   c.AddGitlink({"libs/a", kCommit});
   c.AddGitlink({"libs/b", std::string(64, 'c')});
@@ -157,7 +157,7 @@ TEST(Collector, GitlinksAndSubmodules) {
   EXPECT_EQ(r->status, "partial");
 }
 
-TEST(Collector, PointerCandidates) {
+TEST(AvailabilityCollector, PointerCandidates) {
   Options o = Directory();
   o.MaxFileBytes = 150;
   Collector c(o);
@@ -192,7 +192,7 @@ TEST(Collector, PointerCandidates) {
   EXPECT_EQ(Json(*r).find("\"extension_count\""), std::string::npos);
 }
 
-TEST(Collector, FinishOnceAndCancellation) {
+TEST(AvailabilityCollector, FinishOnceAndCancellation) {
   Collector c(Directory());
   c.AddFile(FileOf("a", "x"));
   auto first = Finish(c);
@@ -221,7 +221,7 @@ TEST(Collector, FinishOnceAndCancellation) {
   EXPECT_EQ(failed.error().message(), "read availability candidate a: disk gone");
 }
 
-TEST(Collector, SameSectionInAnyOrder) {
+TEST(AvailabilityCollector, SameSectionInAnyOrder) {
   std::vector<std::function<void(Collector&)>> offers;
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(i);
@@ -261,7 +261,7 @@ struct CorrelationCase {
   std::string boundary;  // "kind path" of the match
 };
 
-TEST(Collector, Correlation) {
+TEST(AvailabilityCollector, Correlation) {
   const CorrelationCase cases[] = {
       {"gitlink parent", {{"a/b", "gitlink"}}, "a/b/c", "established_boundary", "gitlink a/b"},
       {"skip-worktree exact", {{"a/b/c", "skip_worktree"}}, "a/b/c", "established_boundary", "skip_worktree a/b/c"},
@@ -318,7 +318,7 @@ TEST(Collector, Correlation) {
   EXPECT_EQ(r->references.at(0).boundary_path, "b");
 }
 
-TEST(Collector, CorrelationBudget) {
+TEST(AvailabilityCollector, CorrelationBudget) {
   Options o = Directory();
   o.CorrelationWork = 5;
   Collector c(o);
@@ -336,7 +336,7 @@ TEST(Collector, CorrelationBudget) {
   EXPECT_EQ(r->status, "partial");
 }
 
-TEST(Collector, OutputBound) {
+TEST(AvailabilityCollector, OutputBound) {
   Options o = Directory();
   o.OutputBytes = 4096;
   Collector c(o);
@@ -357,7 +357,7 @@ TEST(Collector, OutputBound) {
   EXPECT_EQ(h->omissions.at("output_limit"), 1);
 }
 
-TEST(Collector, MergedReaderResults) {
+TEST(AvailabilityCollector, MergedReaderResults) {
   std::string many;
   for (int i = 0; i < 4097; ++i) many += "[submodule \"s\"]\npath = p" + std::to_string(10000 + i) + "\n";
   Collector c(Directory());

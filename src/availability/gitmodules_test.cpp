@@ -42,7 +42,7 @@ struct ValueCase {
   bool differs = false;
 };
 
-TEST(ConfigValue, AgainstGitConfig) {
+TEST(AvailabilityConfigValue, AgainstGitConfig) {
   const ValueCase cases[] = {
       {"sub/a", "sub/a"},
       {"  sub/a  ", "sub/a"},
@@ -91,7 +91,7 @@ TEST(ConfigValue, AgainstGitConfig) {
   }
 }
 
-TEST(SubmoduleSection, Headers) {
+TEST(AvailabilitySubmoduleSection, Headers) {
   const std::pair<std::string, bool> cases[] = {
       {"[submodule \"a\"]", true},   {"[SubModule \"a\"]", true},  {"[ submodule  \"a b\" ]", true},
       {"[submodule]", false},        {"[submodule a]", false},     {"[submodule \"a\" x]", false},
@@ -101,7 +101,7 @@ TEST(SubmoduleSection, Headers) {
   for (const auto& [line, want] : cases) EXPECT_EQ(isSubmoduleSection(line), want) << line;
 }
 
-TEST(SubmodulePath, Normalization) {
+TEST(AvailabilitySubmodulePath, Normalization) {
   const std::pair<std::string, bool> cases[] = {
       {"lib/a", true},   {"a", true},        {"a/.git", true},     {"lib/", false},  {"./lib", false},
       {"/lib", false},   {"a/../b", false},  {"a\\b", false},      {".git", false},  {".GIT", false},
@@ -118,7 +118,7 @@ struct FileCase {
   std::vector<std::string> codes;  // sorted as the result holds them
 };
 
-TEST(Gitmodules, Files) {
+TEST(AvailabilityGitmodules, Files) {
   const std::string long_line(8193, 'x');
   const FileCase cases[] = {
       {"empty", "", {}, {}},
@@ -157,7 +157,7 @@ TEST(Gitmodules, Files) {
   }
 }
 
-TEST(Gitmodules, SizesAndLimits) {
+TEST(AvailabilityGitmodules, SizesAndLimits) {
   const std::string text = "[submodule \"a\"]\npath = a\n";
   GitmodulesResult over = ParseGitmodules(".gitmodules", text, 5000, 4096);
   ASSERT_EQ(over.Diagnostics.size(), 1u);
@@ -188,7 +188,7 @@ TEST(Gitmodules, SizesAndLimits) {
 }
 
 // Real files: `git submodule add` writes the file this reader must understand; git lists the same paths.
-TEST(Gitmodules, WrittenByGit) {
+TEST(AvailabilityGitmodules, WrittenByGit) {
   TempTree t;
   Sh(t.path(), "git init -q sub && cd sub && git commit -q --allow-empty -m s && cd .. && git init -q top && cd top && "
                "git -c protocol.file.allow=always submodule add -q ../sub libs/one && "

@@ -50,7 +50,7 @@ struct ConfigCase {
   bool differs = false;
 };
 
-TEST(SparseConfig, Switches) {
+TEST(AvailabilitySparseConfig, Switches) {
   const ConfigCase cases[] = {
       {"none", "[core]\n\tbare = false\n", {}, {}, "<none>"},
       {"key alone", "[core]\n\tsparseCheckout\n", {"sparse_checkout_enabled"}, {}, "true"},
@@ -110,7 +110,7 @@ TEST(SparseConfig, Switches) {
   }
 }
 
-TEST(SparseConfig, Limits) {
+TEST(AvailabilitySparseConfig, Limits) {
   const std::string text = "[core]\nsparseCheckout = true\n";
   SparseMetadata over = InspectSparseConfig(".git/config", text, 101, 100);
   EXPECT_EQ(Codes(over), std::vector<std::string>{"git-config-size-limit"});
@@ -155,7 +155,7 @@ std::set<std::string> OurEntries(const SparseMetadata& m) {
   return out;
 }
 
-class GitIndexes : public testing::Test {
+class AvailabilityGitIndexes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempTree();
@@ -171,9 +171,9 @@ class GitIndexes : public testing::Test {
   }
   static TempTree* dir_;
 };
-TempTree* GitIndexes::dir_ = nullptr;
+TempTree* AvailabilityGitIndexes::dir_ = nullptr;
 
-TEST_F(GitIndexes, PlainIndexHasNoIndications) {
+TEST_F(AvailabilityGitIndexes, PlainIndexHasNoIndications) {
   const std::string repo = Copy("plain");
   const SparseMetadata m = Index(ReadFile(repo + "/.git/index"));
   EXPECT_TRUE(m.Complete);
@@ -181,7 +181,7 @@ TEST_F(GitIndexes, PlainIndexHasNoIndications) {
   EXPECT_TRUE(m.Diagnostics.empty());
 }
 
-TEST_F(GitIndexes, SparseIndexAgreesWithLsFiles) {
+TEST_F(AvailabilityGitIndexes, SparseIndexAgreesWithLsFiles) {
   const std::string repo = Copy("sparse");
   Sh(repo, "git sparse-checkout set --cone --sparse-index src");
   const SparseMetadata m = Index(ReadFile(repo + "/.git/index"));
@@ -202,7 +202,7 @@ TEST_F(GitIndexes, SparseIndexAgreesWithLsFiles) {
   EXPECT_EQ(Kinds(full).size(), OurEntries(full).size());
 }
 
-TEST_F(GitIndexes, VersionsExtensionsAndObjectFormats) {
+TEST_F(AvailabilityGitIndexes, VersionsExtensionsAndObjectFormats) {
   const std::string v4 = Copy("v4");
   Sh(v4, "git update-index --index-version 4");
   const SparseMetadata m4 = Index(ReadFile(v4 + "/.git/index"));
@@ -236,7 +236,7 @@ TEST_F(GitIndexes, VersionsExtensionsAndObjectFormats) {
   EXPECT_EQ(Codes(m256), std::vector<std::string>{"invalid-git-index-checksum"});
 }
 
-TEST_F(GitIndexes, EverySingleByteChangeIsCaught) {
+TEST_F(AvailabilityGitIndexes, EverySingleByteChangeIsCaught) {
   const std::string repo = Copy("bytes");
   const std::string data = ReadFile(repo + "/.git/index");
   for (size_t i = 0; i < data.size(); ++i) {
@@ -256,7 +256,7 @@ TEST_F(GitIndexes, EverySingleByteChangeIsCaught) {
   }
 }
 
-TEST(GitIndex, HandMade) {
+TEST(AvailabilityGitIndex, HandMade) {
   struct Case {
     std::string name;
     std::string data;
@@ -319,7 +319,7 @@ TEST(GitIndex, HandMade) {
   EXPECT_EQ(InspectGitIndex(".git/index", base, 5, 0).Diagnostics.at(0).code, "incomplete-git-index");
 }
 
-TEST(GitIndex, RetainsTheSmallestIndications) {
+TEST(AvailabilityGitIndex, RetainsTheSmallestIndications) {
   std::vector<IndexEntry> entries;
   for (int i = 0; i < 4097; ++i) entries.push_back({"d/f" + std::to_string(10000 + i), 0100644, true});
   const SparseMetadata m = Index(BuildIndex(entries));

@@ -29,7 +29,7 @@ struct Case {
   bool canonical = false;
 };
 
-TEST(LFSPointer, Grammar) {
+TEST(AvailabilityLFSPointer, Grammar) {
   const std::string canonical = Pointer("oid sha256:" + kDigest + "\nsize 12345\n");
   const Case cases[] = {
       {"canonical", canonical, "valid_pointer", "", true},
@@ -105,7 +105,7 @@ TEST(LFSPointer, Grammar) {
             "http://git-media.io/v/2");
 }
 
-TEST(LFSPointer, SizesAndPrefixes) {
+TEST(AvailabilityLFSPointer, SizesAndPrefixes) {
   const std::string head = "version https://git-lfs.github.com/spec/v1\noid sha256:" + kDigest + "\nsize 1\n";
   // 1023 bytes are parsed (here: an unknown key), 1024 bytes are refused by size alone.
   std::string at1023 = head + "zz " + std::string(1023 - head.size() - 4, 'x') + "\n";
@@ -127,7 +127,7 @@ TEST(LFSPointer, SizesAndPrefixes) {
 }
 
 // git-lfs writes the canonical text: every pointer it makes is valid and canonical, whatever the object size.
-TEST(LFSPointer, WrittenByGitLFS) {
+TEST(AvailabilityLFSPointer, WrittenByGitLFS) {
   scanner::gittest::TempTree t;
   for (const std::string& content : {"a"s, std::string(100000, 'z'), "\n"s}) {
     t.Write("object", content);
