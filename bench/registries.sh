@@ -45,7 +45,7 @@ cd "$work/tree"
 time_of() { local s e; s=$(date +%s.%N); "$@" > /dev/null 2>&1 || true; e=$(date +%s.%N); python3 -c "print(f'{$e - $s:.3f}')"; }
 # Warm the page cache once for both sides.
 find . -type f > /dev/null
-ours=$(time_of "$OLDPWD/$build/tovrik" analyze rules --rules-file "$work/rules.json" --json --source directory --max-tree-size 1000000 .)
+ours=$(time_of "$OLDPWD/$build/tovrik" analyze rules --rules-file "$work/rules.json" --json --source directory --tree-size 1000000 .)
 peer=$(time_of sh -c 'find . -type f -name "*.c" -o -name "*.h" -o -name "*.py" > /dev/null; find . -type f -name "f00*" > /dev/null; find . -type f -path "./d0*" > /dev/null; grep -rlF -f "$0" . > /dev/null' "$work/literals")
 cd "$OLDPWD"
 echo "tovrik analyze rules (256 rules, $files files): $ours s"
