@@ -98,10 +98,13 @@ base::Result<plumbing::Hash> resolveRevisionBase(GitObjects& store, std::string_
 base::Result<GitCommit> peelCommit(GitObjects& store, const plumbing::Hash& id) {
   plumbing::Hash current = id;
   for (int round = 0; round < kTagPeelLimit; ++round) {
+    // An object that is neither a commit nor a tag is missing to the peeling; a store that could not read it
+    // (a damaged pack or index, a corrupt object) says so instead.
     auto commit = store.GetCommit(current);
     if (commit.ok()) return std::move(commit).value();
+    if (!base::Is(commit.error(), plumbing::ErrObjectMissing)) return commit.error();
     auto tag = store.GetTag(current);
-    if (!tag.ok()) return plumbing::ErrObjectMissing;
+    if (!tag.ok()) return base::Is(tag.error(), plumbing::ErrObjectMissing) ? plumbing::ErrObjectMissing : tag.error();
     current = tag->Target;
   }
   return base::NewError("Git tag chain exceeds 1024 objects");

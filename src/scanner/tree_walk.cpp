@@ -64,7 +64,7 @@ base::Error validateGitTreeComponent(std::string_view name) {
   return base::Error();
 }
 
-gitTreeIterator::gitTreeIterator(GitObjects& store, GitTree root) : store_(store) {
+gitTreeIterator::gitTreeIterator(GitObjects& store, GitTree root, bool omit) : store_(store), omit_(omit) {
   stack_.push_back(gitTreeFrame{std::move(root), std::string(), 0});
 }
 
@@ -77,10 +77,20 @@ base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
     }
     Item item;
     item.entry = top.tree.Entries[top.next++];
-    TOVRIK_RETURN_IF_ERROR(validateGitTreeComponent(item.entry.Name));
     item.path = top.base.empty() ? item.entry.Name : top.base + "/" + item.entry.Name;
+    if (base::Error unsafe = validateGitTreeComponent(item.entry.Name)) {
+      if (!omit_) return unsafe;
+      item.omission = kOmissionUnsafeGitPath;
+      item.warning = unsafe.message() + "; entry omitted";
+      return item;
+    }
     if (item.entry.Mode == filemode::ModeDirectory) {
-      if (stack_.size() > kMaxGitTreeDepth) return ErrTreeDepthExceeded;
+      if (stack_.size() > kMaxGitTreeDepth) {
+        if (!omit_) return ErrTreeDepthExceeded;
+        item.omission = kOmissionTreeDepthLimit;
+        item.warning = ErrTreeDepthExceeded.message() + "; directory omitted";
+        return item;
+      }
       TOVRIK_ASSIGN_OR_RETURN(GitTree sub, store_.GetTree(item.entry.Hash));
       stack_.push_back(gitTreeFrame{std::move(sub), item.path, 0});
     }
@@ -108,12 +118,21 @@ base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snaps
     }
     if (ctx.Done()) return ctx.Err();
     const GitTreeEntry& e = top.entries()[top.next++];
-    TOVRIK_RETURN_IF_ERROR(validateGitTreeComponent(e.Name));
+    // Under "continue" the entries the walk omits (unsafe names, directories past the depth limit) are not
+    // counted; the walk reports them.
+    const bool omit = snapshot.errorPolicy == kPolicyContinue;
+    if (base::Error unsafe = validateGitTreeComponent(e.Name)) {
+      if (omit) continue;
+      return unsafe;
+    }
     if (e.Mode != filemode::ModeDirectory) {
       if (++count >= snapshot.maxTreeSize) return true;
       continue;
     }
-    if (stack.size() > kMaxGitTreeDepth) return ErrTreeDepthExceeded;
+    if (stack.size() > kMaxGitTreeDepth) {
+      if (omit) continue;
+      return ErrTreeDepthExceeded;
+    }
     TOVRIK_ASSIGN_OR_RETURN(GitTree sub, snapshot.storage->GetTree(e.Hash));
     stack.push_back(Frame{nullptr, std::move(sub), 0});
   }
@@ -140,7 +159,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
   std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;
   GitObjects& primary = *snapshot.storage;
 
-  gitTreeIterator it(primary, snapshot.tree);
+  gitTreeIterator it(primary, snapshot.tree, snapshot.errorPolicy == kPolicyContinue);
   for (;;) {
     if (ctx.Done()) return ctx.Err();
     auto next = it.Next();
@@ -149,6 +168,17 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
       return WrapText(next.error(), "walk Git tree");
     }
     gitTreeIterator::Item& item = *next;
+    if (!item.omission.empty()) {
+      // An omitted entry is a skipped result with its warning; a name that is not valid UTF-8 is shown with
+      // replacement characters (the warning's quoted name keeps its bytes as escapes).
+      result r;
+      r.path = base::utf8::ReplaceInvalid(item.path);
+      r.skipped = true;
+      r.omission = item.omission;
+      r.warnings.push_back({r.path, item.omission, item.warning});
+      if (!send(std::move(r))) return Refused(ctx);
+      continue;
+    }
     const filemode::FileMode mode = item.entry.Mode;
     if (mode == filemode::ModeDirectory) continue;
     if (!IsRegularMode(mode)) {

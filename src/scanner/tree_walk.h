@@ -40,18 +40,27 @@ struct gitTreeFrame {
   size_t next = 0;
 };
 
+// Omission codes of entries the "continue" policy leaves out of a Git tree walk.
+inline constexpr const char* kOmissionUnsafeGitPath = "unsafe_git_path";
+inline constexpr const char* kOmissionTreeDepthLimit = "tree_depth_limit";
+
 class gitTreeIterator {
  public:
-  gitTreeIterator(GitObjects& store, GitTree root);
+  // With `omit` (the "continue" error policy), an entry with an unsafe name, or a directory past the depth limit,
+  // is handed out as an omission (not descended into) instead of ending the iteration.
+  gitTreeIterator(GitObjects& store, GitTree root, bool omit = false);
   struct Item {
     GitTreeEntry entry;
     std::string path;
+    std::string omission;  // empty, kOmissionUnsafeGitPath or kOmissionTreeDepthLimit
+    std::string warning;   // the omission's warning text
   };
   // The next entry in pre-order; the end is gitvault's end-of-input error.
   base::Result<Item> Next();
 
  private:
   GitObjects& store_;
+  bool omit_;
   std::vector<gitTreeFrame> stack_;
 };
 

@@ -227,6 +227,59 @@ TEST_F(TreeWalkTest, UnsafeNamesAndDepth) {
   }
 }
 
+// Under "continue" an unsafe name or a directory past the depth limit is one explicit omission with its warning:
+// the rest of the tree is still walked, and the tree-size count leaves the omitted entries out.
+TEST_F(TreeWalkTest, ContinueOmitsUnsafeNamesAndDeepDirectories) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "x");
+  plumbing::Hash deep = AddTree(*store, {{"100644", "leaf", blob}});
+  for (int i = 0; i < 1025; ++i) deep = AddTree(*store, {{"40000", "d", deep}});
+  struct Case {
+    std::string name;
+    std::string mode;
+    plumbing::Hash id;
+    std::string path, code, warning;
+  };
+  const std::string chain = [] {
+    std::string p = "deep";
+    for (int i = 0; i < 1024; ++i) p += "/d";
+    return p;
+  }();
+  const Case cases[] = {
+      {"bad\xff.txt", "100644", blob, "bad\xef\xbf\xbd.txt", "unsafe_git_path",
+       "unsafe Git tree component \"bad\\xff.txt\"; entry omitted"},
+      {".git", "40000", deep, ".git", "unsafe_git_path", "unsafe Git tree component \".git\"; entry omitted"},
+      {"deep", "40000", deep, chain, "tree_depth_limit", "maximum tree depth exceeded; directory omitted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code + " " + base::Quote(c.name));
+    const plumbing::Hash root = AddTree(*store, {{"100644", "a.c", blob}, {c.mode, c.name, c.id}, {"100644", "z.c", blob}});
+    auto s = Synthetic(store, root);
+    s->errorPolicy = std::string(kPolicyContinue);
+    s->maxTreeSize = 3;  // the omitted entries are not counted: two files stay below it
+    Walked w = Walk(*s);
+    ASSERT_FALSE(w.err) << w.err.message();
+    std::vector<std::string> jobs;
+    for (const job& j : w.jobs) jobs.push_back(j.path);
+    EXPECT_EQ(jobs, (std::vector<std::string>{"a.c", "z.c"}));
+    int omitted = 0;
+    for (const result& r : w.results) {
+      if (r.omission.empty()) continue;
+      ++omitted;
+      EXPECT_EQ(r.path, c.path);
+      EXPECT_EQ(r.omission, c.code);
+      EXPECT_TRUE(r.skipped);
+      ASSERT_EQ(r.warnings.size(), 1u);
+      EXPECT_EQ(r.warnings[0].code, c.code);
+      EXPECT_EQ(r.warnings[0].message, c.warning);
+    }
+    EXPECT_EQ(omitted, 1);
+    // Under "fail" the same tree ends the walk.
+    s->errorPolicy = "fail";
+    EXPECT_TRUE(Walk(*s).err);
+  }
+}
+
 TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
   auto store = EmptyStore();
   const plumbing::Hash blob = AddBlob(*store, "x");

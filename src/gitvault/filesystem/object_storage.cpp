@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "base/quote.h"
 #include "gitvault/filesystem/storage.h"
@@ -18,6 +20,27 @@ namespace {
 constexpr size_t kCopyBufferSize = 32768;
 
 bool IsMissing(const base::Error& err) { return err.SameAs(plumbing::ErrObjectMissing); }
+
+std::string PackName(const Hash& id, std::string_view ext) {
+  return "objects/pack/pack-" + id.String() + "." + std::string(ext);
+}
+
+// A pack ends with the checksum its index records: a pack cut short, or another pack filed under this name,
+// does not match its index and no offset of the index can be trusted in it.
+base::Error CheckPackMatchesIndex(platform::File& pack, const Hash& id, const Hash& indexed) {
+  constexpr int64_t kHeaderAndTrailer = 12 + 20;
+  const int64_t size = pack.Info().size;
+  Hash trailer;
+  bool ok = size >= kHeaderAndTrailer;
+  if (ok) {
+    std::array<uint8_t, 20> bytes{};
+    auto got = pack.ReadAt(std::span<uint8_t>(bytes), size - 20);
+    if (!got.ok()) return base::Wrap(got.error(), "read Git pack " + PackName(id, "pack"));
+    ok = *got == bytes.size() && bytes == indexed.bytes;
+  }
+  if (ok) return base::Error();
+  return base::NewError("Git pack " + PackName(id, "pack") + " does not match its index");
+}
 
 // Copies the rest of a loose object's stream into `obj`, refusing content past the declared size and content
 // short of it, so that a damaged or hostile file never grows the object beyond what its header announced.
@@ -65,11 +88,19 @@ std::unique_ptr<ObjectStorage> NewObjectStorageWithOptions(std::shared_ptr<dotgi
 // Pack indexes.
 
 base::Error ObjectStorage::RequireIndex() {
-  if (index_) return base::Error();
+  // The loading runs once; its error is kept and is every later caller's error too: a damaged index must not
+  // read as an object missing from the packs loaded before it.
+  if (index_) return index_err_;
   index_.emplace();
-  TOVRIK_ASSIGN_OR_RETURN(auto packs, dir_->ObjectPacks());
-  for (const Hash& id : packs) TOVRIK_RETURN_IF_ERROR(LoadIdxFile(id));
-  return base::Error();
+  index_err_ = [&]() -> base::Error {
+    TOVRIK_ASSIGN_OR_RETURN(auto packs, dir_->ObjectPacks());
+    for (const Hash& id : packs) {
+      base::Error err = LoadIdxFile(id);
+      if (err) return base::Wrap(err, "load Git pack index " + PackName(id, "idx"));
+    }
+    return base::Error();
+  }();
+  return index_err_;
 }
 
 base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
@@ -132,6 +163,7 @@ base::Result<ObjectStorage::PackHandle> ObjectStorage::Packfile(size_t pack) {
     }
   }
   TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPack(id));
+  TOVRIK_RETURN_IF_ERROR(CheckPackMatchesIndex(*file, id, idx->PackfileChecksum));
   auto p = format::packfile::NewPackfileWithCacheAndMetrics(idx, dir_->Fs(), std::move(file), object_cache_,
                                                             options_.LargeObjectThreshold);
   p->ShareDeltaBases(shared_->Bases(), id);
@@ -218,7 +250,12 @@ base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
   // The index gave `offset` for `id`, so the entry there is named by `id`: no offset-to-id lookup is needed.
   auto result = [&]() -> base::Result<ObjectPtr> {
     if (ObjectPtr cached = object_cache_->Get(id)) return cached;
-    return h.p->GetAt(offset, id);
+    auto obj = h.p->GetAt(offset, id);
+    // A pack that fails to give an object its index lists is damaged: the error names the object and the pack.
+    if (!obj.ok() && !IsMissing(obj.error())) {
+      return base::Wrap(obj.error(), "read Git object " + id.String() + " in " + PackName((*index_)[pack].first, "pack"));
+    }
+    return obj;
   }();
   if (h.owned) {
     base::Error err = h.owned->Close();
@@ -250,7 +287,12 @@ base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, V
     if (!obj.ok() && IsMissing(obj.error())) obj = GetFromPackfile(id);
   } else {
     obj = GetFromPackfile(id);
-    if (!obj.ok() && IsMissing(obj.error())) obj = GetFromUnpacked(id);
+    // A loose object is still found beside packs whose index could not be loaded; when it is not there either,
+    // the index's error stands.
+    if (!obj.ok() && (IsMissing(obj.error()) || obj.error().SameAs(index_err_))) {
+      auto loose = GetFromUnpacked(id);
+      if (loose.ok() || !IsMissing(loose.error())) obj = std::move(loose);
+    }
   }
   if (!obj.ok() && IsMissing(obj.error())) {
     ForEachAlternate(visited, depth, [&](ObjectStorage& alt) {

@@ -128,6 +128,8 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   std::shared_ptr<dotgit::DotGit> dir_;
   // Loaded indexes in pack-list order; absent until the first operation that needs packs.
   std::optional<std::vector<std::pair<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>>>> index_;
+  // The error that ended the loading of `index_`, handed to every later operation that needs the packs.
+  base::Error index_err_;
   std::vector<plumbing::Hash> pack_list_;
   size_t pack_list_idx_ = 0;
   std::optional<std::map<plumbing::Hash, std::unique_ptr<format::packfile::Packfile>>> packfiles_;

@@ -109,17 +109,16 @@ TEST(StoreEdgeTest, LooseFirstUntilThePacksAreLoaded) {
   EXPECT_EQ(*s->EncodedObjectSize(NewHash(b.ids[0])), 9);
 }
 
-TEST(StoreEdgeTest, IndexLoadingErrorsAreReportedOnce) {
+TEST(StoreEdgeTest, IndexLoadingErrorsReachEveryCaller) {
   auto& packs = EdgePacks::Get();
   const MadePack& a = packs["a"];
   const MadePack& b = packs["b"];
   struct Case {
     std::string name;
     std::string bad_id;  // where a's files are filed under another id
-    bool b_loaded;       // whether b, listed on the other side of the bad pack, was loaded
   };
-  const std::vector<Case> cases = {{"bad pack listed first", std::string(39, '0') + "1", false},
-                                   {"bad pack listed last", std::string(40, 'f'), true}};
+  const std::vector<Case> cases = {{"bad pack listed first", std::string(39, '0') + "1"},
+                                   {"bad pack listed last", std::string(40, 'f')}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto fs = GitDir();
@@ -128,15 +127,15 @@ TEST(StoreEdgeTest, IndexLoadingErrorsAreReportedOnce) {
     auto s = Store(fs);
     auto first = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(b.ids[0]));
     ASSERT_FALSE(first.ok());
-    EXPECT_EQ(first.error().message(), "malformed IDX file: packfile mismatch: target is \"" + a.pack_id +
+    EXPECT_EQ(first.error().message(), "load Git pack index objects/pack/pack-" + c.bad_id +
+                                           ".idx: malformed IDX file: packfile mismatch: target is \"" + a.pack_id +
                                            "\" not \"" + c.bad_id + "\"");
     EXPECT_TRUE(base::Is(first.error(), format::idxfile::ErrIdxMalformed));
+    // Every later lookup that needs the packs gets the same error, never "object not found".
     auto again = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(b.ids[0]));
-    if (c.b_loaded) {
-      EXPECT_EQ(Content(again), "in pack b");
-    } else {
-      EXPECT_TRUE(again.error().SameAs(plumbing::ErrObjectMissing));
-    }
+    ASSERT_FALSE(again.ok());
+    EXPECT_TRUE(again.error().SameAs(first.error())) << again.error().message();
+    EXPECT_TRUE(s->EncodedObjectSize(NewHash(b.ids[0])).error().SameAs(first.error()));
   }
   // A damaged idx checksum is the decoder's error.
   auto fs = GitDir();
@@ -148,7 +147,7 @@ TEST(StoreEdgeTest, IndexLoadingErrorsAreReportedOnce) {
   auto bad = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0]));
   ASSERT_FALSE(bad.ok());
   EXPECT_TRUE(base::Is(bad.error(), format::idxfile::ErrIdxMalformed)) << bad.error().message();
-  EXPECT_TRUE(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0])).error().SameAs(plumbing::ErrObjectMissing));
+  EXPECT_TRUE(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0])).error().SameAs(bad.error()));
 }
 
 TEST(StoreEdgeTest, TruncatedPack) {
@@ -164,13 +163,12 @@ TEST(StoreEdgeTest, TruncatedPack) {
     for (size_t i = 0; i < m.ids.size(); ++i) {
       auto obj = s->GetEncodedObject(ObjectType::ObjectAny, NewHash(m.ids[i]));
       auto size = s->EncodedObjectSize(NewHash(m.ids[i]));
-      if (i == 0 && cut > 100) {
-        EXPECT_EQ(Content(obj), "first entry");
-        EXPECT_EQ(*size, 11);
-      } else if (i == 2) {
-        // The last entry's data is cut: a read error, never a crash or a short object.
-        EXPECT_FALSE(obj.ok());
-      }
+      // The pack no longer ends with the checksum its index records: every read says so, none reads as a
+      // missing object, a short object or a crash.
+      const std::string want = "error: Git pack objects/pack/pack-" + m.pack_id + ".pack does not match its index";
+      EXPECT_EQ(Content(obj), want) << i;
+      ASSERT_FALSE(size.ok()) << i;
+      EXPECT_EQ("error: " + size.error().message(), want) << i;
     }
   }
 }
@@ -233,6 +231,11 @@ TEST(StoreEdgeTest, LooseObjectSizes) {
        "error: unexpected EOF"},
       {"negative size", Deflate(std::string("blob -1") + '\0'), id("55"), "error: objfile: negative declared size"},
       {"unknown type", Deflate(std::string("blub 1") + '\0' + "a"), id("66"), "error: invalid object type"},
+      // Above the threshold the content is streamed: a stream of the wrong length is as damaged as a whole read.
+      {"streamed content short of the declared size", Deflate(std::string("blob 999999") + '\0' + "hello world!\n"),
+       id("77"), "error: Git object content ends before its declared size", true},
+      {"streamed content past the declared size", Deflate(std::string("blob 131073") + '\0' + above + "z"), id("88"),
+       "error: packfile: inflated object exceeds declared size", true},
   };
   for (const auto& c : cases) fs->AddFile(LoosePath(c.hex), c.bytes);
   auto s = Store(fs);

@@ -183,6 +183,7 @@ class BoundedReadCloser final : public ioutil::ReadCloser {
   ioutil::IoResult Read(uint8_t* p, size_t len) override {
     if (overrun_) return {0, ErrInflatedSizeExceeded};
     ioutil::IoResult r = lr_.Read(p, len);
+    if (r.err && r.err.SameAs(ioutil::ErrEndOfStream) && lr_.remaining() > 1) return {r.n, ErrContentShort};
     if (lr_.remaining() > 0) return r;
     overrun_ = true;
     return {r.n > 0 ? r.n - 1 : 0, ErrInflatedSizeExceeded};

@@ -75,7 +75,8 @@ class BoundedWriter final : public ioutil::Writer {
 };
 
 // Hands out at most `declared` bytes of `src`; a source holding more fails with ErrInflatedSizeExceeded at the
-// read that would hand out the next byte, and on every read after it.
+// read that would hand out the next byte, and on every read after it; a source ending before `declared` bytes
+// fails with ErrContentShort where it ends (a damaged object is never read as a shorter whole one).
 std::unique_ptr<ioutil::ReadCloser> NewBoundedReadCloser(std::unique_ptr<ioutil::ReadCloser> src, int64_t declared);
 
 // Reads the type-and-size bytes of an entry header.
