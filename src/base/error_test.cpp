@@ -93,7 +93,9 @@ TEST(CatchAll, EveryExceptionBecomesAnError) {
       return Error();
     });
     ASSERT_TRUE(err) << c.name;
-    if (c.want != nullptr) EXPECT_EQ(err.message(), c.want) << c.name;
+    if (c.want != nullptr) {
+      EXPECT_EQ(err.message(), c.want) << c.name;
+    }
   }
   EXPECT_TRUE(Is(CatchAll([] { return Error(Result<int>(Wrap(kOdd, "x")).value() ? Error() : Error()); }), kOdd));
   EXPECT_TRUE(CatchAll([] { return Error(); }).ok());
