@@ -119,5 +119,29 @@ TEST(PoolsTest, BuffersComeBackEmpty) {
   sync::PutByteSlice(std::move(s));
 }
 
+// The idle buffers keep a bounded amount of memory: large ones beyond the budget, and any very large one, are
+// freed when handed back instead of pinning their memory for the process's life.
+TEST(PoolsTest, IdleBuffersKeepABoundedAmountOfMemory) {
+  constexpr size_t kLarge = size_t{12} << 20;
+  std::vector<std::unique_ptr<std::string>> held;
+  for (int i = 0; i < 10; ++i) {
+    held.push_back(sync::GetBytesBuffer());
+    held.back()->reserve(kLarge);
+  }
+  auto huge = sync::GetBytesBuffer();
+  huge->reserve(size_t{32} << 20);
+  sync::PutBytesBuffer(std::move(huge));
+  for (auto& b : held) sync::PutBytesBuffer(std::move(b));
+  held.clear();
+  size_t kept = 0;
+  for (int i = 0; i < 64; ++i) {
+    held.push_back(sync::GetBytesBuffer());
+    if (held.back()->capacity() >= kLarge) kept += held.back()->capacity();
+  }
+  EXPECT_LE(kept, sync::kMaxIdleBufferBytes);
+  EXPECT_GT(kept, 0u);  // buffers are still reused
+  for (auto& b : held) sync::PutBytesBuffer(std::move(b));
+}
+
 }  // namespace
 }  // namespace tovrik::gitvault::binary

@@ -8,6 +8,13 @@
 namespace tovrik::gitvault::sync {
 namespace {
 
+// The memory an idle item keeps: growable buffers count their capacity; fixed-size items are bounded by the count.
+template <typename T>
+size_t IdleBytes(const T&) {
+  return 0;
+}
+size_t IdleBytes(const std::string& s) { return s.capacity(); }
+
 template <typename T>
 class Pool {
  public:
@@ -16,18 +23,26 @@ class Pool {
     if (free_.empty()) return nullptr;
     auto item = std::move(free_.back());
     free_.pop_back();
+    idle_bytes_ -= IdleBytes(*item);
     return item;
   }
   void Give(std::unique_ptr<T> item) {
     if (!item) return;
+    const size_t bytes = IdleBytes(*item);
     std::lock_guard lock(mu_);
-    if (free_.size() < kMaxIdle) free_.push_back(std::move(item));
+    // Both the count and the memory kept idle are bounded: the pools never hold more than a few large
+    // buffers for the life of the process.
+    if (free_.size() >= kMaxIdle || idle_bytes_ + bytes > kMaxIdleBytes) return;
+    idle_bytes_ += bytes;
+    free_.push_back(std::move(item));
   }
 
  private:
   static constexpr size_t kMaxIdle = 64;
+  static constexpr size_t kMaxIdleBytes = kMaxIdleBufferBytes;
   std::mutex mu_;
   std::vector<std::unique_ptr<T>> free_;
+  size_t idle_bytes_ = 0;
 };
 
 Pool<ioutil::BufReader>& BufioPool() {
@@ -220,7 +235,7 @@ std::unique_ptr<std::string> GetBytesBuffer() {
 }
 void PutBytesBuffer(std::unique_ptr<std::string> b) {
   // Very large buffers are not kept idle: one huge object must not pin its memory for the process's life.
-  if (b && b->capacity() <= (size_t{64} << 20)) BufferPool().Give(std::move(b));
+  if (b && b->capacity() <= (size_t{16} << 20)) BufferPool().Give(std::move(b));
 }
 
 std::pair<ZLibReader, base::Error> GetZlibReader(ioutil::Reader* src) {

@@ -49,6 +49,9 @@ void PutBufioReader(std::unique_ptr<ioutil::BufReader> r);
 std::unique_ptr<std::vector<uint8_t>> GetByteSlice();
 void PutByteSlice(std::unique_ptr<std::vector<uint8_t>> s);
 
+// Growable buffers: one of more than 16 MiB is not kept, and the idle ones together keep at most
+// kMaxIdleBufferBytes.
+inline constexpr size_t kMaxIdleBufferBytes = size_t{64} << 20;
 std::unique_ptr<std::string> GetBytesBuffer();
 void PutBytesBuffer(std::unique_ptr<std::string> b);
 
