@@ -7,6 +7,7 @@
 #include "command/command.h"
 #include "detectors/detectors.h"
 #include "projects/graph.h"
+#include "structure/client.h"
 
 namespace tovrik::cli {
 namespace {
@@ -49,8 +50,16 @@ base::Result<std::shared_ptr<const rules::Program>> LoadRules(const command::Com
   return std::shared_ptr<const rules::Program>();
 }
 
-base::Result<std::shared_ptr<scanner::StructureClient>> NewStructureClient(const Options&) {
-  return NotInBuild("structural analysis");
+base::Result<std::shared_ptr<scanner::StructureClient>> NewStructureClient(const Options& o) {
+  structure::Options so;
+  so.Worker = o.structuralWorker;
+  so.Functions = o.structureFunctions;
+  so.Hotspots = o.structureHotspots;
+  so.MaxFileBytes = o.structuralMaxFileBytes;
+  so.Timeout = o.structuralTimeout;
+  auto client = structure::Client::New(so);
+  if (!client.ok()) return client.error();
+  return std::shared_ptr<scanner::StructureClient>(std::move(client).value());
 }
 
 base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::Command& cmd, const Options& o) {
@@ -79,7 +88,7 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
        {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
-        "graph", "rules", "availability"}) {
+        "graph", "rules", "availability", "structure"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");

@@ -8,6 +8,7 @@
 #include "cli/registries_text.h"
 #include "cli/projects_text.h"
 #include "cli/rules_text.h"
+#include "cli/structure_text.h"
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
 #include "formats/text.h"
@@ -77,7 +78,12 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
     TOVRIK_RETURN_IF_ERROR(WriteProjects(out, r));
   }
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
+  if (const auto* structure = StructureSection(r.structure)) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "\nStructure:\n"));
+    TOVRIK_RETURN_IF_ERROR(WriteStructure(out, structure));
+  } else {
+    TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
+  }
   if (r.metrics) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nMetrics:\n"));
     TOVRIK_RETURN_IF_ERROR(codemetrics::writeMetrics(out, Metrics(r), o.metricsFiles));
@@ -105,6 +111,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "graph") return WriteGraph(out, r);
   if (p == "projects") return WriteProjects(out, r);
   if (p == "availability") return WriteAvailability(out, r);
+  if (p == "structure") return WriteStructure(out, StructureSection(r.structure));
   if (p == "rules") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
     return WriteRules(out, r);

@@ -8,6 +8,7 @@
 #include "projects/projects.h"
 #include "projects/scan.h"
 #include "rules/accumulator.h"
+#include "structure/section.h"
 
 namespace tovrik::cli {
 
@@ -54,6 +55,11 @@ base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewRu
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewAvailability(
     const scanner::CollectorSetup& setup) const {
   return availability::NewAccumulator(setup);
+}
+
+std::unique_ptr<scanner::StructureCollector> ProfileSectionReaders::NewStructure(
+    const scanner::CollectorSetup& setup) const {
+  return structure::NewCollector(setup);
 }
 
 const scanner::SectionReaders& AnalyzeSectionReaders() {

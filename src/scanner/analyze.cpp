@@ -324,6 +324,11 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     if (err) return Analysis{result(), err};
   }
 
+  if (o.Structure) {
+    base::Error err = countStructure(ctx, env, res, language, content, j, size, counts);
+    if (err) return Analysis{result(), err};
+  }
+
   if (res.skipped) return a;
   for (const auto& detector : o.Detectors) {
     if (ctx.Done()) return Analysis{result(), ctx.Err()};

@@ -43,6 +43,12 @@ Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, c
 Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j);
 Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const job& j);
 
+// The structural step (when a structural worker is configured): sets the result's structural record, calling the
+// worker for a counted file of a supported language within the client's limit; may append one warning. Returns
+// an error for cancellation, a failed re-read, or a worker failure the error policy does not turn into a skip.
+base::Error countStructure(const base::Context& ctx, const AnalysisEnv& env, result& res, const std::string& language,
+                           const std::string& content, const job& j, int64_t size, bool counts);
+
 // The content role of a path once its status is known (only computed when projects are requested).
 std::string contentRole(const SectionReaders& readers, std::string_view path, std::string_view language,
                         bool vendored, bool generated, bool documentation);

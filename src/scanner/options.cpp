@@ -8,6 +8,7 @@
 
 #include "base/context.h"
 #include "base/path.h"
+#include "base/queue.h"
 #include "base/quote.h"
 #include "base/strings.h"
 
@@ -119,7 +120,11 @@ base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int proc
     return Fail("rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only");
   }
 
-  if (structure) TOVRIK_RETURN_IF_ERROR(o.Structure->CheckCapabilities(ctx));
+  o.structureGate.reset();
+  if (structure) {
+    TOVRIK_RETURN_IF_ERROR(o.Structure->CheckCapabilities(ctx));
+    o.structureGate = std::make_shared<base::BoundedQueue<char>>(1);
+  }
 
   if (metrics) {
     auto normalised = codemetrics::normalizeMetricsOptions(*o.Metrics);

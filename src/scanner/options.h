@@ -26,6 +26,13 @@ struct Request;
 namespace tovrik::rules {
 struct Program;
 }
+namespace tovrik::structure {
+struct FileRecord;
+}
+namespace tovrik::base {
+template <typename T>
+class BoundedQueue;
+}
 
 namespace tovrik::scanner {
 
@@ -49,11 +56,27 @@ struct RunCounters {
   std::atomic<int64_t> BytesRequested{0};    // the sizes those reads reported
 };
 
-// The structural worker client as the scan sees it: its handshake is confirmed before the run.
+// The structural worker client as the scan sees it: its handshake is confirmed before the run; `Analyze` is
+// called from the scan's workers concurrently (the client runs one worker process at a time).
 class StructureClient {
  public:
+  struct Outcome {
+    std::shared_ptr<const structure::FileRecord> record;  // always set: at least the "skipped" template
+    base::Error err;
+  };
   virtual ~StructureClient() = default;
   virtual base::Error CheckCapabilities(const base::Context& ctx) = 0;
+  virtual bool Supports(std::string_view language) const = 0;
+  virtual int64_t MaxFileBytes() const = 0;
+  virtual bool FunctionMetricsEnabled() const = 0;
+  virtual bool HotspotsEnabled() const = 0;
+  // A "skipped" record the scan makes itself (path, language, size and reason only).
+  virtual std::shared_ptr<const structure::FileRecord> Skipped(const std::string& path, const std::string& language,
+                                                               int64_t size, std::string_view reason) const = 0;
+  virtual Outcome Analyze(const base::Context& ctx, const std::string& path, const std::string& language,
+                          std::string_view source) = 0;
+  // "structural_timeout" or "structural_worker_failure" for the client's per-file errors; empty otherwise.
+  virtual std::string_view RecoverableReason(const base::Error& err) const = 0;
 };
 
 struct Options {
@@ -98,6 +121,9 @@ struct Options {
   // Internal: the explanation record of the one file being explained; per-file analysis appends its steps and
   // decision to it. Set only on the copy the traced analysis makes; `CheckOptions` drops a caller's value.
   std::shared_ptr<LanguageTrace> languageTrace;
+  // Internal: the structure gate, one slot that admits one worker task at a time to the structural re-read and
+  // worker call. Made by `CheckOptions` when `Structure` is set; a caller's value is replaced.
+  std::shared_ptr<base::BoundedQueue<char>> structureGate;
 };
 
 // The targeted-mode checks, on the flags as the caller gave them.

@@ -1,0 +1,78 @@
+// The run-wide hotspot aggregate: files grouped by language and syntax cohort, their two distributions merged
+// bucket by bucket, and per distribution the ten highest-valued spaces across all files as evidence. Owned by
+// the scan's merging task; not safe for concurrent use. Everything is bounded: at most 20 languages times two
+// cohorts, two distributions each, 65 buckets and ten evidence entries per distribution.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "structure/records.h"
+
+namespace tovrik::structure {
+
+struct HotspotEvidence {
+  std::string path;          // empty when withheld
+  std::string path_status;   // "present" or "omitted"
+  std::string path_sha256;
+  std::string source_sha256;
+  HotspotEntry entry;
+  std::string sort_path;     // unwritten: the real path, for ordering
+};
+
+struct HotspotDistribution {
+  std::string metric, definition, unit, metric_scope;
+  uint64_t count = 0;
+  std::optional<uint64_t> min, max;
+  std::vector<uint64_t> histogram = std::vector<uint64_t>(kHistogramBuckets, 0);
+  std::vector<HotspotEvidence> top;
+};
+
+struct HotspotGroup {
+  std::string language, grammar, syntax_cohort;
+  uint64_t analyzed_files = 0;
+  uint64_t total_spaces = 0;
+  uint64_t invalid_span_spaces = 0;
+  std::vector<HotspotDistribution> metrics;
+};
+
+struct HotspotReport {
+  std::string provider = kEngineIdentity;
+  std::string rule = "function-population";
+  std::string rule_version = "1.0.0";
+  std::string scope = "selected-source-files";
+  std::string status = "complete";
+  std::string file_coverage_status = "complete";
+  std::string population = "all_valid_span_function_spaces_before_retention";
+  std::string histogram_rule = "bucket_0_is_zero;bucket_i_is_[2^(i-1),2^i-1]_for_i_1_to_64";
+  std::string order = "value_desc_then_path_then_provider_index";
+  int64_t limit = 10;
+  int64_t path_max_bytes = 1024;
+  int64_t name_max_bytes = 256;
+  uint64_t analyzed_files = 0;
+  uint64_t recovered_files = 0;
+  uint64_t total_spaces = 0;
+  uint64_t invalid_span_spaces = 0;
+  std::map<std::string, int64_t> omissions;
+  std::vector<HotspotGroup> groups;
+
+  // Folds one client-validated file in (a file without hotspots is ignored).
+  base::Error Add(const FileRecord& file);
+  // Closes the aggregate with the structure section's final status and omission counts.
+  void Finish(const std::string& section_status, const std::map<std::string, int64_t>& section_omissions);
+};
+
+HotspotReport NewHotspotReport();
+// Evidence order: higher value first, then path bytewise, then index.
+bool CompareHotspot(const HotspotEvidence& a, const HotspotEvidence& b);
+
+void WriteJson(json::Writer& w, const HotspotEvidence& e);
+void WriteJson(json::Writer& w, const HotspotDistribution& d);
+void WriteJson(json::Writer& w, const HotspotGroup& g);
+void WriteJson(json::Writer& w, const HotspotReport& r);
+
+}  // namespace tovrik::structure

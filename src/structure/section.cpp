@@ -1,0 +1,215 @@
+#include "structure/section.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/quote.h"
+#include "json/writer.h"
+#include "scanner/job.h"
+#include "scanner/options.h"
+
+namespace tovrik::structure {
+namespace {
+
+constexpr uint64_t kMaxCount = std::numeric_limits<uint64_t>::max();
+
+// A per-file row: the record without its hotspots, function spaces and source digest.
+FileRecord Row(const FileRecord& r) {
+  FileRecord row = r;
+  row.hotspots.reset();
+  row.functions.reset();
+  row.source_sha256.clear();
+  return row;
+}
+
+class Collector : public scanner::StructureCollector {
+ public:
+  explicit Collector(std::shared_ptr<StructureReport> report) : report_(std::move(report)) {}
+  base::Error addStructure(const scanner::result& r) override { return structure::addStructure(*report_, r); }
+  void Skip(std::string_view reason) override {
+    report_->status = "skipped";
+    report_->omissions[std::string(reason)] += 1;
+  }
+  profile::SectionPtr finishStructure() override {
+    if (!finished_) structure::finishStructure(*report_);
+    finished_ = true;
+    return report_;
+  }
+
+ private:
+  std::shared_ptr<StructureReport> report_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+bool CompareFunction(const FunctionEvidence& a, const FunctionEvidence& b) {
+  if (a.path != b.path) return a.path < b.path;
+  return a.entry.index < b.entry.index;
+}
+
+std::shared_ptr<StructureReport> newStructureReport(const scanner::CollectorSetup& setup) {
+  auto report = std::make_shared<StructureReport>();
+  const scanner::StructureClient* client = setup.options ? setup.options->Structure.get() : nullptr;
+  if (setup.source.mode == scanner::kSourceGit) {
+    report->source = "git";
+    report->tree = setup.source.tree;
+  }
+  if (client != nullptr) {
+    report->max_file_bytes = client->MaxFileBytes();
+    if (client->HotspotsEnabled()) report->hotspots = NewHotspotReport();
+    if (client->FunctionMetricsEnabled()) report->functions = FunctionReport();
+  }
+  if (setup.options != nullptr && setup.options->StructureFiles) report->files = std::vector<FileRecord>();
+  return report;
+}
+
+std::unique_ptr<scanner::StructureCollector> NewCollector(const scanner::CollectorSetup& setup) {
+  if (setup.options == nullptr || setup.options->Structure == nullptr) return nullptr;
+  return std::make_unique<Collector>(newStructureReport(setup));
+}
+
+base::Error addFunctions(FunctionReport& report, const FileRecord& record) {
+  const FunctionSpaces& f = *record.functions;
+  if (f.total_spaces > kMaxCount - report.total_spaces) {
+    return base::NewError("structure function-space counter overflow for " + base::Quote(record.path));
+  }
+  report.analyzed_files += 1;
+  if (f.status == "partial") report.partial_files += 1;
+  report.total_spaces += f.total_spaces;
+  // The other counters are parts of the total (checked by the client), so they cannot overflow before it.
+  report.per_file_omitted_spaces += f.omitted_spaces;
+  report.omitted_spaces += f.omitted_spaces;
+  report.invalid_span_spaces += f.invalid_span_spaces;
+  for (const FunctionEntry& entry : f.entries) {
+    FunctionEvidence e{record.path, record.language, record.source_sha256, entry};
+    auto at = std::lower_bound(report.entries.begin(), report.entries.end(), e, CompareFunction);
+    if (report.entries.size() < kFunctionReportLimit) {
+      report.entries.insert(at, std::move(e));
+      continue;
+    }
+    report.report_omitted_spaces += 1;
+    report.omitted_spaces += 1;
+    if (at != report.entries.end()) {
+      report.entries.pop_back();
+      report.entries.insert(at, std::move(e));
+    }
+  }
+  return base::Error();
+}
+
+base::Error addStructure(StructureReport& report, const scanner::result& r) {
+  for (const profile::Warning& w : r.warnings) {
+    if (w.code == "tree_size_limit") {
+      report.status = "skipped";
+      report.omissions["tree_size_limit"] += 1;
+      return base::Error();
+    }
+  }
+  if (r.path.empty()) return base::Error();
+  FileRecord fallback;
+  const FileRecord* record = r.structural.get();
+  if (record == nullptr) {
+    fallback.path = r.path;
+    fallback.source_bytes = r.size;
+    fallback.status = "skipped";
+    fallback.reason = r.omission.empty() ? "outside_scope" : r.omission;
+    for (const profile::Warning& w : r.warnings) {
+      if (w.code == "file_too_large" || w.code == "non_regular_file") fallback.reason = w.code;
+    }
+    record = &fallback;
+  }
+  if (record->status == "skipped") {
+    report.omissions[record->reason] += 1;
+  } else {
+    // Observation totals are sums of the worker's counts: an overflow fails like every other counter.
+    for (const auto& [name, count] : record->observations) {
+      auto it = report.observations.find(name);
+      if (it != report.observations.end() && count > kMaxCount - it->second) {
+        return base::NewError("structure observation counter overflow for " + base::Quote(name));
+      }
+    }
+    report.analyzed_files += 1;
+    report.parse_count += record->parse_count;
+    if (record->status == "partial") report.partial_files += 1;
+    for (const auto& [name, count] : record->observations) {
+      report.observations[name] += count;
+      report.observation_files[name] += 1;
+    }
+  }
+  if (report.hotspots && record->hotspots) TOVRIK_RETURN_IF_ERROR(report.hotspots->Add(*record));
+  if (report.functions && record->functions) TOVRIK_RETURN_IF_ERROR(addFunctions(*report.functions, *record));
+  if (report.files) report.files->push_back(Row(*record));
+  return base::Error();
+}
+
+void finishStructure(StructureReport& report) {
+  if (report.status != "skipped") {
+    if (report.partial_files > 0) report.status = "partial";
+    for (const auto& [reason, count] : report.omissions) {
+      if (reason != "outside_scope" && count > 0) report.status = "partial";
+    }
+    if (report.analyzed_files == 0 && report.status == "complete") report.status = "skipped";
+    if (report.files) {
+      std::stable_sort(report.files->begin(), report.files->end(),
+                       [](const FileRecord& a, const FileRecord& b) { return a.path < b.path; });
+    }
+  }
+  if (report.hotspots) {
+    report.hotspots->Finish(report.status, report.omissions);
+    if (report.hotspots->status == "partial") report.status = "partial";
+  }
+  if (report.functions) {
+    FunctionReport& f = *report.functions;
+    f.parent_status = report.status;
+    for (const auto& [reason, count] : report.omissions) f.omissions[reason] = count;
+    f.status = report.status;
+    if (f.status != "skipped" && (f.partial_files > 0 || f.omitted_spaces > 0 || f.invalid_span_spaces > 0)) {
+      f.status = "partial";
+    }
+    if (f.status == "partial") report.status = "partial";
+  }
+}
+
+int StructureReport::SchemaMinor() const {
+  if (hotspots) return 5;
+  if (functions) return 3;
+  return 0;
+}
+
+void WriteJson(json::Writer& w, const FunctionEvidence& e) {
+  json::ObjectWriter o(w);
+  o.Field("path", e.path).Field("language", e.language).Field("source_sha256", e.source_sha256);
+  o.Field("index", e.entry.index);
+  if (e.entry.name) o.Field("name", *e.entry.name);
+  o.Field("name_status", e.entry.name_status).Field("start_line", e.entry.start_line);
+  o.Field("end_line", e.entry.end_line).Field("metrics", e.entry.metrics);
+}
+
+void WriteJson(json::Writer& w, const FunctionReport& f) {
+  json::ObjectWriter o(w);
+  o.Field("provider", f.provider).Field("rule", f.rule).Field("rule_version", f.rule_version);
+  o.Field("scope", f.scope).Field("status", f.status).Field("parent_status", f.parent_status);
+  o.Field("metric_scope", f.metric_scope).Field("metric_groups", f.metric_groups).Field("order", f.order);
+  o.Field("limit", f.limit).Field("per_file_limit", f.per_file_limit).Field("name_max_bytes", f.name_max_bytes);
+  o.Field("analyzed_files", f.analyzed_files).Field("partial_files", f.partial_files);
+  o.Field("omissions", f.omissions).Field("total_spaces", f.total_spaces);
+  o.Field("omitted_spaces", f.omitted_spaces).Field("per_file_omitted_spaces", f.per_file_omitted_spaces);
+  o.Field("report_omitted_spaces", f.report_omitted_spaces);
+  o.Field("invalid_span_spaces", f.invalid_span_spaces).Field("entries", f.entries);
+}
+
+void StructureReport::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  if (hotspots) o.Field("hotspots", *hotspots);
+  if (functions) o.Field("functions", *functions);
+  o.Field("supported_languages", supported_languages).Field("observation_files", observation_files);
+  o.Field("engine", engine).Field("engine_version", engine_version).Field("status", status);
+  o.Field("scope", scope).Field("source", source).FieldOmitEmpty("tree", tree);
+  o.Field("max_file_bytes", max_file_bytes).Field("analyzed_files", analyzed_files);
+  o.Field("partial_files", partial_files).Field("parse_count", parse_count).Field("omissions", omissions);
+  o.Field("observations", observations);
+  if (files) o.Field("files", *files);
+}
+
+}  // namespace tovrik::structure
