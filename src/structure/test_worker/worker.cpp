@@ -251,13 +251,13 @@ int main(int argc, char** argv) {
                     "\"unknown field `") + member + "`, expected one of `path`, `language`, `source`\"}}");
     return 1;
   }
-  if (mode == "grandchild" || mode == "setsid" || mode == "setsid_exit") {
+  if (mode == "grandchild" || mode == "setsid_sleep" || mode == "setsid_exit") {
     if (fork() == 0) {
       if (mode != "grandchild") setsid();
       sleep(30);
       _exit(0);
     }
-    if (mode == "setsid") sleep(30);
+    if (mode == "setsid_sleep") sleep(30);
   }
   const tovrik::structure::Capability* cap = tovrik::structure::FindCapability(language);
   if (cap == nullptr) {
