@@ -119,7 +119,7 @@ const std::vector<ProfilerHelp>& Table() {
         "analyze packages --syft-report /reports/syft.json --syft-root / --json /checkout"}},
       {"structure", "Measure supported syntax through an explicitly supplied native worker",
        "Run a trusted structural worker on bounded selected source files. Requires --structural-worker; the worker "
-       "is executable code, not a sandbox. Unsupported languages, parse errors, file limits, and module scope stay "
+       "is executable code that runs with your user's rights, not a sandbox. Unsupported languages, parse errors, file limits, and module scope stay "
        "visible. --functions adds function records and --hotspots ranks supported measurements without a "
        "software-quality grade.",
        {"analyze structure --structural-worker /tools/tovrik-structural-worker --json /checkout",

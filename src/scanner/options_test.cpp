@@ -25,6 +25,18 @@ class FakeStructure : public StructureClient {
     ++calls;
     return err_;
   }
+  bool Supports(std::string_view) const override { return false; }
+  int64_t MaxFileBytes() const override { return 1; }
+  bool FunctionMetricsEnabled() const override { return false; }
+  bool HotspotsEnabled() const override { return false; }
+  std::shared_ptr<const structure::FileRecord> Skipped(const std::string&, const std::string&, int64_t,
+                                                       std::string_view) const override {
+    return nullptr;
+  }
+  Outcome Analyze(const base::Context&, const std::string&, const std::string&, std::string_view) override {
+    return {};
+  }
+  std::string_view RecoverableReason(const base::Error&) const override { return {}; }
   int calls = 0;
 
  private:

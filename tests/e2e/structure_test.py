@@ -109,6 +109,14 @@ class ValidRepliesTest(StructureCase):
                       "  cyclomatic_sum: 3 measured; min 1, max 3 cyclomatic_count\n"
                       "    3: \"a.go\":5-5 \"three\" (name: present)\n", text)
 
+    def test_all_with_structure(self):
+        self.write("repo/a.go", GO)
+        out = subprocess.run([BIN, "analyze", "all", "--structure", "--structural-worker", self.worker, "--files",
+                              self.repo], capture_output=True, timeout=300)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertIn("\nStructure:\ntarnline 2.2.0; source: directory; status: complete\n", out.stdout.decode())
+        self.assertIn("\n\"a.go\": complete \n", out.stdout.decode())
+
     def test_depth_40_passes(self):
         self.write("repo/a.go", GO)
         out = self.run_tovrik("--json", mode="depth40")

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -223,7 +224,14 @@ int main(int argc, char** argv) {
     Err(std::string(65537, 'e'));
     return 1;
   }
-  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  // "--request FILE" reads the request from a file instead of standard input (the benchmark's peer loop).
+  std::string input;
+  if (argc > 2 && std::string(argv[1]) == "--request") {
+    std::ifstream in(argv[2], std::ios::binary);
+    input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
   auto request = tovrik::json::Decode(input);
   if (!request.ok() || !request->is_object()) {
     Err("bad request\n");

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Per-file overhead of structural analysis: `tovrik analyze structure` over 10,000 small Go files against the
+# instant test worker, and the same worker run once per file on the same requests by an `xargs -n1 -P1` loop.
+# Both run one worker process at a time; the ratio is tovrik's time per file over the loop's.
+#   bench/structure.sh [build-dir] [files]     (a Release build holding tovrik and the test worker)
+set -euo pipefail
+build=${1:-build/release}
+files=${2:-10000}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+tovrik="$build/tovrik"
+worker="$build/src/structure/tovrik_structure_test_worker"
+for f in "$tovrik" "$worker"; do
+  [ -x "$f" ] || { echo "build $f first (Release configuration)" >&2; exit 1; }
+done
+worker=$(cd "$(dirname "$worker")" && pwd)/$(basename "$worker")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/repo" "$tmp/requests"
+python3 - "$tmp" "$files" <<'PY'
+import json, os, sys
+tmp, n = sys.argv[1], int(sys.argv[2])
+for i in range(n):
+    path = "d%02d/f%05d.go" % (i % 100, i)
+    source = "package d\n\nfunc f%d() {}\nfunc g%d(x int) {}\n" % (i, i)
+    os.makedirs(os.path.join(tmp, "repo", os.path.dirname(path)), exist_ok=True)
+    with open(os.path.join(tmp, "repo", path), "w") as f:
+        f.write(source)
+    # The request tovrik sends for the file (compact JSON, "<", ">" and "&" escaped; none occur here).
+    req = json.dumps({"path": path, "language": "Go", "source": source, "mode": "combined"},
+                     separators=(",", ":"), ensure_ascii=False)
+    with open(os.path.join(tmp, "requests", "%05d.json" % i), "w") as f:
+        f.write(req)
+PY
+ls "$tmp"/requests/*.json > "$tmp/list"
+analyzed=$("$tovrik" analyze structure --structural-worker "$worker" --json "$tmp/repo" |
+           python3 -c 'import json,sys; print(json.load(sys.stdin)["structure"]["analyzed_files"])')
+[ "$analyzed" = "$files" ] || { echo "tovrik analysed $analyzed of $files files" >&2; exit 1; }
+
+ours=$(median 3 "$tovrik" analyze structure --structural-worker "$worker" --json "$tmp/repo")
+peer=$(median 3 sh -c "xargs -n1 -P1 '$worker' --request < '$tmp/list'")
+printf 'files %d   tovrik %.2f s (%.0f us/file)   xargs -n1 -P1 loop %.2f s (%.0f us/file)   ratio %.2f\n' \
+  "$files" "$ours" "$(echo "$ours * 1000000 / $files" | bc -l)" "$peer" "$(echo "$peer * 1000000 / $files" | bc -l)" \
+  "$(echo "$ours / $peer" | bc -l)"
