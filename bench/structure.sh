@@ -2,7 +2,8 @@
 # Per-file overhead of structural analysis: `tovrik analyze structure` over 10,000 small Go files against the
 # instant test worker, and the same worker run once per file on the same requests by an `xargs -n1 -P1` loop.
 # Both run one worker process at a time; the ratio is tovrik's time per file over the loop's.
-#   bench/structure.sh [build-dir] [files]     (a Release build holding tovrik and the test worker)
+#   [runs=N] bench/structure.sh [build-dir] [files]   (a Release build holding tovrik and the test worker; the
+#   median of N timed runs after one warm-up, 1 by default)
 set -euo pipefail
 build=${1:-build/release}
 files=${2:-10000}
@@ -37,8 +38,8 @@ analyzed=$("$tovrik" analyze structure --structural-worker "$worker" --json "$tm
            python3 -c 'import json,sys; print(json.load(sys.stdin)["structure"]["analyzed_files"])')
 [ "$analyzed" = "$files" ] || { echo "tovrik analysed $analyzed of $files files" >&2; exit 1; }
 
-ours=$(median 3 "$tovrik" analyze structure --structural-worker "$worker" --json "$tmp/repo")
-peer=$(median 3 sh -c "xargs -n1 -P1 '$worker' --request < '$tmp/list'")
+ours=$(median "${runs:-1}" "$tovrik" analyze structure --structural-worker "$worker" --json "$tmp/repo")
+peer=$(median "${runs:-1}" sh -c "xargs -n1 -P1 '$worker' --request < '$tmp/list'")
 printf 'files %d   tovrik %.2f s (%.0f us/file)   xargs -n1 -P1 loop %.2f s (%.0f us/file)   ratio %.2f\n' \
   "$files" "$ours" "$(echo "$ours * 1000000 / $files" | bc -l)" "$peer" "$(echo "$peer * 1000000 / $files" | bc -l)" \
   "$(echo "$ours / $peer" | bc -l)"

@@ -167,44 +167,73 @@ class SigpipeBlock {
   sigset_t old_;
 };
 
-// The child between fork and exec: async-signal-safe calls only. Never returns.
-[[noreturn]] void Child(int in_r, int out_w, int err_w, int status_w, int exe_fd, bool script, char** argv,
-                        int max_fd) {
-  ::setpgid(0, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction sa;
-    if (::sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN) {
-      sa.sa_handler = SIG_DFL;
-      ::sigaction(sig, &sa, nullptr);
+// The raw form of sigaction the kernel takes (the C library's adds state the child must not touch).
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  uint64_t mask;
+};
+
+// The child between vfork and exec: it shares the parent's memory until the exec, so it makes system calls only
+// and touches nothing but its own locals. Never returns.
+struct ChildSetup {
+  int in_r, out_w, err_w, status_w, exe_fd;
+  bool script;
+  char** argv;
+  char** envp;
+  int max_fd;
+};
+
+[[noreturn]] void Child(const ChildSetup& c) {
+  const int in_r = c.in_r, out_w = c.out_w, err_w = c.err_w, status_w = c.status_w, exe_fd = c.exe_fd;
+  const bool script = c.script;
+  char** const argv = c.argv;
+  char** const envp = c.envp;
+  const int max_fd = c.max_fd;
+  ::syscall(SYS_setpgid, 0, 0);
+  const uint64_t none = 0;
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+  for (int sig = 1; sig < 65; ++sig) {  // ignored signals stay ignored across exec: give them back their default
+    KernelSigaction old{};
+    if (::syscall(SYS_rt_sigaction, sig, nullptr, &old, sizeof(uint64_t)) == 0 && old.handler == SIG_IGN) {
+      KernelSigaction dfl{};
+      dfl.handler = SIG_DFL;
+      ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof(uint64_t));
     }
   }
   // Every descriptor here is 3 or above. The executable and the status pipe are first copied to 5 or above, so
   // that placing the streams at 0..2 and those two at 3 and 4 never overwrites one still needed.
-  const int exe_hi = ::fcntl(exe_fd, F_DUPFD, 5);
-  const int status_hi = ::fcntl(status_w, F_DUPFD, 5);
-  auto fail = [status_hi](int err) {
-    if (status_hi >= 0) {
-      ssize_t w = ::write(status_hi, &err, sizeof err);
-      (void)w;
+  const long exe_hi = ::syscall(SYS_fcntl, exe_fd, F_DUPFD, 5);
+  const long status_hi = ::syscall(SYS_fcntl, status_w, F_DUPFD, 5);
+  int err = 0;
+  long status_fd = status_hi;
+  if (exe_hi < 0 || status_hi < 0 || ::syscall(SYS_dup2, in_r, 0) < 0 || ::syscall(SYS_dup2, out_w, 1) < 0 ||
+      ::syscall(SYS_dup2, err_w, 2) < 0 || ::syscall(SYS_dup2, exe_hi, 3) < 0 ||
+      ::syscall(SYS_dup2, status_hi, 4) < 0) {
+    err = errno;
+  } else {
+    status_fd = 4;
+    ::syscall(SYS_fcntl, 4, F_SETFD, FD_CLOEXEC);
+    if (!script) ::syscall(SYS_fcntl, 3, F_SETFD, FD_CLOEXEC);
+    if (::syscall(SYS_close_range, 5U, ~0U, 0U) != 0) {
+      for (int fd = 5; fd < max_fd; ++fd) ::syscall(SYS_close, fd);
     }
-    ::_exit(127);
-  };
-  if (exe_hi < 0 || status_hi < 0) fail(errno);
-  if (::dup2(in_r, 0) < 0 || ::dup2(out_w, 1) < 0 || ::dup2(err_w, 2) < 0) fail(errno);
-  if (::dup2(exe_hi, 3) < 0 || ::dup2(status_hi, 4) < 0) fail(errno);
-  ::fcntl(4, F_SETFD, FD_CLOEXEC);
-  if (!script) ::fcntl(3, F_SETFD, FD_CLOEXEC);
-  if (::syscall(SYS_close_range, 5U, ~0U, 0U) != 0) {
-    for (int fd = 5; fd < max_fd; ++fd) ::close(fd);
+    ::syscall(SYS_execveat, 3, "", argv, envp, AT_EMPTY_PATH);
+    err = errno;
   }
-  ::syscall(SYS_execveat, 3, "", argv, environ, AT_EMPTY_PATH);
-  const int err = errno;
-  ssize_t w = ::write(4, &err, sizeof err);
-  (void)w;
-  ::_exit(127);
+  if (status_fd >= 0) ::syscall(SYS_write, status_fd, &err, sizeof err);
+  ::syscall(SYS_exit_group, 127);
+  __builtin_unreachable();
+}
+
+// vfork: the parent waits until the child has called exec (or failed), and no page tables are copied, which
+// matters for a large process starting thousands of workers. Kept apart so that nothing of the caller's frame
+// is live across the vfork.
+__attribute__((noinline)) pid_t Spawn(const ChildSetup& setup) {
+  const pid_t pid = ::vfork();
+  if (pid == 0) Child(setup);
+  return pid;
 }
 
 }  // namespace
@@ -275,18 +304,18 @@ RunResult Run(const base::Context& ctx, const Executable& exe, const RunRequest&
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int max_fd = 1024;
-  if (struct rlimit rl; ::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-    max_fd = static_cast<int>(std::min<rlim_t>(rl.rlim_cur, 1 << 20));
-  }
+  const int max_fd = [] {
+    struct rlimit rl;
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 1024;
+    return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, 1 << 20));
+  }();
 
-  const pid_t pid = ::fork();
+  const pid_t pid = Spawn({in[0], out[1], err[1], status[1], exe.fd(), exe.script(), argv.data(), environ, max_fd});
   if (pid < 0) {
     r.start_error = SysError("fork/exec " + exe.Path(), errno);
     close_all();
     return r;
   }
-  if (pid == 0) Child(in[0], out[1], err[1], status[1], exe.fd(), exe.script(), argv.data(), max_fd);
 
   ::setpgid(pid, pid);  // also done by the child; whichever runs first wins, the other fails harmlessly
   CloseFd(in[0]);
