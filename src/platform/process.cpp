@@ -268,6 +268,19 @@ base::Result<std::shared_ptr<Executable>> PinExecutable(const std::string& absol
   return std::shared_ptr<Executable>(new Executable(absolute_path, fd, script));
 }
 
+base::Result<std::string> WorkingDirectory() {
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return SysError("getwd", errno);
+  cwd.resize(std::strlen(cwd.c_str()));
+  return cwd;
+}
+
+base::Result<PathInfo> StatPath(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return SysError("stat " + path, errno);
+  return PathInfo{S_ISREG(st.st_mode), static_cast<uint32_t>(st.st_mode & 07777)};
+}
+
 std::string RunResult::Status() const {
   if (exited) return exit_code == 0 ? std::string() : "exit status " + std::to_string(exit_code);
   if (term_signal != 0) {

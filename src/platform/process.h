@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,15 @@ inline const base::Error ErrNotExecutable = base::NewSentinel("file is not execu
 // Opens an absolute path (links followed) and checks that it names a regular file with an execute bit.
 // Fails with ErrNotRegular, ErrNotExecutable (both from fs.h / here) or the system's error.
 base::Result<std::shared_ptr<Executable>> PinExecutable(const std::string& absolute_path);
+
+// The current working directory; failure: "getwd: <cause>".
+base::Result<std::string> WorkingDirectory();
+// What a path names, links followed; failure: "stat <path>: <cause>".
+struct PathInfo {
+  bool regular = false;
+  uint32_t mode = 0;  // permission bits
+};
+base::Result<PathInfo> StatPath(const std::string& path);
 
 struct RunRequest {
   std::vector<std::string> args;  // argv[1..]; argv[0] is the executable's path

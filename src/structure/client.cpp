@@ -1,8 +1,5 @@
 #include "structure/client.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -38,12 +35,6 @@ struct PerFileWorkerError : base::ErrorDetail {
 
 base::Error PerFile(const base::Error& err, const base::Error& sentinel) {
   return base::WithDetail(err.message(), std::make_shared<PerFileWorkerError>(sentinel), err);
-}
-
-std::string Errno(int err) {
-  std::string text(std::strerror(err));
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
 }
 
 FileRecord Template(const std::string& path, const std::string& language, int64_t size) {
@@ -305,20 +296,15 @@ base::Result<std::shared_ptr<Client>> Client::New(Options o) {
   if (o.Timeout.count() < 0) return base::NewError("structure timeout must be positive");
   std::string path = o.Worker;
   if (!base::path::IsAbs(path)) {
-    std::string cwd(4096, '\0');
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-      return base::NewError("structure worker path: getwd: " + Errno(errno));
-    }
-    cwd.resize(std::strlen(cwd.c_str()));
-    path = cwd + "/" + path;
+    auto cwd = platform::WorkingDirectory();
+    if (!cwd.ok()) return base::WrapWithText(cwd.error(), "structure worker path: " + cwd.error().message());
+    path = *cwd + "/" + path;
   }
   path = base::path::Clean(path);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    return base::NewError("structure worker: stat " + path + ": " + Errno(errno));
-  }
-  if (!S_ISREG(st.st_mode)) return base::NewError("structure worker must be a regular executable file");
-  if ((st.st_mode & 0111) == 0) {
+  auto info = platform::StatPath(path);
+  if (!info.ok()) return base::WrapWithText(info.error(), "structure worker: " + info.error().message());
+  if (!info->regular) return base::NewError("structure worker must be a regular executable file");
+  if ((info->mode & 0111) == 0) {
     return base::NewError("structure worker is not executable: exec: " + base::Quote(path) + ": permission denied");
   }
   auto exe = platform::PinExecutable(path);
