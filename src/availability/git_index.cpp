@@ -50,12 +50,7 @@ SparseMetadata InspectGitIndex(std::string_view path, std::string_view data, int
   if (limit < 1) limit = kIndexBytes;
   const std::string evidence(path);
   auto report = [&](std::string_view code, std::string_view message) {
-    res.Complete = false;
-    if (static_cast<int64_t>(res.Diagnostics.size()) < kReaderDiagnostics) {
-      res.Diagnostics.push_back({evidence, std::string(code), std::string(message)});
-    } else {
-      ++res.OmittedDiagnostics;
-    }
+    AddDiagnostic(res, evidence, code, std::string(message));
   };
   base::BoundedHeap<SparseIndication, SparseKey> heap(static_cast<size_t>(kReaderEvidence));
   auto offer = [&](std::string kind, std::string_view p) {

@@ -171,12 +171,7 @@ GitmodulesResult ParseGitmodules(std::string_view path, std::string_view data, i
   if (limit < 1) limit = kGitmodulesBytes;
   const std::string evidence(path);
   auto report = [&](std::string_view code, std::string message) {
-    res.Complete = false;
-    if (static_cast<int64_t>(res.Diagnostics.size()) < kReaderDiagnostics) {
-      res.Diagnostics.push_back({evidence, std::string(code), std::move(message)});
-    } else {
-      ++res.OmittedDiagnostics;
-    }
+    AddDiagnostic(res, evidence, code, std::move(message));
   };
   auto finish = [&](base::BoundedHeap<SubmoduleDeclaration, DeclarationKey>* heap) {
     if (heap) res.Declarations = heap->TakeSorted();

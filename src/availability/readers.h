@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "availability/report.h"
@@ -25,6 +26,18 @@ inline constexpr int64_t kConfigBytes = 1048576;       // a configuration file's
 inline constexpr int64_t kIndexBytes = 16777216;       // the index limit when the caller gives none
 inline constexpr int64_t kIndexEntries = 1000000;      // most index entries read
 inline constexpr int64_t kPointerBytes = 1024;         // bytes of a pointer candidate examined
+
+// Records one diagnostic of a reader's result `R` (a result with `Complete`, `Diagnostics` and
+// `OmittedDiagnostics`): the result is incomplete, and past the reader's bound the diagnostic is only counted.
+template <typename R>
+void AddDiagnostic(R& res, const std::string& evidence, std::string_view code, std::string message) {
+  res.Complete = false;
+  if (static_cast<int64_t>(res.Diagnostics.size()) < kReaderDiagnostics) {
+    res.Diagnostics.push_back({evidence, std::string(code), std::move(message)});
+  } else {
+    ++res.OmittedDiagnostics;
+  }
+}
 
 // ---- .gitmodules ----
 

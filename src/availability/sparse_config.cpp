@@ -39,12 +39,7 @@ SparseMetadata InspectSparseConfig(std::string_view path, std::string_view data,
   if (limit < 1) limit = kConfigBytes;
   const std::string evidence(path);
   auto report = [&](std::string_view code, std::string message) {
-    res.Complete = false;
-    if (static_cast<int64_t>(res.Diagnostics.size()) < kReaderDiagnostics) {
-      res.Diagnostics.push_back({evidence, std::string(code), std::move(message)});
-    } else {
-      ++res.OmittedDiagnostics;
-    }
+    AddDiagnostic(res, evidence, code, std::move(message));
   };
   if (size > limit) {
     report("git-config-size-limit",
