@@ -230,6 +230,7 @@ base::Result<ObjectPtr> ObjectStorage::GetFromUnpacked(const Hash& id) {
     return ObjectPtr(dotgit::NewEncodedObject(dir_, id, type, size));
   }
   if (size < 0) return format::objfile::ErrNegativeSize;
+  if (size > plumbing::kMaxWholeObjectBytes) return plumbing::ObjectTooLarge("read Git object " + id.String(), size);
   auto obj = std::make_shared<plumbing::MemoryObject>();
   obj->SetType(type);
   obj->SetSize(size);

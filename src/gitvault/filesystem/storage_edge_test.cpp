@@ -5,6 +5,7 @@
 #include "gitvault/format/idxfile/idxfile.h"
 #include "gitvault/format/objfile/reader.h"
 #include "gitvault/format/packfile/errors.h"
+#include "gitvault/object/object.h"
 #include "gitvault/plumbing/errors.h"
 #include "gitvault/store_test_util.h"
 
@@ -27,7 +28,12 @@ struct EdgePacks {
                           {"c", BlobJson("in pack c")},
                           {"many", R"([{"kind":"blob","text":"first entry"},)"
                                    R"({"kind":"blob","text":")" + std::string(3000, 'm') + R"("},)"
-                                   R"({"kind":"blob","text":"last entry"}])"}};
+                                   R"({"kind":"blob","text":"last entry"}])"},
+                          // A tree declaring 1 TiB, and a delta whose few instruction bytes declare a 1 TiB blob.
+                          {"huge", R"([{"kind":"tree","text":"big tree","length":1099511627776},)"
+                                   R"({"kind":"blob","text":"base"},)"
+                                   R"({"kind":"ofs","base":1,"data":"04808080808020910004","id":")" +
+                                       std::string(40, 'e') + R"("}])"}};
                     }};
   static EdgePacks& Get() {
     static EdgePacks* p = new EdgePacks();
@@ -245,6 +251,45 @@ TEST(StoreEdgeTest, LooseObjectSizes) {
     EXPECT_EQ(Content(obj), c.want);
     if (obj.ok()) {
       EXPECT_EQ(dynamic_cast<dotgit::EncodedObject*>(obj->get()) != nullptr, c.lazy);
+    }
+  }
+}
+
+TEST(StoreEdgeTest, ObjectsAboveTheWholeObjectLimit) {
+  auto& packs = EdgePacks::Get();
+  const MadePack& m = packs["huge"];
+  const std::string limit = " bytes exceed the whole-object limit of 134217728 bytes";
+  const std::string loose_tree = Deflate(std::string("tree 1099511627776") + '\0' + "100644 a");
+  const std::string loose_id = std::string(40, 'd');
+  // Streamed above a threshold, or read whole (threshold 0): neither allocates what the headers declare; each
+  // read fails naming the object and the limit.
+  for (int64_t threshold : {int64_t{131072}, int64_t{0}}) {
+    SCOPED_TRACE(threshold);
+    auto fs = GitDir();
+    AddPack(*fs, packs.Prefix("huge"), m.pack_id);
+    fs->AddFile(LoosePath(loose_id), loose_tree);
+    auto s = Store(fs, 2, threshold);
+    for (const std::string& id : {m.ids[0], loose_id}) {
+      auto tree = object::GetTree(*s, NewHash(id));
+      ASSERT_FALSE(tree.ok());
+      EXPECT_TRUE(base::Is(tree.error(), plumbing::ErrObjectTooLarge)) << tree.error().message();
+      EXPECT_NE(tree.error().message().find("Git object " + id), std::string::npos) << tree.error().message();
+      EXPECT_NE(tree.error().message().find("1099511627776" + limit), std::string::npos) << tree.error().message();
+    }
+    auto blob = s->GetEncodedObject(ObjectType::ObjectBlob, NewHash(m.ids[2]));
+    ASSERT_TRUE(blob.ok()) << blob.error().message();
+    EXPECT_EQ((*blob)->Size(), int64_t{1} << 40);
+    if (threshold == 0) {
+      // Read whole: the delta is refused before its target is built.
+      EXPECT_EQ(Content(blob), "error: delta target: 1099511627776" + limit);
+    } else {
+      // Streamed: the target is produced as read, and ends where its instructions do.
+      auto reader = (*blob)->Reader();
+      ASSERT_TRUE(reader.ok());
+      std::string head(4, '\0');
+      EXPECT_EQ(ioutil::ReadFull(**reader, reinterpret_cast<uint8_t*>(head.data()), 4).n, 4u);
+      EXPECT_EQ(head, "base");
+      EXPECT_FALSE((*reader)->Close());
     }
   }
 }

@@ -23,11 +23,17 @@ IoResult ReadFull(Reader& r, uint8_t* p, size_t len) {
   return {done, base::Error()};
 }
 
-base::Error ReadAll(Reader& r, std::string* out) {
+base::Error ReadAll(Reader& r, std::string* out, size_t max) {
   uint8_t buf[16384];
   int idle = 0;
+  size_t room = max;
   for (;;) {
     IoResult got = r.Read(buf, sizeof buf);
+    if (got.n > room) {
+      out->append(reinterpret_cast<const char*>(buf), room);
+      return ErrReadLimit;
+    }
+    room -= got.n;
     out->append(reinterpret_cast<const char*>(buf), got.n);
     if (got.err) return got.err.SameAs(ErrEndOfStream) ? base::Error() : got.err;
     if (got.n == 0 && ++idle > 100) return base::NewError("no progress reading stream");

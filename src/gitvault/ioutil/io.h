@@ -23,6 +23,7 @@ inline const base::Error ErrEndOfStream = base::NewSentinel("EOF");
 inline const base::Error ErrUnexpectedEOF = base::NewSentinel("unexpected EOF");
 inline const base::Error ErrClosedPipe = base::NewSentinel("io: read/write on closed pipe");
 inline const base::Error ErrNegativeRead = base::NewSentinel("invalid read position");
+inline const base::Error ErrReadLimit = base::NewSentinel("stream exceeds the read limit");
 
 struct IoResult {
   size_t n = 0;
@@ -81,8 +82,9 @@ class ReadSeeker : public Reader, public Seeker {};
 
 // Reads exactly `len` bytes: ErrEndOfStream when none could be read, ErrUnexpectedEOF when some were.
 IoResult ReadFull(Reader& r, uint8_t* p, size_t len);
-// Reads to the end of the stream, appending to `out`; the end is not an error.
-base::Error ReadAll(Reader& r, std::string* out);
+// Reads to the end of the stream, appending to `out`; the end is not an error. A stream holding more than `max`
+// bytes fails with ErrReadLimit once `max` were appended (no more is kept).
+base::Error ReadAll(Reader& r, std::string* out, size_t max = SIZE_MAX);
 // Writes all bytes or fails (a short write without an error is "short write").
 base::Error WriteAll(Writer& w, const uint8_t* p, size_t len);
 // Copies until the end of `src` through `buf`; returns the bytes written and the first error.

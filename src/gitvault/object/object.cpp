@@ -2,6 +2,7 @@
 
 #include "base/strings.h"
 #include "gitvault/object/lines.h"
+#include "gitvault/plumbing/errors.h"
 #include "gitvault/sync/pools.h"
 
 namespace tovrik::gitvault::object {
@@ -9,11 +10,15 @@ namespace tovrik::gitvault::object {
 namespace internal {
 
 base::Error ReadContent(plumbing::EncodedObject& obj, std::string* out) {
+  if (obj.Size() > plumbing::kMaxWholeObjectBytes) {
+    return plumbing::ObjectTooLarge("read Git object " + obj.GetHash().String(), obj.Size());
+  }
   TOVRIK_ASSIGN_OR_RETURN(auto stream, obj.Reader());
   auto buf = sync::GetBufioReader(stream.get());
   if (obj.Size() > 0) out->reserve(static_cast<size_t>(std::min<int64_t>(obj.Size(), int64_t{1} << 20)));
-  base::Error err = ioutil::ReadAll(*buf, out);
+  base::Error err = ioutil::ReadAll(*buf, out, static_cast<size_t>(plumbing::kMaxWholeObjectBytes));
   sync::PutBufioReader(std::move(buf));
+  if (err.SameAs(ioutil::ErrReadLimit)) err = plumbing::ObjectTooLarge("read Git object " + obj.GetHash().String(), -1);
   ioutil::CheckClose(*stream, &err);
   return err;
 }

@@ -87,7 +87,8 @@ TEST(LooseObjectTest, ReadObjectChecksTheDeclaredSize) {
       {std::string("blob 4\0hello", 12), &ErrContentPastSize},
       {std::string("blob 6\0hello", 12), &ioutil::ErrUnexpectedEOF},
       {std::string("blob -1\0", 8), &ErrNegativeSize},
-      {std::string("blob 9223372036854775807\0x", 27), &ioutil::ErrUnexpectedEOF},  // nothing reserved for it
+      {std::string("blob 134217728\0x", 16), &ioutil::ErrUnexpectedEOF},  // at the limit: little reserved for it
+      {std::string("blob 9223372036854775807\0x", 27), &plumbing::ErrObjectTooLarge},  // above it: refused at once
   };
   for (const auto& c : cases) {
     std::string z = Deflate(c.inflated);

@@ -65,6 +65,7 @@ base::Result<std::shared_ptr<plumbing::MemoryObject>> ReadObject(ioutil::Reader*
   TOVRIK_ASSIGN_OR_RETURN(auto header, r->Header());
   auto [type, size] = header;
   if (size < 0) return ErrNegativeSize;
+  if (size > plumbing::kMaxWholeObjectBytes) return plumbing::ObjectTooLarge("read loose Git object", size);
   auto obj = std::make_shared<plumbing::MemoryObject>();
   obj->SetType(type);
   obj->SetSize(size);

@@ -84,6 +84,9 @@ base::Error PatchInto(Buffer* dst, std::string_view src, std::string_view delta)
   auto target_size = DecodeLEB128(delta, &used);
   if (!target_size.ok()) return OverflowInDelta();
   delta.remove_prefix(used);
+  if (*target_size > static_cast<uint64_t>(plumbing::kMaxWholeObjectBytes)) {
+    return plumbing::ObjectTooLarge("delta target", static_cast<int64_t>(std::min<uint64_t>(*target_size, INT64_MAX)));
+  }
   // The declared target size is only a claim: room is reserved up to a bound set by the bytes at hand.
   const uint64_t bound = std::max<uint64_t>(kMaxDeltaPrealloc, 2 * (uint64_t{src.size()} + delta.size()));
   dst->reserve(dst->size() + static_cast<size_t>(std::min<uint64_t>(*target_size, bound)));
@@ -143,6 +146,7 @@ base::Error ApplyDelta(plumbing::EncodedObject& target, plumbing::EncodedObject&
     target_mem->SetContent(std::move(dst));
     return base::Error();
   }
+  if (base.Size() > plumbing::kMaxWholeObjectBytes) return plumbing::ObjectTooLarge("delta base", base.Size());
   auto reader = base.Reader();
   if (!reader.ok()) return reader.error();
   auto writer = target.Writer();
@@ -155,7 +159,8 @@ base::Error ApplyDelta(plumbing::EncodedObject& target, plumbing::EncodedObject&
   {
     sync::BytesBufferLease src;
     sync::BytesBufferLease dst;
-    err = ioutil::ReadAll(**reader, &*src);
+    err = ioutil::ReadAll(**reader, &*src, static_cast<size_t>(plumbing::kMaxWholeObjectBytes));
+    if (err.SameAs(ioutil::ErrReadLimit)) err = plumbing::ObjectTooLarge("delta base", -1);
     if (!err) err = PatchDelta(&*dst, *src, delta);
     if (!err) {
       target.SetSize(static_cast<int64_t>(dst->size()));

@@ -154,7 +154,10 @@ base::Result<ObjectPtr> Packfile::ObjectAtOffset(int64_t offset, const Hash& id)
   return NextObject(*h, id);
 }
 
-base::Error Packfile::InflateEntry(std::string* out) {
+base::Error Packfile::InflateEntry(const ObjectHeader& h, std::string* out) {
+  if (h.Length > plumbing::kMaxWholeObjectBytes) {
+    return plumbing::ObjectTooLarge("delta at offset " + std::to_string(h.Offset), h.Length);
+  }
   ioutil::StringWriter w(out);
   WriteCount wc = s_->NextObject(w);
   return wc.err;
@@ -168,7 +171,7 @@ base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& 
   int64_t size = 0;
   if (delta && h.Length <= kSmallObjectThreshold) {
     sync::BytesBufferLease buf;
-    TOVRIK_RETURN_IF_ERROR(InflateEntry(&*buf));
+    TOVRIK_RETURN_IF_ERROR(InflateEntry(h, &*buf));
     TOVRIK_ASSIGN_OR_RETURN(size, DeltaTargetSize(*buf));
     if (size <= kSmallObjectThreshold) return ReadWhole(h, id, 0, &*buf);
   } else {
@@ -271,7 +274,7 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     } else {
       auto again = HeaderAt(chain[i].offset);
       if (!again.ok()) return again.error();
-      TOVRIK_RETURN_IF_ERROR(InflateEntry(&*data));
+      TOVRIK_RETURN_IF_ERROR(InflateEntry(*again, &*data));
       instructions = &*data;
     }
     auto target = std::make_shared<plumbing::MemoryObject>();

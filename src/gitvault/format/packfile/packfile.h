@@ -77,7 +77,8 @@ class Packfile {
   base::Result<plumbing::ObjectType> ResolveType(const ObjectHeader& h);
   base::Result<int64_t> ObjectSize(const ObjectHeader& h);
   base::Result<std::unique_ptr<ioutil::ReadCloser>> ReaderDirect(const ObjectHeader& h);
-  base::Error InflateEntry(std::string* out);
+  // The pending entry's inflated data (`h` its header, already read), refused above the whole-object limit.
+  base::Error InflateEntry(const ObjectHeader& h, std::string* out);
   storer::ObjectPtr CacheGet(const plumbing::Hash& id);
   std::shared_ptr<plumbing::MemoryObject> BaseGet(int64_t offset);
   void BasePut(int64_t offset, const std::shared_ptr<plumbing::MemoryObject>& obj);

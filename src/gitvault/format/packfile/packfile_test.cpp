@@ -257,6 +257,24 @@ TEST(PackScannerTest, InflateUnderDeclaredLength) {
   EXPECT_TRUE(cut_in_place.err.SameAs(ioutil::ErrUnexpectedEOF));
   EXPECT_EQ(partial.size(), static_cast<size_t>(cut_in_place.n));
   EXPECT_LT(partial.size(), 1000u);
+  // A declared length above the whole-object limit is refused before any byte is inflated or reserved, in
+  // place; through a writer (a stream) the declared length only bounds what is passed on.
+  std::string huge_entry("\xb0\x80\x80\x80\x80\x80\x01", 7);  // blob of 2^39 bytes
+  MemPack huge("xyz" + huge_entry + Deflate(std::string(4096, '\0')));
+  ASSERT_TRUE(huge.scanner.SeekObjectHeader(3).ok());
+  plumbing::ObjectBytes none;
+  WriteCount refused = huge.scanner.NextObjectInto(&none);
+  EXPECT_TRUE(base::Is(refused.err, plumbing::ErrObjectTooLarge)) << refused.err.message();
+  EXPECT_EQ(refused.err.message(),
+            "pack entry at offset 3: 549755813888 bytes exceed the whole-object limit of 134217728 bytes");
+  EXPECT_EQ(refused.n, 0);
+  EXPECT_EQ(none.size(), 0u);
+  ASSERT_TRUE(huge.scanner.SeekObjectHeader(3).ok());
+  std::string streamed;
+  ioutil::StringWriter sw(&streamed);
+  WriteCount passed = huge.scanner.NextObject(sw);
+  EXPECT_FALSE(passed.err) << passed.err.message();
+  EXPECT_EQ(streamed.size(), 4096u);
   std::string dict_stream = "\x78\xbb" + z.substr(2);  // FDICT set, check bits valid
   MemPack dict("\xb8\x3e" + dict_stream);
   ASSERT_TRUE(dict.scanner.SeekObjectHeader(0).ok());
@@ -388,10 +406,25 @@ TEST(DeltaTest, Table) {
 }
 
 TEST(DeltaTest, ReservesLittleForAHugeDeclaredTarget) {
-  std::string delta = std::string("\x00\x80\x80\x80\x80\x04\x0a", 7) + "0123456789";
+  // A target of exactly the whole-object limit is a claim the instructions must keep; one byte more is refused
+  // before anything is reserved or copied (a few instruction bytes can otherwise build gigabytes).
+  const std::string at_limit("\x00\x80\x80\x80\x40\x0a", 6);
+  const std::string above_limit("\x00\x81\x80\x80\x40\x0a", 6);
   std::string out;
-  EXPECT_TRUE(PatchDelta(&out, "", delta).SameAs(ErrDeltaInvalid));
+  EXPECT_TRUE(PatchDelta(&out, "", at_limit + "0123456789").SameAs(ErrDeltaInvalid));
   EXPECT_LE(out.capacity(), 65536u + 64);
+  std::string refused;
+  base::Error err = PatchDelta(&refused, "", above_limit + "0123456789");
+  EXPECT_TRUE(base::Is(err, plumbing::ErrObjectTooLarge)) << err.message();
+  EXPECT_EQ(err.message(), "delta target: 134217729 bytes exceed the whole-object limit of 134217728 bytes");
+  EXPECT_EQ(refused.capacity(), std::string().capacity());
+  // Copies of the whole source, three bytes each: a 1 TiB target from a 64 KiB source.
+  const std::string source(65536, 's');
+  std::string bomb("\x80\x80\x04\x80\x80\x80\x80\x80\x20", 9);
+  for (int i = 0; i < 1000; ++i) bomb += std::string("\xb0\x00\x00", 3);  // copy 65536 from offset 0
+  std::string built;
+  EXPECT_TRUE(base::Is(PatchDelta(&built, source, bomb), plumbing::ErrObjectTooLarge));
+  EXPECT_TRUE(built.empty());
 }
 
 TEST(DeltaTest, StreamReopensAnUnseekableBase) {

@@ -122,6 +122,11 @@ WriteCount Scanner::NextObject(ioutil::Writer& w) {
 
 WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
   const int64_t limit = pending_ ? pending_->Length : 0;
+  if (limit > plumbing::kMaxWholeObjectBytes) {
+    const int64_t at = pending_->Offset;
+    pending_.reset();
+    return WriteCount{0, plumbing::ObjectTooLarge("pack entry at offset " + std::to_string(at), limit)};
+  }
   // A declared length is only a claim: above this bound the data grows the buffer as it comes.
   if (limit > (int64_t{64} << 20)) {
     ioutil::AppendWriter<plumbing::ObjectBytes> w(out);

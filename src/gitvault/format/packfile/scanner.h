@@ -52,6 +52,7 @@ class Scanner {
   // Inflates the pending entry's data into `w`, accepting at most its declared length.
   WriteCount NextObject(ioutil::Writer& w);
   // The same, inflating straight into the end of `out` (no intermediate buffer); `out` grows by what was written.
+  // A declared length above plumbing::kMaxWholeObjectBytes is refused before anything is read.
   WriteCount NextObjectInto(plumbing::ObjectBytes* out);
   // The logical position (the next byte the scanner will consume).
   int64_t Position() { return *r_.Seek(0, ioutil::Whence::kCurrent); }
