@@ -1,0 +1,358 @@
+#include "declarations/collector.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "base/context.h"
+#include "base/strings.h"
+#include "base/utf8.h"
+#include "declarations/bridge.h"
+#include "declarations/readers.h"
+
+namespace tovrik::declarations {
+
+const base::Error kErrManifestRead = base::NewSentinel("could not read a selected declaration manifest");
+const base::Error kErrNoReader = base::NewSentinel("declaration candidate has no selected-source reader");
+
+namespace {
+
+constexpr int64_t kMaxPathBytes = 8192;
+
+constexpr std::string_view kInvalidPathCode = "invalid-path-text";
+constexpr std::string_view kInvalidPathMessage = "A selected filename cannot be represented faithfully as UTF-8.";
+constexpr std::string_view kInventoryCode = "inventory-limit";
+constexpr std::string_view kInventoryMessage = "The declaration inventory path limit was reached.";
+constexpr std::string_view kCountCode = "manifest-count-limit";
+constexpr std::string_view kCountMessage = "Only the lexically first supported manifests were retained.";
+constexpr std::string_view kReadLimitCode = "manifest-read-limit";
+constexpr std::string_view kReadLimitMessage =
+    "One or more manifests exceeded the per-file or total manifest read limit.";
+constexpr std::string_view kIncompleteCode = "incomplete-manifest";
+constexpr std::string_view kIncompleteMessage = "One or more manifests changed, were incomplete, or exceeded a read limit.";
+constexpr std::string_view kReportLimitCode = "report-limit";
+constexpr std::string_view kReportLimitMessage = "The retained declaration report limit was reached.";
+constexpr std::string_view kSkipMessage = "The selected inventory was not analyzed.";
+
+bool underNodeModules(std::string_view path) {
+  return ("/" + std::string(path) + "/").find("/node_modules/") != std::string::npos;
+}
+
+// Once files were omitted, no target can be said to be missing any more.
+void unassertMissing(Report& r, bool keep_local_artifacts_unknown) {
+  for (Project& p : r.Projects) {
+    for (Reference& ref : p.References) {
+      if (ref.TargetStatus != "missing") continue;
+      ref.TargetStatus = keep_local_artifacts_unknown && ref.Kind == "local-artifact" ? "unknown" : "unresolved";
+      ref.State = "unresolved";
+    }
+  }
+}
+
+}  // namespace
+
+Collector::Collector(std::string source, std::string tree, int64_t max_file_bytes)
+    : report_(std::make_shared<Report>()), read_limit_(ManifestByteLimit(max_file_bytes)) {
+  report_->Source = std::move(source);
+  report_->Tree = std::move(tree);
+  report_->Limits.ManifestBytes = read_limit_;
+}
+
+void Collector::SetErrorPolicy(std::string_view policy) { error_policy_ = std::string(policy); }
+
+void Collector::EnableProjectRecords() {
+  if (!finished_) retain_records_ = true;
+}
+
+void Collector::addReportDiagnosticOnce(std::string_view code, std::string_view message) {
+  for (const Diagnostic& d : report_->Diagnostics) {
+    if (d.Path == "." && d.Code == code) return;
+  }
+  report_->Diagnostics.push_back({".", std::string(code), std::string(message)});
+}
+
+void Collector::remember(std::vector<std::string>& list, const std::string& path) {
+  if (omitted_paths_.size() + omitted_trees_.size() < kMaxRememberedOmissions) {
+    list.push_back(path);
+  } else {
+    ++unattributed_omitted_;
+  }
+}
+
+void Collector::OmitPath(const std::string& path) {
+  ++report_->Coverage.OmittedFiles;
+  if (IsManifest(path)) remember(omitted_paths_, path);
+}
+
+void Collector::OmitTree(const std::string& path) {
+  ++report_->Coverage.OmittedFiles;
+  if (underNodeModules(path)) return;
+  remember(omitted_trees_, path);
+}
+
+void Collector::Add(const std::string& path, const Candidate* candidate) {
+  Coverage& cov = report_->Coverage;
+  ++cov.SelectedFiles;
+  if (!base::utf8::Valid(path) || (candidate && !base::utf8::Valid(candidate->Path))) {
+    OmitPath(path);
+    report_->Status = "partial";
+    addReportDiagnosticOnce(kInvalidPathCode, kInvalidPathMessage);
+    if (candidate) ++cov.ManifestCandidates;
+    return;
+  }
+  if (files_.count(path) > 0) return;
+
+  const bool long_path = static_cast<int64_t>(path.size()) > kMaxPathBytes;
+  if (static_cast<int64_t>(files_.size()) >= kInventoryPaths || long_path) {
+    report_->Status = "partial";
+    addReportDiagnosticOnce(kInventoryCode, kInventoryMessage);
+    if (!long_path && !files_.empty() && path < *files_.rbegin()) {
+      auto top = std::prev(files_.end());
+      const std::string evicted = *top;
+      files_.erase(top);
+      file_sizes_.erase(evicted);
+      OmitPath(evicted);
+      files_.insert(path);
+    } else {
+      OmitPath(path);
+    }
+  } else {
+    files_.insert(path);
+  }
+
+  if (!candidate) return;
+  if (static_cast<int64_t>(candidate->Path.size()) > kMaxPathBytes) {
+    OmitPath(candidate->Path);
+    return;
+  }
+  ++cov.ManifestCandidates;
+  if (static_cast<int64_t>(candidates_.size()) < kDocuments) {
+    candidates_.insert_or_assign(candidate->Path, *candidate);
+    return;
+  }
+  report_->Status = "partial";
+  addReportDiagnosticOnce(kCountCode, kCountMessage);
+  auto top = std::prev(candidates_.end());
+  if (candidate->Path >= top->first) {
+    OmitPath(candidate->Path);
+    return;
+  }
+  const std::string evicted = top->first;
+  candidates_.erase(top);
+  OmitPath(evicted);
+  candidates_.insert_or_assign(candidate->Path, *candidate);
+}
+
+void Collector::RecordSelectedFileSize(const std::string& path, int64_t size) {
+  std::string_view ext = path;
+  const size_t slash = ext.rfind('/');
+  if (slash != std::string_view::npos) ext.remove_prefix(slash + 1);
+  const size_t dot = ext.rfind('.');
+  if (dot == std::string_view::npos) return;
+  const std::string lower = base::ToLowerASCII(ext.substr(dot));
+  if ((lower != ".jar" && lower != ".dll") || size < 0 || files_.count(path) == 0) return;
+  file_sizes_[path] = size;
+}
+
+base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
+  if (!finished_) {
+    finished_ = true;
+    finish_err_ = finish(ctx);
+  }
+  if (finish_err_) return finish_err_;
+  return profile::SectionPtr(report_);
+}
+
+void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& documents, base::Error& err) {
+  Report& r = *report_;
+  int64_t total = 0;
+  for (auto& [path, candidate] : candidates_) {
+    if (ctx.Done()) {
+      err = ctx.Err();
+      return;
+    }
+    if (candidate.Size > read_limit_ || candidate.Size < 0 || candidate.Size > kInputBytes - total) {
+      OmitPath(path);
+      r.Status = "partial";
+      addReportDiagnosticOnce(kReadLimitCode, kReadLimitMessage);
+      continue;
+    }
+    std::optional<Document> doc;
+    if (candidate.Legacy) {
+      doc = fromLegacy(path, *candidate.Legacy);
+      total += candidate.Size;
+    } else {
+      if (!candidate.Read) {
+        err = kErrNoReader;
+        return;
+      }
+      auto read = candidate.Read(ctx, read_limit_ + 1);
+      if (!read.ok()) {
+        const base::Error& e = read.error();
+        if (ctx.Done()) {
+          err = ctx.Err();
+          return;
+        }
+        if (base::Is(e, base::kErrCanceled)) {
+          err = base::kErrCanceled;
+          return;
+        }
+        if (base::Is(e, base::kErrDeadlineExceeded)) {
+          err = base::kErrDeadlineExceeded;
+          return;
+        }
+        if (error_policy_ != "continue") {
+          err = kErrManifestRead;
+          return;
+        }
+        OmitPath(path);
+        r.Status = "partial";
+        if (r.Diagnostics.size() >= kMaxReportDiagnostics) {
+          ++r.Coverage.OmittedDiagnostics;
+        } else {
+          r.Diagnostics.push_back({path, "file-read-error", "A selected manifest could not be read."});
+        }
+        read_errors_.push_back(path);
+        continue;
+      }
+      const int64_t got = static_cast<int64_t>(read->data.size());
+      if (got != read->size || read->size > read_limit_ || read->size > kInputBytes - total) {
+        OmitPath(path);
+        r.Status = "partial";
+        addReportDiagnosticOnce(kIncompleteCode, kIncompleteMessage);
+        continue;
+      }
+      doc = Parse(path, read->data);
+      total += read->size;
+    }
+    if (!doc || doc->Parsed) interpreted_.push_back(path);
+    if (doc) {
+      if (doc->Parsed) ++r.Coverage.ParsedManifests;
+      documents.push_back(std::move(*doc));
+    }
+  }
+}
+
+void Collector::mergeDocuments(std::vector<Document>& documents) {
+  Report& r = *report_;
+  int64_t encoded = 0;
+  for (Document& doc : documents) {
+    for (const Diagnostic& d : doc.Diagnostics) {
+      if (r.Diagnostics.size() >= kMaxReportDiagnostics) {
+        ++r.Coverage.OmittedDiagnostics;
+        r.Status = "partial";
+      } else {
+        r.Diagnostics.push_back(d);
+      }
+    }
+    if (!doc.Project) continue;
+    Project& p = *doc.Project;
+    sortJSON(p.Requirements);
+    sortJSON(p.References);
+    sortJSON(p.Interfaces);
+    const int64_t n = p.Observations();
+    const int64_t b = static_cast<int64_t>(CompactSize(p));
+    if (r.Coverage.RetainedObservations + n > kTotalObservations || encoded + b > kOutputBytes) {
+      OmitPath(p.ID);
+      r.Status = "partial";
+      addReportDiagnosticOnce(kReportLimitCode, kReportLimitMessage);
+      continue;
+    }
+    r.Coverage.RetainedObservations += n;
+    r.Projects.push_back(p);
+    encoded += b;
+  }
+}
+
+void Collector::boundOutput() {
+  Report& r = *report_;
+  if (static_cast<int64_t>(CompactSize(r)) <= kOutputBytes) return;
+  r.Status = "partial";
+  addReportDiagnosticOnce(kReportLimitCode, kReportLimitMessage);
+  unassertMissing(r, false);
+  sortJSON(r.Diagnostics);
+  int64_t length = static_cast<int64_t>(CompactSize(r));
+  while (length > kOutputTrimBytes && !r.Projects.empty()) {
+    const Project& last = r.Projects.back();
+    r.Coverage.RetainedObservations -= last.Observations();
+    OmitPath(last.ID);
+    length -= static_cast<int64_t>(CompactSize(last));
+    r.Projects.pop_back();
+  }
+  while (length > kOutputTrimBytes && r.Diagnostics.size() >= 2) {
+    length -= static_cast<int64_t>(CompactSize(r.Diagnostics.back()));
+    r.Diagnostics.pop_back();
+    ++r.Coverage.OmittedDiagnostics;
+  }
+}
+
+void Collector::buildRecords(const std::vector<Document>& documents) {
+  std::unordered_map<std::string_view, const Project*> index;
+  for (const Project& p : report_->Projects) index.emplace(p.ID, &p);
+  for (const Document& doc : documents) {
+    if (!doc.Project) continue;
+    const auto it = index.find(doc.Project->ID);
+    if (it == index.end()) continue;
+    ProjectRecord rec;
+    rec.Project = *it->second;
+    rec.Parsed = doc.Parsed;
+    rec.Complete = !doc.limited;
+    rec.WorkspaceDeclared = doc.workspaceDeclared;
+    rec.PythonBuildSystemSeen = doc.Data && doc.Data->PythonBuildSystemSeen();
+    records_.push_back(std::move(rec));
+  }
+  std::sort(records_.begin(), records_.end(),
+            [](const ProjectRecord& a, const ProjectRecord& b) { return a.Project.ID < b.Project.ID; });
+}
+
+base::Error Collector::finish(const base::Context& ctx) {
+  std::vector<Document> documents;
+  base::Error err;
+  readCandidates(ctx, documents, err);
+  if (err) return err;
+  for (const ResolverSlot& slot : Resolvers()) {
+    if (ctx.Done()) return ctx.Err();
+    if (slot.run) slot.run(documents, files_);
+  }
+  resolveLegacy(documents, files_, file_sizes_);
+  resolveGradleNames(documents);
+  mergeDocuments(documents);
+
+  Report& r = *report_;
+  if (!r.Diagnostics.empty() || r.Coverage.OmittedFiles > 0) r.Status = "partial";
+  if (r.Coverage.OmittedFiles > 0) unassertMissing(r, true);
+  sortJSON(r.Diagnostics);
+  boundOutput();
+  if (retain_records_) buildRecords(documents);
+  files_.clear();
+  file_sizes_.clear();
+  candidates_.clear();
+  return base::Error();
+}
+
+void Collector::Skip(std::string_view code) {
+  report_->Status = "skipped";
+  report_->Diagnostics.push_back({".", std::string(code), std::string(kSkipMessage)});
+}
+
+void Collector::Skip(std::string_view code, std::string_view) { Skip(code); }
+
+OmittedPathList Collector::OmittedPaths() const {
+  OmittedPathList out{omitted_paths_, omitted_trees_, unattributed_omitted_ == 0};
+  std::sort(out.Paths.begin(), out.Paths.end());
+  std::sort(out.Trees.begin(), out.Trees.end());
+  return out;
+}
+
+std::vector<std::string> Collector::InterpretedPaths() const {
+  std::vector<std::string> out = interpreted_;
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<ProjectRecord> Collector::ProjectRecords() const {
+  if (!finished_ || finish_err_ || !retain_records_) return {};
+  return records_;  // each record holds its lists by value: the copy is deep
+}
+
+}  // namespace tovrik::declarations

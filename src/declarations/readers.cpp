@@ -1,0 +1,134 @@
+// The one place where the ecosystem readers and resolvers are registered.
+//
+// To add an ecosystem: include its header below, put its reader in the name table (by base name, or in the
+// pattern rules at the end) and its resolver in its slot. Keep one line per entry.
+#include "declarations/readers.h"
+
+#include "base/strings.h"
+#include "declarations/bridge.h"
+#include "projects/projects.h"
+
+// Ecosystem readers (one include each):
+
+namespace tovrik::declarations {
+namespace {
+
+struct NameRule {
+  std::string_view name;
+  Reader reader;
+};
+
+// Exact, case-sensitive base names, in dispatch order. A nullptr reader is an ecosystem whose reader is not
+// part of the build: its manifests are still candidates, but give no document.
+constexpr NameRule kNames[] = {
+    {"Kbuild", nullptr},
+    {"Kconfig", nullptr},
+    {"go.mod", nullptr},
+    {"go.work", nullptr},
+    {"Pipfile", nullptr},
+    {"mix.exs", nullptr},
+    {"Gemfile", nullptr},
+    {"cpanfile", nullptr},
+    {"Makefile.PL", nullptr},
+    {"deps.edn", nullptr},
+    {"project.clj", nullptr},
+    {"setup.py", nullptr},
+    {"pyproject.toml", nullptr},
+    {"deno.json", nullptr},
+    {"deno.jsonc", nullptr},
+    {"setup.cfg", nullptr},
+    {"WORKSPACE", nullptr},
+    {"MODULE.bazel", nullptr},
+    {"build.sbt", nullptr},
+    {"build.zig", nullptr},
+    {"Cargo.toml", nullptr},
+    {"stack.yaml", nullptr},
+    {"meson.build", nullptr},
+    {"configure.ac", nullptr},
+    {"CMakeLists.txt", nullptr},
+    {"DESCRIPTION", nullptr},
+    {"package.json", nullptr},
+    {"pubspec.yaml", nullptr},
+    {"rebar.config", nullptr},
+    {"Project.toml", nullptr},
+    {"Package.swift", nullptr},
+    {"composer.json", nullptr},
+    {"application.rb", nullptr},
+};
+
+// Name patterns, tried after the exact names.
+constexpr Reader kRequirementsReader = nullptr;  // requirements*.txt, requirements/*.txt (Python)
+constexpr Reader kGemspecReader = nullptr;       // *.gemspec (Ruby)
+constexpr Reader kCabalReader = nullptr;         // *.cabal (Haskell)
+
+constexpr ResolverSlot kResolvers[] = {
+    {"npm", nullptr},
+    {"go", nullptr},
+    {"python", nullptr},
+    {"cargo", nullptr},
+    {"kernel", nullptr},
+};
+
+bool isRequirementsName(std::string_view base) {
+  return base.size() >= 12 && base::HasPrefix(base, "requirements") && base::HasSuffix(base, ".txt");
+}
+
+bool inRequirementsDirectory(std::string_view path, std::string_view base) {
+  if (!base::HasSuffix(base, ".txt")) return false;
+  std::string_view dir = path.substr(0, path.size() - base.size());
+  while (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
+  return !dir.empty() && baseName(dir) == "requirements";
+}
+
+bool underNodeModules(std::string_view path) {
+  return ("/" + std::string(path) + "/").find("/node_modules/") != std::string::npos;
+}
+
+}  // namespace
+
+bool IsManifest(std::string_view path) {
+  if (underNodeModules(path)) return false;
+  const std::string_view base = baseName(path);
+  if (base == "application.rb") {
+    std::string p = base::ToLowerASCII(path);
+    for (char& c : p) {
+      if (c == '\\') c = '/';
+    }
+    return p == "config/application.rb" || base::HasSuffix(p, "/config/application.rb");
+  }
+  for (const NameRule& rule : kNames) {
+    if (rule.name == base) return true;
+  }
+  if (isRequirementsName(base) || inRequirementsDirectory(path, base)) return true;
+  if (base::HasSuffix(base, ".gemspec") || base::HasSuffix(base, ".cabal")) return true;
+  return projects::IsDotnet(path) || projects::IsJVM(path);
+}
+
+Reader ReaderFor(std::string_view path) {
+  const std::string_view base = baseName(path);
+  for (const NameRule& rule : kNames) {
+    if (rule.name == base) return rule.reader;
+  }
+  if (isRequirementsName(base) || inRequirementsDirectory(path, base)) return kRequirementsReader;
+  if (base::HasSuffix(base, ".gemspec")) return kGemspecReader;
+  if (base::HasSuffix(base, ".cabal")) return kCabalReader;
+  return nullptr;
+}
+
+std::optional<Document> Parse(std::string_view path, std::string_view content) {
+  const std::string_view base = baseName(path);
+  for (const NameRule& rule : kNames) {
+    if (rule.name == base) return rule.reader ? rule.reader(path, content) : std::nullopt;
+  }
+  if (Reader r = ReaderFor(path)) return r(path, content);
+  if (isRequirementsName(base) || inRequirementsDirectory(path, base) || base::HasSuffix(base, ".gemspec") ||
+      base::HasSuffix(base, ".cabal")) {
+    return std::nullopt;
+  }
+  if (projects::IsDotnet(path) || projects::IsJVM(path)) return fromLegacy(path, projects::Parse(path, content));
+  return std::nullopt;
+}
+
+std::span<const ResolverSlot> Resolvers() { return kResolvers; }
+
+}  // namespace tovrik::declarations

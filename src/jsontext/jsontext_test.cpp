@@ -1,0 +1,43 @@
+#include "jsontext/jsontext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tovrik::jsontext {
+namespace {
+
+TEST(ValidUnicode, Cases) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {R"({"a":"b"})", true},
+      {R"("\ud83d\ude00")", true},
+      {R"("\uD83D\uDE00")", true},
+      {R"("\ud83d")", false},
+      {R"("\ude00")", false},
+      {R"("\ud83dx")", false},
+      {R"("\ud83d\u0041")", false},
+      {R"("\ud83d\n")", false},
+      {R"("\u12)", false},
+      {R"("\u00G0")", false},
+      {R"("\u00e9")", true},
+      {R"("\x")", true},         // other escapes are the decoder's to judge
+      {R"("a\"b")", true},       // an escaped quote does not end the string
+      {R"("a\")", false},        // ... so this one never ends
+      {"\"open", false},
+      {"\"a\\", false},
+      {R"(\ud800 "x")", true},  // outside strings nothing but UTF-8 is looked at
+      {"\"\xff\"", false},
+      {"\xff", false},
+      {"\"\xc3\xa9\"", true},
+      {"\"\xed\xa0\x80\"", false},  // a raw surrogate is not UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidUnicode(c.text), c.valid) << c.text;
+}
+
+}  // namespace
+}  // namespace tovrik::jsontext
