@@ -6,6 +6,7 @@ packages=(
   libre2-dev libssl-dev zlib1g-dev libutf8proc-dev libfmt-dev libyaml-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-yaml nodejs
+  golang-go  # the go command: the oracle of the go.mod / go.work parser tests
 )
 missing=()
 for p in "${packages[@]}"; do
