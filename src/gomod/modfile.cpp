@@ -413,7 +413,11 @@ class Parser {
     if (rest != 1 && rest != 2) return Fail(line, kUsage);
     Replace r;
     TOVRIK_RETURN_IF_ERROR(Value(line, args[0], &r.old_path));
-    if (arrow == 2) TOVRIK_RETURN_IF_ERROR(Version(line, "replace", r.old_path, args[1], true, &r.old_version));
+    if (arrow == 2) {
+      TOVRIK_RETURN_IF_ERROR(Version(line, "replace", r.old_path, args[1], true, &r.old_version));
+    } else if (!ValidMajorSuffix(r.old_path)) {
+      return Fail(line, "invalid module path");
+    }
     TOVRIK_RETURN_IF_ERROR(Value(line, args[arrow + 1], &r.new_path));
     if (rest == 1) {
       if (!IsDirectoryPath(r.new_path)) {

@@ -115,5 +115,7 @@ bool IsToolchainName(std::string_view v);
 // wants v0, v1 or an "+incompatible" version; gopkg.in's ".vN" wants vN). Sets *bad_path when the path's suffix
 // itself is malformed ("/v1", "/v0", "/v02", a gopkg.in path without ".vN").
 bool VersionFitsPath(std::string_view path, std::string_view version, bool* bad_path);
+// False when the module path's major-version suffix is malformed (as for *bad_path above).
+bool ValidMajorSuffix(std::string_view path);
 
 }  // namespace tovrik::gomod

@@ -143,6 +143,7 @@ TEST(ParseModTest, RefusedForms) {
       {"module x\nreplace a=>./b\n", "usage: replace"},
       {"module x\nreplace a => ./b v1.0.0\n", "cannot have version"},
       {"module x\nreplace a/v2 v1.0.0 => ./b\n", "does not match"},
+      {"module x\nreplace a/v1 => ./b\n", "go.mod:2: invalid module path"},
       {"module x\nretract v1.0.0 v1.1.0\n", "usage: retract"},
       {"module x\nretract [v1.0.0, v1.1.0\n", "usage: retract"},
       {"module x\nretract [v1.0.0]\n", "usage: retract"},

@@ -170,6 +170,7 @@ TEST_F(GoOracle, GoModFixtures) {
       "module x\nrequire (\n\ta v1.0.0\n",
       "module x\nreplace a => b\n",
       "module x\nreplace a => ./b v1.0.0\n",
+      "module x\nreplace a/v1 => ./b\n",
       "module x\nretract [v1.0.0, v1.1.0\n",
   };
   std::vector<std::optional<json::Value>> docs = RunAll("mod", fixtures);

@@ -209,6 +209,11 @@ bool VersionFitsPath(std::string_view path, std::string_view version, bool* bad_
   return major == major_suffix.substr(1);
 }
 
+bool ValidMajorSuffix(std::string_view path) {
+  std::string_view major_suffix;
+  return SplitPathMajor(path, &major_suffix);
+}
+
 bool CheckImportPath(std::string_view path) {
   if (path.empty() || path[0] == '-' || path.back() == '/') return false;
   if (path.find("//") != std::string_view::npos) return false;
