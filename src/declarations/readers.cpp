@@ -9,6 +9,7 @@
 #include "projects/projects.h"
 
 // Ecosystem readers (one include each):
+#include "declarations/go_reader.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -23,8 +24,8 @@ struct NameRule {
 constexpr NameRule kNames[] = {
     {"Kbuild", nullptr},
     {"Kconfig", nullptr},
-    {"go.mod", nullptr},
-    {"go.work", nullptr},
+    {"go.mod", ParseGo},
+    {"go.work", ParseGo},
     {"Pipfile", nullptr},
     {"mix.exs", nullptr},
     {"Gemfile", nullptr},
@@ -63,7 +64,7 @@ constexpr Reader kCabalReader = nullptr;         // *.cabal (Haskell)
 
 constexpr ResolverSlot kResolvers[] = {
     {"npm", nullptr},
-    {"go", nullptr},
+    {"go", ResolveGo},
     {"python", nullptr},
     {"cargo", nullptr},
     {"kernel", nullptr},
