@@ -128,7 +128,8 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   ScanInputs inputs;
   auto inventory = LoadPackageEvidence(cmd, o, p);
   if (!inventory.ok()) return inventory.error();
-  inputs.packageInventory = *inventory;
+  inputs.packages = std::move(inventory).value();
+  inputs.packageInventory = inputs.packages != nullptr;
   auto rules = LoadRules(cmd, o, p);
   if (!rules.ok()) return rules.error();
   inputs.rules = std::move(rules).value();

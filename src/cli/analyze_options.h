@@ -10,12 +10,17 @@
 #include "cli/options.h"
 #include "scanner/options.h"
 
+namespace tovrik::packageevidence {
+class Report;
+}
+
 namespace tovrik::cli {
 
 // What the road has loaded or made before the scan and hands to it unchanged.
 struct ScanInputs {
   std::shared_ptr<const rules::Program> rules;                   // none: no rules program
   bool packageInventory = false;                                 // a package inventory was loaded
+  std::shared_ptr<const packageevidence::Report> packages;       // the imported inventory, when loaded
   std::shared_ptr<const focus::Request> focus;                   // focus only
   std::optional<scanner::MetricsOptions> metrics;                // none: metrics not requested
   std::shared_ptr<scanner::StructureClient> structure;           // none: structure not requested

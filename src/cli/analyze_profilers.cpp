@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/packages_text.h"
 #include "cli/rules_text.h"
 #include "command/command.h"
 #include "detectors/detectors.h"
@@ -29,15 +30,17 @@ int SchemaMinor(const std::string& version) {
 
 }  // namespace
 
-base::Result<bool> LoadPackageEvidence(const command::Command& cmd, const Options& o, std::string_view p) {
-  if (p != "packages" && p != "all" && p != "assessment") return false;
-  if (!o.syftReport.empty()) return NotInBuild("importing a Syft report");
+base::Result<std::shared_ptr<const packageevidence::Report>> LoadPackageEvidence(const command::Command& cmd,
+                                                                                const Options& o, std::string_view p) {
+  using Inventory = std::shared_ptr<const packageevidence::Report>;
+  if (p != "packages" && p != "all" && p != "assessment") return Inventory();
+  if (!o.syftReport.empty()) return LoadSyftReport(cmd, o);
   if (p == "packages") return base::NewError("packages analysis requires --syft-report");
   for (std::string_view flag :
        {"syft-report", "syft-root", "syft-report-max-bytes", "syft-report-sha256", "syft-source-tree"}) {
     if (cmd.Changed(flag)) return base::NewError("--" + std::string(flag) + " requires a nonempty --syft-report");
   }
-  return false;
+  return Inventory();
 }
 
 base::Result<std::shared_ptr<const rules::Program>> LoadRules(const command::Command& cmd, const Options& o,
@@ -88,7 +91,7 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
        {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
-        "graph", "rules", "availability", "structure"}) {
+        "graph", "rules", "availability", "structure", "packages"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");
@@ -106,12 +109,17 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
 }
 
 base::Error CompleteReport(const command::Command&, profile::Report& report, const Options& o, std::string_view p,
-                           const ScanInputs&) {
+                           const ScanInputs& inputs) {
   if (p == "graph" || (p == "all" && o.graph)) {
     report.graph = projects::AnalyzeGraph(profile::SectionAs<projects::Report>(report.projects));
   }
-  // The package evidence and assessment completions belong to profilers refused above; what remains is the
-  // schema version, which must name the highest step among the sections present.
+  if (inputs.packages) {
+    auto section = AssociatePackages(*inputs.packages, profile::SectionAs<projects::Report>(report.projects), o);
+    if (!section.ok()) return section.error();
+    report.package_evidence = std::move(section).value();
+  }
+  // The assessment completion belongs to a profiler refused above; what remains is the schema version, which must
+  // name the highest step among the sections present.
   const std::string needed = profile::SchemaVersionFor(report);
   if (SchemaMinor(needed) > SchemaMinor(report.schema_version)) report.schema_version = needed;
   return base::Error();

@@ -5,6 +5,7 @@
 
 #include "availability/text.h"
 #include "cli/languages.h"
+#include "cli/packages_text.h"
 #include "cli/registries_text.h"
 #include "cli/projects_text.h"
 #include "cli/rules_text.h"
@@ -12,6 +13,7 @@
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
 #include "formats/text.h"
+#include "packageevidence/packageevidence.h"
 #include "registries/registries.h"
 #include "rules/rules.h"
 
@@ -44,6 +46,10 @@ base::Error WriteRegistries(std::ostream& out, const profile::Report& r) {
   return writeRegistries(out, profile::SectionAs<registries::Report>(r.registries));
 }
 
+base::Error WritePackages(std::ostream& out, const profile::Report& r) {
+  return writePackageEvidence(out, profile::SectionAs<packageevidence::Report>(r.package_evidence));
+}
+
 base::Error WriteRules(std::ostream& out, const profile::Report& r) {
   return writeRules(out, profile::SectionAs<rules::Report>(r.rules));
 }
@@ -60,7 +66,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
   TOVRIK_RETURN_IF_ERROR(WriteFormats(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteRegistries(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteRules(out, r));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.package_evidence, "package evidence"));
+  TOVRIK_RETURN_IF_ERROR(WritePackages(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
   TOVRIK_RETURN_IF_ERROR(WriteGraph(out, r));
   TOVRIK_RETURN_IF_ERROR(Put(out, "Languages:\n"));
@@ -111,6 +117,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "graph") return WriteGraph(out, r);
   if (p == "projects") return WriteProjects(out, r);
   if (p == "availability") return WriteAvailability(out, r);
+  if (p == "packages") return WritePackages(out, r);
   if (p == "structure") return WriteStructure(out, StructureSection(r.structure));
   if (p == "rules") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
@@ -122,7 +129,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   }
   const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {
       {"focus", &r.focus},           {"graph", &r.graph},
-      {"packages", &r.package_evidence}, {"projects", &r.projects},
+      {"projects", &r.projects},
       {"lockfiles", &r.lockfiles},   {"structure", &r.structure},
       {"assessment", &r.assessment},
       {"declarations", &r.declarations}, {"environments", &r.environments}};

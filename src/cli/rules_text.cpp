@@ -1,13 +1,12 @@
 #include "cli/rules_text.h"
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
-#include "base/path.h"
 #include "base/quote.h"
+#include "cli/input_file.h"
 #include "cli/report_text.h"
 #include "platform/fs.h"
 #include "rules/rules.h"
@@ -21,29 +20,9 @@ base::Error TooLarge() { return base::NewError("--rules-file exceeds " + std::to
 
 }  // namespace
 
-base::Error requireRegularInput(const std::string& path, const std::string& label) {
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
-  if (ec) {
-    std::string cause = ec.message();
-    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-    return base::NewError("lstat " + path + ": " + cause);
-  }
-  if (!std::filesystem::is_regular_file(st)) return base::NewError(label + " must be a regular file");
-  return base::Error();
-}
-
 base::Result<std::shared_ptr<const rules::Program>> LoadRulesFile(const base::Context& ctx, const std::string& path) {
   if (ctx.Done()) return ctx.Err();
-  base::Error err = requireRegularInput(path, "rules file");
-  if (err) return base::WrapWithText(err, "open --rules-file: " + err.message());
-  // The file is opened below its own directory without following a final link, so what was checked is what is
-  // read.
-  std::string dir = base::path::Dir(path);
-  const std::string name(base::path::Base(path));
-  auto fs = platform::NewOSFileSystem(dir);
-  if (!fs.ok()) return base::WrapWithText(fs.error(), "open --rules-file: " + fs.error().message());
-  auto file = (*fs)->Open(name);
+  auto file = openInputFile(path, "rules file");
   if (!file.ok()) {
     if (base::Is(file.error(), platform::ErrNotRegular) || base::Is(file.error(), platform::ErrSymlink)) {
       return base::NewError("--rules-file must be a regular file");
@@ -51,7 +30,6 @@ base::Result<std::shared_ptr<const rules::Program>> LoadRulesFile(const base::Co
     return base::WrapWithText(file.error(), "open --rules-file: " + file.error().message());
   }
   const platform::FileInfo& info = (*file)->Info();
-  if (!info.IsRegular()) return base::NewError("--rules-file must be a regular file");
   if (info.size > kRulesFileBytes) return TooLarge();
   std::vector<uint8_t> buf(static_cast<size_t>(kRulesFileBytes + 1));
   auto n = platform::ReadFullAt(**file, buf, 0);

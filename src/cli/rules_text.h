@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "cli/input_file.h"
 
 namespace tovrik::base {
 class Context;
@@ -16,10 +17,6 @@ struct Report;
 }
 
 namespace tovrik::cli {
-
-// "%s must be a regular file" (with the label) unless `path` itself, not followed when a link, is a regular
-// file; the system's error when it cannot be examined.
-base::Error requireRegularInput(const std::string& path, const std::string& label);
 
 // Reads and compiles the rules file named by --rules-file.
 base::Result<std::shared_ptr<const rules::Program>> LoadRulesFile(const base::Context& ctx, const std::string& path);

@@ -1,0 +1,128 @@
+#include "cli/packages_text.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "base/quote.h"
+#include "cli/input_file.h"
+#include "cli/report_text.h"
+#include "command/command.h"
+#include "packageevidence/packageevidence.h"
+#include "projects/records.h"
+
+namespace tovrik::cli {
+namespace {
+
+bool Hex(std::string_view s, size_t size) {
+  if (s.size() != size) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+packageevidence::Identity GitTree(const std::string& tree) { return {"git-tree", "git-sha1", tree}; }
+
+}  // namespace
+
+base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(const command::Command& cmd,
+                                                                           const Options& o) {
+  if (o.syftMaxBytes < 1 || o.syftMaxBytes > packageevidence::kMaxBytes) {
+    return base::NewError("--syft-report-max-bytes must be between 1 and " + std::to_string(packageevidence::kMaxBytes));
+  }
+  if (cmd.Changed("syft-root") && packageevidence::Mapping{o.syftRoot, "."}.Validate()) {
+    return base::NewError(
+        "--syft-root must be a nonempty slash-separated coordinate root without parent traversal, control "
+        "characters, query, or fragment");
+  }
+  if (o.syftReportSHA256.empty() != o.syftSourceTree.empty()) {
+    return base::NewError("--syft-report-sha256 and --syft-source-tree must be supplied together");
+  }
+  if (!o.syftSourceTree.empty()) {
+    if (!Hex(o.syftReportSHA256, 64) || !Hex(o.syftSourceTree, 40)) {
+      return base::NewError("source binding requires a 64-digit SHA-256 report digest and a 40-digit Git tree ID");
+    }
+    if (o.source == "directory") return base::NewError("--syft-source-tree requires a Git content source");
+  }
+  auto file = openInputFile(o.syftReport, "Syft report");
+  if (!file.ok()) return base::WrapWithText(file.error(), "open Syft report: " + file.error().message());
+  const platform::FileInfo& info = (*file)->Info();
+  if (!info.IsRegular()) return base::NewError("Syft report must be a regular file");
+  if (info.size > o.syftMaxBytes) {
+    return base::WrapWithText(packageevidence::ErrLimitsExceeded, "--syft-report exceeds --syft-report-max-bytes (" +
+                                                                      std::to_string(o.syftMaxBytes) + "): " +
+                                                                      packageevidence::ErrLimitsExceeded.message());
+  }
+  platform::FileHandle handle = *file;
+  auto offset = std::make_shared<int64_t>(0);
+  packageevidence::ByteSource source;
+  source.size = info.size;
+  source.read = [handle, offset](std::span<uint8_t> buf) -> base::Result<size_t> {
+    auto n = handle->ReadAt(buf, *offset);
+    if (n.ok()) *offset += static_cast<int64_t>(*n);
+    return n;
+  };
+  packageevidence::Limits limits;
+  limits.bytes = o.syftMaxBytes;
+  auto imported = packageevidence::Import(cmd.Context(), source, limits);
+  if (!imported.ok()) {
+    const base::Error& err = imported.error();
+    if (base::Is(err, packageevidence::ErrUnsupportedSchema)) {
+      return base::WrapWithText(err, "--syft-report requires native Syft JSON schema " +
+                                         std::string(packageevidence::kSchemaVersion) + ": " + err.message());
+    }
+    return base::WrapWithText(err, "import --syft-report: " + err.message());
+  }
+  return std::shared_ptr<const packageevidence::Report>(
+      std::make_shared<packageevidence::Report>(std::move(imported).value()));
+}
+
+base::Result<profile::SectionPtr> AssociatePackages(const packageevidence::Report& inventory,
+                                                    const projects::Report* projects, const Options& o) {
+  std::string status;
+  std::vector<packageevidence::Project> list;
+  packageevidence::Identity selected;
+  if (projects != nullptr) {
+    status = projects->Status;
+    list.reserve(projects->Projects.size());
+    for (const projects::Project& p : projects->Projects) list.push_back({p.ID, p.Root});
+    if (projects->Source == "git" && !projects->Tree.empty()) selected = GitTree(projects->Tree);
+  }
+  if (!o.syftSourceTree.empty() && selected.digest.empty()) {
+    return base::NewError("--syft-source-tree requires an available selected Git tree");
+  }
+  std::optional<packageevidence::Mapping> mapping;
+  if (!o.syftRoot.empty()) mapping = packageevidence::Mapping{o.syftRoot, "."};
+  std::optional<packageevidence::Binding> binding;
+  if (!o.syftSourceTree.empty()) binding = packageevidence::Binding{o.syftReportSHA256, GitTree(o.syftSourceTree)};
+  auto section = packageevidence::Associate(&inventory, status, list, selected, mapping ? &*mapping : nullptr,
+                                            binding ? &*binding : nullptr);
+  if (!section.ok()) return section.error();
+  return profile::SectionPtr(std::make_shared<packageevidence::Report>(std::move(section).value()));
+}
+
+base::Error writePackageEvidence(std::ostream& out, const packageevidence::Report* report) {
+  if (report == nullptr) return base::Error();
+  const packageevidence::Report& r = *report;
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Package evidence: " + r.provider.name + " " + r.provider.version +
+                                      "; status: " + r.status + "; source match: " + r.source.match + "\n" +
+                                      std::to_string(r.packages.size()) + " packages; " +
+                                      std::to_string(r.relationships.size()) +
+                                      " relationships; report SHA-256: " + r.report_sha256 + "\n"));
+  std::map<std::string, int64_t> associations;
+  for (const packageevidence::Package& p : r.packages) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, base::Quote(p.name) + " " + base::Quote(p.version) + " (" + p.type + "; " +
+                                        p.basis + ")\n"));
+    for (const packageevidence::Location& l : p.locations) ++associations[l.association];
+  }
+  for (const auto& [association, count] : associations) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "Package locations, " + association + ": " + std::to_string(count) + "\n"));
+  }
+  for (const packageevidence::Diagnostic& d : r.diagnostics) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, d.code + ": " + std::to_string(d.count) + "\n"));
+  }
+  return base::Error();
+}
+
+}  // namespace tovrik::cli
