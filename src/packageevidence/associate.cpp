@@ -57,7 +57,7 @@ std::optional<std::string> MapPath(std::string_view path, std::string_view repor
   if (!base::utf8::Valid(path)) return std::nullopt;
   std::string_view unrooted = path;
   if (!unrooted.empty() && unrooted[0] == '/') unrooted.remove_prefix(1);
-  if (SafeText(unrooted).empty()) return std::nullopt;
+  if (!SafeTextAccepts(unrooted)) return std::nullopt;
   if (HasControl(path) || path.empty() || path.size() > kMaxCoordinateBytes || HasRefusedByte(path) ||
       HasParentSegment(path)) {
     return std::nullopt;
@@ -173,7 +173,7 @@ Location Associator::One(const Location& in) {
     if (archive && Relative(inner)) l.access_path = *archive + ":" + base::path::Clean(inner);
     return l;
   }
-  std::optional<std::string> mapped_access = MapPath(access, root, inventory);
+  std::optional<std::string> mapped_access = &access == &in.rawPath ? mapped : MapPath(access, root, inventory);
   if (!mapped_access) {
     set("external-access-path", "external");
     l.path = *mapped;

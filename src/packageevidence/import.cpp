@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,32 +41,40 @@ constexpr std::string_view kKnownTopLevel[] = {"artifacts", "artifactRelationshi
 constexpr std::string_view kSupportedRelationships[] = {"contains", "evident-by", "described-by", "dependency-of",
                                                         "ownership-by-file-overlap"};
 
-constexpr size_t kFirstChunk = 1 << 20;
-
 base::Error Detail(std::string_view detail) {
   return base::WrapWithText(ErrInvalidReport, ErrInvalidReport.message() + ": " + std::string(detail));
 }
 
+// The bytes of the document: one allocation of at most limit + 1 bytes, left uninitialised (pages past what the
+// source fills are never touched).
+struct Buffer {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+
 // Reads at most limit + 1 bytes, checking the context before every read.
-base::Result<std::string> ReadBounded(const base::Context& ctx, const ByteSource& source, int64_t limit) {
+base::Result<Buffer> ReadBounded(const base::Context& ctx, const ByteSource& source, int64_t limit) {
   const size_t want = static_cast<size_t>(limit) + 1;
-  size_t cap = source.size >= 0 ? std::min(want, static_cast<size_t>(source.size) + 1) : std::min(want, kFirstChunk);
-  std::string data(cap, '\0');
-  size_t got = 0;
+  size_t cap = source.size >= 0 ? std::min(want, static_cast<size_t>(source.size) + 1) : want;
+  Buffer b;
+  b.bytes.reset(new char[cap]);
   for (;;) {
-    if (got == cap) {
+    if (b.size == cap) {
       if (cap == want) break;
-      cap = std::min(want, cap * 2);
-      data.resize(cap);
+      // The source holds more than its size said: room for everything up to the limit and one byte more.
+      std::unique_ptr<char[]> bigger(new char[want]);
+      std::memcpy(bigger.get(), b.bytes.get(), b.size);
+      b.bytes = std::move(bigger);
+      cap = want;
     }
     if (ctx.Done()) return ctx.Err();
-    auto n = source.read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(data.data()) + got, cap - got));
+    auto n = source.read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(b.bytes.get()) + b.size, cap - b.size));
     if (!n.ok()) return n.error();
     if (*n == 0) break;
-    got += *n;
+    b.size += *n;
   }
-  data.resize(got);
-  return data;
+  return b;
 }
 
 // A text member of a record: absent and null give "", anything but a string refuses the record.
@@ -101,11 +110,25 @@ base::Result<NativeLocation> DecodeLocation(std::string_view raw) {
   return l;
 }
 
+// Sorts records by id through a permutation, so each (large) record moves once; ids are unique.
+template <typename T>
+void SortById(std::vector<T>& records) {
+  auto by_id = [&](size_t a, size_t b) { return records[a].id < records[b].id; };
+  std::vector<size_t> order(records.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (std::is_sorted(order.begin(), order.end(), by_id)) return;
+  std::sort(order.begin(), order.end(), by_id);
+  std::vector<T> sorted;
+  sorted.reserve(records.size());
+  for (size_t i : order) sorted.push_back(std::move(records[i]));
+  records = std::move(sorted);
+}
+
 class Importer {
  public:
   Importer(const base::Context& ctx, const Limits& limits) : ctx_(ctx), limits_(limits) {}
 
-  base::Result<Report> Run(std::string data);
+  base::Result<Report> Run(std::string_view data);
 
  private:
   base::Error Header(const RawObject& top);
@@ -122,7 +145,7 @@ class Importer {
   std::vector<std::string_view> artifacts_, relationships_, files_;
 };
 
-base::Result<Report> Importer::Run(std::string data) {
+base::Result<Report> Importer::Run(std::string_view data) {
   if (!base::utf8::Valid(data)) return ErrInvalidReport;
   TOVRIK_RETURN_IF_ERROR(internal::ValidateJSON(ctx_, data, limits_));
   auto top = DecodeObject(data);
@@ -140,14 +163,17 @@ base::Result<Report> Importer::Run(std::string data) {
       report_.warn("unsupported-top-level-field");
     }
   }
+  nodes_.reserve(artifacts_.size() + files_.size() + 1);
+  report_.packages.reserve(artifacts_.size());
+  report_.files.reserve(files_.size());
+  report_.relationships.reserve(relationships_.size());
   nodes_.emplace(report_.source.reported_id, "source");
   for (std::string_view raw : artifacts_) TOVRIK_RETURN_IF_ERROR(Artifact(raw));
   for (std::string_view raw : files_) TOVRIK_RETURN_IF_ERROR(FileRecord(raw));
   for (std::string_view raw : relationships_) TOVRIK_RETURN_IF_ERROR(RelationshipRecord(raw));
 
-  std::sort(report_.packages.begin(), report_.packages.end(),
-            [](const Package& a, const Package& b) { return a.id < b.id; });
-  std::sort(report_.files.begin(), report_.files.end(), [](const File& a, const File& b) { return a.id < b.id; });
+  SortById(report_.packages);
+  SortById(report_.files);
   std::sort(report_.relationships.begin(), report_.relationships.end(),
             [](const Relationship& a, const Relationship& b) {
               return std::tie(a.parent, a.child, a.type) < std::tie(b.parent, b.child, b.type);
@@ -383,9 +409,10 @@ base::Result<Report> Import(const base::Context& ctx, const ByteSource& source, 
   if (!effective.ok()) return effective.error();
   auto data = ReadBounded(ctx, source, effective->bytes);
   if (!data.ok()) return data.error();
-  if (static_cast<int64_t>(data->size()) > effective->bytes) return ErrLimitsExceeded;
+  if (static_cast<int64_t>(data->size) > effective->bytes) return ErrLimitsExceeded;
   Importer importer(ctx, *effective);
-  auto report = importer.Run(std::move(*data));
+  auto report = importer.Run(data->view());
+  data->bytes.reset();
   if (!report.ok() || request == nullptr) return report;
   return Associate(&*report, request->Status, request->Projects, request->Selected,
                    request->MappingValue ? &*request->MappingValue : nullptr,

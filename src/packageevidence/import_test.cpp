@@ -306,6 +306,23 @@ TEST(Import, Limits) {
   EXPECT_TRUE(base::Is(files.error(), ErrLimitsExceeded));
 }
 
+TEST(Import, SizeHintIsNotTrusted) {
+  const std::string doc = Doc();
+  for (int64_t hint : {int64_t(0), int64_t(10), static_cast<int64_t>(doc.size()) * 2}) {
+    ByteSource source = StringSource(doc);
+    source.size = hint;
+    auto r = Import(base::Context::Background(), source, {});
+    ASSERT_TRUE(r.ok()) << hint << ": " << r.error().message();
+    EXPECT_EQ(r->report_bytes, static_cast<int64_t>(doc.size()));
+    // A source that grew past the limit after its size was taken is still refused.
+    source = StringSource(doc);
+    source.size = hint;
+    auto over = Import(base::Context::Background(), source, {static_cast<int64_t>(doc.size()) - 1});
+    ASSERT_FALSE(over.ok());
+    EXPECT_TRUE(base::Is(over.error(), ErrLimitsExceeded));
+  }
+}
+
 TEST(Import, CancellationAndReadErrors) {
   base::Context ctx = base::Context::WithCancel(base::Context::Background());
   ctx.Cancel();

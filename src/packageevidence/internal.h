@@ -30,6 +30,8 @@ bool HasControl(std::string_view s);
 // The text when neither it nor up to four successive percent-decodings of it look like a URL, a credential, a
 // path or a control character; else "".
 std::string SafeText(std::string_view text);
+// Whether SafeText keeps the text.
+bool SafeTextAccepts(std::string_view text);
 // A package URL without qualifiers or subpath whose remainder passes SafeText and holds no "//"; else "".
 std::string SafePURL(std::string_view text);
 

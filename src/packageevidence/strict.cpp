@@ -162,6 +162,12 @@ base::Result<std::vector<std::string_view>> DecodeArray(std::string_view raw) {
 
 base::Result<std::string> DecodeText(std::optional<std::string_view> raw) {
   if (!raw) return std::string();
+  // A raw value is exactly one value that the walk accepted: a quoted text without a backslash is its own
+  // content.
+  if (raw->size() >= 2 && raw->front() == '"' && raw->back() == '"' &&
+      raw->find('\\') == std::string_view::npos) {
+    return std::string(raw->substr(1, raw->size() - 2));
+  }
   json::Tokenizer tok(*raw, SliceOptions());
   auto t = tok.Next();
   if (!t.ok()) return ErrInvalidReport;

@@ -79,24 +79,27 @@ bool HasControl(std::string_view s) {
   return false;
 }
 
-std::string SafeText(std::string_view text) {
-  if (text.empty() || text.size() > kMaxSafeTextBytes) return "";
+bool SafeTextAccepts(std::string_view text) {
+  if (text.empty() || text.size() > kMaxSafeTextBytes) return false;
+  if (FormRefused(text)) return false;
+  if (!Has(text, "%")) return true;  // the common case: no decoding, no copy
   std::string form(text);
-  for (int round = 0; round < kDecodingForms; ++round) {
-    if (FormRefused(form)) return "";
-    if (!Has(form, "%")) return std::string(text);
-    if (round == kDecodingForms - 1) return "";
+  for (int round = 1; round < kDecodingForms; ++round) {
     std::optional<std::string> next = PercentDecode(form);
-    if (!next || *next == form) return "";
+    if (!next || *next == form) return false;
     form = std::move(*next);
+    if (FormRefused(form)) return false;
+    if (!Has(form, "%")) return true;
   }
-  return "";
+  return false;
 }
+
+std::string SafeText(std::string_view text) { return SafeTextAccepts(text) ? std::string(text) : std::string(); }
 
 std::string SafePURL(std::string_view text) {
   if (text.substr(0, 4) != "pkg:" || Has(text, "?") || Has(text, "#")) return "";
   const std::string_view rest = text.substr(4);
-  if (SafeText(rest).empty() || !Has(rest, "/")) return "";
+  if (!SafeTextAccepts(rest) || !Has(rest, "/")) return "";
   std::string form(rest);
   for (int round = 0; round < kDecodingForms; ++round) {
     if (Has(form, "//") || Has(form, "?") || Has(form, "#")) return "";

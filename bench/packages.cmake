@@ -1,0 +1,2 @@
+add_executable(bench_packages ${CMAKE_CURRENT_LIST_DIR}/packages.cpp)
+target_link_libraries(bench_packages PRIVATE tovrik_packageevidence)
