@@ -33,7 +33,9 @@ function(tovrik_component name)
     # set-up, the code under test keeps its -O1, and optimising gtest's expansions under the sanitizers was most of
     # the build's time.
     target_compile_options(${target}_test PRIVATE $<$<CONFIG:Test>:-O0>)
-    gtest_discover_tests(${target}_test DISCOVERY_MODE PRE_TEST
+    # Listing the tests of a sanitized program on a loaded or small machine can take longer than the default
+    # five seconds; a timed-out listing fails the whole program's tests.
+    gtest_discover_tests(${target}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()

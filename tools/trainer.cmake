@@ -14,5 +14,5 @@ if(TOVRIK_TESTS)
   target_link_libraries(tovrik_trainer_test PRIVATE tovrik_trainer_lib tovrik_vexalang
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(tovrik_trainer_test PRIVATE $<$<CONFIG:Test>:-O0>)
-  gtest_discover_tests(tovrik_trainer_test DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(tovrik_trainer_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endif()
