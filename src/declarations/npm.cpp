@@ -24,7 +24,7 @@ constexpr std::string_view kUnevaluatedFields[] = {"pnpm",      "resolutions",  
                                                    "bundledDependencies"};
 
 // A field that must be of one kind: nullptr when absent (no diagnostic) or of another kind (a diagnostic).
-const json::Value* TypedField(Document* doc, const json::Value& object, std::string_view key, json::Value::Kind kind,
+const json::Value* TypedField(Document& doc, const json::Value& object, std::string_view key, json::Value::Kind kind,
                               std::string_view what) {
   const json::Value* v = object.Find(key);
   if (v == nullptr) return nullptr;
@@ -33,7 +33,7 @@ const json::Value* TypedField(Document* doc, const json::Value& object, std::str
   return nullptr;
 }
 
-void PackageManager(Document* doc, const json::Value& top) {
+void PackageManager(Document& doc, const json::Value& top) {
   const json::Value* v = TypedField(doc, top, "packageManager", json::Value::Kind::kString, "a string");
   if (v == nullptr) return;
   const std::string& text = v->string_value();
@@ -44,7 +44,7 @@ void PackageManager(Document* doc, const json::Value& top) {
     return;
   }
   NpmRequirement(doc, "package-manager", text);
-  AddInterface(doc, NpmInterface("prerequisite", c.before, c.after, "declared", doc->Proj->ID));
+  AddInterface(doc, NpmInterface("prerequisite", c.before, c.after, "declared", doc.Project->ID));
   if (c.before != "npm") {
     AddDiagnostic(doc, "unsupported-package-manager-semantics",
                   "Package-manager identity is retained; npm declarations do not establish other package-manager "
@@ -52,7 +52,7 @@ void PackageManager(Document* doc, const json::Value& top) {
   }
 }
 
-void Engines(Document* doc, const json::Value& top) {
+void Engines(Document& doc, const json::Value& top) {
   const json::Value* engines = TypedField(doc, top, "engines", json::Value::Kind::kObject, "an object");
   if (engines == nullptr) return;
   for (const json::Value::Member* m : NpmKeys(*engines)) {
@@ -64,12 +64,12 @@ void Engines(Document* doc, const json::Value& top) {
       continue;
     }
     NpmRequirement(doc, "npm-engine", key + " " + v->string_value());
-    AddInterface(doc, NpmInterface("prerequisite", key, v->string_value(), "declared", doc->Proj->ID,
+    AddInterface(doc, NpmInterface("prerequisite", key, v->string_value(), "declared", doc.Project->ID,
                                    "engine range declaration"));
   }
 }
 
-void Dependencies(Document* doc, const json::Value& top) {
+void Dependencies(Document& doc, const json::Value& top) {
   for (std::string_view table : kDependencyTables) {
     const json::Value* deps = TypedField(doc, top, table, json::Value::Kind::kObject, "an object");
     if (deps == nullptr) continue;
@@ -92,9 +92,10 @@ bool IsArchive(std::string_view local) {
 
 }  // namespace
 
-NpmDeclarationData* NpmData(Document* doc) {
-  if (doc == nullptr) return nullptr;
-  return dynamic_cast<NpmDeclarationData*>(doc->Data.get());
+NpmDeclarationData* NpmData(Document& doc) { return dynamic_cast<NpmDeclarationData*>(doc.Data.get()); }
+
+const NpmDeclarationData* NpmData(const Document& doc) {
+  return dynamic_cast<const NpmDeclarationData*>(doc.Data.get());
 }
 
 std::vector<const json::Value::Member*> NpmKeys(const json::Value& object) {
@@ -132,22 +133,22 @@ Reference NpmReference(std::string_view target_status, std::string_view kind, st
   return r;
 }
 
-bool NpmRequirement(Document* doc, std::string_view kind, std::string_view value) {
+bool NpmRequirement(Document& doc, std::string_view kind, std::string_view value) {
   Requirement r;
   r.Kind = kind;
   r.Value = value;
   r.State = "declared";
-  r.Evidence = doc->Proj->ID;
+  r.Evidence = doc.Project->ID;
   return AddRequirement(doc, std::move(r));
 }
 
-void NpmDependency(Document* doc, std::string_view name, std::string_view spec, std::string_view table) {
-  Reference ref = NpmReference("external", "npm-dependency", name, "", "declared", doc->Proj->ID, table);
+void NpmDependency(Document& doc, std::string_view name, std::string_view spec, std::string_view table) {
+  Reference ref = NpmReference("external", "npm-dependency", name, "", "declared", doc.Project->ID, table);
   NpmSpecClass c = ClassifyNpmSpec(spec);
   switch (c.kind) {
     case NpmSpec::kLocal: {
       ref.Kind = "npm-local-dependency";
-      std::optional<std::string> target = LocalTarget(doc->Proj->ID, c.local, "package.json");
+      std::optional<std::string> target = LocalTarget(doc.Project->ID, c.local, "package.json");
       if (target && !IsArchive(c.local)) {
         ref.Value = std::string(name) + " file:" + std::string(c.local);
         ref.Target = std::move(*target);
@@ -185,19 +186,19 @@ void NpmDependency(Document* doc, std::string_view name, std::string_view spec, 
 
 }  // namespace internal
 
-std::unique_ptr<Document> ParseNPM(std::string_view path, std::string_view content) {
+std::optional<Document> ParseNPM(std::string_view path, std::string_view content) {
   using namespace internal;
-  if (base::path::Base(path) != "package.json" || NpmInstalledPath(path)) return nullptr;
-  std::unique_ptr<Document> doc = NewDocument(path, "npm");
+  if (baseName(path) != "package.json" || NpmInstalledPath(path)) return std::nullopt;
+  Document doc = NewDocument(path, "npm");
   auto owned = std::make_unique<NpmDeclarationData>();
   NpmDeclarationData* data = owned.get();
-  doc->Data = std::move(owned);
-  Document* d = doc.get();
+  doc.Data = std::move(owned);
+  Document& d = doc;
 
   if (content.size() > 2 && base::HasPrefix(content, "\xEF\xBB\xBF")) content.remove_prefix(3);
   base::Result<json::Value> decoded = ValidateJSON(content);
   if (!decoded.ok()) {
-    d->Parsed = false;
+    d.Parsed = false;
     AddDiagnostic(d, "invalid-npm-manifest", "package.json must be a bounded JSON object without duplicate keys.");
     return doc;
   }
@@ -211,14 +212,14 @@ std::unique_ptr<Document> ParseNPM(std::string_view path, std::string_view conte
   if (const json::Value* name = TypedField(d, top, "name", json::Value::Kind::kString, "a string");
       name != nullptr && !name->string_value().empty()) {
     if (NpmPackageName(name->string_value()) && NpmRequirement(d, "npm-package", name->string_value())) {
-      d->Proj->Name = name->string_value();
+      d.Project->Name = name->string_value();
     } else {
       AddDiagnostic(d, "unsupported-npm-name", "Package identity is outside the supported name syntax.");
     }
   }
   if (const json::Value* version = TypedField(d, top, "version", json::Value::Kind::kString, "a string")) {
     if (NpmRange(version->string_value()) && NpmRequirement(d, "npm-version", version->string_value())) {
-      d->Proj->Version = version->string_value();
+      d.Project->Version = version->string_value();
     } else {
       AddDiagnostic(d, "unsupported-npm-version", "Package version is outside the supported declaration syntax.");
     }

@@ -14,8 +14,7 @@
 // Both run on the collector's single finishing task; neither keeps state between calls.
 #pragma once
 
-#include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +23,10 @@
 
 namespace tovrik::declarations {
 
-// The document for a package.json, or nullptr when the path is not a package.json outside installed packages.
-std::unique_ptr<Document> ParseNPM(std::string_view path, std::string_view content);
+// The document for a package.json, or none when the path is not a package.json outside installed packages.
+std::optional<Document> ParseNPM(std::string_view path, std::string_view content);
 
-// Resolves the npm documents among `documents` in place; `inventory` is the set of selected file paths.
-void ResolveNPM(std::vector<Document*>& documents, const std::set<std::string, std::less<>>& inventory);
+// Resolves the npm documents among `documents` in place; `files` is the inventory of selected file paths.
+void ResolveNPM(std::vector<Document>& documents, const Inventory& files);
 
 }  // namespace tovrik::declarations

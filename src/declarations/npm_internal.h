@@ -12,7 +12,7 @@
 namespace tovrik::declarations::internal {
 
 // What the reader leaves in a document for the resolver.
-struct NpmDeclarationData : DocumentData {
+struct NpmDeclarationData : ReaderData {
   bool missingName = false;  // no name key, or the empty text
   bool valid = false;        // the content passed the strict JSON check
   bool workspace = false;    // the manifest has a workspaces key
@@ -22,7 +22,8 @@ struct NpmDeclarationData : DocumentData {
 };
 
 // The npm data of a document, or nullptr when the document is not one the npm reader made.
-NpmDeclarationData* NpmData(Document* doc);
+NpmDeclarationData* NpmData(Document& doc);
+const NpmDeclarationData* NpmData(const Document& doc);
 
 // 1 to 256 bytes of ASCII letters, digits and "-_.".
 bool NpmIdentifier(std::string_view s);
@@ -63,11 +64,11 @@ struct NpmEntryClass {
 NpmEntryClass ClassifyNpmWorkspaceEntry(const json::Value& entry);
 
 // The reader's steps, on a document made by NewDocument.
-void NpmWorkspacePatterns(Document* doc, NpmDeclarationData* data, const json::Value& top);
-void NpmInterfaces(Document* doc, const json::Value& top);
-void NpmBin(Document* doc, std::string_view name, std::string_view target);
-void NpmDependency(Document* doc, std::string_view name, std::string_view spec, std::string_view table);
-bool NpmRequirement(Document* doc, std::string_view kind, std::string_view value);
+void NpmWorkspacePatterns(Document& doc, NpmDeclarationData* data, const json::Value& top);
+void NpmInterfaces(Document& doc, const json::Value& top);
+void NpmBin(Document& doc, std::string_view name, std::string_view target);
+void NpmDependency(Document& doc, std::string_view name, std::string_view spec, std::string_view table);
+bool NpmRequirement(Document& doc, std::string_view kind, std::string_view value);
 
 // Records in the reader's fixed forms (designated initialisers would leave fields unnamed).
 Interface NpmInterface(std::string_view kind, std::string_view name, std::string_view target, std::string_view state,
@@ -80,14 +81,14 @@ Reference NpmReference(std::string_view target_status, std::string_view kind, st
 std::vector<const json::Value::Member*> NpmKeys(const json::Value& object);
 
 // A member's package identity for workspace grouping; empty when it has no supported one.
-std::string NpmWorkspaceIdentity(Document* member);
+std::string NpmWorkspaceIdentity(const Document& member);
 
 // The shared work budget of one resolver run.
 class NpmResolutionBudget {
  public:
   explicit NpmResolutionBudget(int64_t units) : left_(units) {}
   // Takes one unit; with none left adds the limit diagnostic to `doc` and reports false.
-  bool Use(Document* doc);
+  bool Use(Document& doc);
   int64_t left() const { return left_; }
 
  private:

@@ -16,12 +16,11 @@ namespace tovrik::declarations {
 namespace internal {
 namespace {
 
-using Inventory = std::set<std::string, std::less<>>;
 using ParsedIndex = std::unordered_map<std::string_view, Document*>;
 
 bool IsLiteral(std::string_view pattern) { return pattern.find_first_of("*?[") == std::string_view::npos; }
 
-void ResolveTarget(Document* doc, Reference& ref, const ParsedIndex& parsed, const Inventory& inventory) {
+void ResolveTarget(Document& doc, Reference& ref, const ParsedIndex& parsed, const Inventory& inventory) {
   if (!inventory.contains(ref.Target)) {
     ref.TargetStatus = "missing";
     ref.State = "missing";
@@ -46,7 +45,7 @@ std::optional<std::string_view> RelativeDir(std::string_view dir, std::string_vi
 // One root's work: a step costs one unit of the root's own counter and one of the shared budget.
 class RootWork {
  public:
-  RootWork(Document* root, NpmResolutionBudget& shared) : root_(root), shared_(shared) {}
+  RootWork(Document& root, NpmResolutionBudget& shared) : root_(root), shared_(shared) {}
   bool Step() {
     if (failed_) return false;
     if (++used_ > kNpmRootWork || !shared_.Use(root_)) failed_ = true;
@@ -55,7 +54,7 @@ class RootWork {
   bool failed() const { return failed_; }
 
  private:
-  Document* root_;
+  Document& root_;
   NpmResolutionBudget& shared_;
   int64_t used_ = 0;
   bool failed_ = false;
@@ -66,11 +65,11 @@ struct Manifest {
   std::string dir;
 };
 
-void ResolveWorkspace(Document* root, const NpmDeclarationData& data, const ParsedIndex& parsed,
+void ResolveWorkspace(Document& root, const NpmDeclarationData& data, const ParsedIndex& parsed,
                       const std::vector<Manifest>& manifests, const Inventory& inventory,
                       NpmResolutionBudget& budget) {
-  const std::string& id = root->Proj->ID;
-  const std::string& root_dir = root->Proj->Root;
+  const std::string& id = root.Project->ID;
+  const std::string& root_dir = root.Project->Root;
   RootWork work(root, budget);
   std::map<std::string, std::string> matched;  // member manifest -> the pattern that selected it
   for (const std::string& p : data.patterns) {
@@ -119,9 +118,9 @@ void ResolveWorkspace(Document* root, const NpmDeclarationData& data, const Pars
     if (is_excluded) continue;
     auto member = parsed.find(path);
     if (member == parsed.end()) continue;
-    std::string identity = NpmWorkspaceIdentity(member->second);
+    std::string identity = NpmWorkspaceIdentity(*member->second);
     if (identity.empty()) {
-      root->Proj->References.back().State = "unresolved";
+      root.Project->References.back().State = "unresolved";
       AddDiagnostic(root, "unsupported-npm-workspace-identity",
                     "A selected member has no supported declared or directory-derived package identity.");
     } else {
@@ -133,7 +132,7 @@ void ResolveWorkspace(Document* root, const NpmDeclarationData& data, const Pars
     AddDiagnostic(root, "duplicate-npm-workspace-name",
                   "Multiple selected members have the same declared or directory-derived package name; workspace "
                   "identity is ambiguous.");
-    for (Reference& ref : root->Proj->References) {
+    for (Reference& ref : root.Project->References) {
       if (ref.Kind == "npm-workspace-member" && std::find(paths.begin(), paths.end(), ref.Target) != paths.end()) {
         ref.State = "unresolved";
       }
@@ -145,10 +144,10 @@ void ResolveWorkspaceDependencies(const std::vector<Document*>& order, const Par
   // Each workspace: its resolved members by declared name. A member may belong to several workspaces.
   std::vector<std::multimap<std::string_view, std::string_view>> workspaces;
   std::unordered_map<std::string_view, std::vector<size_t>> containing;  // member id -> workspaces
-  for (Document* doc : order) {
-    if (doc->Proj == nullptr) continue;
+  for (const Document* doc : order) {
+    if (!doc->Project) continue;
     std::set<std::string_view> members;
-    for (const Reference& ref : doc->Proj->References) {
+    for (const Reference& ref : doc->Project->References) {
       if (ref.Kind == "npm-workspace-member" && ref.State == "resolved") members.insert(ref.Target);
     }
     if (members.empty()) continue;
@@ -156,16 +155,16 @@ void ResolveWorkspaceDependencies(const std::vector<Document*>& order, const Par
     for (std::string_view m : members) {
       containing[m].push_back(workspaces.size());
       auto it = parsed.find(m);
-      if (it != parsed.end() && !it->second->Proj->Name.empty()) by_name.emplace(it->second->Proj->Name, m);
+      if (it != parsed.end() && !it->second->Project->Name.empty()) by_name.emplace(it->second->Project->Name, m);
     }
     workspaces.push_back(std::move(by_name));
   }
   for (Document* doc : order) {
-    if (doc->Proj == nullptr) continue;
-    for (Reference& ref : doc->Proj->References) {
+    if (!doc->Project) continue;
+    for (Reference& ref : doc->Project->References) {
       if (ref.Kind != "npm-workspace-dependency") continue;
       std::set<std::string_view> candidates;
-      if (auto it = containing.find(doc->Proj->ID); it != containing.end()) {
+      if (auto it = containing.find(doc->Project->ID); it != containing.end()) {
         for (size_t w : it->second) {
           auto [first, last] = workspaces[w].equal_range(ref.Value);
           for (auto c = first; c != last; ++c) candidates.insert(c->second);
@@ -176,7 +175,7 @@ void ResolveWorkspaceDependencies(const std::vector<Document*>& order, const Par
         ref.TargetStatus = "present";
         ref.State = "resolved";
       } else {
-        AddDiagnostic(doc, "unresolved-npm-workspace-dependency",
+        AddDiagnostic(*doc, "unresolved-npm-workspace-dependency",
                       "A workspace dependency did not have exactly one matching declared member name in an observed "
                       "containing workspace.");
       }
@@ -186,7 +185,7 @@ void ResolveWorkspaceDependencies(const std::vector<Document*>& order, const Par
 
 }  // namespace
 
-bool NpmResolutionBudget::Use(Document* doc) {
+bool NpmResolutionBudget::Use(Document& doc) {
   if (left_ <= 0) {
     AddDiagnostic(doc, "npm-resolution-limit", "npm workspace resolution reached its inventory work limit.");
     return false;
@@ -195,11 +194,11 @@ bool NpmResolutionBudget::Use(Document* doc) {
   return true;
 }
 
-std::string NpmWorkspaceIdentity(Document* member) {
-  if (!member->Proj->Name.empty()) return member->Proj->Name;
+std::string NpmWorkspaceIdentity(const Document& member) {
+  if (!member.Project->Name.empty()) return member.Project->Name;
   const NpmDeclarationData* data = NpmData(member);
   if (data == nullptr || !data->missingName) return {};
-  const std::string& root = member->Proj->Root;
+  const std::string& root = member.Project->Root;
   std::string identity(base::path::Base(root));
   std::string parent = base::path::Dir(root);
   if (std::string_view scope = base::path::Base(parent); base::HasPrefix(scope, "@") && parent != root) {
@@ -210,34 +209,32 @@ std::string NpmWorkspaceIdentity(Document* member) {
 
 }  // namespace internal
 
-void ResolveNPM(std::vector<Document*>& documents, const std::set<std::string, std::less<>>& inventory) {
+void ResolveNPM(std::vector<Document>& documents, const Inventory& files) {
   using namespace internal;
   ParsedIndex parsed;
-  for (Document* doc : documents) {
-    NpmDeclarationData* data = NpmData(doc);
-    if (doc->Proj != nullptr && doc->Proj->Kind == "npm" && data != nullptr && data->valid) {
-      parsed.emplace(doc->Proj->ID, doc);
-    }
+  std::vector<Document*> order;  // by project id, documents without a project first
+  order.reserve(documents.size());
+  for (Document& doc : documents) {
+    order.push_back(&doc);
+    const NpmDeclarationData* data = NpmData(doc);
+    if (doc.Project && doc.Project->Kind == "npm" && data != nullptr && data->valid) parsed.emplace(doc.Project->ID, &doc);
   }
-  std::vector<Manifest> manifests;  // the inventory is ordered, so this list is too
-  for (const std::string& path : inventory) {
-    if (base::path::Base(path) == "package.json" && !NpmInstalledPath(path)) {
-      manifests.push_back({path, base::path::Dir(path)});
-    }
-  }
-  std::vector<Document*> order = documents;
   std::stable_sort(order.begin(), order.end(), [](const Document* a, const Document* b) {
-    if (a->Proj == nullptr || b->Proj == nullptr) return a->Proj == nullptr && b->Proj != nullptr;
-    return a->Proj->ID < b->Proj->ID;
+    if (!a->Project || !b->Project) return !a->Project && b->Project;
+    return a->Project->ID < b->Project->ID;
   });
+  std::vector<Manifest> manifests;  // the inventory is ordered, so this list is too
+  for (const std::string& path : files) {
+    if (baseName(path) == "package.json" && !NpmInstalledPath(path)) manifests.push_back({path, base::path::Dir(path)});
+  }
   NpmResolutionBudget budget(kNpmResolutionWork);
   for (Document* doc : order) {
-    NpmDeclarationData* data = NpmData(doc);
-    if (doc->Proj == nullptr || doc->Proj->Kind != "npm" || data == nullptr || !data->valid) continue;
-    for (Reference& ref : doc->Proj->References) {
-      if (ref.Kind == "npm-local-dependency" && !ref.Target.empty()) ResolveTarget(doc, ref, parsed, inventory);
+    const NpmDeclarationData* data = NpmData(*doc);
+    if (!doc->Project || doc->Project->Kind != "npm" || data == nullptr || !data->valid) continue;
+    for (Reference& ref : doc->Project->References) {
+      if (ref.Kind == "npm-local-dependency" && !ref.Target.empty()) ResolveTarget(*doc, ref, parsed, files);
     }
-    if (data->workspace && data->usable) ResolveWorkspace(doc, *data, parsed, manifests, inventory, budget);
+    if (data->workspace && data->usable) ResolveWorkspace(*doc, *data, parsed, manifests, files, budget);
   }
   ResolveWorkspaceDependencies(order, parsed);
 }

@@ -22,24 +22,24 @@ using testing::Messages;
 using testing::References;
 using testing::Requirements;
 
-std::unique_ptr<Document> Parse(const std::string& json, const std::string& path = "package.json") {
-  std::unique_ptr<Document> d = ParseNPM(path, json);
-  EXPECT_NE(d, nullptr);
+std::optional<Document> Parse(const std::string& json, const std::string& path = "package.json") {
+  std::optional<Document> d = ParseNPM(path, json);
+  EXPECT_TRUE(d.has_value());
   return d;
 }
 
 TEST(ParseNPM, OnlyPackageJsonOutsideInstalledPackages) {
-  EXPECT_EQ(ParseNPM("node_modules/x/package.json", "{}"), nullptr);
-  EXPECT_EQ(ParseNPM("a/node_modules/b/package.json", "{}"), nullptr);
-  EXPECT_EQ(ParseNPM("Package.json", "{}"), nullptr);
-  EXPECT_EQ(ParseNPM("a/package.json5", "{}"), nullptr);
+  EXPECT_FALSE(ParseNPM("node_modules/x/package.json", "{}").has_value());
+  EXPECT_FALSE(ParseNPM("a/node_modules/b/package.json", "{}").has_value());
+  EXPECT_FALSE(ParseNPM("Package.json", "{}").has_value());
+  EXPECT_FALSE(ParseNPM("a/package.json5", "{}").has_value());
   auto d = Parse("{}", "a/b/package.json");
-  EXPECT_EQ(d->Proj->ID, "a/b/package.json");
-  EXPECT_EQ(d->Proj->Root, "a/b");
-  EXPECT_EQ(d->Proj->Kind, "npm");
+  EXPECT_EQ(d->Project->ID, "a/b/package.json");
+  EXPECT_EQ(d->Project->Root, "a/b");
+  EXPECT_EQ(d->Project->Kind, "npm");
   EXPECT_THAT(Requirements(*d), ElementsAre("declaration-format=npm-v11-static-subset"));
-  EXPECT_TRUE(NpmData(d.get())->valid);
-  EXPECT_TRUE(NpmData(d.get())->missingName);
+  EXPECT_TRUE(NpmData(*d)->valid);
+  EXPECT_TRUE(NpmData(*d)->missingName);
 }
 
 TEST(ParseNPM, RefusedContentKeepsAnUnparsedProject) {
@@ -47,45 +47,45 @@ TEST(ParseNPM, RefusedContentKeepsAnUnparsedProject) {
     SCOPED_TRACE(content);
     auto d = Parse(content);
     EXPECT_FALSE(d->Parsed);
-    EXPECT_FALSE(NpmData(d.get())->valid);
+    EXPECT_FALSE(NpmData(*d)->valid);
     EXPECT_THAT(Codes(*d), ElementsAre("invalid-npm-manifest"));
     EXPECT_THAT(Requirements(*d), IsEmpty());
   }
   auto bom = Parse("\xEF\xBB\xBF{\"name\":\"x\"}");
   EXPECT_TRUE(bom->Parsed);
-  EXPECT_EQ(bom->Proj->Name, "x");
+  EXPECT_EQ(bom->Project->Name, "x");
 }
 
 TEST(ParseNPM, IdentityVersionPrivate) {
   auto d = Parse(R"({"name":"@acme/tool","version":"1.0.0-rc.1+build.5","private":true})");
-  EXPECT_EQ(d->Proj->Name, "@acme/tool");
-  EXPECT_EQ(d->Proj->Version, "1.0.0-rc.1+build.5");
+  EXPECT_EQ(d->Project->Name, "@acme/tool");
+  EXPECT_EQ(d->Project->Version, "1.0.0-rc.1+build.5");
   EXPECT_THAT(Requirements(*d), ElementsAre("declaration-format=npm-v11-static-subset", "npm-package=@acme/tool",
                                             "npm-version=1.0.0-rc.1+build.5", "npm-private=true"));
   EXPECT_THAT(Codes(*d), IsEmpty());
-  for (const auto& r : d->Proj->Requirements) {
+  for (const auto& r : d->Project->Requirements) {
     EXPECT_EQ(r.State, "declared");
     EXPECT_EQ(r.Evidence, "package.json");
     EXPECT_EQ(r.Condition, "");
   }
 
   auto caret = Parse(R"({"version":"^1.2 || 2.x"})");
-  EXPECT_EQ(caret->Proj->Version, "^1.2 || 2.x");
+  EXPECT_EQ(caret->Project->Version, "^1.2 || 2.x");
 
   auto empty = Parse(R"({"name":"","version":""})");
-  EXPECT_TRUE(NpmData(empty.get())->missingName);
-  EXPECT_EQ(empty->Proj->Name, "");
+  EXPECT_TRUE(NpmData(*empty)->missingName);
+  EXPECT_EQ(empty->Project->Name, "");
   EXPECT_THAT(Codes(*empty), ElementsAre("unsupported-npm-version"));
 
   auto numeric = Parse(R"({"name":5,"private":"yes","version":1})");
-  EXPECT_FALSE(NpmData(numeric.get())->missingName);
+  EXPECT_FALSE(NpmData(*numeric)->missingName);
   EXPECT_THAT(Messages(*numeric), ElementsAre("The name declaration must be a string.",
                                               "The version declaration must be a string.",
                                               "The private declaration must be boolean."));
 
   auto two_slashes = Parse(R"({"name":"@a/b/c"})");
-  EXPECT_FALSE(NpmData(two_slashes.get())->missingName);
-  EXPECT_EQ(two_slashes->Proj->Name, "");
+  EXPECT_FALSE(NpmData(*two_slashes)->missingName);
+  EXPECT_EQ(two_slashes->Project->Name, "");
   EXPECT_THAT(Codes(*two_slashes), ElementsAre("unsupported-npm-name"));
 }
 
@@ -189,7 +189,7 @@ TEST(ParseNPM, Workspaces) {
     std::vector<std::string> want = {"declaration-format=npm-v11-static-subset", "npm-workspace-root=declared"};
     want.insert(want.end(), c.requirements.begin(), c.requirements.end());
     EXPECT_EQ(Requirements(*d), want);
-    const auto* data = NpmData(d.get());
+    const auto* data = NpmData(*d);
     EXPECT_TRUE(data->workspace);
     EXPECT_EQ(data->patterns, c.patterns);
     EXPECT_EQ(data->exclusions, c.exclusions);
@@ -199,12 +199,12 @@ TEST(ParseNPM, Workspaces) {
   std::string many = "[";
   for (int i = 0; i < 129; ++i) many += (i ? ",\"p" : "\"p") + std::to_string(i) + "\"";
   auto over = Parse(R"({"workspaces":)" + many + "]}");
-  EXPECT_FALSE(NpmData(over.get())->usable);
+  EXPECT_FALSE(NpmData(*over)->usable);
   EXPECT_THAT(Codes(*over), ElementsAre("unsupported-npm-workspaces"));
   auto at_limit = Parse(R"({"workspaces":)" + many.substr(0, many.rfind(',')) + "]}");
-  EXPECT_TRUE(NpmData(at_limit.get())->usable);
-  EXPECT_EQ(NpmData(at_limit.get())->patterns.size(), 128u);
-  EXPECT_FALSE(NpmData(Parse("{}").get())->workspace);
+  EXPECT_TRUE(NpmData(*at_limit)->usable);
+  EXPECT_EQ(NpmData(*at_limit)->patterns.size(), 128u);
+  EXPECT_FALSE(NpmData(*Parse("{}"))->workspace);
 }
 
 TEST(ParseNPM, ScriptsAndExecutables) {
@@ -236,11 +236,11 @@ TEST(ParseNPM, NoRefusedValueReachesTheDocument) {
       "packageManager":"yarn@)" + secret + R"(:x","scripts":{"start":")" + secret + R"("},
       "bin":{"x":"http://)" + secret + R"("},"workspaces":["http://)" + secret + R"("]})");
   auto contains = [&](const std::string& s) { return s.find(secret) != std::string::npos; };
-  for (const auto& r : d->Proj->Requirements) EXPECT_FALSE(contains(r.Value)) << r.Value;
-  for (const auto& r : d->Proj->References) {
+  for (const auto& r : d->Project->Requirements) EXPECT_FALSE(contains(r.Value)) << r.Value;
+  for (const auto& r : d->Project->References) {
     EXPECT_FALSE(contains(r.Value + r.Target)) << r.Value;
   }
-  for (const auto& i : d->Proj->Interfaces) EXPECT_FALSE(contains(i.Name + i.Target)) << i.Name;
+  for (const auto& i : d->Project->Interfaces) EXPECT_FALSE(contains(i.Name + i.Target)) << i.Name;
   for (const auto& x : d->Diagnostics) EXPECT_FALSE(contains(x.Message));
 }
 

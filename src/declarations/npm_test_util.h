@@ -11,14 +11,14 @@ namespace tovrik::declarations::testing {
 // "kind=value" per requirement, in list order.
 inline std::vector<std::string> Requirements(const Document& d) {
   std::vector<std::string> out;
-  for (const auto& r : d.Proj->Requirements) out.push_back(r.Kind + "=" + r.Value);
+  for (const auto& r : d.Project->Requirements) out.push_back(r.Kind + "=" + r.Value);
   return out;
 }
 
 // "kind value -> target [target_status/state] (condition)" per reference.
 inline std::vector<std::string> References(const Document& d) {
   std::vector<std::string> out;
-  for (const auto& r : d.Proj->References) {
+  for (const auto& r : d.Project->References) {
     std::string s = r.Kind + " " + r.Value;
     if (!r.Target.empty()) s += " -> " + r.Target;
     s += " [" + r.TargetStatus + "/" + r.State + "]";
@@ -31,7 +31,7 @@ inline std::vector<std::string> References(const Document& d) {
 // "kind name -> target [state] (condition)" per interface.
 inline std::vector<std::string> Interfaces(const Document& d) {
   std::vector<std::string> out;
-  for (const auto& i : d.Proj->Interfaces) {
+  for (const auto& i : d.Project->Interfaces) {
     std::string s = i.Kind + " " + i.Name;
     if (!i.Target.empty()) s += " -> " + i.Target;
     s += " [" + i.State + "]";

@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kMaxWorkspaceEntries = 128;
 constexpr size_t kMaxScriptName = 256;
 
-void RefusePattern(Document* doc, NpmDeclarationData* data) {
+void RefusePattern(Document& doc, NpmDeclarationData* data) {
   data->usable = false;
   AddDiagnostic(doc, "unsupported-npm-workspace-pattern",
                 "Workspace patterns must use the supported bounded path glob syntax.");
@@ -25,7 +25,7 @@ bool ValidScriptName(std::string_view name) {
 
 }  // namespace
 
-void NpmWorkspacePatterns(Document* doc, NpmDeclarationData* data, const json::Value& top) {
+void NpmWorkspacePatterns(Document& doc, NpmDeclarationData* data, const json::Value& top) {
   const json::Value* declared = top.Find("workspaces");
   if (declared == nullptr) return;
   data->workspace = true;
@@ -78,13 +78,13 @@ void NpmWorkspacePatterns(Document* doc, NpmDeclarationData* data, const json::V
   });
 }
 
-void NpmBin(Document* doc, std::string_view name, std::string_view target) {
+void NpmBin(Document& doc, std::string_view name, std::string_view target) {
   if (!NpmIdentifier(name)) {
     AddDiagnostic(doc, "invalid-npm-bin", "An executable name has unsupported syntax.");
     return;
   }
-  Interface entry = NpmInterface("entrypoint", name, "", "declared", doc->Proj->ID);
-  if (std::optional<std::string> joined = LocalTarget(doc->Proj->ID, target, "")) {
+  Interface entry = NpmInterface("entrypoint", name, "", "declared", doc.Project->ID);
+  if (std::optional<std::string> joined = LocalTarget(doc.Project->ID, target, "")) {
     entry.Target = std::move(*joined);
   } else {
     entry.State = "unresolved";
@@ -94,7 +94,7 @@ void NpmBin(Document* doc, std::string_view name, std::string_view target) {
   AddInterface(doc, std::move(entry));
 }
 
-void NpmInterfaces(Document* doc, const json::Value& top) {
+void NpmInterfaces(Document& doc, const json::Value& top) {
   if (const json::Value* scripts = top.Find("scripts")) {
     if (!scripts->is_object()) {
       AddDiagnostic(doc, "invalid-npm-field", "The scripts declaration must be an object.");
@@ -107,14 +107,14 @@ void NpmInterfaces(Document* doc, const json::Value& top) {
           continue;
         }
         if (m->name == "start" || m->name == "serve") {
-          AddInterface(doc, NpmInterface("script", m->name, "", "declared", doc->Proj->ID));
+          AddInterface(doc, NpmInterface("script", m->name, "", "declared", doc.Project->ID));
         }
       }
     }
   }
   if (const json::Value* bin = top.Find("bin")) {
     if (bin->is_string()) {
-      const std::string& package = doc->Proj->Name;
+      const std::string& package = doc.Project->Name;
       if (package.empty()) {
         AddDiagnostic(doc, "unnamed-npm-bin",
                       "A string bin declaration has no supported package name for its executable name.");
