@@ -1,0 +1,2 @@
+add_executable(bench_npm_workspaces ${CMAKE_CURRENT_LIST_DIR}/npm_workspaces.cpp)
+target_link_libraries(bench_npm_workspaces PRIVATE tovrik_declarations)
