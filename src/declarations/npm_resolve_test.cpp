@@ -147,6 +147,19 @@ TEST(ResolveNPM, UnusableWorkspacesAreNotExpanded) {
   EXPECT_THAT(Codes(t["package.json"]), ElementsAre("unsupported-npm-workspace-pattern"));
 }
 
+TEST(ResolveNPM, LiteralPatternsTakeTheirTargets) {
+  // A manifest takes the first pattern that matches it, except that a literal's own target takes the literal,
+  // and a later literal for the same target replaces an earlier one.
+  Tree t({{"package.json", R"({"workspaces":["*","b","a","./a/"]})"},
+          {"a/package.json", R"({"name":"a"})"},
+          {"b/package.json", R"({"name":"b"})"},
+          {"c/package.json", R"({"name":"c"})"}});
+  EXPECT_THAT(t.Members("package.json"),
+              ElementsAre("npm-workspace-member a/ -> a/package.json [present/resolved]",
+                          "npm-workspace-member b -> b/package.json [present/resolved]",
+                          "npm-workspace-member * -> c/package.json [present/resolved]"));
+}
+
 TEST(ResolveNPM, WorkLimits) {
   // 129 patterns are refused by the reader, so one root reaches its own limit with 16 patterns over 4,100
   // manifests (65,600 visits).

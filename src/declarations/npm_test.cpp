@@ -147,6 +147,18 @@ TEST(ParseNPM, Dependencies) {
   EXPECT_THAT(Codes(*root), ElementsAre("external-npm-dependency"));
 }
 
+TEST(ParseNPM, ObservationBudgetStopsRecordsNotTheReader) {
+  std::string deps;
+  for (int i = 0; i < 3000; ++i) deps += std::string(i ? "," : "") + "\"d" + std::to_string(10000 + i) + "\":\"1\"";
+  auto d = Parse(R"({"name":"x","dependencies":{)" + deps + R"(},"bin":3,"pnpm":{}})");
+  EXPECT_TRUE(d->Parsed);
+  EXPECT_TRUE(d->limited);
+  EXPECT_EQ(d->Project->Requirements.size() + d->Project->References.size(), 2048u);
+  EXPECT_EQ(d->Project->Name, "x");
+  // The reader went on after the budget was spent.
+  EXPECT_THAT(Codes(*d), ElementsAre("declaration-limit", "invalid-npm-bin", "unsupported-npm-field"));
+}
+
 TEST(ParseNPM, UnevaluatedFields) {
   auto d = Parse(R"({"resolutions":null,"overrides":{},"pnpm":1,"bundledDependencies":[],"other":1})");
   EXPECT_THAT(Messages(*d), ElementsAre("The pnpm declaration is not evaluated by this npm adapter.",
