@@ -11,6 +11,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "declarations/npm_internal.h"
+#include "declarations/strict.h"
 #include "json/value.h"
 
 namespace tovrik::declarations {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "declarations/core_shim.h"
+#include "declarations/document.h"
 
 namespace tovrik::declarations {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "declarations/core_shim.h"
+#include "declarations/document.h"
 #include "json/value.h"
 
 namespace tovrik::declarations::internal {

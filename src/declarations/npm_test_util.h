@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "declarations/core_shim.h"
+#include "declarations/document.h"
 
 namespace tovrik::declarations::testing {
 

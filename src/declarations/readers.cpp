@@ -10,6 +10,7 @@
 
 // Ecosystem readers (one include each):
 #include "declarations/go_reader.h"
+#include "declarations/npm.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -48,7 +49,7 @@ constexpr NameRule kNames[] = {
     {"configure.ac", nullptr},
     {"CMakeLists.txt", nullptr},
     {"DESCRIPTION", nullptr},
-    {"package.json", nullptr},
+    {"package.json", ParseNPM},
     {"pubspec.yaml", nullptr},
     {"rebar.config", nullptr},
     {"Project.toml", nullptr},
@@ -63,7 +64,7 @@ constexpr Reader kGemspecReader = nullptr;       // *.gemspec (Ruby)
 constexpr Reader kCabalReader = nullptr;         // *.cabal (Haskell)
 
 constexpr ResolverSlot kResolvers[] = {
-    {"npm", nullptr},
+    {"npm", ResolveNPM},
     {"go", ResolveGo},
     {"python", nullptr},
     {"cargo", nullptr},
