@@ -9,6 +9,7 @@
 #include "projects/projects.h"
 
 // Ecosystem readers (one include each):
+#include "declarations/cargo_workspace.h"
 #include "declarations/go_reader.h"
 #include "declarations/npm.h"
 
@@ -43,7 +44,7 @@ constexpr NameRule kNames[] = {
     {"MODULE.bazel", nullptr},
     {"build.sbt", nullptr},
     {"build.zig", nullptr},
-    {"Cargo.toml", nullptr},
+    {"Cargo.toml", ParseCargo},
     {"stack.yaml", nullptr},
     {"meson.build", nullptr},
     {"configure.ac", nullptr},
@@ -67,7 +68,7 @@ constexpr ResolverSlot kResolvers[] = {
     {"npm", ResolveNPM},
     {"go", ResolveGo},
     {"python", nullptr},
-    {"cargo", nullptr},
+    {"cargo", ResolveCargo},
     {"kernel", nullptr},
 };
 
