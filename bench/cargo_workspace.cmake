@@ -1,0 +1,2 @@
+add_executable(bench_cargo_workspace ${CMAKE_CURRENT_LIST_DIR}/cargo_workspace.cpp)
+target_link_libraries(bench_cargo_workspace PRIVATE tovrik_declarations)
