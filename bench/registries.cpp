@@ -1,7 +1,8 @@
 // The registries collector over 256 configuration files of 262,144 bytes each (64 per ecosystem), every file
 // built to sit at its reader's token limit, read from memory.
 //
-//   bench_registries            prints "<files> files, <bytes> bytes, <milliseconds> ms per Finish" (best of 5)
+//   bench_registries [KIND]     prints "<files> files, <bytes> bytes, <milliseconds> ms per Finish" (best of 5);
+//                               KIND (maven, nuget, npm or cargo) keeps only that kind's 64 files
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,9 +62,17 @@ std::string Cargo() {
 
 }  // namespace
 
-int main() {
-  const std::vector<std::pair<std::string, std::string>> kinds = {
-      {"settings.xml", Maven()}, {"NuGet.Config", NuGet()}, {".npmrc", NPM()}, {".cargo/config.toml", Cargo()}};
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  std::vector<std::pair<std::string, std::string>> kinds;
+  if (only.empty() || only == "maven") kinds.emplace_back("settings.xml", Maven());
+  if (only.empty() || only == "nuget") kinds.emplace_back("NuGet.Config", NuGet());
+  if (only.empty() || only == "npm") kinds.emplace_back(".npmrc", NPM());
+  if (only.empty() || only == "cargo") kinds.emplace_back(".cargo/config.toml", Cargo());
+  if (kinds.empty()) {
+    std::fprintf(stderr, "unknown kind %s (maven, nuget, npm or cargo)\n", only.c_str());
+    return 2;
+  }
   std::vector<std::pair<std::string, const std::string*>> files;
   for (const auto& [name, data] : kinds) {
     if (data.size() != kBytes) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "base/context.h"
 #include "base/hash.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
@@ -18,6 +20,21 @@ namespace tovrik::registries {
 namespace {
 
 constexpr int64_t kMaxCount = std::numeric_limits<int64_t>::max();
+// Files read ahead and then parsed together, and the threads that parse them: a batch holds at most
+// kParseBatch contents of the file-size cap.
+constexpr size_t kParseBatch = 16;
+constexpr size_t kParseThreads = 8;
+
+// One admitted file between its read and its place in the report.
+struct Slot {
+  Configuration config;
+  std::string data;
+  int64_t bytes = 0;
+  bool read = false;        // counted as read
+  bool read_error = false;  // its read failed and the policy continues
+  bool parse = false;       // complete content, to be parsed
+  bool parse_ok = false;
+};
 
 bool ValidTree(std::string_view tree) { return tree.size() == 40 && base::IsLowerHex(tree); }
 
@@ -55,7 +72,7 @@ void Configuration::fail(std::string_view syntax, std::string_view reason) {
   omit(reason);
 }
 
-void Configuration::add(Declaration d) {
+void Configuration::add(Declaration&& d) {
   ++observed_declarations;
   d.index = observed_declarations;
   if (static_cast<int64_t>(declarations.size()) >= kDeclarationsPerConfiguration) {
@@ -66,7 +83,7 @@ void Configuration::add(Declaration d) {
   declarations.push_back(std::move(d));
 }
 
-void Configuration::record(Declaration d) {
+void Configuration::record(Declaration&& d) {
   for (const std::optional<Label>* l : {&d.name, &d.scope, &d.pattern}) {
     if (*l && (*l)->status != "qualified_identifier") {
       omit((*l)->status == "unresolved" ? "identifier_unresolved" : "identifier_omitted");
@@ -177,53 +194,96 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
   r.coverage.admitted_files = static_cast<int64_t>(all.size());
   std::map<std::string, int64_t> retained;
   const int64_t cap = r.scope.max_file_bytes;
-  for (const scanner::Candidate& cand : all) {
-    if (ctx.Done()) return ctx.Err();
-    Configuration c = Fresh(cand.Path);
-    if (cand.Size > cap) {
-      c.fail("not_read", "file_size_limit");
-    } else {
+  // Files are read one by one in path order, a batch at a time; the batch's files are then parsed on a few
+  // threads (parsing is a pure function of path and content, and most of the cost); the results are taken in
+  // path order, so the report and the first error are those of reading and parsing one file after another.
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kParseThreads);
+  for (size_t from = 0; from < all.size(); from += kParseBatch) {
+    const size_t to = std::min(all.size(), from + kParseBatch);
+    std::vector<Slot> batch(to - from);
+    size_t stop = batch.size();  // the first slot whose read ends the run
+    base::Error stop_err;
+    for (size_t k = 0; k < batch.size(); ++k) {
+      if (ctx.Done()) return ctx.Err();
+      const scanner::Candidate& cand = all[from + k];
+      Slot& slot = batch[k];
+      slot.config = Fresh(cand.Path);
+      if (cand.Size > cap) {
+        slot.config.fail("not_read", "file_size_limit");
+        continue;
+      }
       auto read = cand.Read(ctx, cap + 1);
       if (ctx.Done()) return ctx.Err();
       if (!read.ok()) {
         if (IsContextError(read.error())) return read.error();
-        if (policy_ != "continue") return scanner::kErrRegistryRead;
-        c.fail("not_read", "file_read_error");
-        r.status = "partial";
-        read_errors_.push_back(cand.Path);
-        r.configurations.push_back(std::move(c));
+        if (policy_ != "continue") {
+          stop = k;
+          stop_err = scanner::kErrRegistryRead;
+          break;
+        }
+        slot.config.fail("not_read", "file_read_error");
+        slot.read_error = true;
         continue;
       }
       const int64_t got = static_cast<int64_t>(read->data.size());
-      if (got > cap + 1) return scanner::kErrRegistryRead;
-      ++r.coverage.read_files;
-      r.coverage.bytes_read += got;
+      if (got > cap + 1) {
+        stop = k;
+        stop_err = scanner::kErrRegistryRead;
+        break;
+      }
+      slot.read = true;
+      slot.bytes = got;
       if (cand.Size == read->size && read->size == got && got <= cap) {
-        auto parsed = Parse(cand.Path, read->data);
-        if (ctx.Done()) return ctx.Err();
-        if (!parsed.ok()) return kErrInvalidCandidate;
-        c = std::move(parsed).value();
-        if (c.declaration_count_complete) ++r.coverage.parsed_files;
+        slot.data = std::move(read->data);
+        slot.parse = true;
       } else {
-        c.fail("incomplete", "incomplete_content");
+        slot.config.fail("incomplete", "incomplete_content");
       }
     }
-    r.coverage.observed_declarations += c.observed_declarations;
-    int64_t& have = retained[c.ecosystem];
-    const int64_t n = static_cast<int64_t>(c.declarations.size());
-    int64_t keep = n;
-    if (have + n > kDeclarationsPerEcosystem) {
-      const int64_t excess = have + n - kDeclarationsPerEcosystem;
-      c.omitted_declarations += excess;
-      c.omissions["ecosystem_declaration_limit"] += excess;
-      c.status = "partial";
-      keep = kDeclarationsPerEcosystem - have;
-      c.declarations.resize(static_cast<size_t>(keep));
+    TOVRIK_RETURN_IF_ERROR(base::ParallelFor(stop, workers, [&](size_t k) {
+      Slot& slot = batch[k];
+      if (!slot.parse) return;
+      auto parsed = Parse(all[from + k].Path, slot.data);
+      slot.parse_ok = parsed.ok();
+      if (slot.parse_ok) slot.config = std::move(parsed).value();
+      slot.data = std::string();
+    }));
+    for (size_t k = 0; k < batch.size(); ++k) {
+      if (k == stop) return stop_err;
+      if (ctx.Done()) return ctx.Err();
+      Slot& slot = batch[k];
+      Configuration& c = slot.config;
+      if (slot.read_error) {
+        r.status = "partial";
+        read_errors_.push_back(all[from + k].Path);
+        r.configurations.push_back(std::move(c));
+        continue;
+      }
+      if (slot.read) {
+        ++r.coverage.read_files;
+        r.coverage.bytes_read += slot.bytes;
+      }
+      if (slot.parse) {
+        if (!slot.parse_ok) return kErrInvalidCandidate;
+        if (c.declaration_count_complete) ++r.coverage.parsed_files;
+      }
+      r.coverage.observed_declarations += c.observed_declarations;
+      int64_t& have = retained[c.ecosystem];
+      const int64_t n = static_cast<int64_t>(c.declarations.size());
+      int64_t keep = n;
+      if (have + n > kDeclarationsPerEcosystem) {
+        const int64_t excess = have + n - kDeclarationsPerEcosystem;
+        c.omitted_declarations += excess;
+        c.omissions["ecosystem_declaration_limit"] += excess;
+        c.status = "partial";
+        keep = kDeclarationsPerEcosystem - have;
+        c.declarations.resize(static_cast<size_t>(keep));
+      }
+      have += keep;
+      r.coverage.retained_declarations += keep;
+      if (c.status != "complete") r.status = "partial";
+      r.configurations.push_back(std::move(c));
     }
-    have += keep;
-    r.coverage.retained_declarations += keep;
-    if (c.status != "complete") r.status = "partial";
-    r.configurations.push_back(std::move(c));
   }
   for (Configuration& a : r.configurations) {
     if (a.ecosystem != "nuget") continue;

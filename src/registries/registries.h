@@ -89,9 +89,9 @@ struct Configuration {
   // Resets the file to one failure: no declarations, counts zeroed, the one reason.
   void fail(std::string_view syntax_status, std::string_view reason);
   // Numbers the declaration and keeps it unless 256 are already kept.
-  void add(Declaration d);
+  void add(Declaration&& d);
   // Counts the labels and endpoint of `d` that do not qualify, then adds it.
-  void record(Declaration d);
+  void record(Declaration&& d);
 };
 
 struct Source {

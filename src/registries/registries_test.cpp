@@ -554,6 +554,49 @@ TEST(RegistryCollector, CandidatesAndReads) {
   EXPECT_TRUE(base::Is(strict->Finish(base::Context::Background()).error(), scanner::kErrRegistryRead));
 }
 
+// Files are read in path order and parsed several at a time; what reaches the report, and where a failed read
+// stops the run, must be what reading them one after another gives.
+TEST(RegistryCollector, ReadsInPathOrderAcrossParseBatches) {
+  for (const std::string policy : {"continue", "fail"}) {
+    auto c = NewDir();
+    std::vector<int> reads(40, 0);
+    for (int i = 0; i < 40; ++i) {
+      const std::string path = "d" + std::to_string(100 + i) + "/.npmrc";
+      if (i % 13 == 7) {  // d107, d120, d133
+        ASSERT_FALSE(c->Add(scanner::Candidate{path, 3, [&reads, i](const base::Context&, int64_t) {
+                                                 ++reads[i];
+                                                 return base::Result<scanner::ReadResult>(base::NewError("cause"));
+                                               }}));
+      } else {
+        ASSERT_FALSE(c->Add(Offer(path, "registry=https://r" + std::to_string(i) + ".example\n", -1, &reads[i])));
+      }
+    }
+    c->SetErrorPolicy(policy);
+    auto r = c->Finish(base::Context::Background());
+    if (policy == "fail") {
+      EXPECT_TRUE(base::Is(r.error(), scanner::kErrRegistryRead));
+      for (int i = 0; i < 40; ++i) EXPECT_EQ(reads[i], i <= 7 ? 1 : 0) << i;
+      continue;
+    }
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(c->ReadErrors(), (std::vector<std::string>{"d107/.npmrc", "d120/.npmrc", "d133/.npmrc"}));
+    const Report& rep = **r;
+    ASSERT_EQ(rep.configurations.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+      const Configuration& k = rep.configurations[static_cast<size_t>(i)];
+      EXPECT_EQ(k.path, "d" + std::to_string(100 + i) + "/.npmrc");
+      if (i % 13 == 7) {
+        EXPECT_EQ(k.syntax_status, "not_read");
+        continue;
+      }
+      ASSERT_EQ(k.declarations.size(), 1u) << k.path;
+      EXPECT_EQ(k.declarations[0].endpoint->origin, "https://r" + std::to_string(i) + ".example");
+    }
+    EXPECT_EQ(rep.coverage.read_files, 37);
+    EXPECT_EQ(rep.coverage.parsed_files, 37);
+  }
+}
+
 TEST(RegistryCollector, TreeLimitAndEcosystemLimit) {
   auto skipped = NewDir();
   ASSERT_FALSE(skipped->Omit("tree_size_limit"));
