@@ -56,7 +56,7 @@ class StorageObjects final : public GitObjects {
       gitvault::format::idxfile::MemoryIndex idx;
       gitvault::format::idxfile::Decoder decoder(&reader);
       TOVRIK_RETURN_IF_ERROR(decoder.Decode(&idx));
-      for (const std::string& bucket : idx.Names) {
+      for (std::string_view bucket : idx.Names) {
         for (size_t off = 0; off + plumbing::kHashSize <= bucket.size(); off += plumbing::kHashSize) {
           plumbing::Hash h;
           std::copy_n(reinterpret_cast<const uint8_t*>(bucket.data()) + off, plumbing::kHashSize, h.bytes.begin());

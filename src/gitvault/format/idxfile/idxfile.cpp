@@ -95,27 +95,41 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
                                                      " is inconsistent with object count " + std::to_string(n));
     }
   }
+  // Every table is read bucket by bucket, each block into memory of the object pool: a large pack's index is
+  // megabytes read once and kept, and fresh heap pages cost a fault each. When the input's size already showed
+  // that the tables are there, a block is read straight into its memory; otherwise it grows only as data arrives.
+  auto read_block = [&](uint64_t len) -> base::Result<std::string_view> {
+    plumbing::ObjectBytes block;
+    if (size) {
+      block.resize_uninitialized(static_cast<size_t>(len));
+      got = ioutil::ReadFull(r, reinterpret_cast<uint8_t*>(block.data()), static_cast<size_t>(len));
+      if (got.err) return got.err;
+    } else {
+      std::string read;
+      TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &read, len));
+      block = plumbing::ObjectBytes(read);
+    }
+    idx->blocks_.push_back(std::move(block));
+    return idx->blocks_.back().view();
+  };
   // Ids, bucket by bucket.
   int buckets = 0;
   for (int k = 0; k < 256; ++k) {
     uint64_t c = idx->Fanout[k] - (k == 0 ? 0 : idx->Fanout[k - 1]);
     if (c == 0) continue;
     idx->FanoutMapping[k] = buckets++;
-    std::string names;
-    TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &names, 20 * c));
-    idx->Names.push_back(std::move(names));
-    idx->Offset32.emplace_back();
-    idx->CRC32.emplace_back();
+    TOVRIK_ASSIGN_OR_RETURN(std::string_view names, read_block(20 * c));
+    idx->Names.push_back(names);
   }
-  for (auto& block : idx->CRC32) {
-    uint64_t c = idx->Names[&block - idx->CRC32.data()].size() / 20;
-    TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &block, 4 * c));
+  for (std::string_view names : idx->Names) {
+    TOVRIK_ASSIGN_OR_RETURN(std::string_view crc, read_block(4 * (names.size() / 20)));
+    idx->CRC32.push_back(crc);
   }
   uint64_t m = 0;
   uint64_t top = 0;  // one past the largest large-offset index met
-  for (auto& block : idx->Offset32) {
-    uint64_t c = idx->Names[&block - idx->Offset32.data()].size() / 20;
-    TOVRIK_RETURN_IF_ERROR(ReadExactly(r, &block, 4 * c));
+  for (std::string_view names : idx->Names) {
+    TOVRIK_ASSIGN_OR_RETURN(std::string_view block, read_block(4 * (names.size() / 20)));
+    idx->Offset32.push_back(block);
     for (size_t i = 0; i < block.size(); i += 4) {
       if (static_cast<uint8_t>(block[i]) & 0x80) {
         ++m;
@@ -144,7 +158,7 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
 std::optional<std::pair<int, uint32_t>> MemoryIndex::FindHashIndex(const plumbing::Hash& id) const {
   int bucket = FanoutMapping[id.bytes[0]];
   if (bucket < 0 || bucket >= static_cast<int>(Names.size())) return std::nullopt;
-  const std::string& names = Names[static_cast<size_t>(bucket)];
+  const std::string_view names = Names[static_cast<size_t>(bucket)];
   uint32_t lo = 0, hi = static_cast<uint32_t>(Offset32[static_cast<size_t>(bucket)].size() / 4);
   hi = std::min<uint32_t>(hi, static_cast<uint32_t>(names.size() / 20));
   while (lo < hi) {
@@ -162,7 +176,7 @@ std::optional<std::pair<int, uint32_t>> MemoryIndex::FindHashIndex(const plumbin
 }
 
 base::Result<uint64_t> MemoryIndex::GetOffset(int bucket, uint32_t n) const {
-  const std::string& block = Offset32[static_cast<size_t>(bucket)];
+  const std::string_view block = Offset32[static_cast<size_t>(bucket)];
   uint32_t v = binary::BigEndian32(reinterpret_cast<const uint8_t*>(block.data()) + size_t{n} * 4);
   if (!(v & 0x80000000u)) return uint64_t{v};
   uint64_t i = v & 0x7FFFFFFFu;

@@ -14,12 +14,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
 #include "gitvault/ioutil/io.h"
 #include "gitvault/plumbing/hash.h"
+#include "gitvault/plumbing/object_bytes.h"
 
 namespace tovrik::gitvault::format::idxfile {
 
@@ -58,9 +60,10 @@ class MemoryIndex final : public Index {
   uint32_t Version = 0;
   std::array<uint32_t, 256> Fanout{};
   std::array<int, 256> FanoutMapping{};
-  std::vector<std::string> Names;    // per bucket: ids back to back
-  std::vector<std::string> Offset32;  // per bucket: raw 4-byte offsets
-  std::vector<std::string> CRC32;    // per bucket: raw 4-byte CRC-32 values
+  // The three tables, per bucket, as views of the blocks read from the file.
+  std::vector<std::string_view> Names;    // per bucket: ids back to back
+  std::vector<std::string_view> Offset32;  // per bucket: raw 4-byte offsets
+  std::vector<std::string_view> CRC32;    // per bucket: raw 4-byte CRC-32 values
   std::string Offset64;
   plumbing::Hash PackfileChecksum;
   plumbing::Hash IdxChecksum;
@@ -89,6 +92,8 @@ class MemoryIndex final : public Index {
   base::Error BuildReverse();
   bool ReverseFromFile(std::string_view rev);
 
+  // The blocks of the file's id, CRC-32 and offset tables as read, which Names, CRC32 and Offset32 view.
+  std::vector<plumbing::ObjectBytes> blocks_;
   // The reverse order: positions by ascending offset (equal offsets by ascending position), and their offsets.
   std::vector<uint32_t> rev_pos_;
   std::vector<uint64_t> rev_offsets_;
