@@ -1,6 +1,7 @@
 #include "scanner/tree_walk.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "base/context.h"
@@ -153,7 +154,8 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
 
   std::vector<profile::Warning> warnings = snapshot.infoWarnings;
   std::vector<attributeRule> rules;
-  std::vector<Pending> pending;
+  // A deque: the items never move once made (a vector would copy every job each time it grows).
+  std::deque<Pending> pending;
   const std::string code(kUnsupportedGitattributes);
   const int64_t info_rules = static_cast<int64_t>(snapshot.infoRules.size());
   std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;
