@@ -14,7 +14,9 @@
 
 namespace tovrik::gitvault::cache {
 
-inline constexpr int64_t kDefaultDeltaBaseCacheBytes = int64_t{32} << 20;
+// Chains of the objects read together share few bases beyond the last few read, and every byte kept is memory
+// touched for the first time: a few MiB serve a whole-tree read as well as more would, at a quarter of its peak.
+inline constexpr int64_t kDefaultDeltaBaseCacheBytes = int64_t{8} << 20;
 
 class DeltaBaseCache {
  public:
