@@ -178,13 +178,13 @@ TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
 TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
   Scratch s;
   const std::string dir = s.Dir("repo");
-  for (std::string p : {"declarations", "environments", "lockfiles", "assessment"}) {
+  for (std::string p : {"environments", "lockfiles", "assessment"}) {
     Outcome o = Exec({"analyze", p, dir});
     EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
     EXPECT_EQ(o.out, "");
   }
   // `all` runs without its optional sections; a flag that asks for one without a builder is refused.
-  for (std::string flag : {"declarations", "environments", "lockfiles", "npm-workspace-locks"}) {
+  for (std::string flag : {"environments", "lockfiles", "npm-workspace-locks"}) {
     Outcome o = Exec({"analyze", "all", "--" + flag, dir});
     EXPECT_EQ(o.error, "--" + flag + " of all analysis is not available in this build");
     EXPECT_EQ(o.out, "");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "availability/text.h"
+#include "cli/declarations_text.h"
 #include "cli/languages.h"
 #include "cli/packages_text.h"
 #include "cli/registries_text.h"
@@ -32,6 +33,10 @@ base::Error WriteGraph(std::ostream& out, const profile::Report& r) {
 
 base::Error WriteProjects(std::ostream& out, const profile::Report& r) {
   return writeProjects(out, profile::SectionAs<projects::Report>(r.projects));
+}
+
+base::Error WriteDeclarations(std::ostream& out, const profile::Report& r) {
+  return writeProjectDeclarations(out, profile::SectionAs<declarations::Report>(r.declarations));
 }
 
 base::Error WriteAvailability(std::ostream& out, const profile::Report& r) {
@@ -79,7 +84,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
   }
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.lockfiles, "lockfiles"));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.environments, "environments"));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.declarations, "declarations"));
+  TOVRIK_RETURN_IF_ERROR(WriteDeclarations(out, r));
   if (r.projects) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
     TOVRIK_RETURN_IF_ERROR(WriteProjects(out, r));
@@ -116,6 +121,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "formats") return WriteFormats(out, r);
   if (p == "graph") return WriteGraph(out, r);
   if (p == "projects") return WriteProjects(out, r);
+  if (p == "declarations") return WriteDeclarations(out, r);
   if (p == "availability") return WriteAvailability(out, r);
   if (p == "packages") return WritePackages(out, r);
   if (p == "structure") return WriteStructure(out, StructureSection(r.structure));
@@ -132,7 +138,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
       {"projects", &r.projects},
       {"lockfiles", &r.lockfiles},   {"structure", &r.structure},
       {"assessment", &r.assessment},
-      {"declarations", &r.declarations}, {"environments", &r.environments}};
+      {"environments", &r.environments}};
   for (const auto& [name, section] : sections) {
     if (p == name) return NoWriter(*section, name);
   }

@@ -1,6 +1,8 @@
 #include "cli/section_readers.h"
 
 #include "availability/accumulator.h"
+#include "declarations/collector.h"
+#include "declarations/readers.h"
 #include "discovery/census.h"
 #include "formats/census.h"
 #include "registries/accumulator.h"
@@ -29,6 +31,16 @@ bool ProfileSectionReaders::IsRegistryConfiguration(std::string_view path) const
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewRegistries(
     const scanner::CollectorSetup& setup) const {
   return registries::NewAccumulator(setup);
+}
+
+bool ProfileSectionReaders::IsDeclarationManifest(std::string_view path) const {
+  return declarations::IsManifest(path);
+}
+
+std::unique_ptr<scanner::DeclarationsCollector> ProfileSectionReaders::NewDeclarations(
+    const scanner::CollectorSetup& setup) const {
+  const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
+  return std::make_unique<declarations::Collector>(setup.source.mode, tree, setup.options->MaxFileBytes);
 }
 
 bool ProfileSectionReaders::IsProjectManifest(std::string_view path) const { return projects::IsManifest(path); }

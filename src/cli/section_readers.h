@@ -14,6 +14,9 @@ class ProfileSectionReaders : public scanner::SectionReaders {
   bool IsRegistryConfiguration(std::string_view path) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewRegistries(const scanner::CollectorSetup& setup) const override;
 
+  bool IsDeclarationManifest(std::string_view path) const override;
+  std::unique_ptr<scanner::DeclarationsCollector> NewDeclarations(const scanner::CollectorSetup& setup) const override;
+
   bool IsProjectManifest(std::string_view path) const override;
   bool IsDotnetOrJVMProject(std::string_view path) const override;
   std::shared_ptr<const projects::Document> ParseProject(std::string_view path,

@@ -259,8 +259,11 @@ void Collector::mergeDocuments(std::vector<Document>& documents) {
       continue;
     }
     r.Coverage.RetainedObservations += n;
-    r.Projects.push_back(p);
     encoded += b;
+    // The document keeps only its project's id (for the records); the lists move into the report.
+    std::string id = p.ID;
+    r.Projects.push_back(std::move(p));
+    doc.Project->ID = std::move(id);
   }
 }
 

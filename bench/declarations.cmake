@@ -1,0 +1,2 @@
+add_executable(bench_declarations_toml ${CMAKE_CURRENT_LIST_DIR}/declarations_toml_bench.cpp)
+target_link_libraries(bench_declarations_toml PRIVATE tovrik_declarations benchmark::benchmark)

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Declarations figures.
+#   bench/declarations.sh [BUILD_DIR]   (a Release build dir; default build/release)
+# 1. ValidateTOML on a ~1 MB Cargo-like manifest (bench_declarations_toml), and python3's tomllib decoding the
+#    same text (median of 9 runs): MB/s of each and their ratio.
+# 2. `analyze declarations` over a generated polyglot tree of 4,096 manifests (.csproj, pom.xml, Cargo.toml,
+#    package.json, go.mod, pyproject.toml, Gemfile, composer.json) of 16 KiB each: 64 MiB of manifest bytes, the
+#    whole per-scan input cap. Wall time (median of RUNS) and peak resident memory (/usr/bin/time) for
+#    --workers 1 and the default, directory and Git sources.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+build=${1:-build/release}
+bin=$(cd "$build" && pwd)/tovrik
+runs=${RUNS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$build/bench/bench_declarations_toml" --text "$work/bench.toml"
+"$build/bench/bench_declarations_toml" --benchmark_format=console | tee "$work/toml.out"
+python3 - "$work/bench.toml" <<'PY'
+import sys, time, tomllib
+data = open(sys.argv[1], "rb").read().decode()
+times = []
+for _ in range(9):
+    s = time.perf_counter(); tomllib.loads(data); times.append(time.perf_counter() - s)
+times.sort()
+print("tomllib: %.1f ms per decode, %.1f MB/s" % (times[4] * 1e3, len(data) / times[4] / 1e6))
+PY
+
+python3 - "$work/tree" <<'PY'
+import os, sys
+root = sys.argv[1]
+size = 16384
+def pad(text, comment):
+    return text + (comment * ((size - len(text)) // len(comment) + 1))[: size - len(text)]
+kinds = [
+    ("app.csproj", '<Project Sdk="Microsoft.NET.Sdk">\n<ItemGroup><PackageReference Include="A" Version="1" /></ItemGroup>\n</Project>\n', "<!-- padding padding padding padding -->\n"),
+    ("pom.xml", '<project><modelVersion>4.0.0</modelVersion><artifactId>m</artifactId><version>1</version></project>\n', "<!-- padding padding padding padding -->\n"),
+    ("Cargo.toml", '[package]\nname = "c"\nversion = "0.1.0"\n[dependencies]\nserde = "1"\n', "# padding padding padding padding\n"),
+    ("package.json", '{"name": "p", "version": "1.0.0", "dependencies": {"left-pad": "^1"}, "description": "', "x"),
+    ("go.mod", 'module example.com/m\n\ngo 1.22\n\nrequire golang.org/x/text v0.14.0\n', "// padding padding padding padding\n"),
+    ("pyproject.toml", '[project]\nname = "p"\nversion = "1"\ndependencies = ["requests>=2"]\n', "# padding padding padding padding\n"),
+    ("Gemfile", 'source "https://rubygems.org"\ngem "rails"\n', "# padding padding padding padding\n"),
+    ("composer.json", '{"name": "a/b", "require": {"php": ">=8"}, "description": "', "x"),
+]
+for i in range(4096):
+    name, head, comment = kinds[i % len(kinds)]
+    d = os.path.join(root, "g%02d" % (i % 64), "p%04d" % i)
+    os.makedirs(d, exist_ok=True)
+    body = pad(head, comment)
+    if name.endswith(".json"):
+        body = body[: size - 3] + '"}\n'
+    with open(os.path.join(d, name), "w") as f:
+        f.write(body)
+    with open(os.path.join(d, "main.txt"), "w") as f:
+        f.write("source %d\n" % i)
+PY
+git -C "$work/tree" init -q && git -C "$work/tree" add -A && git -C "$work/tree" -c user.name=b -c user.email=b@b commit -qm tree
+bytes=$(find "$work/tree" -type f -not -path '*/.git/*' -not -name main.txt -printf '%s\n' | awk '{s+=$1} END {print s}')
+echo "polyglot tree: 4096 manifests, $bytes manifest bytes"
+for source in directory git; do
+  for workers in 1 0; do
+    t=$(median "$runs" "$bin" analyze declarations --json --source "$source" --workers "$workers" "$work/tree")
+    rss=$( { /usr/bin/time -f '%M' "$bin" analyze declarations --json --source "$source" --workers "$workers" \
+             "$work/tree" > "$work/out.json"; } 2>&1 | tail -1)
+    echo "analyze declarations --source $source --workers $workers: ${t}s median, peak RSS ${rss} KiB"
+  done
+done
+python3 - "$work/out.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))["declarations"]
+print("status %s, candidates %d, parsed %d, projects %d, omitted files %d" % (
+    d["status"], d["coverage"]["manifest_candidates"], d["coverage"]["parsed_manifests"], len(d["projects"]),
+    d["coverage"]["omitted_files"]))
+PY
