@@ -34,23 +34,28 @@ root = sys.argv[1]
 size = 16384
 def pad(text, comment):
     return text + (comment * ((size - len(text)) // len(comment) + 1))[: size - len(text)]
+# (name, text before the padding, the padding unit, text after it): padding stays inside each format's syntax.
 kinds = [
-    ("app.csproj", '<Project Sdk="Microsoft.NET.Sdk">\n<ItemGroup><PackageReference Include="A" Version="1" /></ItemGroup>\n</Project>\n', "<!-- padding padding padding padding -->\n"),
-    ("pom.xml", '<project><modelVersion>4.0.0</modelVersion><artifactId>m</artifactId><version>1</version></project>\n', "<!-- padding padding padding padding -->\n"),
-    ("Cargo.toml", '[package]\nname = "c"\nversion = "0.1.0"\n[dependencies]\nserde = "1"\n', "# padding padding padding padding\n"),
-    ("package.json", '{"name": "p", "version": "1.0.0", "dependencies": {"left-pad": "^1"}, "description": "', "x"),
-    ("go.mod", 'module example.com/m\n\ngo 1.22\n\nrequire golang.org/x/text v0.14.0\n', "// padding padding padding padding\n"),
-    ("pyproject.toml", '[project]\nname = "p"\nversion = "1"\ndependencies = ["requests>=2"]\n', "# padding padding padding padding\n"),
-    ("Gemfile", 'source "https://rubygems.org"\ngem "rails"\n', "# padding padding padding padding\n"),
-    ("composer.json", '{"name": "a/b", "require": {"php": ">=8"}, "description": "', "x"),
+    ("app.csproj", '<Project Sdk="Microsoft.NET.Sdk">\n<ItemGroup><PackageReference Include="A" Version="1" /></ItemGroup>\n', "<!-- padding padding padding padding -->\n", "</Project>\n"),
+    ("pom.xml", '<project><modelVersion>4.0.0</modelVersion><artifactId>m</artifactId><version>1</version>\n', "<!-- padding padding padding padding -->\n", "</project>\n"),
+    ("Cargo.toml", '[package]\nname = "c"\nversion = "0.1.0"\n[dependencies]\nserde = "1"\n', "# padding padding padding padding\n", ""),
+    ("package.json", '{"name": "p", "version": "1.0.0", "dependencies": {"left-pad": "^1"}, "description": "', "x", '"}\n'),
+    ("go.mod", 'module example.com/m\n\ngo 1.22\n\nrequire golang.org/x/text v0.14.0\n', "// padding padding padding padding\n", ""),
+    ("pyproject.toml", '[project]\nname = "p"\nversion = "1"\ndependencies = ["requests>=2"]\n', "# padding padding padding padding\n", ""),
+    ("Gemfile", 'source "https://rubygems.org"\ngem "rails"\n', "# padding padding padding padding\n", ""),
+    ("composer.json", '{"name": "a/b", "require": {"php": ">=8"}, "description": "', "x", '"}\n'),
 ]
 for i in range(4096):
-    name, head, comment = kinds[i % len(kinds)]
+    name, head, unit, tail = kinds[i % len(kinds)]
     d = os.path.join(root, "g%02d" % (i % 64), "p%04d" % i)
     os.makedirs(d, exist_ok=True)
-    body = pad(head, comment)
-    if name.endswith(".json"):
-        body = body[: size - 3] + '"}\n'
+    room = size - len(head) - len(tail)
+    body = head + (unit * (room // len(unit) + 1))[:room] + tail
+    if not name.endswith(".json"):
+        # A cut padding unit would break the syntax: end the padding with whole units and blank lines.
+        whole = room - room % len(unit)
+        body = head + unit * (whole // len(unit)) + "\n" * (room - whole) + tail
+    assert len(body) == size
     with open(os.path.join(d, name), "w") as f:
         f.write(body)
     with open(os.path.join(d, "main.txt"), "w") as f:
@@ -62,9 +67,11 @@ echo "polyglot tree: 4096 manifests, $bytes manifest bytes"
 for source in directory git; do
   for workers in 1 0; do
     t=$(median "$runs" "$bin" analyze declarations --json --source "$source" --workers "$workers" "$work/tree")
-    rss=$( { /usr/bin/time -f '%M' "$bin" analyze declarations --json --source "$source" --workers "$workers" \
-             "$work/tree" > "$work/out.json"; } 2>&1 | tail -1)
-    echo "analyze declarations --source $source --workers $workers: ${t}s median, peak RSS ${rss} KiB"
+    usage=$( { /usr/bin/time -f '%U %S %M' "$bin" analyze declarations --json --source "$source" \
+               --workers "$workers" "$work/tree" > "$work/out.json"; } 2>&1 | tail -1)
+    read -r user sys rss <<< "$usage"
+    echo "analyze declarations --source $source --workers $workers: ${t}s median wall, ${user}s user + ${sys}s" \
+         "system, peak RSS ${rss} KiB"
   done
 done
 python3 - "$work/out.json" <<'PY'

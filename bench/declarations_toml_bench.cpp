@@ -11,16 +11,18 @@
 
 namespace {
 
+// About 1 MB within the decoder's value budget: package metadata, features with long descriptions, and
+// dependency tables in inline and dotted form.
 std::string manifest() {
   std::string s = "[package]\nname = \"bench\"\nversion = \"1.0.0\"\nedition = \"2021\"\n\n[features]\n";
-  for (int i = 0; i < 2000; ++i) s += "f" + std::to_string(i) + " = [\"dep" + std::to_string(i) + "/std\"]\n";
+  for (int i = 0; i < 2000; ++i) {
+    s += "f" + std::to_string(i) + " = [\"dep" + std::to_string(i) + "/std\"] # feature " + std::to_string(i) +
+         " " + std::string(160, '.') + "\n";
+  }
   s += "\n[dependencies]\n";
-  int i = 0;
-  while (s.size() < 1000000) {
+  for (int i = 0; s.size() < 1000000; ++i) {
     s += "dep" + std::to_string(i) + " = { version = \"" + std::to_string(i % 9) + "." + std::to_string(i % 7) +
-         "\", features = [\"a\", \"b\"], default-features = false, optional = true } # dependency " +
-         std::to_string(i) + "\n";
-    ++i;
+         ".0\", features = [\"a\"] } # dependency " + std::to_string(i) + "\n";
   }
   return s;
 }

@@ -150,6 +150,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   if (o.DeclarationsOnly) {
     result r;
     r.path = j.path;
+    r.size = j.size;  // the declarations keep the size of selected files that references may point to
     r.declarationSelected = true;
     r.declarationFile = std::move(declarations);
     return Reduced(ctx, std::move(r));

@@ -1,0 +1,162 @@
+// The collector's error policy, cancellation, repeated and unrepresentable paths, and what an omission does to
+// missing targets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/context.h"
+#include "declarations/collector.h"
+
+namespace tovrik::declarations {
+namespace {
+
+const base::Error kDiskError = base::NewSentinel("disk on fire");
+
+Candidate failing(const std::string& path, base::Error err) {
+  Candidate c;
+  c.Path = path;
+  c.Size = 5;
+  c.Read = [err](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> { return err; };
+  return c;
+}
+
+Candidate pomWithReferences(const std::string& path) {
+  auto doc = std::make_shared<projects::Document>();
+  projects::Project p;
+  p.ID = path;
+  p.Kind = "dotnet";
+  p.References.push_back({"", "local-artifact", "v", "lib/gone.dll", "declared", path, "", 0, "", false});
+  p.References.push_back({"", "project-reference", "v", "gone/x.csproj", "declared", path, "", 0, "", false});
+  doc->Projects.push_back(p);
+  Candidate c;
+  c.Path = path;
+  c.Size = 1;
+  c.Legacy = doc;
+  return c;
+}
+
+TEST(CollectorPolicy, ContinueRecordsTheUnreadableManifest) {
+  Collector c("directory", "", 0);
+  c.SetErrorPolicy("continue");
+  Candidate bad = failing("a/go.mod", kDiskError);
+  c.Add(bad.Path, &bad);
+  auto s = c.Finish(base::Context::Background());
+  ASSERT_TRUE(s.ok());
+  const Report& r = *c.report();
+  EXPECT_EQ(r.Status, "partial");
+  ASSERT_EQ(r.Diagnostics.size(), 1u);
+  EXPECT_EQ(r.Diagnostics[0].Path, "a/go.mod");
+  EXPECT_EQ(r.Diagnostics[0].Code, "file-read-error");
+  EXPECT_EQ(c.ReadErrors(), std::vector<std::string>{"a/go.mod"});
+  EXPECT_EQ(c.OmittedPaths().Paths, std::vector<std::string>{"a/go.mod"});
+}
+
+TEST(CollectorPolicy, FailKeepsItsError) {
+  int reads = 0;
+  Collector c("directory", "", 0);
+  c.SetErrorPolicy("fail");
+  c.EnableProjectRecords();
+  Candidate bad = failing("go.mod", kDiskError);
+  bad.Read = [&reads](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
+    ++reads;
+    return kDiskError;
+  };
+  c.Add(bad.Path, &bad);
+  auto first = c.Finish(base::Context::Background());
+  ASSERT_FALSE(first.ok());
+  EXPECT_TRUE(base::Is(first.error(), kErrManifestRead));
+  EXPECT_EQ(first.error().message(), "could not read a selected declaration manifest");
+  auto second = c.Finish(base::Context::Background());
+  ASSERT_FALSE(second.ok());
+  EXPECT_TRUE(base::Is(second.error(), kErrManifestRead));
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(c.ProjectRecords().empty());
+}
+
+TEST(CollectorPolicy, CancellationAndMissingReaders) {
+  {
+    Collector c("directory", "", 0);
+    c.SetErrorPolicy("continue");
+    Candidate cancelled = failing("go.mod", base::Wrap(base::kErrCanceled, "read"));
+    c.Add(cancelled.Path, &cancelled);
+    auto s = c.Finish(base::Context::Background());
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(base::Is(s.error(), base::kErrCanceled));
+  }
+  {
+    base::Context ctx = base::Context::WithCancel(base::Context::Background());
+    ctx.Cancel();
+    Collector c("directory", "", 0);
+    c.SetErrorPolicy("continue");
+    auto s = c.Finish(ctx);  // no candidate: the check before the first resolver ends it
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(base::Is(s.error(), base::kErrCanceled));
+  }
+  {
+    Collector c("directory", "", 0);
+    Candidate none;
+    none.Path = "go.mod";
+    c.Add(none.Path, &none);
+    auto s = c.Finish(base::Context::Background());
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(base::Is(s.error(), kErrNoReader));
+  }
+}
+
+TEST(CollectorPolicy, PathsCountedOnceAndInvalidText) {
+  Collector c("directory", "", 0);
+  Candidate pom = pomWithReferences("pom.xml");
+  c.Add("pom.xml", &pom);
+  c.Add("pom.xml", &pom);
+  c.Add("bad\xff/pom.xml", nullptr);
+  c.Finish(base::Context::Background()).ok();
+  const Report& r = *c.report();
+  EXPECT_EQ(r.Coverage.SelectedFiles, 3);
+  EXPECT_EQ(r.Coverage.ManifestCandidates, 1);
+  EXPECT_EQ(r.Projects.size(), 1u);
+  EXPECT_EQ(r.Coverage.OmittedFiles, 1);
+  ASSERT_FALSE(r.Diagnostics.empty());
+  EXPECT_EQ(r.Diagnostics[0].Code, "invalid-path-text");
+}
+
+TEST(CollectorPolicy, OmissionsUnassertMissingTargets) {
+  for (bool omitted : {false, true}) {
+    Collector c("directory", "", 0);
+    Candidate pom = pomWithReferences("app.csproj");
+    c.Add(pom.Path, &pom);
+    if (omitted) c.OmitTree("vendor");
+    c.Finish(base::Context::Background()).ok();
+    const Report& r = *c.report();
+    const auto& refs = r.Projects[0].References;
+    ASSERT_EQ(refs.size(), 2u);
+    for (const Reference& ref : refs) {
+      if (!omitted) {
+        EXPECT_EQ(ref.TargetStatus, "missing");
+        EXPECT_EQ(ref.State, "missing");
+      } else {
+        EXPECT_EQ(ref.TargetStatus, ref.Kind == "local-artifact" ? "unknown" : "unresolved");
+        EXPECT_EQ(ref.State, "unresolved");
+      }
+    }
+    std::vector<availability::MissingReference> missing;
+    r.AppendMissingReferences(missing);
+    EXPECT_EQ(missing.size(), omitted ? 0u : 2u);
+    EXPECT_EQ(r.Status, omitted ? "partial" : "complete");
+    EXPECT_EQ(c.OmittedPaths().Trees, omitted ? std::vector<std::string>{"vendor"} : std::vector<std::string>{});
+  }
+}
+
+TEST(CollectorPolicy, SkipAppendsItsDiagnostic) {
+  Collector c("git", std::string(40, '0'), 0);
+  c.Skip("tree_size_limit");
+  c.Skip("tree_size_limit", "ignored");
+  const Report& r = *c.report();
+  EXPECT_EQ(r.Status, "skipped");
+  ASSERT_EQ(r.Diagnostics.size(), 2u);
+  EXPECT_EQ(r.Diagnostics[1].Message, "The selected inventory was not analyzed.");
+  EXPECT_EQ(r.Diagnostics[1].Path, ".");
+}
+
+}  // namespace
+}  // namespace tovrik::declarations
