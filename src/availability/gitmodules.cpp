@@ -25,12 +25,7 @@ bool ValueSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85 || c == 0xA0;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexDigit(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
 // Reads `n` hexadecimal digits at s[i..]; -1 when they are not there.
 int64_t HexRun(std::string_view s, size_t i, size_t n) {

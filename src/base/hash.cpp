@@ -2,47 +2,64 @@
 
 #include <openssl/evp.h>
 
+#include <cassert>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "base/strings.h"
 
 namespace tovrik::base {
 namespace internal {
 namespace {
+
+[[noreturn]] void Failed(const char* call) { throw std::runtime_error(std::string("OpenSSL: ") + call + " failed"); }
+
+void Check(int status, const char* call) {
+  if (status != 1) Failed(call);
+}
 
 // Fetched once: an implicit fetch on every init costs a provider lookup under a lock.
 const EVP_MD* Algorithm(int algorithm) {
   static const EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
   static const EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   const EVP_MD* md = algorithm == 1 ? sha1 : sha256;
-  if (md == nullptr) {
-    // Without its digest the program cannot read any Git object; nothing sensible can go on.
-    std::fputs("fatal: OpenSSL digest unavailable\n", stderr);
-    std::abort();
-  }
+  if (md == nullptr) Failed(algorithm == 1 ? "EVP_MD_fetch(SHA1)" : "EVP_MD_fetch(SHA256)");
   return md;
 }
 
-void Init(EVP_MD_CTX* ctx, int algorithm) {
-  if (EVP_DigestInit_ex(ctx, Algorithm(algorithm), nullptr) != 1) {
-    std::fputs("fatal: OpenSSL digest init failed\n", stderr);
-    std::abort();
-  }
+// An owned context: never copied, freed once.
+struct CtxDeleter {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using CtxPtr = std::unique_ptr<EVP_MD_CTX, CtxDeleter>;
+
+CtxPtr NewCtx() {
+  CtxPtr ctx(EVP_MD_CTX_new());
+  if (!ctx) throw std::bad_alloc();
+  return ctx;
+}
+
+void Init(EVP_MD_CTX* ctx, int algorithm) { Check(EVP_DigestInit_ex(ctx, Algorithm(algorithm), nullptr), "EVP_DigestInit_ex"); }
+
+void Final(EVP_MD_CTX* ctx, std::uint8_t* out, std::size_t size) {
+  unsigned int n = 0;
+  unsigned char buf[EVP_MAX_MD_SIZE];
+  Check(EVP_DigestFinal_ex(ctx, buf, &n), "EVP_DigestFinal_ex");
+  if (n != size) Failed("EVP_DigestFinal_ex (digest size)");
+  std::memcpy(out, buf, size);
 }
 
 }  // namespace
 
 struct EvpHasher::Ctx {
-  EVP_MD_CTX* ctx = nullptr;
-  ~Ctx() { EVP_MD_CTX_free(ctx); }
+  CtxPtr ctx = NewCtx();
+  CtxPtr scratch;  // for Peek, made at its first use
 };
 
 EvpHasher::EvpHasher(int algorithm) : algorithm_(algorithm), ctx_(std::make_unique<Ctx>()) {
-  ctx_->ctx = EVP_MD_CTX_new();
-  if (ctx_->ctx == nullptr) {
-    std::fputs("fatal: out of memory\n", stderr);
-    std::abort();
-  }
-  Init(ctx_->ctx, algorithm_);
+  Init(ctx_->ctx.get(), algorithm_);
 }
 
 EvpHasher::~EvpHasher() = default;
@@ -51,49 +68,51 @@ EvpHasher& EvpHasher::operator=(EvpHasher&& other) noexcept = default;
 
 void EvpHasher::Update(const void* data, std::size_t size) {
   assert(ctx_ && "use of a moved-from hasher");
-  if (size > 0) EVP_DigestUpdate(ctx_->ctx, data, size);
+  if (size > 0) Check(EVP_DigestUpdate(ctx_->ctx.get(), data, size), "EVP_DigestUpdate");
 }
 
 void EvpHasher::Finish(std::uint8_t* out, std::size_t size) {
   assert(ctx_ && "use of a moved-from hasher");
-  unsigned int n = 0;
-  unsigned char buf[EVP_MAX_MD_SIZE];
-  EVP_DigestFinal_ex(ctx_->ctx, buf, &n);
-  assert(n == size);
-  for (std::size_t i = 0; i < size && i < n; ++i) out[i] = buf[i];
-  Init(ctx_->ctx, algorithm_);
+  Final(ctx_->ctx.get(), out, size);
+  Init(ctx_->ctx.get(), algorithm_);
+}
+
+void EvpHasher::Peek(std::uint8_t* out, std::size_t size) const {
+  assert(ctx_ && "use of a moved-from hasher");
+  if (!ctx_->scratch) ctx_->scratch = NewCtx();
+  Check(EVP_MD_CTX_copy_ex(ctx_->scratch.get(), ctx_->ctx.get()), "EVP_MD_CTX_copy_ex");
+  Final(ctx_->scratch.get(), out, size);
 }
 
 void EvpHasher::Reset() {
   assert(ctx_ && "use of a moved-from hasher");
-  Init(ctx_->ctx, algorithm_);
+  Init(ctx_->ctx.get(), algorithm_);
 }
 
 }  // namespace internal
 
-Sha1Digest Sha1Sum(std::string_view data) {
-  Sha1Digest d;
+namespace {
+
+template <typename Digest>
+Digest OneShot(std::string_view data, int algorithm) {
+  Digest d;
   unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), d.data(), &n, internal::Algorithm(1), nullptr);
+  internal::Check(EVP_Digest(data.data(), data.size(), d.data(), &n, internal::Algorithm(algorithm), nullptr),
+                  "EVP_Digest");
+  if (n != d.size()) internal::Failed("EVP_Digest (digest size)");
   return d;
 }
 
-Sha256Digest Sha256Sum(std::string_view data) {
-  Sha256Digest d;
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), d.data(), &n, internal::Algorithm(256), nullptr);
-  return d;
-}
+}  // namespace
+
+Sha1Digest Sha1Sum(std::string_view data) { return OneShot<Sha1Digest>(data, 1); }
+
+Sha256Digest Sha256Sum(std::string_view data) { return OneShot<Sha256Digest>(data, 256); }
 
 namespace {
 constexpr char kLowerHex[] = "0123456789abcdef";
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexValue(unsigned char c) { return HexDigitValue(c); }
 
 // Go's InvalidByteError text: the byte as a code point, followed by the character itself when printable.
 Error InvalidHexByte(unsigned char b) {

@@ -9,7 +9,8 @@
 //   Sha1Digest id = h.Finish();           // the hasher is reset and can be used again
 //   std::string text = Hex(id);           // 40 lower-case hexadecimal digits
 //
-// A hasher is not safe for concurrent use; one per thread. The one-shot helpers are thread-safe.
+// A hasher is not safe for concurrent use; one per thread. The one-shot helpers are thread-safe. OpenSSL failing
+// (no memory for a context, a digest it cannot run) throws: std::bad_alloc, or std::runtime_error naming the call.
 #pragma once
 
 #include <array>
@@ -40,6 +41,8 @@ class EvpHasher {
   void Update(const void* data, std::size_t size);
   // Writes the digest (size bytes) to out and starts a new message.
   void Finish(std::uint8_t* out, std::size_t size);
+  // Writes the digest of the message so far (size bytes) to out; the message goes on.
+  void Peek(std::uint8_t* out, std::size_t size) const;
   void Reset();
 
  private:
@@ -59,6 +62,12 @@ class BasicHasher {
   Digest Finish() {
     Digest d;
     h_.Finish(d.data(), d.size());
+    return d;
+  }
+  // The digest of everything given so far, leaving the message open for more.
+  Digest Peek() const {
+    Digest d;
+    h_.Peek(d.data(), d.size());
     return d;
   }
   // Drops what was given so far.

@@ -58,6 +58,26 @@ TEST(Hash, FinishAndResetStartANewMessage) {
   EXPECT_EQ(Hex(moved.Finish()), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
+TEST(Hash, PeekLeavesTheMessageOpen) {
+  // The digest so far, any number of times, while the message goes on: each equals the one-shot digest of the
+  // prefix given until then.
+  const std::string& text = kVectors[2].input;
+  Sha1 h1;
+  Sha256 h256;
+  for (std::size_t i = 0; i < text.size(); i += 7) {
+    const std::string_view piece = std::string_view(text).substr(i, 7);
+    h1.Update(piece);
+    h256.Update(piece);
+    const std::string_view prefix = std::string_view(text).substr(0, i + piece.size());
+    EXPECT_EQ(h1.Peek(), Sha1Sum(prefix)) << i;
+    EXPECT_EQ(h1.Peek(), Sha1Sum(prefix)) << i;
+    EXPECT_EQ(h256.Peek(), Sha256Sum(prefix)) << i;
+  }
+  EXPECT_EQ(Hex(h1.Finish()), kVectors[2].sha1);
+  EXPECT_EQ(Hex(h256.Finish()), kVectors[2].sha256);
+  EXPECT_EQ(Hex(h1.Peek()), kVectors[0].sha1);
+}
+
 std::string RunCommand(const std::string& cmd) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");

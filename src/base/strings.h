@@ -72,6 +72,15 @@ inline bool HasSuffixFoldASCII(std::string_view s, std::string_view suffix) {
 
 bool IsASCII(std::string_view s);
 inline bool IsDigitASCII(char c) { return c >= '0' && c <= '9'; }
+
+// The value of one hexadecimal digit of either case, or -1 for any other byte.
+inline int HexDigitValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 inline bool IsAlphaASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsAlnumASCII(char c) { return IsAlphaASCII(c) || IsDigitASCII(c); }
 

@@ -84,12 +84,7 @@ bool OnlyXMLSpace(std::string_view s) {
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexDigit(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
 // The value of four hexadecimal digits at `at`, or -1.
 int32_t Hex4(std::string_view s, size_t at) {

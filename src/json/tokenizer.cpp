@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/strings.h"
 #include "json/utf8.h"
 #include "json/writer.h"
 
@@ -100,12 +101,7 @@ constexpr std::array<bool, 256> kStringStop = [] {
 inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexValue(unsigned char c) { return base::HexDigitValue(c); }
 
 std::string QuoteChar(unsigned char c) {
   if (c == '\'') return "'\\''";

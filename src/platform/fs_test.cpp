@@ -304,6 +304,15 @@ TEST(OSFileSystemTest, RootPathIsAbsoluteAndClean) {
   EXPECT_EQ(::chdir(cwd), 0);
   ASSERT_TRUE(rel.ok());
   EXPECT_EQ((*rel)->RootPath(), dir);
+  // A relative root under a working directory that no longer exists has no absolute path: refused rather than
+  // reported as the relative text.
+  ASSERT_EQ(::mkdir((dir + "/gone").c_str(), 0755), 0);
+  ASSERT_EQ(::chdir((dir + "/gone").c_str()), 0);
+  ASSERT_EQ(::rmdir((dir + "/gone").c_str()), 0);
+  auto orphan = NewOSFileSystem(".");
+  EXPECT_EQ(::chdir(cwd), 0);
+  ASSERT_FALSE(orphan.ok());
+  EXPECT_EQ(orphan.error().message().rfind("open root .: getwd: ", 0), 0u) << orphan.error().message();
   std::filesystem::remove_all(dir);
 }
 

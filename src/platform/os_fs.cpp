@@ -13,6 +13,7 @@
 
 #include "base/path.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 
 namespace tovrik::platform {
 namespace {
@@ -299,12 +300,15 @@ class OSFileSystem final : public FileSystem {
 base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk) {
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return ErrnoError(errno, "open root", root);
+  Fd owned(fd);
   std::string abs = root;
   if (!base::path::IsAbs(abs)) {
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) abs = std::string(cwd) + "/" + abs;
+    // A root named relative to a working directory that cannot be named has no absolute path to report.
+    auto cwd = WorkingDirectory();
+    if (!cwd.ok()) return base::Wrap(cwd.error(), "open root " + root);
+    abs = *cwd + "/" + abs;
   }
-  return std::shared_ptr<FileSystem>(std::make_shared<OSFileSystem>(Fd(fd), force_walk, base::path::Clean(abs)));
+  return std::shared_ptr<FileSystem>(std::make_shared<OSFileSystem>(std::move(owned), force_walk, base::path::Clean(abs)));
 }
 
 }  // namespace tovrik::platform

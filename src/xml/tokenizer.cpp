@@ -60,12 +60,7 @@ bool CutPrefixOf(std::string_view s, size_t at, std::string_view word) {
   return rest.size() < word.size() && word.substr(0, rest.size()) == rest;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexValue(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
 }  // namespace
 

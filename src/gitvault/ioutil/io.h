@@ -25,7 +25,7 @@ inline const base::Error ErrClosedPipe = base::NewSentinel("io: read/write on cl
 inline const base::Error ErrNegativeRead = base::NewSentinel("invalid read position");
 inline const base::Error ErrReadLimit = base::NewSentinel("stream exceeds the read limit");
 
-struct IoResult {
+struct [[nodiscard]] IoResult {
   size_t n = 0;
   base::Error err;
 };

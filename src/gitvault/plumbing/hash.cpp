@@ -1,23 +1,18 @@
 #include "gitvault/plumbing/hash.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/hash.h"
+#include "base/strings.h"
 #include "gitvault/plumbing/object.h"
 
 namespace tovrik::gitvault::plumbing {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexValue(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
 }  // namespace
 
@@ -83,46 +78,36 @@ Hash ComputeHash(ObjectType kind, std::string_view content) {
 namespace tovrik::gitvault::hash {
 namespace {
 
+template <class Hasher, int kSize>
 class EvpDigest final : public Digest {
  public:
-  EvpDigest(const EVP_MD* md, int block) : md_(md), block_(block), ctx_(EVP_MD_CTX_new()) {
-    if (ctx_ == nullptr || EVP_DigestInit_ex(ctx_, md_, nullptr) != 1) std::abort();
-  }
-  ~EvpDigest() override { EVP_MD_CTX_free(ctx_); }
-  int BlockSize() const override { return block_; }
-  void Reset() override { EVP_DigestInit_ex(ctx_, md_, nullptr); }
-  int Size() const override { return EVP_MD_get_size(md_); }
+  int BlockSize() const override { return 64; }
+  void Reset() override { h_.Reset(); }
+  int Size() const override { return kSize; }
   ioutil::IoResult Write(const uint8_t* p, size_t len) override {
-    if (len > 0) EVP_DigestUpdate(ctx_, p, len);
+    h_.Update(p, len);
     return {len, base::Error()};
   }
   void SumInto(uint8_t* out) const override {
-    // Finish a copy, so that the running state stays as it is.
-    EVP_MD_CTX* copy = EVP_MD_CTX_new();
-    if (copy == nullptr || EVP_MD_CTX_copy_ex(copy, ctx_) != 1) std::abort();
-    unsigned int n = 0;
-    EVP_DigestFinal_ex(copy, out, &n);
-    EVP_MD_CTX_free(copy);
+    const auto d = h_.Peek();
+    std::memcpy(out, d.data(), kSize);
   }
   std::vector<uint8_t> Sum(std::vector<uint8_t> prefix) const override {
-    uint8_t out[EVP_MAX_MD_SIZE];
-    SumInto(out);
-    prefix.insert(prefix.end(), out, out + Size());
+    const auto d = h_.Peek();
+    prefix.insert(prefix.end(), d.begin(), d.end());
     return prefix;
   }
 
  private:
-  const EVP_MD* md_;
-  int block_;
-  EVP_MD_CTX* ctx_;
+  Hasher h_;
 };
 
 using Constructor = std::unique_ptr<Digest> (*)();
 
 // Filled before any reader runs and never changed.
 struct Registry {
-  Constructor sha1 = [] { return std::unique_ptr<Digest>(std::make_unique<EvpDigest>(EVP_sha1(), 64)); };
-  Constructor sha256 = [] { return std::unique_ptr<Digest>(std::make_unique<EvpDigest>(EVP_sha256(), 64)); };
+  Constructor sha1 = [] { return std::unique_ptr<Digest>(std::make_unique<EvpDigest<base::Sha1, 20>>()); };
+  Constructor sha256 = [] { return std::unique_ptr<Digest>(std::make_unique<EvpDigest<base::Sha256, 32>>()); };
 };
 const Registry kRegistry;
 
