@@ -16,6 +16,12 @@ namespace {
 using treehash::kSmallFileLimit;
 
 constexpr int64_t kGitmodulesLimit = int64_t{1} << 20;
+// Directories below the root that the walks enter at most (they recurse: this bounds their stack).
+constexpr size_t kMaxWalkDepth = 256;
+
+size_t DepthOf(std::string_view dir) {
+  return dir == "." || dir.empty() ? 0 : static_cast<size_t>(std::count(dir.begin(), dir.end(), '/')) + 1;
+}
 
 base::Error InvalidArgument(std::string_view path, std::string_view why) {
   return base::NewError("read " + std::string(path) + ": invalid argument: " + std::string(why));
@@ -72,6 +78,8 @@ class Discoverer {
 
   // Returns false once the walk has ended (the root cap was reached).
   bool walkChildren(const std::string& dir) {
+    // Repositories nested deeper than the limit are not looked for.
+    if (DepthOf(dir) >= kMaxWalkDepth) return true;
     auto list = fs_.ReadDir(dir);
     if (!list.ok()) return true;
     std::sort(list->begin(), list->end(),
@@ -196,6 +204,7 @@ WorkingTreeCounts CountWorkingTreeFiles(platform::FileSystem& root, std::string_
                                         const std::set<std::string>& skip) {
   WorkingTreeCounts counts;
   std::function<void(const std::string&)> walk = [&](const std::string& dir) {
+    if (DepthOf(dir) > kMaxWalkDepth) return;
     auto list = root.ReadDir(dir);
     if (!list.ok()) return;
     for (const auto& e : *list) {

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "scanner/bounded_read.h"
 #include "scanner/env_tree.h"
+#include "scanner/tree_walk.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -49,29 +50,65 @@ class Walker {
          const SendFunction& send)
       : root_(root), o_(o), ctx_(ctx), jobs_(jobs), send_(send) {}
 
-  base::Error Directory(const std::string& path) {
-    if (ctx_.Done()) return ctx_.Err();
-    TOVRIK_RETURN_IF_ERROR(PushRules(path));
-    auto entries = root_.ReadDir(path);
-    if (!entries.ok()) return Unreadable(path, entries.error());
-    for (const platform::DirEntry& e : *entries) {
-      if (ctx_.Done()) return ctx_.Err();
-      const std::string child = Child(path, e.name);
-      if (e.type == platform::FileType::kDirectory) {
-        std::optional<EnvTreeMatch> env;
-        if (SkippedDirectory(root_, o_, child, e.name, &env)) {
-          if (env) TOVRIK_RETURN_IF_ERROR(SendTree(*env));
-          continue;
-        }
-        TOVRIK_RETURN_IF_ERROR(Directory(child));
+  // Depth first in listing order, without recursion: a frame per directory being listed.
+  base::Error Directory(const std::string& start) {
+    std::vector<Frame> frames;
+    TOVRIK_RETURN_IF_ERROR(Enter(start, frames));
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      if (top.next == top.entries.size()) {
+        frames.pop_back();
         continue;
       }
-      TOVRIK_RETURN_IF_ERROR(Entry(child, e.info));
+      if (ctx_.Done()) return ctx_.Err();
+      const platform::DirEntry& e = top.entries[top.next++];
+      const std::string child = Child(top.path, e.name);
+      if (e.type != platform::FileType::kDirectory) {
+        TOVRIK_RETURN_IF_ERROR(Entry(child, e.info));
+        continue;
+      }
+      std::optional<EnvTreeMatch> env;
+      if (SkippedDirectory(root_, o_, child, e.name, &env)) {
+        if (env) TOVRIK_RETURN_IF_ERROR(SendTree(*env));
+        continue;
+      }
+      // The same depth limit as a Git tree's.
+      if (DepthOf(child) > kMaxGitTreeDepth) {
+        TOVRIK_RETURN_IF_ERROR(TooDeep(child));
+        continue;
+      }
+      TOVRIK_RETURN_IF_ERROR(Enter(child, frames));  // `top` and `e` are not used past this
     }
     return base::Error();
   }
 
  private:
+  struct Frame {
+    std::string path;
+    std::vector<platform::DirEntry> entries;
+    size_t next = 0;
+  };
+
+  // Takes the directory's rules and lists it; an unreadable one is reported (or fails the walk) and not entered.
+  base::Error Enter(const std::string& path, std::vector<Frame>& frames) {
+    if (ctx_.Done()) return ctx_.Err();
+    TOVRIK_RETURN_IF_ERROR(PushRules(path));
+    auto entries = root_.ReadDir(path);
+    if (!entries.ok()) return Unreadable(path, entries.error());
+    frames.push_back(Frame{path, std::move(*entries), 0});
+    return base::Error();
+  }
+
+  base::Error TooDeep(const std::string& path) {
+    if (o_.ErrorPolicy != kPolicyContinue) return ErrTreeDepthExceeded;
+    result r;
+    r.path = path;
+    r.skipped = true;
+    r.omission = kOmissionTreeDepthLimit;
+    r.warnings.push_back({path, kOmissionTreeDepthLimit, ErrTreeDepthExceeded.message() + "; directory omitted"});
+    return Send(std::move(r));
+  }
+
   base::Error Send(result r) {
     if (!send_(std::move(r))) return ctx_.Err() ? ctx_.Err() : base::kErrCanceled;
     return base::Error();
@@ -176,20 +213,39 @@ class Counter {
  public:
   Counter(platform::FileSystem& root, const Options& o, const base::Context& ctx) : root_(root), o_(o), ctx_(ctx) {}
 
-  // Returns true once the limit is reached.
-  base::Result<bool> Directory(const std::string& path) {
-    auto entries = root_.ReadDir(path);
-    if (!entries.ok()) {
-      if (o_.ErrorPolicy == kPolicyContinue && base::Is(entries.error(), platform::ErrPermission)) return false;
-      return entries.error();
-    }
-    for (const platform::DirEntry& e : *entries) {
+  // Returns true once the limit is reached. Iterative, like the walk, and in the same order.
+  base::Result<bool> Directory(const std::string& start) {
+    struct Frame {
+      std::string path;
+      std::vector<platform::DirEntry> entries;
+      size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    auto enter = [&](const std::string& path) -> base::Error {
+      auto entries = root_.ReadDir(path);
+      if (!entries.ok()) {
+        if (o_.ErrorPolicy == kPolicyContinue && base::Is(entries.error(), platform::ErrPermission)) {
+          return base::Error();
+        }
+        return entries.error();
+      }
+      frames.push_back(Frame{path, std::move(*entries), 0});
+      return base::Error();
+    };
+    TOVRIK_RETURN_IF_ERROR(enter(start));
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      if (top.next == top.entries.size()) {
+        frames.pop_back();
+        continue;
+      }
       if (ctx_.Done()) return ctx_.Err();
-      const std::string child = Child(path, e.name);
+      const platform::DirEntry& e = top.entries[top.next++];
+      const std::string child = Child(top.path, e.name);
       if (e.type == platform::FileType::kDirectory) {
         if (SkippedDirectory(root_, o_, child, e.name, nullptr)) continue;
-        auto tripped = Directory(child);
-        if (!tripped.ok() || *tripped) return tripped;
+        if (DepthOf(child) > kMaxGitTreeDepth) continue;  // the walk omits it (or fails there)
+        TOVRIK_RETURN_IF_ERROR(enter(child));
         continue;
       }
       if (++count_ >= o_.MaxTreeSize) return true;

@@ -56,9 +56,14 @@ EnvTreeMatch Make(std::string_view path, std::string_view kind, std::string_view
   return EnvTreeMatch{std::string(path), std::string(kind), std::string(eco), std::move(marker), std::string(basis)};
 }
 
-void Walk(platform::FileSystem& root, const std::string& dir, int64_t cap, EnvTreeSummary& s, bool& stop) {
+// Directories below the summarised one that are entered at most (the walk recurses: this bounds its stack); one
+// deeper counts as a walk error.
+constexpr int kMaxSummaryDepth = 256;
+
+void Walk(platform::FileSystem& root, const std::string& dir, int64_t cap, EnvTreeSummary& s, bool& stop,
+          int depth = 0) {
   auto entries = root.ReadDir(dir);
-  if (!entries.ok()) {
+  if (!entries.ok() || depth > kMaxSummaryDepth) {
     ++s.WalkErrors;
     s.LowerBound = true;
     if (s.Reason.empty()) s.Reason = "walk_errors";
@@ -75,7 +80,7 @@ void Walk(platform::FileSystem& root, const std::string& dir, int64_t cap, EnvTr
     }
     const std::string child = Child(dir, e.name);
     if (e.type == platform::FileType::kDirectory) {
-      Walk(root, child, cap, s, stop);
+      Walk(root, child, cap, s, stop, depth + 1);
       if (stop) return;
       continue;
     }

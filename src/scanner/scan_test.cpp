@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -12,6 +14,7 @@
 #include "json/writer.h"
 #include "profile/report.h"
 #include "scanner/scan_test_util.h"
+#include "scanner/tree_walk.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -429,6 +432,33 @@ TEST_F(ScanTest, ErrorPolicies) {
   auto walk = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
   ASSERT_FALSE(walk.ok());
   EXPECT_EQ(walk.error().message(), "walk directory: readdir other: input/output error");
+}
+
+TEST_F(ScanTest, DirectoriesPastTheDepthLimit) {
+  // As deep as a Git tree may go, and one directory more: the walk's stack stays bounded.
+  std::string deep;
+  std::filesystem::path at = dir_.path();
+  for (size_t i = 0; i <= kMaxGitTreeDepth; ++i) {
+    at /= "d";
+    std::filesystem::create_directory(at);  // one level a call: a deep create_directories fails here
+    if (i < kMaxGitTreeDepth) deep += "d/";
+  }
+  dir_.Write("top.py", "x = 1\n");
+  std::ofstream(at.parent_path() / "last.py") << "y = 2\n";
+  std::ofstream(at / "below.py") << "z = 3\n";
+  Options cont;
+  cont.ErrorPolicy = "continue";
+  auto r = Run(cont);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->summary.scanned_files, 3);
+  EXPECT_EQ(r->summary.analyzed_files, 2);
+  EXPECT_EQ(r->summary.skipped_files, 1);
+  ASSERT_EQ(r->warnings.size(), 1u);
+  EXPECT_EQ(r->warnings[0], (profile::Warning{deep + "d", "tree_depth_limit",
+                                              "maximum tree depth exceeded; directory omitted"}));
+  auto f = Run(Options{});
+  ASSERT_FALSE(f.ok());
+  EXPECT_EQ(f.error().message(), "walk directory: maximum tree depth exceeded");
 }
 
 TEST_F(ScanTest, FileGrownDuringTheScan) {
