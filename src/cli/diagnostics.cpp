@@ -1,7 +1,5 @@
 #include "cli/diagnostics.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include "base/quote.h"
 #include "cli/entry.h"
 #include "platform/fs.h"
+#include "platform/system.h"
 #include "command/command.h"
 
 namespace tovrik::cli {
@@ -31,11 +30,7 @@ std::string DisplayPath(const Command& cmd) {
 }
 
 // A lookup of `path` that does not follow a final link: 0 when it exists, else the errno.
-int LstatErrno(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return 0;
-  return errno == 0 ? EIO : errno;
-}
+int LstatErrno(const std::string& path) { return platform::LookupPath(path, false).err; }
 
 std::vector<std::string> FlagNames(const command::FlagSet& set, const Command& cmd) {
   std::vector<std::string> names;

@@ -7,7 +7,7 @@
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
 #include "cli/output.h"
-#include "cli/signals.h"
+#include "platform/signals.h"
 #include "cli/tree.h"
 #include "command/command.h"
 #include "vexalang/strategies.h"

@@ -15,9 +15,13 @@ namespace tovrik::command {
 class Command;
 }
 
+namespace tovrik::platform {
+class SignalWatcher;
+}
+
 namespace tovrik::cli {
 
-class SignalWatcher;
+using platform::SignalWatcher;
 
 inline constexpr std::string_view kFullName = "tovrik";
 inline constexpr std::string_view kShortName = "tovk";

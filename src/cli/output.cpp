@@ -1,11 +1,11 @@
 #include "cli/output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
 #include <streambuf>
+
+#include "platform/system.h"
 
 namespace tovrik::cli {
 namespace {
@@ -27,17 +27,9 @@ class FdBuf : public std::streambuf {
 
  private:
   bool Drain() {
-    const char* p = pbase();
-    const char* end = pptr();
-    while (p < end) {
-      ssize_t n = ::write(fd_, p, static_cast<size_t>(end - p));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EPIPE) std::_Exit(kClosedPipeStatus);
-        return false;
-      }
-      p += n;
-    }
+    const int err = platform::WriteAllFd(fd_, pbase(), static_cast<size_t>(pptr() - pbase()));
+    if (err == EPIPE) std::_Exit(kClosedPipeStatus);
+    if (err != 0) return false;
     setp(buf_, buf_ + sizeof(buf_));
     return true;
   }
@@ -49,7 +41,7 @@ class FdBuf : public std::streambuf {
 }  // namespace
 
 std::ostream& StdoutStream() {
-  static FdBuf buf(STDOUT_FILENO);
+  static FdBuf buf(platform::kStdoutFd);
   static std::ostream stream(&buf);
   return stream;
 }

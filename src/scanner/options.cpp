@@ -1,8 +1,5 @@
 #include "scanner/options.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -10,6 +7,7 @@
 #include "base/path.h"
 #include "base/queue.h"
 #include "base/quote.h"
+#include "platform/system.h"
 #include "base/strings.h"
 
 namespace tovrik::scanner {
@@ -62,17 +60,7 @@ base::Error validateTargetedOptions(const Options& o) {
   return base::Error();
 }
 
-int ProcessorLimit() {
-  // The CPUs this process may run on (affinity and cpuset limits), else the online count.
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(std::min<long>(online, std::numeric_limits<int>::max())) : 1;
-}
+int ProcessorLimit() { return platform::ProcessorLimit(); }
 
 base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int processors) {
   TOVRIK_RETURN_IF_ERROR(validateTargetedOptions(o));

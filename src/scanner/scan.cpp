@@ -1,7 +1,5 @@
 #include "scanner/scan.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "base/path.h"
 #include "base/queue.h"
 #include "platform/fs.h"
+#include "platform/system.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
 #include "scanner/directory_source.h"
@@ -33,15 +32,15 @@ base::Result<std::string> AbsoluteRoot(const std::string& root) {
 }
 
 base::Error InspectRoot(const std::string& abs) {
-  struct stat st;
-  if (::stat(abs.c_str(), &st) != 0) {
-    const int err = errno;
+  const platform::PathLookup found = platform::LookupPath(abs, true);
+  if (found.err != 0) {
+    const int err = found.err;
     const std::string text = "inspect scan root: stat " + abs + ": " + std::strerror(err);
     if (err == ENOENT) return base::WrapWithText(platform::ErrNotExist, text);
     if (err == EACCES || err == EPERM) return base::WrapWithText(platform::ErrPermission, text);
     return base::NewError(text);
   }
-  if (!S_ISDIR(st.st_mode)) return base::NewError("scan root must be a directory");
+  if (!found.directory) return base::NewError("scan root must be a directory");
   return base::Error();
 }
 

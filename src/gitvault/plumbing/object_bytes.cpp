@@ -1,7 +1,5 @@
 #include "gitvault/plumbing/object_bytes.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -9,6 +7,8 @@
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "platform/system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TOVRIK_POOL_ASAN 1
@@ -261,23 +261,13 @@ class Pool {
     if (empty <= kSpareChunks) return;
     chunks_.erase(std::find(chunks_.begin(), chunks_.end(), c));
     Unpoison(c, kChunkSize);
-    munmap(c, kChunkSize);
+    platform::UnmapPages(c, kChunkSize);
   }
 
   Chunk* NewChunk() {
-    // Twice the size, then trimmed to an aligned chunk, so that a block's chunk is found by masking its address.
-    void* raw = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kChunkSize - 1) & ~(uintptr_t{kChunkSize} - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    const uintptr_t end = start + 2 * kChunkSize;
-    if (end > aligned + kChunkSize) munmap(reinterpret_cast<void*>(aligned + kChunkSize), end - aligned - kChunkSize);
-#ifdef MADV_HUGEPAGE
-    (void)madvise(reinterpret_cast<void*>(aligned), kChunkSize, MADV_HUGEPAGE);  // a hint; small pages also work
-#endif
-    auto* c = new (reinterpret_cast<void*>(aligned)) Chunk{};
+    // Aligned to its size, so that a block's chunk is found by masking its address.
+    void* aligned = platform::MapAlignedPages(kChunkSize);
+    auto* c = new (aligned) Chunk{};
     c->free_bits[0] = ~uint64_t{1};
     for (int w = 1; w < kPages / 64; ++w) c->free_bits[w] = ~uint64_t{0};
     c->free_pages = kPages - 1;

@@ -1,4 +1,4 @@
-#include "cli/signals.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 #include <cassert>
 #include <cerrno>
 
-namespace tovrik::cli {
+namespace tovrik::platform {
 namespace {
 
 // The handler only writes one byte to this pipe (async-signal-safe); the watcher thread reads it.
@@ -63,4 +63,4 @@ void SignalWatcher::Watch() {
   }
 }
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::platform

@@ -1,4 +1,4 @@
-#include "cli/signals.h"
+#include "platform/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace tovrik::cli {
+namespace tovrik::platform {
 namespace {
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -32,4 +32,4 @@ TEST(SignalWatcher, FirstSignalCancelsLaterOnesAreAbsorbed) {
 }
 
 }  // namespace
-}  // namespace tovrik::cli
+}  // namespace tovrik::platform

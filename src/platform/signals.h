@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-namespace tovrik::cli {
+namespace tovrik::platform {
 
 class SignalWatcher {
  public:
@@ -29,4 +29,4 @@ class SignalWatcher {
   std::thread thread_;
 };
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::platform

@@ -1,0 +1,64 @@
+#include "platform/system.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+namespace tovrik::platform {
+
+PathLookup LookupPath(const std::string& path, bool follow_links) {
+  struct stat st;
+  const int rc = follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) return PathLookup{errno == 0 ? EIO : errno, false};
+  return PathLookup{0, S_ISDIR(st.st_mode)};
+}
+
+int ProcessorLimit() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min<long>(online, std::numeric_limits<int>::max())) : 1;
+}
+
+int WriteAllFd(int fd, const char* p, size_t n) {
+  const char* end = p + n;
+  while (p < end) {
+    const ssize_t w = ::write(fd, p, static_cast<size_t>(end - p));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+  }
+  return 0;
+}
+
+void* MapAlignedPages(size_t size) {
+  // Twice the size, then trimmed to an aligned run.
+  void* raw = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const uintptr_t end = start + 2 * size;
+  if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+#ifdef MADV_HUGEPAGE
+  (void)::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // a hint; small pages also work
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapPages(void* p, size_t size) { ::munmap(p, size); }
+
+}  // namespace tovrik::platform

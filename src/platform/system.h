@@ -1,0 +1,33 @@
+// Small questions and requests to the operating system that have no better home: what a path names, how many
+// CPUs the process may use, writing to a descriptor, and whole pages of anonymous memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tovrik::platform {
+
+// The descriptor of standard output.
+inline constexpr int kStdoutFd = 1;
+
+// What a path names as the system reports it, links followed or not: `err` is 0 when it exists, else the errno of
+// the failed lookup.
+struct PathLookup {
+  int err = 0;
+  bool directory = false;
+};
+PathLookup LookupPath(const std::string& path, bool follow_links);
+
+// The CPUs this process may run on (affinity and cpuset limits), else the online count; at least 1.
+int ProcessorLimit();
+
+// Writes all `n` bytes to `fd`, retrying interrupted writes: 0, or the errno of the write that failed.
+int WriteAllFd(int fd, const char* p, size_t n);
+
+// `size` bytes of zeroed, private, unreserved memory aligned to `size` (a power of two); std::bad_alloc when the
+// system refuses. Large pages are asked for (a hint).
+void* MapAlignedPages(size_t size);
+// Gives back what MapAlignedPages gave (the same address and size).
+void UnmapPages(void* p, size_t size);
+
+}  // namespace tovrik::platform
