@@ -61,8 +61,9 @@ class DeclarationsCommand(ScratchCase):
         self.assertEqual(one["coverage"]["manifest_candidates"], 5)
         ids = [p["id"] for p in one["projects"]]
         self.assertEqual(ids, sorted(ids))
-        self.assertEqual(ids, ["app/app.csproj", "java/pom.xml", "lib/lib.csproj", "settings.gradle"])
+        self.assertEqual(ids, ["app/app.csproj", "java/pom.xml", "lib/lib.csproj", "package.json", "settings.gradle"])
         by_id = {p["id"]: p for p in one["projects"]}
+        self.assertEqual((by_id["package.json"]["kind"], by_id["package.json"]["name"]), ("npm", "x"))
         self.assertEqual(by_id["java/pom.xml"]["name"], "my-lib")
         self.assertEqual(by_id["settings.gradle"]["kind"], "jvm-configuration")
         refs = {r["target"]: r for r in by_id["app/app.csproj"]["references"] if r.get("target")}
@@ -92,7 +93,7 @@ class DeclarationsCommand(ScratchCase):
         section = json.loads(proc.stdout)["declarations"]
         self.assertEqual(section["source"], "git")
         self.assertEqual(section["tree"], tree)
-        self.assertEqual(len(section["projects"]), 4)
+        self.assertEqual(len(section["projects"]), 5)
 
 
 if __name__ == "__main__":
