@@ -91,7 +91,7 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
        {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
-        "graph", "rules", "availability", "structure", "packages", "declarations"}) {
+        "graph", "rules", "availability", "structure", "packages", "declarations", "lockfiles"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");
@@ -100,8 +100,6 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // flags were refused while their inputs were loaded.)
   const std::pair<std::string_view, bool> flags[] = {
       {"environments", o.environments},
-      {"lockfiles", o.lockfiles},
-      {"npm-workspace-locks", o.npmWorkspaceLocks},
   };
   for (const auto& [flag, set] : flags) {
     if (set) return NotInBuild("--" + std::string(flag) + " of all analysis");

@@ -178,13 +178,13 @@ TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
 TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
   Scratch s;
   const std::string dir = s.Dir("repo");
-  for (std::string p : {"environments", "lockfiles", "assessment"}) {
+  for (std::string p : {"environments", "assessment"}) {
     Outcome o = Exec({"analyze", p, dir});
     EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
     EXPECT_EQ(o.out, "");
   }
   // `all` runs without its optional sections; a flag that asks for one without a builder is refused.
-  for (std::string flag : {"environments", "lockfiles", "npm-workspace-locks"}) {
+  for (std::string flag : {"environments"}) {
     Outcome o = Exec({"analyze", "all", "--" + flag, dir});
     EXPECT_EQ(o.error, "--" + flag + " of all analysis is not available in this build");
     EXPECT_EQ(o.out, "");
@@ -192,6 +192,32 @@ TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
   Outcome assessed = Exec({"analyze", "all", "--assessment", dir});
   EXPECT_EQ(assessed.error.rfind("all analysis is not available in this build", 0), 0u) << assessed.error;
   EXPECT_EQ(assessed.out, "");
+}
+
+// The lockfiles profiler: its section as indented JSON at schema 1.8.0, and as text; `all` adds it on request.
+TEST(AnalyzeRoad, LockfilesProfiler) {
+  Scratch s;
+  s.Write("repo/package.json", R"({"name":"r","version":"1.0.0","dependencies":{"a":"^1.0.0"}})");
+  s.Write("repo/package-lock.json",
+          R"({"lockfileVersion":3,"packages":{"":{"name":"r","dependencies":{"a":"^1.0.0"}}}})");
+  const std::string dir = s.path() + "/repo";
+  Outcome o = Exec({"--json", "analyze", "lockfiles", "--source", "directory", dir});
+  ASSERT_EQ(o.error, "");
+  EXPECT_EQ(o.out.rfind("{\n  \"lockfiles\": {\n", 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("\n  \"schema_version\": \"1.8.0\",\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\"status\": \"match\""), std::string::npos) << o.out;
+  Outcome text = Exec({"analyze", "lockfiles", "--npm-workspace-locks", "--source", "directory", dir});
+  ASSERT_EQ(text.error, "");
+  EXPECT_EQ(text.out,
+            "Lockfile observations: complete\n"
+            "Checks compare named declarations; resolved graphs and restore success are not verified.\n"
+            "\"package.json\": npm, lockfile \"package-lock.json\" (observed)\n"
+            "  npm-direct-declaration-table-match: match (1 compared)\n");
+  for (std::string flag : {"--lockfiles", "--npm-workspace-locks"}) {
+    Outcome all = Exec({"--json", "analyze", "all", flag, "--source", "directory", dir});
+    ASSERT_EQ(all.error, "") << flag;
+    EXPECT_NE(all.out.find("\"lockfiles\": {"), std::string::npos) << flag;
+  }
 }
 
 // The sections each profiler's JSON report holds, and its schema version: a census appears only when its

@@ -6,6 +6,7 @@
 #include "availability/text.h"
 #include "cli/declarations_text.h"
 #include "cli/languages.h"
+#include "cli/lockfiles_text.h"
 #include "cli/packages_text.h"
 #include "cli/registries_text.h"
 #include "cli/projects_text.h"
@@ -14,6 +15,7 @@
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
 #include "formats/text.h"
+#include "lockfiles/lockfiles.h"
 #include "packageevidence/packageevidence.h"
 #include "registries/registries.h"
 #include "rules/rules.h"
@@ -55,6 +57,10 @@ base::Error WritePackages(std::ostream& out, const profile::Report& r) {
   return writePackageEvidence(out, profile::SectionAs<packageevidence::Report>(r.package_evidence));
 }
 
+base::Error WriteLockfiles(std::ostream& out, const profile::Report& r) {
+  return writeLockfiles(out, profile::SectionAs<lockfiles::Report>(r.lockfiles));
+}
+
 base::Error WriteRules(std::ostream& out, const profile::Report& r) {
   return writeRules(out, profile::SectionAs<rules::Report>(r.rules));
 }
@@ -82,7 +88,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(Put(out, "\n" + std::string(title) + ":\n"));
     TOVRIK_RETURN_IF_ERROR(WriteFindings(out, *findings));
   }
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.lockfiles, "lockfiles"));
+  TOVRIK_RETURN_IF_ERROR(WriteLockfiles(out, r));
   TOVRIK_RETURN_IF_ERROR(NoWriter(r.environments, "environments"));
   TOVRIK_RETURN_IF_ERROR(WriteDeclarations(out, r));
   if (r.projects) {
@@ -124,6 +130,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "declarations") return WriteDeclarations(out, r);
   if (p == "availability") return WriteAvailability(out, r);
   if (p == "packages") return WritePackages(out, r);
+  if (p == "lockfiles") return WriteLockfiles(out, r);
   if (p == "structure") return WriteStructure(out, StructureSection(r.structure));
   if (p == "rules") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
@@ -136,7 +143,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {
       {"focus", &r.focus},           {"graph", &r.graph},
       {"projects", &r.projects},
-      {"lockfiles", &r.lockfiles},   {"structure", &r.structure},
+      {"structure", &r.structure},
       {"assessment", &r.assessment},
       {"environments", &r.environments}};
   for (const auto& [name, section] : sections) {

@@ -5,6 +5,7 @@
 #include "declarations/readers.h"
 #include "discovery/census.h"
 #include "formats/census.h"
+#include "lockfiles/accumulator.h"
 #include "registries/accumulator.h"
 #include "registries/registries.h"
 #include "projects/projects.h"
@@ -62,6 +63,11 @@ std::unique_ptr<scanner::ProjectsCollector> ProfileSectionReaders::NewProjects(
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewRules(
     const scanner::CollectorSetup& setup) const {
   return rules::NewAccumulator(setup);
+}
+
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewLockfiles(
+    const scanner::CollectorSetup& setup) const {
+  return lockfiles::NewAccumulator(setup);
 }
 
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewAvailability(

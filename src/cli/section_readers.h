@@ -23,6 +23,7 @@ class ProfileSectionReaders : public scanner::SectionReaders {
                                                          std::string_view content) const override;
   std::unique_ptr<scanner::ProjectsCollector> NewProjects(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewRules(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewLockfiles(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewAvailability(
       const scanner::CollectorSetup& setup) const override;
   std::unique_ptr<scanner::StructureCollector> NewStructure(const scanner::CollectorSetup& setup) const override;

@@ -101,7 +101,7 @@ class All(ScratchCase):
         self.assertEqual(at[0], 0, text)
 
     def test_flags_without_a_section_builder_are_refused(self):
-        for flag in ("--lockfiles", "--environments"):
+        for flag in ("--environments",):
             with self.subTest(flag=flag):
                 proc = run("analyze", "all", flag, "--source", "directory", self.tmp)
                 self.assertEqual(proc.returncode, 1)

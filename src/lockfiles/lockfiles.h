@@ -1,0 +1,271 @@
+// The lockfiles section: for every npm and NuGet project the declarations retained, which lockfile belongs to
+// it, in which state that association is, the named static check run against the lockfile, and the limits of
+// what was established (boundaries).
+//
+//   lockfiles::LockfileInput in;            // built by the scan engine (see accumulator.h)
+//   auto report = lockfiles::Analyze(ctx, lockfiles::Limits{}, in);
+//   if (!report.ok()) ...                   // input refused, read failed under "fail", cancelled
+//   base::Error bad = lockfiles::ValidateReport(saved.get());
+//
+// Nothing is executed, installed or fetched: lockfiles are read through the caller's bounded read function,
+// under the seven limits below (each recorded when reached, never fatal). The report's compact JSON is kept
+// within `output_bytes` by trimming name lists and then contexts deterministically; a trimmed report is
+// "partial" and says so in a diagnostic.
+//
+// NuGet association is a seam (`NuGetAssociation`): the default answers every NuGet project "indeterminate"
+// with the reason "nuget-association-unavailable", so a report with .NET projects is never "complete" while
+// their lockfiles go unexamined.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "declarations/records.h"
+#include "profile/report.h"
+
+namespace tovrik::base {
+class Context;
+}
+namespace tovrik::json {
+class Writer;
+}
+
+namespace tovrik::lockfiles {
+
+inline constexpr std::string_view kProvider = "tovrik";
+inline constexpr std::string_view kProviderVersion = "1.1.0";
+inline constexpr std::string_view kLegacyProviderVersion = "1.0.0";
+inline constexpr std::string_view kSemanticsNPM = "npm-package-lock-direct-tables-v1";
+inline constexpr std::string_view kSemanticsNuGet = "nuget-packages-lock-direct-presence-v1";
+inline constexpr std::string_view kSemanticsWorkspace = "npm-workspace-member-lock-descriptors-v1";
+inline constexpr std::string_view kCheckNPM = "npm-direct-declaration-table-match";
+inline constexpr std::string_view kCheckNuGet = "nuget-observed-direct-package-presence";
+inline constexpr std::string_view kCheckOther = "direct-dependency-presence";
+
+// Maxima (and defaults) of the limits.
+inline constexpr int64_t kMaxInventoryPaths = 200000;
+inline constexpr int64_t kMaxLockfiles = 256;
+inline constexpr int64_t kMaxFileBytes = 1048576;
+inline constexpr int64_t kMaxInputBytes = 16777216;
+inline constexpr int64_t kMaxPackageNames = 65536;
+inline constexpr int64_t kMaxContexts = 4096;
+inline constexpr int64_t kMaxOutputBytes = 16777216;
+
+// 0 or less in a request means the default; above the maximum is refused by Analyze.
+struct Limits {
+  int64_t InventoryPaths = 0;
+  int64_t Lockfiles = 0;
+  int64_t FileBytes = 0;
+  int64_t InputBytes = 0;
+  int64_t PackageNames = 0;
+  int64_t Contexts = 0;
+  int64_t OutputBytes = 0;
+  bool operator==(const Limits&) const = default;
+};
+// Every limit at its default.
+Limits DefaultLimits();
+
+struct Coverage {
+  int64_t InventoryPaths = 0;
+  int64_t ProjectRecords = 0;
+  int64_t LockCandidates = 0;
+  int64_t LockfilesRead = 0;
+  int64_t InputBytes = 0;
+  int64_t PackageNames = 0;
+  int64_t OmittedFiles = 0;
+  int64_t OmittedContexts = 0;
+};
+
+struct Check {
+  std::string Name;
+  std::string Status;  // "match", "different", "indeterminate" or "not_applicable"
+  int64_t Compared = 0;
+  std::vector<std::string> Missing;
+  std::vector<std::string> Mismatched;
+  std::vector<std::string> Unexpected;
+  std::string Explanation;
+};
+
+struct Boundary {
+  std::string Path;
+  std::string Reason;
+  std::string Detail;
+  bool operator==(const Boundary&) const = default;
+};
+
+struct Diagnostic {
+  std::string Path;
+  std::string Code;
+  std::string Message;
+  bool operator==(const Diagnostic&) const = default;
+};
+
+struct NuGetCause {
+  std::string Reason;
+  std::string Path;
+  std::string Detail;
+  bool operator==(const NuGetCause&) const = default;
+};
+
+struct NuGetEvidence {
+  std::string PresenceState;
+  int64_t CandidateCount = 0;
+  std::vector<std::string> CandidatePaths;
+  int64_t OmittedCandidatePaths = 0;
+  std::string OwnershipState;
+  std::vector<std::string> PresenceReasons;
+  std::vector<std::string> OwnershipReasons;
+  std::string LockPathBasis;
+  std::string CheckState;
+  std::vector<std::string> CheckReasons;
+  std::vector<NuGetCause> Causes;
+  int64_t OmittedCauses = 0;
+};
+
+struct Context {
+  std::string ProjectID;
+  std::string Ecosystem;  // "npm" or "nuget"
+  std::string ManifestPath;
+  std::string LockfilePath;
+  std::string AssociationState;
+  std::string LockfileVersion;
+  std::vector<Check> Checks;
+  std::vector<Boundary> Boundaries;
+  std::optional<NuGetEvidence> Evidence;  // key nuget_evidence
+
+  // The reason of the first boundary that is not "npm-v11-shrinkwrap-selection", or empty.
+  std::string OutcomeReason() const;
+};
+
+// An inventory entry handed in by the scan engine.
+struct File {
+  std::string Path;
+  int64_t Size = 0;
+  bool NonRegular = false;
+};
+
+// The section "lockfiles".
+class Report : public profile::Section {
+ public:
+  std::string Provider = std::string(kProvider);
+  std::string ProviderVersion = std::string(kProviderVersion);
+  std::string Status = "complete";
+  std::string Source;
+  std::string Tree;
+  std::vector<std::string> Semantics;
+  lockfiles::Limits Limits;
+  lockfiles::Coverage Coverage;
+  std::vector<Context> Contexts;
+  std::vector<Diagnostic> Diagnostics;
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+// The compact JSON encoding of the section ("<", ">" and "&" escaped), and its length without building it.
+std::string CompactJSON(const Report& r);
+size_t CompactSize(const Report& r);
+
+struct ReadResult {
+  std::string data;
+  int64_t size = 0;
+};
+// A bounded read of one selected file: at most `n` bytes of content, with the file's size in the snapshot.
+using ReadFunction = std::function<base::Result<ReadResult>(const base::Context& ctx, std::string_view path, int64_t n)>;
+
+struct LockfileInput {
+  std::string Source;  // "directory" or "git"
+  std::string Tree;
+  std::vector<File> Files;     // the lock-candidate inventory
+  std::vector<File> Selected;  // every selected file
+  bool SelectedComplete = false;
+  bool InventoryComplete = false;
+  int64_t OmittedFiles = 0;
+  std::shared_ptr<const declarations::Report> Declarations;
+  std::vector<declarations::ProjectRecord> ProjectRecords;
+  std::vector<std::string> OmittedManifests;
+  std::vector<std::string> OmittedTrees;
+  bool OmissionsComplete = false;
+  ReadFunction Read;  // may be empty
+  bool WorkspaceLocks = false;
+  std::string ErrorPolicy = "fail";
+};
+
+// ---- the NuGet seam ----
+
+// What an association decided for one project (npm or NuGet).
+struct Association {
+  std::string LockfilePath;
+  std::string OwnerRoot;  // npm workspace member observed through its owner's lockfile
+  std::string State;
+  std::string Reason;
+  std::string ReasonPath;
+  std::string Detail;
+  std::vector<Boundary> Boundaries;
+  // NuGet only.
+  std::string LockPathBasis;
+  std::vector<NuGetCause> Causes;
+};
+
+// The parsed NuGet lockfile content a NuGet check reads.
+struct NuGetLock {
+  int64_t Targets = 0;
+  std::vector<std::string> Direct;         // lower-cased ids of "direct" packages, ascending, unique
+  std::vector<std::string> ExtendedKinds;  // "centraltransitive", "project" when present, ascending
+};
+
+struct NuGetComparison {
+  int64_t Consumed = 0;
+  std::string Reason;
+  std::vector<NuGetCause> Causes;
+  Check Result;
+};
+
+// The NuGet association and check. One instance serves one run; the analysis calls it from its one task.
+class NuGetAssociation {
+ public:
+  virtual ~NuGetAssociation() = default;
+  // Once per run, before the first context, with every kept record (the static MSBuild evaluation).
+  virtual base::Error Prepare(const base::Context& ctx, const LockfileInput& input,
+                              const std::vector<declarations::ProjectRecord>& records) = 0;
+  // Whether the project file of a kept .NET record could not be fully inspected (a diagnostic and an omission).
+  virtual bool Unresolved(const declarations::ProjectRecord& record) const = 0;
+  virtual Association Associate(const declarations::ProjectRecord& record, bool selected_complete) const = 0;
+  virtual NuGetComparison Compare(int64_t budget, const declarations::ProjectRecord& record,
+                                  const NuGetLock& lock) const = 0;
+  virtual std::vector<std::string> CheckReasons(const std::string& reason, const std::vector<NuGetCause>& causes,
+                                                const declarations::ProjectRecord& record,
+                                                const Check& check) const = 0;
+  // The evidence of a NuGet context; `check_reasons` is empty when no check ran on the lockfile's content.
+  virtual NuGetEvidence Evidence(const std::string& ownership_state, const std::string& basis,
+                                 const std::vector<NuGetCause>& causes, const declarations::ProjectRecord& record,
+                                 const Context& context, const std::vector<std::string>* check_reasons) const = 0;
+};
+// The association this build has: every NuGet project "indeterminate", reason "nuget-association-unavailable".
+std::unique_ptr<NuGetAssociation> NewUnavailableNuGet();
+using NuGetFactory = std::function<std::unique_ptr<NuGetAssociation>()>;
+
+// ---- operations ----
+
+// The analysis. `nuget` may be empty (the unavailable association is used).
+base::Result<std::shared_ptr<Report>> Analyze(const base::Context& ctx, const Limits& limits,
+                                              const LockfileInput& input, const NuGetFactory& nuget = nullptr);
+// The section of a scan whose traversal did not complete.
+std::shared_ptr<Report> Skip(std::string_view source, std::string_view tree, std::string_view code);
+// Re-checks a produced or saved section; the first broken rule's fixed message, or no error.
+base::Error ValidateReport(const Report* report);
+
+// Name tests the scan engine also uses.
+bool IsAlternativeNPMMarker(std::string_view name);
+bool IsNuGetLockProject(std::string_view path);
+// "packages.lock.json", or "packages." + at least one byte + ".lock.json", letter case ignored.
+bool IsNuGetLockCandidateName(std::string_view name);
+// An npm lockfile name ("package-lock.json", "npm-shrinkwrap.json") or a NuGet one.
+bool IsLockfileName(std::string_view name);
+
+}  // namespace tovrik::lockfiles
