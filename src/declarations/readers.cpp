@@ -12,6 +12,7 @@
 #include "declarations/cargo_workspace.h"
 #include "declarations/go_reader.h"
 #include "declarations/npm.h"
+#include "declarations/python.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -28,18 +29,18 @@ constexpr NameRule kNames[] = {
     {"Kconfig", nullptr},
     {"go.mod", ParseGo},
     {"go.work", ParseGo},
-    {"Pipfile", nullptr},
+    {"Pipfile", ParsePipfile},
     {"mix.exs", nullptr},
     {"Gemfile", nullptr},
     {"cpanfile", nullptr},
     {"Makefile.PL", nullptr},
     {"deps.edn", nullptr},
     {"project.clj", nullptr},
-    {"setup.py", nullptr},
-    {"pyproject.toml", nullptr},
+    {"setup.py", ParsePython},
+    {"pyproject.toml", ParsePython},
     {"deno.json", nullptr},
     {"deno.jsonc", nullptr},
-    {"setup.cfg", nullptr},
+    {"setup.cfg", ParsePythonSetupCfg},
     {"WORKSPACE", nullptr},
     {"MODULE.bazel", nullptr},
     {"build.sbt", nullptr},
@@ -60,14 +61,14 @@ constexpr NameRule kNames[] = {
 };
 
 // Name patterns, tried after the exact names.
-constexpr Reader kRequirementsReader = nullptr;  // requirements*.txt, requirements/*.txt (Python)
+constexpr Reader kRequirementsReader = ParsePython;  // requirements*.txt, requirements/*.txt (Python)
 constexpr Reader kGemspecReader = nullptr;       // *.gemspec (Ruby)
 constexpr Reader kCabalReader = nullptr;         // *.cabal (Haskell)
 
 constexpr ResolverSlot kResolvers[] = {
     {"npm", ResolveNPM},
     {"go", ResolveGo},
-    {"python", nullptr},
+    {"python", ResolvePython},
     {"cargo", ResolveCargo},
     {"kernel", nullptr},
 };
