@@ -174,7 +174,7 @@ TEST(ResolvePython, VirtualWorkspace) {
 
 TEST(ResolvePython, WorkspaceSourcesAndExcludes) {
   Tree t;
-  t.file("pyproject.toml", member("root", "dependencies = [\"lib\"]\n[tool.uv.workspace]\nmembers = [\"packages/*\"]\nexclude = [\"packages/x\"]\n[tool.uv.sources]\nlib = {path = \"libs/lib\"}\na = {workspace = true}\n"))
+  t.file("pyproject.toml", member("root", "dependencies = [\"lib\", \"remote\"]\n[tool.uv.workspace]\nmembers = [\"packages/*\"]\nexclude = [\"packages/x\"]\n[tool.uv.sources]\nlib = {path = \"libs/lib\"}\na = {workspace = true}\nother = {path = \"libs/lib\", marker = \"os_name == 'nt'\"}\nremote = {git = \"https://example.invalid/r\"}\n"))
       .file("packages/a/pyproject.toml", member("a", "dependencies = [\"lib\", \"a-dup\"]\n"))
       .file("packages/x/pyproject.toml", member("x"))
       .file("libs/lib/pyproject.toml", member("lib-core"));
@@ -185,7 +185,10 @@ TEST(ResolvePython, WorkspaceSourcesAndExcludes) {
                "declared-member -> packages/a/pyproject.toml [present/resolved]"}));
   EXPECT_TRUE(root.Diagnostics.empty()) << testing::Messages(root)[0];
   EXPECT_EQ(refsOf(root, "uv-source-workspace"), V{"a -> packages/a/pyproject.toml [present/resolved]"});
-  EXPECT_EQ(refsOf(root, "uv-source-path"), V{"lib -> libs/lib/pyproject.toml [name-mismatch/unresolved]"});
+  EXPECT_EQ(refsOf(root, "uv-source-path"),
+            (V{"lib -> libs/lib/pyproject.toml [name-mismatch/unresolved]",
+               "other -> libs/lib/pyproject.toml [name-mismatch/conditional] (marker:os_name == 'nt')"}));
+  EXPECT_EQ(refsOf(root, "uv-source-remote"), V{"remote [unresolved/unresolved]"});
   EXPECT_EQ(refsOf(root, "uv-local-dependency"), V{"lib -> libs/lib/pyproject.toml [name-mismatch/unresolved]"});
   // The member inherits the root's source for lib.
   Document& a = t.doc("packages/a/pyproject.toml");
@@ -197,7 +200,7 @@ TEST(ResolvePython, WorkspaceSourcesAndExcludes) {
 TEST(ResolvePython, MembershipCases) {
   Tree t;
   t.file("pyproject.toml",
-         "[tool.uv.workspace]\nmembers = [\"p/*\", \"libs/*\", \"tools/cli\"]\n")
+         "[tool.uv.workspace]\nmembers = [\"p/*\", \"libs/*\", \"tools/cli\"]\n[tool.uv.sources]\ndup = {workspace = true}\n")
       .file("p/unmanaged/pyproject.toml", member("u", "[tool.uv]\nmanaged = false\n"))
       .file("p/nested/pyproject.toml", member("n", "[tool.uv.workspace]\nmembers = []\n"))
       .file("p/noname/pyproject.toml", "[project]\nversion = \"1\"\n")
@@ -213,6 +216,7 @@ TEST(ResolvePython, MembershipCases) {
                "declared-member -> p/nested/pyproject.toml [unsupported/unresolved]",
                "declared-member -> p/noname/pyproject.toml [unsupported/unresolved]",
                "declared-member -> tools/cli/pyproject.toml [missing/missing]"}));
+  EXPECT_EQ(refsOf(root, "uv-source-workspace"), V{"dup [ambiguous/unresolved]"});
   EXPECT_EQ(Codes(root), (V{"missing-python-workspace-member", "duplicate-python-member-name", "nested-python-workspace",
                             "python-member-without-project", "unmatched-python-workspace-pattern"}));
 
