@@ -30,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t n = 1 + data[0] % 8;
   if (size < 1 + 2 * n) return 0;
+  // The index's tables are views: their bytes live here, for as long as the index and the pack.
+  std::vector<std::string> tables;
+  tables.reserve(3 * n);
+  auto view = [&tables](std::string bytes) {
+    tables.push_back(std::move(bytes));
+    return std::string_view(tables.back());
+  };
   auto idx = std::make_shared<format::idxfile::MemoryIndex>();
   idx->Version = 2;
   std::vector<plumbing::Hash> ids;
@@ -42,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     id.bytes[0] = static_cast<uint8_t>(i + 1);
     ids.push_back(id);
     idx->FanoutMapping[i + 1] = static_cast<int>(i);
-    idx->Names.emplace_back(reinterpret_cast<const char*>(id.bytes.data()), id.bytes.size());
-    const uint8_t off[4] = {0, 0, data[1 + 2 * i], data[2 + 2 * i]};
-    idx->Offset32.emplace_back(reinterpret_cast<const char*>(off), 4);
-    idx->CRC32.emplace_back(4, '\0');
+    idx->Names.push_back(view(std::string(reinterpret_cast<const char*>(id.bytes.data()), id.bytes.size())));
+    const char off[4] = {0, 0, static_cast<char>(data[1 + 2 * i]), static_cast<char>(data[2 + 2 * i])};
+    idx->Offset32.push_back(view(std::string(off, 4)));
+    idx->CRC32.push_back(view(std::string(4, '\0')));
   }
   auto fs = std::make_shared<platform::MemFileSystem>();
   fs->AddFile("p.pack", std::string(reinterpret_cast<const char*>(data) + 1 + 2 * n, size - 1 - 2 * n));
