@@ -1,4 +1,5 @@
 #include "base/hash.h"
+#include "testsupport/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,7 @@ TEST(Hash, PeekLeavesTheMessageOpen) {
 }
 
 std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  pclose(p);
+  std::string out = testsupport::RunCommand(cmd).out;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }

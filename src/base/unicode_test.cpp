@@ -1,4 +1,5 @@
 #include "base/unicode.h"
+#include "testsupport/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@ namespace tovrik::base::unicode {
 namespace {
 
 std::string RunPython(const std::string& program) {
-  std::string cmd = "python3 -c '" + program + "'";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(program)).out;
 }
 
 // python3's unicodedata is the oracle for categories and folding. Its Unicode version may be older than ours, so

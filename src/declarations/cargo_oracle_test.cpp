@@ -19,6 +19,7 @@
 #include "base/strings.h"
 #include "declarations/cargo_workspace.h"
 #include "json/value.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -28,16 +29,7 @@ using ::testing::ElementsAreArray;
 
 bool haveCargo() { return std::system("cargo --version >/dev/null 2>&1") == 0; }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string& command) { return testsupport::RunCommand(command).out; }
 
 // One workspace on disk and in memory.
 class Fixture {

@@ -21,6 +21,7 @@
 #include "declarations/npm_internal.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -31,18 +32,9 @@ using internal::NpmPackageName;
 using internal::NpmSpec;
 
 std::string Shell(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+  testsupport::CommandResult r = testsupport::RunCommand(command);
+  *status = r.status;
+  return std::move(r.out);
 }
 
 std::string Quote(const std::string& s) {

@@ -1,4 +1,5 @@
 #include "declarations/strict.h"
+#include "testsupport/test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -130,16 +131,7 @@ std::string sourceDir() {
 
 bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+std::string run(const std::string& command) { return testsupport::RunCommand(command).out; }
 
 class Corpus {
  public:

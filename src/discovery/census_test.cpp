@@ -14,6 +14,7 @@
 #include "json/writer.h"
 #include "scanner/scan.h"
 #include "scanner/scan_test_util.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::discovery {
 namespace {
@@ -32,12 +33,7 @@ std::string Json(const profile::SectionPtr& s) {
 
 // The first line a shell command prints in `dir`.
 std::string RunOut(const std::string& dir, const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(("cd '" + dir + "' && " + command).c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  ::pclose(p);
+  const std::string out = testsupport::RunCommand("cd " + testsupport::ShellQuote(dir) + " && " + command).out;
   return out.substr(0, out.find('\n'));
 }
 
@@ -291,9 +287,6 @@ TEST_F(DiscoveryTest, ScanOfGitRepositoryRecordsTreeAndCommit) {
   const std::string tree = RunOut(dir.path(), "git rev-parse HEAD^{tree}");
   const std::string commit = RunOut(dir.path(), "git rev-parse HEAD");
   auto got = ScanDiscovery(dir.path(), 2, "git");
-  if (!got.ok() && got.error().message().find("not available in this build") != std::string::npos) {
-    GTEST_SKIP() << got.error().message();
-  }
   ASSERT_TRUE(got.ok()) << got.error().message();
   EXPECT_NE(got->find("\"source\":{\"mode\":\"git\",\"tree\":\"" + tree + "\",\"commit\":\"" + commit +
                       "\",\"consistency\":\"selected_git_tree\"}"),

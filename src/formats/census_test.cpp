@@ -16,6 +16,7 @@
 #include "json/writer.h"
 #include "scanner/scan.h"
 #include "scanner/scan_test_util.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::formats {
 namespace {
@@ -338,16 +339,7 @@ std::string Copy(const std::string& from, const std::string& to) {
   return ec ? ec.message() : "";
 }
 
-std::string FirstFound(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[1024];
-  if (std::fgets(buf, sizeof buf, p) != nullptr) out = buf;
-  ::pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string FirstFound(const std::string& command) { return testsupport::FirstLine(command); }
 
 std::string EvidenceOf(const Report& r, const std::string& path) {
   for (const Observation& o : r.observations) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "json/value.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::json {
 namespace {
@@ -252,34 +253,8 @@ TEST(Writer, FloatsAreShortestAndInGoForm) {
 
 // ---- python3's json as the oracle ----
 
-std::string PythonBytes(std::string_view s) {
-  std::string out = "b'";
-  char buf[8];
-  for (unsigned char c : s) {
-    std::snprintf(buf, sizeof buf, "\\x%02x", c);
-    out += buf;
-  }
-  return out + "'";
-}
-
-// Runs a python3 script and returns its exit status and output.
-std::pair<int, std::string> RunPython(const std::string& script) {
-  std::string path = testing::TempDir() + "/json_writer_oracle_" + std::to_string(::getpid()) + ".py";
-  {
-    std::ofstream f(path);
-    f << script;
-  }
-  std::string cmd = "python3 " + path + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return {-1, "popen failed"};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = ::pclose(p);
-  std::remove(path.c_str());
-  return {status, out};
-}
+using testsupport::PythonBytes;
+using testsupport::RunPython;
 
 TEST(WriterOracle, PythonReadsEveryOutput) {
   std::string script =

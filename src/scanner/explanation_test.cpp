@@ -10,6 +10,7 @@
 #include "platform/fs.h"
 #include "scanner/scan.h"
 #include "scanner/scan_test_util.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -327,12 +328,7 @@ TEST_F(ExplanationTest, GitSourceNamesTheSelectedTree) {
             0);
   std::string tree;
   {
-    const std::string command = "git -C '" + dir_.path() + "' rev-parse 'HEAD^{tree}'";
-    FILE* p = ::popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[128] = {};
-    if (std::fgets(buf, sizeof buf, p) != nullptr) tree = std::string(base::TrimSpaceASCII(buf));
-    ::pclose(p);
+    tree = testsupport::FirstLine("git -C " + testsupport::ShellQuote(dir_.path()) + " rev-parse 'HEAD^{tree}'");
   }
   ASSERT_EQ(tree.size(), 40u);
   CapturingReaders readers;

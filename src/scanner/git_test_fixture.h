@@ -19,17 +19,7 @@ namespace tovrik::scanner::gittest {
 // Temporary trees are the scan tests' own.
 using TempTree = testing::TempDir;
 
-inline std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "'";
-}
+using testsupport::ShellQuote;
 
 // Runs `cmd` with sh in `dir` under a fixed identity and dates, with system and global Git configuration and
 // attribute files out of the way; returns stdout and throws on a non-zero exit.
@@ -40,15 +30,9 @@ inline std::string Sh(const std::string& dir, const std::string& cmd) {
                            " GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@e GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@e"
                            " GIT_AUTHOR_DATE='2020-01-01T00:00:00Z' GIT_COMMITTER_DATE='2020-01-01T00:00:00Z' "
                            "sh -c " + ShellQuote(cmd) + " 2>/dev/null";
-  FILE* p = ::popen(full.c_str(), "r");
-  if (p == nullptr) throw std::runtime_error("popen failed");
-  std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = ::pclose(p);
-  if (rc != 0) throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + cmd);
-  return out;
+  testsupport::CommandResult r = testsupport::RunCommand(full);
+  if (r.status != 0) throw std::runtime_error("command failed (" + std::to_string(r.status) + "): " + cmd);
+  return r.out;
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

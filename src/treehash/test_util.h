@@ -14,38 +14,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "testsupport/test_support.h"
+
 namespace tovrik::treehash::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tovrik-th-XXXXXX";
-    char* p = ::mkdtemp(tmpl);
-    if (p == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = p;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
+using testsupport::ReadFile;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // A global git configuration for every test command, written once per test program, so that the user's own
 // settings never reach a fixture.
@@ -80,33 +56,15 @@ inline std::string Sh(const std::string& dir, const std::string& cmd, int* statu
                      ShellQuote(home) + " GIT_ATTR_NOSYSTEM=1 LC_ALL=C" +
                      " GIT_AUTHOR_DATE='2020-01-02T03:04:05Z' GIT_COMMITTER_DATE='2020-01-02T03:04:05Z'"
                      " && (" + cmd + ")";
-  FILE* f = ::popen(full.c_str(), "r");
-  if (f == nullptr) throw std::runtime_error("popen failed");
-  std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  int rc = ::pclose(f);
-  int code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  testsupport::CommandResult r = testsupport::RunCommand(full);
+  const int code = r.status;
+  std::string out = std::move(r.out);
   if (status != nullptr) {
     *status = code;
   } else if (code != 0) {
     throw std::runtime_error("command failed (" + std::to_string(code) + "): " + cmd + "\n" + out);
   }
   return out;
-}
-
-inline void WriteFile(const std::string& path, const std::string& data, bool executable = false) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  { std::ofstream(path, std::ios::binary | std::ios::trunc) << data; }
-  ::chmod(path.c_str(), executable ? 0755 : 0644);
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 inline std::string Trim(std::string s) {

@@ -13,6 +13,7 @@
 #include "base/test_source.h"
 #include "base/strings.h"
 #include "base/utf8.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::xml {
 namespace {
@@ -306,16 +307,7 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+std::string RunCommand(const std::string& command) { return testsupport::RunCommand(command).out; }
 
 // The event text of expat_events.py, built from our tokens: elements with their namespace, attributes without
 // the namespace declarations (white space in values turned into spaces, as attribute normalisation does), and
@@ -364,7 +356,7 @@ TEST(TokenizerTest, AgreesWithExpatOnInstalledFiles) {
   const std::string list = RunCommand(
       "(find /usr/share/maven-repo -name '*.pom' -type f; find /usr/share/xml -type f; "
       "find /usr/share -name '*.xml' -type f -not -path '/usr/share/xml/*' | sort | head -300) 2>/dev/null | sort -u");
-  if (base::Count(list, "\n") < 20) GTEST_SKIP() << "too few XML files installed";
+  ASSERT_GE(base::Count(list, "\n"), 20) << "too few XML files installed (scripts/deps.sh installs maven and xml-core)";
   const std::string script = tovrik::testing::SourceDir() + "/src/xml/testdata/expat_events.py";
   const std::string tmp = ::testing::TempDir() + "/xml-files.txt";
   std::ofstream(tmp) << list;

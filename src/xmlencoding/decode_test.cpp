@@ -1,4 +1,5 @@
 #include "xmlencoding/decode.h"
+#include "testsupport/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,9 @@ std::string PythonBytes(const std::string& text_expr, const std::string& codec) 
   const std::string cmd =
       "python3 -c 'import os, sys; "
       "sys.stdout.buffer.write(eval(os.environ[\"TOVRIK_TEST_TEXT\"]).encode(os.environ[\"TOVRIK_TEST_CODEC\"]))'";
-  FILE* p = popen(cmd.c_str(), "r");
-  EXPECT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  EXPECT_EQ(pclose(p), 0) << cmd;
-  return out;
+  testsupport::CommandResult r = testsupport::RunCommand(cmd);
+  EXPECT_EQ(r.status, 0) << cmd;
+  return std::move(r.out);
 }
 
 TEST(XMLEncodingDecode, Table) {

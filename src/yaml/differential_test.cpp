@@ -22,6 +22,7 @@
 #include "base/test_source.h"
 #include "yaml/decode.h"
 #include "yaml/test_canonical.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::yaml {
 namespace {
@@ -51,18 +52,9 @@ std::string ShellQuote(const std::string& s) {
 
 // Runs a shell command; its standard output, and its exit status in *status.
 std::string Run(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+  testsupport::CommandResult r = testsupport::RunCommand(command);
+  *status = r.status;
+  return std::move(r.out);
 }
 
 // Splits a peer's output ("== FILE" headers, then lines) into FILE -> lines.
