@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-yaml nodejs
   golang-go  # the go command: the oracle of the go.mod / go.work parser tests
+  maven openjdk-17-jdk-headless xml-core  # Maven and its repository of POMs, javac, the XML catalogues: test inputs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -511,9 +511,6 @@ TEST_F(ScanTest, GitAndDirectoryAgreeOnLanguages) {
   git.Source = "git";
   git.IncludeFiles = true;
   auto from_git = Run(git);
-  if (!from_git.ok() && base::Contains(from_git.error().message(), "not available in this build")) {
-    GTEST_SKIP() << "the Git snapshot source is not part of this build";
-  }
   ASSERT_TRUE(from_git.ok()) << from_git.error().message();
   Options directory = git;
   directory.Source = "directory";

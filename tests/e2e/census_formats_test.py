@@ -151,6 +151,7 @@ class RealFiles(ScratchCase):
                 ("img/logo.png", [hint("png"), sig("png")]),
                 ("doc/changelog.gz", [hint("gzip"), sig("gzip")])]
         javac = shutil.which("javac")
+        self.assertTrue(javac, "javac is missing (scripts/deps.sh installs openjdk-17-jdk-headless)")
         if javac:
             src = os.path.join(self.tmp, "java")
             os.makedirs(src)
@@ -169,8 +170,6 @@ class RealFiles(ScratchCase):
                 # A window of 64 KiB, and one byte more to tell a whole file from a prefix.
                 self.assertEqual(obs[path]["bytes_read"], min(size, WINDOW + 1))
                 self.assertEqual(obs[path]["read_scope"], "complete" if size <= WINDOW else "prefix")
-        if not javac:
-            self.skipTest("javac is not installed: the class-file row was not checked")
         self.assertEqual(section["status"], "complete")
 
     def test_documents_judged_by_python(self):
@@ -179,8 +178,8 @@ class RealFiles(ScratchCase):
         xml_files += sample(["/usr/share/xml/**/*.xml", "/usr/share/**/*.xml"], lambda d: xml_class(d) == "dtd", 10)
         json_files = sample(["/usr/share/doc/**/*.json", "/usr/share/cmake*/**/*.json", "/usr/lib/python3*/**/*.json",
                              "/usr/share/**/*.json"], lambda d: json_valid(d), 30)
-        if not xml_files and not json_files:
-            self.skipTest("no XML or JSON documents on this machine")
+        # scripts/deps.sh installs Maven's POMs and the XML catalogues; cmake brings JSON files.
+        self.assertTrue(xml_files and json_files, "too few XML or JSON documents on this machine")
         want = {}
         for i, (path, data) in enumerate(xml_files):
             rel = "xml/%03d-%s" % (i, os.path.basename(path))

@@ -116,8 +116,7 @@ class FilesInGit(unittest.TestCase):
         with open(os.path.join(self.repo, "new.py"), "w") as f:
             f.write("x = 1\n")
         code, out, err = run([os.path.join(self.repo, "main.py")])
-        if code != 0:
-            self.skipTest("Git single-file inspection does not work in this build: " + err.strip())
+        self.assertEqual(code, 0, "Git single-file inspection must work: " + err.strip())
 
     def tearDown(self):
         self.tmp.cleanup()

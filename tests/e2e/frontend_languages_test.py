@@ -147,8 +147,7 @@ class GitOutput(unittest.TestCase):
         # Work after the commit: a new file and a changed one, which only the directory source sees.
         write_tree(self.repo, {"extra.py": b"print('not committed')\n", "app.py": b"x = 2\n"})
         err = git_mode_error(self.tmp.name)
-        if err:
-            self.skipTest("Git content is not readable in this build: " + err)
+        self.assertFalse(err, "Git content must be readable: " + err)
 
     def tearDown(self):
         self.tmp.cleanup()
@@ -197,8 +196,7 @@ class GitFallbackWarnings(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         err = git_mode_error(self.tmp.name)
-        if err:
-            self.skipTest("Git content is not readable in this build: " + err)
+        self.assertFalse(err, "Git content must be readable: " + err)
 
     def tearDown(self):
         self.tmp.cleanup()

@@ -274,7 +274,7 @@ TEST_F(ContentTest, RowsWithTheSameRulesHoldTheirOwnRules) {
 }
 
 TEST_F(ContentTest, EveryNamedLanguageIsItsOwnCanonicalName) {
-  if (LanguageByAliasKey("c") != "C") GTEST_SKIP() << "the alias table is not available in this build";
+  ASSERT_EQ(LanguageByAliasKey("c"), "C") << "the alias table must be built";
   for (const auto& [ext, rules] : HeuristicsByExtension()) {
     for (const auto& r : rules) {
       for (std::string_view name : r->Languages()) {

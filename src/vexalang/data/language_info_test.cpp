@@ -127,7 +127,6 @@ TEST_F(LanguageInfoTest, RecordsTheDataGivesInFull) {
 
 TEST_F(LanguageInfoTest, AgreesWithTheIdentificationTables) {
   const auto names = LanguageNames();
-  if (names.empty()) GTEST_SKIP() << "the identification tables are not available in this build";
   ASSERT_EQ(names.size(), 833u);
   const auto ids = LanguageIDValues();
   const auto types = LanguageTypeValues();
