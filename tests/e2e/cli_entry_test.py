@@ -15,6 +15,15 @@ def run(args, binary=None, cwd=None, stdin=None):
     return proc.returncode, proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
 
 
+def place_binary(path):
+    """Puts the binary at path under another name: a hard link where the file system allows one (the test binary
+    is hundreds of megabytes), else a copy. Either way the program runs under that name."""
+    try:
+        os.link(BIN, path)
+    except OSError:
+        shutil.copy(BIN, path)
+
+
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 class NamesAndVersion(unittest.TestCase):
     def test_version_under_each_name(self):
@@ -29,7 +38,7 @@ class NamesAndVersion(unittest.TestCase):
             for name, want in cases:
                 with self.subTest(name=name):
                     path = os.path.join(tmp, name)
-                    shutil.copy(BIN, path)
+                    place_binary(path)
                     code, out, err = run(["--version"], binary=path)
                     self.assertEqual((code, out, err), (0, want, ""))
                     code, out, _ = run(["-v"], binary=path)
@@ -38,7 +47,7 @@ class NamesAndVersion(unittest.TestCase):
     def test_short_name_in_help_and_hints(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "tovk")
-            shutil.copy(BIN, path)
+            place_binary(path)
             code, out, _ = run(["analyze", "metrics", "--help"], binary=path)
             self.assertEqual(code, 0)
             self.assertIn("\n  tovk analyze metrics --files --json /checkout\n", out)
