@@ -90,6 +90,9 @@ class run {
   std::unordered_map<std::string, File> inventory_;
   std::vector<std::string> admissionOrder_;
   std::unordered_map<std::string, File> selected_;
+  // Clean path -> the path as handed in, which the read function knows (they differ when backslashes were
+  // replaced in normalising mode).
+  std::unordered_map<std::string, std::string> given_;
   bool selectedComplete_ = false;
   bool inventoryComplete_ = false;
   std::set<std::string, std::less<>> admitted_;
@@ -119,6 +122,7 @@ base::Error run::admit() {
     auto it = selected_.find(p);
     if (it == selected_.end()) {
       if (static_cast<int64_t>(selected_.size()) < lim_.InventoryPaths) {
+        given_.emplace(p, f.Path);
         selected_.emplace(p, File{p, f.Size, f.NonRegular});
       } else {
         selectedComplete_ = false;
@@ -145,6 +149,7 @@ base::Error run::admit() {
     }
     auto it = inventory_.find(p);
     if (it == inventory_.end()) {
+      given_.emplace(p, f.Path);
       inventory_.emplace(p, File{p, f.Size, f.NonRegular});
       admissionOrder_.push_back(p);
       ++rep_.Coverage.InventoryPaths;
@@ -224,7 +229,8 @@ base::Result<const ParsedLock*> run::lockfile(const std::string& path, const std
   }
   const int64_t budget = lim_.InputBytes - rep_.Coverage.InputBytes;
   if (f != nullptr && !f->NonRegular && f->Size >= 0 && f->Size <= lim_.FileBytes && f->Size <= budget && in_.Read) {
-    auto got = in_.Read(ctx_, path, lim_.FileBytes + 1);
+    auto given = given_.find(path);
+    auto got = in_.Read(ctx_, given != given_.end() ? given->second : path, lim_.FileBytes + 1);
     if (ctx_.Done()) return ctx_.Err();
     if (!got.ok()) {
       const base::Error err = got.error();

@@ -35,7 +35,15 @@ ParsedLock parseNPM(const json::Value& doc) {
   p.state = "supported";
   p.version = version;
   p.npmRoot = std::move(tables);
-  p.npmPackages = *packages;
+  // Only workspace-member entries are ever looked up again; installed-package entries (most of a lockfile) are
+  // not kept.
+  json::Value members = json::Value::Object();
+  for (const auto& m : packages->members()) {
+    if (!base::HasPrefix(m.name, "node_modules/") && m.name.find("/node_modules/") == std::string::npos) {
+      members.members().push_back(json::Value::Member{m.name, m.value});  // names are unique
+    }
+  }
+  p.npmPackages = std::move(members);
   return p;
 }
 
