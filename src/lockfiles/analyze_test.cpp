@@ -325,6 +325,24 @@ TEST(LockfileAnalyze, DuplicateRecordsAndReadFailures) {
   EXPECT_EQ((*changed)->Diagnostics[0].Code, "incomplete-lockfile-read");
 }
 
+// Without the workspace switch backslashes are read as separators, but the file is read by the name it was
+// handed in under.
+TEST(LockfileAnalyze, BackslashedPathsAreReadAsGiven) {
+  Fixture f;
+  f.records = {NPMRecord("web/package.json", {{"dependencies", "a", "1"}})};
+  const std::string lock = Lock(R"("dependencies":{"a":"1"})");
+  f.files = {{"web\\package-lock.json", lock}};
+  LockfileInput in = f.Input();
+  in.Files.push_back(File{"web\\package-lock.json", static_cast<int64_t>(lock.size()), false});
+  const base::Context ctx;
+  auto analyzed = Analyze(ctx, Limits{}, in);
+  ASSERT_TRUE(analyzed.ok()) << analyzed.error().message();
+  const std::shared_ptr<Report>& r = *analyzed;
+  ASSERT_EQ(r->Contexts.size(), 1u);
+  EXPECT_EQ(r->Contexts[0].LockfilePath, "web/package-lock.json");
+  EXPECT_EQ(r->Contexts[0].Checks[0].Status, "match");
+}
+
 TEST(LockfileAnalyze, NuGetProjectsWaitForTheirAssociation) {
   Fixture f;
   declarations::ProjectRecord app;
