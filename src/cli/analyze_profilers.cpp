@@ -91,19 +91,13 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
        {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
-        "graph", "rules", "availability", "structure", "packages", "declarations", "lockfiles"}) {
+        "graph", "rules", "availability", "structure", "packages", "declarations", "lockfiles", "environments"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");
-  // `all` holds the language statistics and the findings, and adds a section per flag: each flag whose section
-  // has no builder yet is refused rather than run without it. (The rules, package, structure and assessment
-  // flags were refused while their inputs were loaded.)
-  const std::pair<std::string_view, bool> flags[] = {
-      {"environments", o.environments},
-  };
-  for (const auto& [flag, set] : flags) {
-    if (set) return NotInBuild("--" + std::string(flag) + " of all analysis");
-  }
+  // `all` holds the language statistics and the findings, and adds a section per flag; every flag's section has a
+  // builder now (the rules, package, structure and assessment flags were refused while their inputs were loaded).
+  (void)o;
   return base::Error();
 }
 

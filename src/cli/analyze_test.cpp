@@ -175,18 +175,38 @@ TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
   EXPECT_NE(text.out.find("Python"), std::string::npos) << text.out;
 }
 
+TEST(AnalyzeRoad, EnvironmentsProfiler) {
+  Scratch s;
+  const std::string dir = s.Dir("repo");
+  s.Write("repo/global.json", "{\"sdk\": {\"version\": \"8.0.100\"}}");
+  s.Write("repo/app/app.csproj", "<Project Sdk=\"Microsoft.NET.Sdk\"></Project>");
+  s.Write("repo/web/.nvmrc", "20\n");
+  Outcome json = Exec({"analyze", "environments", "--json", "--source", "directory", dir});
+  ASSERT_EQ(json.error, "");
+  EXPECT_NE(json.out.find("\"schema_version\": \"1.7.0\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\n  \"environments\": {"), std::string::npos) << json.out;
+  Outcome text = Exec({"analyze", "environments", "--source", "directory", dir});
+  ASSERT_EQ(text.error, "");
+  EXPECT_EQ(text.out.rfind("Declared environments: complete\nProject contexts: 1; retained requirements: 1\n", 0), 0u)
+      << text.out;
+  EXPECT_NE(text.out.find("SDK context \"app/app.csproj\": global.json \"global.json\", version \"8.0.100\", "
+                          "roll-forward \"patch\" (declared)\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("Toolchain \"web/.nvmrc\": node/nvmrc [\"20\"] (declared; scope \"web\"; "),
+            std::string::npos)
+      << text.out;
+  Outcome all = Exec({"analyze", "all", "--environments", "--source", "directory", dir});
+  ASSERT_EQ(all.error, "");
+  EXPECT_NE(all.out.find("\n\nEnvironments:\nDeclared environments: complete\n"), std::string::npos) << all.out;
+}
+
 TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
   Scratch s;
   const std::string dir = s.Dir("repo");
-  for (std::string p : {"environments", "assessment"}) {
+  for (std::string p : {"assessment"}) {
     Outcome o = Exec({"analyze", p, dir});
     EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
-    EXPECT_EQ(o.out, "");
-  }
-  // `all` runs without its optional sections; a flag that asks for one without a builder is refused.
-  for (std::string flag : {"environments"}) {
-    Outcome o = Exec({"analyze", "all", "--" + flag, dir});
-    EXPECT_EQ(o.error, "--" + flag + " of all analysis is not available in this build");
     EXPECT_EQ(o.out, "");
   }
   Outcome assessed = Exec({"analyze", "all", "--assessment", dir});

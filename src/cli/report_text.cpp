@@ -5,6 +5,7 @@
 
 #include "availability/text.h"
 #include "cli/declarations_text.h"
+#include "cli/environments_text.h"
 #include "cli/languages.h"
 #include "cli/lockfiles_text.h"
 #include "cli/packages_text.h"
@@ -14,6 +15,7 @@
 #include "cli/structure_text.h"
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
+#include "environments/environments.h"
 #include "formats/text.h"
 #include "lockfiles/lockfiles.h"
 #include "packageevidence/packageevidence.h"
@@ -39,6 +41,10 @@ base::Error WriteProjects(std::ostream& out, const profile::Report& r) {
 
 base::Error WriteDeclarations(std::ostream& out, const profile::Report& r) {
   return writeProjectDeclarations(out, profile::SectionAs<declarations::Report>(r.declarations));
+}
+
+base::Error WriteEnvironments(std::ostream& out, const profile::Report& r) {
+  return writeEnvironments(out, profile::SectionAs<environments::Report>(r.environments));
 }
 
 base::Error WriteAvailability(std::ostream& out, const profile::Report& r) {
@@ -89,7 +95,10 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(WriteFindings(out, *findings));
   }
   TOVRIK_RETURN_IF_ERROR(WriteLockfiles(out, r));
-  TOVRIK_RETURN_IF_ERROR(NoWriter(r.environments, "environments"));
+  if (r.environments) {
+    TOVRIK_RETURN_IF_ERROR(Put(out, "\nEnvironments:\n"));
+    TOVRIK_RETURN_IF_ERROR(WriteEnvironments(out, r));
+  }
   TOVRIK_RETURN_IF_ERROR(WriteDeclarations(out, r));
   if (r.projects) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
@@ -129,6 +138,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "projects") return WriteProjects(out, r);
   if (p == "declarations") return WriteDeclarations(out, r);
   if (p == "availability") return WriteAvailability(out, r);
+  if (p == "environments") return WriteEnvironments(out, r);
   if (p == "packages") return WritePackages(out, r);
   if (p == "lockfiles") return WriteLockfiles(out, r);
   if (p == "structure") return WriteStructure(out, StructureSection(r.structure));
@@ -144,8 +154,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
       {"focus", &r.focus},           {"graph", &r.graph},
       {"projects", &r.projects},
       {"structure", &r.structure},
-      {"assessment", &r.assessment},
-      {"environments", &r.environments}};
+      {"assessment", &r.assessment}};
   for (const auto& [name, section] : sections) {
     if (p == name) return NoWriter(*section, name);
   }

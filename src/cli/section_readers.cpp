@@ -4,6 +4,7 @@
 #include "declarations/collector.h"
 #include "declarations/readers.h"
 #include "discovery/census.h"
+#include "environments/accumulator.h"
 #include "formats/census.h"
 #include "lockfiles/accumulator.h"
 #include "registries/accumulator.h"
@@ -73,6 +74,11 @@ base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewLo
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewAvailability(
     const scanner::CollectorSetup& setup) const {
   return availability::NewAccumulator(setup);
+}
+
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewEnvironments(
+    const scanner::CollectorSetup& setup) const {
+  return environments::NewAccumulator(setup);
 }
 
 std::unique_ptr<scanner::StructureCollector> ProfileSectionReaders::NewStructure(

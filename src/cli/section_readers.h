@@ -26,6 +26,8 @@ class ProfileSectionReaders : public scanner::SectionReaders {
   base::Result<std::unique_ptr<scanner::Accumulator>> NewLockfiles(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewAvailability(
       const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewEnvironments(
+      const scanner::CollectorSetup& setup) const override;
   std::unique_ptr<scanner::StructureCollector> NewStructure(const scanner::CollectorSetup& setup) const override;
 };
 

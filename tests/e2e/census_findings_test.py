@@ -101,12 +101,12 @@ class All(ScratchCase):
         self.assertEqual(at[0], 0, text)
 
     def test_flags_without_a_section_builder_are_refused(self):
-        for flag in ("--environments",):
-            with self.subTest(flag=flag):
-                proc = run("analyze", "all", flag, "--source", "directory", self.tmp)
-                self.assertEqual(proc.returncode, 1)
-                self.assertEqual(proc.stdout, b"")
-                self.assertEqual(proc.stderr.decode(), "Error: %s of all analysis is not available in this build\n" % flag)
+        # The assessment flag is the one left without its section's builder.
+        proc = run("analyze", "all", "--assessment", "--source", "directory", self.tmp)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stdout, b"")
+        self.assertTrue(proc.stderr.decode().startswith("Error: all analysis is not available in this build"),
+                        proc.stderr)
 
     def test_git_tree_findings(self):
         git(self.tmp, "init", "-q")

@@ -1,0 +1,16 @@
+// The text writer of the environments section (an absent section writes nothing).
+#pragma once
+
+#include <iosfwd>
+
+#include "base/error.h"
+
+namespace tovrik::environments {
+class Report;
+}
+
+namespace tovrik::cli {
+
+base::Error writeEnvironments(std::ostream& out, const environments::Report* report);
+
+}  // namespace tovrik::cli

@@ -1,0 +1,122 @@
+// Test support for the environments profiler: a scratch directory, running an oracle program, and an input
+// whose read function serves files held in memory.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "base/context.h"
+#include "environments/environments.h"
+
+namespace tovrik::environments::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/tovrik-environments-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    path_ = made != nullptr ? made : "/tmp";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string Write(const std::string& rel, const std::string& content) const {
+    const std::string full = path_ + "/" + rel;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full;
+  }
+
+ private:
+  std::string path_;
+};
+
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a shell command and keeps its standard output (standard error goes along when the command says 2>&1).
+inline Ran Run(const std::string& command) {
+  Ran r;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+inline bool Have(const std::string& command) { return Run(command + " >/dev/null 2>&1").status == 0; }
+
+// Single-quoted for the shell.
+inline std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// An input over in-memory files: each file is in the inventory with its size, and the read function serves it.
+struct MemoryInput {
+  std::map<std::string, std::string> files;
+  EnvironmentInput input;
+  int reads = 0;
+
+  MemoryInput() {
+    input.Source = "directory";
+    input.Declarations.Source = "directory";
+  }
+  void Add(const std::string& path, const std::string& content) { files[path] = content; }
+  const EnvironmentInput& Build() {
+    input.Files.clear();
+    for (const auto& [path, content] : files) {
+      input.Files.push_back(File{path, static_cast<int64_t>(content.size()), false});
+    }
+    input.Read = [this](const base::Context&, const std::string& path, int64_t n) -> base::Result<scanner::ReadResult> {
+      ++reads;
+      auto it = files.find(path);
+      if (it == files.end()) return base::NewError("environment configuration is not a selected regular file");
+      const std::string& c = it->second;
+      return scanner::ReadResult{c.substr(0, static_cast<size_t>(std::max<int64_t>(n, 0))),
+                                 static_cast<int64_t>(c.size())};
+    };
+    return input;
+  }
+};
+
+// A parsed, complete declarations record.
+inline declarations::ProjectRecord Record(const std::string& id, const std::string& root, const std::string& kind,
+                                          std::vector<declarations::Requirement> requirements = {}) {
+  declarations::ProjectRecord r;
+  r.Project.ID = id;
+  r.Project.Root = root;
+  r.Project.Kind = kind;
+  r.Project.Requirements = std::move(requirements);
+  r.Parsed = true;
+  r.Complete = true;
+  return r;
+}
+
+inline declarations::Requirement Declared(const std::string& kind, const std::string& value,
+                                          const std::string& evidence) {
+  return declarations::Requirement{kind, value, "declared", evidence, "", ""};
+}
+
+}  // namespace tovrik::environments::testing
