@@ -164,5 +164,32 @@ TEST(Accumulator, RecordsAndReads) {
   EXPECT_EQ(*NewAccumulator(setup), nullptr);
 }
 
+// Under "continue" a file that could not be read leaves the inventory complete (the profiler runs and asks for
+// declarations); any other omission, or the same one under "fail", makes the section skipped with its code.
+TEST(Accumulator, ReadErrorsUnderContinueKeepTheInventory) {
+  for (const std::string policy : {"continue", "fail"}) {
+    scanner::Options o;
+    o.Environments = true;
+    o.ErrorPolicy = policy;
+    scanner::CollectorSetup setup;
+    setup.options = &o;
+    auto acc = NewAccumulator(setup);
+    scanner::result unreadable;
+    unreadable.path = "src/a.c";
+    unreadable.omission = "file_read_error";
+    EXPECT_EQ((*acc)->add(unreadable).message(), "");
+    profile::Report report;
+    base::Context ctx;
+    scanner::FinishContext fc{&ctx, nullptr, nullptr, &report};
+    const base::Error err = (*acc)->finish(fc);
+    if (policy == "continue") {
+      EXPECT_EQ(err.message(), "environments require declaration evidence");
+    } else {
+      EXPECT_EQ(err.message(), "");
+      EXPECT_EQ(profile::SectionAs<Report>(report.environments)->boundaries[0].reason, "file_read_error");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::environments

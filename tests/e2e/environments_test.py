@@ -6,6 +6,7 @@ import json
 import os
 import subprocess
 import unittest
+import zlib
 
 from support import ScratchCase, git
 
@@ -110,6 +111,37 @@ class EnvironmentsTest(ScratchCase):
             self.assertIn("unsupported-roll-forward", [d["code"] for d in env["diagnostics"]])
             for b in env["boundaries"]:
                 self.assertLessEqual(len(b.get("detail", "").encode()), 8192)
+
+    def test_damaged_objects_under_continue(self):
+        # A Git object that cannot be read leaves the inventory incomplete: the section is skipped with the
+        # omission's code. A blob that reads short is a file read error, which under "continue" leaves the
+        # inventory complete.
+        self.fixture()
+        self.write("b.txt", "hello\n")
+        self.write("c.txt", "world\n")
+        git(self.tmp, "init", "-q")
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-qm", "one")
+
+        def blob(path):
+            oid = git(self.tmp, "rev-parse", "HEAD:" + path)
+            return os.path.join(self.tmp, ".git", "objects", oid[:2], oid[2:])
+
+        short = blob("c.txt")
+        os.chmod(short, 0o644)
+        with open(short, "wb") as f:
+            f.write(zlib.compress(b"blob 999999\0world\n"))
+        env = self.section("--on-error", "continue")["environments"]
+        self.assertEqual(env["status"], "complete")
+        self.assertEqual(len(env["selections"]), 2)
+        garbage = blob("b.txt")
+        os.chmod(garbage, 0o644)
+        with open(garbage, "wb") as f:
+            f.write(b"this is not a zlib stream")
+        env = self.section("--on-error", "continue")["environments"]
+        self.assertEqual(env["status"], "skipped")
+        self.assertEqual([b["reason"] for b in env["boundaries"]], ["missing_git_object"])
+        self.assertEqual(env["source"], "git")
 
     def test_tree_size_limit_skips_the_section(self):
         self.fixture()

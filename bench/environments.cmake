@@ -1,0 +1,2 @@
+add_executable(bench_environments ${CMAKE_CURRENT_LIST_DIR}/environments.cpp)
+target_link_libraries(bench_environments PRIVATE tovrik_environments benchmark::benchmark)
