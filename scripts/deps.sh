@@ -8,6 +8,7 @@ packages=(
   python3-yaml nodejs
   golang-go  # the go command: the oracle of the go.mod / go.work parser tests
   maven openjdk-17-jdk-headless xml-core  # Maven and its repository of POMs, javac, the XML catalogues: test inputs
+  ruby ruby-bundler  # Bundler::Dsl and Gem::Specification: the oracles of the Gemfile and gemspec reader tests
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,9 +10,19 @@
 
 // Ecosystem readers (one include each):
 #include "declarations/cargo_workspace.h"
+#include "declarations/dart_reader.h"
+#include "declarations/deno_reader.h"
 #include "declarations/go_reader.h"
+#include "declarations/haskell_reader.h"
+#include "declarations/kernel_reader.h"
+#include "declarations/lines_reader.h"
 #include "declarations/npm.h"
+#include "declarations/php_reader.h"
 #include "declarations/python.h"
+#include "declarations/rails_reader.h"
+#include "declarations/ruby_reader.h"
+#include "declarations/scala_reader.h"
+#include "declarations/swift_reader.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -25,52 +35,52 @@ struct NameRule {
 // Exact, case-sensitive base names, in dispatch order. A nullptr reader is an ecosystem whose reader is not
 // part of the build: its manifests are still candidates, but give no document.
 constexpr NameRule kNames[] = {
-    {"Kbuild", nullptr},
-    {"Kconfig", nullptr},
+    {"Kbuild", ParseKernelMarker},
+    {"Kconfig", ParseKernelMarker},
     {"go.mod", ParseGo},
     {"go.work", ParseGo},
     {"Pipfile", ParsePipfile},
-    {"mix.exs", nullptr},
-    {"Gemfile", nullptr},
-    {"cpanfile", nullptr},
-    {"Makefile.PL", nullptr},
-    {"deps.edn", nullptr},
-    {"project.clj", nullptr},
+    {"mix.exs", ParseElixir},
+    {"Gemfile", ParseRuby},
+    {"cpanfile", ParsePerl},
+    {"Makefile.PL", ParsePerl},
+    {"deps.edn", ParseClojure},
+    {"project.clj", ParseClojure},
     {"setup.py", ParsePython},
     {"pyproject.toml", ParsePython},
-    {"deno.json", nullptr},
-    {"deno.jsonc", nullptr},
+    {"deno.json", ParseDeno},
+    {"deno.jsonc", ParseDeno},
     {"setup.cfg", ParsePythonSetupCfg},
-    {"WORKSPACE", nullptr},
-    {"MODULE.bazel", nullptr},
-    {"build.sbt", nullptr},
-    {"build.zig", nullptr},
+    {"WORKSPACE", ParseBazel},
+    {"MODULE.bazel", ParseBazel},
+    {"build.sbt", ParseScala},
+    {"build.zig", ParseZig},
     {"Cargo.toml", ParseCargo},
-    {"stack.yaml", nullptr},
-    {"meson.build", nullptr},
-    {"configure.ac", nullptr},
-    {"CMakeLists.txt", nullptr},
-    {"DESCRIPTION", nullptr},
+    {"stack.yaml", ParseHaskell},
+    {"meson.build", ParseCMake},
+    {"configure.ac", ParseCMake},
+    {"CMakeLists.txt", ParseCMake},
+    {"DESCRIPTION", ParseR},
     {"package.json", ParseNPM},
-    {"pubspec.yaml", nullptr},
-    {"rebar.config", nullptr},
-    {"Project.toml", nullptr},
-    {"Package.swift", nullptr},
-    {"composer.json", nullptr},
-    {"application.rb", nullptr},
+    {"pubspec.yaml", ParseDart},
+    {"rebar.config", ParseErlang},
+    {"Project.toml", ParseJulia},
+    {"Package.swift", ParseSwift},
+    {"composer.json", ParsePHP},
+    {"application.rb", ParseRailsApp},
 };
 
 // Name patterns, tried after the exact names.
 constexpr Reader kRequirementsReader = ParsePython;  // requirements*.txt, requirements/*.txt (Python)
-constexpr Reader kGemspecReader = nullptr;       // *.gemspec (Ruby)
-constexpr Reader kCabalReader = nullptr;         // *.cabal (Haskell)
+constexpr Reader kGemspecReader = ParseRuby;         // *.gemspec (Ruby)
+constexpr Reader kCabalReader = ParseHaskell;        // *.cabal (Haskell)
 
 constexpr ResolverSlot kResolvers[] = {
     {"npm", ResolveNPM},
     {"go", ResolveGo},
     {"python", ResolvePython},
     {"cargo", ResolveCargo},
-    {"kernel", nullptr},
+    {"kernel", ResolveKernelProjects},
 };
 
 bool isRequirementsName(std::string_view base) {

@@ -50,8 +50,9 @@ TEST(Parse, DispatchesDotnetAndJVMThroughTheProjectInventory) {
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(doc->Project->Kind, "maven");
   EXPECT_EQ(doc->Project->Name, "my-lib");
-  // A manifest whose reader is not part of the build gives no document.
-  EXPECT_FALSE(Parse("x/Gemfile", "gem 'rails'\n").has_value());
+  EXPECT_EQ(Parse("x/Gemfile", "gem 'rails'\n")->Project->Kind, "ruby-bundler");
+  EXPECT_EQ(Parse("x/y.gemspec", "s.name = 'y'")->Project->Kind, "ruby-gem");
+  EXPECT_EQ(Parse("x/y.cabal", "name: y")->Project->Kind, "haskell-cabal");
   EXPECT_FALSE(Parse("notes.txt", "x").has_value());
 }
 

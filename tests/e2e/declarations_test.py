@@ -96,5 +96,51 @@ class DeclarationsCommand(ScratchCase):
         self.assertEqual(len(section["projects"]), 5)
 
 
+# One manifest of each statically read ecosystem, with the kind and name its project gets; the Kconfig beside the
+# Kbuild makes the kernel project, and its own document gives none.
+ECOSYSTEMS = {
+    "Gemfile": ("source 'https://rubygems.org'\ngem 'rails'\ngroup :test do\n  gem 'rspec'\nend\n", "ruby-bundler", None),
+    "gem/demo.gemspec": ("Gem::Specification.new do |s|\n  s.name = 'demo'\n  s.version = '1.0'\nend\n", "ruby-gem", "demo"),
+    "config/application.rb": ("module Blog\n  class Application < Rails::Application\n  end\nend\n", "ruby-rails-app",
+                              "Blog"),
+    "web/composer.json": ('{"name": "acme/web", "require": {"php": "^8.2", "laravel/framework": "^11"}}', "php-composer",
+                          "acme/web"),
+    "app/pubspec.yaml": ("name: app\ndependencies:\n  lib:\n    path: ../lib\n", "dart-pub", "app"),
+    "deno/deno.jsonc": ('{\n  // tasks\n  "name": "@acme/deno"\n}\n', "deno", "@acme/deno"),
+    "swift/Package.swift": ('let package = Package(name: "Tool")\n', "swift-package", "Tool"),
+    "hs/hs.cabal": ("name: hs\nversion: 0.1\n", "haskell-cabal", "hs"),
+    "hs/stack.yaml": ("resolver: lts-22.0\n", "haskell-stack", None),
+    "scala/build.sbt": ('name := "scala-app"\n', "scala-sbt", "scala-app"),
+    "kernel/Kbuild": ("obj-y += core.o\n", "kbuild-kconfig", None),
+    "kernel/Kconfig": ("config CORE\n\tbool\n", None, None),
+    "native/CMakeLists.txt": ("project(Native CXX)\n", "cmake", "Native"),
+    "jl/Project.toml": ('name = "Jl"\nversion = "0.1.0"\n', "julia-project", "Jl"),
+}
+
+
+class StaticEcosystems(ScratchCase):
+    def test_each_reader_names_its_project(self):
+        for rel, (text, _, _) in ECOSYSTEMS.items():
+            self.write(rel, text)
+        sections = []
+        for workers in ("1", "16"):
+            proc = run("analyze", "declarations", "--json", "--source", "directory", "--workers", workers, self.tmp)
+            self.assertEqual(proc.returncode, 0, proc.stderr.decode())
+            sections.append(json.loads(proc.stdout)["declarations"])
+        self.assertEqual(sections[0], sections[1])
+        section = sections[0]
+        self.assertEqual(section["coverage"]["manifest_candidates"], len(ECOSYSTEMS))
+        self.assertEqual(section["coverage"]["parsed_manifests"], len(ECOSYSTEMS))
+        by_id = {p["id"]: p for p in section["projects"]}
+        want = {rel: (kind, name) for rel, (_, kind, name) in ECOSYSTEMS.items() if kind}
+        self.assertEqual({rel: (p["kind"], p.get("name")) for rel, p in by_id.items()}, want)
+        gems = [(r["value"], r["state"], r.get("condition")) for r in by_id["Gemfile"]["requirements"]
+                if r["kind"] == "ruby-gem-dependency"]
+        self.assertEqual(gems, [("rails", "declared", None), ("rspec", "declared", "gemfile-group:test")])
+        self.assertEqual([r["target"] for r in by_id["app/pubspec.yaml"]["references"]], ["lib/pubspec.yaml"])
+        self.assertEqual(sorted(r["kind"] for r in by_id["kernel/Kbuild"]["requirements"]),
+                         ["kbuild-marker", "kconfig-marker"])
+
+
 if __name__ == "__main__":
     unittest.main()
