@@ -1,0 +1,2 @@
+add_executable(bench_declarations_readers ${CMAKE_CURRENT_LIST_DIR}/readers_bench.cpp)
+target_link_libraries(bench_declarations_readers PRIVATE tovrik_declarations benchmark::benchmark)
