@@ -20,7 +20,7 @@ using testing::RequirementValues;
 using testing::Scratch;
 using testing::Strings;
 
-class PythonOracle : public ::testing::Test {
+class StaticReaderOracle : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Scratch::Available("python3 -c 'import tomllib, json, yaml'")) {
@@ -42,7 +42,7 @@ class PythonOracle : public ::testing::Test {
 // The string a python value stands for here: a string itself, or "" for anything else (absent included).
 std::string Text(const json::Value& v) { return v.is_string() ? v.string_value() : ""; }
 
-TEST_F(PythonOracle, JuliaProjectToml) {
+TEST_F(StaticReaderOracle, JuliaProjectToml) {
   const std::vector<std::string> fixtures = {
       "name = \"Example\"\nuuid = \"7876af07-990d-54b4-ab0e-23690620f79a\"\nversion = \"0.1.0\"\n",
       "authors = [\"A <a@example.com>\"]\nname = 'Literal.jl'\nversion = \"1.2.3-DEV\"\n\n[deps]\nLinearAlgebra = "
@@ -69,7 +69,7 @@ print(json.dumps(out))
   }
 }
 
-TEST_F(PythonOracle, PubspecFields) {
+TEST_F(StaticReaderOracle, PubspecFields) {
   const std::vector<std::string> fixtures = {
       "name: http\nversion: 1.2.2\ndescription: A composable API.\n\nenvironment:\n  sdk: ^3.4.0\n\ndependencies:\n"
       "  async: ^2.5.0\n  http_parser: ^4.0.0\n  web: '>=0.5.0 <2.0.0'\n\ndev_dependencies:\n  fake_async: ^1.2.0\n"
@@ -111,7 +111,7 @@ print(json.dumps(out))
   }
 }
 
-TEST_F(PythonOracle, ComposerJson) {
+TEST_F(StaticReaderOracle, ComposerJson) {
   const std::vector<std::string> fixtures = {
       R"({"name": "laravel/laravel", "type": "project", "require": {"php": "^8.2", "laravel/framework": "^11.31", "laravel/tinker": "^2.9"}, "require-dev": {"phpunit/phpunit": "^11"}})",
       R"({"name": "acme/lib", "version": "2.0.0", "require": {"ext-mbstring": "*", "psr/log": "^3", "Bad/Case": "1", "a/b": "1"}})",
@@ -139,7 +139,7 @@ print(json.dumps(out))
   }
 }
 
-TEST_F(PythonOracle, DenoJson) {
+TEST_F(StaticReaderOracle, DenoJson) {
   const std::vector<std::string> fixtures = {
       R"({"name": "@std/path", "version": "1.0.8", "exports": "./mod.ts"})",
       "{\n  // comment with \"quotes\"\n  \"name\": \"@scope/app\", /* block */ \"version\": \"0.1.0\",\n"
