@@ -7,6 +7,7 @@
 #include "cli/rules_text.h"
 #include "command/command.h"
 #include "detectors/detectors.h"
+#include "focus/focus.h"
 #include "projects/graph.h"
 #include "structure/client.h"
 
@@ -77,7 +78,11 @@ base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::
       return base::NewError("--" + std::string(flag) + " is not supported by focus; use --metrics --files for file counts");
     }
   }
-  return NotInBuild("focus analysis");
+  auto request = std::make_shared<focus::Request>();
+  request->Project = o.focusProject;
+  request->Related = o.focusRelated;
+  request->AffectedBy = o.focusAffectedBy;
+  return std::shared_ptr<const focus::Request>(std::move(request));
 }
 
 base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors() { return detectors::Default(); }
@@ -91,7 +96,8 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
        {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
-        "graph", "rules", "availability", "structure", "packages", "declarations", "lockfiles", "environments"}) {
+        "graph", "rules", "availability", "structure", "packages", "declarations", "lockfiles", "environments",
+        "focus"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");

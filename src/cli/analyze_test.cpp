@@ -240,6 +240,27 @@ TEST(AnalyzeRoad, LockfilesProfiler) {
   }
 }
 
+// Focus runs: its section as JSON (with the declarations prepass) and as text; a project it cannot select is the
+// planner's error.
+TEST(AnalyzeRoad, FocusProfiler) {
+  Scratch s;
+  const std::string dir = s.Dir("repo");
+  s.Write("repo/app/app.csproj", "<Project Sdk=\"Microsoft.NET.Sdk\" />\n");
+  s.Write("repo/app/a.cs", "class A {}\n");
+  Outcome json = Exec({"analyze", "focus", "--project", "app/app.csproj", "--json", "--source", "directory", dir});
+  ASSERT_EQ(json.error, "");
+  EXPECT_NE(json.out.find("\"schema_version\": \"1.6.0\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\n  \"focus\": {"), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("\n  \"focused_metrics\": {"), std::string::npos) << json.out;
+  Outcome text = Exec({"analyze", "focus", "--project", "app/app.csproj", "--metrics", "--source", "directory", dir});
+  ASSERT_EQ(text.error, "");
+  EXPECT_EQ(text.out.rfind("Focus: project (complete)\nScope: ", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("Primary: \"app/app.csproj\"\nPopulation: 2 files, "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nPrimary metrics:\nucx "), std::string::npos) << text.out;
+  Outcome missing = Exec({"analyze", "focus", "--project", "x.csproj", "--source", "directory", dir});
+  EXPECT_EQ(missing.error, "plan focus: project \"x.csproj\" was not retained from the selected declarations");
+}
+
 // The sections each profiler's JSON report holds, and its schema version: a census appears only when its
 // profiler (or the flag of `all`) selects it.
 TEST(AnalyzeRoad, CensusAndFindingProfilers) {

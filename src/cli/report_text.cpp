@@ -16,6 +16,7 @@
 #include "codemetrics/metrics_text.h"
 #include "discovery/text.h"
 #include "environments/environments.h"
+#include "focus/text.h"
 #include "formats/text.h"
 #include "lockfiles/lockfiles.h"
 #include "packageevidence/packageevidence.h"
@@ -142,6 +143,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
   if (p == "packages") return WritePackages(out, r);
   if (p == "lockfiles") return WriteLockfiles(out, r);
   if (p == "structure") return WriteStructure(out, StructureSection(r.structure));
+  if (p == "focus") return focus::writeFocus(out, r);
   if (p == "rules") {
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
     return WriteRules(out, r);
@@ -151,7 +153,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
     return WriteRegistries(out, r);
   }
   const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {
-      {"focus", &r.focus},           {"graph", &r.graph},
+      {"graph", &r.graph},
       {"projects", &r.projects},
       {"structure", &r.structure},
       {"assessment", &r.assessment}};

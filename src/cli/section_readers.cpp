@@ -5,6 +5,7 @@
 #include "declarations/readers.h"
 #include "discovery/census.h"
 #include "environments/accumulator.h"
+#include "focus/accumulator.h"
 #include "formats/census.h"
 #include "lockfiles/accumulator.h"
 #include "registries/accumulator.h"
@@ -84,6 +85,11 @@ base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewEn
 std::unique_ptr<scanner::StructureCollector> ProfileSectionReaders::NewStructure(
     const scanner::CollectorSetup& setup) const {
   return structure::NewCollector(setup);
+}
+
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewFocus(
+    const scanner::CollectorSetup& setup) const {
+  return focus::NewAccumulator(setup);
 }
 
 const scanner::SectionReaders& AnalyzeSectionReaders() {

@@ -29,6 +29,7 @@ class ProfileSectionReaders : public scanner::SectionReaders {
   base::Result<std::unique_ptr<scanner::Accumulator>> NewEnvironments(
       const scanner::CollectorSetup& setup) const override;
   std::unique_ptr<scanner::StructureCollector> NewStructure(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewFocus(const scanner::CollectorSetup& setup) const override;
 };
 
 // The one instance the analyze road hands to every scan (stateless, safe to share).

@@ -55,23 +55,7 @@ std::string Extent(const LanguageTrace& t) {
          (e.ContentComplete ? " complete" : " partial");
 }
 
-// A root over the real directory whose opens of some paths fail.
-class FailingOpens : public platform::FileSystem {
- public:
-  explicit FailingOpens(std::shared_ptr<platform::FileSystem> inner) : inner_(std::move(inner)) {}
-  std::map<std::string, base::Error> open_errors;
-  base::Result<platform::FileHandle> Open(std::string_view p) override {
-    auto it = open_errors.find(std::string(p));
-    if (it != open_errors.end()) return it->second;
-    return inner_->Open(p);
-  }
-  base::Result<platform::FileInfo> Lstat(std::string_view p) override { return inner_->Lstat(p); }
-  base::Result<platform::FileInfo> Stat(std::string_view p) override { return inner_->Stat(p); }
-  base::Result<std::vector<platform::DirEntry>> ReadDir(std::string_view p) override { return inner_->ReadDir(p); }
-
- private:
-  std::shared_ptr<platform::FileSystem> inner_;
-};
+using testing::FailingOpens;
 
 class ExplanationTest : public ::testing::Test {
  protected:

@@ -1,0 +1,260 @@
+// The focus planner: given the declarations of one scan and its inventory of selected files, it answers one of two
+// questions about the scanned tree.
+//
+//   - project role: which files belong to one selected .NET or Python/uv project (and, separately, to explicitly
+//     requested related projects), which configuration files and declarations form its context, and which static
+//     relations it declares;
+//   - affected-by role: which projects a given root-relative input path directly affects.
+//
+// Ownership is decided by the nearest project manifest directory, context by file names and declared references;
+// build logic is never evaluated and nothing is opened or read.
+//
+//   focus::Request req{"app/app.csproj", {}, ""};
+//   auto built = focus::Build(ctx, req, input);       // a Result, or the first failed check
+//   report.focus = built->Report;                     // the profile section `focus`
+//   std::vector<std::string> paths = built->PrimaryPathList();
+//
+// Every walk spends units of one shared work budget (at most 4,194,304); an exhausted budget, a full list and
+// output trimming are recorded in `status`, `coverage` and `omissions`, never errors. Only a failed check, a
+// cancelled context and an envelope that cannot fit its output bound are errors. Single-threaded: a `Result` is
+// made by one `Build` call and only read afterwards.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "declarations/records.h"
+#include "profile/report.h"
+
+namespace tovrik::base {
+class Context;
+}
+namespace tovrik::json {
+class Writer;
+}
+
+namespace tovrik::focus {
+
+// The caller's selection: exactly one of `Project` and `AffectedBy` is non-empty (checked by Build).
+struct Request {
+  std::string Project;               // root-relative manifest path of the primary project
+  std::vector<std::string> Related;  // further project ids, reported separately (project role only)
+  std::string AffectedBy;            // root-relative input path to query
+};
+
+// One inventory entry. JSON: path, bytes.
+struct File {
+  std::string Path;
+  int64_t Size = 0;
+};
+
+// A retained declaration record; `Parsed` only when its reader parsed and completed the manifest.
+struct ProjectRecord {
+  declarations::Project Project;
+  bool Parsed = false;
+};
+
+// The limits; a zero field takes its default, any other value outside its range is refused.
+inline constexpr int64_t kDefaultInventoryPaths = 200000;
+inline constexpr int64_t kDefaultProjectRecords = 4096;
+inline constexpr int64_t kDefaultRelations = 65536;
+inline constexpr int64_t kDefaultWork = 4194304;
+inline constexpr int64_t kDefaultOutputBytes = 16777216;
+inline constexpr int64_t kMinOutputBytes = 4096;
+
+struct Limits {
+  int64_t InventoryPaths = 0;
+  int64_t ProjectRecords = 0;
+  int64_t Relations = 0;
+  int64_t Work = 0;
+  int64_t OutputBytes = 0;
+};
+
+// The planning input.
+struct Input {
+  std::string Source;  // "git" or "directory"
+  std::string Tree;    // the Git tree id for a Git source
+  std::vector<File> Inventory;
+  bool InventoryComplete = true;
+  std::vector<std::string> OwnershipBarriers;  // manifest-named paths that are not selected regular files
+  bool DeclarationsComplete = true;
+  int64_t OmittedProjects = 0;
+  std::vector<ProjectRecord> Records;
+  focus::Limits Limits;  // all zero: every default
+};
+
+struct Scope {
+  std::string ID;  // 64 lower-case hexadecimal digits
+  std::string Algorithm = "sha256";
+  std::string Rule;
+  std::string Role;
+  std::string PrimaryProject;                // left out when empty
+  std::vector<std::string> RelatedProjects;  // sorted, unique
+  std::string AffectedBy;                    // left out when empty
+};
+
+struct Coverage {
+  int64_t InventoryFiles = 0;
+  int64_t InventoryBytes = 0;
+  int64_t ProjectRecords = 0;
+  int64_t ParsedProjectRecords = 0;
+  int64_t PrimaryFiles = 0;
+  int64_t PrimaryBytes = 0;
+  int64_t RelatedFiles = 0;
+  int64_t RelatedBytes = 0;
+  int64_t ContextInputs = 0;
+  int64_t Relations = 0;
+  int64_t AmbiguousFiles = 0;
+  int64_t UnresolvedFiles = 0;
+  int64_t OwnershipBarriers = 0;
+  int64_t OmittedFiles = 0;
+  int64_t OmittedProjects = 0;
+  int64_t OmittedRecords = 0;
+  int64_t OmittedRelations = 0;
+  int64_t OmittedOutputRecords = 0;
+  int64_t Work = 0;
+};
+
+// A view of a record. JSON: id, root, kind, parsed.
+struct Project {
+  std::string ID;
+  std::string Root;
+  std::string Kind;
+  bool Parsed = false;
+};
+
+struct PopulationFile {
+  std::string Path;
+  int64_t Bytes = 0;
+  std::string ProjectID;
+  std::string Ownership = "qualified";
+  std::string Basis = "nearest-project-manifest-directory-v1";
+};
+
+struct RelatedPopulation {
+  focus::Project Project;
+  std::vector<PopulationFile> Files;
+};
+
+// One configuration or declaration input of a project.
+struct Context {
+  std::string ProjectID;
+  std::string Path;
+  std::string Kind;
+  std::string Basis;
+  std::string Applicability;
+  std::string Evidence;
+  std::string State;
+  std::string Condition;  // left out when empty
+  bool Parsed = false;
+};
+
+struct Relation {
+  std::string SourceProject;
+  std::string Target;  // left out when empty
+  std::string Kind;
+  std::string Class;  // "configuration" or "declaration"
+  std::string Value;
+  std::string State;
+  std::string TargetStatus;  // left out when empty
+  std::string Evidence;
+  std::string Condition;  // left out when empty
+};
+
+struct Boundary {
+  std::string Path;
+  std::string ProjectID;  // never filled by the planner
+  std::string Reason;     // "ambiguous-project-ownership" or "ineligible-project-boundary"
+  std::vector<std::string> Candidates;
+  std::string Evidence;  // never filled by the planner
+};
+
+struct ProjectImpact {
+  std::string ProjectID;
+  std::string Basis;
+  std::string Applicability;
+  std::string Evidence;
+  bool operator==(const ProjectImpact&) const = default;
+};
+
+struct ImpactQuery {
+  std::string Status = "complete";
+  std::string Path;
+  std::vector<ProjectImpact> Projects;
+  int64_t Omitted = 0;
+};
+
+struct Omission {
+  std::string Reason;
+  int64_t Count = 0;
+};
+
+// The profile section `focus`.
+class Report : public profile::Section {
+ public:
+  std::string Provider = "tovrik";
+  std::string ProviderVersion = "1.0.0";
+  std::string Status = "complete";
+  std::string Source;
+  std::string Tree;  // left out when empty
+  focus::Scope Scope;
+  focus::Limits Limits;
+  focus::Coverage Coverage;
+  std::optional<focus::Project> PrimaryProject;
+  std::vector<PopulationFile> Primary;
+  std::vector<RelatedPopulation> Related;
+  std::vector<focus::Context> Context;
+  std::vector<Relation> Relations;
+  std::vector<Boundary> Boundaries;
+  std::vector<Omission> Omissions;
+  std::optional<ImpactQuery> AffectedProjects;
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+// What Build hands back; owned by the caller.
+class Result {
+ public:
+  std::shared_ptr<focus::Report> Report;
+  std::set<std::string> PrimaryPaths;
+  std::map<std::string, std::set<std::string>> RelatedPaths;  // one (possibly empty) set per requested related id
+  bool SelectionComplete = true;
+
+  // The query answer for `path` with at most `limit` impacts (0: 1024; above 65536 or negative: an error).
+  base::Result<ImpactQuery> AffectedProjects(const base::Context& ctx, std::string_view path, int64_t limit) const;
+  // The primary paths in ascending byte order.
+  std::vector<std::string> PrimaryPathList() const;
+
+  // The query index: context path to its sorted, de-duplicated impacts. Read only by AffectedProjects.
+  std::map<std::string, std::vector<ProjectImpact>, std::less<>> projectsByContext;
+};
+
+// Plans one request over one input; on error nothing is returned.
+base::Result<Result> Build(const base::Context& ctx, const Request& request, const Input& input);
+
+// A valid root-relative path whose last element names a project manifest (a .NET project file, go.mod, pom.xml,
+// Cargo.toml, build.gradle, build.gradle.kts, package.json or pyproject.toml). The scan uses it to collect the
+// ownership barriers.
+bool IsProjectManifestCandidate(std::string_view path);
+
+void WriteJson(json::Writer& w, const Scope& s);
+void WriteJson(json::Writer& w, const Limits& l);
+void WriteJson(json::Writer& w, const Coverage& c);
+void WriteJson(json::Writer& w, const Project& p);
+void WriteJson(json::Writer& w, const PopulationFile& f);
+void WriteJson(json::Writer& w, const RelatedPopulation& r);
+void WriteJson(json::Writer& w, const Context& c);
+void WriteJson(json::Writer& w, const Relation& r);
+void WriteJson(json::Writer& w, const Boundary& b);
+void WriteJson(json::Writer& w, const ProjectImpact& i);
+void WriteJson(json::Writer& w, const ImpactQuery& q);
+void WriteJson(json::Writer& w, const Omission& o);
+
+}  // namespace tovrik::focus

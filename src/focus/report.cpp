@@ -1,0 +1,300 @@
+// The focus section: its JSON form, limits, scope id, status, work budget, final order, output bound and the
+// two read operations of a result.
+#include <algorithm>
+#include <tuple>
+
+#include "base/hash.h"
+#include "focus/internal.h"
+#include "json/writer.h"
+
+namespace tovrik::focus {
+
+void WriteJson(json::Writer& w, const Scope& s) {
+  json::ObjectWriter o(w);
+  o.Field("id", s.ID).Field("algorithm", s.Algorithm).Field("rule", s.Rule).Field("role", s.Role);
+  o.FieldOmitEmpty("primary_project", s.PrimaryProject).Field("related_projects", s.RelatedProjects);
+  o.FieldOmitEmpty("affected_by", s.AffectedBy);
+}
+
+void WriteJson(json::Writer& w, const Limits& l) {
+  json::ObjectWriter o(w);
+  o.Field("inventory_paths", l.InventoryPaths).Field("project_records", l.ProjectRecords);
+  o.Field("relations", l.Relations).Field("work", l.Work).Field("output_bytes", l.OutputBytes);
+}
+
+void WriteJson(json::Writer& w, const Coverage& c) {
+  json::ObjectWriter o(w);
+  o.Field("inventory_files", c.InventoryFiles).Field("inventory_bytes", c.InventoryBytes);
+  o.Field("project_records", c.ProjectRecords).Field("parsed_project_records", c.ParsedProjectRecords);
+  o.Field("primary_files", c.PrimaryFiles).Field("primary_bytes", c.PrimaryBytes);
+  o.Field("related_files", c.RelatedFiles).Field("related_bytes", c.RelatedBytes);
+  o.Field("context_inputs", c.ContextInputs).Field("relations", c.Relations);
+  o.Field("ambiguous_files", c.AmbiguousFiles).Field("unresolved_files", c.UnresolvedFiles);
+  o.Field("ownership_barriers", c.OwnershipBarriers).Field("omitted_files", c.OmittedFiles);
+  o.Field("omitted_projects", c.OmittedProjects).Field("omitted_records", c.OmittedRecords);
+  o.Field("omitted_relations", c.OmittedRelations).Field("omitted_output_records", c.OmittedOutputRecords);
+  o.Field("work", c.Work);
+}
+
+void WriteJson(json::Writer& w, const Project& p) {
+  json::ObjectWriter o(w);
+  o.Field("id", p.ID).Field("root", p.Root).Field("kind", p.Kind).Field("parsed", p.Parsed);
+}
+
+void WriteJson(json::Writer& w, const PopulationFile& f) {
+  json::ObjectWriter o(w);
+  o.Field("path", f.Path).Field("bytes", f.Bytes).Field("project_id", f.ProjectID);
+  o.Field("ownership", f.Ownership).Field("basis", f.Basis);
+}
+
+void WriteJson(json::Writer& w, const RelatedPopulation& r) {
+  json::ObjectWriter o(w);
+  o.Field("project", r.Project).Field("files", r.Files);
+}
+
+void WriteJson(json::Writer& w, const Context& c) {
+  json::ObjectWriter o(w);
+  o.Field("project_id", c.ProjectID).Field("path", c.Path).Field("kind", c.Kind).Field("basis", c.Basis);
+  o.Field("applicability", c.Applicability).Field("evidence", c.Evidence).Field("state", c.State);
+  o.FieldOmitEmpty("condition", c.Condition).Field("parsed", c.Parsed);
+}
+
+void WriteJson(json::Writer& w, const Relation& r) {
+  json::ObjectWriter o(w);
+  o.Field("source_project", r.SourceProject).FieldOmitEmpty("target", r.Target).Field("kind", r.Kind);
+  o.Field("class", r.Class).Field("value", r.Value).Field("state", r.State);
+  o.FieldOmitEmpty("target_status", r.TargetStatus).Field("evidence", r.Evidence);
+  o.FieldOmitEmpty("condition", r.Condition);
+}
+
+void WriteJson(json::Writer& w, const Boundary& b) {
+  json::ObjectWriter o(w);
+  o.FieldOmitEmpty("path", b.Path).FieldOmitEmpty("project_id", b.ProjectID).Field("reason", b.Reason);
+  o.FieldOmitEmpty("candidates", b.Candidates).FieldOmitEmpty("evidence", b.Evidence);
+}
+
+void WriteJson(json::Writer& w, const ProjectImpact& i) {
+  json::ObjectWriter o(w);
+  o.Field("project_id", i.ProjectID).Field("basis", i.Basis).Field("applicability", i.Applicability);
+  o.Field("evidence", i.Evidence);
+}
+
+void WriteJson(json::Writer& w, const ImpactQuery& q) {
+  json::ObjectWriter o(w);
+  o.Field("status", q.Status).Field("path", q.Path).Field("projects", q.Projects).Field("omitted", q.Omitted);
+}
+
+void WriteJson(json::Writer& w, const Omission& x) {
+  json::ObjectWriter o(w);
+  o.Field("reason", x.Reason).Field("count", x.Count);
+}
+
+void Report::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  o.Field("provider", Provider).Field("provider_version", ProviderVersion).Field("status", Status);
+  o.Field("source", Source).FieldOmitEmpty("tree", Tree);
+  o.Field("scope", Scope).Field("limits", Limits).Field("coverage", Coverage);
+  if (PrimaryProject) o.Field("primary_project", *PrimaryProject);
+  o.Field("primary", Primary).Field("related", Related).Field("context", Context);
+  o.Field("relations", Relations).Field("boundaries", Boundaries).Field("omissions", Omissions);
+  if (AffectedProjects) o.Field("affected_projects", *AffectedProjects);
+}
+
+namespace internal {
+
+base::Result<Limits> normalizeLimits(const Limits& in) {
+  struct Field {
+    int64_t value;
+    int64_t fallback;
+    int64_t min;
+  };
+  const Field fields[] = {
+      {in.InventoryPaths, kDefaultInventoryPaths, 1}, {in.ProjectRecords, kDefaultProjectRecords, 1},
+      {in.Relations, kDefaultRelations, 1},           {in.Work, kDefaultWork, 1},
+      {in.OutputBytes, kDefaultOutputBytes, kMinOutputBytes},
+  };
+  int64_t out[5];
+  for (size_t i = 0; i < 5; ++i) {
+    const int64_t v = fields[i].value == 0 ? fields[i].fallback : fields[i].value;
+    if (v < fields[i].min || v > fields[i].fallback) {
+      return base::NewError("focus limits are outside supported bounds");
+    }
+    out[i] = v;
+  }
+  return Limits{out[0], out[1], out[2], out[3], out[4]};
+}
+
+std::string scopeIdentityText(std::string_view source, std::string_view tree, const Scope& scope) {
+  json::Writer w(json::Style::kCompact);
+  {
+    json::ObjectWriter o(w);
+    o.Field("Version", "1.0.0").Field("Source", source).Field("Tree", tree).Field("Rule", scope.Rule);
+    o.Field("Role", scope.Role).Field("Primary", scope.PrimaryProject).Field("AffectedBy", scope.AffectedBy);
+    o.Field("Related", scope.RelatedProjects);
+  }
+  auto text = w.Text();
+  return text.ok() ? *text : std::string();
+}
+
+std::string scopeID(std::string_view source, std::string_view tree, const Scope& scope) {
+  return base::Hex(base::Sha256Sum(scopeIdentityText(source, tree, scope)));
+}
+
+void partial(Report& r) { r.Status = "partial"; }
+
+void markWorkLimit(Report& r) {
+  partial(r);
+  for (const Omission& o : r.Omissions) {
+    if (o.Reason == "work-limit") return;
+  }
+  r.Omissions.push_back({"work-limit", 1});
+}
+
+base::Result<bool> spend(const base::Context& ctx, Coverage& coverage, int64_t limit) {
+  if (ctx.Done()) return ctx.Err();
+  if (coverage.Work >= limit) return false;
+  ++coverage.Work;
+  return true;
+}
+
+bool compareContext(const Context& a, const Context& b) {
+  return std::tie(a.ProjectID, a.Path, a.Kind, a.Evidence) < std::tie(b.ProjectID, b.Path, b.Kind, b.Evidence);
+}
+
+std::string compactJSON(const Relation& r) {
+  json::Writer w(json::Style::kCompact);
+  WriteJson(w, r);
+  auto text = w.Text();
+  return text.ok() ? *text : std::string();
+}
+
+void sortReport(Report& r) {
+  auto byPath = [](const PopulationFile& a, const PopulationFile& b) { return a.Path < b.Path; };
+  std::sort(r.Primary.begin(), r.Primary.end(), byPath);
+  for (RelatedPopulation& rel : r.Related) std::sort(rel.Files.begin(), rel.Files.end(), byPath);
+  std::sort(r.Context.begin(), r.Context.end(), compareContext);
+  // Relations sort by their whole compact text: each text is made once.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(r.Relations.size());
+  for (size_t i = 0; i < r.Relations.size(); ++i) keys.emplace_back(compactJSON(r.Relations[i]), i);
+  std::sort(keys.begin(), keys.end());
+  std::vector<Relation> sorted;
+  sorted.reserve(r.Relations.size());
+  for (const auto& [key, i] : keys) sorted.push_back(std::move(r.Relations[i]));
+  r.Relations = std::move(sorted);
+  std::sort(r.Boundaries.begin(), r.Boundaries.end(), [](const Boundary& a, const Boundary& b) {
+    return std::tie(a.Path, a.Reason) < std::tie(b.Path, b.Reason);
+  });
+  std::sort(r.Omissions.begin(), r.Omissions.end(),
+            [](const Omission& a, const Omission& b) { return a.Reason < b.Reason; });
+}
+
+namespace {
+
+size_t compactSize(const Report& r) {
+  json::Writer w = json::Writer::Counter(json::Style::kCompact);
+  r.WriteJson(w);
+  return w.size();
+}
+
+// The list to trim: its name, the related entry it belongs to (files of a related entry) and its length.
+struct outputCollection {
+  std::string name;
+  size_t related = 0;
+  size_t length = 0;
+};
+
+std::optional<outputCollection> largestOutputCollection(const Report& r) {
+  std::optional<outputCollection> best;
+  auto consider = [&best](std::string name, size_t related, size_t length) {
+    if (!best || length > best->length) best = outputCollection{std::move(name), related, length};
+  };
+  if (!r.Boundaries.empty()) consider("boundaries", 0, r.Boundaries.size());
+  consider("context", 0, r.Context.size());
+  consider("relations", 0, r.Relations.size());
+  consider("primary", 0, r.Primary.size());
+  if (r.AffectedProjects) consider("affected_projects", 0, r.AffectedProjects->Projects.size());
+  for (size_t i = 0; i < r.Related.size(); ++i) consider("related", i, r.Related[i].Files.size());
+  if (!best || best->length == 0) return std::nullopt;
+  return best;
+}
+
+template <typename T>
+void dropLast(std::vector<T>& list, size_t n) {
+  list.resize(list.size() - n);
+}
+
+}  // namespace
+
+base::Error boundOutput(const base::Context& ctx, Report& r) {
+  const size_t limit = static_cast<size_t>(r.Limits.OutputBytes);
+  for (;;) {
+    if (ctx.Done()) return ctx.Err();
+    if (compactSize(r) <= limit) return base::Error();
+    partial(r);
+    const std::optional<outputCollection> pick = largestOutputCollection(r);
+    if (!pick) return base::NewError("focus report envelope exceeds output limit");
+    const size_t n = std::max<size_t>(1, pick->length / 2);
+    if (pick->name == "boundaries") {
+      dropLast(r.Boundaries, n);
+    } else if (pick->name == "context") {
+      dropLast(r.Context, n);
+    } else if (pick->name == "relations") {
+      dropLast(r.Relations, n);
+    } else if (pick->name == "primary") {
+      dropLast(r.Primary, n);
+    } else if (pick->name == "affected_projects") {
+      dropLast(r.AffectedProjects->Projects, n);
+      r.AffectedProjects->Omitted += static_cast<int64_t>(n);
+      r.AffectedProjects->Status = "partial";
+    } else {
+      dropLast(r.Related[pick->related].Files, n);
+    }
+    r.Coverage.OmittedOutputRecords += static_cast<int64_t>(n);
+  }
+}
+
+}  // namespace internal
+
+namespace {
+
+bool queryEvidenceIncomplete(const Report& r) {
+  if (r.Coverage.OmittedProjects > 0 || r.Coverage.OmittedRecords > 0 || r.Coverage.OmittedRelations > 0) {
+    return true;
+  }
+  for (const Omission& o : r.Omissions) {
+    if (o.Reason == "work-limit" || o.Reason == "incomplete-inventory" || o.Reason == "project-record-limit" ||
+        o.Reason == "incomplete-declarations") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+base::Result<ImpactQuery> Result::AffectedProjects(const base::Context& ctx, std::string_view path,
+                                                   int64_t limit) const {
+  if (ctx.Done()) return ctx.Err();
+  if (limit == 0) limit = 1024;
+  if (limit < 0 || limit > 65536) return base::NewError("focus query limit is outside supported bounds");
+  ImpactQuery q;
+  q.Path = std::string(path);
+  auto it = projectsByContext.find(path);
+  if (it != projectsByContext.end()) {
+    const size_t n = std::min(static_cast<size_t>(limit), it->second.size());
+    q.Projects.assign(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(n));
+    q.Omitted = static_cast<int64_t>(it->second.size() - n);
+  }
+  if (q.Omitted > 0 || (Report && queryEvidenceIncomplete(*Report))) {
+    q.Status = "partial";
+    if (q.Omitted == 0) q.Omitted = 1;
+  }
+  return q;
+}
+
+std::vector<std::string> Result::PrimaryPathList() const {
+  return std::vector<std::string>(PrimaryPaths.begin(), PrimaryPaths.end());
+}
+
+}  // namespace tovrik::focus
