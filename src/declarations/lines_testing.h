@@ -3,10 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +14,7 @@
 
 #include "declarations/document.h"
 #include "json/value.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::declarations::testing {
 
@@ -81,40 +80,23 @@ inline std::string PadTo(std::string text, size_t size, std::string_view prefix 
 // A temporary directory removed at the end of the test, with files written below it and scripts run in it.
 class Scratch {
  public:
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tovrik-readers-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) dir_ = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  Scratch() : tmp_("tovrik-readers") {}
 
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return tmp_.path(); }
   // Writes the bytes to dir/relative (directories made); returns the full path.
   std::string Write(const std::string& relative, std::string_view bytes) const {
-    const std::filesystem::path p = std::filesystem::path(dir_) / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p.string();
+    const std::string path = tmp_ / relative;
+    testsupport::WriteFile(path, std::string(bytes));
+    return path;
   }
   // Runs `interpreter SCRIPT ARGS...` with the script written here; the exit status (-1 when it did not run
   // to an exit) and its standard output with the standard error appended.
   std::pair<int, std::string> Run(const std::string& interpreter, std::string_view script,
                                   const std::vector<std::string>& args) const {
-    std::string cmd = interpreter + " " + quote(Write("oracle-script", script));
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return {-1, out};
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = pclose(p);
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+    std::string cmd = interpreter + " " + testsupport::ShellQuote(Write("oracle-script", script));
+    for (const std::string& a : args) cmd += " " + testsupport::ShellQuote(a);
+    testsupport::CommandResult r = testsupport::RunCommand(cmd + " 2>&1");
+    return {r.status, std::move(r.out)};
   }
   // Run, expecting status 0 and a JSON array of `items` items on standard output; an empty list otherwise.
   std::vector<json::Value> RunJson(const std::string& interpreter, std::string_view script,
@@ -132,12 +114,7 @@ class Scratch {
   static bool Available(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
  private:
-  static std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
-  std::string dir_;
+  testsupport::TempDir tmp_;
 };
 
 }  // namespace tovrik::declarations::testing
