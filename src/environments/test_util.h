@@ -2,76 +2,32 @@
 // whose read function serves files held in memory.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "base/context.h"
 #include "environments/environments.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::environments::testing {
 
-class TempDir {
+// A scratch directory (removed with what is in it); Write gives the written file's path.
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/tovrik-environments-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    path_ = made != nullptr ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
+  TempDir() : testsupport::TempDir("tovrik-environments") {}
   std::string Write(const std::string& rel, const std::string& content) const {
-    const std::string full = path_ + "/" + rel;
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
+    testsupport::TempDir::Write(rel, content);
+    return *this / rel;
   }
-
- private:
-  std::string path_;
-};
-
-struct Ran {
-  int status = -1;
-  std::string out;
 };
 
 // Runs a shell command and keeps its standard output (standard error goes along when the command says 2>&1).
-inline Ran Run(const std::string& command) {
-  Ran r;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using Ran = testsupport::CommandResult;
+inline Ran Run(const std::string& command) { return testsupport::RunCommand(command); }
 
 inline bool Have(const std::string& command) { return Run(command + " >/dev/null 2>&1").status == 0; }
 
-// Single-quoted for the shell.
-inline std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+using testsupport::ShellQuote;
 
 // An input over in-memory files: each file is in the inventory with its size, and the read function serves it.
 struct MemoryInput {
