@@ -152,15 +152,14 @@ class RealFiles(ScratchCase):
                 ("doc/changelog.gz", [hint("gzip"), sig("gzip")])]
         javac = shutil.which("javac")
         self.assertTrue(javac, "javac is missing (scripts/deps.sh installs openjdk-17-jdk-headless)")
-        if javac:
-            src = os.path.join(self.tmp, "java")
-            os.makedirs(src)
-            with open(os.path.join(src, "Hello.java"), "w") as f:
-                f.write("public class Hello { public static void main(String[] a) { System.out.println(1); } }\n")
-            subprocess.run([javac, "-d", src, os.path.join(src, "Hello.java")], check=True, capture_output=True,
-                           timeout=300)
-            rows.append(("java/Hello.class", [hint("java_class"),
-                                              sig("java_class", "header_magic_and_plausible_version_only")]))
+        src = os.path.join(self.tmp, "java")
+        os.makedirs(src)
+        with open(os.path.join(src, "Hello.java"), "w") as f:
+            f.write("public class Hello { public static void main(String[] a) { System.out.println(1); } }\n")
+        subprocess.run([javac, "-d", src, os.path.join(src, "Hello.java")], check=True, capture_output=True,
+                       timeout=300)
+        rows.append(("java/Hello.class", [hint("java_class"),
+                                          sig("java_class", "header_magic_and_plausible_version_only")]))
         obs, section = self.observations()
         for path, want in rows:
             with self.subTest(path=path):
