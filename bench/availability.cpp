@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
       auto info = fs->Lstat(path);
       if (!info.ok()) continue;
       c.AddFile(File{path, info->size, "tracked",
-                     [fs, path](const tovrik::base::Context&, int64_t n) -> tovrik::base::Result<tovrik::scanner::ReadResult> {
+                     [fs, path](const tovrik::base::Context&,
+                                int64_t n) -> tovrik::base::Result<tovrik::scanner::ReadResult> {
                        TOVRIK_ASSIGN_OR_RETURN(tovrik::scanner::BoundedRead got,
                                                tovrik::scanner::readBoundedSize(*fs, path, n - 1));
                        return tovrik::scanner::ReadResult{std::move(got.content), got.size};

@@ -76,8 +76,7 @@ BENCHMARK(BM_RegexMatchMiss)->Arg(0)->Arg(1);
 void BM_RegexScanFrom(benchmark::State& state) {
   std::string text = Text(51200, state.range(0) != 0);
   tb::Regex re = tb::Regex::MustCompile(
-      "^(?:(?P<r0>/\\*)|(?P<r1>[.@#$]?[A-Za-z0-9_]+)|(?P<r2>[-+*/%&|^~:]=+|[<>/]+)|(?P<r3>(?s:.)))",
-      {.longest = true});
+      "^(?:(?P<r0>/\\*)|(?P<r1>[.@#$]?[A-Za-z0-9_]+)|(?P<r2>[-+*/%&|^~:]=+|[<>/]+)|(?P<r3>(?s:.)))", {.longest = true});
   std::vector<tb::Span> groups;
   for (auto _ : state) {
     tb::RegexInput in(text);

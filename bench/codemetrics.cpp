@@ -32,16 +32,20 @@ using tovrik::codemetrics::ucxprocessor::CountResult;
 
 const std::map<std::string, std::string>& ExtensionLanguages() {
   static const auto* table = new std::map<std::string, std::string>{
-      {".c", "C"},           {".h", "C"},           {".cc", "C++"},        {".cpp", "C++"},
-      {".cxx", "C++"},       {".hpp", "C++"},       {".hh", "C++"},        {".hxx", "C++"},
-      {".tcc", "C++"},       {".py", "Python"},     {".pyi", "Python"},    {".sh", "Shell"},
-      {".pl", "Perl"},       {".pm", "Perl"},       {".rb", "Ruby"},       {".js", "JavaScript"},
-      {".ts", "TypeScript"}, {".go", "Go"},         {".rs", "Rust"},       {".java", "Java"},
-      {".lua", "Lua"},       {".tcl", "Tcl"},       {".el", "Emacs Lisp"}, {".cmake", "CMake"},
-      {".json", "JSON"},     {".xml", "XML"},       {".html", "HTML"},     {".css", "CSS"},
-      {".yaml", "YAML"},     {".yml", "YAML"},      {".toml", "TOML"},     {".md", "Markdown"},
-      {".f90", "Fortran Free Form"}, {".f", "Fortran"}, {".S", "Assembly"}, {".s", "Assembly"},
-      {".php", "PHP"},       {".pyx", "Cython"},    {".pxd", "Cython"},    {".sql", "SQL"},
+      {".c", "C"},           {".h", "C"},           {".cc", "C++"},
+      {".cpp", "C++"},       {".cxx", "C++"},       {".hpp", "C++"},
+      {".hh", "C++"},        {".hxx", "C++"},       {".tcc", "C++"},
+      {".py", "Python"},     {".pyi", "Python"},    {".sh", "Shell"},
+      {".pl", "Perl"},       {".pm", "Perl"},       {".rb", "Ruby"},
+      {".js", "JavaScript"}, {".ts", "TypeScript"}, {".go", "Go"},
+      {".rs", "Rust"},       {".java", "Java"},     {".lua", "Lua"},
+      {".tcl", "Tcl"},       {".el", "Emacs Lisp"}, {".cmake", "CMake"},
+      {".json", "JSON"},     {".xml", "XML"},       {".html", "HTML"},
+      {".css", "CSS"},       {".yaml", "YAML"},     {".yml", "YAML"},
+      {".toml", "TOML"},     {".md", "Markdown"},   {".f90", "Fortran Free Form"},
+      {".f", "Fortran"},     {".S", "Assembly"},    {".s", "Assembly"},
+      {".php", "PHP"},       {".pyx", "Cython"},    {".pxd", "Cython"},
+      {".sql", "SQL"},
   };
   return *table;
 }

@@ -16,8 +16,8 @@ namespace {
 std::string manifest() {
   std::string s = "[package]\nname = \"bench\"\nversion = \"1.0.0\"\nedition = \"2021\"\n\n[features]\n";
   for (int i = 0; i < 2000; ++i) {
-    s += "f" + std::to_string(i) + " = [\"dep" + std::to_string(i) + "/std\"] # feature " + std::to_string(i) +
-         " " + std::string(160, '.') + "\n";
+    s += "f" + std::to_string(i) + " = [\"dep" + std::to_string(i) + "/std\"] # feature " + std::to_string(i) + " " +
+         std::string(160, '.') + "\n";
   }
   s += "\n[dependencies]\n";
   for (int i = 0; s.size() < 1000000; ++i) {

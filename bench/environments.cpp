@@ -42,7 +42,8 @@ struct Fixture {
       for (int q = 0; q < 16; ++q) {
         const std::string v = std::to_string(q);
         if (q % 3 == 0) {
-          r.Project.Requirements.push_back({"python-requires-python", ">=3." + v + ",<4", "declared", r.Project.ID, "", ""});
+          r.Project.Requirements.push_back(
+              {"python-requires-python", ">=3." + v + ",<4", "declared", r.Project.ID, "", ""});
         } else {
           r.Project.Requirements.push_back({"target-framework", "net" + v + ".0", "declared", r.Project.ID, "", ""});
         }

@@ -53,9 +53,8 @@ focus::Input MakeInput() {
   }
   for (int n = 0; static_cast<int>(in.Inventory.size()) < kFiles; ++n) {
     const int i = n % kProjects;
-    in.Inventory.push_back({ProjectDir(i) + "/d" + std::to_string((n / kProjects) % 8) + "/f" + std::to_string(n) +
-                                ".cs",
-                            2000});
+    in.Inventory.push_back(
+        {ProjectDir(i) + "/d" + std::to_string((n / kProjects) % 8) + "/f" + std::to_string(n) + ".cs", 2000});
   }
   return in;
 }
@@ -74,11 +73,11 @@ void Time(const char* role, const focus::Request& request, const focus::Input& i
     report = built->Report;
     best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
   }
-  std::printf("%s: %.1f ms per Build (best of 5), status %s, work %lld, context %zu, relations %zu, omitted output "
-              "records %lld\n",
-              role, best, report->Status.c_str(), static_cast<long long>(report->Coverage.Work),
-              report->Context.size(), report->Relations.size(),
-              static_cast<long long>(report->Coverage.OmittedOutputRecords));
+  std::printf(
+      "%s: %.1f ms per Build (best of 5), status %s, work %lld, context %zu, relations %zu, omitted output "
+      "records %lld\n",
+      role, best, report->Status.c_str(), static_cast<long long>(report->Coverage.Work), report->Context.size(),
+      report->Relations.size(), static_cast<long long>(report->Coverage.OmittedOutputRecords));
 }
 
 }  // namespace

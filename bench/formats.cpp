@@ -33,8 +33,9 @@ std::string PomLike(size_t bytes) {
       "  <dependencies>\n";
   for (int i = 0; doc.size() < bytes; ++i) {
     doc += "    <dependency>\n      <groupId>org.example.group" + std::to_string(i) +
-           "</groupId>\n      <artifactId>artifact-&amp;-" + std::to_string(i) +
-           "</artifactId>\n      <version>1.2." + std::to_string(i) + "</version>\n      <!-- note -->\n"
+           "</groupId>\n      <artifactId>artifact-&amp;-" + std::to_string(i) + "</artifactId>\n      <version>1.2." +
+           std::to_string(i) +
+           "</version>\n      <!-- note -->\n"
            "    </dependency>\n";
   }
   return doc + "  </dependencies>\n</project>\n";
@@ -73,7 +74,9 @@ void BM_InspectWindow(benchmark::State& state) {
       break;
     default:
       window.assign(65536, '\0');
-      window.replace(0, 4, "\x7f" "ELF");
+      window.replace(0, 4,
+                     "\x7f"
+                     "ELF");
       path = "bin/tool";
       break;
   }
@@ -85,8 +88,8 @@ BENCHMARK(BM_InspectWindow)->DenseRange(0, 2);
 
 void BM_DiscoveryAdd(benchmark::State& state) {
   vexalang::Initialize();
-  const std::vector<std::string> paths = {"src/main/java/App.java", "package.json", "docs/guide.md",
-                                          "vendor/lib/x.js",        "build/out.jar", "lib/libssl.so.1.1",
+  const std::vector<std::string> paths = {"src/main/java/App.java", "package.json",   "docs/guide.md",
+                                          "vendor/lib/x.js",        "build/out.jar",  "lib/libssl.so.1.1",
                                           "tests/test_app.py",      "assets/logo.png"};
   auto census = discovery::New("directory", "", 100000);
   size_t i = 0;
@@ -115,8 +118,8 @@ int TokenizeFiles(int rounds) {
     for (const std::string& d : docs) refused += Tokenize(d) ? 0 : 1;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu files, %zu bytes, %.4f s, %zu refused\n", docs.size(), bytes * static_cast<size_t>(rounds),
-              seconds, refused / static_cast<size_t>(rounds > 0 ? rounds : 1));
+  std::printf("%zu files, %zu bytes, %.4f s, %zu refused\n", docs.size(), bytes * static_cast<size_t>(rounds), seconds,
+              refused / static_cast<size_t>(rounds > 0 ? rounds : 1));
   return 0;
 }
 

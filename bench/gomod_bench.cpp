@@ -23,7 +23,8 @@ using tovrik::json::Value;
 
 std::string WorkText() {
   std::string t = "go 1.19\n\nuse (\n";
-  for (int i = 0; i < 500; i++) t += "\t./services/module-" + std::to_string(i) + " // team " + std::to_string(i % 7) + "\n";
+  for (int i = 0; i < 500; i++)
+    t += "\t./services/module-" + std::to_string(i) + " // team " + std::to_string(i % 7) + "\n";
   t += ")\n\nreplace (\n";
   for (int i = 0; i < 50; i++) {
     t += "\texample.com/dep" + std::to_string(i) + " v1." + std::to_string(i) + ".0 => ./third_party/dep" +
@@ -35,8 +36,8 @@ std::string WorkText() {
 std::string ModText() {
   std::string t = "module example.com/big\n\ngo 1.19\n\nrequire (\n";
   for (int i = 0; i < 500; i++) {
-    t += "\tgithub.com/org" + std::to_string(i % 40) + "/repo" + std::to_string(i) + " v1." + std::to_string(i) +
-         ".3" + (i % 3 == 0 ? " // indirect" : "") + "\n";
+    t += "\tgithub.com/org" + std::to_string(i % 40) + "/repo" + std::to_string(i) + " v1." + std::to_string(i) + ".3" +
+         (i % 3 == 0 ? " // indirect" : "") + "\n";
   }
   return t + ")\n\nexclude example.com/old v1.0.0\nretract [v0.1.0, v0.2.0]\n";
 }

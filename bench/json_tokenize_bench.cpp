@@ -21,8 +21,9 @@ using namespace tovrik;
 const std::string& Document() {
   static const std::string doc = [] {
     std::mt19937_64 rng(42);
-    static const char* kWords[] = {"alpha", "beta", "gamma", "delta", "module", "service", "caf\xc3\xa9",
-                                   "\xe6\x97\xa5\xe6\x9c\xac", "path/to", "value", "lorem", "ipsum"};
+    static const char* kWords[] = {"alpha",   "beta",    "gamma",       "delta",
+                                   "module",  "service", "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac",
+                                   "path/to", "value",   "lorem",       "ipsum"};
     auto word = [&] { return std::string(kWords[rng() % 12]); };
     json::Writer w(json::Style::kCompact);
     w.BeginArray();

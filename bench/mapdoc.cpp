@@ -22,8 +22,12 @@ namespace {
 
 using namespace tovrik;
 
-constexpr mapdoc::testing::MapShape kShape{.nodes = 150000, .edges_per_node = 0.25, .evidence_per_node = 1,
-                                           .facts_per_node = 0, .properties_per_node = 0, .spans = false,
+constexpr mapdoc::testing::MapShape kShape{.nodes = 150000,
+                                           .edges_per_node = 0.25,
+                                           .evidence_per_node = 1,
+                                           .facts_per_node = 0,
+                                           .properties_per_node = 0,
+                                           .spans = false,
                                            .second_paths = false};
 
 const mapdoc::Document& Map() {

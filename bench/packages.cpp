@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   packageevidence::ByteSource source;
-  source.read = [f](std::span<uint8_t> buf) -> base::Result<size_t> { return std::fread(buf.data(), 1, buf.size(), f); };
+  source.read = [f](std::span<uint8_t> buf) -> base::Result<size_t> {
+    return std::fread(buf.data(), 1, buf.size(), f);
+  };
   const packageevidence::Limits max{134217728, 100000, 250000, 100000, 250000};
   auto imported = packageevidence::Import(base::Context::Background(), source, max);
   std::fclose(f);

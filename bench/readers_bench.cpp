@@ -85,11 +85,11 @@ const std::vector<Manifest>& large() {
         {"Package.swift", padded("// swift-tools-version:5.9\n", "// a comment line of a manifest\n") + "name: \"P\""},
         {"x.cabal", padded("cabal-version: 3.0\n", "-- a comment line of a cabal file\n") + "name: x\n"},
         {"build.sbt", padded("scalaVersion := \"3.3.1\"\n", "// a comment line of a build\n") + "name := \"x\"\n"},
-        {"CMakeLists.txt", padded("cmake_minimum_required(VERSION 3.16)\n", "# a comment line of cmake\n") +
-                               "project(x)\n"},
+        {"CMakeLists.txt",
+         padded("cmake_minimum_required(VERSION 3.16)\n", "# a comment line of cmake\n") + "project(x)\n"},
         {"Project.toml", padded("name = \"X\"\n", "# a comment line of toml\n")},
-        {"config/application.rb", padded("require 'rails'\n", "# a comment line of ruby\n").substr(0, 65000) +
-                                      "module App\n"},
+        {"config/application.rb",
+         padded("require 'rails'\n", "# a comment line of ruby\n").substr(0, 65000) + "module App\n"},
     };
   }();
   return files;

@@ -29,7 +29,8 @@ std::string Pad(std::string head, const std::string& open, const std::string& cl
 std::string Maven() {
   std::string s = "<settings><mirrors>";
   for (int i = 0; i < 3600; ++i) {  // 8 tokens each: 28,800 tokens
-    s += "<mirror><id>m" + std::to_string(i) + "</id><url>https://m" + std::to_string(i) + ".example.com/r</url></mirror>";
+    s += "<mirror><id>m" + std::to_string(i) + "</id><url>https://m" + std::to_string(i) +
+         ".example.com/r</url></mirror>";
   }
   return Pad(s + "</mirrors>", "<!--", "-->", "</settings>");
 }
@@ -88,11 +89,12 @@ int main(int argc, char** argv) {
     auto c = registries::Collector::New(registries::Source{"directory", "", ""}, 0);
     for (const auto& [path, data] : files) {
       const std::string* d = data;
-      base::Error err = (*c)->Add(scanner::Candidate{
-          path, static_cast<int64_t>(d->size()), [d](const base::Context&, int64_t n) {
-            return base::Result<scanner::ReadResult>(
-                scanner::ReadResult{d->substr(0, static_cast<size_t>(n)), static_cast<int64_t>(d->size())});
-          }});
+      base::Error err =
+          (*c)->Add(scanner::Candidate{path, static_cast<int64_t>(d->size()), [d](const base::Context&, int64_t n) {
+                                         return base::Result<scanner::ReadResult>(
+                                             scanner::ReadResult{d->substr(0, static_cast<size_t>(n)),
+                                                                 static_cast<int64_t>(d->size())});
+                                       }});
       if (err) return 1;
     }
     const auto t0 = std::chrono::steady_clock::now();

@@ -67,8 +67,8 @@ void BM_GitTreeWalk(benchmark::State& state) {
   const base::Context ctx;
   for (auto _ : state) {
     scanner::Options o;
-    auto opened = scanner::openGitSnapshotWith(ctx, repo, false, 1, scanner::attributeRoot, o,
-                                               scanner::openGitStorageObjects);
+    auto opened =
+        scanner::openGitSnapshotWith(ctx, repo, false, 1, scanner::attributeRoot, o, scanner::openGitStorageObjects);
     if (!opened.ok() || !opened->snapshot) std::abort();
     scanner::JobQueue jobs(100000);
     base::Error err = scanner::walk(ctx, *opened->snapshot, jobs, [](scanner::result) { return true; });

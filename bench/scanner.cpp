@@ -33,8 +33,8 @@ const std::string& GeneratedTree() {
                               {".md", "# Title\n\nSome text.\n"}};
     for (int i = 0; i < 2000; ++i) {
       const auto& k = kinds[i % 5];
-      std::filesystem::path p = std::filesystem::path(dir) / ("d" + std::to_string(i % 40)) /
-                                ("f" + std::to_string(i) + k[0]);
+      std::filesystem::path p =
+          std::filesystem::path(dir) / ("d" + std::to_string(i % 40)) / ("f" + std::to_string(i) + k[0]);
       std::filesystem::create_directories(p.parent_path());
       std::ofstream out(p);
       for (int r = 0; r < 20; ++r) out << k[1];

@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     }
     std::string reasons;
     for (const auto& x : r->Reasons) reasons += (reasons.empty() ? "" : ",") + x;
-    std::printf("%s %s %s files=%lld links=%lld gitlinks=%lld dirs=%lld ignored=%lld bytes=%lld\n",
-                r->TreeID.c_str(), r->Status.c_str(), reasons.c_str(), static_cast<long long>(r->Files),
+    std::printf("%s %s %s files=%lld links=%lld gitlinks=%lld dirs=%lld ignored=%lld bytes=%lld\n", r->TreeID.c_str(),
+                r->Status.c_str(), reasons.c_str(), static_cast<long long>(r->Files),
                 static_cast<long long>(r->Symlinks), static_cast<long long>(r->Gitlinks),
                 static_cast<long long>(r->Directories), static_cast<long long>(r->Ignored),
                 static_cast<long long>(r->BytesRead));

@@ -28,10 +28,10 @@ struct Sample {
 
 const std::vector<Sample>& Samples() {
   static const std::vector<Sample> samples = [] {
-    std::vector<std::string> dirs = {"/usr/include",          "/usr/share/perl5",   "/usr/lib/python3/dist-packages",
-                                     "/usr/share/fpcsrc",     "/usr/share/vim",     "/usr/share/cmake-3.25",
-                                     "/usr/lib/swi-prolog",   "/usr/share/mime",    "/usr/lib/node_modules",
-                                     "/usr/share/tcltk",      "/usr/bin"};
+    std::vector<std::string> dirs = {"/usr/include",        "/usr/share/perl5", "/usr/lib/python3/dist-packages",
+                                     "/usr/share/fpcsrc",   "/usr/share/vim",   "/usr/share/cmake-3.25",
+                                     "/usr/lib/swi-prolog", "/usr/share/mime",  "/usr/lib/node_modules",
+                                     "/usr/share/tcltk",    "/usr/bin"};
     if (const char* env = std::getenv("TOVRIK_BENCH_DIRS")) {
       dirs.clear();
       std::string list = env;
@@ -138,8 +138,9 @@ BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
 
 void BM_ModelVerifyOnly(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vexalang::VerifyCentroidModelSHA256(vexalang::BuiltinCentroidModel(),
-                                                                 vexalang::BuiltinCentroidModelMetadata().model_sha256));
+    benchmark::DoNotOptimize(
+        vexalang::VerifyCentroidModelSHA256(vexalang::BuiltinCentroidModel(),
+                                            vexalang::BuiltinCentroidModelMetadata().model_sha256));
   }
 }
 BENCHMARK(BM_ModelVerifyOnly)->Unit(benchmark::kMicrosecond);

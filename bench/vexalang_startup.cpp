@@ -23,9 +23,9 @@ using tovrik::vexalang::data::VendorPatterns;
 
 const std::vector<std::string>& Paths() {
   static const std::vector<std::string> paths = {
-      "src/main.c",           "node_modules/react/index.js", "lib/jquery.min.js", "docs/guide/intro.md",
-      "a/b/c/d/e/f/g.go",     "vendor/github.com/x/y.go",    "test/fixtures/x",   "pkg/debian/rules",
-      "include/zlib/zlib.h",  "web/static/app.bundle.css",
+      "src/main.c",          "node_modules/react/index.js", "lib/jquery.min.js", "docs/guide/intro.md",
+      "a/b/c/d/e/f/g.go",    "vendor/github.com/x/y.go",    "test/fixtures/x",   "pkg/debian/rules",
+      "include/zlib/zlib.h", "web/static/app.bundle.css",
   };
   return paths;
 }
@@ -68,9 +68,7 @@ void BM_HeuristicsDotH(benchmark::State& state) {
 }
 BENCHMARK(BM_HeuristicsDotH);
 
-double Micros(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
+double Micros(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 }  // namespace
 

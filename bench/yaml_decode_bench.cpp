@@ -27,15 +27,25 @@ std::string Manifests(size_t i) {
       "metadata:\n"
       "  creationTimestamp: null\n"
       "  labels:\n"
-      "    app.kubernetes.io/name: svc-" + n + "\n"
+      "    app.kubernetes.io/name: svc-" +
+      n +
+      "\n"
       "    app.kubernetes.io/part-of: shop\n"
-      "  name: svc-" + n + "\n"
-      "  namespace: team-" + std::to_string(i % 17) + "\n"
+      "  name: svc-" +
+      n +
+      "\n"
+      "  namespace: team-" +
+      std::to_string(i % 17) +
+      "\n"
       "spec:\n"
-      "  replicas: " + std::to_string(1 + i % 5) + "\n"
+      "  replicas: " +
+      std::to_string(1 + i % 5) +
+      "\n"
       "  selector:\n"
       "    matchLabels:\n"
-      "      app.kubernetes.io/name: svc-" + n + "\n"
+      "      app.kubernetes.io/name: svc-" +
+      n +
+      "\n"
       "  strategy:\n"
       "    rollingUpdate:\n"
       "      maxSurge: 25%\n"
@@ -46,7 +56,9 @@ std::string Manifests(size_t i) {
       "        prometheus.io/port: \"9090\"\n"
       "        prometheus.io/scrape: \"true\"\n"
       "      labels:\n"
-      "        app.kubernetes.io/name: svc-" + n + "\n"
+      "        app.kubernetes.io/name: svc-" +
+      n +
+      "\n"
       "    spec:\n"
       "      containers:\n"
       "      - args:\n"
@@ -60,7 +72,9 @@ std::string Manifests(size_t i) {
       "            secretKeyRef:\n"
       "              key: password\n"
       "              name: db-credentials\n"
-      "        image: ghcr.io/acme/svc-" + n + ":1." + std::to_string(i % 30) + ".0\n"
+      "        image: ghcr.io/acme/svc-" +
+      n + ":1." + std::to_string(i % 30) +
+      ".0\n"
       "        imagePullPolicy: IfNotPresent\n"
       "        livenessProbe:\n"
       "          httpGet:\n"
@@ -84,27 +98,35 @@ std::string Manifests(size_t i) {
       "apiVersion: v1\n"
       "kind: Service\n"
       "metadata:\n"
-      "  name: svc-" + n + "\n"
+      "  name: svc-" +
+      n +
+      "\n"
       "spec:\n"
       "  ports:\n"
       "  - name: http\n"
       "    port: 80\n"
       "    targetPort: 8080\n"
       "  selector:\n"
-      "    app.kubernetes.io/name: svc-" + n + "\n"
+      "    app.kubernetes.io/name: svc-" +
+      n +
+      "\n"
       "  type: ClusterIP\n"
       "---\n"
       "apiVersion: v1\n"
       "kind: ConfigMap\n"
       "metadata:\n"
-      "  name: svc-" + n + "-config\n"
+      "  name: svc-" +
+      n +
+      "-config\n"
       "data:\n"
       "  LOG_LEVEL: info\n"
       "  TIMEOUT_SECONDS: \"30\"\n"
       "  application.yaml: |\n"
       "    server:\n"
       "      port: 8080\n"
-      "    upstream: https://svc-" + std::to_string(i + 1) + ".internal:8443\n"
+      "    upstream: https://svc-" +
+      std::to_string(i + 1) +
+      ".internal:8443\n"
       "    retries: 3\n";
   if (i % 100 == 0) {
     out +=

@@ -5,8 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tovrik::gitvault;
-  for (auto type : {plumbing::ObjectType::ObjectCommit, plumbing::ObjectType::ObjectTag,
-                    plumbing::ObjectType::ObjectTree}) {
+  for (auto type :
+       {plumbing::ObjectType::ObjectCommit, plumbing::ObjectType::ObjectTag, plumbing::ObjectType::ObjectTree}) {
     plumbing::MemoryObject obj;
     obj.SetType(type);
     (void)obj.Write(data, size);

@@ -51,12 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string content = sep == std::string_view::npos ? "" : std::string(rec.substr(sep + 1));
     if (path.empty()) continue;
     // A path whose prefix is already a file cannot become a directory; the builder refuses quietly.
-    if (path.back() == '@') fs->AddSymlink(path, content);
-    else fs->AddFile(path, content, content.size() % 2 ? 0755 : 0644);
+    if (path.back() == '@')
+      fs->AddSymlink(path, content);
+    else
+      fs->AddFile(path, content, content.size() % 2 ? 0755 : 0644);
   }
-  th::Root root{fs, [fs](std::string_view, size_t) -> tovrik::base::Result<std::string> {
-                  return std::string("target");
-                },
+  th::Root root{fs,
+                [fs](std::string_view, size_t) -> tovrik::base::Result<std::string> { return std::string("target"); },
                 nullptr};
   for (const char* scope : {"gitignore_filtered+git_normalized", "all_entries+raw"}) {
     auto one = th::Compute(tovrik::base::Context::Background(), root, {"", scope, 0, 0, 1});

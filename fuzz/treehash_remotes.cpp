@@ -12,9 +12,7 @@ namespace fo = tovrik::forest;
 namespace {
 
 // A forest-relative address that climbs out ("..", "../x") or is absolute.
-bool Escapes(std::string_view u) {
-  return u == ".." || u.substr(0, 3) == "../" || (!u.empty() && u.front() == '/');
-}
+bool Escapes(std::string_view u) { return u == ".." || u.substr(0, 3) == "../" || (!u.empty() && u.front() == '/'); }
 
 }  // namespace
 

@@ -72,14 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         open.pop_back();
         break;
       case tovrik::xml::TokenKind::kCharData:
-      case tovrik::xml::TokenKind::kCData:
-        Check(tovrik::base::utf8::Valid(t.text));
-        break;
-      case tovrik::xml::TokenKind::kDirective:
-        Check(options.allow_directives);
-        break;
-      default:
-        break;
+      case tovrik::xml::TokenKind::kCData: Check(tovrik::base::utf8::Valid(t.text)); break;
+      case tovrik::xml::TokenKind::kDirective: Check(options.allow_directives); break;
+      default: break;
     }
     Check(tok.depth() == open.size());
     Check(tok.max_depth_seen() >= open.size());

@@ -38,8 +38,8 @@ bool Irregular(const base::Error& err) {
 
 // Opens a metadata file once (no link followed, no wait on a pipe or device), checks the opened file and reads at
 // most `limit` bytes from that same descriptor; its size is the opened file's.
-base::Result<Metadata> readOptionalMetadata(const base::Context& ctx, platform::FileSystem& root,
-                                            std::string_view path, int64_t limit) {
+base::Result<Metadata> readOptionalMetadata(const base::Context& ctx, platform::FileSystem& root, std::string_view path,
+                                            int64_t limit) {
   if (ctx.Done()) return ctx.Err();
   Metadata m;
   auto file = root.Open(path);
@@ -200,7 +200,8 @@ class availabilityAccumulator final : public scanner::Accumulator {
     }
     auto fields = [](const MissingReference& m) { return std::tie(m.project, m.kind, m.target, m.evidence); };
     std::sort(refs.begin(), refs.end(), [&](const auto& a, const auto& b) { return fields(a) < fields(b); });
-    refs.erase(std::unique(refs.begin(), refs.end(), [&](const auto& a, const auto& b) { return fields(a) == fields(b); }),
+    refs.erase(std::unique(refs.begin(), refs.end(),
+                           [&](const auto& a, const auto& b) { return fields(a) == fields(b); }),
                refs.end());
     for (const MissingReference& m : refs) {
       if (!m.target.empty()) collector_.AddMissingReference(m);

@@ -17,8 +17,8 @@ namespace tovrik::availability {
 namespace {
 
 const std::string kCommit(40, 'a');
-const std::string kPointerText = "version https://git-lfs.github.com/spec/v1\noid sha256:" + std::string(64, 'b') +
-                                 "\nsize 10\n";
+const std::string kPointerText =
+    "version https://git-lfs.github.com/spec/v1\noid sha256:" + std::string(64, 'b') + "\nsize 10\n";
 
 Options Directory() {
   Options o;
@@ -103,10 +103,11 @@ TEST(AvailabilityCollector, EmptySourceIsComplete) {
     EXPECT_NE(json.find(std::string("\"") + key + "\":[]"), std::string::npos) << key;
   }
   EXPECT_NE(json.find("\"omissions\":{}"), std::string::npos);
-  EXPECT_EQ(json.rfind("{\"provider\":\"tovrik\",\"provider_version\":\"1.0.0\",\"status\":\"complete\",\"source\":"
-                       "{\"mode\":\"directory\",\"consistency\":\"live_directory\",\"checkout_metadata\":\"not_inspected\"}",
-                       0),
-            0u)
+  EXPECT_EQ(
+      json.rfind("{\"provider\":\"tovrik\",\"provider_version\":\"1.0.0\",\"status\":\"complete\",\"source\":"
+                 "{\"mode\":\"directory\",\"consistency\":\"live_directory\",\"checkout_metadata\":\"not_inspected\"}",
+                 0),
+      0u)
       << json;
 }
 
@@ -117,12 +118,15 @@ TEST(AvailabilityCollector, PathChecks) {
     bool path_ok, evidence_ok;
   };
   const Case cases[] = {
-      {".git", false, true},       {".GIT", false, true},      {".Git/hooks", false, true},
-      {".git/config", false, true}, {"sub/../x", false, false}, {"sub/.git/x", true, true},
-      {"a\\b", false, false},       {"a:b", false, false},      {"/a", false, false},
-      {"a/", false, false},         {"", false, false},         {".", false, false},
-      {"a\x7f", false, false},      {"a\tb", false, false},     {"ok/path.txt", true, true},
-      {std::string(8193, 'x'), false, false}, {"\xff", false, false},
+      {".git", false, true},       {".GIT", false, true},
+      {".Git/hooks", false, true}, {".git/config", false, true},
+      {"sub/../x", false, false},  {"sub/.git/x", true, true},
+      {"a\\b", false, false},      {"a:b", false, false},
+      {"/a", false, false},        {"a/", false, false},
+      {"", false, false},          {".", false, false},
+      {"a\x7f", false, false},     {"a\tb", false, false},
+      {"ok/path.txt", true, true}, {std::string(8193, 'x'), false, false},
+      {"\xff", false, false},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(c.validPath(k.path), k.path_ok) << k.path;
@@ -269,8 +273,7 @@ TEST(AvailabilityCollector, Correlation) {
       {"sibling name", {{"a/bc", "gitlink"}}, "a/b/c", "unqualified", ""},
       {"pointer exact", {{"a/b/c", "lfs_pointer"}}, "a/b/c", "established_boundary", "lfs_pointer a/b/c"},
       {"pointer parent", {{"a/b", "lfs_pointer"}}, "a/b/c", "unqualified", ""},
-      {"first in order", {{"a/b", "sparse_directory"}, {"a", "gitlink"}}, "a/b/c", "established_boundary",
-       "gitlink a"},
+      {"first in order", {{"a/b", "sparse_directory"}, {"a", "gitlink"}}, "a/b/c", "established_boundary", "gitlink a"},
       {"none", {}, "a/b/c", "unqualified", ""},
   };
   for (const CorrelationCase& k : cases) {
@@ -298,7 +301,10 @@ TEST(AvailabilityCollector, Correlation) {
   const std::pair<std::string, std::function<void(Collector&)>> uncertain[] = {
       {"inventory", [](Collector& c) { c.MarkInventoryIncomplete("file_read_error"); }},
       {"metadata", [](Collector& c) { c.MarkCheckoutMetadataIncomplete("sparse_metadata_incomplete"); }},
-      {"pointer files", [](Collector& c) { c.AddFile(File{"x", -1, "unknown", Returns("", 0)}); }},
+      {"pointer files",
+       [](Collector& c) {
+         c.AddFile(File{"x", -1, "unknown", Returns("", 0)});
+       }},
   };
   for (const auto& [name, mark] : uncertain) {
     Collector c(Directory());

@@ -199,7 +199,8 @@ GitmodulesResult ParseGitmodules(std::string_view path, std::string_view data, i
   bool in_submodule = false;
   bool path_seen = false;
   auto close_section = [&] {
-    if (in_submodule && !path_seen) report("submodule-path-missing", "A submodule section has no supported path declaration.");
+    if (in_submodule && !path_seen)
+      report("submodule-path-missing", "A submodule section has no supported path declaration.");
   };
   LineReader lines(data, kLineBytes);
   std::string_view raw;

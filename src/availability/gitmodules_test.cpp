@@ -93,9 +93,9 @@ TEST(AvailabilityConfigValue, AgainstGitConfig) {
 
 TEST(AvailabilitySubmoduleSection, Headers) {
   const std::pair<std::string, bool> cases[] = {
-      {"[submodule \"a\"]", true},   {"[SubModule \"a\"]", true},  {"[ submodule  \"a b\" ]", true},
-      {"[submodule]", false},        {"[submodule a]", false},     {"[submodule \"a\" x]", false},
-      {"[submodule \"a]", false},    {"[submodulex \"a\"]", false}, {"[core]", false},
+      {"[submodule \"a\"]", true},     {"[SubModule \"a\"]", true},   {"[ submodule  \"a b\" ]", true},
+      {"[submodule]", false},          {"[submodule a]", false},      {"[submodule \"a\" x]", false},
+      {"[submodule \"a]", false},      {"[submodulex \"a\"]", false}, {"[core]", false},
       {"[submodule \"\\x41\"]", true},
   };
   for (const auto& [line, want] : cases) EXPECT_EQ(isSubmoduleSection(line), want) << line;
@@ -103,10 +103,9 @@ TEST(AvailabilitySubmoduleSection, Headers) {
 
 TEST(AvailabilitySubmodulePath, Normalization) {
   const std::pair<std::string, bool> cases[] = {
-      {"lib/a", true},   {"a", true},        {"a/.git", true},     {"lib/", false},  {"./lib", false},
-      {"/lib", false},   {"a/../b", false},  {"a\\b", false},      {".git", false},  {".GIT", false},
-      {".Git/x", false}, {"..", false},      {".", false},         {"../x", false},  {"a//b", false},
-      {"", false},
+      {"lib/a", true},   {"a", true},     {"a/.git", true}, {"lib/", false}, {"./lib", false},  {"/lib", false},
+      {"a/../b", false}, {"a\\b", false}, {".git", false},  {".GIT", false}, {".Git/x", false}, {"..", false},
+      {".", false},      {"../x", false}, {"a//b", false},  {"", false},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(normalizeSubmodulePath(path), want) << path;
 }
@@ -123,28 +122,45 @@ TEST(AvailabilityGitmodules, Files) {
   const FileCase cases[] = {
       {"empty", "", {}, {}},
       {"blank and comments", "\n\n# c\n; c\n[core]\n\tbare = false\n", {}, {}},
-      {"two sections", "[submodule \"a\"]\n\tpath = lib/a\n\turl = ../a\n[submodule \"b\"]\n\tPATH = \"lib/b\"\n",
-       {"lib/a", "lib/b"}, {}},
+      {"two sections",
+       "[submodule \"a\"]\n\tpath = lib/a\n\turl = ../a\n[submodule \"b\"]\n\tPATH = \"lib/b\"\n",
+       {"lib/a", "lib/b"},
+       {}},
       {"crlf lines", "[submodule \"a\"]\r\n\tpath = lib/a\r\n", {"lib/a"}, {}},
-      {"glued hash", "[submodule \"a\"]\n\tpath = lib#a\n[submodule \"b\"]\n\tpath = lib/b #c\n", {"lib#a", "lib/b"}, {}},
+      {"glued hash",
+       "[submodule \"a\"]\n\tpath = lib#a\n[submodule \"b\"]\n\tpath = lib/b #c\n",
+       {"lib#a", "lib/b"},
+       {}},
       {"quoted then text", "[submodule \"a\"]\n\tpath = \"lib/a\" x\n", {}, {"invalid-submodule-path"}},
-      {"bad paths", "[submodule \"a\"]\npath = lib/\n[submodule \"b\"]\npath = ./b\n[submodule \"c\"]\npath = /c\n"
-                    "[submodule \"d\"]\npath = a/../d\n[submodule \"e\"]\npath = a\\e\n[submodule \"f\"]\npath = .GIT/f\n"
-                    "[submodule \"g\"]\npath = x/.git\n",
+      {"bad paths",
+       "[submodule \"a\"]\npath = lib/\n[submodule \"b\"]\npath = ./b\n[submodule \"c\"]\npath = /c\n"
+       "[submodule \"d\"]\npath = a/../d\n[submodule \"e\"]\npath = a\\e\n[submodule \"f\"]\npath = .GIT/f\n"
+       "[submodule \"g\"]\npath = x/.git\n",
        {"x/.git"},
        {"invalid-submodule-path", "invalid-submodule-path", "invalid-submodule-path", "invalid-submodule-path",
         "invalid-submodule-path", "invalid-submodule-path"}},
-      {"headers", "[submodule]\npath = a\n[submodule a]\npath = b\n[SUBMODULE \"c\"]\npath = c\n[submodule \"d\"]\n[core]\n",
-       {"c"}, {"submodule-path-missing", "unsupported-submodule-section", "unsupported-submodule-section"}},
+      {"headers",
+       "[submodule]\npath = a\n[submodule a]\npath = b\n[SUBMODULE \"c\"]\npath = c\n[submodule \"d\"]\n[core]\n",
+       {"c"},
+       {"submodule-path-missing", "unsupported-submodule-section", "unsupported-submodule-section"}},
       {"binary first byte", "\x01[submodule \"a\"]\npath = a\n", {}, {"binary-gitmodules"}},
-      {"nul later", "[submodule \"a\"]\npath = a\n[submodule \"b\"]\npath = b\0c\n"s, {"a"}, {"invalid-submodule-path"}},
-      {"continuation", "[submodule \"a\"]\npath = a\\\n[core]\nx = y \\\n", {}, {"submodule-path-missing",
-       "unsupported-gitmodules-syntax", "unsupported-gitmodules-syntax"}},
+      {"nul later",
+       "[submodule \"a\"]\npath = a\n[submodule \"b\"]\npath = b\0c\n"s,
+       {"a"},
+       {"invalid-submodule-path"}},
+      {"continuation",
+       "[submodule \"a\"]\npath = a\\\n[core]\nx = y \\\n",
+       {},
+       {"submodule-path-missing", "unsupported-gitmodules-syntax", "unsupported-gitmodules-syntax"}},
       {"no equals", "[submodule \"a\"]\npath\npath = a\n", {"a"}, {"unsupported-gitmodules-syntax"}},
       {"second path line", "[submodule \"a\"]\npath = a\npath = b\n", {"a"}, {"duplicate-submodule-path"}},
-      {"same path twice", "[submodule \"a\"]\npath = a\n[submodule \"b\"]\npath = a\n", {"a"},
+      {"same path twice",
+       "[submodule \"a\"]\npath = a\n[submodule \"b\"]\npath = a\n",
+       {"a"},
        {"duplicate-submodule-declaration"}},
-      {"over-long line", "[submodule \"a\"]\npath = a\n[submodule \"b\"]\n" + long_line + "\npath = c\n", {"a"},
+      {"over-long line",
+       "[submodule \"a\"]\npath = a\n[submodule \"b\"]\n" + long_line + "\npath = c\n",
+       {"a"},
        {"gitmodules-line-limit", "submodule-path-missing"}},
   };
   for (const FileCase& c : cases) {
@@ -168,7 +184,8 @@ TEST(AvailabilityGitmodules, SizesAndLimits) {
 
   // 4097 distinct paths keep the 4096 smallest, whatever their order.
   std::string many;
-  for (int i = 4096; i >= 0; --i) many += "[submodule \"s" + std::to_string(i) + "\"]\npath = p" + std::to_string(100000 + i) + "\n";
+  for (int i = 4096; i >= 0; --i)
+    many += "[submodule \"s" + std::to_string(i) + "\"]\npath = p" + std::to_string(100000 + i) + "\n";
   GitmodulesResult r = Parse(many);
   EXPECT_EQ(r.Declarations.size(), 4096u);
   EXPECT_EQ(r.OmittedDeclarations, 1);
@@ -190,10 +207,11 @@ TEST(AvailabilityGitmodules, SizesAndLimits) {
 // Real files: `git submodule add` writes the file this reader must understand; git lists the same paths.
 TEST(AvailabilityGitmodules, WrittenByGit) {
   TempTree t;
-  Sh(t.path(), "git init -q sub && cd sub && git commit -q --allow-empty -m s && cd .. && git init -q top && cd top && "
-               "git -c protocol.file.allow=always submodule add -q ../sub libs/one && "
-               "git -c protocol.file.allow=always submodule add -q --name 'two words' ../sub 'libs/two words' && "
-               "git config -f .gitmodules submodule.libs/one.branch main");
+  Sh(t.path(),
+     "git init -q sub && cd sub && git commit -q --allow-empty -m s && cd .. && git init -q top && cd top && "
+     "git -c protocol.file.allow=always submodule add -q ../sub libs/one && "
+     "git -c protocol.file.allow=always submodule add -q --name 'two words' ../sub 'libs/two words' && "
+     "git config -f .gitmodules submodule.libs/one.branch main");
   const std::string text = testutil::ReadFile(t / "top/.gitmodules");
   const GitmodulesResult r = Parse(text);
   EXPECT_TRUE(r.Complete) << text;

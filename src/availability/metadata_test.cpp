@@ -54,9 +54,11 @@ TEST(AvailabilitySparseConfig, Switches) {
   const ConfigCase cases[] = {
       {"none", "[core]\n\tbare = false\n", {}, {}, "<none>"},
       {"key alone", "[core]\n\tsparseCheckout\n", {"sparse_checkout_enabled"}, {}, "true"},
-      {"all four", "[core]\nsparsecheckout = true\nsparseCheckoutCone = yes\n[index]\nsparse = 1\n"
-                   "[extensions]\nworktreeConfig = on\n",
-       {"sparse_checkout_enabled", "sparse_checkout_cone", "sparse_index_config", "worktree_config_enabled"}, {},
+      {"all four",
+       "[core]\nsparsecheckout = true\nsparseCheckoutCone = yes\n[index]\nsparse = 1\n"
+       "[extensions]\nworktreeConfig = on\n",
+       {"sparse_checkout_enabled", "sparse_checkout_cone", "sparse_index_config", "worktree_config_enabled"},
+       {},
        "true"},
       {"mixed case", "[CORE]\n\tSPARSECHECKOUT = TRUE\n", {"sparse_checkout_enabled"}, {}, "true"},
       {"comment after value", "[core]\nsparseCheckout = true # on\n", {"sparse_checkout_enabled"}, {}, "true"},
@@ -65,10 +67,16 @@ TEST(AvailabilitySparseConfig, Switches) {
       {"space separator", "[core]\nsparseCheckout true\n", {"sparse_checkout_enabled"}, {}, ""},
       {"not a boolean", "[core]\nsparseCheckout = enabled\n", {}, {"invalid-sparse-config-value"}, "<error>"},
       {"key before any section", "sparseCheckout = true\n[core]\n", {}, {}, ""},
-      {"include", "[include]\npath = other\n[core]\nsparseCheckout = true\n", {"sparse_checkout_enabled"},
-       {"unsupported-git-config-include"}, ""},
-      {"unclosed header", "[core\nsparseCheckout = true\n[index]\nsparse = true\n", {"sparse_index_config"},
-       {"unsupported-git-config-syntax"}, ""},
+      {"include",
+       "[include]\npath = other\n[core]\nsparseCheckout = true\n",
+       {"sparse_checkout_enabled"},
+       {"unsupported-git-config-include"},
+       ""},
+      {"unclosed header",
+       "[core\nsparseCheckout = true\n[index]\nsparse = true\n",
+       {"sparse_index_config"},
+       {"unsupported-git-config-syntax"},
+       ""},
       // Differences from git 2.39, on purpose: "=" with nothing after it reads as true (git: false); a ";" glued
       // to the value is no comment, so the value is refused (git: true); a subsection of core counts as core (git
       // reads core.x.sparseCheckout, another key); a number other than 0 and 1 is refused (git: true).
@@ -92,8 +100,9 @@ TEST(AvailabilitySparseConfig, Switches) {
     t.Write("oracle", c.text);
     std::string git;
     try {
-      git = scanner::gittest::Trim(Sh(t.path(), "git config -f oracle --type=bool --get core.sparseCheckout; rc=$?; "
-                                                "[ $rc -eq 1 ] && echo '<none>'; [ $rc -le 1 ]"));
+      git = scanner::gittest::Trim(Sh(t.path(),
+                                      "git config -f oracle --type=bool --get core.sparseCheckout; rc=$?; "
+                                      "[ $rc -eq 1 ] && echo '<none>'; [ $rc -le 1 ]"));
     } catch (const std::runtime_error&) {
       git = "<error>";
     }
@@ -159,9 +168,10 @@ class AvailabilityGitIndexes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempTree();
-    Sh(dir_->path(), "git init -q repo && cd repo && mkdir -p docs/guide src/lib tools && "
-                     "for f in docs/a.md docs/guide/b.md src/main.c src/lib/x.c tools/t.sh README; do "
-                     "echo $f > $f; done && git add -A && git commit -q -m init");
+    Sh(dir_->path(),
+       "git init -q repo && cd repo && mkdir -p docs/guide src/lib tools && "
+       "for f in docs/a.md docs/guide/b.md src/main.c src/lib/x.c tools/t.sh README; do "
+       "echo $f > $f; done && git add -A && git commit -q -m init");
   }
   static void TearDownTestSuite() { delete dir_; }
   // A fresh copy of the committed repository.
@@ -213,17 +223,19 @@ TEST_F(AvailabilityGitIndexes, VersionsExtensionsAndObjectFormats) {
   const std::string split = Copy("split");
   // Old file times first: entries that are not racily clean all stay in the shared index, so the split index
   // holds no entry of its own (an entry refreshed into it has an empty path, which stops the reading).
-  Sh(split, "find . -path ./.git -prune -o -type f -exec touch -d 2000-01-01 {} + && git update-index --refresh && "
-            "git update-index --split-index");
+  Sh(split,
+     "find . -path ./.git -prune -o -type f -exec touch -d 2000-01-01 {} + && git update-index --refresh && "
+     "git update-index --split-index");
   const SparseMetadata ms = Index(ReadFile(split + "/.git/index"));
   EXPECT_EQ(Codes(ms), std::vector<std::string>{"unsupported-git-index-extension"});
   EXPECT_FALSE(ms.Complete);
 
   const std::string optional = Copy("optional");
-  Sh(optional, "git config core.untrackedCache true && git config index.recordEndOfIndexEntries true && "
-               "git config index.recordOffsetTable true && git config index.threads 2 && echo x > new && "
-               "git update-index --untracked-cache && git status --porcelain >/dev/null && "
-               "git update-index --force-write-index");
+  Sh(optional,
+     "git config core.untrackedCache true && git config index.recordEndOfIndexEntries true && "
+     "git config index.recordOffsetTable true && git config index.threads 2 && echo x > new && "
+     "git update-index --untracked-cache && git status --porcelain >/dev/null && "
+     "git update-index --force-write-index");
   const std::string data = ReadFile(optional + "/.git/index");
   EXPECT_NE(data.find("UNTR"), std::string::npos);
   EXPECT_NE(data.find("EOIE"), std::string::npos);
@@ -266,22 +278,41 @@ TEST(AvailabilityGitIndex, HandMade) {
   const IndexEntry a{"a.txt"}, b{"b/c.txt", 0100644, true};
   const Case cases[] = {
       {"skip-worktree file", BuildIndex({a, b}), {"skip_worktree b/c.txt"}, {}},
-      {"directory entry", BuildIndex({{"docs/", 040000, true}}, {{"sdir", ""}}),
-       {"sparse_index_extension", "sparse_directory docs"}, {}},
+      {"directory entry",
+       BuildIndex({{"docs/", 040000, true}}, {{"sdir", ""}}),
+       {"sparse_index_extension", "sparse_directory docs"},
+       {}},
       {"directory mode without slash", BuildIndex({{"docs", 040000, true}}), {"skip_worktree docs"}, {}},
       {"slash without directory mode", BuildIndex({{"docs/", 0100644, true}}), {"skip_worktree docs"}, {}},
       {"lone dot", BuildIndex({{".", 0100644, true}}), {"skip_worktree ."}, {}},
-      {"backslash stops", BuildIndex({b, {"x\\y", 0100644, true}, {"z", 0100644, true}}), {"skip_worktree b/c.txt"},
+      {"backslash stops",
+       BuildIndex({b, {"x\\y", 0100644, true}, {"z", 0100644, true}}),
+       {"skip_worktree b/c.txt"},
        {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
-      {"colon", BuildIndex({{"c:d", 0100644, true}}), {}, {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
-      {"control", BuildIndex({{"t\tx", 0100644, true}}), {}, {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
+      {"colon",
+       BuildIndex({{"c:d", 0100644, true}}),
+       {},
+       {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
+      {"control",
+       BuildIndex({{"t\tx", 0100644, true}}),
+       {},
+       {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
       // A split index refers to entries of its shared index by position, with an empty path.
-      {"empty path", BuildIndex({b, {""}}), {"skip_worktree b/c.txt"},
+      {"empty path",
+       BuildIndex({b, {""}}),
+       {"skip_worktree b/c.txt"},
        {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
-      {"dot-dot", BuildIndex({{"a/../b", 0100644, true}}), {}, {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
-      {"mandatory extension", BuildIndex({b}, {{"link", std::string(20, 'x')}, {"TREE", "t"}}),
-       {"skip_worktree b/c.txt"}, {"The Git index contains an unsupported mandatory extension."}},
-      {"entry count too large", BuildIndex({a}, {}, 1000001), {},
+      {"dot-dot",
+       BuildIndex({{"a/../b", 0100644, true}}),
+       {},
+       {"A Git index path cannot be represented as bounded normalized UTF-8 evidence."}},
+      {"mandatory extension",
+       BuildIndex({b}, {{"link", std::string(20, 'x')}, {"TREE", "t"}}),
+       {"skip_worktree b/c.txt"},
+       {"The Git index contains an unsupported mandatory extension."}},
+      {"entry count too large",
+       BuildIndex({a}, {}, 1000001),
+       {},
        {"The Git index entry count exceeds the supported metadata limit."}},
       {"more entries than bytes", BuildIndex({a}, {}, 3), {}, {"A Git index entry is truncated."}},
       {"31 bytes", std::string("DIRC") + std::string(27, '\0'), {}, {"The Git index header is invalid."}},

@@ -34,31 +34,29 @@ TEST(AvailabilityLFSPointer, Grammar) {
   const Case cases[] = {
       {"canonical", canonical, "valid_pointer", "", true},
       {"extra line feed", canonical + "\n", "valid_pointer", "", false},
-      {"carriage return before the last line feed", canonical.substr(0, canonical.size() - 1) + "\r\n",
-       "valid_pointer", "", false},
+      {"carriage return before the last line feed", canonical.substr(0, canonical.size() - 1) + "\r\n", "valid_pointer",
+       "", false},
       {"crlf lines", "version https://git-lfs.github.com/spec/v1\r\noid sha256:" + kDigest + "\r\nsize 1\r\n",
        "pointer_like", "invalid_line"},
       {"leading blank line", "\n" + canonical, "valid_pointer", "", false},
       {"size zero", Pointer("oid sha256:" + kDigest + "\nsize 0\n"), "valid_pointer", "", false},
       {"legacy hawser", "version https://hawser.github.com/spec/v1\noid sha256:" + kDigest + "\nsize 5\n",
        "valid_pointer", "", false},
-      {"legacy git-media", "version http://git-media.io/v/2\noid sha256:" + kDigest + "\nsize 5\n", "valid_pointer",
-       "", false},
-      {"extension", Pointer("ext-0-foo sha256:" + kOther + "\noid sha256:" + kDigest + "\nsize 5\n"),
-       "valid_pointer", "", true},
+      {"legacy git-media", "version http://git-media.io/v/2\noid sha256:" + kDigest + "\nsize 5\n", "valid_pointer", "",
+       false},
+      {"extension", Pointer("ext-0-foo sha256:" + kOther + "\noid sha256:" + kDigest + "\nsize 5\n"), "valid_pointer",
+       "", true},
       {"leading zero size", Pointer("oid sha256:" + kDigest + "\nsize 012\n"), "pointer_like", "invalid_size"},
       {"plus size", Pointer("oid sha256:" + kDigest + "\nsize +12\n"), "pointer_like", "invalid_size"},
       {"minus size", Pointer("oid sha256:" + kDigest + "\nsize -12\n"), "pointer_like", "invalid_size"},
-      {"huge size", Pointer("oid sha256:" + kDigest + "\nsize 9223372036854775808\n"), "pointer_like",
-       "invalid_size"},
+      {"huge size", Pointer("oid sha256:" + kDigest + "\nsize 9223372036854775808\n"), "pointer_like", "invalid_size"},
       {"upper-case digest", Pointer("oid sha256:" + std::string(64, 'A') + "\nsize 1\n"), "pointer_like",
        "invalid_oid"},
       {"sha1 oid", Pointer("oid sha1:" + kDigest + "\nsize 1\n"), "pointer_like", "invalid_oid"},
       {"size before oid", Pointer("size 1\noid sha256:" + kDigest + "\n"), "pointer_like", "keys_out_of_order"},
-      {"two oid lines", Pointer("oid sha256:" + kDigest + "\noid sha256:" + kDigest + "\nsize 1\n"),
-       "pointer_like", "duplicate_key"},
-      {"second version", Pointer("oid sha256:" + kDigest + "\nsize 1\nversion x\n"), "pointer_like",
+      {"two oid lines", Pointer("oid sha256:" + kDigest + "\noid sha256:" + kDigest + "\nsize 1\n"), "pointer_like",
        "duplicate_key"},
+      {"second version", Pointer("oid sha256:" + kDigest + "\nsize 1\nversion x\n"), "pointer_like", "duplicate_key"},
       {"priorities 1 and 01",
        Pointer("ext-01-b sha256:" + kOther + "\next-1-a sha256:" + kOther + "\noid sha256:" + kDigest + "\nsize 1\n"),
        "pointer_like", "duplicate_extension_priority"},
@@ -98,7 +96,8 @@ TEST(AvailabilityLFSPointer, Grammar) {
       EXPECT_EQ(in.DeclaredObjectBytes, 0);
     }
   }
-  const PointerInspection ext = Inspect(Pointer("ext-0-foo sha256:" + kOther + "\noid sha256:" + kDigest + "\nsize 5\n"));
+  const PointerInspection ext =
+      Inspect(Pointer("ext-0-foo sha256:" + kOther + "\noid sha256:" + kDigest + "\nsize 5\n"));
   EXPECT_EQ(ext.ExtensionCount, 1);
   EXPECT_EQ(ext.DeclaredObjectBytes, 5);
   EXPECT_EQ(Inspect("version http://git-media.io/v/2\noid sha256:" + kDigest + "\nsize 5\n").Version,

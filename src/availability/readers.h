@@ -17,15 +17,15 @@
 
 namespace tovrik::availability {
 
-inline constexpr int64_t kLineBytes = 8192;            // longest configuration line before its line feed
-inline constexpr int64_t kPathBytes = 8192;            // longest normalised path
-inline constexpr int64_t kReaderEvidence = 4096;       // declarations or indications kept by one reader
-inline constexpr int64_t kReaderDiagnostics = 1024;    // diagnostics kept by one reader
-inline constexpr int64_t kGitmodulesBytes = 1048576;   // the `.gitmodules` limit when the caller gives none
-inline constexpr int64_t kConfigBytes = 1048576;       // a configuration file's limit when the caller gives none
-inline constexpr int64_t kIndexBytes = 16777216;       // the index limit when the caller gives none
-inline constexpr int64_t kIndexEntries = 1000000;      // most index entries read
-inline constexpr int64_t kPointerBytes = 1024;         // bytes of a pointer candidate examined
+inline constexpr int64_t kLineBytes = 8192;           // longest configuration line before its line feed
+inline constexpr int64_t kPathBytes = 8192;           // longest normalised path
+inline constexpr int64_t kReaderEvidence = 4096;      // declarations or indications kept by one reader
+inline constexpr int64_t kReaderDiagnostics = 1024;   // diagnostics kept by one reader
+inline constexpr int64_t kGitmodulesBytes = 1048576;  // the `.gitmodules` limit when the caller gives none
+inline constexpr int64_t kConfigBytes = 1048576;      // a configuration file's limit when the caller gives none
+inline constexpr int64_t kIndexBytes = 16777216;      // the index limit when the caller gives none
+inline constexpr int64_t kIndexEntries = 1000000;     // most index entries read
+inline constexpr int64_t kPointerBytes = 1024;        // bytes of a pointer candidate examined
 
 // Records one diagnostic of a reader's result `R` (a result with `Complete`, `Diagnostics` and
 // `OmittedDiagnostics`): the result is incomplete, and past the reader's bound the diagnostic is only counted.

@@ -68,8 +68,8 @@ struct Counts {
 
 struct LFSObservation {
   std::string path;
-  std::string kind;    // "valid_pointer" or "pointer_like"
-  std::string reason;  // why a pointer-like file is no valid pointer; left out when empty
+  std::string kind;           // "valid_pointer" or "pointer_like"
+  std::string reason;         // why a pointer-like file is no valid pointer; left out when empty
   std::string lfs_attribute;  // "tracked", "untracked" or "unknown"
   int64_t source_file_bytes = 0;
   bool metadata_complete = false;

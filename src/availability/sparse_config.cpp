@@ -67,7 +67,8 @@ SparseMetadata InspectSparseConfig(std::string_view path, std::string_view data,
       name = name.substr(0, name.find_first_of(" \t\""));
       section = uni::ToLower(name);
       if (section == "include" || section == "includeif") {
-        report("unsupported-git-config-include", "Local Git configuration includes are not followed for sparse metadata.");
+        report("unsupported-git-config-include",
+               "Local Git configuration includes are not followed for sparse metadata.");
       }
       continue;
     }

@@ -47,7 +47,7 @@ inline std::string BuildIndex(const std::vector<IndexEntry>& entries,
     const size_t start = s.size();
     s.append(24, '\0');  // ctime, mtime, dev, ino
     Put32(s, e.mode);
-    s.append(12, '\0');  // uid, gid, size
+    s.append(12, '\0');    // uid, gid, size
     s.append(20, '\x11');  // object name
     const uint16_t len = static_cast<uint16_t>(std::min<size_t>(e.path.size(), 0xFFF));
     Put16(s, static_cast<uint16_t>(len | (e.skipWorktree ? 0x4000 : 0)));

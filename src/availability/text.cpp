@@ -19,12 +19,12 @@ base::Error writeAvailability(std::ostream& out, const Report* r) {
     if (!out) return base::NewError("write output: the output stream failed");
     return base::Error();
   };
-  TOVRIK_RETURN_IF_ERROR(put("Source availability: " + r->status + " (" + r->source.consistency + ")\nLFS pointers: " +
-                             std::to_string(r->counts.valid_pointers) + "; pointer-like files: " +
-                             std::to_string(r->counts.pointer_like_files) + "; Gitlinks: " +
-                             std::to_string(r->counts.gitlinks) + "\nInspected prefixes: " +
-                             std::to_string(r->coverage.pointer_inspections) + "; content bytes read: " +
-                             std::to_string(r->coverage.content_bytes_read) + "\n"));
+  TOVRIK_RETURN_IF_ERROR(put("Source availability: " + r->status + " (" + r->source.consistency +
+                             ")\nLFS pointers: " + std::to_string(r->counts.valid_pointers) +
+                             "; pointer-like files: " + std::to_string(r->counts.pointer_like_files) +
+                             "; Gitlinks: " + std::to_string(r->counts.gitlinks) +
+                             "\nInspected prefixes: " + std::to_string(r->coverage.pointer_inspections) +
+                             "; content bytes read: " + std::to_string(r->coverage.content_bytes_read) + "\n"));
   TOVRIK_RETURN_IF_ERROR(put(std::string("Inventory complete: ") + Bool(r->coverage.selected_inventory_complete) +
                              "; checkout metadata inspected: " + Bool(r->coverage.checkout_metadata_inspected) +
                              ", complete: " + Bool(r->coverage.checkout_metadata_complete) + "\n"));

@@ -33,9 +33,7 @@ Error Wrap(const Error& cause, std::string_view context) {
   return Error::Make(std::move(text), cause, nullptr);
 }
 
-Error WrapWithText(const Error& cause, std::string text) {
-  return Error::Make(std::move(text), cause, nullptr);
-}
+Error WrapWithText(const Error& cause, std::string text) { return Error::Make(std::move(text), cause, nullptr); }
 
 Error WithDetail(std::string text, std::shared_ptr<const ErrorDetail> detail, Error cause) {
   return Error::Make(std::move(text), std::move(cause), std::move(detail));

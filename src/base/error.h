@@ -102,9 +102,18 @@ class [[nodiscard]] Result {
   explicit operator bool() const { return ok(); }
 
   // The value; throws `BadResultAccess` when the result holds an error.
-  T& value() & { Check(); return std::get<0>(v_); }
-  const T& value() const& { Check(); return std::get<0>(v_); }
-  T&& value() && { Check(); return std::get<0>(std::move(v_)); }
+  T& value() & {
+    Check();
+    return std::get<0>(v_);
+  }
+  const T& value() const& {
+    Check();
+    return std::get<0>(v_);
+  }
+  T&& value() && {
+    Check();
+    return std::get<0>(std::move(v_));
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
@@ -139,10 +148,10 @@ Error CatchAll(F&& fn) noexcept {
 }  // namespace tovrik::base
 
 // Returns the error of an expression yielding an Error, when there is one.
-#define TOVRIK_RETURN_IF_ERROR(expr)                  \
-  do {                                                \
-    ::tovrik::base::Error tovrik_err_ = (expr);       \
-    if (tovrik_err_) return tovrik_err_;              \
+#define TOVRIK_RETURN_IF_ERROR(expr)            \
+  do {                                          \
+    ::tovrik::base::Error tovrik_err_ = (expr); \
+    if (tovrik_err_) return tovrik_err_;        \
   } while (0)
 
 #define TOVRIK_CONCAT_INNER_(a, b) a##b

@@ -41,7 +41,9 @@ CtxPtr NewCtx() {
   return ctx;
 }
 
-void Init(EVP_MD_CTX* ctx, int algorithm) { Check(EVP_DigestInit_ex(ctx, Algorithm(algorithm), nullptr), "EVP_DigestInit_ex"); }
+void Init(EVP_MD_CTX* ctx, int algorithm) {
+  Check(EVP_DigestInit_ex(ctx, Algorithm(algorithm), nullptr), "EVP_DigestInit_ex");
+}
 
 void Final(EVP_MD_CTX* ctx, std::uint8_t* out, std::size_t size) {
   unsigned int n = 0;

@@ -55,18 +55,18 @@ TEST(Path, Clean) {
 }
 
 TEST(Path, BaseDirExt) {
-  const Case base[] = {{"", "."},       {".", "."},       {"/.", "."},     {"/", "/"},
-                       {"////", "/"},   {"x/", "x"},      {"abc", "abc"},  {"abc/def", "def"},
+  const Case base[] = {{"", "."},        {".", "."},       {"/.", "."},       {"/", "/"},
+                       {"////", "/"},    {"x/", "x"},      {"abc", "abc"},    {"abc/def", "def"},
                        {"a/b/.x", ".x"}, {"a/b/c.", "c."}, {"a/b/c.x", "c.x"}};
   for (const auto& c : base) EXPECT_EQ(Base(c.in), c.want) << "Base(" << c.in << ")";
 
-  const Case dir[] = {{"", "."},       {".", "."},      {"/.", "/"},     {"/", "/"},
-                      {"////", "/"},   {"/foo", "/"},   {"x/", "x"},     {"abc", "."},
-                      {"abc/def", "abc"}, {"abc////def", "abc"}, {"a/b/.x", "a/b"}, {"a/b/c.x", "a/b"}};
+  const Case dir[] = {{"", "."},         {".", "."},        {"/.", "/"},  {"/", "/"},         {"////", "/"},
+                      {"/foo", "/"},     {"x/", "x"},       {"abc", "."}, {"abc/def", "abc"}, {"abc////def", "abc"},
+                      {"a/b/.x", "a/b"}, {"a/b/c.x", "a/b"}};
   for (const auto& c : dir) EXPECT_EQ(Dir(c.in), c.want) << "Dir(" << c.in << ")";
 
-  const Case ext[] = {{"path.go", ".go"}, {"path.pb.go", ".go"}, {"a.dir/b", ""},
-                      {"a.dir/b.go", ".go"}, {"a.dir/", ""}, {"noext", ""}, {".bashrc", ".bashrc"}};
+  const Case ext[] = {{"path.go", ".go"}, {"path.pb.go", ".go"}, {"a.dir/b", ""},       {"a.dir/b.go", ".go"},
+                      {"a.dir/", ""},     {"noext", ""},         {".bashrc", ".bashrc"}};
   for (const auto& c : ext) EXPECT_EQ(Ext(c.in), c.want) << "Ext(" << c.in << ")";
 
   auto s = Split("a/b/c.txt");
@@ -121,9 +121,18 @@ TEST(Path, Match) {
       {"ab[^e-g]", "abc", true, false},
       {"a\\*b", "a*b", true, false},
       {"a\\*b", "ab", false, false},
-      {"a?b", "a\xe2\x98\xba" "b", true, false},
-      {"a[^a]b", "a\xe2\x98\xba" "b", true, false},
-      {"a???b", "a\xe2\x98\xba" "b", false, false},
+      {"a?b",
+       "a\xe2\x98\xba"
+       "b",
+       true, false},
+      {"a[^a]b",
+       "a\xe2\x98\xba"
+       "b",
+       true, false},
+      {"a???b",
+       "a\xe2\x98\xba"
+       "b",
+       false, false},
       {"[a-\xce\xb6]*", "\xce\xb1", true, false},
       {"*[a-\xce\xb6]", "A", false, false},
       {"a?b", "a/b", false, false},

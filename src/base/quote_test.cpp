@@ -20,21 +20,23 @@ TEST(Quote, MatchesGoPercentQ) {
       {std::string("\0", 1), R"("\x00")"},
       {"\x1b[0m", R"("\x1b[0m")"},
       {"\x7f", R"("\x7f")"},
-      {"abc\xff" "def", R"("abc\xffdef")"},
+      {"abc\xff"
+       "def",
+       R"("abc\xffdef")"},
       {"\xed\xa0\x80", R"("\xed\xa0\x80")"},  // an encoded surrogate is three bad bytes
       {"\xe2\x82", R"("\xe2\x82")"},
-      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                // printable non-ASCII stays
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},  // printable non-ASCII stays
       {"\xe2\x98\xba", "\"\xe2\x98\xba\""},
       {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
-      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},              // an encoded U+FFFD is a printable character
-      {"\xc2\xa0", R"("\u00a0")"},                        // no-break space is not printable
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},  // an encoded U+FFFD is a printable character
+      {"\xc2\xa0", R"("\u00a0")"},           // no-break space is not printable
       {"\xc2\x85", R"("\u0085")"},
       {"\xc2\xad", R"("\u00ad")"},
       {"\xe2\x80\x8b", R"("\u200b")"},
       {"\xe2\x80\xa8", R"("\u2028")"},
       {"\xef\xbb\xbf", R"("\ufeff")"},
-      {"\xcd\xb8", R"("\u0378")"},                        // unassigned
-      {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},            // private use
+      {"\xcd\xb8", R"("\u0378")"},              // unassigned
+      {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},  // private use
       {"\xf3\xa0\x80\x81", R"("\U000e0001")"},
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << testing::PrintToString(c.in);
@@ -46,9 +48,9 @@ TEST(Quote, ToASCIIAndBackquote) {
     std::string in;
     bool can;
   };
-  const B cases[] = {{"", true},         {"a(b|c)*", true},  {"tab\there", true}, {"new\nline", false},
-                     {"back`quote", false}, {"\xef\xbb\xbf", false}, {"\xff", false}, {"\xe2\x98\xba", true},
-                     {"\x7f", false}};
+  const B cases[] = {{"", true},           {"a(b|c)*", true},      {"tab\there", true},
+                     {"new\nline", false}, {"back`quote", false},  {"\xef\xbb\xbf", false},
+                     {"\xff", false},      {"\xe2\x98\xba", true}, {"\x7f", false}};
   for (const auto& c : cases) EXPECT_EQ(CanBackquote(c.in), c.can) << testing::PrintToString(c.in);
   EXPECT_EQ(QuotePattern("a(b"), "`a(b`");
   EXPECT_EQ(QuotePattern("a`b"), "\"a`b\"");
@@ -66,9 +68,13 @@ TEST(TerminalValue, SafeTextUnchangedOtherwiseEscapedASCII) {
       {"caf\xc3\xa9\n", R"(caf\u00e9\n)"},  // once escaping, every non-ASCII character is escaped
       {"a\"b\n", R"(a\"b\n)"},
       {"x\xe2\x80\x8by", R"(x\u200by)"},
-      {"\xef\xbb\xbf" "abc", R"(\ufeffabc)"},
+      {"\xef\xbb\xbf"
+       "abc",
+       R"(\ufeffabc)"},
       {"\xc2\xad", R"(\u00ad)"},
-      {"\xe2\x80\xae" "evil", R"(\u202eevil)"},
+      {"\xe2\x80\xae"
+       "evil",
+       R"(\u202eevil)"},
       {"\xf3\xa0\x80\x81", R"(\U000e0001)"},
       {"\xc2\x85", R"(\u0085)"},
       {"\x7f", R"(\x7f)"},
@@ -88,7 +94,7 @@ TEST(TerminalValue, DiagnosticCutOnCharacterBoundary) {
   const Case cases[] = {
       {a256, a256},
       {a256 + "b", a256 + "..."},
-      {std::string(255, 'a') + euro, std::string(255, 'a') + "..."},       // byte 256 inside a 3-byte character
+      {std::string(255, 'a') + euro, std::string(255, 'a') + "..."},  // byte 256 inside a 3-byte character
       {std::string(253, 'a') + euro + "z", std::string(253, 'a') + euro + "..."},
       {std::string(10, 'a') + "\xff" + std::string(300, 'b'), std::string(10, 'a') + "..."},
       {"\xff" + std::string(300, 'b'), "..."},

@@ -166,7 +166,8 @@ Span ToSpan(const RegexInput& in, std::string_view subject, const re2::StringPie
   if (sp.data() == nullptr) return Span{};
   auto b = static_cast<std::size_t>(sp.data() - subject.data());
   auto e = b + sp.size();
-  return Span{static_cast<std::ptrdiff_t>(in.ToOriginal(b) + shift), static_cast<std::ptrdiff_t>(in.ToOriginal(e) + shift)};
+  return Span{static_cast<std::ptrdiff_t>(in.ToOriginal(b) + shift),
+              static_cast<std::ptrdiff_t>(in.ToOriginal(e) + shift)};
 }
 
 }  // namespace
@@ -219,7 +220,8 @@ bool Regex::FindSubmatchFrom(const RegexInput& input, std::size_t from, std::vec
   groups->resize(static_cast<std::size_t>(n));
   // Offsets within the suffix map like offsets of the whole subject shifted by its start.
   std::string_view whole = input.Subject();
-  for (int i = 0; i < n; ++i) (*groups)[static_cast<std::size_t>(i)] = ToSpan(input, whole, sp[static_cast<std::size_t>(i)], 0);
+  for (int i = 0; i < n; ++i)
+    (*groups)[static_cast<std::size_t>(i)] = ToSpan(input, whole, sp[static_cast<std::size_t>(i)], 0);
   return true;
 }
 
@@ -276,7 +278,8 @@ std::vector<std::vector<Span>> Regex::FindAllSubmatch(const RegexInput& input, i
   const int nsub = impl_->ngroups + 1;
   AllMatches(*impl_->re, impl_->check_starts, input, n, nsub, [&](const std::vector<re2::StringPiece>& sp) {
     std::vector<Span> groups(static_cast<std::size_t>(nsub));
-    for (int i = 0; i < nsub; ++i) groups[static_cast<std::size_t>(i)] = ToSpan(input, subject, sp[static_cast<std::size_t>(i)], 0);
+    for (int i = 0; i < nsub; ++i)
+      groups[static_cast<std::size_t>(i)] = ToSpan(input, subject, sp[static_cast<std::size_t>(i)], 0);
     out.push_back(std::move(groups));
   });
   return out;

@@ -52,7 +52,7 @@ class RegexInput {
   // True when the text held invalid UTF-8 and matching runs over a copy.
   bool sanitised() const { return !bad_.empty(); }
 
- // For the matcher: the text RE2 sees and the offset maps between it and the original.
+  // For the matcher: the text RE2 sees and the offset maps between it and the original.
   std::string_view Subject() const { return bad_.empty() ? original_ : std::string_view(copy_); }
   std::size_t ToSubject(std::size_t original_offset) const;
   std::size_t ToOriginal(std::size_t subject_offset) const;

@@ -43,9 +43,18 @@ TEST(Regex, MatchSemantics) {
       {"\".*\"", false, "\"a\nb\"", false},
       {"(?s)\".*\"", false, "\"a\nb\"", true},
       // An invalid byte is one character U+FFFD.
-      {"^a.b$", false, "a\xff" "b", true},
-      {"^a..b$", false, "a\xff" "b", false},
-      {"^a..b$", false, "a\xe2\x82" "b", true},  // a truncated sequence is two bad bytes
+      {"^a.b$", false,
+       "a\xff"
+       "b",
+       true},
+      {"^a..b$", false,
+       "a\xff"
+       "b",
+       false},
+      {"^a..b$", false,
+       "a\xe2\x82"
+       "b",
+       true},  // a truncated sequence is two bad bytes
       {"^.$", false, "\xff", true},
       {"^[^a]$", false, "\xfe", true},
       {"^\\x{FFFD}$", false, "\xc0", true},
@@ -70,15 +79,29 @@ TEST(Regex, MatchSemantics) {
 }
 
 TEST(Regex, PositionsMapBackThroughSanitising) {
-  EXPECT_EQ(Re("b+").Find("\xff\xff" "bb\xff")->begin, 2);
-  EXPECT_EQ(Re("b+").Find("\xff\xff" "bb\xff")->end, 4);
+  EXPECT_EQ(Re("b+")
+                .Find("\xff\xff"
+                      "bb\xff")
+                ->begin,
+            2);
+  EXPECT_EQ(Re("b+")
+                .Find("\xff\xff"
+                      "bb\xff")
+                ->end,
+            4);
   std::vector<Span> g;
-  ASSERT_TRUE(Re("(.)(b)").FindSubmatch("x\xff" "b", &g));
+  ASSERT_TRUE(
+      Re("(.)(b)").FindSubmatch("x\xff"
+                                "b",
+                                &g));
   EXPECT_EQ(Spans(g), "[1,3][1,2][2,3]");
   EXPECT_EQ(Spans(Re(".").FindAll("a\xff\xc3\xa9\xe2\x82")), "[0,1][1,2][2,4][4,5][5,6]");
   ASSERT_TRUE(Re("\\x{FFFD}+").FindSubmatch("ok\xef\xbf\xbd\xff!", &g));  // an encoded U+FFFD, then a bad byte
   EXPECT_EQ(Spans(g), "[2,6]");
-  RegexInput in("\xff" "ab\xfe" "ab");
+  RegexInput in(
+      "\xff"
+      "ab\xfe"
+      "ab");
   EXPECT_TRUE(in.sanitised());
   EXPECT_EQ(Spans(Re("ab").FindAll(in)), "[1,3][4,6]");
   EXPECT_FALSE(RegexInput("clean").sanitised());
@@ -114,11 +137,14 @@ TEST(Regex, FindAllLikeGo) {
   const C cases[] = {
       {"a*", "baaab", -1, "[0,0][1,4][5,5]"},  // no empty match right after a match
       {"", "\xc3\xa9", -1, "[0,0][2,2]"},      // empty matches advance by a character
-      {"", "a\xff" "b", -1, "[0,0][1,1][2,2][3,3]"},
+      {"",
+       "a\xff"
+       "b",
+       -1, "[0,0][1,1][2,2][3,3]"},
       {"a", "aaaa", 2, "[0,1][1,2]"},
       {"a", "aaaa", 0, ""},
       {"x*", "", -1, "[0,0]"},
-      {"\\bb", "ab b", -1, "[3,4]"},       // later searches still see the text before them
+      {"\\bb", "ab b", -1, "[3,4]"},  // later searches still see the text before them
       {"(?m)^\\w", "ab\ncd", -1, "[0,1][3,4]"},
       {"\\B", "a\xc3\xa9", -1, "[3,3]"},  // never inside a character
       {"-\\*-(.*?)-\\*-", "-*- a -*- x -*- b -*-", -1, "[0,9][12,21]"},
@@ -148,7 +174,9 @@ TEST(Regex, LongestMode) {
 
 TEST(Regex, FindFromTreatsTheRestAsWholeText) {
   Regex start = Re("^(b)");
-  RegexInput in("ab\xff" "b\xc3\xa9x");
+  RegexInput in(
+      "ab\xff"
+      "b\xc3\xa9x");
   std::vector<Span> g;
   ASSERT_TRUE(start.FindSubmatchFrom(in, 1, &g));
   EXPECT_EQ(Spans(g), "[1,2][1,2]");
@@ -187,7 +215,8 @@ TEST(Regex, CompileErrors) {
 }
 
 TEST(RegexDeathTest, MustCompileStopsWithPanicText) {
-  EXPECT_EXIT(Regex::MustCompile("a("), testing::ExitedWithCode(2), "panic: regexp: Compile\\(`a\\(`\\): missing \\): a\\(");
+  EXPECT_EXIT(Regex::MustCompile("a("), testing::ExitedWithCode(2),
+              "panic: regexp: Compile\\(`a\\(`\\): missing \\): a\\(");
   EXPECT_EXIT(Regex::MustCompile("a`("), testing::ExitedWithCode(2), "Compile\\(\"a`\\(\"\\)");
 }
 

@@ -48,12 +48,12 @@ class TabWriter {
   void Reset();
 
   std::string* out_;
-  std::string buf_;                     // text of the buffered cells
-  std::size_t pos_ = 0;                 // end of the text whose width is counted
-  Cell cell_;                           // the cell being filled
+  std::string buf_;      // text of the buffered cells
+  std::size_t pos_ = 0;  // end of the text whose width is counted
+  Cell cell_;            // the cell being filled
   bool in_escape_ = false;
   std::vector<std::vector<Cell>> lines_;
-  std::vector<long> widths_;            // column widths of the enclosing blocks while formatting
+  std::vector<long> widths_;  // column widths of the enclosing blocks while formatting
 };
 
 }  // namespace tovrik::base

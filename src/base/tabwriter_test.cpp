@@ -36,7 +36,12 @@ TEST(TabWriter, AlignsLikeGoTabwriter) {
       {"cells split across writes", {"Lan", "guage\tFi", "les\nG", "o\t1", "2\n"}, "Language  Files\nGo        12\n"},
       {"vertical tab ends a cell", {"a\vb\n", "ccc\vd\n"}, "a    b\nccc  d\n"},
       {"form feed flushes", {"a\tb\fccc\tz\n"}, "a  b\nccc  z\n"},
-      {"escaped text is one piece", {"\xff" "a\tb\xff\tc\n", "xx\td\n"}, "\xff" "a\tb\xff  c\nxx   d\n"},
+      {"escaped text is one piece",
+       {"\xff"
+        "a\tb\xff\tc\n",
+        "xx\td\n"},
+       "\xff"
+       "a\tb\xff  c\nxx   d\n"},
       {"empty input", {}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Format(c.writes), c.want) << c.name;

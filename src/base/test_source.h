@@ -19,7 +19,8 @@ inline std::string SourceDir() {
 // build directory with leading "../" steps) as a path that opens from any working directory.
 inline std::string SourceFile(std::string_view file) {
   if (!file.empty() && file.front() == '/') return std::string(file);
-  while (file.substr(0, 3) == "../" || file.substr(0, 2) == "./") file.remove_prefix(file[0] == '.' && file[1] == '/' ? 2 : 3);
+  while (file.substr(0, 3) == "../" || file.substr(0, 2) == "./")
+    file.remove_prefix(file[0] == '.' && file[1] == '/' ? 2 : 3);
   return SourceDir() + "/" + std::string(file);
 }
 

@@ -83,8 +83,8 @@ Rune SimpleFold(Rune r) {
   if (r == 0x130) return r;
   utf8proc_int32_t buf[8];
   int last_boundclass = 0;
-  utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(r), buf, 8, UTF8PROC_CASEFOLD,
-                                               &last_boundclass);
+  utf8proc_ssize_t n =
+      utf8proc_decompose_char(static_cast<utf8proc_int32_t>(r), buf, 8, UTF8PROC_CASEFOLD, &last_boundclass);
   if (n == 1) return static_cast<Rune>(buf[0]);
   // A full folding of several characters: the simple folding, where there is one, is the simple lower case
   // (U+1E9E -> U+00DF, U+1F88 -> U+1F80); lower-case letters such as U+00DF fold to themselves.
@@ -115,8 +115,12 @@ std::string MapRunes(std::string_view s, Map map) {
 }
 }  // namespace
 
-std::string ToLower(std::string_view s) { return MapRunes(s, [](Rune r) { return ToLower(r); }); }
-std::string ToUpper(std::string_view s) { return MapRunes(s, [](Rune r) { return ToUpper(r); }); }
+std::string ToLower(std::string_view s) {
+  return MapRunes(s, [](Rune r) { return ToLower(r); });
+}
+std::string ToUpper(std::string_view s) {
+  return MapRunes(s, [](Rune r) { return ToUpper(r); });
+}
 
 bool EqualFold(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;

@@ -113,8 +113,8 @@ TEST(Unicode, SimpleCaseMappingsAgreeWithPython) {
 }
 
 TEST(Unicode, SpacesAndCaseTables) {
-  for (Rune r : {0x9, 0xA, 0xB, 0xC, 0xD, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F,
-                 0x3000}) {
+  for (Rune r :
+       {0x9, 0xA, 0xB, 0xC, 0xD, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
     EXPECT_TRUE(IsSpace(r)) << std::hex << static_cast<long>(r);
   }
   for (Rune r : {0x0, 0x8, 0x1C, 0x1F, 0x7F, 0x180E, 0x200B, 0xFEFF, 0x200B, 0x2060}) {
@@ -132,7 +132,7 @@ TEST(Unicode, SpacesAndCaseTables) {
   EXPECT_EQ(SimpleFold(0xDF), 0xDFu);
   EXPECT_EQ(SimpleFold(0x17F), U's');
   EXPECT_TRUE(IsPrint(0xFFFD));
-  EXPECT_FALSE(IsPrint(0xA0));   // no-break space is graphic, not printable
+  EXPECT_FALSE(IsPrint(0xA0));  // no-break space is graphic, not printable
   EXPECT_TRUE(IsGraphic(0xA0));
   EXPECT_FALSE(IsPrint(0xD800));
   EXPECT_FALSE(IsPrint(0x110000));
@@ -150,30 +150,40 @@ TEST(Unicode, EqualFold) {
       {"abc", "abd", false},
       {"abc", "ab", false},
       {"", "", true},
-      {"k", "\xe2\x84\xaa", true},            // Kelvin sign
-      {"S", "\xc5\xbf", true},                // long s
+      {"k", "\xe2\x84\xaa", true},  // Kelvin sign
+      {"S", "\xc5\xbf", true},      // long s
       {"artifacts", "artifact\xc5\xbf", true},
-      {"\xc7\x85", "\xc7\x86", true},         // Dž titlecase and lower case
+      {"\xc7\x85", "\xc7\x86", true},  // Dž titlecase and lower case
       {"\xc7\x84", "\xc7\x85", true},
-      {"\xe1\xba\x9e", "\xc3\x9f", true},     // capital and small sharp s
-      {"Stra\xc3\x9f" "e", "STRASSE", false},  // simple folding only
-      {"\xc4\xb0", "i", false},               // dotted capital I folds to itself
+      {"\xe1\xba\x9e", "\xc3\x9f", true},  // capital and small sharp s
+      {"Stra\xc3\x9f"
+       "e",
+       "STRASSE", false},        // simple folding only
+      {"\xc4\xb0", "i", false},  // dotted capital I folds to itself
       {"\xc4\xb1", "I", false},
-      {"\xc8\xba", "\xe2\xb1\xa5", true},     // U+023A and U+2C65 differ in encoded length
-      {"\xce\xa3", "\xcf\x82", true},         // Greek sigma forms
-      {"\xff", "\xfe", true},                 // both read as U+FFFD
+      {"\xc8\xba", "\xe2\xb1\xa5", true},  // U+023A and U+2C65 differ in encoded length
+      {"\xce\xa3", "\xcf\x82", true},      // Greek sigma forms
+      {"\xff", "\xfe", true},              // both read as U+FFFD
       {"NuGet.Config", "nuget.config", true},
   };
   for (const auto& c : cases) EXPECT_EQ(EqualFold(c.a, c.b), c.equal) << c.a << " vs " << c.b;
 }
 
 TEST(Unicode, StringHelpers) {
-  EXPECT_EQ(ToLower("\xc3\x84pfel MIT \xc5\xbf" "\xff"), "\xc3\xa4pfel mit \xc5\xbf" "\xff");
-  EXPECT_EQ(ToUpper("stra\xc3\x9f" "e"), "STRA\xc3\x9f" "E");  // no one-to-one upper case of sharp s
+  EXPECT_EQ(ToLower("\xc3\x84pfel MIT \xc5\xbf"
+                    "\xff"),
+            "\xc3\xa4pfel mit \xc5\xbf"
+            "\xff");
+  EXPECT_EQ(ToUpper("stra\xc3\x9f"
+                    "e"),
+            "STRA\xc3\x9f"
+            "E");  // no one-to-one upper case of sharp s
   EXPECT_EQ(TrimSpace("\xe3\x80\x80 \t x y\xc2\xa0\n"), "x y");
   EXPECT_EQ(TrimSpace("\xff "), "\xff");
   EXPECT_EQ(TrimSpace("\xe2\x80\x8b"), "\xe2\x80\x8b");  // U+200B is no white space
-  EXPECT_EQ(Fields(" a\xe2\x80\x83" "b  c\xc2\x85"), (std::vector<std::string_view>{"a", "b", "c"}));
+  EXPECT_EQ(Fields(" a\xe2\x80\x83"
+                   "b  c\xc2\x85"),
+            (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_TRUE(Fields("  ").empty());
 }
 

@@ -23,7 +23,7 @@ TEST(Utf8, DecodeRune) {
       {"\xef\xbf\xbd", 0xfffd, 3},  // an encoded U+FFFD is valid, width 3
       {"\xf0\x9f\x98\x80", 0x1f600, 4},
       {"\xf4\x8f\xbf\xbf", 0x10ffff, 4},
-      {"\x80", kRuneError, 1},          // lone continuation byte
+      {"\x80", kRuneError, 1},  // lone continuation byte
       {"\xbf\x80", kRuneError, 1},
       {"\xc0\x80", kRuneError, 1},      // overlong NUL
       {"\xc1\xbf", kRuneError, 1},      // overlong
@@ -53,9 +53,9 @@ TEST(Utf8, DecodeLastRune) {
     int width;
   };
   const C cases[] = {
-      {"", kRuneError, 0},         {"ab", 'b', 1},
-      {"a\xc3\xa9", 0xe9, 2},      {"\xf0\x9f\x98\x80", 0x1f600, 4},
-      {"a\xa9", kRuneError, 1},    {"\xc3", kRuneError, 1},
+      {"", kRuneError, 0},          {"ab", 'b', 1},
+      {"a\xc3\xa9", 0xe9, 2},       {"\xf0\x9f\x98\x80", 0x1f600, 4},
+      {"a\xa9", kRuneError, 1},     {"\xc3", kRuneError, 1},
       {"a\xe2\x82", kRuneError, 1}, {"\x80\x80\x80\x80\x80", kRuneError, 1},
   };
   for (const auto& c : cases) {
@@ -90,12 +90,18 @@ TEST(Utf8, ValidCountReplace) {
   EXPECT_FALSE(Valid("\xed\xa0\x80"));
   EXPECT_FALSE(Valid("\xe2\x82"));
   EXPECT_EQ(RuneCount("a\xc3\xa9\xff\xe2\x82"), 5u);  // a, é, and three invalid bytes
-  EXPECT_EQ(ReplaceInvalid("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(ReplaceInvalid("a\xff"
+                           "b"),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(ReplaceInvalid("\xe2\x82"), "\xef\xbf\xbd\xef\xbf\xbd");  // one replacement per bad byte
   EXPECT_EQ(ReplaceInvalid("ok \xc3\xa9"), "ok \xc3\xa9");
   EXPECT_EQ(ValidPrefixLength("ab\xe2\x82\xac", 4), 2u);  // the euro sign would pass the limit
   EXPECT_EQ(ValidPrefixLength("ab\xe2\x82\xac", 5), 5u);
-  EXPECT_EQ(ValidPrefixLength("ab\xff" "cd", 10), 2u);
+  EXPECT_EQ(ValidPrefixLength("ab\xff"
+                              "cd",
+                              10),
+            2u);
   EXPECT_TRUE(RuneStart('a'));
   EXPECT_FALSE(RuneStart(0xa9));
 }

@@ -60,7 +60,7 @@ base::Result<std::optional<scanner::MetricsOptions>> MetricsRequest(const Comman
 
 // Step 6: the structural analysis flags and its worker client.
 base::Result<std::shared_ptr<scanner::StructureClient>> StructureRequest(const Command& cmd, const Options& o,
-                                                                        std::string_view p) {
+                                                                         std::string_view p) {
   if (!StructureRequested(o, p)) {
     if (p == "all") {
       for (std::string_view flag :

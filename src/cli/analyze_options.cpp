@@ -40,8 +40,8 @@ scanner::Options ScanOptionsFor(const Options& options, std::string_view p, cons
   o.IncludeStrategies = options.strategies;
   o.Detectors = inputs.detectors;
   o.Metrics = inputs.metrics;
-  o.Projects = p == "projects" || p == "graph" || inputs.packageInventory ||
-               (all && (options.projects || options.graph));
+  o.Projects =
+      p == "projects" || p == "graph" || inputs.packageInventory || (all && (options.projects || options.graph));
   o.Declarations = p == "declarations" || (all && options.declarations);
   o.DeclarationsOnly = p == "declarations" || p == "environments" || p == "lockfiles";
   o.Structure = inputs.structure;

@@ -18,13 +18,13 @@ namespace tovrik::cli {
 
 // What the road has loaded or made before the scan and hands to it unchanged.
 struct ScanInputs {
-  std::shared_ptr<const rules::Program> rules;                   // none: no rules program
-  bool packageInventory = false;                                 // a package inventory was loaded
-  std::shared_ptr<const packageevidence::Report> packages;       // the imported inventory, when loaded
-  std::shared_ptr<const focus::Request> focus;                   // focus only
-  std::optional<scanner::MetricsOptions> metrics;                // none: metrics not requested
-  std::shared_ptr<scanner::StructureClient> structure;           // none: structure not requested
-  std::vector<std::shared_ptr<profile::Detector>> detectors;     // the built-in list and any appended collector
+  std::shared_ptr<const rules::Program> rules;                // none: no rules program
+  bool packageInventory = false;                              // a package inventory was loaded
+  std::shared_ptr<const packageevidence::Report> packages;    // the imported inventory, when loaded
+  std::shared_ptr<const focus::Request> focus;                // focus only
+  std::optional<scanner::MetricsOptions> metrics;             // none: metrics not requested
+  std::shared_ptr<scanner::StructureClient> structure;        // none: structure not requested
+  std::vector<std::shared_ptr<profile::Detector>> detectors;  // the built-in list and any appended collector
 };
 
 // The scan options of `profiler`: every field the road fills from the options record (source and revision

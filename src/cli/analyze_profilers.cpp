@@ -32,7 +32,7 @@ int SchemaMinor(const std::string& version) {
 }  // namespace
 
 base::Result<std::shared_ptr<const packageevidence::Report>> LoadPackageEvidence(const command::Command& cmd,
-                                                                                const Options& o, std::string_view p) {
+                                                                                 const Options& o, std::string_view p) {
   using Inventory = std::shared_ptr<const packageevidence::Report>;
   if (p != "packages" && p != "all" && p != "assessment") return Inventory();
   if (!o.syftReport.empty()) return LoadSyftReport(cmd, o);
@@ -75,7 +75,8 @@ base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::
   }
   for (std::string_view flag : {"breakdown", "strategies"}) {
     if (cmd.Changed(flag)) {
-      return base::NewError("--" + std::string(flag) + " is not supported by focus; use --metrics --files for file counts");
+      return base::NewError("--" + std::string(flag) +
+                            " is not supported by focus; use --metrics --files for file counts");
     }
   }
   auto request = std::make_shared<focus::Request>();
@@ -95,9 +96,8 @@ base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
   // Language statistics, code metrics and the detector findings are built by the scan itself; the discovery and
   // format censuses by the collectors the road hands to it.
   for (std::string_view built :
-       {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects",
-        "graph", "rules", "availability", "structure", "packages", "declarations", "lockfiles", "environments",
-        "focus"}) {
+       {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects", "graph",
+        "rules", "availability", "structure", "packages", "declarations", "lockfiles", "environments", "focus"}) {
     if (p == built) return base::Error();
   }
   if (p != "all") return NotInBuild(std::string(p) + " analysis");

@@ -21,7 +21,9 @@ namespace tovrik::cli {
 
 // loadPackageEvidence: the imported package inventory (packages, all and assessment with --syft-report), or
 // none; the flag errors of the three profilers without one.
-base::Result<std::shared_ptr<const packageevidence::Report>> LoadPackageEvidence(const command::Command& cmd, const Options& o, std::string_view profiler);
+base::Result<std::shared_ptr<const packageevidence::Report>> LoadPackageEvidence(const command::Command& cmd,
+                                                                                 const Options& o,
+                                                                                 std::string_view profiler);
 
 // loadRules: the compiled rules program (rules, and all with --rules-file), or none.
 base::Result<std::shared_ptr<const rules::Program>> LoadRules(const command::Command& cmd, const Options& o,

@@ -137,11 +137,13 @@ TEST(AnalyzeRoad, SingleFileInspection) {
   Scratch s;
   const std::string file = s.Write("plain/app.py", "def f():\n    return 1\n\n\nprint(f())\n");
   EXPECT_EQ(Exec({"--json", file}).out,
-            "{\"" + file + "\":{\"lines\":5,\"sloc\":3,\"type\":\"Text\",\"mime_type\":\"application/x-python\","
-            "\"language\":\"Python\",\"large\":false,\"generated\":false,\"vendored\":false}}\n");
+            "{\"" + file +
+                "\":{\"lines\":5,\"sloc\":3,\"type\":\"Text\",\"mime_type\":\"application/x-python\","
+                "\"language\":\"Python\",\"large\":false,\"generated\":false,\"vendored\":false}}\n");
   EXPECT_EQ(Exec({"-s", "--source", "directory", file}).out,
-            file + ": 5 lines (3 sloc)\n  type:      Text\n  mime type: application/x-python\n  language:  Python\n"
-                   "  strategy:  Extension\n");
+            file +
+                ": 5 lines (3 sloc)\n  type:      Text\n  mime type: application/x-python\n  language:  Python\n"
+                "  strategy:  Extension\n");
   Outcome big = Exec({"--max-file-bytes", "10", file});
   EXPECT_EQ(big.error, "file app.py exceeds 10 byte limit");
   EXPECT_EQ(big.out, "");
@@ -165,8 +167,8 @@ TEST(AnalyzeRoad, MetricsProfilerWritesTheIndentedReport) {
   Scratch s;
   const std::string dir = s.Dir("repo");
   s.Write("repo/a.py", "# c\nprint(1)\n");
-  Outcome o = Exec({"analyze", "metrics", "--json", "--metrics-max-file-bytes", "268435456", "--source",
-                    "directory", dir});
+  Outcome o =
+      Exec({"analyze", "metrics", "--json", "--metrics-max-file-bytes", "268435456", "--source", "directory", dir});
   ASSERT_EQ(o.error, "");
   EXPECT_EQ(o.out.rfind("{\n  \"schema_version\": \"1.1.0\",\n", 0), 0u) << o.out;
   EXPECT_EQ(o.out.back(), '\n');
@@ -346,22 +348,21 @@ TEST(ScanOptionsFor, FlagTable) {
       {"rules", [](Options& x) { x.discovery = true; },
        [](const scanner::Options& x) { return x.RulesOnly && x.Discovery && !x.DiscoveryOnly; }},
       {"formats", [](Options&) {}, [](const scanner::Options& x) { return x.Formats && x.FormatsOnly; }},
-      {"availability", [](Options&) {},
-       [](const scanner::Options& x) { return x.Availability && x.AvailabilityOnly; }},
+      {"availability", [](Options&) {}, [](const scanner::Options& x) { return x.Availability && x.AvailabilityOnly; }},
       {"registries", [](Options&) {}, [](const scanner::Options& x) { return x.Registries && x.RegistriesOnly; }},
       {"graph", [](Options&) {}, [](const scanner::Options& x) { return x.Projects && !x.Declarations; }},
       {"environments", [](Options&) {},
        [](const scanner::Options& x) { return x.Environments && x.DeclarationsOnly && !x.Declarations; }},
       {"lockfiles", [](Options& x) { x.npmWorkspaceLocks = true; },
        [](const scanner::Options& x) { return x.Lockfiles && x.NPMWorkspaceLocks && x.DeclarationsOnly; }},
-      {"declarations", [](Options&) {},
-       [](const scanner::Options& x) { return x.Declarations && x.DeclarationsOnly; }},
+      {"declarations", [](Options&) {}, [](const scanner::Options& x) { return x.Declarations && x.DeclarationsOnly; }},
       {"assessment", [](Options&) {}, [](const scanner::Options& x) { return x.Assessment && !x.Lockfiles; }},
-      {"metrics", [](Options& x) { x.metricsFiles = true; }, [](const scanner::Options& x) { return x.StructureFiles; }},
+      {"metrics", [](Options& x) { x.metricsFiles = true; },
+       [](const scanner::Options& x) { return x.StructureFiles; }},
       {"all", [](Options&) {},
        [](const scanner::Options& x) {
-         return !x.Assessment && !x.Lockfiles && !x.Environments && !x.Availability && !x.Formats &&
-                !x.Registries && !x.Projects && !x.Declarations && !x.DeclarationsOnly && !x.FormatsOnly;
+         return !x.Assessment && !x.Lockfiles && !x.Environments && !x.Availability && !x.Formats && !x.Registries &&
+                !x.Projects && !x.Declarations && !x.DeclarationsOnly && !x.FormatsOnly;
        }},
       {"all",
        [](Options& x) {

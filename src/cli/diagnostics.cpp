@@ -7,9 +7,9 @@
 
 #include "base/quote.h"
 #include "cli/entry.h"
+#include "command/command.h"
 #include "platform/fs.h"
 #include "platform/system.h"
-#include "command/command.h"
 
 namespace tovrik::cli {
 namespace {
@@ -17,11 +17,11 @@ namespace {
 using base::Error;
 using command::Command;
 
-constexpr std::array<std::string_view, 6> kSavedInputCommands = {"capabilities", "plan",   "compare",
-                                                                   "locate",       "route", "settings"};
-constexpr std::array<std::string_view, 9> kRefusedScanFlags = {"breakdown", "strategies", "workers",
-                                                                "max-file-bytes", "source", "rev",
-                                                                "tree",     "tree-size",  "on-error"};
+constexpr std::array<std::string_view, 6> kSavedInputCommands = {"capabilities", "plan",  "compare",
+                                                                 "locate",       "route", "settings"};
+constexpr std::array<std::string_view, 9> kRefusedScanFlags = {"breakdown",      "strategies", "workers",
+                                                               "max-file-bytes", "source",     "rev",
+                                                               "tree",           "tree-size",  "on-error"};
 
 // The command path of `cmd` with the program name of the run as the root's name.
 std::string DisplayPath(const Command& cmd) {
@@ -65,7 +65,7 @@ bool OneEdit(std::string_view a, std::string_view b) {
   size_t i = 0;
   while (i < shorter.size() && shorter[i] == longer[i]) ++i;
   if (shorter.size() != longer.size()) return shorter.substr(i) == longer.substr(i + 1);
-  if (i == shorter.size()) return false;  // identical
+  if (i == shorter.size()) return false;                           // identical
   if (shorter.substr(i + 1) == longer.substr(i + 1)) return true;  // replacement
   return i + 1 < shorter.size() && shorter[i] == longer[i + 1] && shorter[i + 1] == longer[i] &&
          shorter.substr(i + 2) == longer.substr(i + 2);  // swap

@@ -61,8 +61,7 @@ base::Error AnalysisSelectionError(command::Command& cmd, const std::vector<std:
 
 // missingPathCommandHint: `err` unchanged, or, when the single path argument does not exist and looks like a
 // mistyped command, wrapped with a hint naming the profiler or command meant.
-base::Error MissingPathCommandHint(command::Command& cmd, const std::vector<std::string>& args,
-                                   const base::Error& err);
+base::Error MissingPathCommandHint(command::Command& cmd, const std::vector<std::string>& args, const base::Error& err);
 
 // isTypoCandidate: non-empty, at most 64 bytes, no leading "-", no slash or backslash, terminal-safe.
 bool IsTypoCandidate(std::string_view text);

@@ -13,10 +13,11 @@
 namespace tovrik::cli {
 namespace {
 
-const std::vector<std::string> kAnalyzeNames = {
-    "all",      "assessment", "availability", "declarations", "discovery", "ecosystems", "environments",
-    "explain",  "focus",      "formats",      "frameworks",   "graph",     "languages",  "lockfiles",
-    "metrics",  "packages",   "projects",     "registries",   "rules",     "structure"};
+const std::vector<std::string> kAnalyzeNames = {"all",       "assessment", "availability", "declarations",
+                                                "discovery", "ecosystems", "environments", "explain",
+                                                "focus",     "formats",    "frameworks",   "graph",
+                                                "languages", "lockfiles",  "metrics",      "packages",
+                                                "projects",  "registries", "rules",        "structure"};
 
 TEST(TerminalValue, EscapesUnsafeTextOnly) {
   struct Case {
@@ -31,7 +32,9 @@ TEST(TerminalValue, EscapesUnsafeTextOnly) {
       {"caf\xC3\xA9\n", "caf\\u00e9\\n"},
       {"say \"hi\"\r", "say \\\"hi\\\"\\r"},
       {"zero\xE2\x80\x8Bwidth", "zero\\u200bwidth"},
-      {"\xEF\xBB\xBF" "bom", "\\ufeffbom"},
+      {"\xEF\xBB\xBF"
+       "bom",
+       "\\ufeffbom"},
       {"bad\xFF", "bad\\xff"},
       {"\x07\x08\x0B\x0C\x01\x7F", "\\a\\b\\v\\f\\x01\\x7f"},
       {"\xC2\x85", "\\u0085"},  // a C1 control
@@ -74,9 +77,18 @@ TEST(OneEdit, InsertDeleteReplaceSwap) {
     bool want;
   };
   const Case cases[] = {
-      {"", "", false},        {"", "a", true},         {"abc", "abc", false},   {"abc", "abd", true},
-      {"abc", "abcd", true},  {"abcd", "abc", true},   {"abc", "ac", true},     {"abc", "a", false},
-      {"ab", "ba", true},     {"jsno", "json", true},  {"abcd", "badc", false}, {"abcd", "acbe", false},
+      {"", "", false},
+      {"", "a", true},
+      {"abc", "abc", false},
+      {"abc", "abd", true},
+      {"abc", "abcd", true},
+      {"abcd", "abc", true},
+      {"abc", "ac", true},
+      {"abc", "a", false},
+      {"ab", "ba", true},
+      {"jsno", "json", true},
+      {"abcd", "badc", false},
+      {"abcd", "acbe", false},
       {"metircs", "metrics", true},
   };
   for (const auto& c : cases) EXPECT_EQ(OneEdit(c.a, c.b), c.want) << c.a << " / " << c.b;
@@ -89,9 +101,14 @@ TEST(BoundedEditDistance, StopsPastTheBound) {
     size_t bound, want;
   };
   const Case cases[] = {
-      {"kitten", "sitting", 3, 3}, {"kitten", "sitting", 2, 3}, {"abc", "abc", 2, 0},
-      {"ab", "ba", 2, 2},          {"", "abc", 5, 3},           {"a", "abcd", 2, 3},
-      {"strategi", "strategies", 2, 2}, {"abcdefgh", "zzzzzzzz", 2, 3},
+      {"kitten", "sitting", 3, 3},
+      {"kitten", "sitting", 2, 3},
+      {"abc", "abc", 2, 0},
+      {"ab", "ba", 2, 2},
+      {"", "abc", 5, 3},
+      {"a", "abcd", 2, 3},
+      {"strategi", "strategies", 2, 2},
+      {"abcdefgh", "zzzzzzzz", 2, 3},
   };
   for (const auto& c : cases) EXPECT_EQ(BoundedEditDistance(c.a, c.b, c.bound), c.want) << c.a << " / " << c.b;
 }
@@ -105,22 +122,22 @@ TEST(NearbyName, SuggestionRules) {
   const std::string long_name(65, 'x');
   const Case cases[] = {
       {"", {"", "a"}, ""},
-      {long_name, {long_name}, ""},         // longer than 64 bytes: nothing, not even an exact match
+      {long_name, {long_name}, ""},  // longer than 64 bytes: nothing, not even an exact match
       {"json", {}, ""},
-      {"json", {"jsno", "json"}, "json"},   // an exact match wins
+      {"json", {"jsno", "json"}, "json"},              // an exact match wins
       {"jsno", {"breakdown", "json", "rev"}, "json"},  // swap
-      {"jsn", {"json"}, "json"},            // insertion
-      {"rev", {"re", "rew"}, ""},           // two different names one edit away
-      {"jsn", {"json", "json"}, "json"},    // the same name twice still counts once
+      {"jsn", {"json"}, "json"},                       // insertion
+      {"rev", {"re", "rew"}, ""},                      // two different names one edit away
+      {"jsn", {"json", "json"}, "json"},               // the same name twice still counts once
       {"metircs", kAnalyzeNames, "metrics"},
-      {"sourc", {"sources"}, ""},           // 5 bytes, 2 edits: too short for the second pass
-      {"sourcx", {"sources"}, "sources"},   // 6 bytes, 2 edits
+      {"sourc", {"sources"}, ""},          // 5 bytes, 2 edits: too short for the second pass
+      {"sourcx", {"sources"}, "sources"},  // 6 bytes, 2 edits
       {"sourcx", {"sourcexx"}, "sourcexx"},
-      {"abcxyz", {"abcdef"}, ""},           // 3 edits
-      {"abcdxy", {"abcdef", "abcdgh"}, ""}, // a tie at distance 2
+      {"abcxyz", {"abcdef"}, ""},            // 3 edits
+      {"abcdxy", {"abcdef", "abcdgh"}, ""},  // a tie at distance 2
       {"strategi", {"strategies"}, "strategies"},
       {"strategi", {"strategies", "strategies"}, ""},  // the same name twice ties in the second pass
-      {"xtrats", {"strat"}, ""},            // candidates below 6 bytes are not measured
+      {"xtrats", {"strat"}, ""},                       // candidates below 6 bytes are not measured
       {"zzzzzzz", kAnalyzeNames, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(NearbyName(c.input, c.candidates), c.want) << c.input;
@@ -146,9 +163,9 @@ TEST(IsTypoCandidate, Rules) {
     std::string text;
     bool want;
   };
-  const Case cases[] = {{"metrics", true},        {"", false},           {std::string(64, 'a'), true},
-                        {std::string(65, 'a'), false}, {"-x", false},    {"a/b", false},
-                        {"a\\b", false},          {"tab\there", false},  {"caf\xC3\xA9", true}};
+  const Case cases[] = {
+      {"metrics", true}, {"", false},     {std::string(64, 'a'), true}, {std::string(65, 'a'), false}, {"-x", false},
+      {"a/b", false},    {"a\\b", false}, {"tab\there", false},         {"caf\xC3\xA9", true}};
   for (const auto& c : cases) EXPECT_EQ(IsTypoCandidate(c.text), c.want) << c.text;
 }
 
@@ -209,15 +226,16 @@ TEST(FlagErrorWithHint, MessagesByKind) {
     EXPECT_EQ(t.err.str(), "");
   }
   TreeFixture short_name("tovk");
-  EXPECT_EQ(short_name.Run({"analyze", "--jsno"}), "unknown flag: --jsno; did you mean --json?; see: tovk analyze --help");
+  EXPECT_EQ(short_name.Run({"analyze", "--jsno"}),
+            "unknown flag: --jsno; did you mean --json?; see: tovk analyze --help");
 }
 
 TEST(SavedReportFlagRejected, CommandsAndFlags) {
   TreeFixture t;
   command::Command* compare = t.root->FindChild("compare");
   command::Command* analyze = t.root->FindChild("analyze");
-  for (const char* flag : {"breakdown", "strategies", "workers", "max-file-bytes", "source", "rev", "tree",
-                           "tree-size", "on-error"}) {
+  for (const char* flag :
+       {"breakdown", "strategies", "workers", "max-file-bytes", "source", "rev", "tree", "tree-size", "on-error"}) {
     EXPECT_TRUE(SavedReportFlagRejected(*compare, flag)) << flag;
     EXPECT_FALSE(SavedReportFlagRejected(*analyze, flag)) << flag;
   }
@@ -240,7 +258,8 @@ TEST(AnalysisSelectionError, SuggestionOrChoice) {
   const Case cases[] = {
       {{"analyze"}, choose},
       {{"analyze", "zzzzzzzz"}, choose},
-      {{"analyze", "metircs"}, "unknown analysis \"metircs\"; did you mean: tovrik analyze metrics --json /path/to/source"},
+      {{"analyze", "metircs"},
+       "unknown analysis \"metircs\"; did you mean: tovrik analyze metrics --json /path/to/source"},
       {{"analyze", "--json", "discovry", "x"},
        "unknown analysis \"discovry\"; did you mean: tovrik analyze discovery --json /path/to/source"},
   };
@@ -249,7 +268,8 @@ TEST(AnalysisSelectionError, SuggestionOrChoice) {
     EXPECT_EQ(t.Run(c.args), c.want);
   }
   TreeFixture t("tovk");
-  EXPECT_EQ(t.Run({"analyze", "grahp"}), "unknown analysis \"grahp\"; did you mean: tovk analyze graph --json /path/to/source");
+  EXPECT_EQ(t.Run({"analyze", "grahp"}),
+            "unknown analysis \"grahp\"; did you mean: tovk analyze graph --json /path/to/source");
 }
 
 // Runs the test body inside a fresh empty directory.
@@ -305,7 +325,8 @@ TEST_F(MissingPathCommandHintTest, HintsOnlyForMissingCommandLikeWords) {
     std::string want;
   };
   const Case cases[] = {
-      {{"metrics"}, missing,
+      {{"metrics"},
+       missing,
        "stat path: file does not exist; if you intended the profiler, use: tovrik analyze metrics --json "
        "/path/to/source"},
       {{"analyz"}, missing, "stat path: file does not exist; if you intended the command, use: tovrik analyze --help"},

@@ -7,9 +7,9 @@
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
 #include "cli/output.h"
-#include "platform/signals.h"
 #include "cli/tree.h"
 #include "command/command.h"
+#include "platform/signals.h"
 #include "vexalang/strategies.h"
 
 namespace tovrik::cli {

@@ -37,7 +37,8 @@ std::string CommandName(const command::Command& cmd) {
 
 std::string DetectNameForOS(std::string_view program_path, std::string_view os) {
   std::string_view path = program_path;
-  if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
     path.remove_prefix(2);
   }
   while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);

@@ -100,8 +100,8 @@ TEST(FinishRun, EscapedExceptionsGiveOneErrorLine) {
       {"allocation", [] { throw std::bad_alloc(); }, "Error: out of memory\n"},
       {"failed result", [] { (void)base::Result<int>(base::NewError("read pack: truncated")).value(); },
        "Error: value of a failed result: read pack: truncated\n"},
-      {"thread start", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                                   "start worker"); },
+      {"thread start",
+       [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "start worker"); },
        "Error: start worker: Resource temporarily unavailable\n"},
   };
   for (const Case& c : cases) {
@@ -155,14 +155,14 @@ TEST(MapCompareExitCodesSelected, Probe) {
       {{"--exit-code=true", "a"}, true},
       {{"-e", "a"}, true},
       {{"-oe", "a"}, true},
-      {{"--bogus", "--exit-code"}, true},      // unknown flags are skipped
+      {{"--bogus", "--exit-code"}, true},  // unknown flags are skipped
       {{"-x", "-e"}, true},
-      {{"--exit-code=maybe"}, true},           // unparsable: the probe's error names the flag
+      {{"--exit-code=maybe"}, true},  // unparsable: the probe's error names the flag
       {{"-e=maybe"}, true},
       {{"a", "b"}, false},
       {{"--exit-code=false", "a"}, false},
       {{"--exit-code", "--exit-code=false"}, false},
-      {{"--format", "--exit-code"}, false},    // the word is --format's value
+      {{"--format", "--exit-code"}, false},  // the word is --format's value
       {{"--", "--exit-code"}, false},
       {{"--json", "--rev", "x", "--exit-code"}, true},  // inherited flags are copied too
   };

@@ -27,9 +27,9 @@ std::string quotedList(const std::vector<std::string>& list) {
 base::Error writeEnvironments(std::ostream& out, const environments::Report* report) {
   if (report == nullptr) return base::Error();
   const environments::Report& r = *report;
-  TOVRIK_RETURN_IF_ERROR(Put(out, "Declared environments: " + r.status + "\nProject contexts: " +
-                                      std::to_string(r.coverage.contexts) + "; retained requirements: " +
-                                      std::to_string(r.requirements.size()) +
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Declared environments: " + r.status +
+                                      "\nProject contexts: " + std::to_string(r.coverage.contexts) +
+                                      "; retained requirements: " + std::to_string(r.requirements.size()) +
                                       "\nSelection starts are modeled from project roots; installed tools and build "
                                       "success are not checked.\n"));
   for (const environments::Requirement& q : r.requirements) {

@@ -121,8 +121,8 @@ FileOutput MakeFileOutput(std::string_view path, const InspectedFile& file) {
   return out;
 }
 
-base::Error WriteFileOutput(std::ostream& out, const std::string& path, const FileOutput& f,
-                            std::string_view strategy, const Options& options) {
+base::Error WriteFileOutput(std::ostream& out, const std::string& path, const FileOutput& f, std::string_view strategy,
+                            const Options& options) {
   if (options.json) {
     json::Writer w(json::Style::kCompact);
     w.BeginObject();
@@ -138,8 +138,8 @@ base::Error WriteFileOutput(std::ostream& out, const std::string& path, const Fi
     if (!doc.ok()) return doc.error();
     return Put(out, *doc);
   }
-  std::string text = TerminalValue(path) + ": " + std::to_string(f.lines) + " lines (" + std::to_string(f.sloc) +
-                     " sloc)\n";
+  std::string text =
+      TerminalValue(path) + ": " + std::to_string(f.lines) + " lines (" + std::to_string(f.sloc) + " sloc)\n";
   text += "  type:      " + f.type + "\n";
   text += "  mime type: " + f.mime_type + "\n";
   text += "  language:  " + f.language.value_or("") + "\n";

@@ -21,20 +21,26 @@ TEST(CountLines, Table) {
       {"a", 1, 1},
       {"a\n\n", 2, 1},
       {"a\r\nb", 2, 2},
-      {"a\r\rb", 3, 2},           // CR alone is a newline
+      {"a\r\rb", 3, 2},  // CR alone is a newline
       {"a\n\r\nb\n", 3, 2},
       {"  \t\v\f\n x \n", 2, 1},  // blank-only lines are not source lines
       {"a\n\n\n", 3, 1},          // only one final line end is dropped
       {"a\r\n\r\n", 2, 1},
-      {"x\0\n"s, 1, 1},           // a NUL byte is not white space
+      {"x\0\n"s, 1, 1},  // a NUL byte is not white space
       // UTF-16 little-endian "a\n": the final line end ends in a zero byte and is kept, giving an empty line.
-      {"\xFF\xFE" "a\0\n\0"s, 2, 1},
+      {"\xFF\xFE"
+       "a\0\n\0"s,
+       2, 1},
       // UTF-16 big-endian "a\n": only the last byte is dropped; the rest is one line.
       {"\xFE\xFF\0a\0\n"s, 1, 1},
       // UTF-16 little-endian "a\r\nb": CR LF is one newline.
-      {"\xFF\xFE" "a\0\r\0\n\0b\0"s, 2, 2},
+      {"\xFF\xFE"
+       "a\0\r\0\n\0b\0"s,
+       2, 2},
       // UTF-32 little-endian "a\nb"; the blank-looking second line holds zero bytes, so it counts.
-      {"\xFF\xFE\0\0" "a\0\0\0\n\0\0\0 \0\0\0"s, 2, 2},
+      {"\xFF\xFE\0\0"
+       "a\0\0\0\n\0\0\0 \0\0\0"s,
+       2, 2},
       // UTF-32 big-endian "a\r\nb".
       {"\0\0\xFE\xFF\0\0\0a\0\0\0\r\0\0\0\n\0\0\0b"s, 2, 2},
   };
@@ -127,8 +133,7 @@ TEST(MakeFileOutput, TypesFlagsAndCounts) {
   EXPECT_EQ(MakeFileOutput("x", Text("x")).language, std::nullopt);
 }
 
-std::string Write(const std::string& path, const FileOutput& f, std::string_view strategy, bool json,
-                  bool strategies) {
+std::string Write(const std::string& path, const FileOutput& f, std::string_view strategy, bool json, bool strategies) {
   Options o;
   o.json = json;
   o.strategies = strategies;

@@ -46,9 +46,8 @@ std::vector<const Language*> SortedRows(const std::vector<Language>& rows, Less 
 }
 
 base::Error WriteJson(std::ostream& out, const std::vector<Language>& rows, const Options& options, bool zero) {
-  std::vector<const Language*> by_name = SortedRows(rows, [](const Language& a, const Language& b) {
-    return a.name < b.name;
-  });
+  std::vector<const Language*> by_name =
+      SortedRows(rows, [](const Language& a, const Language& b) { return a.name < b.name; });
   json::Writer w(json::Style::kCompact);
   w.BeginObject();
   for (const Language* row : by_name) {

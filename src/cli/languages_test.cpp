@@ -71,7 +71,9 @@ TEST(WriteLanguages, Table) {
        "50.00%  30         C\n50.00%  30         Go\n\nGo:\n  b.go [Extension]\n  c.go\n\nC:\n  z/a.c\n\n"},
       {"rounding", third, Opts(false), "66.67%  2          Shell\n33.33%  1          Ruby\n"},
       // Exact binary ties round to even, as Go's and C's "%.2f" both do.
-      {"ties", {Row("A", 3, 0.125, {"a"}), Row("B", 2, 0.375, {"b"})}, Opts(true),
+      {"ties",
+       {Row("A", 3, 0.125, {"a"}), Row("B", 2, 0.375, {"b"})},
+       Opts(true),
        "{\"A\":{\"size\":3,\"percentage\":\"0.12\"},\"B\":{\"size\":2,\"percentage\":\"0.38\"}}\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Write(c.rows, c.options), c.want) << c.name;

@@ -60,9 +60,9 @@ struct Options {
 
 // The profilers of `analyze`, in the order their commands are added.
 inline constexpr std::array<std::string_view, 19> kProfilers = {
-    "languages",  "discovery",  "formats",  "rules",        "registries", "metrics",    "projects",
-    "declarations", "environments", "lockfiles", "assessment", "focus",     "availability", "graph",
-    "packages",   "structure",  "frameworks", "ecosystems", "all",
+    "languages",    "discovery",    "formats",    "rules",      "registries", "metrics",      "projects",
+    "declarations", "environments", "lockfiles",  "assessment", "focus",      "availability", "graph",
+    "packages",     "structure",    "frameworks", "ecosystems", "all",
 };
 
 }  // namespace tovrik::cli

@@ -27,9 +27,10 @@ packageevidence::Identity GitTree(const std::string& tree) { return {"git-tree",
 }  // namespace
 
 base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(const command::Command& cmd,
-                                                                           const Options& o) {
+                                                                            const Options& o) {
   if (o.syftMaxBytes < 1 || o.syftMaxBytes > packageevidence::kMaxBytes) {
-    return base::NewError("--syft-report-max-bytes must be between 1 and " + std::to_string(packageevidence::kMaxBytes));
+    return base::NewError("--syft-report-max-bytes must be between 1 and " +
+                          std::to_string(packageevidence::kMaxBytes));
   }
   if (cmd.Changed("syft-root") && packageevidence::Mapping{o.syftRoot, "."}.Validate()) {
     return base::NewError(
@@ -50,9 +51,9 @@ base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(cons
   const platform::FileInfo& info = (*file)->Info();
   if (!info.IsRegular()) return base::NewError("Syft report must be a regular file");
   if (info.size > o.syftMaxBytes) {
-    return base::WrapWithText(packageevidence::ErrLimitsExceeded, "--syft-report exceeds --syft-report-max-bytes (" +
-                                                                      std::to_string(o.syftMaxBytes) + "): " +
-                                                                      packageevidence::ErrLimitsExceeded.message());
+    return base::WrapWithText(packageevidence::ErrLimitsExceeded,
+                              "--syft-report exceeds --syft-report-max-bytes (" + std::to_string(o.syftMaxBytes) +
+                                  "): " + packageevidence::ErrLimitsExceeded.message());
   }
   platform::FileHandle handle = *file;
   auto offset = std::make_shared<int64_t>(0);
@@ -112,8 +113,8 @@ base::Error writePackageEvidence(std::ostream& out, const packageevidence::Repor
                                       " relationships; report SHA-256: " + r.report_sha256 + "\n"));
   std::map<std::string, int64_t> associations;
   for (const packageevidence::Package& p : r.packages) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, base::Quote(p.name) + " " + base::Quote(p.version) + " (" + p.type + "; " +
-                                        p.basis + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(
+        Put(out, base::Quote(p.name) + " " + base::Quote(p.version) + " (" + p.type + "; " + p.basis + ")\n"));
     for (const packageevidence::Location& l : p.locations) ++associations[l.association];
   }
   for (const auto& [association, count] : associations) {

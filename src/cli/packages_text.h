@@ -24,7 +24,7 @@ namespace tovrik::cli {
 // Checks the package flags and imports the report named by --syft-report (which must not be empty). The report is
 // read whole and closed before this returns; nothing is executed.
 base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(const command::Command& cmd,
-                                                                           const Options& o);
+                                                                            const Options& o);
 
 // associatePackages: the package evidence section of the scanned report, with the projects section's projects
 // (absent: no projects, no source identity), the --syft-root mapping and the --syft-source-tree binding.

@@ -27,7 +27,8 @@ TEST(PackageFlags, CheckedInOrder) {
       "--syft-root must be a nonempty slash-separated coordinate root without parent traversal, control characters, "
       "query, or fragment";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--syft-report-max-bytes", "0", "--syft-root", "a/../b"}, "--syft-report-max-bytes must be between 1 and 134217728"},
+      {{"--syft-report-max-bytes", "0", "--syft-root", "a/../b"},
+       "--syft-report-max-bytes must be between 1 and 134217728"},
       {{"--syft-report-max-bytes", "134217729"}, "--syft-report-max-bytes must be between 1 and 134217728"},
       {{"--syft-root", "/a/../b", "--syft-report-sha256", digest}, root_message},
       {{"--syft-root", ""}, root_message},
@@ -83,13 +84,15 @@ TEST(PackageText, Lines) {
   ASSERT_FALSE(writePackageEvidence(out, &r));
   EXPECT_EQ(out.str(),
             "Package evidence: syft 1.2.3; status: partial; source match: unknown\n"
-            "2 packages; 3 relationships; report SHA-256: " + std::string(64, 'f') + "\n"
-            "\"left\\\"pad\" \"1.0\" (npm; manifest-declaration)\n"
-            "\"\" \"\" (deb; unknown)\n"
-            "Package locations, external: 1\n"
-            "Package locations, matched: 3\n"
-            "package-name-unavailable: 1\n"
-            "redacted-package-name: 1\n");
+            "2 packages; 3 relationships; report SHA-256: " +
+                std::string(64, 'f') +
+                "\n"
+                "\"left\\\"pad\" \"1.0\" (npm; manifest-declaration)\n"
+                "\"\" \"\" (deb; unknown)\n"
+                "Package locations, external: 1\n"
+                "Package locations, matched: 3\n"
+                "package-name-unavailable: 1\n"
+                "redacted-package-name: 1\n");
 
   // Without locations there are no location lines; an absent section writes nothing.
   r.packages = {b};

@@ -85,8 +85,8 @@ base::Error writeGraph(std::ostream& out, const projects::GraphReport* g) {
   }
   for (const projects::GraphEdge& e : g->Edges) {
     if (e.included) continue;
-    TOVRIK_RETURN_IF_ERROR(Put(out, "Excluded edge: " + Quote(e.source) + " -> " + Quote(e.value) + " (" +
-                                        e.certainty + "; " + e.resolution + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(Put(out, "Excluded edge: " + Quote(e.source) + " -> " + Quote(e.value) + " (" + e.certainty +
+                                        "; " + e.resolution + ")\n"));
   }
   return WriteDiagnostics(out, g->Diagnostics);
 }

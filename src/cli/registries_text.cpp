@@ -16,19 +16,19 @@ base::Error writeRegistries(std::ostream& out, const registries::Report* report)
   TOVRIK_RETURN_IF_ERROR(Put(out, "Registry declarations; source: " + r.source.mode + "; status: " + r.status + "\n" +
                                       std::to_string(r.coverage.candidate_files) + " candidate files; " +
                                       std::to_string(r.coverage.parsed_files) + " parsed; " +
-                                      std::to_string(r.coverage.retained_declarations) +
-                                      " retained declarations\n"));
+                                      std::to_string(r.coverage.retained_declarations) + " retained declarations\n"));
   TOVRIK_RETURN_IF_ERROR(Put(out,
                              "Declared configuration only; no effective feed set. Names and origins may identify "
                              "internal infrastructure.\n"));
   for (const registries::Configuration& c : r.configurations) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, base::Quote(c.path) + " (" + c.ecosystem + "; " + c.status +
-                                        "; syntax: " + c.syntax_status + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(
+        Put(out, base::Quote(c.path) + " (" + c.ecosystem + "; " + c.status + "; syntax: " + c.syntax_status + ")\n"));
     for (const registries::Declaration& d : c.declarations) {
-      std::string line = "  " + std::to_string(d.index) + ": " + d.section + "/" + d.operation + " (" +
-                         d.semantics + ")";
-      const std::pair<const char*, const std::optional<registries::Label>*> labels[] = {
-          {"name", &d.name}, {"scope", &d.scope}, {"pattern", &d.pattern}};
+      std::string line =
+          "  " + std::to_string(d.index) + ": " + d.section + "/" + d.operation + " (" + d.semantics + ")";
+      const std::pair<const char*, const std::optional<registries::Label>*> labels[] = {{"name", &d.name},
+                                                                                        {"scope", &d.scope},
+                                                                                        {"pattern", &d.pattern}};
       for (const auto& [key, l] : labels) {
         if (*l) line += "; " + std::string(key) + "=" + base::Quote((*l)->value) + " (" + (*l)->status + ")";
       }

@@ -9,8 +9,8 @@
 #include "cli/languages.h"
 #include "cli/lockfiles_text.h"
 #include "cli/packages_text.h"
-#include "cli/registries_text.h"
 #include "cli/projects_text.h"
+#include "cli/registries_text.h"
 #include "cli/rules_text.h"
 #include "cli/structure_text.h"
 #include "codemetrics/metrics_text.h"
@@ -89,8 +89,9 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
   TOVRIK_RETURN_IF_ERROR(WriteGraph(out, r));
   TOVRIK_RETURN_IF_ERROR(Put(out, "Languages:\n"));
   TOVRIK_RETURN_IF_ERROR(WriteLanguages(out, r.languages, o));
-  const std::pair<std::string_view, const std::vector<profile::Finding>*> lists[] = {
-      {"Ecosystems", &r.ecosystems}, {"Frameworks", &r.frameworks}, {"Layouts", &r.layouts}};
+  const std::pair<std::string_view, const std::vector<profile::Finding>*> lists[] = {{"Ecosystems", &r.ecosystems},
+                                                                                     {"Frameworks", &r.frameworks},
+                                                                                     {"Layouts", &r.layouts}};
   for (const auto& [title, findings] : lists) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\n" + std::string(title) + ":\n"));
     TOVRIK_RETURN_IF_ERROR(WriteFindings(out, *findings));
@@ -126,8 +127,7 @@ base::Error Put(std::ostream& out, std::string_view text) {
   return base::Error();
 }
 
-base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const Options& o,
-                              std::string_view p) {
+base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const Options& o, std::string_view p) {
   if (p == "languages") return WriteLanguages(out, r.languages, o);
   if (p == "frameworks") return WriteFindings(out, r.frameworks);
   if (p == "ecosystems") return WriteFindings(out, r.ecosystems);
@@ -152,11 +152,10 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const
     TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
     return WriteRegistries(out, r);
   }
-  const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {
-      {"graph", &r.graph},
-      {"projects", &r.projects},
-      {"structure", &r.structure},
-      {"assessment", &r.assessment}};
+  const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {{"graph", &r.graph},
+                                                                              {"projects", &r.projects},
+                                                                              {"structure", &r.structure},
+                                                                              {"assessment", &r.assessment}};
   for (const auto& [name, section] : sections) {
     if (p == name) return NoWriter(*section, name);
   }

@@ -98,7 +98,8 @@ TEST(WriteProfilerText, CensusSections) {
       "\"go.mod\": 2 bytes; inspected 2 (complete)\n  text: complete_validation (utf8_without_disallowed_controls)\n"
       "Format coverage omitted: 1 (file_count_limit)\n"
       "Prefixes and signatures do not validate whole files or establish their purpose.\n";
-  const std::string languages = "Languages:\n100.00% 10         Go\n\nEcosystems:\ngo\t.\n\nFrameworks:\n\nLayouts:\ncmd\tcmd\n";
+  const std::string languages =
+      "Languages:\n100.00% 10         Go\n\nEcosystems:\ngo\t.\n\nFrameworks:\n\nLayouts:\ncmd\tcmd\n";
   const profile::Report r = CensusReport();
   struct Case {
     std::string profiler, want;
@@ -131,10 +132,12 @@ TEST(WriteReportWarnings, SuppressedCodesAndSafeText) {
                 {".git", "git_no_commits_or_corrupt_gitdir", "no commits"},
                 {".git/config", "git_object_format_unsupported", "sha256"},
                 {"a\x1b.txt", "read_failed", "bad\nmessage"}};
-  const std::string head = "warning: .git/HEAD: HEAD reference not found (git_head_not_found)\n"
-                           "warning: .git: no commits (git_no_commits_or_corrupt_gitdir)\n";
-  const std::string rest = "warning: .git/config: sha256 (git_object_format_unsupported)\n"
-                           "warning: a\\x1b.txt: bad\\nmessage (read_failed)\n";
+  const std::string head =
+      "warning: .git/HEAD: HEAD reference not found (git_head_not_found)\n"
+      "warning: .git: no commits (git_no_commits_or_corrupt_gitdir)\n";
+  const std::string rest =
+      "warning: .git/config: sha256 (git_object_format_unsupported)\n"
+      "warning: a\\x1b.txt: bad\\nmessage (read_failed)\n";
   struct Case {
     std::string profiler, source, want;
   };

@@ -14,7 +14,7 @@ class Context;
 namespace tovrik::rules {
 struct Program;
 struct Report;
-}
+}  // namespace tovrik::rules
 
 namespace tovrik::cli {
 

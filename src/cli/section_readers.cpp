@@ -8,10 +8,10 @@
 #include "focus/accumulator.h"
 #include "formats/census.h"
 #include "lockfiles/accumulator.h"
-#include "registries/accumulator.h"
-#include "registries/registries.h"
 #include "projects/projects.h"
 #include "projects/scan.h"
+#include "registries/accumulator.h"
+#include "registries/registries.h"
 #include "rules/accumulator.h"
 #include "structure/section.h"
 

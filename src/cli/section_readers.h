@@ -12,7 +12,8 @@ class ProfileSectionReaders : public scanner::SectionReaders {
   std::unique_ptr<scanner::FormatCensus> NewFormatCensus(const scanner::CollectorSetup& setup) const override;
   std::unique_ptr<scanner::DiscoveryCensus> NewDiscoveryCensus(const scanner::CollectorSetup& setup) const override;
   bool IsRegistryConfiguration(std::string_view path) const override;
-  base::Result<std::unique_ptr<scanner::Accumulator>> NewRegistries(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewRegistries(
+      const scanner::CollectorSetup& setup) const override;
 
   bool IsDeclarationManifest(std::string_view path) const override;
   std::unique_ptr<scanner::DeclarationsCollector> NewDeclarations(const scanner::CollectorSetup& setup) const override;

@@ -43,12 +43,12 @@ base::Error WriteStructure(std::ostream& out, const structure::StructureReport* 
 
 base::Error WriteFunctions(std::ostream& out, const structure::FunctionReport* f) {
   if (f == nullptr) return base::Error();
-  TOVRIK_RETURN_IF_ERROR(Put(out, "Function spaces: " + f->provider + "; status: " + f->status +
-                                      "; file coverage: " + f->parent_status + "\nRetained: " +
-                                      std::to_string(f->entries.size()) + " of " + std::to_string(f->total_spaces) +
-                                      " observed spaces; omitted: " + std::to_string(f->omitted_spaces) +
-                                      "; invalid spans: " + std::to_string(f->invalid_span_spaces) +
-                                      "\nMetrics include nested spaces; do not sum overlapping entries.\n"));
+  TOVRIK_RETURN_IF_ERROR(
+      Put(out, "Function spaces: " + f->provider + "; status: " + f->status + "; file coverage: " + f->parent_status +
+                   "\nRetained: " + std::to_string(f->entries.size()) + " of " + std::to_string(f->total_spaces) +
+                   " observed spaces; omitted: " + std::to_string(f->omitted_spaces) +
+                   "; invalid spans: " + std::to_string(f->invalid_span_spaces) +
+                   "\nMetrics include nested spaces; do not sum overlapping entries.\n"));
   for (const auto& [reason, count] : f->omissions) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "Function coverage omitted: " + std::to_string(count) + " (" + reason + ")\n"));
   }
@@ -63,16 +63,16 @@ base::Error WriteFunctions(std::ostream& out, const structure::FunctionReport* f
 
 base::Error WriteHotspots(std::ostream& out, const structure::HotspotReport* h) {
   if (h == nullptr) return base::Error();
-  TOVRIK_RETURN_IF_ERROR(Put(
-      out, "Function hotspots: " + h->provider + "; status: " + h->status + "; file coverage: " +
-               h->file_coverage_status + "\nMeasured " + std::to_string(h->total_spaces) + " function spaces in " +
-               std::to_string(h->analyzed_files) + " files; invalid spans: " +
-               std::to_string(h->invalid_span_spaces) + "; recovered files: " + std::to_string(h->recovered_files) +
-               ".\nRankings cover measured populations, with nested spaces that may overlap. They are not quality "
-               "grades.\n"));
+  TOVRIK_RETURN_IF_ERROR(
+      Put(out, "Function hotspots: " + h->provider + "; status: " + h->status +
+                   "; file coverage: " + h->file_coverage_status + "\nMeasured " + std::to_string(h->total_spaces) +
+                   " function spaces in " + std::to_string(h->analyzed_files) + " files; invalid spans: " +
+                   std::to_string(h->invalid_span_spaces) + "; recovered files: " + std::to_string(h->recovered_files) +
+                   ".\nRankings cover measured populations, with nested spaces that may overlap. They are not quality "
+                   "grades.\n"));
   for (const structure::HotspotGroup& g : h->groups) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, g.language + " (" + g.syntax_cohort + " syntax; " + g.grammar + "): " +
-                                        std::to_string(g.analyzed_files) + " files\n"));
+    TOVRIK_RETURN_IF_ERROR(Put(out, g.language + " (" + g.syntax_cohort + " syntax; " + g.grammar +
+                                        "): " + std::to_string(g.analyzed_files) + " files\n"));
     for (const structure::HotspotDistribution& d : g.metrics) {
       std::string line = "  " + d.metric + ": " + std::to_string(d.count) + " measured";
       if (d.min && d.max) {
@@ -80,13 +80,11 @@ base::Error WriteHotspots(std::ostream& out, const structure::HotspotReport* h) 
       }
       TOVRIK_RETURN_IF_ERROR(Put(out, line + "\n"));
       for (const structure::HotspotEvidence& e : d.top) {
-        const std::string path =
-            e.path_status == "omitted" ? "[omitted; sha256:" + e.path_sha256 + "]" : e.path;
-        TOVRIK_RETURN_IF_ERROR(Put(out, "    " + std::to_string(e.entry.value) + ": " + base::Quote(path) + ":" +
-                                            std::to_string(e.entry.start_line) + "-" +
-                                            std::to_string(e.entry.end_line) + " " +
-                                            base::Quote(e.entry.name.value_or("")) + " (name: " +
-                                            e.entry.name_status + ")\n"));
+        const std::string path = e.path_status == "omitted" ? "[omitted; sha256:" + e.path_sha256 + "]" : e.path;
+        TOVRIK_RETURN_IF_ERROR(
+            Put(out, "    " + std::to_string(e.entry.value) + ": " + base::Quote(path) + ":" +
+                         std::to_string(e.entry.start_line) + "-" + std::to_string(e.entry.end_line) + " " +
+                         base::Quote(e.entry.name.value_or("")) + " (name: " + e.entry.name_status + ")\n"));
       }
     }
   }

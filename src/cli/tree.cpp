@@ -87,8 +87,7 @@ void AddProfilerFlags(Command& cmd, std::string_view p, Options& o) {
     f.Bool(&o.graph, "graph", "", false, "Analyze static .NET project-reference graphs (includes project inventory)");
     f.Bool(&o.projects, "projects", "", false, "Map projects, declared build requirements, and content composition");
     f.Bool(&o.structure, "structure", "", false, "Run optional structural analysis with the specified worker");
-    f.Bool(&o.metrics, "metrics", "", false,
-           "Count code, comment, and blank lines and estimate complexity with ucx");
+    f.Bool(&o.metrics, "metrics", "", false, "Count code, comment, and blank lines and estimate complexity with ucx");
   }
   if (Has({"rules", "all"}, p)) {
     f.String(&o.rulesFile, "rules-file", "", "",
@@ -106,9 +105,9 @@ std::unique_ptr<Command> NewAnalyzeCommand(std::string_view name, Options& optio
       "Linguist-compatible output; all combines languages and ecosystem hints with explicitly selected optional "
       "modules. Git repository roots use committed HEAD unless --source directory is selected. No heavier "
       "profiler is enabled by choosing this group.";
-  analyze->example = ExampleLines(name, {"analyze discovery --json /checkout",
-                                         "analyze languages --source directory --json /content",
-                                         "analyze all --declarations --metrics --json /checkout"});
+  analyze->example =
+      ExampleLines(name, {"analyze discovery --json /checkout", "analyze languages --source directory --json /content",
+                          "analyze all --declarations --metrics --json /checkout"});
   analyze->run = [](Command& cmd, const command::Args& args) { return AnalysisSelectionError(cmd, args); };
 
   for (std::string_view profiler : kProfilers) {
@@ -220,7 +219,8 @@ void AddFocusFlags(Command& cmd, Options& o) {
 
 void AddPackageFlags(Command& cmd, Options& o) {
   auto& f = cmd.Flags();
-  f.String(&o.syftReport, "syft-report", "", "", "Import a previously generated Syft JSON report; does not execute Syft");
+  f.String(&o.syftReport, "syft-report", "", "",
+           "Import a previously generated Syft JSON report; does not execute Syft");
   f.String(&o.syftRoot, "syft-root", "", "", "Explicit report coordinate root mapped to this inventory (commonly /)");
   f.Int64(&o.syftMaxBytes, "syft-report-max-bytes", "", 16777216, "Maximum imported report bytes (at most 134217728)");
   f.String(&o.syftReportSHA256, "syft-report-sha256", "", "",

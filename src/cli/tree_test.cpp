@@ -105,8 +105,9 @@ TEST(ProfilerCommands, FlagsBindTheSharedRecord) {
   Options& o = TreeOptions(*u.root);
   command::Command* focus = &u.Profiler("focus");
   focus->run = [](command::Command&, const command::Args&) { return base::Error(); };
-  ASSERT_FALSE(u.root->Execute({"analyze", "focus", "--related-project", "a,b", "--related-project", "c",
-                                "--project", "p", "--metrics", "-j", "-t", "5"})
+  ASSERT_FALSE(u.root
+                   ->Execute({"analyze", "focus", "--related-project", "a,b", "--related-project", "c", "--project",
+                              "p", "--metrics", "-j", "-t", "5"})
                    .err);
   EXPECT_EQ(o.focusRelated, (std::vector<std::string>{"a,b", "c"}));
   EXPECT_EQ(o.focusProject, "p");
@@ -178,7 +179,9 @@ TEST(HelpOutput, RootAnalyzeAndProfilers) {
                         "--cli --json\n"),
               std::string::npos)
         << help;
-    EXPECT_NE(help.find("\n  analyze   Run a selected profiler\n  help      Help about any command\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("\n  analyze   Run a selected profiler\n  help      Help about any command\n"),
+              std::string::npos)
+        << help;
     EXPECT_EQ(help.find("completion"), std::string::npos);
     EXPECT_NE(help.find("  -v, --version"), std::string::npos);
     EXPECT_NE(help.find("  -t, --tree-size int"), std::string::npos);

@@ -14,11 +14,11 @@ struct Case {
   std::string name;
   std::string scope;
   std::string language;
-  std::string content;   // what the engine read
-  std::int64_t size;     // the size that read reported
+  std::string content;  // what the engine read
+  std::int64_t size;    // the size that read reported
   bool counts_toward_stats;
   bool lfs_pointer;
-  std::string again;     // what a second read returns ...
+  std::string again;        // what a second read returns ...
   std::int64_t again_size;  // ... and the size it reports; -1: the read fails
   // Expected:
   std::string status, reason, grammar;
@@ -33,10 +33,8 @@ TEST(CountFileMetrics, DecidesAndCounts) {
       {"text scope counts it", "text", "C", full, 13, false, false, "", 0, "counted", "", "C", 13, 3, 0},
       {"source file", "source", "C", full, 13, true, false, "", 0, "counted", "", "C", 13, 3, 0},
       {"pointer", "source", "C", full, 13, true, true, "", 0, "skipped", "lfs_pointer", "", 0, 0, 0},
-      {"unknown language", "source", "", full, 13, true, false, "", 0, "skipped", "unsupported_language", "", 0, 0,
-       0},
-      {"no grammar", "source", "Klingon", full, 13, true, false, "", 0, "skipped", "unsupported_language", "", 0, 0,
-       0},
+      {"unknown language", "source", "", full, 13, true, false, "", 0, "skipped", "unsupported_language", "", 0, 0, 0},
+      {"no grammar", "source", "Klingon", full, 13, true, false, "", 0, "skipped", "unsupported_language", "", 0, 0, 0},
       {"over the limit", "source", "C", "int", 101, true, false, "", 0, "skipped", "file_too_large", "C", 0, 0, 0},
       {"prefix read again", "source", "C", "int", 13, true, false, full, 13, "counted", "", "C", 13, 3, 1},
       {"grew past the limit", "source", "C", "int", 13, true, false, std::string(101, 'x'), 101, "skipped",
@@ -64,8 +62,7 @@ TEST(CountFileMetrics, DecidesAndCounts) {
       return ReadResult{c.again, c.again_size};
     };
     FileMetrics row = NewFileMetricsRow("a/f.c");
-    base::Error err =
-        countFileMetrics(base::Context(), c.scope == "text" ? options_text : options_source, in, row);
+    base::Error err = countFileMetrics(base::Context(), c.scope == "text" ? options_text : options_source, in, row);
     ASSERT_TRUE(err.ok()) << c.name << ": " << err.message();
     EXPECT_EQ(row.language, c.language) << c.name;
     EXPECT_EQ(row.status, c.status) << c.name;

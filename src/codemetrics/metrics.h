@@ -30,9 +30,9 @@ inline constexpr std::int64_t kDefaultMetricsMaxFileBytes = 16777216;  // 16 MiB
 inline constexpr std::int64_t kMaxMetricsMaxFileBytes = 268435456;     // 256 MiB
 
 struct MetricsOptions {
-  std::string Scope;             // "source" or "text"; empty means "source"
+  std::string Scope;              // "source" or "text"; empty means "source"
   std::int64_t MaxFileBytes = 0;  // 0 means kDefaultMetricsMaxFileBytes
-  bool IncludeFiles = false;     // list one row per file
+  bool IncludeFiles = false;      // list one row per file
 };
 
 // The empty scope becomes "source" and a zero limit 16 MiB. Errors: "metrics scope must be source or text",
@@ -70,10 +70,10 @@ struct MetricSkip {
 
 struct FileMetrics {
   std::string path;
-  std::string language;  // omitted when empty
-  std::string grammar;   // omitted when empty
-  std::string status;    // "counted" or "skipped"
-  std::string reason;    // omitted when empty; a counted row has none
+  std::string language;          // omitted when empty
+  std::string grammar;           // omitted when empty
+  std::string status;            // "counted" or "skipped"
+  std::string reason;            // omitted when empty; a counted row has none
   std::optional<Counts> counts;  // counted rows only
 };
 
@@ -126,8 +126,8 @@ struct FileInput {
   std::string_view content;   // the bounded content the engine read (a prefix when the file is longer)
   std::int64_t size = 0;      // the file's size as that read reported it
   bool counts_toward_language_stats = false;
-  bool lfs_pointer = false;   // the attributes mark the file as large-file storage and the content is a pointer
-  ReadFunction read_again;    // reads the file again (Git blob or bounded read below the scan root)
+  bool lfs_pointer = false;  // the attributes mark the file as large-file storage and the content is a pointer
+  ReadFunction read_again;   // reads the file again (Git blob or bounded read below the scan root)
 };
 
 // Decides whether and how the file is counted and fills `row` (which arrives as NewFileMetricsRow made it).
@@ -141,7 +141,7 @@ struct MetricsResult {
   std::string_view path;  // empty: the result carries warnings only
   std::span<const std::string_view> warning_codes;
   const FileMetrics* row = nullptr;  // nullptr: the result has no metrics row
-  std::string_view omission;          // the result's omission code, when it has no row
+  std::string_view omission;         // the result's omission code, when it has no row
 };
 
 class metricsAccumulator {

@@ -79,9 +79,12 @@ TEST(MetricsAccumulator, SumsByLanguageAndDirectory) {
   MetricsReport report = newMetricsReport(MetricsOptions{"source", 100, true}, std::nullopt);
   metricsAccumulator acc(&report);
   const std::vector<FileMetrics> rows = {
-      Counted("z.py", "Python", "Python", 5),       Counted("a/b/y.c", "C", "C", 3),
-      Counted("a/x.c", "C", "C", 4),                Counted("a/w.tsx", "TSX", "TypeScript", 2),
-      Counted("a/v.ts", "TypeScript", "TypeScript", 7), Skipped("docs/readme.md", "outside_scope"),
+      Counted("z.py", "Python", "Python", 5),
+      Counted("a/b/y.c", "C", "C", 3),
+      Counted("a/x.c", "C", "C", 4),
+      Counted("a/w.tsx", "TSX", "TypeScript", 2),
+      Counted("a/v.ts", "TypeScript", "TypeScript", 7),
+      Skipped("docs/readme.md", "outside_scope"),
       Skipped("img.png", "binary"),
   };
   for (const FileMetrics& row : rows) acc.add(MetricsResult{row.path, {}, &row, ""});
@@ -115,8 +118,8 @@ TEST(MetricsAccumulator, SumsByLanguageAndDirectory) {
 TEST(MetricsAccumulator, MovesStatusFromCompleteToPartialToSkipped) {
   struct Step {
     std::string path;
-    std::string reason;        // "" with no omission: counted row
-    std::string omission;      // used when the result has no row
+    std::string reason;    // "" with no omission: counted row
+    std::string omission;  // used when the result has no row
     bool tree_size_warning;
     std::string want_status;
   };

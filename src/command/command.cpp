@@ -260,7 +260,8 @@ void Command::InitHelpCommand() {
     Command* target = &self.Root();
     for (const auto& word : args) {
       Command* child = target->FindChild(word);
-      if (child == nullptr) return base::NewError("unknown help topic \"" + word + "\" for \"" + target->CommandPath() + "\"");
+      if (child == nullptr)
+        return base::NewError("unknown help topic \"" + word + "\" for \"" + target->CommandPath() + "\"");
       target = child;
     }
     target->InitDefaultFlags();

@@ -88,8 +88,7 @@ Error FlagSet::SetFlag(Flag& flag, std::string_view value) {
 Error FlagSet::ParseLong(std::string_view arg, Iter& next, Iter end, const ParseOptions& options) {
   std::string_view body = arg.substr(2);
   if (body.empty() || body[0] == '-' || body[0] == '=') {
-    return MakeParseError(ParseErrorKind::kSyntax, "bad flag syntax: " + std::string(arg), "", "",
-                          std::string(arg));
+    return MakeParseError(ParseErrorKind::kSyntax, "bad flag syntax: " + std::string(arg), "", "", std::string(arg));
   }
   size_t eq = body.find('=');
   std::string_view name = body.substr(0, eq);
@@ -100,8 +99,8 @@ Error FlagSet::ParseLong(std::string_view arg, Iter& next, Iter end, const Parse
       if (eq == std::string_view::npos && next != end && !(next->size() > 0 && (*next)[0] == '-')) ++next;
       return Error();
     }
-    return MakeParseError(ParseErrorKind::kUnknownFlag, "unknown flag: --" + std::string(name),
-                          std::string(name), "", "");
+    return MakeParseError(ParseErrorKind::kUnknownFlag, "unknown flag: --" + std::string(name), std::string(name), "",
+                          "");
   }
   std::string value;
   if (eq != std::string_view::npos) {
@@ -111,8 +110,8 @@ Error FlagSet::ParseLong(std::string_view arg, Iter& next, Iter end, const Parse
   } else if (next != end) {
     value = *next++;
   } else {
-    return MakeParseError(ParseErrorKind::kMissingValue, "flag needs an argument: " + std::string(arg),
-                          flag->name, flag->value->Type(), "");
+    return MakeParseError(ParseErrorKind::kMissingValue, "flag needs an argument: " + std::string(arg), flag->name,
+                          flag->value->Type(), "");
   }
   return SetFlag(*flag, value);
 }
@@ -152,8 +151,8 @@ Error FlagSet::ParseShortCluster(std::string_view arg, Iter& next, Iter end, con
       letters = {};
     } else {
       return MakeParseError(ParseErrorKind::kMissingValue,
-                            "flag needs an argument: '" + std::string(letter) + "' in " + std::string(arg),
-                            flag->name, flag->value->Type(), "");
+                            "flag needs an argument: '" + std::string(letter) + "' in " + std::string(arg), flag->name,
+                            flag->value->Type(), "");
     }
     TOVRIK_RETURN_IF_ERROR(SetFlag(*flag, value));
   }

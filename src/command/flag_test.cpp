@@ -52,21 +52,26 @@ TEST(FlagSetParse, AcceptedSyntax) {
       {{"--json"}, "json=1 breakdown=0 workers=0 bytes=0 rev=HEAD tree= timeout=10s related=[] args=[] dash=-1"},
       {{"--json=false"}, d + "args=[] dash=-1"},
       // A bool flag never takes the next argument as its value.
-      {{"--json", "false"}, "json=1 breakdown=0 workers=0 bytes=0 rev=HEAD tree= timeout=10s related=[] args=[false] dash=-1"},
+      {{"--json", "false"},
+       "json=1 breakdown=0 workers=0 bytes=0 rev=HEAD tree= timeout=10s related=[] args=[false] dash=-1"},
       {{"-jb"}, "json=1 breakdown=1 workers=0 bytes=0 rev=HEAD tree= timeout=10s related=[] args=[] dash=-1"},
       {{"-rv1.0"}, "json=0 breakdown=0 workers=0 bytes=0 rev=v1.0 tree= timeout=10s related=[] args=[] dash=-1"},
       {{"-r", "main"}, "json=0 breakdown=0 workers=0 bytes=0 rev=main tree= timeout=10s related=[] args=[] dash=-1"},
       {{"-r=x"}, "json=0 breakdown=0 workers=0 bytes=0 rev=x tree= timeout=10s related=[] args=[] dash=-1"},
       {{"-jr", "x"}, "json=1 breakdown=0 workers=0 bytes=0 rev=x tree= timeout=10s related=[] args=[] dash=-1"},
       {{"-jrx"}, "json=1 breakdown=0 workers=0 bytes=0 rev=x tree= timeout=10s related=[] args=[] dash=-1"},
-      {{"--rev", "--json"}, "json=0 breakdown=0 workers=0 bytes=0 rev=--json tree= timeout=10s related=[] args=[] dash=-1"},
+      {{"--rev", "--json"},
+       "json=0 breakdown=0 workers=0 bytes=0 rev=--json tree= timeout=10s related=[] args=[] dash=-1"},
       {{"--rev="}, "json=0 breakdown=0 workers=0 bytes=0 rev= tree= timeout=10s related=[] args=[] dash=-1"},
       {{"a", "--workers", "7", "b", "--max-file-bytes=-9223372036854775808"},
-       "json=0 breakdown=0 workers=7 bytes=-9223372036854775808 rev=HEAD tree= timeout=10s related=[] args=[a|b] dash=-1"},
-      {{"--workers=+12", "-"}, "json=0 breakdown=0 workers=12 bytes=0 rev=HEAD tree= timeout=10s related=[] args=[-] dash=-1"},
+       "json=0 breakdown=0 workers=7 bytes=-9223372036854775808 rev=HEAD tree= timeout=10s related=[] args=[a|b] "
+       "dash=-1"},
+      {{"--workers=+12", "-"},
+       "json=0 breakdown=0 workers=12 bytes=0 rev=HEAD tree= timeout=10s related=[] args=[-] dash=-1"},
       {{"x", "--", "--json", "-j"}, d + "args=[x|--json|-j] dash=1"},
       {{"--", "y"}, d + "args=[y] dash=0"},
-      {{"--timeout", "1m30s"}, "json=0 breakdown=0 workers=0 bytes=0 rev=HEAD tree= timeout=1m30s related=[] args=[] dash=-1"},
+      {{"--timeout", "1m30s"},
+       "json=0 breakdown=0 workers=0 bytes=0 rev=HEAD tree= timeout=1m30s related=[] args=[] dash=-1"},
       {{"--related-project", "a,b", "--related-project=c"},
        "json=0 breakdown=0 workers=0 bytes=0 rev=HEAD tree= timeout=10s related=[a,b|c] args=[] dash=-1"},
   };
@@ -104,7 +109,10 @@ TEST(FlagSetParse, ClassifiedErrors) {
       {{"--workers=x"}, ParseErrorKind::kInvalidValue, "workers", "int", "x"},
       {{"--workers", "3000000000"}, ParseErrorKind::kInvalidValue, "workers", "int", "3000000000"},
       {{"-w0x10"}, ParseErrorKind::kInvalidValue, "workers", "int", "0x10"},
-      {{"--max-file-bytes=9223372036854775808"}, ParseErrorKind::kInvalidValue, "max-file-bytes", "int64",
+      {{"--max-file-bytes=9223372036854775808"},
+       ParseErrorKind::kInvalidValue,
+       "max-file-bytes",
+       "int64",
        "9223372036854775808"},
       {{"--json=yes"}, ParseErrorKind::kInvalidValue, "json", "bool", "yes"},
       {{"-j="}, ParseErrorKind::kInvalidValue, "json", "bool", ""},
@@ -177,9 +185,12 @@ TEST(FlagDefaults, DefaultTextsAndZeroValues) {
     bool zero;
   };
   const Case cases[] = {
-      {"json", "bool", "false", true},          {"workers", "int", "0", true},
-      {"max-file-bytes", "int64", "0", true},   {"rev", "string", "HEAD", false},
-      {"tree", "string", "", true},             {"timeout", "duration", "10s", false},
+      {"json", "bool", "false", true},
+      {"workers", "int", "0", true},
+      {"max-file-bytes", "int64", "0", true},
+      {"rev", "string", "HEAD", false},
+      {"tree", "string", "", true},
+      {"timeout", "duration", "10s", false},
       {"related-project", "stringArray", "[]", true},
   };
   for (const auto& c : cases) {
@@ -243,8 +254,8 @@ TEST(Duration, ParseAndFormat) {
     EXPECT_EQ(d->count(), c.ns) << c.text;
     EXPECT_EQ(FormatDuration(*d), c.formatted) << c.text;
   }
-  for (const char* bad : {"", "10", "s", "1x", ".s", "1.2.3s", "--1s", "2562047h47m16.854775808s", "1 s",
-                          "99999999999999999999ns"}) {
+  for (const char* bad :
+       {"", "10", "s", "1x", ".s", "1.2.3s", "--1s", "2562047h47m16.854775808s", "1 s", "99999999999999999999ns"}) {
     EXPECT_FALSE(ParseDuration(bad).ok()) << bad;
   }
 }

@@ -313,8 +313,7 @@ Flag& FlagSet::Duration(std::chrono::nanoseconds* target, std::string name, std:
 Flag& FlagSet::StringArray(std::vector<std::string>* target, std::string name, std::string shorthand,
                            std::vector<std::string> def, std::string usage) {
   *target = std::move(def);
-  return Var(std::make_unique<StringArrayValue>(target), std::move(name), std::move(shorthand),
-             std::move(usage));
+  return Var(std::make_unique<StringArrayValue>(target), std::move(name), std::move(shorthand), std::move(usage));
 }
 
 bool IsZeroDefault(const Flag& flag) {

@@ -12,7 +12,8 @@ namespace tovrik::declarations {
 namespace {
 
 constexpr std::string_view kWithheldCondition = "condition-present; expression-withheld";
-constexpr std::string_view kLegacyMessage = "An existing project reader reported incomplete or unsupported declarations.";
+constexpr std::string_view kLegacyMessage =
+    "An existing project reader reported incomplete or unsupported declarations.";
 
 bool isSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
@@ -158,7 +159,8 @@ void resolveLegacy(std::vector<Document>& documents, const Inventory& files,
         r.Target.clear();
         r.TargetStatus = "unresolved";
         r.State = "unresolved";
-        AddDiagnostic(doc, "invalid-reference-target", "A declaration target is not a path within the selected inventory.");
+        AddDiagnostic(doc, "invalid-reference-target",
+                      "A declaration target is not a path within the selected inventory.");
         continue;
       }
       r.Target = cleaned;

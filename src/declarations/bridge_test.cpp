@@ -56,7 +56,8 @@ TEST(Bridge, ConfigurationFilesAndDiagnostics) {
 
 TEST(Bridge, ReferencesWithoutTarget) {
   projects::Document d = legacyWith("a.csproj", "dotnet");
-  d.Projects[0].References.push_back({"", "project-reference", "$(Root)\\x.csproj", "", "declared", "a.csproj", "", 0, "", false});
+  d.Projects[0].References.push_back(
+      {"", "project-reference", "$(Root)\\x.csproj", "", "declared", "a.csproj", "", 0, "", false});
   d.Projects[0].References.push_back({"", "project-reference", "plain", "", "declared", "a.csproj", "", 0, "", false});
   Document doc = fromLegacy("a.csproj", d);
   for (const Reference& r : doc.Project->References) {
@@ -70,7 +71,8 @@ TEST(Bridge, ReferencesWithoutTarget) {
 TEST(Bridge, ResolveTargetsAndGradleNames) {
   projects::Document d = legacyWith("app/build.gradle", "gradle");
   auto ref = [](std::string kind, std::string target) {
-    return projects::Reference{"", std::move(kind), "v", std::move(target), "declared", "app/build.gradle", "", 0, "", false};
+    return projects::Reference{"",   std::move(kind), "v", std::move(target), "declared", "app/build.gradle", "", 0, "",
+                               false};
   };
   d.Projects[0].References = {ref("gradle-module", "lib"), ref("file", "gone.jar"), ref("file", "lib/../../x"),
                               ref("file", "lib/./a.jar")};

@@ -25,7 +25,8 @@ Candidate candidate(const std::string& path, const std::string& content) {
 
 TEST(CargoCollection, WorkspaceResolvedInsideTheReport) {
   Collector c("directory", "", 0);
-  Candidate ws = candidate("Cargo.toml", "[workspace]\nmembers = ['crates/*']\n[workspace.package]\nversion = '3.1.0'\n");
+  Candidate ws =
+      candidate("Cargo.toml", "[workspace]\nmembers = ['crates/*']\n[workspace.package]\nversion = '3.1.0'\n");
   Candidate app = candidate("crates/app/Cargo.toml",
                             "[package]\nname = 'app'\nversion.workspace = true\n[[bin]]\nname = 'app'\n"
                             "path = 'src/main.rs'\n");
@@ -40,14 +41,21 @@ TEST(CargoCollection, WorkspaceResolvedInsideTheReport) {
   json::Writer w(json::Style::kCompact);
   r.WriteJson(w);
   const std::string text = w.Text().value();
-  EXPECT_THAT(text, ::testing::HasSubstr(
-                        R"({"id":"Cargo.toml","root":".","kind":"cargo-workspace","requirements":[{"kind":"cargo-default-selection","value":"workspace-members","state":"declared","evidence":"Cargo.toml"},)"));
-  EXPECT_THAT(text, ::testing::HasSubstr(
-                        R"({"target_status":"present","kind":"cargo-workspace-member","value":"crates/*","target":"crates/app/Cargo.toml","state":"declared","evidence":"Cargo.toml"})"));
-  EXPECT_THAT(text, ::testing::HasSubstr(
-                        R"({"id":"crates/app/Cargo.toml","root":"crates/app","kind":"cargo","name":"app","version":"3.1.0",)"));
-  EXPECT_THAT(text, ::testing::HasSubstr(
-                        R"("interfaces":[{"kind":"cargo-bin","name":"app","target":"crates/app/src/main.rs","state":"declared","evidence":"crates/app/Cargo.toml"}])"));
+  EXPECT_THAT(
+      text,
+      ::testing::HasSubstr(
+          R"({"id":"Cargo.toml","root":".","kind":"cargo-workspace","requirements":[{"kind":"cargo-default-selection","value":"workspace-members","state":"declared","evidence":"Cargo.toml"},)"));
+  EXPECT_THAT(
+      text,
+      ::testing::HasSubstr(
+          R"({"target_status":"present","kind":"cargo-workspace-member","value":"crates/*","target":"crates/app/Cargo.toml","state":"declared","evidence":"Cargo.toml"})"));
+  EXPECT_THAT(
+      text, ::testing::HasSubstr(
+                R"({"id":"crates/app/Cargo.toml","root":"crates/app","kind":"cargo","name":"app","version":"3.1.0",)"));
+  EXPECT_THAT(
+      text,
+      ::testing::HasSubstr(
+          R"("interfaces":[{"kind":"cargo-bin","name":"app","target":"crates/app/src/main.rs","state":"declared","evidence":"crates/app/Cargo.toml"}])"));
 }
 
 }  // namespace

@@ -273,19 +273,22 @@ list = ["1"]
 "serde.json" = "1"
 renamed = { package = "tokio", version = "1" }
 )");
-  EXPECT_THAT(
-      deps(d),
-      ElementsAre(
-          "dependencies||bars|bars|||registry|invalid", "dependencies||boolean|boolean|||registry|invalid",
-          "dependencies||both|both||x|git|invalid", "dependencies||branch|branch|||git|valid",
-          "dependencies||caret|caret|^1.2||registry|valid", "dependencies||empty|empty|||registry|invalid",
-          "dependencies||extra|extra|1||registry|valid", "dependencies||inh|inh|||registry|valid|inherited|optional",
-          "dependencies||inhversion|inhversion|1||registry|invalid|inherited",
-          "dependencies||latest|latest|||registry|invalid", "dependencies||list|list|||registry|invalid",
-          "dependencies||local|local||../local|path|valid", "dependencies||numversion|numversion|||registry|invalid",
-          "dependencies||onlyfeatures|onlyfeatures|||registry|invalid", "dependencies||plain|plain|1.0||registry|valid",
-          "dependencies||range|range|>=1.2, <2||registry|valid", "dependencies||renamed|tokio|1||registry|valid",
-          "dependencies||serde.json|serde.json|||registry|invalid"));
+  EXPECT_THAT(deps(d),
+              ElementsAre("dependencies||bars|bars|||registry|invalid",
+                          "dependencies||boolean|boolean|||registry|invalid", "dependencies||both|both||x|git|invalid",
+                          "dependencies||branch|branch|||git|valid", "dependencies||caret|caret|^1.2||registry|valid",
+                          "dependencies||empty|empty|||registry|invalid", "dependencies||extra|extra|1||registry|valid",
+                          "dependencies||inh|inh|||registry|valid|inherited|optional",
+                          "dependencies||inhversion|inhversion|1||registry|invalid|inherited",
+                          "dependencies||latest|latest|||registry|invalid",
+                          "dependencies||list|list|||registry|invalid",
+                          "dependencies||local|local||../local|path|valid",
+                          "dependencies||numversion|numversion|||registry|invalid",
+                          "dependencies||onlyfeatures|onlyfeatures|||registry|invalid",
+                          "dependencies||plain|plain|1.0||registry|valid",
+                          "dependencies||range|range|>=1.2, <2||registry|valid",
+                          "dependencies||renamed|tokio|1||registry|valid",
+                          "dependencies||serde.json|serde.json|||registry|invalid"));
   EXPECT_THAT(messages(d), ElementsAre(invalid("dependencies.bars"), invalid("dependencies.boolean"),
                                        invalid("dependencies.both.path"), invalid("dependencies.empty"),
                                        invalid("dependencies.inhversion.version"), invalid("dependencies.latest"),

@@ -361,9 +361,9 @@ class resolver {
   void defaultMembers(entry& w) {
     cargoData& data = *w.data;
     if (!data.defaultsSet) {
-      (void)AddRequirement(
-          *w.doc, Requirement{"cargo-default-selection", data.packagePresent ? "root-package" : "workspace-members",
-                              "declared", w.id(), "", ""});
+      (void)AddRequirement(*w.doc, Requirement{"cargo-default-selection",
+                                               data.packagePresent ? "root-package" : "workspace-members", "declared",
+                                               w.id(), "", ""});
       return;
     }
     for (const std::string& pattern : data.defaults)

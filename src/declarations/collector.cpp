@@ -29,7 +29,8 @@ constexpr std::string_view kReadLimitCode = "manifest-read-limit";
 constexpr std::string_view kReadLimitMessage =
     "One or more manifests exceeded the per-file or total manifest read limit.";
 constexpr std::string_view kIncompleteCode = "incomplete-manifest";
-constexpr std::string_view kIncompleteMessage = "One or more manifests changed, were incomplete, or exceeded a read limit.";
+constexpr std::string_view kIncompleteMessage =
+    "One or more manifests changed, were incomplete, or exceeded a read limit.";
 constexpr std::string_view kReportLimitCode = "report-limit";
 constexpr std::string_view kReportLimitMessage = "The retained declaration report limit was reached.";
 constexpr std::string_view kSkipMessage = "The selected inventory was not analyzed.";

@@ -50,8 +50,8 @@ inline constexpr size_t kMaxReportDiagnostics = 1024;
 inline constexpr size_t kMaxRememberedOmissions = 4096;
 inline constexpr int64_t kOutputTrimBytes = kOutputBytes - 256;
 
-extern const base::Error kErrManifestRead;    // "could not read a selected declaration manifest"
-extern const base::Error kErrNoReader;        // "declaration candidate has no selected-source reader"
+extern const base::Error kErrManifestRead;  // "could not read a selected declaration manifest"
+extern const base::Error kErrNoReader;      // "declaration candidate has no selected-source reader"
 
 struct OmittedPathList {
   std::vector<std::string> Paths;  // omitted manifest paths, byte order

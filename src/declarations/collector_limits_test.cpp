@@ -129,9 +129,8 @@ TEST(CollectorLimits, ReportDiagnostics) {
     auto r = run(c);
     EXPECT_EQ(r->Diagnostics.size(), 1024u);
     EXPECT_EQ(r->Coverage.OmittedDiagnostics, extra);
-    EXPECT_TRUE(std::is_sorted(r->Diagnostics.begin(), r->Diagnostics.end(), [](const auto& a, const auto& b) {
-      return CompactJSON(a) < CompactJSON(b);
-    }));
+    EXPECT_TRUE(std::is_sorted(r->Diagnostics.begin(), r->Diagnostics.end(),
+                               [](const auto& a, const auto& b) { return CompactJSON(a) < CompactJSON(b); }));
   }
 }
 

@@ -27,12 +27,9 @@ Section sectionOf(std::string_view trimmed) {
 
 std::string_view dartSectionCondition(Section s) {
   switch (s) {
-    case Section::kDevDependencies:
-      return "dev_dependencies";
-    case Section::kOverrides:
-      return "dependency_overrides";
-    default:
-      return "";
+    case Section::kDevDependencies: return "dev_dependencies";
+    case Section::kOverrides: return "dependency_overrides";
+    default: return "";
   }
 }
 

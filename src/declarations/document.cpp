@@ -82,7 +82,8 @@ void AddDiagnostic(Document& doc, std::string_view code, std::string_view messag
   for (const Diagnostic& d : doc.Diagnostics) {
     if (d.Code == code && d.Message == message) return;
   }
-  doc.Diagnostics.push_back({doc.Project ? doc.Project->ID : std::string("."), std::string(code), std::string(message)});
+  doc.Diagnostics.push_back(
+      {doc.Project ? doc.Project->ID : std::string("."), std::string(code), std::string(message)});
 }
 
 std::optional<std::string> LocalTarget(std::string_view manifest_path, std::string_view value,

@@ -148,15 +148,14 @@ Document ReadMod(Document doc, goDeclarationData& data, std::string_view content
     if (dir && ignore.find('\\') == std::string::npos) {
       goAddRequirement(doc, "go-ignore-directory", std::move(*dir));
     } else {
-      AddDiagnostic(doc, "external-go-ignore", "An ignore declaration is outside the supported selected-root path syntax.");
+      AddDiagnostic(doc, "external-go-ignore",
+                    "An ignore declaration is outside the supported selected-root path syntax.");
     }
   }
   return doc;
 }
 
-const goDeclarationData* GoData(const Document& doc) {
-  return dynamic_cast<const goDeclarationData*>(doc.Data.get());
-}
+const goDeclarationData* GoData(const Document& doc) { return dynamic_cast<const goDeclarationData*>(doc.Data.get()); }
 
 }  // namespace
 
@@ -193,7 +192,8 @@ void ResolveGo(std::vector<Document>& documents, const Inventory& files) {
       } else {
         ref.TargetStatus = "present";
         ref.State = "unresolved";
-        AddDiagnostic(doc, "unparsed-go-target", "A local Go target is present but is not a successfully parsed module.");
+        AddDiagnostic(doc, "unparsed-go-target",
+                      "A local Go target is present but is not a successfully parsed module.");
       }
     }
   }

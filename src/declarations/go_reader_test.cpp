@@ -28,7 +28,8 @@ std::string Describe(const Document& doc) {
   }
   for (const Reference& r : p.References) {
     EXPECT_EQ(r.Evidence, p.ID);
-    out += "ref " + r.TargetStatus + "|" + r.Kind + "|" + r.Value + "|" + r.Target + "|" + r.State + "|" + r.Condition + "\n";
+    out += "ref " + r.TargetStatus + "|" + r.Kind + "|" + r.Value + "|" + r.Target + "|" + r.State + "|" + r.Condition +
+           "\n";
   }
   for (const Interface& i : p.Interfaces) out += i.Kind + " " + i.Name + " " + i.State + " " + i.Evidence + "\n";
   for (const Diagnostic& d : doc.Diagnostics) {
@@ -71,17 +72,18 @@ TEST(ParseGoTest, NamesKindsAndIdentity) {
 }
 
 TEST(ParseGoTest, WholeModule) {
-  Document doc = MustParse("svc/go.mod",
-                           "module example.com/svc\n"
-                           "go 1.22.1\ntoolchain go1.23.0\n"
-                           "godebug (\n\tpanicnil=1\n\thttp2client=0\n)\n"
-                           "require (\n\texample.com/a v1.2.3\n\texample.com/b v0.1.0 // indirect\n\tbad%path v1.0.0\n)\n"
-                           "exclude example.com/a v1.2.2\n"
-                           "replace (\n\texample.com/a v1.2.3 => ../a\n\texample.com/c => example.com/d v1.0.0\n"
-                           "\texample.com/e v1.0.0 => bad%new v1.0.0\n)\n"
-                           "retract v1.0.0\nretract [v1.1.0, v1.2.0]\n"
-                           "tool example.com/cmd/gen\ntool bad%tool\n"
-                           "ignore ./testdata\nignore ../../outside\nignore .\\win\n");
+  Document doc =
+      MustParse("svc/go.mod",
+                "module example.com/svc\n"
+                "go 1.22.1\ntoolchain go1.23.0\n"
+                "godebug (\n\tpanicnil=1\n\thttp2client=0\n)\n"
+                "require (\n\texample.com/a v1.2.3\n\texample.com/b v0.1.0 // indirect\n\tbad%path v1.0.0\n)\n"
+                "exclude example.com/a v1.2.2\n"
+                "replace (\n\texample.com/a v1.2.3 => ../a\n\texample.com/c => example.com/d v1.0.0\n"
+                "\texample.com/e v1.0.0 => bad%new v1.0.0\n)\n"
+                "retract v1.0.0\nretract [v1.1.0, v1.2.0]\n"
+                "tool example.com/cmd/gen\ntool bad%tool\n"
+                "ignore ./testdata\nignore ../../outside\nignore .\\win\n");
   EXPECT_TRUE(doc.Parsed);
   EXPECT_TRUE(Valid(doc));
   EXPECT_EQ(doc.Project->Name, "example.com/svc");
@@ -112,12 +114,11 @@ TEST(ParseGoTest, RefusedManifests) {
     std::string text;
     std::string want;
   };
-  const char* diag_size =
-      "diag invalid-go-manifest: Go manifest exceeds the byte limit or is not valid UTF-8.\n";
+  const char* diag_size = "diag invalid-go-manifest: Go manifest exceeds the byte limit or is not valid UTF-8.\n";
   const Case cases[] = {
-      {"go.mod", "go 1.22\nrequire example.com/a v1.0.0\n", kModIdentity},                 // no module directive
-      {"go.mod", "module bad%path\n", kModIdentity},                                       // module path refused
-      {"go.mod", "module example.com/m\nfrobnicate\n", kModIdentity},                      // parse error
+      {"go.mod", "go 1.22\nrequire example.com/a v1.0.0\n", kModIdentity},  // no module directive
+      {"go.mod", "module bad%path\n", kModIdentity},                        // module path refused
+      {"go.mod", "module example.com/m\nfrobnicate\n", kModIdentity},       // parse error
       {"svc/go.mod", "module example.com/m\nreplace example.com/a v1.0.0 => ..\\a\n", kModIdentity},
       {"go.work", "use ./a\nrequire example.com/a v1.0.0\n",
        "diag invalid-go-manifest: Cannot parse go.work with tovrik-gomod v1.0.0; no declarations were retained.\n"},
@@ -200,8 +201,9 @@ TEST(ResolveGoTest, TargetsAgainstSelectionAndParsedModules) {
 
 TEST(ResolveGoTest, IndependentOfDocumentOrder) {
   auto make = [](bool reverse) {
-    std::vector<std::pair<const char*, const char*>> inputs = {
-        {"go.work", "use (\n\t./a\n\t./b\n)\n"}, {"a/go.mod", "module example.com/a\n"}, {"b/go.mod", "go 1.2\n"}};
+    std::vector<std::pair<const char*, const char*>> inputs = {{"go.work", "use (\n\t./a\n\t./b\n)\n"},
+                                                               {"a/go.mod", "module example.com/a\n"},
+                                                               {"b/go.mod", "go 1.2\n"}};
     if (reverse) std::reverse(inputs.begin(), inputs.end());
     std::vector<Document> docs;
     for (auto& [path, text] : inputs) docs.push_back(MustParse(path, text));

@@ -20,9 +20,8 @@ namespace {
 
 constexpr std::string_view kDependencyTables[] = {"dependencies", "devDependencies", "optionalDependencies",
                                                   "peerDependencies"};
-constexpr std::string_view kUnevaluatedFields[] = {"pnpm",      "resolutions",        "installConfig",
-                                                   "devEngines", "overrides",         "bundleDependencies",
-                                                   "bundledDependencies"};
+constexpr std::string_view kUnevaluatedFields[] = {
+    "pnpm", "resolutions", "installConfig", "devEngines", "overrides", "bundleDependencies", "bundledDependencies"};
 
 // A field that must be of one kind: nullptr when absent (no diagnostic) or of another kind (a diagnostic).
 const json::Value* TypedField(Document& doc, const json::Value& object, std::string_view key, json::Value::Kind kind,
@@ -30,7 +29,8 @@ const json::Value* TypedField(Document& doc, const json::Value& object, std::str
   const json::Value* v = object.Find(key);
   if (v == nullptr) return nullptr;
   if (v->kind() == kind) return v;
-  AddDiagnostic(doc, "invalid-npm-field", "The " + std::string(key) + " declaration must be " + std::string(what) + ".");
+  AddDiagnostic(doc, "invalid-npm-field",
+                "The " + std::string(key) + " declaration must be " + std::string(what) + ".");
   return nullptr;
 }
 
@@ -172,9 +172,7 @@ void NpmDependency(Document& doc, std::string_view name, std::string_view spec, 
                     "A workspace dependency uses an unsupported path, alias, or version constraint; its raw value "
                     "was omitted.");
       break;
-    case NpmSpec::kRange:
-      ref.Value = std::string(name) + "@" + std::string(spec);
-      break;
+    case NpmSpec::kRange: ref.Value = std::string(name) + "@" + std::string(spec); break;
     case NpmSpec::kUnsupported:
       ref.State = "unresolved";
       AddDiagnostic(doc, "unsupported-npm-dependency",

@@ -47,9 +47,11 @@ const std::string kSecret = "ghp_plantedT0kenValue";
 TEST(NpmCollector, WorkspaceMembersInTheReport) {
   const std::string json = Collect({
       {"package.json", R"({"name":"root","workspaces":["packages/*","tools/cli"],
-                          "devDependencies":{"x":"git+https://)" + kSecret + R"(@github.com/o/x.git"}})"},
+                          "devDependencies":{"x":"git+https://)" +
+                           kSecret + R"(@github.com/o/x.git"}})"},
       {"packages/a/package.json", R"({"name":"a","dependencies":{"b":"workspace:*",
-                                    "t":"https://host/)" + kSecret + R"(.tgz"}})"},
+                                    "t":"https://host/)" +
+                                      kSecret + R"(.tgz"}})"},
       {"packages/b/package.json", R"({"name":"b","scripts":{"start":"node . --key=)" + kSecret + R"("}})"},
   });
   EXPECT_THAT(json, HasSubstr(R"({"target_status":"present","kind":"npm-workspace-member","value":"packages/*",)"

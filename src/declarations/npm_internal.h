@@ -13,12 +13,12 @@ namespace tovrik::declarations::internal {
 
 // What the reader leaves in a document for the resolver.
 struct NpmDeclarationData : ReaderData {
-  bool missingName = false;  // no name key, or the empty text
-  bool valid = false;        // the content passed the strict JSON check
-  bool workspace = false;    // the manifest has a workspaces key
+  bool missingName = false;             // no name key, or the empty text
+  bool valid = false;                   // the content passed the strict JSON check
+  bool workspace = false;               // the manifest has a workspaces key
   std::vector<std::string> patterns;    // accepted positive patterns, after exclusion pruning
   std::vector<std::string> exclusions;  // accepted exclusions without their "!"
-  bool usable = true;        // false once the workspaces value or one of its entries was refused
+  bool usable = true;                   // false once the workspaces value or one of its entries was refused
 };
 
 // The npm data of a document, or nullptr when the document is not one the npm reader made.

@@ -93,11 +93,41 @@ class NpmOracle : public ::testing::Test {
 };
 
 TEST_F(NpmOracle, PackageNames) {
-  std::vector<std::string> names = {"a", "pkg", "my-pkg", "my_pkg", "my.pkg", "A", "Pkg", "a1", "1a", "-a", "a-",
-                                    "@scope/pkg", "@Scope/pkg", "@scope/Pkg", "@s/a.b", "@s/a/b", "@/a", "@s/",
-                                    "@s", "a b", "a/b", "a@b", "a:b", "a~b", "a!b", "a'b", "a(b)", "a*b",
-                                    "caf\xc3\xa9", "fs", "http", std::string(214, 'a'), std::string(215, 'a'),
-                                    "@s/" + std::string(210, 'a'), "@s/" + std::string(211, 'a')};
+  std::vector<std::string> names = {"a",
+                                    "pkg",
+                                    "my-pkg",
+                                    "my_pkg",
+                                    "my.pkg",
+                                    "A",
+                                    "Pkg",
+                                    "a1",
+                                    "1a",
+                                    "-a",
+                                    "a-",
+                                    "@scope/pkg",
+                                    "@Scope/pkg",
+                                    "@scope/Pkg",
+                                    "@s/a.b",
+                                    "@s/a/b",
+                                    "@/a",
+                                    "@s/",
+                                    "@s",
+                                    "a b",
+                                    "a/b",
+                                    "a@b",
+                                    "a:b",
+                                    "a~b",
+                                    "a!b",
+                                    "a'b",
+                                    "a(b)",
+                                    "a*b",
+                                    "caf\xc3\xa9",
+                                    "fs",
+                                    "http",
+                                    std::string(214, 'a'),
+                                    std::string(215, 'a'),
+                                    "@s/" + std::string(210, 'a'),
+                                    "@s/" + std::string(211, 'a')};
   const std::string script = R"(
     const v = require(process.argv[2] + '/validate-npm-package-name');
     const names = JSON.parse(require('fs').readFileSync(process.argv[3], 'utf8'));
@@ -130,13 +160,47 @@ TEST_F(NpmOracle, PackageNames) {
 }
 
 TEST_F(NpmOracle, DependencySpecifications) {
-  const std::vector<std::string> specs = {
-      "^1.2.3", "~1.2", "1.x", "*", "x", ">=1.0.0 <2", ">=1 <2 || 3", "1.2.3 - 2.3.4", "1.0.0-rc.1+build.5",
-      "=1.2.3", "v1.2.3", "latest", "next", "beta-2", "", "file:../b", "file:b", "./b", "../b", "../b.tgz",
-      "./b.tar.gz", "file:../x.TGZ", "git+https://host/a.git", "git+ssh://git@host:a/b.git", "github:a/b",
-      "gitlab:a/b#v1", "a/b", "a/b#semver:^1", "npm:other@1", "npm:@s/o@^2", "https://host/a.tgz",
-      "http://host/a.tar.gz", "workspace:*", "workspace:^", "workspace:~", "workspace:^1.2.0", "workspace:../g",
-      "link:../x", "portal:../x", "catalog:", "/abs/path"};
+  const std::vector<std::string> specs = {"^1.2.3",
+                                          "~1.2",
+                                          "1.x",
+                                          "*",
+                                          "x",
+                                          ">=1.0.0 <2",
+                                          ">=1 <2 || 3",
+                                          "1.2.3 - 2.3.4",
+                                          "1.0.0-rc.1+build.5",
+                                          "=1.2.3",
+                                          "v1.2.3",
+                                          "latest",
+                                          "next",
+                                          "beta-2",
+                                          "",
+                                          "file:../b",
+                                          "file:b",
+                                          "./b",
+                                          "../b",
+                                          "../b.tgz",
+                                          "./b.tar.gz",
+                                          "file:../x.TGZ",
+                                          "git+https://host/a.git",
+                                          "git+ssh://git@host:a/b.git",
+                                          "github:a/b",
+                                          "gitlab:a/b#v1",
+                                          "a/b",
+                                          "a/b#semver:^1",
+                                          "npm:other@1",
+                                          "npm:@s/o@^2",
+                                          "https://host/a.tgz",
+                                          "http://host/a.tar.gz",
+                                          "workspace:*",
+                                          "workspace:^",
+                                          "workspace:~",
+                                          "workspace:^1.2.0",
+                                          "workspace:../g",
+                                          "link:../x",
+                                          "portal:../x",
+                                          "catalog:",
+                                          "/abs/path"};
   const std::string script = R"(
     const npa = require(process.argv[2] + '/npm-package-arg');
     const semver = require(process.argv[2] + '/semver');
@@ -221,10 +285,10 @@ std::vector<std::string> Strings(const json::Value& v) {
 }
 
 const std::vector<std::string> kFixtureDirs = {
-    "packages/a",  "packages/b",       "packages/legacy", "packages/.hidden", "packages/.hidden/x",
-    "packages/a/nested", "packages/x/y/z", "packages/@scope/s", "tools/.cfg", "tools/t",
-    ".dot/p",      "apps/web",         "apps/web/plugins/p1", "apps/api",  "node_modules/dep",
-    "apps/node_modules/dep2"};
+    "packages/a",          "packages/b",        "packages/legacy",  "packages/.hidden",
+    "packages/.hidden/x",  "packages/a/nested", "packages/x/y/z",   "packages/@scope/s",
+    "tools/.cfg",          "tools/t",           ".dot/p",           "apps/web",
+    "apps/web/plugins/p1", "apps/api",          "node_modules/dep", "apps/node_modules/dep2"};
 
 WorkspaceFixture MakeFixture(const fs::path& dir) {
   WorkspaceFixture f;
@@ -294,8 +358,8 @@ TEST_F(NpmOracle, LockOnlyInstallAgreesOnMembers) {
   fs::remove_all(fs::path(dir_) / "apps/node_modules");
   int status = 0;
   std::string out = Shell("cd " + Quote(dir_) + " && npm_config_cache=" + Quote(dir_ + "/.cache") +
-                            " npm install --package-lock-only --offline --ignore-scripts --no-audit --no-fund 2>&1",
-                        &status);
+                              " npm install --package-lock-only --offline --ignore-scripts --no-audit --no-fund 2>&1",
+                          &status);
   ASSERT_EQ(status, 0) << out;
   const std::string script = R"(
     const lock = require(process.argv[3] + '/package-lock.json');

@@ -66,8 +66,7 @@ struct Manifest {
 };
 
 void ResolveWorkspace(Document& root, const NpmDeclarationData& data, const ParsedIndex& parsed,
-                      const std::vector<Manifest>& manifests, const Inventory& inventory,
-                      NpmResolutionBudget& budget) {
+                      const std::vector<Manifest>& manifests, const Inventory& inventory, NpmResolutionBudget& budget) {
   const std::string& id = root.Project->ID;
   const std::string& root_dir = root.Project->Root;
   RootWork work(root, budget);
@@ -217,7 +216,8 @@ void ResolveNPM(std::vector<Document>& documents, const Inventory& files) {
   for (Document& doc : documents) {
     order.push_back(&doc);
     const NpmDeclarationData* data = NpmData(doc);
-    if (doc.Project && doc.Project->Kind == "npm" && data != nullptr && data->valid) parsed.emplace(doc.Project->ID, &doc);
+    if (doc.Project && doc.Project->Kind == "npm" && data != nullptr && data->valid)
+      parsed.emplace(doc.Project->ID, &doc);
   }
   std::stable_sort(order.begin(), order.end(), [](const Document* a, const Document* b) {
     if (!a->Project || !b->Project) return !a->Project && b->Project;

@@ -14,11 +14,11 @@
 namespace tovrik::declarations {
 namespace {
 
+using testing::Codes;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using testing::Codes;
 using testing::References;
 
 // Manifests by path; every path is in the inventory, plus `extra` paths that were selected but not read.
@@ -133,10 +133,11 @@ TEST(ResolveNPM, LocalDependencies) {
   Tree t({{"packages/a/package.json", R"({"dependencies":{"b":"file:../b","c":"../c","d":"../d"}})"},
           {"packages/b/package.json", R"({"name":"b"})"},
           {"packages/d/package.json", "[]"}});
-  EXPECT_THAT(References(t["packages/a/package.json"]),
-              ElementsAre("npm-local-dependency b file:../b -> packages/b/package.json [present/resolved] (dependencies)",
-                          "npm-local-dependency c file:../c -> packages/c/package.json [missing/missing] (dependencies)",
-                          "npm-local-dependency d file:../d -> packages/d/package.json [present/unresolved] (dependencies)"));
+  EXPECT_THAT(
+      References(t["packages/a/package.json"]),
+      ElementsAre("npm-local-dependency b file:../b -> packages/b/package.json [present/resolved] (dependencies)",
+                  "npm-local-dependency c file:../c -> packages/c/package.json [missing/missing] (dependencies)",
+                  "npm-local-dependency d file:../d -> packages/d/package.json [present/unresolved] (dependencies)"));
   EXPECT_THAT(Codes(t["packages/a/package.json"]), ElementsAre("unparsed-npm-target"));
 }
 
@@ -154,10 +155,9 @@ TEST(ResolveNPM, LiteralPatternsTakeTheirTargets) {
           {"a/package.json", R"({"name":"a"})"},
           {"b/package.json", R"({"name":"b"})"},
           {"c/package.json", R"({"name":"c"})"}});
-  EXPECT_THAT(t.Members("package.json"),
-              ElementsAre("npm-workspace-member a/ -> a/package.json [present/resolved]",
-                          "npm-workspace-member b -> b/package.json [present/resolved]",
-                          "npm-workspace-member * -> c/package.json [present/resolved]"));
+  EXPECT_THAT(t.Members("package.json"), ElementsAre("npm-workspace-member a/ -> a/package.json [present/resolved]",
+                                                     "npm-workspace-member b -> b/package.json [present/resolved]",
+                                                     "npm-workspace-member * -> c/package.json [present/resolved]"));
 }
 
 TEST(ResolveNPM, WorkLimits) {

@@ -13,14 +13,14 @@ namespace tovrik::declarations {
 namespace {
 
 using internal::NpmData;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::Codes;
+using ::testing::ElementsAre;
 using testing::Interfaces;
+using ::testing::IsEmpty;
 using testing::Messages;
 using testing::References;
 using testing::Requirements;
+using ::testing::UnorderedElementsAre;
 
 std::optional<Document> Parse(const std::string& json, const std::string& path = "package.json") {
   std::optional<Document> d = ParseNPM(path, json);
@@ -79,9 +79,9 @@ TEST(ParseNPM, IdentityVersionPrivate) {
 
   auto numeric = Parse(R"({"name":5,"private":"yes","version":1})");
   EXPECT_FALSE(NpmData(*numeric)->missingName);
-  EXPECT_THAT(Messages(*numeric), ElementsAre("The name declaration must be a string.",
-                                              "The version declaration must be a string.",
-                                              "The private declaration must be boolean."));
+  EXPECT_THAT(Messages(*numeric),
+              ElementsAre("The name declaration must be a string.", "The version declaration must be a string.",
+                          "The private declaration must be boolean."));
 
   auto two_slashes = Parse(R"({"name":"@a/b/c"})");
   EXPECT_FALSE(NpmData(*two_slashes)->missingName);
@@ -91,8 +91,8 @@ TEST(ParseNPM, IdentityVersionPrivate) {
 
 TEST(ParseNPM, PackageManagerAndEngines) {
   auto yarn = Parse(R"({"packageManager":"yarn@3.2.0+sha512.abc"})");
-  EXPECT_THAT(Requirements(*yarn), ElementsAre("declaration-format=npm-v11-static-subset",
-                                               "package-manager=yarn@3.2.0+sha512.abc"));
+  EXPECT_THAT(Requirements(*yarn),
+              ElementsAre("declaration-format=npm-v11-static-subset", "package-manager=yarn@3.2.0+sha512.abc"));
   EXPECT_THAT(Interfaces(*yarn), ElementsAre("prerequisite yarn -> 3.2.0+sha512.abc [declared]"));
   EXPECT_THAT(Codes(*yarn), ElementsAre("unsupported-package-manager-semantics"));
 
@@ -108,8 +108,8 @@ TEST(ParseNPM, PackageManagerAndEngines) {
   }
 
   auto engines = Parse(R"({"engines":{"node":">=18 <21","a/b":"1","npm":7}})");
-  EXPECT_THAT(Requirements(*engines), ElementsAre("declaration-format=npm-v11-static-subset",
-                                                  "npm-engine=node >=18 <21"));
+  EXPECT_THAT(Requirements(*engines),
+              ElementsAre("declaration-format=npm-v11-static-subset", "npm-engine=node >=18 <21"));
   EXPECT_THAT(Interfaces(*engines), ElementsAre("prerequisite node -> >=18 <21 [declared] (engine range declaration)"));
   EXPECT_THAT(Codes(*engines), ElementsAre("unsupported-npm-engine"));
   EXPECT_THAT(Messages(*Parse(R"({"engines":[]})")), ElementsAre("The engines declaration must be an object."));
@@ -124,22 +124,22 @@ TEST(ParseNPM, Dependencies) {
     "optionalDependencies": [],
     "peerDependencies": {"p": "https://user:secret@host/p.tgz"}})",
                  "packages/a/package.json");
-  EXPECT_THAT(References(*d), ElementsAre(
-      "npm-dependency @s/l@latest [external/declared] (dependencies)",
-      "npm-local-dependency b file:../b -> packages/b/package.json [/declared] (dependencies)",
-      "npm-local-dependency c [external/unresolved] (dependencies)",
-      "npm-workspace-dependency e [unresolved/unresolved] (dependencies)",
-      "npm-dependency f [external/unresolved] (dependencies)",
-      "npm-dependency g [external/unresolved] (dependencies)",
-      "npm-dependency h@^1.2.3 [external/declared] (dependencies)",
-      "npm-dependency i [external/unresolved] (dependencies)",
-      "npm-dependency j [external/unresolved] (dependencies)",
-      "npm-dependency k [external/unresolved] (dependencies)",
-      "npm-dependency h@~1 [external/declared] (devDependencies)",
-      "npm-dependency p [external/unresolved] (peerDependencies)"));
-  EXPECT_THAT(Codes(*d), ElementsAre("invalid-npm-dependency", "external-npm-dependency",
-                                     "unsupported-npm-workspace-dependency", "unsupported-npm-dependency",
-                                     "invalid-npm-field"));
+  EXPECT_THAT(References(*d),
+              ElementsAre("npm-dependency @s/l@latest [external/declared] (dependencies)",
+                          "npm-local-dependency b file:../b -> packages/b/package.json [/declared] (dependencies)",
+                          "npm-local-dependency c [external/unresolved] (dependencies)",
+                          "npm-workspace-dependency e [unresolved/unresolved] (dependencies)",
+                          "npm-dependency f [external/unresolved] (dependencies)",
+                          "npm-dependency g [external/unresolved] (dependencies)",
+                          "npm-dependency h@^1.2.3 [external/declared] (dependencies)",
+                          "npm-dependency i [external/unresolved] (dependencies)",
+                          "npm-dependency j [external/unresolved] (dependencies)",
+                          "npm-dependency k [external/unresolved] (dependencies)",
+                          "npm-dependency h@~1 [external/declared] (devDependencies)",
+                          "npm-dependency p [external/unresolved] (peerDependencies)"));
+  EXPECT_THAT(Codes(*d),
+              ElementsAre("invalid-npm-dependency", "external-npm-dependency", "unsupported-npm-workspace-dependency",
+                          "unsupported-npm-dependency", "invalid-npm-field"));
   EXPECT_THAT(Messages(*d), ::testing::Contains("The optionalDependencies declaration must be an object."));
 
   auto root = Parse(R"({"dependencies": {"d": "../d"}})");
@@ -178,21 +178,41 @@ TEST(ParseNPM, Workspaces) {
   const Case cases[] = {
       {R"(["packages/*","!packages/legacy"])",
        {"npm-workspace-pattern=packages/*", "npm-workspace-exclusion=packages/legacy"},
-       {"packages/*"}, {"packages/legacy"}, true, {}},
+       {"packages/*"},
+       {"packages/legacy"},
+       true,
+       {}},
       {R"(["packages/a","!packages/*"])",
        {"npm-workspace-pattern=packages/a", "npm-workspace-exclusion=packages/*"},
-       {}, {"packages/*"}, true, {}},
+       {},
+       {"packages/*"},
+       true,
+       {}},
       {R"(["packages/*","!packages/*","packages/a"])",
        {"npm-workspace-pattern=packages/*", "npm-workspace-exclusion=packages/*", "npm-workspace-pattern=packages/a"},
-       {"packages/*", "packages/a"}, {}, true, {}},
+       {"packages/*", "packages/a"},
+       {},
+       true,
+       {}},
       {R"(["!!x","./packages/*",".","./","!"])",
-       {"npm-workspace-pattern=x", "npm-workspace-pattern=packages/*"}, {"x", "packages/*"}, {}, true, {}},
+       {"npm-workspace-pattern=x", "npm-workspace-pattern=packages/*"},
+       {"x", "packages/*"},
+       {},
+       true,
+       {}},
       {R"(["packages/{a,b}","/abs","ok","packages/../x","a//b","packages/**x","git:x",3])",
-       {"npm-workspace-pattern=ok"}, {"ok"}, {}, false, {"unsupported-npm-workspace-pattern"}},
+       {"npm-workspace-pattern=ok"},
+       {"ok"},
+       {},
+       false,
+       {"unsupported-npm-workspace-pattern"}},
       {R"({"packages":["a"],"nohoist":["b"]})",
-       {"npm-workspace-pattern=a"}, {"a"}, {}, true, {"unsupported-npm-workspace-field"}},
-      {R"({"nohoist":["b"]})", {}, {}, {}, false,
-       {"unsupported-npm-workspace-field", "unsupported-npm-workspaces"}},
+       {"npm-workspace-pattern=a"},
+       {"a"},
+       {},
+       true,
+       {"unsupported-npm-workspace-field"}},
+      {R"({"nohoist":["b"]})", {}, {}, {}, false, {"unsupported-npm-workspace-field", "unsupported-npm-workspaces"}},
       {R"("packages/*")", {}, {}, {}, false, {"unsupported-npm-workspaces"}},
   };
   for (const Case& c : cases) {
@@ -229,7 +249,8 @@ TEST(ParseNPM, ScriptsAndExecutables) {
   EXPECT_THAT(Codes(*d), ElementsAre("invalid-npm-script", "unsupported-npm-bin-directory"));
 
   auto objects = Parse(R"({"bin":{"a/b":"x.js","good":"../outside.js","n":1,"ok":"sub\\run.js"}})");
-  EXPECT_THAT(Interfaces(*objects), ElementsAre("entrypoint good [unresolved]", "entrypoint ok -> sub/run.js [declared]"));
+  EXPECT_THAT(Interfaces(*objects),
+              ElementsAre("entrypoint good [unresolved]", "entrypoint ok -> sub/run.js [declared]"));
   EXPECT_THAT(Messages(*objects), ElementsAre("An executable name has unsupported syntax.",
                                               "An executable target is outside the selected inventory or has "
                                               "unsupported path syntax.",
@@ -243,10 +264,14 @@ TEST(ParseNPM, ScriptsAndExecutables) {
 TEST(ParseNPM, NoRefusedValueReachesTheDocument) {
   const std::string secret = "s3cr3tT0ken";
   auto d = Parse(R"({"name":"x","dependencies":{"a":"git+https://)" + secret + R"(@host/a.git",
-      "b":"https://host/)" + secret + R"(.tgz","c":"npm:)" + secret + R"(@1","d":"file:)" + secret + R"(.tgz",
-      "e":"workspace:)" + secret + R"("},
-      "packageManager":"yarn@)" + secret + R"(:x","scripts":{"start":")" + secret + R"("},
-      "bin":{"x":"http://)" + secret + R"("},"workspaces":["http://)" + secret + R"("]})");
+      "b":"https://host/)" +
+                 secret + R"(.tgz","c":"npm:)" + secret + R"(@1","d":"file:)" + secret + R"(.tgz",
+      "e":"workspace:)" +
+                 secret + R"("},
+      "packageManager":"yarn@)" +
+                 secret + R"(:x","scripts":{"start":")" + secret + R"("},
+      "bin":{"x":"http://)" +
+                 secret + R"("},"workspaces":["http://)" + secret + R"("]})");
   auto contains = [&](const std::string& s) { return s.find(secret) != std::string::npos; };
   for (const auto& r : d->Project->Requirements) EXPECT_FALSE(contains(r.Value)) << r.Value;
   for (const auto& r : d->Project->References) {

@@ -52,11 +52,8 @@ void NpmWorkspacePatterns(Document& doc, NpmDeclarationData* data, const json::V
   for (const json::Value& entry : list->items()) {
     NpmEntryClass c = ClassifyNpmWorkspaceEntry(entry);
     switch (c.kind) {
-      case NpmEntry::kRefused:
-        RefusePattern(doc, data);
-        break;
-      case NpmEntry::kSkipped:
-        break;
+      case NpmEntry::kRefused: RefusePattern(doc, data); break;
+      case NpmEntry::kSkipped: break;
       case NpmEntry::kExclusion:
         NpmRequirement(doc, "npm-workspace-exclusion", c.text);
         data->exclusions.push_back(std::move(c.text));
@@ -135,8 +132,8 @@ void NpmInterfaces(Document& doc, const json::Value& top) {
       AddDiagnostic(doc, "invalid-npm-bin", "The bin declaration must be a string or an object.");
     }
   }
-  if (const json::Value* dirs = top.Find("directories"); dirs != nullptr && dirs->is_object() &&
-                                                          dirs->Find("bin") != nullptr) {
+  if (const json::Value* dirs = top.Find("directories");
+      dirs != nullptr && dirs->is_object() && dirs->Find("bin") != nullptr) {
     AddDiagnostic(doc, "unsupported-npm-bin-directory", "Directory-based executable discovery is not performed.");
   }
 }

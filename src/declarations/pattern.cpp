@@ -102,17 +102,14 @@ bool compileElement(std::string_view element, std::vector<Token>& out) {
 
 bool tokenMatches(const Token& t, Rune r) {
   switch (t.kind) {
-    case Token::kLiteral:
-      return t.rune == r;
-    case Token::kAny:
-      return true;
+    case Token::kLiteral: return t.rune == r;
+    case Token::kAny: return true;
     case Token::kClass: {
       bool in = false;
       for (const Range& range : t.ranges) in = in || (range.low <= r && r <= range.high);
       return in != t.negated;
     }
-    case Token::kStar:
-      break;
+    case Token::kStar: break;
   }
   return false;
 }

@@ -49,7 +49,8 @@ void requirementsLine(Document& d, pythonData& data, std::string_view line) {
       r.State = "declared";
     } else {
       r.State = "unresolved";
-      AddDiagnostic(d, "unsupported-python-requirements-line", "A requirements include has an unsupported or unsafe path.");
+      AddDiagnostic(d, "unsupported-python-requirements-line",
+                    "A requirements include has an unsupported or unsafe path.");
     }
     (void)AddReference(d, std::move(r));
     return;
@@ -84,7 +85,8 @@ Document newPythonAuxDocument(std::string_view path, std::string_view semantics)
   auto data = std::make_unique<pythonData>();
   data->auxiliary = true;
   d.Data = std::move(data);
-  (void)AddRequirement(d, Requirement{"declaration-semantics", std::string(semantics), "declared", d.Project->ID, "", ""});
+  (void)AddRequirement(d,
+                       Requirement{"declaration-semantics", std::string(semantics), "declared", d.Project->ID, "", ""});
   return d;
 }
 
@@ -156,7 +158,8 @@ std::optional<Document> ParsePythonSetupCfg(std::string_view path, std::string_v
   Document d = newPythonAuxDocument(path, kSemantics);
   std::vector<base::Span> groups;
   if (!setupCfgName().FindSubmatch(content, &groups)) {
-    AddDiagnostic(d, "missing-python-setup-cfg-name", "setup.cfg [metadata] section has no supported static name field.");
+    AddDiagnostic(d, "missing-python-setup-cfg-name",
+                  "setup.cfg [metadata] section has no supported static name field.");
     return d;
   }
   const std::string_view name = base::unicode::TrimSpace(groups[1].In(content));

@@ -36,13 +36,13 @@ TEST(PythonRequirementsFile, Lines) {
                                        "--hash=sha256:abc\n"
                                        "\\\n"
                                        "last");
-  EXPECT_EQ(ReqsOf(d, "python-dependency"),
-            (V{"requests>=2 [declared]", "Django>=4 [declared]", "last [declared]"}));
+  EXPECT_EQ(ReqsOf(d, "python-dependency"), (V{"requests>=2 [declared]", "Django>=4 [declared]", "last [declared]"}));
   EXPECT_EQ(References(d), (V{"python-requirements-include include -> a/base.txt [missing/declared]",
                               "python-requirements-include include -> a/more.txt [missing/declared]",
                               "python-requirements-include include [missing/unresolved]"}));
   EXPECT_EQ(Messages(d),
-            (V{"A dependency uses an unsupported requirement form.", "A requirements include has an unsupported or unsafe path.",
+            (V{"A dependency uses an unsupported requirement form.",
+               "A requirements include has an unsupported or unsafe path.",
                "A requirements line uses an include, option, or continuation that is not resolved.",
                "A constraint file reference is not followed; constraint files do not declare dependencies."}));
   EXPECT_FALSE(PythonDataOf(d)->includeOnly);
@@ -111,7 +111,9 @@ TEST(PythonLiterals, StringsListsAndScanning) {
       {"''", std::nullopt},
       {"\"\"", std::nullopt},
       {"\"na\\x6de\"", "name"},
-      {"\"\\u00e9\\101\"", "\xc3\xa9" "A"},
+      {"\"\\u00e9\\101\"",
+       "\xc3\xa9"
+       "A"},
       {"\"a\\tb\"", std::nullopt},
       {"\"a\\qb\"", std::nullopt},
       {"\"a\\'b\"", std::nullopt},
@@ -150,8 +152,11 @@ TEST(ParsePythonSetup, Calls) {
     V codes;
   };
   const std::vector<Case> cases = {
-      {"from setuptools import setup\nsetup(name='demo', version='1.0', install_requires=['a>=1', 'b'])\n", "demo",
-       "1.0", {"a>=1 [declared]", "b [declared]"}, {}},
+      {"from setuptools import setup\nsetup(name='demo', version='1.0', install_requires=['a>=1', 'b'])\n",
+       "demo",
+       "1.0",
+       {"a>=1 [declared]", "b [declared]"},
+       {}},
       {"setup(name=NAME, install_requires=[])", "", "", {}, {"dynamic-python-setup-metadata"}},
       {"setup(name='demo')", "demo", "", {}, {"missing-static-python-requirements"}},
       {"setup(**kwargs)", "", "", {}, {"missing-static-python-requirements"}},
@@ -160,7 +165,11 @@ TEST(ParsePythonSetup, Calls) {
       {"setup(install_requires=['a',  # first\n 'b'])", "", "", {"a [declared]"}, {"dynamic-python-requirements"}},
       {"setup(name='a', name='b', install_requires=[])", "a", "", {}, {"ambiguous-python-setup"}},
       {"setup(name='demo',  # the name\n version='1.0', install_requires=[])", "demo", "", {}, {}},
-      {"setup(name='demo', install_requires=[], version='1.0'  # v\n)", "demo", "", {}, {"dynamic-python-setup-metadata"}},
+      {"setup(name='demo', install_requires=[], version='1.0'  # v\n)",
+       "demo",
+       "",
+       {},
+       {"dynamic-python-setup-metadata"}},
       {"x = setup(name='a')", "", "", {}, {"unsupported-python-setup"}},
       {"setup(name='a\n", "", "", {}, {"unsupported-python-setup"}},
       {"if True:\n    setuptools.setup(name='a-b', install_requires=[])\n", "a-b", "", {}, {}},

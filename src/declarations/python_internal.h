@@ -95,8 +95,7 @@ void pythonDependencies(Document& d, pythonData* record, const toml::table& tabl
                         std::string_view condition);
 void pythonScripts(Document& d, const toml::table& table, std::string_view key, std::string_view kind,
                    bool conflicting);
-std::vector<std::string> pythonPatterns(Document& d, const toml::table& table, std::string_view key,
-                                        bool* refused);
+std::vector<std::string> pythonPatterns(Document& d, const toml::table& table, std::string_view key, bool* refused);
 pythonSource pythonParseSource(Document& d, const toml::node& value);
 std::string pythonSourceState(const pythonSource& s);
 

@@ -165,13 +165,34 @@ TEST_F(PythonOracle, RequirementsAgreeWithPackaging) {
   if (!have("pip._vendor.packaging.requirements")) GTEST_SKIP() << "python3 with pip's vendored packaging is absent";
   // Strings both grammars accept, and strings both refuse.
   const std::vector<std::string> agree = {
-      "requests", "requests>=2.31", "requests[socks]>=2.31; python_version >= '3.8'", "Foo.Bar (>=1.0)",
-      "Foo_Bar==1.0", "foo >= 1.0", "foo[bar,baz]", "foo[bar]>=1,<2", "a-b.c_d~=1.4.2", "zope.interface!=5.0",
-      "pkg===1.0", "x; sys_platform == 'win32' and python_version < '3.11'", "x; os_name != \"nt\"",
-      "x ; extra == 'test'", "pkg @ https://example.invalid/pkg-1.0.tar.gz", "pkg@ file:///tmp/pkg",
-      "A", "a1", "numpy>=1.21; platform_machine == 'x86_64'",
+      "requests",
+      "requests>=2.31",
+      "requests[socks]>=2.31; python_version >= '3.8'",
+      "Foo.Bar (>=1.0)",
+      "Foo_Bar==1.0",
+      "foo >= 1.0",
+      "foo[bar,baz]",
+      "foo[bar]>=1,<2",
+      "a-b.c_d~=1.4.2",
+      "zope.interface!=5.0",
+      "pkg===1.0",
+      "x; sys_platform == 'win32' and python_version < '3.11'",
+      "x; os_name != \"nt\"",
+      "x ; extra == 'test'",
+      "pkg @ https://example.invalid/pkg-1.0.tar.gz",
+      "pkg@ file:///tmp/pkg",
+      "A",
+      "a1",
+      "numpy>=1.21; platform_machine == 'x86_64'",
       // both refuse
-      "", "-e .", "./lib", "git+https://example.invalid/x.git", "foo bar", "foo-", "_foo", "foo; a; b",
+      "",
+      "-e .",
+      "./lib",
+      "git+https://example.invalid/x.git",
+      "foo bar",
+      "foo-",
+      "_foo",
+      "foo; a; b",
       "foo; extra == 'a,b' and x[1]",
   };
   // Knowingly looser: accepted by the pattern subset, refused by packaging (the text after the name is only
@@ -201,9 +222,14 @@ TEST_F(PythonOracle, MarkersAndNames) {
   if (!have("pip._vendor.packaging.markers")) GTEST_SKIP() << "python3 with pip's vendored packaging is absent";
   // Markers the character check accepts are valid markers; the ones it refuses hold characters it never accepts.
   const std::vector<std::string> accepted = {
-      "python_version >= '3.8'", "os_name == 'nt' and python_version < '3.11'", "sys_platform != \"darwin\"",
-      "(os_name == 'nt' or os_name == 'posix') and implementation_name == 'cpython'", "extra == 'test'",
-      "platform_release ~= '5.0'", "python_full_version === '3.11.0'", "'linux' in sys_platform"};
+      "python_version >= '3.8'",
+      "os_name == 'nt' and python_version < '3.11'",
+      "sys_platform != \"darwin\"",
+      "(os_name == 'nt' or os_name == 'posix') and implementation_name == 'cpython'",
+      "extra == 'test'",
+      "platform_release ~= '5.0'",
+      "python_full_version === '3.11.0'",
+      "'linux' in sys_platform"};
   const std::vector<std::string> refused = {"extra == 'a,b'", "sys_platform == 'linux;'", "python_version >= '3.8' \\"};
   std::vector<std::string> all = accepted;
   all.insert(all.end(), refused.begin(), refused.end());
@@ -218,7 +244,8 @@ TEST_F(PythonOracle, MarkersAndNames) {
   const std::vector<std::string> names = {"Foo__Bar.baz", "A-_-B", "requests", "Zope.Interface", "a.b-c_d", "X1"};
   const std::vector<json::Value> canonical = ask("canonical", names);
   ASSERT_EQ(canonical.size(), names.size());
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(pythonCanonical(names[i]), canonical[i].string_value()) << names[i];
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(pythonCanonical(names[i]), canonical[i].string_value()) << names[i];
 }
 
 TEST_F(PythonOracle, RequirementsFilesAgreeWithPip) {
@@ -265,8 +292,8 @@ TEST_F(PythonOracle, RequirementsFilesAgreeWithPip) {
   for (const char* included : {"six", "idna"}) ourNames.insert(included);
   EXPECT_EQ(ourNames, pipNames);
   // Every line that is not a continuation keeps pip's requirement text (the marker joined back by ";").
-  for (const std::string& text : {std::string("requests>=2.31"), std::string("Django>=4"), std::string("six"),
-                                  std::string("idna")}) {
+  for (const std::string& text :
+       {std::string("requests>=2.31"), std::string("Django>=4"), std::string("six"), std::string("idna")}) {
     EXPECT_EQ(pipTexts.count(text), 1u) << text;
     EXPECT_EQ(ourTexts.count(text), 1u) << text;
   }
@@ -325,10 +352,19 @@ TEST_F(PythonOracle, PyprojectStaticAndDynamicRulesAgreeWithTheValidator) {
 TEST_F(PythonOracle, TomlDecodingAgreesWithTomllib) {
   if (!have("tomllib")) GTEST_SKIP() << "python3 with tomllib is absent";
   const std::vector<std::string> texts = {
-      "[project]\nname = \"a\"\n", "[project\n", "a = 1\na = 2\n", "[project]\nname = 'a'\n[project]\n",
-      "x = [1, \"a\"]\n", "dependencies = [\n  \"a\",\n  \"b\", # c\n]\n", "x = {a = 1, b = {c = 2}}\n",
-      "x = \"\"\"\nmulti\n\"\"\"\n", "x = 1979-05-27T07:32:00Z\n", "x = \"\\u00e9\"\n", "\"a\".b = 1\n",
-      "x = [\n", "x = 'unterminated\n",
+      "[project]\nname = \"a\"\n",
+      "[project\n",
+      "a = 1\na = 2\n",
+      "[project]\nname = 'a'\n[project]\n",
+      "x = [1, \"a\"]\n",
+      "dependencies = [\n  \"a\",\n  \"b\", # c\n]\n",
+      "x = {a = 1, b = {c = 2}}\n",
+      "x = \"\"\"\nmulti\n\"\"\"\n",
+      "x = 1979-05-27T07:32:00Z\n",
+      "x = \"\\u00e9\"\n",
+      "\"a\".b = 1\n",
+      "x = [\n",
+      "x = 'unterminated\n",
   };
   const std::vector<json::Value> answers = ask("toml", texts);
   ASSERT_EQ(answers.size(), texts.size());
@@ -342,8 +378,10 @@ TEST_F(PythonOracle, TomlDecodingAgreesWithTomllib) {
 TEST_F(PythonOracle, SetupLiteralsAgreeWithLiteralEval) {
   if (!have("ast")) GTEST_SKIP() << "python3 is absent";
   const std::vector<std::string> strings = {
-      "'demo'", "\"demo\"", "\"na\\x6de\"", "\"\\u00e9t\\u00e9\"", "\"\\101BC\"", "\"a\\\\b\"", "\"say \\\"hi\\\"\"",
-      "'a\"b'", "\"\\U0001F600\"", "'it\\'s'", "r'demo'", "'''demo'''", "''", "\"a\\tb\"", "NAME", "'a' 'b'",
+      "'demo'",     "\"demo\"",           "\"na\\x6de\"", "\"\\u00e9t\\u00e9\"", "\"\\101BC\"",
+      "\"a\\\\b\"", "\"say \\\"hi\\\"\"", "'a\"b'",       "\"\\U0001F600\"",     "'it\\'s'",
+      "r'demo'",    "'''demo'''",         "''",           "\"a\\tb\"",           "NAME",
+      "'a' 'b'",
   };
   const std::vector<json::Value> answers = ask("literal", strings);
   ASSERT_EQ(answers.size(), strings.size());

@@ -15,7 +15,8 @@ namespace {
 
 void addDeclared(Document& d, std::string kind, std::string value, std::string condition = "") {
   const std::string state = "declared";
-  (void)AddRequirement(d, Requirement{std::move(kind), std::move(value), state, d.Project->ID, std::move(condition), ""});
+  (void)AddRequirement(d,
+                       Requirement{std::move(kind), std::move(value), state, d.Project->ID, std::move(condition), ""});
 }
 
 bool nonEmptyArray(const toml::node* n) { return n && n->as_array() && !n->as_array()->empty(); }
@@ -67,7 +68,8 @@ void readProject(Document& d, pythonData& data, const toml::table& project) {
         state = "declared";
         value = *s;
       } else {
-        AddDiagnostic(d, "invalid-python-metadata", "A project identity or Python requirement has an unsupported value.");
+        AddDiagnostic(d, "invalid-python-metadata",
+                      "A project identity or Python requirement has an unsupported value.");
         state = "unsupported";
       }
       if (isDynamic) {
@@ -117,7 +119,8 @@ void readBuildSystem(Document& d, const toml::table& build) {
       addDeclared(d, "python-build-backend", *backend);
       (void)AddInterface(d, Interface{"python-build-backend", *backend, *backend, "declared", d.Project->ID, "", 0, 0});
     } else {
-      AddDiagnostic(d, "unsupported-python-backend", "The build backend is not a supported module or object reference.");
+      AddDiagnostic(d, "unsupported-python-backend",
+                    "The build backend is not a supported module or object reference.");
     }
   }
   for (const std::string& entry : pythonStrings(d, build, "backend-path")) {
@@ -130,7 +133,8 @@ void readBuildSystem(Document& d, const toml::table& build) {
       r.Target = *target;
       r.State = "declared";
     } else {
-      AddDiagnostic(d, "external-python-backend", "A backend path is outside its own project directory or unsupported.");
+      AddDiagnostic(d, "external-python-backend",
+                    "A backend path is outside its own project directory or unsupported.");
       r.State = "unresolved";
     }
     (void)AddReference(d, std::move(r));
@@ -183,7 +187,8 @@ void readMaturin(Document& d, const toml::table& maturin) {
   if (base::path::Base(manifest) != "Cargo.toml") return;
   const auto target = pythonLocalTarget(d.Project->ID, base::path::Dir(manifest), "Cargo.toml");
   if (!target) return;
-  (void)AddInterface(d, Interface{"binary", "unresolved", *target, "unresolved", d.Project->ID, "maturin bindings=bin", 0, 0});
+  (void)AddInterface(d, Interface{"binary", "unresolved", *target, "unresolved", d.Project->ID, "maturin bindings=bin",
+                                  0, 0});
 }
 
 void readSources(Document& d, pythonData& data, const toml::table& sources) {
@@ -217,11 +222,13 @@ void readSources(Document& d, pythonData& data, const toml::table& sources) {
       if (d.limited) break;
       pythonSource s = pythonParseSource(d, *item);
       const std::string state = pythonSourceState(s);
-      if (!AddRequirement(d, Requirement{"uv-source-declaration", canonical, state, d.Project->ID, s.marker, ""})) continue;
+      if (!AddRequirement(d, Requirement{"uv-source-declaration", canonical, state, d.Project->ID, s.marker, ""}))
+        continue;
       for (const auto& [flag, value] : {std::pair{"editable", s.editable}, std::pair{"package", s.packaged}}) {
         if (!value) continue;
-        (void)AddRequirement(d, Requirement{std::string("uv-source-") + flag, canonical + "=" + (*value ? "true" : "false"),
-                                            state, d.Project->ID, s.marker, ""});
+        (void)AddRequirement(d, Requirement{std::string("uv-source-") + flag,
+                                            canonical + "=" + (*value ? "true" : "false"), state, d.Project->ID,
+                                            s.marker, ""});
       }
       entry.push_back(std::move(s));
     }
@@ -249,7 +256,8 @@ void readUV(Document& d, pythonData& data, const toml::table& uv) {
     data.excludes = pythonPatterns(d, *workspace, "exclude", &data.invalidPatterns);
     if (data.patterns.size() + data.excludes.size() > kPythonPatterns) {
       data.invalidPatterns = true;
-      AddDiagnostic(d, "python-workspace-pattern-limit", "Workspace member and exclude patterns exceed the combined limit.");
+      AddDiagnostic(d, "python-workspace-pattern-limit",
+                    "Workspace member and exclude patterns exceed the combined limit.");
     }
     addDeclared(d, "uv-workspace", "declared");
   }

@@ -60,7 +60,8 @@ TEST(ParsePython, InvalidAndToolOnly) {
   EXPECT_TRUE(ParsePython("pyproject.toml", groups + "[tool.pdm.build]\npackage-includes = []\n"));
 
   Document black = read("[tool.black]\nline-length = 88\n");
-  EXPECT_EQ(Reqs(black), (V{"declaration-semantics=pyproject+uv-0.12.17 [declared]", "python-project-table=absent [missing]"}));
+  EXPECT_EQ(Reqs(black),
+            (V{"declaration-semantics=pyproject+uv-0.12.17 [declared]", "python-project-table=absent [missing]"}));
   EXPECT_TRUE(black.Diagnostics.empty());
   EXPECT_FALSE(PythonDataOf(black)->buildSystemPresent);
   EXPECT_TRUE(PythonDataOf(black)->managed);
@@ -126,17 +127,20 @@ test = ["pytest", {include-group = "Lint_Tools"}, {include-group = "x", other = 
 Lint_Tools = ["ruff"]
 )");
   EXPECT_EQ(ReqsOf(d, "python-dependency"),
-            (V{"b>=1 [declared]", "c [conditional] (marker:os_name == 'nt')", "pytest>=7 [conditional] (extra:dev-tools)",
-               "ruff [conditional] (group:lint-tools)", "pytest [conditional] (group:test)"}));
+            (V{"b>=1 [declared]", "c [conditional] (marker:os_name == 'nt')",
+               "pytest>=7 [conditional] (extra:dev-tools)", "ruff [conditional] (group:lint-tools)",
+               "pytest [conditional] (group:test)"}));
   EXPECT_EQ(Deps(d), (V{"b", "c (marker:os_name == 'nt')", "pytest (extra:dev-tools)", "ruff (group:lint-tools)",
                         "pytest (group:test)"}));
   EXPECT_EQ(ReqsOf(d, "python-build-requirement"), V{"setuptools>=61 [conditional] (build-system)"});
   EXPECT_EQ(ReqsOf(d, "python-build-backend"), V{"setuptools.build_meta:__legacy__ [declared]"});
   EXPECT_EQ(ReqsOf(d, "python-dependency-group-include"), V{"lint-tools [declared] (group:test)"});
-  EXPECT_EQ(Interfaces(d),
-            (V{"python-console-script a-cli -> a.cli:main [declared]", "python-gui-script a-gui -> a.gui:run [declared]",
-               "python-build-backend setuptools.build_meta:__legacy__ -> setuptools.build_meta:__legacy__ [declared]"}));
-  EXPECT_EQ(References(d), (V{"python-backend-path local-backend -> . [/declared]", "python-backend-path local-backend [/unresolved]"}));
+  EXPECT_EQ(
+      Interfaces(d),
+      (V{"python-console-script a-cli -> a.cli:main [declared]", "python-gui-script a-gui -> a.gui:run [declared]",
+         "python-build-backend setuptools.build_meta:__legacy__ -> setuptools.build_meta:__legacy__ [declared]"}));
+  EXPECT_EQ(References(d), (V{"python-backend-path local-backend -> . [/declared]",
+                              "python-backend-path local-backend [/unresolved]"}));
   EXPECT_EQ(Codes(d), (V{"invalid-python-extra", "external-python-backend", "unsupported-python-group-item",
                          "unsupported-python-group-include"}));
 
@@ -144,7 +148,8 @@ Lint_Tools = ["ruff"]
   EXPECT_EQ(References(sub), V{"python-backend-path local-backend [/unresolved]"});
   EXPECT_EQ(Codes(sub), (V{"unsupported-python-backend", "external-python-backend"}));
   Document groups = read("build-system = {}\n[dependency-groups]\n\"a b\" = [\"x\"]\nc = \"y\"\n");
-  EXPECT_EQ(Messages(groups), (V{"A dependency group name is unsupported.", "Dependency group entries must be arrays."}));
+  EXPECT_EQ(Messages(groups),
+            (V{"A dependency group name is unsupported.", "Dependency group entries must be arrays."}));
 }
 
 TEST(ParsePython, Maturin) {
@@ -154,7 +159,8 @@ TEST(ParsePython, Maturin) {
   };
   const std::vector<Case> cases = {
       {"pyproject.toml", "bindings = \"bin\"", {"binary unresolved -> Cargo.toml [unresolved] (maturin bindings=bin)"}},
-      {"py/pyproject.toml", "bindings = \"bin\"\nmanifest-path = \"rust/Cargo.toml\"",
+      {"py/pyproject.toml",
+       "bindings = \"bin\"\nmanifest-path = \"rust/Cargo.toml\"",
        {"binary unresolved -> py/rust/Cargo.toml [unresolved] (maturin bindings=bin)"}},
       {"pyproject.toml", "bindings = \"bin\"\nmanifest-path = \"$X/Cargo.toml\"", {}},
       {"pyproject.toml", "bindings = \"bin\"\nmanifest-path = \"{a}/Cargo.toml\"", {}},

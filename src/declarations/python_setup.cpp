@@ -199,10 +199,14 @@ Document parsePythonSetup(std::string_view path, std::string_view content) {
     if (eq == std::string_view::npos) continue;
     const std::string_view key = base::unicode::TrimSpace(piece.substr(0, eq));
     const std::string_view value = piece.substr(eq + 1);
-    bool* seen = key == "name" ? &seenName : key == "version" ? &seenVersion : key == "install_requires" ? &seenRequires : nullptr;
+    bool* seen = key == "name"               ? &seenName
+                 : key == "version"          ? &seenVersion
+                 : key == "install_requires" ? &seenRequires
+                                             : nullptr;
     if (seen == nullptr) continue;
     if (*seen) {
-      AddDiagnostic(d, "ambiguous-python-setup", "A setup(...) field is declared more than once; that field is unresolved.");
+      AddDiagnostic(d, "ambiguous-python-setup",
+                    "A setup(...) field is declared more than once; that field is unresolved.");
       continue;
     }
     *seen = true;

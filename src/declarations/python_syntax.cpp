@@ -27,8 +27,7 @@ const base::Regex& regexOf(int which) {
 }
 
 bool isNameByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '-';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
 bool isAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
@@ -117,8 +116,8 @@ std::optional<std::string> pythonLocalTarget(std::string_view manifest, std::str
 
 bool pythonArchiveSource(std::string_view value) {
   const std::string lower = base::ToLowerASCII(value);
-  for (std::string_view ext : {".whl", ".zip", ".tar", ".tar.gz", ".tgz", ".tar.bz2", ".tbz2", ".tar.xz", ".txz",
-                               ".tar.zst", ".egg"}) {
+  for (std::string_view ext :
+       {".whl", ".zip", ".tar", ".tar.gz", ".tgz", ".tar.bz2", ".tbz2", ".tar.xz", ".txz", ".tar.zst", ".egg"}) {
     if (base::HasSuffix(lower, ext)) return true;
   }
   return false;

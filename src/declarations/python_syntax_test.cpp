@@ -71,14 +71,19 @@ TEST(PythonRequirement, Forms) {
     std::vector<std::string> deps;
   };
   const std::vector<Case> cases = {
-      {"requests[socks]>=2.31; python_version >= '3.8'", "",
-       {"python-dependency=requests[socks]>=2.31 [conditional] (marker:python_version >= '3.8')"}, {},
+      {"requests[socks]>=2.31; python_version >= '3.8'",
+       "",
+       {"python-dependency=requests[socks]>=2.31 [conditional] (marker:python_version >= '3.8')"},
+       {},
        {"requests (marker:python_version >= '3.8')"}},
       {"Foo.Bar (>=1.0)", "", {"python-dependency=Foo.Bar (>=1.0) [declared]"}, {}, {"foo-bar"}},
       {"foo;", "", {"python-dependency=foo [declared]"}, {}, {"foo"}},
       {"foo; ", "", {"python-dependency=foo [declared]"}, {}, {"foo"}},
-      {"foo; os_name == 'nt' and python_version < '3.11'", "",
-       {"python-dependency=foo [conditional] (marker:os_name == 'nt' and python_version < '3.11')"}, {}, {"foo (marker:os_name == 'nt' and python_version < '3.11')"}},
+      {"foo; os_name == 'nt' and python_version < '3.11'",
+       "",
+       {"python-dependency=foo [conditional] (marker:os_name == 'nt' and python_version < '3.11')"},
+       {},
+       {"foo (marker:os_name == 'nt' and python_version < '3.11')"}},
       {"foo; a; b", "", {}, {"unsupported-python-marker"}, {}},
       {"foo; extra == 'a,b'", "", {}, {"unsupported-python-marker"}, {}},
       {"foo; x[1]", "", {}, {"unsupported-python-marker"}, {}},
@@ -89,16 +94,21 @@ TEST(PythonRequirement, Forms) {
       {"foo-", "", {}, {"unsupported-python-requirement"}, {}},
       {"foo==1:2", "", {"python-dependency=foo [declared]"}, {"python-requirement-source-withheld"}, {"foo"}},
       {"foo>=1.0 \\", "", {"python-dependency=foo [declared]"}, {"python-requirement-source-withheld"}, {"foo"}},
-      {"Pkg @ https://example.invalid/pkg.whl", "", {"python-dependency=pkg [declared]"},
-       {"python-requirement-source-withheld"}, {"pkg"}},
+      {"Pkg @ https://example.invalid/pkg.whl",
+       "",
+       {"python-dependency=pkg [declared]"},
+       {"python-requirement-source-withheld"},
+       {"pkg"}},
       {"git+https://example.invalid/x.git", "", {}, {"unsupported-python-requirement"}, {}},
       {"./lib", "", {}, {"unsupported-python-requirement"}, {}},
       {"-e .", "", {}, {"unsupported-python-requirement"}, {}},
       {"", "", {}, {"invalid-python-requirement"}, {}},
       {"a\tb", "", {}, {"invalid-python-requirement"}, {}},
       {"pytest", "extra:dev", {"python-dependency=pytest [conditional] (extra:dev)"}, {}, {"pytest (extra:dev)"}},
-      {"pytest; os_name == 'nt'", "extra:dev",
-       {"python-dependency=pytest [conditional] (extra:dev; marker:os_name == 'nt')"}, {},
+      {"pytest; os_name == 'nt'",
+       "extra:dev",
+       {"python-dependency=pytest [conditional] (extra:dev; marker:os_name == 'nt')"},
+       {},
        {"pytest (extra:dev; marker:os_name == 'nt')"}},
   };
   for (const Case& c : cases) {
@@ -117,7 +127,8 @@ TEST(PythonRequirement, Forms) {
 
 TEST(PythonRequirement, BudgetRefusalRecordsNoDependency) {
   Document d = doc();
-  for (int i = 0; i < 2049; ++i) pythonRequirement(d, PythonDataOf(d), "p" + std::to_string(i), "", "python-dependency");
+  for (int i = 0; i < 2049; ++i)
+    pythonRequirement(d, PythonDataOf(d), "p" + std::to_string(i), "", "python-dependency");
   EXPECT_TRUE(d.limited);
   EXPECT_EQ(d.Project->Requirements.size(), 2048u);
   EXPECT_EQ(PythonDataOf(d)->dependencies.size(), 2048u);
@@ -186,22 +197,66 @@ TEST(PythonSource, Entries) {
     std::vector<std::string> codes;
   };
   const std::vector<Case> cases = {
-      {"pyproject.toml", "s = {git = \"https://example.invalid/x\", rev = \"v1\"}", "remote", "", "", "unresolved", false, {}},
-      {"pyproject.toml", "s = {index = \"pytorch\", marker = \"sys_platform == 'linux'\"}", "remote", "",
-       "marker:sys_platform == 'linux'", "unresolved", false, {}},
+      {"pyproject.toml",
+       "s = {git = \"https://example.invalid/x\", rev = \"v1\"}",
+       "remote",
+       "",
+       "",
+       "unresolved",
+       false,
+       {}},
+      {"pyproject.toml",
+       "s = {index = \"pytorch\", marker = \"sys_platform == 'linux'\"}",
+       "remote",
+       "",
+       "marker:sys_platform == 'linux'",
+       "unresolved",
+       false,
+       {}},
       {"a/pyproject.toml", "s = {path = \"../x\"}", "path", "x/pyproject.toml", "", "declared", false, {}},
       {"pyproject.toml", "s = {path = \"lib\\\\x\"}", "path", "", "", "unresolved", true, {"unsupported-uv-source"}},
       {"pyproject.toml", "s = {workspace = false}", "workspace", "", "", "unresolved", true, {"unsupported-uv-source"}},
       {"pyproject.toml", "s = {workspace = true}", "workspace", "", "", "declared", false, {}},
-      {"pyproject.toml", "s = {path = \"x\", other = 1}", "path", "", "", "unresolved", true, {"unsupported-uv-source"}},
+      {"pyproject.toml",
+       "s = {path = \"x\", other = 1}",
+       "path",
+       "",
+       "",
+       "unresolved",
+       true,
+       {"unsupported-uv-source"}},
       {"pyproject.toml", "s = {rev = \"x\"}", "", "", "", "unresolved", true, {"unsupported-uv-source"}},
-      {"pyproject.toml", "s = {git = \"g\", path = \"x\"}", "path", "", "", "unresolved", true, {"unsupported-uv-source"}},
-      {"pyproject.toml", "s = {path = \"X.TAR.GZ\"}", "archive", "", "", "unresolved", true,
+      {"pyproject.toml",
+       "s = {git = \"g\", path = \"x\"}",
+       "path",
+       "",
+       "",
+       "unresolved",
+       true,
+       {"unsupported-uv-source"}},
+      {"pyproject.toml",
+       "s = {path = \"X.TAR.GZ\"}",
+       "archive",
+       "",
+       "",
+       "unresolved",
+       true,
        {"unsupported-uv-archive-source", "unsupported-uv-source"}},
       {"pyproject.toml",
-       "s = {path = \"libs/x\", extra = \"cuda\", group = \"dev\", marker = \"sys_platform == 'linux'\"}", "path",
-       "libs/x/pyproject.toml", "extra:cuda; group:dev; marker:sys_platform == 'linux'", "conditional", false, {}},
-      {"pyproject.toml", "s = {path = \"libs/x\", extra = \"a b\"}", "path", "", "", "unresolved", true,
+       "s = {path = \"libs/x\", extra = \"cuda\", group = \"dev\", marker = \"sys_platform == 'linux'\"}",
+       "path",
+       "libs/x/pyproject.toml",
+       "extra:cuda; group:dev; marker:sys_platform == 'linux'",
+       "conditional",
+       false,
+       {}},
+      {"pyproject.toml",
+       "s = {path = \"libs/x\", extra = \"a b\"}",
+       "path",
+       "",
+       "",
+       "unresolved",
+       true,
        {"unsupported-uv-source"}},
       {"pyproject.toml", "s = \"x\"", "unsupported", "", "", "unresolved", true, {"invalid-uv-source"}},
   };
@@ -220,7 +275,8 @@ TEST(PythonSource, Entries) {
 
 TEST(PythonScripts, TargetsAndConflicts) {
   const toml::table t = parse(
-      "[s]\nmy-tool = \"pkg.cli:main\"\nnocolon = \"pkg.cli\"\nextra = \"pkg.cli:main [extra]\"\n\"has space\" = \"a:b\"\n");
+      "[s]\nmy-tool = \"pkg.cli:main\"\nnocolon = \"pkg.cli\"\nextra = \"pkg.cli:main [extra]\"\n\"has space\" = "
+      "\"a:b\"\n");
   Document d = doc();
   pythonScripts(d, t, "s", "python-console-script", false);
   EXPECT_EQ(testing::Interfaces(d),

@@ -36,7 +36,8 @@ inline std::vector<std::string> ReqsOf(const Document& d, const std::string& kin
 // "name (condition)" per recorded dependency.
 inline std::vector<std::string> Deps(const Document& d) {
   std::vector<std::string> out;
-  for (const auto& q : PythonDataOf(d)->dependencies) out.push_back(q.condition.empty() ? q.name : q.name + " (" + q.condition + ")");
+  for (const auto& q : PythonDataOf(d)->dependencies)
+    out.push_back(q.condition.empty() ? q.name : q.name + " (" + q.condition + ")");
   return out;
 }
 

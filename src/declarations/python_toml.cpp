@@ -81,7 +81,8 @@ void pythonScripts(Document& d, const toml::table& table, std::string_view key, 
   for (std::string_view name : pythonKeys(scripts)) {
     if (d.limited) return;
     if (!pythonText(name) || !pythonScriptName(name)) {
-      AddDiagnostic(d, "invalid-python-script-name", "A script name is empty, oversized, or contains control characters.");
+      AddDiagnostic(d, "invalid-python-script-name",
+                    "A script name is empty, oversized, or contains control characters.");
       continue;
     }
     const std::string* target = pythonString(scripts->get(name));
@@ -168,7 +169,8 @@ pythonSource pythonParseSource(Document& d, const toml::node& value) {
     } else if (key == "rev" || key == "tag" || key == "branch" || key == "subdirectory") {
       if (text == nullptr || !pythonText(*text)) s.invalid = true;
     } else if (key == "extra" || key == "group" || key == "marker") {
-      if (text == nullptr || !pythonText(*text) || !pythonMarkerText(*text) || (key != "marker" && !pythonName(*text))) {
+      if (text == nullptr || !pythonText(*text) || !pythonMarkerText(*text) ||
+          (key != "marker" && !pythonName(*text))) {
         s.invalid = true;
       } else {
         s.marker = pythonCondition(s.marker, std::string(key) + ":" + *text);

@@ -269,7 +269,8 @@ class WorkspaceResolver {
 
     const std::string lock = base::path::Join({w ? w->doc->Project->Root : d.Project->Root, "uv.lock"});
     if (files_.count(lock) > 0) {
-      (void)AddReference(d, Reference{"present", "uv-lockfile", "presence-only", lock, "declared", d.Project->ID, "", 0, "", false});
+      (void)AddReference(d, Reference{"present", "uv-lockfile", "presence-only", lock, "declared", d.Project->ID, "", 0,
+                                      "", false});
     }
     for (const auto& [name, sources] : data.sources) {
       for (const pythonSource& s : sources) {

@@ -95,13 +95,15 @@ TEST(ResolvePython, IncludeDepthAndCycles) {
 
   // Two top-level files including each other: each receives the other's own requirements once, never its own.
   Tree c;
-  c.file("x/requirements-a.txt", "a\n-r requirements-b.txt\n").file("x/requirements-b.txt", "b\n-r requirements-a.txt\n");
+  c.file("x/requirements-a.txt", "a\n-r requirements-b.txt\n")
+      .file("x/requirements-b.txt", "b\n-r requirements-a.txt\n");
   c.Resolve();
   ASSERT_EQ(c.projects(), V{"x/requirements-a.txt"});  // merged: one directory, one project
   EXPECT_EQ(ReqsOf(c.doc("x/requirements-a.txt"), "python-dependency"),
             (V{"a [declared]", "b [declared]", "b [declared]", "a [declared]"}));
   Tree d;
-  d.file("p/requirements-a.txt", "a\n-r ../q/requirements-b.txt\n").file("q/requirements-b.txt", "b\n-r ../p/requirements-a.txt\n");
+  d.file("p/requirements-a.txt", "a\n-r ../q/requirements-b.txt\n")
+      .file("q/requirements-b.txt", "b\n-r ../p/requirements-a.txt\n");
   d.Resolve();
   EXPECT_EQ(ReqsOf(d.doc("p/requirements-a.txt"), "python-dependency"), (V{"a [declared]", "b [declared]"}));
   EXPECT_EQ(ReqsOf(d.doc("q/requirements-b.txt"), "python-dependency"), (V{"b [declared]", "a [declared]"}));
@@ -155,15 +157,15 @@ TEST(ResolvePython, VirtualWorkspace) {
   Tree t;
   t.file("pyproject.toml", kRoot)
       .file("uv.lock")
-      .file("packages/a/pyproject.toml", member("a", "dependencies = [\"b\"]\n[tool.uv.sources]\nb = {workspace = true}\n"))
+      .file("packages/a/pyproject.toml",
+            member("a", "dependencies = [\"b\"]\n[tool.uv.sources]\nb = {workspace = true}\n"))
       .file("packages/b/pyproject.toml", member("b"))
       .file("packages/c/README.md");
   t.Resolve();
   Document& root = t.doc("pyproject.toml");
-  EXPECT_EQ(refsOf(root, "uv-workspace-member"),
-            (V{"declared-member -> packages/a/pyproject.toml [present/resolved]",
-               "declared-member -> packages/b/pyproject.toml [present/resolved]",
-               "declared-member -> packages/c/pyproject.toml [missing/missing]"}));
+  EXPECT_EQ(refsOf(root, "uv-workspace-member"), (V{"declared-member -> packages/a/pyproject.toml [present/resolved]",
+                                                    "declared-member -> packages/b/pyproject.toml [present/resolved]",
+                                                    "declared-member -> packages/c/pyproject.toml [missing/missing]"}));
   EXPECT_EQ(Codes(root), V{"missing-python-workspace-member"});
   for (const char* id : {"pyproject.toml", "packages/a/pyproject.toml", "packages/b/pyproject.toml"}) {
     EXPECT_EQ(refsOf(t.doc(id), "uv-lockfile"), V{"presence-only -> uv.lock [present/declared]"}) << id;
@@ -174,7 +176,12 @@ TEST(ResolvePython, VirtualWorkspace) {
 
 TEST(ResolvePython, WorkspaceSourcesAndExcludes) {
   Tree t;
-  t.file("pyproject.toml", member("root", "dependencies = [\"lib\", \"remote\"]\n[tool.uv.workspace]\nmembers = [\"packages/*\"]\nexclude = [\"packages/x\"]\n[tool.uv.sources]\nlib = {path = \"libs/lib\"}\na = {workspace = true}\nother = {path = \"libs/lib\", marker = \"os_name == 'nt'\"}\nremote = {git = \"https://example.invalid/r\"}\n"))
+  t.file(
+       "pyproject.toml",
+       member("root",
+              "dependencies = [\"lib\", \"remote\"]\n[tool.uv.workspace]\nmembers = [\"packages/*\"]\nexclude = "
+              "[\"packages/x\"]\n[tool.uv.sources]\nlib = {path = \"libs/lib\"}\na = {workspace = true}\nother = {path "
+              "= \"libs/lib\", marker = \"os_name == 'nt'\"}\nremote = {git = \"https://example.invalid/r\"}\n"))
       .file("packages/a/pyproject.toml", member("a", "dependencies = [\"lib\", \"a-dup\"]\n"))
       .file("packages/x/pyproject.toml", member("x"))
       .file("libs/lib/pyproject.toml", member("lib-core"));
@@ -200,7 +207,8 @@ TEST(ResolvePython, WorkspaceSourcesAndExcludes) {
 TEST(ResolvePython, MembershipCases) {
   Tree t;
   t.file("pyproject.toml",
-         "[tool.uv.workspace]\nmembers = [\"p/*\", \"libs/*\", \"tools/cli\"]\n[tool.uv.sources]\ndup = {workspace = true}\n")
+         "[tool.uv.workspace]\nmembers = [\"p/*\", \"libs/*\", \"tools/cli\"]\n[tool.uv.sources]\ndup = {workspace = "
+         "true}\n")
       .file("p/unmanaged/pyproject.toml", member("u", "[tool.uv]\nmanaged = false\n"))
       .file("p/nested/pyproject.toml", member("n", "[tool.uv.workspace]\nmembers = []\n"))
       .file("p/noname/pyproject.toml", "[project]\nversion = \"1\"\n")
@@ -217,8 +225,9 @@ TEST(ResolvePython, MembershipCases) {
                "declared-member -> p/noname/pyproject.toml [unsupported/unresolved]",
                "declared-member -> tools/cli/pyproject.toml [missing/missing]"}));
   EXPECT_EQ(refsOf(root, "uv-source-workspace"), V{"dup [ambiguous/unresolved]"});
-  EXPECT_EQ(Codes(root), (V{"missing-python-workspace-member", "duplicate-python-member-name", "nested-python-workspace",
-                            "python-member-without-project", "unmatched-python-workspace-pattern"}));
+  EXPECT_EQ(Codes(root),
+            (V{"missing-python-workspace-member", "duplicate-python-member-name", "nested-python-workspace",
+               "python-member-without-project", "unmatched-python-workspace-pattern"}));
 
   Tree two;
   two.file("pyproject.toml", "[tool.uv.workspace]\nmembers = [\"packages/a\"]\n")
@@ -236,7 +245,10 @@ TEST(ResolvePython, InvalidPatternsKeepTheWorkspaceIncomplete) {
   // The exclude pattern is refused with a diagnostic the member list already gave: the workspace must still be
   // incomplete, so the workspace source is not resolved against a membership that may have missed exclusions.
   Tree t;
-  t.file("pyproject.toml", member("root", "dependencies = [\"a\"]\n[tool.uv.workspace]\nmembers = [\"packages/*\", \"x/{y}\"]\nexclude = [\"packages/{a}\"]\n[tool.uv.sources]\na = {workspace = true}\n"))
+  t.file("pyproject.toml",
+         member("root",
+                "dependencies = [\"a\"]\n[tool.uv.workspace]\nmembers = [\"packages/*\", \"x/{y}\"]\nexclude = "
+                "[\"packages/{a}\"]\n[tool.uv.sources]\na = {workspace = true}\n"))
       .file("packages/a/pyproject.toml", member("a"));
   t.Resolve();
   Document& root = t.doc("pyproject.toml");
@@ -254,7 +266,8 @@ TEST(ResolvePython, BackendPathsAndBudget) {
 
   Tree b;
   b.file("pyproject.toml", "[tool.uv.workspace]\nmembers = [\"p/*\", \"q/*\"]\n");
-  for (int i = 0; i < 20; ++i) b.file("p/m" + std::to_string(10 + i) + "/pyproject.toml", member("m" + std::to_string(10 + i)));
+  for (int i = 0; i < 20; ++i)
+    b.file("p/m" + std::to_string(10 + i) + "/pyproject.toml", member("m" + std::to_string(10 + i)));
   b.Resolve(15);
   Document& root = b.doc("pyproject.toml");
   EXPECT_EQ(Messages(root), V{"Workspace matching exceeded the comparison limit; membership is incomplete."});

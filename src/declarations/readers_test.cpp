@@ -45,8 +45,7 @@ TEST(IsManifest, Names) {
 }
 
 TEST(Parse, DispatchesDotnetAndJVMThroughTheProjectInventory) {
-  auto doc = Parse("a/pom.xml",
-                   "<project><modelVersion>4.0.0</modelVersion><artifactId>my-lib</artifactId></project>");
+  auto doc = Parse("a/pom.xml", "<project><modelVersion>4.0.0</modelVersion><artifactId>my-lib</artifactId></project>");
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(doc->Project->Kind, "maven");
   EXPECT_EQ(doc->Project->Name, "my-lib");

@@ -13,13 +13,38 @@ int64_t ManifestByteLimit(int64_t max_file_bytes) {
 }
 
 const std::vector<std::string>& SupportedEcosystems() {
-  static const std::vector<std::string> kEcosystems = {
-      "autoconf",       "bazel-module",      "bazel-workspace", "cargo",         "clojure-deps",  "clojure-leiningen",
-      "cmake",          "dart-pub",          "deno",            "dotnet",        "elixir-mix",    "erlang-rebar",
-      "go",             "gradle",            "haskell-cabal",   "haskell-stack", "julia-project", "kbuild-kconfig",
-      "maven",          "meson",             "npm",             "perl-cpanfile", "perl-extutils", "php-composer",
-      "python",         "python-uv",         "r-package",       "ruby-bundler",  "ruby-gem",      "scala-sbt",
-      "swift-package",  "zig-build"};
+  static const std::vector<std::string> kEcosystems = {"autoconf",
+                                                       "bazel-module",
+                                                       "bazel-workspace",
+                                                       "cargo",
+                                                       "clojure-deps",
+                                                       "clojure-leiningen",
+                                                       "cmake",
+                                                       "dart-pub",
+                                                       "deno",
+                                                       "dotnet",
+                                                       "elixir-mix",
+                                                       "erlang-rebar",
+                                                       "go",
+                                                       "gradle",
+                                                       "haskell-cabal",
+                                                       "haskell-stack",
+                                                       "julia-project",
+                                                       "kbuild-kconfig",
+                                                       "maven",
+                                                       "meson",
+                                                       "npm",
+                                                       "perl-cpanfile",
+                                                       "perl-extutils",
+                                                       "php-composer",
+                                                       "python",
+                                                       "python-uv",
+                                                       "r-package",
+                                                       "ruby-bundler",
+                                                       "ruby-gem",
+                                                       "scala-sbt",
+                                                       "swift-package",
+                                                       "zig-build"};
   return kEcosystems;
 }
 

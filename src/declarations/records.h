@@ -89,8 +89,9 @@ struct Limits {
   int64_t InventoryPaths = kInventoryPaths;
   int64_t InputBytes = kInputBytes;
   int64_t OutputBytes = kOutputBytes;
-  std::map<std::string, int64_t> ResolutionWork = {
-      {"cargo", kResolutionWork}, {"npm", kResolutionWork}, {"python-uv", kResolutionWork}};
+  std::map<std::string, int64_t> ResolutionWork = {{"cargo", kResolutionWork},
+                                                   {"npm", kResolutionWork},
+                                                   {"python-uv", kResolutionWork}};
 };
 
 // The per-manifest read limit for a scan's file-size limit: that limit when it is 1..1,048,575, else 1 MiB.
@@ -120,10 +121,10 @@ class Report : public profile::Section, public availability::MissingReferenceSou
 
 // A retained project with what the report does not write. Never serialised.
 struct ProjectRecord {
-  declarations::Project Project;    // exactly as retained in the report
-  bool Parsed = false;              // the manifest's reader parsed it
-  bool Complete = false;            // the document's observation budget refused nothing
-  bool WorkspaceDeclared = false;   // a .NET or JVM reader saw a workspace declaration
+  declarations::Project Project;   // exactly as retained in the report
+  bool Parsed = false;             // the manifest's reader parsed it
+  bool Complete = false;           // the document's observation budget refused nothing
+  bool WorkspaceDeclared = false;  // a .NET or JVM reader saw a workspace declaration
   bool PythonBuildSystemSeen = false;
 };
 

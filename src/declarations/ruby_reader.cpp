@@ -65,13 +65,10 @@ struct GemState {
 GemState stateFromBlocks(const std::vector<GemfileBlock>& open, const GemfileBlock* extra) {
   auto decide = [](const GemfileBlock& b) -> std::optional<GemState> {
     switch (b.kind) {
-      case GemfileBlock::kGroup:
-        return GemState{"declared", b.condition};
+      case GemfileBlock::kGroup: return GemState{"declared", b.condition};
       case GemfileBlock::kOptionalGroup:
-      case GemfileBlock::kConditional:
-        return GemState{"conditional", b.condition};
-      case GemfileBlock::kNeutral:
-        break;
+      case GemfileBlock::kConditional: return GemState{"conditional", b.condition};
+      case GemfileBlock::kNeutral: break;
     }
     return std::nullopt;
   };

@@ -109,8 +109,9 @@ TEST(ValidateTOML, DepthAndCounts) {
 }
 
 TEST(ValidateTOML, Decodes) {
-  auto t = ValidateTOML("[package]\nname = \"x\" # c\nversion = '1.0'\n[[bin]]\nname = \"b\"\n"
-                        "d = 1979-05-27 07:32:00Z\ninline = { a = [1, 2], b.c = true }\n");
+  auto t = ValidateTOML(
+      "[package]\nname = \"x\" # c\nversion = '1.0'\n[[bin]]\nname = \"b\"\n"
+      "d = 1979-05-27 07:32:00Z\ninline = { a = [1, 2], b.c = true }\n");
   ASSERT_TRUE(t.ok());
   EXPECT_EQ(t->at_path("package.name").value_or(std::string()), "x");
   EXPECT_TRUE(t->at_path("bin[0].d").is_date_time());
@@ -172,18 +173,18 @@ TEST(ValidateTOML, AgreesWithTomllib) {
   Corpus c;
   const char* cases[] = {
       "a = 1\n",
-      "a = 1\na = 2\n",                          // duplicate key
+      "a = 1\na = 2\n",  // duplicate key
       "a = 1\nA = 2\n",
-      "[t]\nx = 1\n[t]\ny = 2\n",                // table defined twice
-      "[t.u]\n[t]\n",                            // super-table after sub-table
+      "[t]\nx = 1\n[t]\ny = 2\n",  // table defined twice
+      "[t.u]\n[t]\n",              // super-table after sub-table
       "[t]\n[t.u]\n[t]\n",
       "a.b = 1\na.c = 2\n",
-      "a.b = 1\na.b.c = 2\n",                    // dotted-key conflict
+      "a.b = 1\na.b.c = 2\n",  // dotted-key conflict
       "a = 1\na.b = 2\n",
-      "a.b = 1\n[a]\nc = 2\n",                   // table made by dotted keys, then a header
+      "a.b = 1\n[a]\nc = 2\n",  // table made by dotted keys, then a header
       "[a]\nb.c = 1\n[a.b]\nd = 2\n",
       "[a.b]\nc = 1\n[a]\nb.d = 2\n",
-      "x = { a = 1 }\nx.b = 2\n",                // inline tables are closed
+      "x = { a = 1 }\nx.b = 2\n",  // inline tables are closed
       "x = { a = 1, a = 2 }\n",
       "x = { a.b = 1, a.c = 2 }\n",
       "x = { a = 1, }\n",
@@ -227,7 +228,8 @@ TEST(ValidateTOML, AgreesWithTomllib) {
       "a = \"tab\there\"\n",
       "a = \"ctl\x01\"\n",
       "# ctl \x01 in comment\n",
-      "\xef\xbb\xbf" "a = 1\n",
+      "\xef\xbb\xbf"
+      "a = 1\n",
       "a = [[1], [\"x\"]]\n",
       "a = [{b = 1}, {c = 2}]\n",
       "[a]\nb = 1\n[a.c]\n[a.c.d]\n[a.e]\n",
@@ -259,7 +261,8 @@ TEST(ValidateTOML, AgreesWithTomllib) {
     if (ours != verdicts.at(name)) {
       ++disagreements;
       ADD_FAILURE() << "tomllib " << (verdicts.at(name) ? "accepts" : "refuses") << ", we "
-                    << (ours ? "accept" : "refuse") << ":\n" << text;
+                    << (ours ? "accept" : "refuse") << ":\n"
+                    << text;
     }
   }
   EXPECT_EQ(disagreements, 0);
@@ -272,14 +275,48 @@ TEST(ValidateJSON, AgreesWithPythonAndNode) {
   if (sourceDir().empty() || !have("python3")) GTEST_SKIP() << "python3 is not available";
   Corpus c;
   const char* cases[] = {
-      R"({})", R"({"a":[1,2,{"b":null}]})", R"({"a":1,"a":2})", R"({"a":{"b":1,"b":1}})",
-      R"({"a":"\ud800"})", R"({"a":"\udc00"})", R"({"\ud800":1})", R"({"a":"\ud800\udc00"})",
-      R"({"a":"\ud800\ud800"})", R"({"a":"\ud800x"})", R"({"a":"\u12"})", R"({"a":"\u00zz"})",
-      R"({"a":"\x41"})", R"({"a":"\/"})", R"({"a":1.})", R"({"a":-0})", R"({"a":01})", R"({"a":1e})",
-      R"({"a":1E+2})", R"({"a":NaN})", R"({"a":Infinity})", R"({"a":tru})", R"({"a":true} )",
-      R"({"a":true},)", R"({"a":1,})", R"({,})", R"([])", R"("s")", R"(1)", R"(null)", "{\"a\":\"\t\"}",
-      "{\"a\":\"\x7f\"}", "{\"a\":\"\xc3\xa9\"}", "{\"a\":\"\xc3\"}", "\xef\xbb\xbf{}", " \n{}\r\n",
-      "{}\x0b", "{'a':1}", R"({"a" 1})", R"({"a":1 "b":2})", R"({"a":[1 2]})", "",
+      R"({})",
+      R"({"a":[1,2,{"b":null}]})",
+      R"({"a":1,"a":2})",
+      R"({"a":{"b":1,"b":1}})",
+      R"({"a":"\ud800"})",
+      R"({"a":"\udc00"})",
+      R"({"\ud800":1})",
+      R"({"a":"\ud800\udc00"})",
+      R"({"a":"\ud800\ud800"})",
+      R"({"a":"\ud800x"})",
+      R"({"a":"\u12"})",
+      R"({"a":"\u00zz"})",
+      R"({"a":"\x41"})",
+      R"({"a":"\/"})",
+      R"({"a":1.})",
+      R"({"a":-0})",
+      R"({"a":01})",
+      R"({"a":1e})",
+      R"({"a":1E+2})",
+      R"({"a":NaN})",
+      R"({"a":Infinity})",
+      R"({"a":tru})",
+      R"({"a":true} )",
+      R"({"a":true},)",
+      R"({"a":1,})",
+      R"({,})",
+      R"([])",
+      R"("s")",
+      R"(1)",
+      R"(null)",
+      "{\"a\":\"\t\"}",
+      "{\"a\":\"\x7f\"}",
+      "{\"a\":\"\xc3\xa9\"}",
+      "{\"a\":\"\xc3\"}",
+      "\xef\xbb\xbf{}",
+      " \n{}\r\n",
+      "{}\x0b",
+      "{'a':1}",
+      R"({"a" 1})",
+      R"({"a":1 "b":2})",
+      R"({"a":[1 2]})",
+      "",
   };
   for (const char* t : cases) c.Add(t);
   const auto python =
@@ -291,7 +328,8 @@ TEST(ValidateJSON, AgreesWithPythonAndNode) {
         "node -e 'const fs=require(\"fs\"),d=process.argv[1];for(const n of fs.readdirSync(d).sort()){let ok=true;"
         "try{const b=fs.readFileSync(d+\"/\"+n);new TextDecoder(\"utf-8\",{fatal:true}).decode(b);"
         "const v=JSON.parse(b.toString());ok=v!==null&&typeof v===\"object\"&&!Array.isArray(v)}catch(e){ok=false}"
-        "console.log(n,ok?\"accept\":\"reject\")}' '" + c.dir() + "'");
+        "console.log(n,ok?\"accept\":\"reject\")}' '" +
+        c.dir() + "'");
   }
   int lone_surrogates_refused = 0;
   for (const auto& [name, text] : c.texts()) {

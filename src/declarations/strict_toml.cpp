@@ -119,9 +119,7 @@ class PreScan {
     const bool array = i_ < s_.size() && s_[i_] == '[';
     if (array) ++i_;
     size_t parts = 0;
-    auto check = [&](size_t k, size_t bytes) {
-      return count() && k + 1 <= kStrictDepth && bytes <= kStrictKeyBytes;
-    };
+    auto check = [&](size_t k, size_t bytes) { return count() && k + 1 <= kStrictDepth && bytes <= kStrictKeyBytes; };
     if (!dottedKey(parts, check)) return false;
     if (i_ >= s_.size() || s_[i_] != ']') return false;
     ++i_;

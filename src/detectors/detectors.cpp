@@ -56,9 +56,9 @@ const Table& Ecosystems() {
 
 const Table& NPMFrameworks() {
   static const Table t = {
-      {"react", "React"},         {"next", "Next.js"},      {"vue", "Vue"},     {"nuxt", "Nuxt"},
+      {"react", "React"},           {"next", "Next.js"},    {"vue", "Vue"},       {"nuxt", "Nuxt"},
       {"@angular/core", "Angular"}, {"express", "Express"}, {"svelte", "Svelte"}, {"@sveltejs/kit", "SvelteKit"},
-      {"@nestjs/core", "NestJS"}, {"astro", "Astro"},
+      {"@nestjs/core", "NestJS"},   {"astro", "Astro"},
   };
   return t;
 }
@@ -90,8 +90,8 @@ std::string_view Extension(std::string_view name) {
 
 profile::Finding MakeFinding(std::string_view kind, std::string_view name, std::string root, std::string_view path,
                              std::string_view detector) {
-  return profile::Finding{std::string(kind), std::string(name), std::move(root), {std::string(path)},
-                          std::string(detector)};
+  return profile::Finding{
+      std::string(kind), std::string(name), std::move(root), {std::string(path)}, std::string(detector)};
 }
 
 // The members of one JSON object, their values left undecoded; a repeated name keeps its last value. `null` is
@@ -245,7 +245,8 @@ base::Error Layout::Detect(const base::Context& ctx, const profile::File& file,
   std::string root = dir;
   const std::string_view ext = Extension(name);
   const std::string parent = base::path::Dir(dir);
-  if (base::path::Base(dir) == "workflows" && base::path::Base(parent) == ".github" && (ext == ".yml" || ext == ".yaml")) {
+  if (base::path::Base(dir) == "workflows" && base::path::Base(parent) == ".github" &&
+      (ext == ".yml" || ext == ".yaml")) {
     layout = "github-actions";
     root = base::path::Dir(parent);
   } else if (name == ".gitlab-ci.yml") {

@@ -46,7 +46,8 @@ void RunCases(profile::Detector& d, const std::vector<Case>& cases) {
 }
 
 TEST(ManifestsTest, Findings) {
-  const std::string base_pkg = "ecosystem:npm@.[package.json]<manifests> layout:project-root@.[package.json]<manifests>";
+  const std::string base_pkg =
+      "ecosystem:npm@.[package.json]<manifests> layout:project-root@.[package.json]<manifests>";
   const std::vector<Case> cases = {
       {"README.md", "# x", -1, "", ""},
       {"package.json", R"({"dependencies":{"vue":"^3","react":"18"},"devDependencies":{"jest":"1"}})", -1,
@@ -65,8 +66,8 @@ TEST(ManifestsTest, Findings) {
        "package.json: manifest content is truncated; dependency detection skipped"},
       {"package.json", R"({"dependencies":{"express":"1"},"dependencies":{"astro":"1"}})", -1,
        base_pkg + " framework:Astro@.[package.json]<manifests>", ""},
-      {"web/composer.json", R"({"require":{"react":"1","laravel/framework":"^10"},"require-dev":{"symfony/framework-bundle":"6"}})",
-       -1,
+      {"web/composer.json",
+       R"({"require":{"react":"1","laravel/framework":"^10"},"require-dev":{"symfony/framework-bundle":"6"}})", -1,
        "ecosystem:composer@web[web/composer.json]<manifests> layout:project-root@web[web/composer.json]<manifests> "
        "framework:Laravel@web[web/composer.json]<manifests> framework:Symfony@web[web/composer.json]<manifests>",
        ""},
@@ -91,7 +92,8 @@ TEST(ManifestsTest, Findings) {
        ""},
       {"src/App.csproj", "<Project/>", -1,
        "ecosystem:nuget@src[src/App.csproj]<manifests> layout:project-root@src[src/App.csproj]<manifests>", ""},
-      {"x.gemspec", "", -1, "ecosystem:bundler@.[x.gemspec]<manifests> layout:project-root@.[x.gemspec]<manifests>", ""},
+      {"x.gemspec", "", -1, "ecosystem:bundler@.[x.gemspec]<manifests> layout:project-root@.[x.gemspec]<manifests>",
+       ""},
       {"Directory.Packages.props", "", -1,
        "ecosystem:nuget@.[Directory.Packages.props]<manifests> "
        "layout:project-root@.[Directory.Packages.props]<manifests>",
@@ -207,18 +209,19 @@ TEST(DetectorsTest, ScanMergesFindings) {
   auto doc_many = profile::MarshalReport(*many);
   ASSERT_TRUE(doc_one.ok() && doc_many.ok());
   EXPECT_EQ(*doc_one, *doc_many);
-  EXPECT_EQ(Lists(*one),
-            "E ecosystem:npm@.[package-lock.json,package.json]<manifests> "
-            "ecosystem:python@api[api/requirements-dev.txt,api/requirements.txt]<manifests> "
-            "ecosystem:npm@bad[bad/package.json]<manifests> ecosystem:npm@web[web/package.json]<manifests>\n"
-            "F framework:React@.[package.json]<manifests> framework:Vue@.[package.json]<manifests> "
-            "framework:Flask@api[api/requirements-dev.txt,api/requirements.txt]<manifests> "
-            "framework:Next.js@web[web/package.json]<manifests>\n"
-            "L layout:docker@.[Dockerfile]<layout> "
-            "layout:github-actions@.[.github/workflows/ci.yml,.github/workflows/release.yml]<layout> "
-            "layout:project-root@.[package-lock.json,package.json]<manifests> "
-            "layout:project-root@api[api/requirements-dev.txt,api/requirements.txt]<manifests> "
-            "layout:project-root@bad[bad/package.json]<manifests> layout:project-root@web[web/package.json]<manifests>");
+  EXPECT_EQ(
+      Lists(*one),
+      "E ecosystem:npm@.[package-lock.json,package.json]<manifests> "
+      "ecosystem:python@api[api/requirements-dev.txt,api/requirements.txt]<manifests> "
+      "ecosystem:npm@bad[bad/package.json]<manifests> ecosystem:npm@web[web/package.json]<manifests>\n"
+      "F framework:React@.[package.json]<manifests> framework:Vue@.[package.json]<manifests> "
+      "framework:Flask@api[api/requirements-dev.txt,api/requirements.txt]<manifests> "
+      "framework:Next.js@web[web/package.json]<manifests>\n"
+      "L layout:docker@.[Dockerfile]<layout> "
+      "layout:github-actions@.[.github/workflows/ci.yml,.github/workflows/release.yml]<layout> "
+      "layout:project-root@.[package-lock.json,package.json]<manifests> "
+      "layout:project-root@api[api/requirements-dev.txt,api/requirements.txt]<manifests> "
+      "layout:project-root@bad[bad/package.json]<manifests> layout:project-root@web[web/package.json]<manifests>");
   std::vector<std::string> warnings;
   for (const profile::Warning& w : one->warnings) warnings.push_back(w.path + " " + w.code + " " + w.message);
   EXPECT_EQ(warnings, (std::vector<std::string>{

@@ -179,8 +179,8 @@ std::string_view CategoryOfType(int type) {
 Classification WithCandidate(std::string_view path, std::string_view category, std::string_view format,
                              std::string_view basis) {
   Classification c{std::string(category), std::string(basis), std::nullopt};
-  c.candidate = Candidate{std::string(path), RootOf(path), std::string(category), std::string(format),
-                          std::string(basis), 0};
+  c.candidate =
+      Candidate{std::string(path), RootOf(path), std::string(category), std::string(format), std::string(basis), 0};
   return c;
 }
 
@@ -219,8 +219,8 @@ Classification ClassifyCandidate(std::string_view path) {
     if (base::HasPrefix(lower_name, "makefile.")) return Classification{"source_candidate", "filename", std::nullopt};
     return WithCandidate(path, "artifact", format, "extension");
   }
-  if (const size_t so = lower_name.rfind(".so."); so != std::string::npos && so > 0 &&
-                                                  NumericVersion(std::string_view(lower_name).substr(so + 4))) {
+  if (const size_t so = lower_name.rfind(".so.");
+      so != std::string::npos && so > 0 && NumericVersion(std::string_view(lower_name).substr(so + 4))) {
     return WithCandidate(path, "artifact", "shared_library", "filename");
   }
 
@@ -253,8 +253,7 @@ void Collector::SetCommit(std::string_view commit) {
   report_->source.commit = base::ToLowerASCII(commit);
 }
 
-void Collector::Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis,
-                      int64_t size) {
+void Collector::Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis, int64_t size) {
   GroupKey key{std::string(name), std::string(basis)};
   auto it = groups.find(key);
   if (it == groups.end()) it = groups.emplace(key, Group{key.first, key.second, 0, 0}).first;
@@ -325,9 +324,8 @@ profile::SectionPtr Collector::Finish() {
   for (const auto& [kind, heap] : heaps_) {
     for (Candidate& c : heap.Sorted()) r.candidates.push_back(std::move(c));
   }
-  std::sort(r.candidates.begin(), r.candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
-  });
+  std::sort(r.candidates.begin(), r.candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return std::tie(a.path, a.kind) < std::tie(b.path, b.kind); });
   if (!r.omitted_candidates.empty() && r.status == "complete") r.status = "partial";
   return report_;
 }
@@ -338,7 +336,7 @@ std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int
 
 std::unique_ptr<scanner::DiscoveryCensus> NewCensus(const scanner::CollectorSetup& setup) {
   const int64_t max_tree = setup.options != nullptr && setup.options->MaxTreeSize > 0 ? setup.options->MaxTreeSize
-                                                                                        : scanner::kDefaultMaxTreeSize;
+                                                                                      : scanner::kDefaultMaxTreeSize;
   auto c = New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_tree);
   if (setup.source.mode == "git") c->SetCommit(setup.source.commit);
   return c;

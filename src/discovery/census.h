@@ -128,8 +128,7 @@ class Collector : public scanner::DiscoveryCensus {
     const std::string& operator()(const Candidate& c) const { return c.path; }
   };
   using GroupKey = std::pair<std::string, std::string>;
-  static void Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis,
-                    int64_t size);
+  static void Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis, int64_t size);
 
   std::shared_ptr<Report> report_;
   std::map<GroupKey, Group> categories_;

@@ -281,8 +281,9 @@ TEST_F(DiscoveryTest, ScanOfGitRepositoryRecordsTreeAndCommit) {
   scanner::testing::TempDir dir;
   dir.Write("package.json", "{}");
   dir.Write("src/app.py", "print(1)\n");
-  ASSERT_EQ(scanner::testing::Sh(dir.path(), "git init -q . && git add -A && git -c user.name=t -c user.email=t@t "
-                                             "commit -q -m init"),
+  ASSERT_EQ(scanner::testing::Sh(dir.path(),
+                                 "git init -q . && git add -A && git -c user.name=t -c user.email=t@t "
+                                 "commit -q -m init"),
             0);
   const std::string tree = RunOut(dir.path(), "git rev-parse HEAD^{tree}");
   const std::string commit = RunOut(dir.path(), "git rev-parse HEAD");

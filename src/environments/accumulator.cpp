@@ -67,7 +67,8 @@ class environmentAccumulator final : public scanner::Accumulator {
       if (fc.report != nullptr) {
         const std::string source = declared != nullptr && !declared->Source.empty() ? declared->Source : "directory";
         const std::string tree = declared != nullptr && !declared->Source.empty() ? declared->Tree : "";
-        fc.report->environments = environments::Skip(source, tree, omission_.empty() ? "inventory_incomplete" : omission_);
+        fc.report->environments =
+            environments::Skip(source, tree, omission_.empty() ? "inventory_incomplete" : omission_);
       }
       return base::Error();
     }

@@ -48,8 +48,9 @@ class AccumulatorTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new testing::TempDir();
     dir_->Write("global.json", "{\"sdk\": {\"version\": \"8.0.100\"}}\n");
-    dir_->Write("app/app.csproj", "<Project Sdk=\"Microsoft.NET.Sdk\"><PropertyGroup><TargetFramework>net8.0"
-                                  "</TargetFramework></PropertyGroup></Project>\n");
+    dir_->Write("app/app.csproj",
+                "<Project Sdk=\"Microsoft.NET.Sdk\"><PropertyGroup><TargetFramework>net8.0"
+                "</TargetFramework></PropertyGroup></Project>\n");
     dir_->Write("app/Directory.Build.props", "<Project/>\n");
     dir_->Write("web/.nvmrc", "20\n");
     dir_->Write("web/.NVMRC", "18\n");
@@ -84,7 +85,8 @@ TEST_F(AccumulatorTest, DirectoryScan) {
   for (const Boundary& b : r->boundaries) props = props || b.path == "app/Directory.Build.props";
   EXPECT_TRUE(props);
   bool framework = false;
-  for (const Requirement& q : r->requirements) framework = framework || (q.kind == "target-framework" && q.value == "net8.0");
+  for (const Requirement& q : r->requirements)
+    framework = framework || (q.kind == "target-framework" && q.value == "net8.0");
   EXPECT_TRUE(framework);
   EXPECT_EQ((ValidateReport(r)).message(), "");
 }
@@ -104,7 +106,8 @@ TEST_F(AccumulatorTest, LimitsFollowTheFileSizeLimit) {
     int64_t max;
     int64_t global_json, toolchain;
   };
-  const Case cases[] = {{4096, 4096, 4096}, {100000, 100000, kMaxToolchainFileBytes},
+  const Case cases[] = {{4096, 4096, 4096},
+                        {100000, 100000, kMaxToolchainFileBytes},
                         {0, kMaxGlobalJSONBytes, kMaxToolchainFileBytes}};
   for (const Case& c : cases) {
     scanner::Options o;

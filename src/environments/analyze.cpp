@@ -23,7 +23,8 @@ namespace {
 using internal::CutText;
 using internal::RequiredText;
 
-constexpr std::string_view kApplicability = "project declaration; applicability follows its recorded state and condition";
+constexpr std::string_view kApplicability =
+    "project declaration; applicability follows its recorded state and condition";
 constexpr std::string_view kIncomplete = "; parser record incomplete";
 
 bool hexTree(std::string_view t) {
@@ -93,12 +94,14 @@ class Analysis {
       Boundary b;
       b.reason = "declarations-partial";
       if (gaps_) {
-        b.detail = "The upstream declarations pass rejected global.json syntax; selected files are reparsed "
-                   "independently and must succeed before environment coverage is complete.";
+        b.detail =
+            "The upstream declarations pass rejected global.json syntax; selected files are reparsed "
+            "independently and must succeed before environment coverage is complete.";
       } else {
         partial();
-        b.detail = "The upstream declarations pass reported incomplete requirement coverage; environment "
-                   "requirements may be omitted.";
+        b.detail =
+            "The upstream declarations pass reported incomplete requirement coverage; environment "
+            "requirements may be omitted.";
       }
       r_->boundaries.push_back(std::move(b));
     }
@@ -480,10 +483,9 @@ bool BoundOutput(Report& r) {
     if (!b.context_id.empty() && known.count(b.context_id) == 0) b.context_id.clear();
   }
   r.status = r.status == "skipped" ? r.status : "partial";
-  note.detail = "Entries past the output byte limit were omitted: " + std::to_string(requirements) +
-                " requirements, " + std::to_string(boundaries) + " boundaries, " + std::to_string(diagnostics) +
-                " diagnostics, " + std::to_string(selections) + " selections, " + std::to_string(conflicts) +
-                " conflicts.";
+  note.detail = "Entries past the output byte limit were omitted: " + std::to_string(requirements) + " requirements, " +
+                std::to_string(boundaries) + " boundaries, " + std::to_string(diagnostics) + " diagnostics, " +
+                std::to_string(selections) + " selections, " + std::to_string(conflicts) + " conflicts.";
   r.boundaries.push_back(std::move(note));
   return compactSize(r) <= limit;
 }

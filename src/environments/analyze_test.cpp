@@ -84,8 +84,8 @@ TEST(Analyze, NestedGlobalJSONContexts) {
       EXPECT_EQ(b.path, "src/Directory.Build.props");
     }
   }
-  EXPECT_EQ(search_paths, 3);  // all.sln, app, tools
-  EXPECT_EQ(props, 2);         // src/a, src/b
+  EXPECT_EQ(search_paths, 3);            // all.sln, app, tools
+  EXPECT_EQ(props, 2);                   // src/a, src/b
   ASSERT_EQ(r->diagnostics.size(), 1u);  // the inner file's leniency, once for its two contexts
   EXPECT_EQ(r->diagnostics[0].code, "global-json-lenient-syntax");
   ASSERT_EQ(r->requirements.size(), 1u);
@@ -99,8 +99,8 @@ TEST(Analyze, ContextsWithoutGlobalJSON) {
   auto r = run(m.Build());
   ASSERT_EQ(r->selections.size(), 2u);
   EXPECT_EQ(r->selections[0].state, "unconstrained");
-  EXPECT_EQ(reasons(*r), (std::vector<std::string>{"outside-selected-root-not-inspected",
-                                                   "outside-selected-root-not-inspected"}));
+  EXPECT_EQ(reasons(*r),
+            (std::vector<std::string>{"outside-selected-root-not-inspected", "outside-selected-root-not-inspected"}));
   EXPECT_EQ(r->status, "complete");
   // Only global.json records: one context per such file.
   MemoryInput g;
@@ -172,7 +172,8 @@ TEST(Analyze, InputIdentityIsChecked) {
       {"git", "", "", "", "environment input source identity is invalid"},
       {"directory", tree, "", "", "environment input source identity is invalid"},
       {"svn", "", "", "", "environment input source identity is invalid"},
-      {"git", tree, "git", std::string(40, 'b'), "environment declaration source identity conflicts with selected input"},
+      {"git", tree, "git", std::string(40, 'b'),
+       "environment declaration source identity conflicts with selected input"},
       {"directory", "", "directory", "", "environment input omission count is invalid", -1},
   };
   for (const Case& c : cases) {
@@ -195,7 +196,7 @@ TEST(Analyze, InventoryPaths) {
   m.input.Files.push_back(File{"/abs/global.json", 1, false});
   m.input.Files.push_back(File{"x\\global.json", 1, false});
   m.input.Files.push_back(File{"../up/global.json", 1, false});
-  m.input.Files.push_back(File{"./global.json", 1, false});  // the same path again, silently
+  m.input.Files.push_back(File{"./global.json", 1, false});                     // the same path again, silently
   m.input.Files.push_back(File{std::string(8190, 'q') + "/.nvmrc", 3, false});  // past the text bound
   auto r = run(m.input);
   ASSERT_EQ(r->diagnostics.size(), 4u);
@@ -252,7 +253,8 @@ TEST(Analyze, RequirementsNormalised) {
       limited,
       Record("a/Cargo.toml", "a", "cargo",
              {Declared("cargo-edition", "2021", "a/Cargo.toml"), Declared("cargo-dependency", "serde", "a/Cargo.toml"),
-              Declared("Cargo-Edition", "2018", "a/Cargo.toml"), Declared("cargo-rust-version", "1.70", "a/Cargo.toml")}),
+              Declared("Cargo-Edition", "2018", "a/Cargo.toml"),
+              Declared("cargo-rust-version", "1.70", "a/Cargo.toml")}),
   };
   auto r = run(m.Build());
   ASSERT_EQ(r->requirements.size(), 3u);
@@ -273,7 +275,8 @@ TEST(Analyze, LimitsAtAndPastEachBound) {
     MemoryInput m;
     std::vector<declarations::Requirement> list;
     // Short texts, so that the requirement bound is reached before the output bound.
-    for (int i = 0; i < n; ++i) list.push_back(Declared(i == n - 1 ? "npm-dependency" : "npm-engine", std::to_string(i), "e"));
+    for (int i = 0; i < n; ++i)
+      list.push_back(Declared(i == n - 1 ? "npm-dependency" : "npm-engine", std::to_string(i), "e"));
     m.input.ProjectRecords = {Record("p", ".", "npm", list)};
     return run(m.Build());
   };
@@ -305,7 +308,8 @@ TEST(Analyze, LimitsAtAndPastEachBound) {
   // them and says so.
   MemoryInput o;
   std::vector<declarations::Requirement> list;
-  for (int i = 0; i < 200; ++i) list.push_back(Declared("npm-engine", std::string(200, 'v') + std::to_string(i), "p/package.json"));
+  for (int i = 0; i < 200; ++i)
+    list.push_back(Declared("npm-engine", std::string(200, 'v') + std::to_string(i), "p/package.json"));
   o.input.ProjectRecords = {Record("p/package.json", "p", "npm", list)};
   o.Build();
   auto whole = run(o.input);
@@ -382,8 +386,11 @@ TEST(Analyze, SkippedReport) {
   EXPECT_EQ((ValidateReport(r.get())).message(), "");
   auto json = CompactJSON(*r);
   ASSERT_TRUE(json.ok());
-  EXPECT_EQ(json->rfind(R"({"provider":"tovrik","provider_version":"1.1.0","status":"skipped","source":"git","tree":")", 0), 0u);
-  EXPECT_NE(json->find(R"("requirements":[],"selections":[],"conflicts":[],"boundaries":[{"reason":"missing_git_object")"),
+  EXPECT_EQ(json->rfind(R"({"provider":"tovrik","provider_version":"1.1.0","status":"skipped","source":"git","tree":")",
+                        0),
+            0u);
+  EXPECT_NE(json->find(
+                R"("requirements":[],"selections":[],"conflicts":[],"boundaries":[{"reason":"missing_git_object")"),
             std::string::npos);
 }
 

@@ -210,16 +210,17 @@ struct EnvironmentInput {
   declarations::Report Declarations;
   std::vector<declarations::ProjectRecord> ProjectRecords;
   std::vector<Invocation> Invocations;
-  ReadFunction Read;                // may be empty
+  ReadFunction Read;                 // may be empty
   std::string ErrorPolicy = "fail";  // "fail" or "continue"
   environments::Limits Limits;
 };
 
-extern const base::Error kErrOmissionCount;     // "environment input omission count is invalid"
-extern const base::Error kErrSourceIdentity;    // "environment input source identity is invalid"
-extern const base::Error kErrDeclarationSource;  // "environment declaration source identity conflicts with selected input"
-extern const base::Error kErrGlobalJSONRead;    // "could not read selected global.json"
-extern const base::Error kErrOutputLimit;       // "environment report exceeds output byte limit"
+extern const base::Error kErrOmissionCount;   // "environment input omission count is invalid"
+extern const base::Error kErrSourceIdentity;  // "environment input source identity is invalid"
+extern const base::Error
+    kErrDeclarationSource;                    // "environment declaration source identity conflicts with selected input"
+extern const base::Error kErrGlobalJSONRead;  // "could not read selected global.json"
+extern const base::Error kErrOutputLimit;     // "environment report exceeds output byte limit"
 
 base::Result<std::shared_ptr<Report>> Analyze(const base::Context& ctx, const EnvironmentInput& input);
 

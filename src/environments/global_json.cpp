@@ -16,8 +16,9 @@ constexpr size_t kGlobalJSONDataBytes = 1048576;
 constexpr size_t kJSONDepth = 128;
 constexpr size_t kJSONValues = 100001;
 
-constexpr std::array<std::string_view, 9> kRollForwardPolicies = {
-    "patch", "feature", "minor", "major", "latestPatch", "latestFeature", "latestMinor", "latestMajor", "disable"};
+constexpr std::array<std::string_view, 9> kRollForwardPolicies = {"patch",       "feature",     "minor",
+                                                                  "major",       "latestPatch", "latestFeature",
+                                                                  "latestMinor", "latestMajor", "disable"};
 
 json::Options walkOptions() {
   json::Options o;

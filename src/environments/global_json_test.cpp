@@ -37,22 +37,42 @@ TEST(GlobalJSON, SelectionFieldsAndDiagnostics) {
   const std::vector<Case> cases = {
       {R"({"sdk": {"version": "8.0.100"}})", "declared", "8.0.100", "patch", std::nullopt, {}},
       {R"({"sdk": {"rollForward": "latestMajor"}})", "declared", "", "latestMajor", std::nullopt, {}},
-      {R"({"sdk": {"rollForward": "latestPatch"}})", "unresolved", "", "latestPatch", std::nullopt,
+      {R"({"sdk": {"rollForward": "latestPatch"}})",
+       "unresolved",
+       "",
+       "latestPatch",
+       std::nullopt,
        {"roll-forward-requires-version"}},
       {R"({"sdk": {"version": "8.0.*"}})", "unresolved", "", "", std::nullopt, {"unsupported-sdk-version"}},
-      {R"({"sdk": {"version": "8.0.100-rc.1.23455.8", "rollForward": "latestFeature"}})", "declared",
-       "8.0.100-rc.1.23455.8", "latestFeature", std::nullopt, {}},
+      {R"({"sdk": {"version": "8.0.100-rc.1.23455.8", "rollForward": "latestFeature"}})",
+       "declared",
+       "8.0.100-rc.1.23455.8",
+       "latestFeature",
+       std::nullopt,
+       {}},
       {R"({"sdk": {"allowPrerelease": false}})", "declared", "", "", false, {}},
       {R"({"sdk": {"paths": ["./sdk"]}})", "unconstrained", "", "", std::nullopt, {}, 1},
       {R"({"sdk": {"paths": []}, "msbuild-sdks": {}})", "unconstrained", "", "", std::nullopt, {}},
-      {"// pinned\n{\"sdk\": {\"version\": \"8.0.100\",},}\n", "declared", "8.0.100", "patch", std::nullopt,
+      {"// pinned\n{\"sdk\": {\"version\": \"8.0.100\",},}\n",
+       "declared",
+       "8.0.100",
+       "patch",
+       std::nullopt,
        {"global-json-lenient-syntax"}},
       {"// no sdk\n{\"tools\": 1,}\n", "unconstrained", "", "", std::nullopt, {}},
-      {"\xEF\xBB\xBF{\"sdk\": {\"version\": \"6.0.100\"}}", "declared", "6.0.100", "patch", std::nullopt,
+      {"\xEF\xBB\xBF{\"sdk\": {\"version\": \"6.0.100\"}}",
+       "declared",
+       "6.0.100",
+       "patch",
+       std::nullopt,
        {"global-json-lenient-syntax"}},
       {R"({"SDK": {"version": "8.0.100"}})", "unresolved", "", "", std::nullopt, {"unsupported-sdk-casing"}},
       {R"({"sdk": {"Version": "8.0.100"}})", "unresolved", "", "", std::nullopt, {"unsupported-sdk-field"}},
-      {R"({"sdk": {"version": "8.0.100", "version": "9.0.100"}})", "unresolved", "", "", std::nullopt,
+      {R"({"sdk": {"version": "8.0.100", "version": "9.0.100"}})",
+       "unresolved",
+       "",
+       "",
+       std::nullopt,
        {"invalid-global-json"}},
       {"", "unresolved", "", "", std::nullopt, {"invalid-global-json"}},
       {"[]", "unresolved", "", "", std::nullopt, {"invalid-global-json"}},
@@ -66,12 +86,19 @@ TEST(GlobalJSON, SelectionFieldsAndDiagnostics) {
       {"{\"a\": \"\xff\"}", "unresolved", "", "", std::nullopt, {"unsupported-json-text"}},
       // Steps 12 to 17 all run: one file, several diagnostics, in order.
       {R"({"sdk": {"version": "x", "rollForward": "sideways", "allowPrerelease": 1, "paths": "p"}})",
-       "unresolved", "", "", std::nullopt,
+       "unresolved",
+       "",
+       "",
+       std::nullopt,
        {"unsupported-sdk-version", "unsupported-roll-forward", "roll-forward-requires-version",
         "invalid-allow-prerelease", "unsupported-sdk-paths"}},
       // Texts inside strings are not comments, and a comma in a string is not a trailing comma.
-      {R"({"sdk": {"version": "8.0.100", "errorMessage": "see // and /* here,}"}})", "declared", "8.0.100", "patch",
-       std::nullopt, {}},
+      {R"({"sdk": {"version": "8.0.100", "errorMessage": "see // and /* here,}"}})",
+       "declared",
+       "8.0.100",
+       "patch",
+       std::nullopt,
+       {}},
   };
   for (const Case& c : cases) {
     Outcome o = parse(c.text);
@@ -121,9 +148,14 @@ TEST(GlobalJSON, LenientPasses) {
     bool removed;
   };
   const Case commas[] = {
-      {"[1,]", "[1 ]", true},         {"{\"a\":1 ,\n}", "{\"a\":1  \n}", true}, {"[,]", "[,]", false},
-      {"[1,,]", "[1,,]", false},      {"{\"a\":,}", "{\"a\":,}", false},        {"[\"x,]\"]", "[\"x,]\"]", false},
-      {"[[1,],]", "[[1 ] ]", true},   {",]", ",]", false},
+      {"[1,]", "[1 ]", true},
+      {"{\"a\":1 ,\n}", "{\"a\":1  \n}", true},
+      {"[,]", "[,]", false},
+      {"[1,,]", "[1,,]", false},
+      {"{\"a\":,}", "{\"a\":,}", false},
+      {"[\"x,]\"]", "[\"x,]\"]", false},
+      {"[[1,],]", "[[1 ] ]", true},
+      {",]", ",]", false},
   };
   for (const Case& c : commas) {
     Stripped s = StripTrailingCommas(c.in);
@@ -188,18 +220,19 @@ TEST(GlobalJSONOracle, DuplicateMembersAgreeWithPythonJSON) {
       R"({"\ud83d\ude00": 1, "😀": 2})",
   };
   testing::TempDir dir;
-  const std::string script = dir.Write("check.py",
-                                       "import json, sys\n"
-                                       "def hook(pairs):\n"
-                                       "    names = [k for k, _ in pairs]\n"
-                                       "    if len(names) != len(set(names)): raise ValueError('duplicate')\n"
-                                       "    return dict(pairs)\n"
-                                       "for name in sys.argv[1:]:\n"
-                                       "    try:\n"
-                                       "        json.loads(open(name, encoding='utf-8').read(), object_pairs_hook=hook)\n"
-                                       "        print('ok')\n"
-                                       "    except ValueError:\n"
-                                       "        print('refused')\n");
+  const std::string script =
+      dir.Write("check.py",
+                "import json, sys\n"
+                "def hook(pairs):\n"
+                "    names = [k for k, _ in pairs]\n"
+                "    if len(names) != len(set(names)): raise ValueError('duplicate')\n"
+                "    return dict(pairs)\n"
+                "for name in sys.argv[1:]:\n"
+                "    try:\n"
+                "        json.loads(open(name, encoding='utf-8').read(), object_pairs_hook=hook)\n"
+                "        print('ok')\n"
+                "    except ValueError:\n"
+                "        print('refused')\n");
   std::string files, expected;
   for (size_t i = 0; i < texts.size(); ++i) {
     files += " " + dir.Write("t" + std::to_string(i) + ".json", texts[i]);

@@ -39,7 +39,9 @@ TEST(NumericVersion, FormsAndOrder) {
   EXPECT_TRUE(ParseNumericVersion(sixteen));
   EXPECT_FALSE(ParseNumericVersion(seventeen));
   EXPECT_FALSE(ParseNumericVersion(std::string(129, '1')));
-  auto cmp = [](const char* a, const char* b) { return CompareVersions(*ParseNumericVersion(a), *ParseNumericVersion(b)); };
+  auto cmp = [](const char* a, const char* b) {
+    return CompareVersions(*ParseNumericVersion(a), *ParseNumericVersion(b));
+  };
   EXPECT_EQ(cmp("3.8", "3.8.0"), 0);
   EXPECT_EQ(cmp("3.08", "3.8"), 0);
   EXPECT_LT(cmp("3.8", "3.8.1"), 0);
@@ -48,7 +50,7 @@ TEST(NumericVersion, FormsAndOrder) {
 
 TEST(PythonConflicts, Cases) {
   struct Case {
-    std::vector<std::string> values;  // one requirement each, one project
+    std::vector<std::string> values;    // one requirement each, one project
     std::vector<std::string> conflict;  // the conflict's values, empty for none
     size_t boundaries = 0;
   };
@@ -152,41 +154,42 @@ TEST(PythonConflictsOracle, AgreesWithPipPackaging) {
     GTEST_SKIP() << "python3 with pip's vendored packaging is not installed";
   }
   const std::vector<std::vector<std::string>> contexts = {
-      {">=3.8,<4"},          {">=3.8,<3.8"},         {">=3.8,<=3.8"},       {"==3.8"},
-      {">3.8,==3.8"},        {">=3.10", "<3.9"},      {">3.8.0", "<=3.8"},    {">=3.8", "<=3.8.0"},
-      {">=3.8", "<3.8.0.0"}, {">=3.08", "<3.8.1"},    {"==3.8", "==3.9"},    
-      {"<=3.6", ">=3.6"},    {">=3.12", "<3.11.99"},  {"<2", ">1.999"},       {">=3.7.2,<3.7.10"},
+      {">=3.8,<4"},           {">=3.8,<3.8"},       {">=3.8,<=3.8"},     {"==3.8"},
+      {">3.8,==3.8"},         {">=3.10", "<3.9"},   {">3.8.0", "<=3.8"}, {">=3.8", "<=3.8.0"},
+      {">=3.8", "<3.8.0.0"},  {">=3.08", "<3.8.1"}, {"==3.8", "==3.9"},  {"<=3.6", ">=3.6"},
+      {">=3.12", "<3.11.99"}, {"<2", ">1.999"},     {">=3.7.2,<3.7.10"},
   };
   testing::TempDir dir;
   // Prints "empty" when no probe version satisfies every specifier: the probes are every bound, the bound with a
   // ".1" and a ".0.1" step added, and each bound's predecessor in the last component, which covers every
   // non-empty range with numeric bounds at the precision used here.
-  const std::string script = dir.Write("check.py",
-      "import sys\n"
-      "from pip._vendor.packaging.specifiers import SpecifierSet\n"
-      "from pip._vendor.packaging.version import Version\n"
-      "def verdict(values):\n"
-      "    specs = [SpecifierSet(s) for s in values]\n"
-      "    probes = set()\n"
-      "    for s in specs:\n"
-      "        for one in s:\n"
-      "            v = one.version\n"
-      "            parts = [int(x) for x in v.split('.')]\n"
-      "            probes.update([v, v + '.1', v + '.0.1'])\n"
-      "            if parts[-1] > 0:\n"
-      "                probes.add('.'.join(str(x) for x in parts[:-1] + [parts[-1] - 1]) + '.999')\n"
-      "    ok = any(all(s.contains(Version(p), prereleases=False) for s in specs) for p in probes)\n"
-      "    return 'ok' if ok else 'empty'\n"
-      "args = sys.argv[1:]\n"
-      "while args:\n"
-      "    if args[0] == 'cmp':\n"
-      "        a, b = Version(args[1]), Version(args[2])\n"
-      "        print((a > b) - (a < b))\n"
-      "        args = args[3:]\n"
-      "        continue\n"
-      "    n = int(args[0])\n"
-      "    print(verdict(args[1:1 + n]))\n"
-      "    args = args[1 + n:]\n");
+  const std::string script =
+      dir.Write("check.py",
+                "import sys\n"
+                "from pip._vendor.packaging.specifiers import SpecifierSet\n"
+                "from pip._vendor.packaging.version import Version\n"
+                "def verdict(values):\n"
+                "    specs = [SpecifierSet(s) for s in values]\n"
+                "    probes = set()\n"
+                "    for s in specs:\n"
+                "        for one in s:\n"
+                "            v = one.version\n"
+                "            parts = [int(x) for x in v.split('.')]\n"
+                "            probes.update([v, v + '.1', v + '.0.1'])\n"
+                "            if parts[-1] > 0:\n"
+                "                probes.add('.'.join(str(x) for x in parts[:-1] + [parts[-1] - 1]) + '.999')\n"
+                "    ok = any(all(s.contains(Version(p), prereleases=False) for s in specs) for p in probes)\n"
+                "    return 'ok' if ok else 'empty'\n"
+                "args = sys.argv[1:]\n"
+                "while args:\n"
+                "    if args[0] == 'cmp':\n"
+                "        a, b = Version(args[1]), Version(args[2])\n"
+                "        print((a > b) - (a < b))\n"
+                "        args = args[3:]\n"
+                "        continue\n"
+                "    n = int(args[0])\n"
+                "    print(verdict(args[1:1 + n]))\n"
+                "    args = args[1 + n:]\n");
   std::string args, expected;
   for (const auto& values : contexts) {
     std::vector<Requirement> list;
@@ -199,8 +202,9 @@ TEST(PythonConflictsOracle, AgreesWithPipPackaging) {
     DetectPythonConflicts(r);
     expected += r.conflicts.empty() ? "ok\n" : "empty\n";
   }
-  const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"3.8", "3.8.0"}, {"3.08", "3.8"}, {"3.8", "3.8.1"}, {"3.8.1", "3.10"}, {"3.10", "3.9"}, {"1.0.0.0.1", "1"}};
+  const std::vector<std::pair<std::string, std::string>> pairs = {{"3.8", "3.8.0"}, {"3.08", "3.8"},
+                                                                  {"3.8", "3.8.1"}, {"3.8.1", "3.10"},
+                                                                  {"3.10", "3.9"},  {"1.0.0.0.1", "1"}};
   for (const auto& [a, b] : pairs) {
     args += " cmp " + a + " " + b;
     expected += std::to_string(CompareVersions(*ParseNumericVersion(a), *ParseNumericVersion(b))) + "\n";

@@ -184,8 +184,7 @@ bool TomlDottedNestingWithinBound(std::string_view s, int bound) {
         }
         down(total_depth);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return true;

@@ -85,8 +85,7 @@ bool CredentialLookingSelector(std::string_view s) {
   }
   // Token prefixes of code-hosting, AI, chat and cloud API services, each followed by at least 20 more bytes.
   static constexpr std::string_view kPrefixes[] = {
-      "ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_", "sk-",
-      "xoxb-", "xoxp-", "xoxa-", "xoxr-", "xoxs-", "AIza",
+      "ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_", "sk-", "xoxb-", "xoxp-", "xoxa-", "xoxr-", "xoxs-", "AIza",
   };
   for (std::string_view p : kPrefixes) {
     if (base::HasPrefix(s, p) && s.size() >= p.size() + 20) return true;
@@ -99,11 +98,20 @@ bool SafeToolchainSelector(std::string_view s) {
   if (CredentialLookingSelector(s) || base::Contains(s, "..")) return false;
   for (char c : s) {
     switch (c) {
-      case '$': case '%': case '{': case '}': case '\\': case '"': case '\'': case '`': case ',': case ';':
-      case '\t': case '\r': case '\n':
-        return false;
-      default:
-        break;
+      case '$':
+      case '%':
+      case '{':
+      case '}':
+      case '\\':
+      case '"':
+      case '\'':
+      case '`':
+      case ',':
+      case ';':
+      case '\t':
+      case '\r':
+      case '\n': return false;
+      default: break;
     }
   }
   for (std::string_view segment : base::Split(s, "/")) {
@@ -230,8 +238,8 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
   if (cov.toolchain_candidates > limits.toolchain_files) {
     report.status = "partial";
     cov.omitted_toolchain_files += cov.toolchain_candidates - limits.toolchain_files;
-    report.boundaries.push_back(
-        {"", "", "", "toolchain-file-limit", "Additional recognized toolchain files were omitted in lexical path order."});
+    report.boundaries.push_back({"", "", "", "toolchain-file-limit",
+                                 "Additional recognized toolchain files were omitted in lexical path order."});
     candidates.resize(static_cast<size_t>(limits.toolchain_files));
   }
   auto omit = [&](const std::string& path, std::string_view reason, std::string_view detail) {
@@ -342,7 +350,8 @@ void DetectToolchainConflicts(Report& report) {
         c.dimension = "toolchain-declaration";
         c.values = {base::Join(a.values, " "), base::Join(b.values, " ")};
         c.evidence = {a.source_path, b.source_path};
-        c.explanation = "Same-directory declarations for this tool disagree; manager-specific precedence was not inferred.";
+        c.explanation =
+            "Same-directory declarations for this tool disagree; manager-specific precedence was not inferred.";
         report.conflicts.push_back(std::move(c));
       }
     }

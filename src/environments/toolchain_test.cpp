@@ -50,20 +50,38 @@ TEST(ToolchainGrammars, Cases) {
       {"rust-toolchain", "stable\n", {"stable"}, "declared", ""},
       {"rust-toolchain", "[toolchain]\nchannel = \"nightly-2024-01-01\"\n", {"nightly-2024-01-01"}, "declared", ""},
       {"rust-toolchain", "channel=\"beta\"\n", {}, "unsupported", "unsupported-toolchain-toml"},
-      {"rust-toolchain.toml", "[toolchain]\nchannel = \"1.75.0\"\ncomponents = [\"rustfmt\", \"clippy\"]\n"
-                              "targets = [\n  \"wasm32-unknown-unknown\",\n]\nprofile = \"minimal\"\n",
-       {"1.75.0"}, "declared", ""},
-      {"rust-toolchain.toml", "[toolchain]\nchannel = \"stable\"\npath = \"/opt/rust\"\n", {}, "unresolved",
+      {"rust-toolchain.toml",
+       "[toolchain]\nchannel = \"1.75.0\"\ncomponents = [\"rustfmt\", \"clippy\"]\n"
+       "targets = [\n  \"wasm32-unknown-unknown\",\n]\nprofile = \"minimal\"\n",
+       {"1.75.0"},
+       "declared",
+       ""},
+      {"rust-toolchain.toml",
+       "[toolchain]\nchannel = \"stable\"\npath = \"/opt/rust\"\n",
+       {},
+       "unresolved",
        "invalid-toolchain-toml"},
       {"rust-toolchain.toml", "[toolchain]\npath = \"/opt/rust\"\n", {}, "unresolved", "unresolved-toolchain-path"},
       {"rust-toolchain.toml", "[toolchain]\npath = 1\n", {}, "unresolved", "invalid-toolchain-toml"},
-      {"rust-toolchain.toml", "[toolchain]\nchannel = \"stable\"\nprofile = \"weird\"\n", {"stable"}, "declared",
+      {"rust-toolchain.toml",
+       "[toolchain]\nchannel = \"stable\"\nprofile = \"weird\"\n",
+       {"stable"},
+       "declared",
        "unsupported-toolchain-toml"},
-      {"rust-toolchain.toml", "[toolchain]\nchannel = \"stable\"\ncomponents = [\"a b\"]\n", {"stable"}, "declared",
+      {"rust-toolchain.toml",
+       "[toolchain]\nchannel = \"stable\"\ncomponents = [\"a b\"]\n",
+       {"stable"},
+       "declared",
        "unsupported-toolchain-toml"},
-      {"rust-toolchain.toml", "[toolchain]\nchannel = \"stable\"\nfoo = 1\n", {}, "unsupported",
+      {"rust-toolchain.toml",
+       "[toolchain]\nchannel = \"stable\"\nfoo = 1\n",
+       {},
+       "unsupported",
        "unsupported-toolchain-toml"},
-      {"rust-toolchain.toml", "[toolchain]\nchannel = \"stable\"\n[other]\n", {}, "unsupported",
+      {"rust-toolchain.toml",
+       "[toolchain]\nchannel = \"stable\"\n[other]\n",
+       {},
+       "unsupported",
        "unsupported-toolchain-toml"},
       {"rust-toolchain.toml", "[toolchain]\n", {}, "unresolved", "invalid-toolchain-toml"},
       {"rust-toolchain.toml", "# nothing\n\n", {}, "unresolved", "invalid-toolchain-toml"},
@@ -72,7 +90,10 @@ TEST(ToolchainGrammars, Cases) {
       {"rust-toolchain.toml", "[toolchain]\nchannel = \"stable;rm\"\n", {}, "unresolved", "invalid-toolchain-channel"},
       {"rust-toolchain.toml", "[toolchain\nchannel = \"stable\"\n", {}, "unresolved", "invalid-toolchain-toml"},
       {"rust-toolchain.toml", "toolchain.channel = \"nightly\"\n", {"nightly"}, "declared", ""},
-      {"rust-toolchain.toml", "x = " + std::string(65, '[') + std::string(65, ']') + "\n", {}, "unresolved",
+      {"rust-toolchain.toml",
+       "x = " + std::string(65, '[') + std::string(65, ']') + "\n",
+       {},
+       "unresolved",
        "invalid-toolchain-toml"},
       {"Cargo.toml", "x", {}, "unsupported", "unsupported-toolchain-file"},
   };
@@ -89,11 +110,32 @@ TEST(ToolchainGrammars, SafeSelectors) {
                          "pypy3.10_1", "AKIA1234567890ABCDE", "ghp_short"}) {
     EXPECT_TRUE(SafeToolchainSelector(ok)) << ok;
   }
-  for (const std::string& bad : std::vector<std::string>{"", "-v", "a..b", "a b", "$x", "%x", "{x}", "a\\b", "a,b", "a;b", "/a", "a/", "a//b",
-                                "a/./b", "./a", ".a", "_a", "n\xC3\xA9", std::string(129, 'a'), "AKIA1234567890ABCDEF",
-                                "ASIAABCDEFGHIJKLMNOP", "ghp_" + std::string(20, 'x'), "github_pat_" + std::string(20, '1'),
-                                "sk-" + std::string(20, 'a'), "xoxb-" + std::string(20, '1'),
-                                "AIza" + std::string(20, 'Q')}) {
+  for (const std::string& bad : std::vector<std::string>{"",
+                                                         "-v",
+                                                         "a..b",
+                                                         "a b",
+                                                         "$x",
+                                                         "%x",
+                                                         "{x}",
+                                                         "a\\b",
+                                                         "a,b",
+                                                         "a;b",
+                                                         "/a",
+                                                         "a/",
+                                                         "a//b",
+                                                         "a/./b",
+                                                         "./a",
+                                                         ".a",
+                                                         "_a",
+                                                         "n\xC3\xA9",
+                                                         std::string(129, 'a'),
+                                                         "AKIA1234567890ABCDEF",
+                                                         "ASIAABCDEFGHIJKLMNOP",
+                                                         "ghp_" + std::string(20, 'x'),
+                                                         "github_pat_" + std::string(20, '1'),
+                                                         "sk-" + std::string(20, 'a'),
+                                                         "xoxb-" + std::string(20, '1'),
+                                                         "AIza" + std::string(20, 'Q')}) {
     EXPECT_FALSE(SafeToolchainSelector(bad)) << bad;
   }
   EXPECT_TRUE(SafeToolchainSelector(std::string(128, 'a')));
@@ -151,14 +193,15 @@ TEST(ToolchainFiles, ReadBoundsAndFailures) {
   m.Add("bad/.nvmrc", "");
   auto r = analyze(m);
   ASSERT_EQ(r->toolchain_declarations.size(), 3u);
-  EXPECT_EQ(r->toolchain_declarations[0].state, "declared");  // at/
+  EXPECT_EQ(r->toolchain_declarations[0].state, "declared");    // at/
   EXPECT_EQ(r->toolchain_declarations[1].state, "unresolved");  // bad/
   EXPECT_EQ(r->toolchain_declarations[2].state, "unresolved");  // past/
   EXPECT_EQ(r->coverage.omitted_toolchain_files, 1);
   EXPECT_EQ(r->coverage.toolchain_read, 2);
   EXPECT_EQ(r->status, "partial");
   bool unread = false;
-  for (const Boundary& b : r->boundaries) unread = unread || (b.reason == "toolchain-file-unread" && b.path == "past/.node-version");
+  for (const Boundary& b : r->boundaries)
+    unread = unread || (b.reason == "toolchain-file-unread" && b.path == "past/.node-version");
   EXPECT_TRUE(unread);
   ASSERT_EQ(r->diagnostics.size(), 1u);
   EXPECT_EQ(r->diagnostics[0].code, "invalid-toolchain-text");
@@ -216,7 +259,8 @@ TEST(ToolchainOracle, TomlFixturesAgreeWithTomllib) {
   if (!testing::Have("python3 -c 'import tomllib'")) GTEST_SKIP() << "python3 with tomllib is not installed";
   const std::vector<std::string> docs = {
       "[toolchain]\nchannel = \"stable\"\n",
-      "[toolchain]\nchannel = \"1.75.0\"\ncomponents = [\"rustfmt\", \"clippy\"]\ntargets = [\n  \"wasm32-unknown-unknown\",\n]\nprofile = \"minimal\"\n",
+      "[toolchain]\nchannel = \"1.75.0\"\ncomponents = [\"rustfmt\", \"clippy\"]\ntargets = [\n  "
+      "\"wasm32-unknown-unknown\",\n]\nprofile = \"minimal\"\n",
       "[toolchain]\nchannel = \"stable\"\npath = \"/opt/rust\"\n",
       "[toolchain]\npath = \"/opt/rust\"\n",
       "[toolchain]\nchannel = \"stable\"\nprofile = \"weird\"\n",
@@ -298,9 +342,9 @@ TEST(ToolchainOracle, RustupActiveToolchain) {
     const Case& c = cases[i];
     const std::string sub = "c" + std::to_string(i);
     dir.Write(sub + "/" + c.file, c.content);
-    const testing::Ran ran = testing::Run("cd " + testing::ShellQuote(dir.path() + "/" + sub) +
-                                          " && RUSTUP_AUTO_INSTALL=0 RUSTUP_TOOLCHAIN= " + tool +
-                                          " show active-toolchain 2>&1");
+    const testing::Ran ran =
+        testing::Run("cd " + testing::ShellQuote(dir.path() + "/" + sub) +
+                     " && RUSTUP_AUTO_INSTALL=0 RUSTUP_TOOLCHAIN= " + tool + " show active-toolchain 2>&1");
     const bool named = ran.status == 0 && ran.out.rfind(c.rustup + "-", 0) == 0;
     if (c.rustup == "error") {
       EXPECT_NE(ran.status == 0 && ran.out.find("overridden by") != std::string::npos, true) << c.content << ran.out;
@@ -326,7 +370,7 @@ TEST(ToolchainOracle, PyenvVersionName) {
   if (tool.empty() && std::filesystem::exists("/root/.pyenv/bin/pyenv")) tool = "/root/.pyenv/bin/pyenv";
   if (tool.empty()) GTEST_SKIP() << "pyenv is not installed";
   const std::vector<std::string> forms = {
-      "3.12.1\n", "3.12.1\n3.11.7\n", "# pinned\n3.12.1\n", "  3.12.1  \r\n", "3.12.1\n\n3.10.4\n",
+      "3.12.1\n",          "3.12.1\n3.11.7\n", "# pinned\n3.12.1\n", "  3.12.1  \r\n", "3.12.1\n\n3.10.4\n",
       "pypy3.10-7.3.15\n", "3.12.1",
   };
   testing::TempDir dir;
@@ -338,8 +382,7 @@ TEST(ToolchainOracle, PyenvVersionName) {
     const std::string work = "w" + std::to_string(i);
     dir.Write(work + "/.python-version", forms[i]);
     const testing::Ran ran = testing::Run("cd " + testing::ShellQuote(dir.path() + "/" + work) + " && PYENV_ROOT=" +
-                                          testing::ShellQuote(root) + " PYENV_VERSION= " + tool +
-                                          " version-name 2>&1");
+                                          testing::ShellQuote(root) + " PYENV_VERSION= " + tool + " version-name 2>&1");
     std::string joined;
     for (const std::string& v : r.values) joined += (joined.empty() ? "" : ":") + v;
     EXPECT_EQ(ran.out, joined + "\n") << forms[i];

@@ -77,8 +77,7 @@ base::Error ValidateReport(const Report* report) {
   }
   const int64_t declarations = static_cast<int64_t>(r.toolchain_declarations.size());
   if (current) {
-    if (!within(c.toolchain_candidates, 0, c.inventory_paths) ||
-        !within(c.toolchain_read, 0, c.toolchain_candidates) ||
+    if (!within(c.toolchain_candidates, 0, c.inventory_paths) || !within(c.toolchain_read, 0, c.toolchain_candidates) ||
         !within(c.toolchain_bytes, 0, l.toolchain_input_bytes) || c.toolchain_declarations != declarations ||
         c.toolchain_declarations > c.toolchain_candidates || c.toolchain_declarations > l.toolchain_files ||
         c.toolchain_declarations < c.toolchain_read || c.omitted_toolchain_files < 0 ||
@@ -146,9 +145,8 @@ base::Error ValidateReport(const Report* report) {
     }
   }
   for (const Boundary& b : r.boundaries) {
-    if (!BoundedText(b.path) || !BoundedText(b.project_id) || !BoundedText(b.context_id) ||
-        !BoundedText(b.detail) || !RequiredText(b.reason) ||
-        (!b.context_id.empty() && known.count(b.context_id) == 0)) {
+    if (!BoundedText(b.path) || !BoundedText(b.project_id) || !BoundedText(b.context_id) || !BoundedText(b.detail) ||
+        !RequiredText(b.reason) || (!b.context_id.empty() && known.count(b.context_id) == 0)) {
       return invalid("environment boundary is invalid");
     }
   }
@@ -161,8 +159,8 @@ base::Error ValidateReport(const Report* report) {
     }
   }
   for (const Conflict& x : r.conflicts) {
-    if (!RequiredText(x.context_id) || !RequiredText(x.dimension) || !RequiredText(x.explanation) ||
-        x.values.empty() || x.values.size() > 16 || x.evidence.size() != x.values.size()) {
+    if (!RequiredText(x.context_id) || !RequiredText(x.dimension) || !RequiredText(x.explanation) || x.values.empty() ||
+        x.values.size() > 16 || x.evidence.size() != x.values.size()) {
       return invalid("environment conflict is invalid");
     }
     for (const std::vector<std::string>* list : {&x.values, &x.evidence}) {

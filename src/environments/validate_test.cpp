@@ -24,8 +24,15 @@ Report valid() {
   s.start_basis = "modeled-project-root";
   s.state = "unconstrained";
   r.selections.push_back(s);
-  Requirement q{"py/pyproject.toml", "py/pyproject.toml", "runtime-constraint", "python-requires-python", ">=3.8",
-                "declared", "py/pyproject.toml", "", "project declaration"};
+  Requirement q{"py/pyproject.toml",
+                "py/pyproject.toml",
+                "runtime-constraint",
+                "python-requires-python",
+                ">=3.8",
+                "declared",
+                "py/pyproject.toml",
+                "",
+                "project declaration"};
   r.requirements.push_back(q);
   ToolchainDeclaration d;
   d.source_path = "web/.nvmrc";
@@ -71,7 +78,8 @@ TEST(ValidateReport, Cases) {
   };
   const std::string big(8193, 'x');
   const std::vector<Case> cases = {
-      {"legacy text on current version", [](Report& r) { r.semantics_reference = std::string(kLegacySemanticsReference); },
+      {"legacy text on current version",
+       [](Report& r) { r.semantics_reference = std::string(kLegacySemanticsReference); },
        "environment report identity is invalid"},
       {"current text on legacy version", [](Report& r) { r.semantics_reference = std::string(kSemanticsReference); },
        "environment report identity is invalid", true},
@@ -81,7 +89,12 @@ TEST(ValidateReport, Cases) {
       {"git without tree", [](Report& r) { r.tree.clear(); }, "environment source identity is invalid"},
       {"upper-case tree", [](Report& r) { r.tree = std::string(40, 'A'); }, "environment source tree is invalid"},
       {"short tree", [](Report& r) { r.tree = std::string(39, 'a'); }, "environment source tree is invalid"},
-      {"legacy short tree passes", [](Report& r) { r.source = "git"; r.tree = std::string(39, 'A'); }, "", true},
+      {"legacy short tree passes",
+       [](Report& r) {
+         r.source = "git";
+         r.tree = std::string(39, 'A');
+       },
+       "", true},
       {"limits", [](Report& r) { r.limits.contexts = 4097; }, "environment limits are invalid"},
       {"toolchain limits", [](Report& r) { r.limits.toolchain_files = 0; }, "environment toolchain limits are invalid"},
       {"legacy toolchain limit", [](Report& r) { r.limits.toolchain_files = 4096; },
@@ -89,26 +102,40 @@ TEST(ValidateReport, Cases) {
       {"legacy toolchain coverage", [](Report& r) { r.coverage.toolchain_candidates = 1; },
        "legacy environment report contains newer toolchain coverage", true},
       {"context count", [](Report& r) { r.coverage.contexts = 2; }, "environment coverage is inconsistent"},
-      {"read over candidates", [](Report& r) { r.coverage.global_json_read = 1; }, "environment coverage is inconsistent"},
+      {"read over candidates", [](Report& r) { r.coverage.global_json_read = 1; },
+       "environment coverage is inconsistent"},
       {"toolchain arithmetic", [](Report& r) { r.coverage.omitted_toolchain_files = 1; },
        "environment toolchain coverage is inconsistent"},
-      {"duplicate selection", [](Report& r) { r.selections.push_back(r.selections[0]); r.coverage.contexts = 2; },
+      {"duplicate selection",
+       [](Report& r) {
+         r.selections.push_back(r.selections[0]);
+         r.coverage.contexts = 2;
+       },
        "environment selection is invalid"},
       {"unconstrained with policy", [](Report& r) { r.selections[0].allow_prerelease = false; },
        "unconstrained environment selection contains a policy"},
       {"declared without policy", [](Report& r) { r.selections[0].state = "declared"; },
        "declared environment selection lacks a policy"},
-      {"long roll forward", [big](Report& r) { r.selections[0].state = "unresolved"; r.selections[0].roll_forward = big; },
+      {"long roll forward",
+       [big](Report& r) {
+         r.selections[0].state = "unresolved";
+         r.selections[0].roll_forward = big;
+       },
        "environment selection is invalid"},
-      {"requirement evidence", [](Report& r) { r.requirements[0].evidence.clear(); }, "environment requirement is invalid"},
-      {"shared requirement and selection context", [](Report& r) { r.requirements[0].context_id = "app.csproj@."; }, ""},
+      {"requirement evidence", [](Report& r) { r.requirements[0].evidence.clear(); },
+       "environment requirement is invalid"},
+      {"shared requirement and selection context", [](Report& r) { r.requirements[0].context_id = "app.csproj@."; },
+       ""},
       {"toolchain path", [](Report& r) { r.toolchain_declarations[0].source_path = "web/../.nvmrc"; },
        "environment toolchain declaration is invalid"},
       {"toolchain backslash", [](Report& r) { r.toolchain_declarations[0].source_path = "web\\.nvmrc"; },
        "environment toolchain declaration is invalid"},
       {"toolchain identity", [](Report& r) { r.toolchain_declarations[0].tool = "python"; },
        "environment toolchain declaration identity is inconsistent"},
-      {"node with two values", [](Report& r) { r.toolchain_declarations[0].values = {"18", "20"}; },
+      {"node with two values",
+       [](Report& r) {
+         r.toolchain_declarations[0].values = {"18", "20"};
+       },
        "environment toolchain declaration identity is inconsistent"},
       {"seventeen python values",
        [](Report& r) {
@@ -149,11 +176,16 @@ TEST(ValidateReport, Cases) {
        "environment diagnostic is invalid"},
       {"complete with toolchain diagnostic", [](Report& r) { r.status = "complete"; },
        "complete environment report contains toolchain diagnostics"},
-      {"seventeen conflict values", [](Report& r) { r.conflicts[0].values.assign(17, "v"); r.conflicts[0].evidence.assign(17, "e"); },
+      {"seventeen conflict values",
+       [](Report& r) {
+         r.conflicts[0].values.assign(17, "v");
+         r.conflicts[0].evidence.assign(17, "e");
+       },
        "environment conflict is invalid"},
       {"values without evidence", [](Report& r) { r.conflicts[0].values.push_back("<3"); },
        "environment conflict is invalid"},
-      {"empty conflict value", [](Report& r) { r.conflicts[0].values[0].clear(); }, "environment conflict text is invalid"},
+      {"empty conflict value", [](Report& r) { r.conflicts[0].values[0].clear(); },
+       "environment conflict text is invalid"},
   };
   for (const Case& c : cases) {
     Report r = c.from_legacy ? legacy() : valid();

@@ -35,8 +35,8 @@ void appendContext(Report& r, const Limits& limits, Context c) {
 }
 
 Relation relationFrom(const std::string& source, const declarations::Reference& ref, std::string cls) {
-  return Relation{source, ref.Target, ref.Kind, std::move(cls), ref.Value, ref.State, ref.TargetStatus,
-                  ref.Evidence, ref.Condition};
+  return Relation{source,    ref.Target,       ref.Kind,     std::move(cls), ref.Value,
+                  ref.State, ref.TargetStatus, ref.Evidence, ref.Condition};
 }
 
 }  // namespace

@@ -38,21 +38,21 @@ std::vector<Line> Lines(const Report& r, const std::string& project) {
 }
 
 TEST(FocusEvidence, DotnetConfigurationByNameAndLocation) {
-  const Input in = InputOf({"Directory.Build.props", "src/Directory.Build.props", "src/packages.config",
-                            "src/app/packages.config", "src/app/NuGet.Config", "src/app/app.csproj",
-                            "src/app/directory.build.targets", "other/global.json"},
-                           {Rec("src/app/app.csproj", "dotnet"), Rec("Directory.Build.props", "dotnet-configuration")});
+  const Input in =
+      InputOf({"Directory.Build.props", "src/Directory.Build.props", "src/packages.config", "src/app/packages.config",
+               "src/app/NuGet.Config", "src/app/app.csproj", "src/app/directory.build.targets", "other/global.json"},
+              {Rec("src/app/app.csproj", "dotnet"), Rec("Directory.Build.props", "dotnet-configuration")});
   Result built = Plan(in, "src/app/app.csproj");
   const std::vector<Line> want = {
-      {"Directory.Build.props", "dotnet-configuration", "supported-ancestor-configuration-name", "candidate",
-       "parsed", true},
+      {"Directory.Build.props", "dotnet-configuration", "supported-ancestor-configuration-name", "candidate", "parsed",
+       true},
       {"src/Directory.Build.props", "dotnet-configuration", "supported-ancestor-configuration-name", "candidate",
        "unparsed", false},
-      {"src/app/NuGet.Config", "dotnet-configuration", "supported-ancestor-configuration-name", "candidate",
-       "unparsed", false},
+      {"src/app/NuGet.Config", "dotnet-configuration", "supported-ancestor-configuration-name", "candidate", "unparsed",
+       false},
       {"src/app/app.csproj", "project-manifest", "selected-project", "selected", "declared", true},
-      {"src/app/directory.build.targets", "dotnet-configuration", "supported-ancestor-configuration-name",
-       "candidate", "unparsed", false},
+      {"src/app/directory.build.targets", "dotnet-configuration", "supported-ancestor-configuration-name", "candidate",
+       "unparsed", false},
       {"src/app/packages.config", "dotnet-configuration", "supported-project-local-configuration-name", "candidate",
        "unparsed", false},
   };
@@ -62,11 +62,11 @@ TEST(FocusEvidence, DotnetConfigurationByNameAndLocation) {
 }
 
 TEST(FocusEvidence, UvWorkspaceMembership) {
-  declarations::Reference member = DotnetRef("uv-workspace-member", "packages/*", "packages/a/pyproject.toml",
-                                             "pyproject.toml");
-  const Input in = InputOf({"pyproject.toml", "packages/a/pyproject.toml", "packages/a/a.py"},
-                           {Rec("pyproject.toml", "python-workspace", true, {member}),
-                            Rec("packages/a/pyproject.toml", "python")});
+  declarations::Reference member =
+      DotnetRef("uv-workspace-member", "packages/*", "packages/a/pyproject.toml", "pyproject.toml");
+  const Input in =
+      InputOf({"pyproject.toml", "packages/a/pyproject.toml", "packages/a/a.py"},
+              {Rec("pyproject.toml", "python-workspace", true, {member}), Rec("packages/a/pyproject.toml", "python")});
   Result a = Plan(in, "packages/a/pyproject.toml");
   const Report& r = *a.Report;
   ASSERT_EQ(r.Relations.size(), 1u);
@@ -75,19 +75,17 @@ TEST(FocusEvidence, UvWorkspaceMembership) {
   EXPECT_EQ(r.Relations[0].Class, "declaration");
   EXPECT_EQ(r.Relations[0].Kind, "uv-workspace-member");
   EXPECT_EQ(Lines(r, "packages/a/pyproject.toml"),
-            (std::vector<Line>{{"packages/a/pyproject.toml", "project-manifest", "selected-project", "selected",
-                                "declared", true},
-                               {"pyproject.toml", "workspace-declaration", "uv-workspace-member", "declared", "present",
-                                true}}));
+            (std::vector<Line>{
+                {"packages/a/pyproject.toml", "project-manifest", "selected-project", "selected", "declared", true},
+                {"pyproject.toml", "workspace-declaration", "uv-workspace-member", "declared", "present", true}}));
   // The workspace itself declares the member as a project.
   Result ws = Plan(in, "pyproject.toml");
   ASSERT_EQ(ws.Report->Relations.size(), 1u);
   EXPECT_EQ(ws.Report->Relations[0].SourceProject, "pyproject.toml");
   EXPECT_EQ(Lines(*ws.Report, "pyproject.toml"),
-            (std::vector<Line>{{"packages/a/pyproject.toml", "declared-project", "uv-workspace-member", "declared",
-                                "present", true},
-                               {"pyproject.toml", "project-manifest", "selected-project", "selected", "declared",
-                                true}}));
+            (std::vector<Line>{
+                {"packages/a/pyproject.toml", "declared-project", "uv-workspace-member", "declared", "present", true},
+                {"pyproject.toml", "project-manifest", "selected-project", "selected", "declared", true}}));
   // The member's files belong to the member, not to the workspace.
   EXPECT_EQ(ws.Report->Coverage.PrimaryFiles, 1);
 }
@@ -122,10 +120,9 @@ TEST(FocusEvidence, ReferenceClassesByProjectKind) {
   Result python = Plan(in, "py/pyproject.toml");
   ASSERT_EQ(python.Report->Relations.size(), 2u);
   EXPECT_EQ(Lines(*python.Report, "py/pyproject.toml"),
-            (std::vector<Line>{{"lib/pyproject.toml", "declared-project", "uv-local-dependency", "conditional",
-                                "present", false},
-                               {"py/pyproject.toml", "project-manifest", "selected-project", "selected", "declared",
-                                true}}));
+            (std::vector<Line>{
+                {"lib/pyproject.toml", "declared-project", "uv-local-dependency", "conditional", "present", false},
+                {"py/pyproject.toml", "project-manifest", "selected-project", "selected", "declared", true}}));
   EXPECT_EQ(internal::relationClass("uv-source-path", "python-workspace"), "declaration");
   EXPECT_EQ(internal::relationClass("uv-source-path", "dotnet"), "");
 }
@@ -157,8 +154,7 @@ TEST(FocusEvidence, QueryIndexRemovesEqualImpacts) {
   };
   std::vector<declarations::Reference> conditional = twice;
   conditional[1].Condition = "'$(Os)'=='x'";
-  for (const auto& [refs, impacts] :
-       {std::pair{twice, size_t{1}}, std::pair{conditional, size_t{2}}}) {
+  for (const auto& [refs, impacts] : {std::pair{twice, size_t{1}}, std::pair{conditional, size_t{2}}}) {
     const Input in = InputOf({"app/app.csproj", "lib/lib.csproj"},
                              {Rec("app/app.csproj", "dotnet", true, refs), Rec("lib/lib.csproj", "dotnet")});
     Result built = Plan(in, "app/app.csproj");

@@ -76,8 +76,8 @@ base::Result<const ProjectRecord*> selectedRecord(const std::string& id, const R
     return base::NewError("project " + base::Quote(id) + " was not retained from the selected declarations");
   }
   if (it->second.size() > 1) {
-    return base::NewError("project " + base::Quote(id) + " is ambiguous across " +
-                          std::to_string(it->second.size()) + " declaration records");
+    return base::NewError("project " + base::Quote(id) + " is ambiguous across " + std::to_string(it->second.size()) +
+                          " declaration records");
   }
   return it->second.front();
 }
@@ -178,8 +178,8 @@ class planner {
 };
 
 bool withinRoot(const std::string& path, const std::string& root) {
-  return root == "." || path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                                         path[root.size()] == '/');
+  return root == "." || path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 }  // namespace
@@ -299,9 +299,8 @@ base::Result<Result> Build(const base::Context& ctx, const Request& request, con
     return base::NewError("project " + base::Quote(request.Project) +
                           " is not an eligible parsed .NET or Python/uv project");
   }
-  const bool inInventory = std::binary_search(
-      inventory.begin(), inventory.end(), File{request.Project, 0},
-      [](const File& a, const File& b) { return a.Path < b.Path; });
+  const bool inInventory = std::binary_search(inventory.begin(), inventory.end(), File{request.Project, 0},
+                                              [](const File& a, const File& b) { return a.Path < b.Path; });
   if (!inInventory) {
     return base::NewError("selected project " + base::Quote(request.Project) + " is outside the retained inventory");
   }

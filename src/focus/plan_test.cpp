@@ -63,10 +63,10 @@ TEST(FocusPlan, PrimaryPopulationIsTheNearestManifestDirectory) {
 TEST(FocusPlan, BoundariesTouchingTheSelection) {
   // A primary project rooted at ".": an unparsed manifest below it is an ineligible boundary; a directory with a
   // .NET and a Python project is ambiguous; a link named package.json (a barrier) cuts app/sub/ off.
-  Input in = InputOf({"root.csproj", "a.cs", "lib/lib.csproj", "lib/l.cs", "svc/svc.csproj", "svc/pyproject.toml",
-                      "svc/a.cs", "app/sub/x.cs"},
-                     {Rec("root.csproj", "dotnet"), Rec("svc/svc.csproj", "dotnet"),
-                      Rec("svc/pyproject.toml", "python")});
+  Input in =
+      InputOf({"root.csproj", "a.cs", "lib/lib.csproj", "lib/l.cs", "svc/svc.csproj", "svc/pyproject.toml", "svc/a.cs",
+               "app/sub/x.cs"},
+              {Rec("root.csproj", "dotnet"), Rec("svc/svc.csproj", "dotnet"), Rec("svc/pyproject.toml", "python")});
   in.OwnershipBarriers = {"app/sub/package.json", "app/sub/notes.txt"};
   auto built = Plan(in, "root.csproj");
   ASSERT_TRUE(built.ok()) << built.error().message();
@@ -134,12 +134,11 @@ TEST(FocusPlan, RelatedPopulationsAreReportedSeparately) {
 }
 
 TEST(FocusPlan, RequestAndInputChecks) {
-  const Input base = InputOf({"app/app.csproj", "dup/d.csproj", "web/package.json", "raw/raw.csproj",
-                              "py/pyproject.toml"},
-                             {Rec("app/app.csproj", "dotnet"), Rec("dup/d.csproj", "dotnet"),
-                              Rec("dup/d.csproj", "other"), Rec("web/package.json", "npm"),
-                              Rec("raw/raw.csproj", "dotnet", false), Rec("py/pyproject.toml", "python", true, {}, ""),
-                              Rec("away/away.csproj", "dotnet")});
+  const Input base =
+      InputOf({"app/app.csproj", "dup/d.csproj", "web/package.json", "raw/raw.csproj", "py/pyproject.toml"},
+              {Rec("app/app.csproj", "dotnet"), Rec("dup/d.csproj", "dotnet"), Rec("dup/d.csproj", "other"),
+               Rec("web/package.json", "npm"), Rec("raw/raw.csproj", "dotnet", false),
+               Rec("py/pyproject.toml", "python", true, {}, ""), Rec("away/away.csproj", "dotnet")});
   struct Case {
     std::string name;
     Request request;
@@ -147,43 +146,78 @@ TEST(FocusPlan, RequestAndInputChecks) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"work limit -1", {"app/app.csproj", {}, ""}, [](Input& in) { in.Limits.Work = -1; },
+      {"work limit -1",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.Limits.Work = -1; },
        "focus limits are outside supported bounds"},
-      {"output limit 4095", {"app/app.csproj", {}, ""}, [](Input& in) { in.Limits.OutputBytes = 4095; },
+      {"output limit 4095",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.Limits.OutputBytes = 4095; },
        "focus limits are outside supported bounds"},
-      {"record limit 4097", {"app/app.csproj", {}, ""}, [](Input& in) { in.Limits.ProjectRecords = 4097; },
+      {"record limit 4097",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.Limits.ProjectRecords = 4097; },
        "focus limits are outside supported bounds"},
-      {"inventory", {"app/app.csproj", {}, ""}, [](Input& in) { in.Inventory.resize(200001); },
+      {"inventory",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.Inventory.resize(200001); },
        "focus inventory exceeds hard limit 200000"},
-      {"barriers", {"app/app.csproj", {}, ""}, [](Input& in) { in.OwnershipBarriers.resize(200001); },
+      {"barriers",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.OwnershipBarriers.resize(200001); },
        "focus ownership barriers exceed hard limit 200000"},
-      {"records", {"app/app.csproj", {}, ""}, [](Input& in) { in.Records.resize(4097); },
+      {"records",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.Records.resize(4097); },
        "focus project records exceed hard limit 4096"},
-      {"source", {"app/app.csproj", {}, ""}, [](Input& in) { in.Source = "svn"; },
+      {"source",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.Source = "svn"; },
        "focus source must be directory or git"},
-      {"git tree", {"app/app.csproj", {}, ""}, [](Input& in) { in.Source = "git"; },
+      {"git tree",
+       {"app/app.csproj", {}, ""},
+       [](Input& in) { in.Source = "git"; },
        "git focus source requires a selected tree"},
       {"neither", {"", {}, ""}, nullptr, "focus requires exactly one of project or affected-by"},
       {"both", {"app/app.csproj", {}, "x"}, nullptr, "focus requires exactly one of project or affected-by"},
       {"affected related", {"", {"app/app.csproj"}, "x"}, nullptr, "affected-by focus cannot select related projects"},
       {"affected path", {"", {}, "../x"}, nullptr, "affected-by path must be a clean root-relative path"},
       {"affected path dot", {"", {}, "a/./b"}, nullptr, "affected-by path must be a clean root-relative path"},
-      {"not retained", {"nope/nope.csproj", {}, ""}, nullptr,
+      {"not retained",
+       {"nope/nope.csproj", {}, ""},
+       nullptr,
        "project \"nope/nope.csproj\" was not retained from the selected declarations"},
-      {"ambiguous", {"dup/d.csproj", {}, ""}, nullptr, "project \"dup/d.csproj\" is ambiguous across 2 declaration records"},
-      {"npm", {"web/package.json", {}, ""}, nullptr,
+      {"ambiguous",
+       {"dup/d.csproj", {}, ""},
+       nullptr,
+       "project \"dup/d.csproj\" is ambiguous across 2 declaration records"},
+      {"npm",
+       {"web/package.json", {}, ""},
+       nullptr,
        "project \"web/package.json\" is not an eligible parsed .NET or Python/uv project"},
-      {"unparsed", {"raw/raw.csproj", {}, ""}, nullptr,
+      {"unparsed",
+       {"raw/raw.csproj", {}, ""},
+       nullptr,
        "project \"raw/raw.csproj\" is not an eligible parsed .NET or Python/uv project"},
-      {"python without name", {"py/pyproject.toml", {}, ""}, nullptr,
+      {"python without name",
+       {"py/pyproject.toml", {}, ""},
+       nullptr,
        "project \"py/pyproject.toml\" is not an eligible parsed .NET or Python/uv project"},
-      {"outside inventory", {"away/away.csproj", {}, ""}, nullptr,
+      {"outside inventory",
+       {"away/away.csproj", {}, ""},
+       nullptr,
        "selected project \"away/away.csproj\" is outside the retained inventory"},
-      {"primary as related", {"app/app.csproj", {"app/app.csproj"}, ""}, nullptr,
+      {"primary as related",
+       {"app/app.csproj", {"app/app.csproj"}, ""},
+       nullptr,
        "primary project must not also be requested as related"},
-      {"related not retained", {"app/app.csproj", {"zz.csproj"}, ""}, nullptr,
+      {"related not retained",
+       {"app/app.csproj", {"zz.csproj"}, ""},
+       nullptr,
        "related project \"zz.csproj\" was not retained from the selected declarations"},
-      {"related ineligible", {"app/app.csproj", {"web/package.json"}, ""}, nullptr,
+      {"related ineligible",
+       {"app/app.csproj", {"web/package.json"}, ""},
+       nullptr,
        "related project \"web/package.json\" is not an eligible parsed .NET or Python/uv project"},
   };
   for (const Case& c : cases) {
@@ -248,7 +282,8 @@ TEST(FocusPlan, LimitsAndTheirOmissions) {
 }
 
 TEST(FocusPlan, ExhaustedWorkIsRecordedNotFatal) {
-  Input in = InputOf({"app/app.csproj", "app/a.cs", "app/b.cs", "app/c/d.cs", "e.txt"}, {Rec("app/app.csproj", "dotnet")});
+  Input in =
+      InputOf({"app/app.csproj", "app/a.cs", "app/b.cs", "app/c/d.cs", "e.txt"}, {Rec("app/app.csproj", "dotnet")});
   in.Limits.Work = 3;
   auto built = Plan(in, "app/app.csproj");
   ASSERT_TRUE(built.ok()) << built.error().message();
@@ -279,9 +314,7 @@ TEST(FocusPlan, AffectedByNamesTheProjectsWithThatContext) {
                       Rec("b/b.csproj", "dotnet", true,
                           {DotnetRef("project-reference", "../a/a.csproj", "a/a.csproj", "b/b.csproj")}),
                       Rec("web/package.json", "npm")});
-  auto query = [&in](const std::string& path) {
-    return Build(base::Context::Background(), Request{"", {}, path}, in);
-  };
+  auto query = [&in](const std::string& path) { return Build(base::Context::Background(), Request{"", {}, path}, in); };
   auto props = query("Directory.Build.props");
   ASSERT_TRUE(props.ok()) << props.error().message();
   const Report& r = *props->Report;

@@ -109,8 +109,10 @@ base::Result<Limits> normalizeLimits(const Limits& in) {
     int64_t min;
   };
   const Field fields[] = {
-      {in.InventoryPaths, kDefaultInventoryPaths, 1}, {in.ProjectRecords, kDefaultProjectRecords, 1},
-      {in.Relations, kDefaultRelations, 1},           {in.Work, kDefaultWork, 1},
+      {in.InventoryPaths, kDefaultInventoryPaths, 1},
+      {in.ProjectRecords, kDefaultProjectRecords, 1},
+      {in.Relations, kDefaultRelations, 1},
+      {in.Work, kDefaultWork, 1},
       {in.OutputBytes, kDefaultOutputBytes, kMinOutputBytes},
   };
   int64_t out[5];

@@ -28,7 +28,7 @@ TEST(FocusReport, NormalisedLimits) {
   auto bounds = normalizeLimits(Limits{1, 1, 1, 1, 4096});
   ASSERT_TRUE(bounds.ok());
   EXPECT_EQ(bounds->OutputBytes, 4096);
-  const Limits refused[] = {{-1, 0, 0, 0, 0}, {200001, 0, 0, 0, 0}, {0, 4097, 0, 0, 0}, {0, 0, 65537, 0, 0},
+  const Limits refused[] = {{-1, 0, 0, 0, 0},      {200001, 0, 0, 0, 0}, {0, 4097, 0, 0, 0}, {0, 0, 65537, 0, 0},
                             {0, 0, 0, 4194305, 0}, {0, 0, 0, -1, 0},     {0, 0, 0, 0, 4095}, {0, 0, 0, 0, 16777217}};
   for (const Limits& l : refused) {
     auto r = normalizeLimits(l);
@@ -150,7 +150,8 @@ TEST(FocusReport, OutputBoundHalvesTheLongestList) {
   Report answer = Sized(0, 0);
   answer.AffectedProjects = ImpactQuery{};
   for (int i = 0; i < 4; ++i) {
-    answer.AffectedProjects->Projects.push_back(ProjectImpact{std::string(2000, 'p') + std::to_string(i), "b", "a", "e"});
+    answer.AffectedProjects->Projects.push_back(
+        ProjectImpact{std::string(2000, 'p') + std::to_string(i), "b", "a", "e"});
   }
   OneByteShort(answer);
   ASSERT_TRUE(boundOutput(bg, answer).ok());
@@ -186,17 +187,20 @@ TEST(FocusReport, FinalOrderAndJSON) {
   r.Relations.clear();
   r.Boundaries.resize(1);
   r.Omissions.clear();
-  EXPECT_EQ(Compact(r),
-            "{\"provider\":\"tovrik\",\"provider_version\":\"1.0.0\",\"status\":\"complete\",\"source\":\"git\","
-            "\"tree\":\"" + std::string(40, 'a') + "\",\"scope\":{\"id\":\"\",\"algorithm\":\"sha256\",\"rule\":\"\","
-            "\"role\":\"\",\"related_projects\":[]},\"limits\":{\"inventory_paths\":0,\"project_records\":0,"
-            "\"relations\":0,\"work\":0,\"output_bytes\":0},\"coverage\":{\"inventory_files\":0,\"inventory_bytes\":0,"
-            "\"project_records\":0,\"parsed_project_records\":0,\"primary_files\":0,\"primary_bytes\":0,"
-            "\"related_files\":0,\"related_bytes\":0,\"context_inputs\":0,\"relations\":0,\"ambiguous_files\":0,"
-            "\"unresolved_files\":0,\"ownership_barriers\":0,\"omitted_files\":0,\"omitted_projects\":0,"
-            "\"omitted_records\":0,\"omitted_relations\":0,\"omitted_output_records\":0,\"work\":0},"
-            "\"primary\":[],\"related\":[],\"context\":[],\"relations\":[],\"boundaries\":[{\"path\":\"a\","
-            "\"reason\":\"x\"}],\"omissions\":[]}");
+  EXPECT_EQ(
+      Compact(r),
+      "{\"provider\":\"tovrik\",\"provider_version\":\"1.0.0\",\"status\":\"complete\",\"source\":\"git\","
+      "\"tree\":\"" +
+          std::string(40, 'a') +
+          "\",\"scope\":{\"id\":\"\",\"algorithm\":\"sha256\",\"rule\":\"\","
+          "\"role\":\"\",\"related_projects\":[]},\"limits\":{\"inventory_paths\":0,\"project_records\":0,"
+          "\"relations\":0,\"work\":0,\"output_bytes\":0},\"coverage\":{\"inventory_files\":0,\"inventory_bytes\":0,"
+          "\"project_records\":0,\"parsed_project_records\":0,\"primary_files\":0,\"primary_bytes\":0,"
+          "\"related_files\":0,\"related_bytes\":0,\"context_inputs\":0,\"relations\":0,\"ambiguous_files\":0,"
+          "\"unresolved_files\":0,\"ownership_barriers\":0,\"omitted_files\":0,\"omitted_projects\":0,"
+          "\"omitted_records\":0,\"omitted_relations\":0,\"omitted_output_records\":0,\"work\":0},"
+          "\"primary\":[],\"related\":[],\"context\":[],\"relations\":[],\"boundaries\":[{\"path\":\"a\","
+          "\"reason\":\"x\"}],\"omissions\":[]}");
 }
 
 }  // namespace

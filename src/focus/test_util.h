@@ -25,9 +25,9 @@ inline ProjectRecord Rec(const std::string& id, const std::string& kind, bool pa
 }
 
 // A declared reference; its target is present unless `status` says otherwise.
-inline declarations::Reference DotnetRef(std::string kind, std::string value, std::string target,
-                                         std::string evidence, std::string state = "declared",
-                                         std::string condition = "", std::string status = "present") {
+inline declarations::Reference DotnetRef(std::string kind, std::string value, std::string target, std::string evidence,
+                                         std::string state = "declared", std::string condition = "",
+                                         std::string status = "present") {
   declarations::Reference ref;
   ref.Kind = std::move(kind);
   ref.Value = std::move(value);

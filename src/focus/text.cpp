@@ -26,11 +26,10 @@ base::Error writeMetricsOf(std::ostream& out, const codemetrics::MetricsReport* 
 base::Error writeFocus(std::ostream& out, const profile::Report& report) {
   const Report* r = profile::SectionAs<Report>(report.focus);
   if (r == nullptr) return base::Error();
-  TOVRIK_RETURN_IF_ERROR(
-      Put(out, "Focus: " + r->Scope.Role + " (" + r->Status + ")\nScope: " + r->Scope.ID + "\n"));
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Focus: " + r->Scope.Role + " (" + r->Status + ")\nScope: " + r->Scope.ID + "\n"));
   if (r->PrimaryProject) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, "Primary: " + base::Quote(r->PrimaryProject->ID) + "\nPopulation: " +
-                                        std::to_string(r->Coverage.PrimaryFiles) + " files, " +
+    TOVRIK_RETURN_IF_ERROR(Put(out, "Primary: " + base::Quote(r->PrimaryProject->ID) +
+                                        "\nPopulation: " + std::to_string(r->Coverage.PrimaryFiles) + " files, " +
                                         std::to_string(r->Coverage.PrimaryBytes) + " bytes\n"));
   }
   for (const Context& c : r->Context) {
@@ -39,8 +38,8 @@ base::Error writeFocus(std::ostream& out, const profile::Report& report) {
   }
   if (r->AffectedProjects) {
     for (const ProjectImpact& p : r->AffectedProjects->Projects) {
-      TOVRIK_RETURN_IF_ERROR(Put(out, "Candidate project: " + base::Quote(p.ProjectID) + " (" + p.Basis + "; " +
-                                          p.Applicability + ")\n"));
+      TOVRIK_RETURN_IF_ERROR(
+          Put(out, "Candidate project: " + base::Quote(p.ProjectID) + " (" + p.Basis + "; " + p.Applicability + ")\n"));
     }
   }
   for (const Omission& o : r->Omissions) {

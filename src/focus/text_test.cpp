@@ -72,7 +72,8 @@ TEST(FocusText, AffectedByAndAbsentSections) {
   auto focus = std::make_shared<Report>();
   focus->Scope.Role = "affected-by";
   focus->Scope.ID = "id";
-  focus->AffectedProjects = ImpactQuery{"complete", "Directory.Build.props",
+  focus->AffectedProjects = ImpactQuery{"complete",
+                                        "Directory.Build.props",
                                         {ProjectImpact{"a/a.csproj", "supported-ancestor-configuration-name",
                                                        "candidate", "Directory.Build.props"}},
                                         0};

@@ -45,8 +45,12 @@ class Discoverer {
  public:
   Discoverer(const std::shared_ptr<platform::FileSystem>& root, int maxRoots, bool readRemotes, bool summarize,
              int64_t cap)
-      : root_(root), fs_(*root), max_(maxRoots <= 0 ? kDefaultMaxRoots : maxRoots), readRemotes_(readRemotes),
-        summarize_(summarize), cap_(cap <= 0 ? scanner::kDefaultEnvTreeEntryCap : cap),
+      : root_(root),
+        fs_(*root),
+        max_(maxRoots <= 0 ? kDefaultMaxRoots : maxRoots),
+        readRemotes_(readRemotes),
+        summarize_(summarize),
+        cap_(cap <= 0 ? scanner::kDefaultEnvTreeEntryCap : cap),
         read_([this](std::string_view p, int64_t limit) { return readSmallFile(fs_, p, limit); }) {}
 
   Discovery Run() {
@@ -131,8 +135,7 @@ class Discoverer {
     auto head = fs_.Lstat(Join(path, "HEAD"));
     auto objects = fs_.Lstat(Join(path, "objects"));
     auto refs = fs_.Lstat(Join(path, "refs"));
-    return head.ok() && head->IsRegular() && objects.ok() && objects->IsDirectory() && refs.ok() &&
-           refs->IsDirectory();
+    return head.ok() && head->IsRegular() && objects.ok() && objects->IsDirectory() && refs.ok() && refs->IsDirectory();
   }
 
   std::string parentRootPath(const std::string& path) const {

@@ -72,11 +72,11 @@ TEST(Discover, GeneratedForest) {
   Discovery d = DiscoverRoots(Open(f.top), 1000, true, true, 1000000);
   std::vector<std::string> paths;
   for (const auto& r : d.Roots) paths.push_back(r.Path + "=" + r.Kind);
-  EXPECT_EQ(paths, (std::vector<std::string>{
-                       "a=git_worktree", "a/nested=git_worktree", "bare.git=git_bare", "dangling/sub/found=git_worktree",
-                       "detached=git_worktree", "linked=git_worktree", "mods/lib=git_submodule",
-                       "outer=git_worktree", "outer/inner-sub=git_submodule", "packed=git_worktree",
-                       "src/inner=git_worktree", "src/lib=git_worktree", "unborn=git_worktree"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"a=git_worktree", "a/nested=git_worktree", "bare.git=git_bare",
+                                             "dangling/sub/found=git_worktree", "detached=git_worktree",
+                                             "linked=git_worktree", "mods/lib=git_submodule", "outer=git_worktree",
+                                             "outer/inner-sub=git_submodule", "packed=git_worktree",
+                                             "src/inner=git_worktree", "src/lib=git_worktree", "unborn=git_worktree"}));
   EXPECT_FALSE(d.Capped);
   EXPECT_EQ(d.Reason, "");
   ASSERT_EQ(d.EnvTrees.size(), 1u);
@@ -87,7 +87,8 @@ TEST(Discover, GeneratedForest) {
   EXPECT_EQ(Find(d, "a/nested")->SubmoduleOf, "");
 
   // Identities against git.
-  for (const char* path : {"a", "a/nested", "bare.git", "detached", "packed", "linked", "mods/lib", "outer/inner-sub"}) {
+  for (const char* path :
+       {"a", "a/nested", "bare.git", "detached", "packed", "linked", "mods/lib", "outer/inner-sub"}) {
     SCOPED_TRACE(path);
     const RootIdentity* r = Find(d, path);
     ASSERT_NE(r, nullptr);
@@ -181,9 +182,10 @@ TEST(Discover, HeadStates) {
 
 TEST(Discover, CountWorkingTreeFiles) {
   TempDir t;
-  Sh(t.path(), "mkdir -p r/.git r/d r/nested/x r/node_modules && echo 1 > r/a && echo 2 > r/d/b && "
-               "ln -s a r/l && mkfifo r/p && echo 3 > r/nested/x/c && echo 4 > r/.git/config && "
-               "echo 5 > r/node_modules/m");
+  Sh(t.path(),
+     "mkdir -p r/.git r/d r/nested/x r/node_modules && echo 1 > r/a && echo 2 > r/d/b && "
+     "ln -s a r/l && mkfifo r/p && echo 3 > r/nested/x/c && echo 4 > r/.git/config && "
+     "echo 5 > r/node_modules/m");
   auto fs = Open(t.path());
   WorkingTreeCounts all = CountWorkingTreeFiles(*fs, "r", {"r"});
   EXPECT_EQ(all.Files, 4);

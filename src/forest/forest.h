@@ -56,8 +56,8 @@ struct RootIdentity {
 };
 
 struct Discovery {
-  std::vector<RootIdentity> Roots;                  // sorted by Path in byte order
-  std::vector<scanner::EnvTreeSummary> EnvTrees;    // in walk order
+  std::vector<RootIdentity> Roots;                // sorted by Path in byte order
+  std::vector<scanner::EnvTreeSummary> EnvTrees;  // in walk order
   bool Capped = false;
   std::string Reason;  // "root_cap_reached" when capped
 };

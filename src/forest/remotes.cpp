@@ -17,8 +17,10 @@ void WriteJson(json::Writer& w, const Remote& r) {
     w.String(r.Kind);
   }
   w.Name("url");
-  if (r.URL) w.String(*r.URL);
-  else w.Null();
+  if (r.URL)
+    w.String(*r.URL);
+  else
+    w.Null();
   if (r.Redacted) {
     w.Name("redacted");
     w.Bool(true);

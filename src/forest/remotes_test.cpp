@@ -100,7 +100,8 @@ TEST(Remotes, JsonKeys) {
     return w.Text().value();
   };
   EXPECT_EQ(text({"o", "", "https://h", false}), R"({"name":"o","url":"https://h"})");
-  EXPECT_EQ(text({"o", "local_path", std::nullopt, true}), R"({"name":"o","kind":"local_path","url":null,"redacted":true})");
+  EXPECT_EQ(text({"o", "local_path", std::nullopt, true}),
+            R"({"name":"o","kind":"local_path","url":null,"redacted":true})");
 }
 
 }  // namespace

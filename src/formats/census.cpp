@@ -16,7 +16,8 @@ bool RepresentablePath(std::string_view p) {
   size_t start = 0;
   for (;;) {
     const size_t slash = p.find('/', start);
-    const std::string_view part = p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view part =
+        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -37,7 +38,8 @@ void DowngradeToPrefix(Observation& o, Coverage& c) {
 }  // namespace
 
 Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes)
-    : report_(std::make_shared<Report>()), candidates_(static_cast<size_t>(kFiles)),
+    : report_(std::make_shared<Report>()),
+      candidates_(static_cast<size_t>(kFiles)),
       max_source_bytes_(max_source_bytes) {
   report_->source.mode = std::string(mode);
   report_->source.tree = std::string(tree);

@@ -30,12 +30,12 @@
 
 namespace tovrik::formats {
 
-inline constexpr int64_t kFileBytes = 65536;            // the inspected window
-inline constexpr int64_t kInputBytes = 33554432;        // bytes read in all
-inline constexpr int64_t kFiles = 4096;                 // candidates inspected
-inline constexpr int64_t kPathBytes = 2048;             // longest accepted path
-inline constexpr int64_t kOutputBytes = 16777216;       // budget of the observations
-inline constexpr int64_t kOutputReserve = 4096;         // of the budget, kept for the rest of the section
+inline constexpr int64_t kFileBytes = 65536;       // the inspected window
+inline constexpr int64_t kInputBytes = 33554432;   // bytes read in all
+inline constexpr int64_t kFiles = 4096;            // candidates inspected
+inline constexpr int64_t kPathBytes = 2048;        // longest accepted path
+inline constexpr int64_t kOutputBytes = 16777216;  // budget of the observations
+inline constexpr int64_t kOutputReserve = 4096;    // of the budget, kept for the rest of the section
 
 struct Source {
   std::string mode;         // "git" or "directory"
@@ -73,7 +73,7 @@ struct Coverage {
 
 struct Observation {
   std::string path;
-  int64_t bytes = 0;       // the size given to Add
+  int64_t bytes = 0;  // the size given to Add
   int64_t bytes_read = 0;
   std::string read_scope;  // "complete" or "prefix"
   std::vector<Evidence> evidence;

@@ -38,7 +38,8 @@ Candidate Fake(std::string path, std::string data, int64_t add_size = -1, int64_
   c.Path = std::move(path);
   c.Size = add_size >= 0 ? add_size : real;
   const int64_t reported = snapshot_size >= 0 ? snapshot_size : real;
-  c.Read = [data = std::move(data), reported, reads](const base::Context&, int64_t n) -> base::Result<scanner::ReadResult> {
+  c.Read = [data = std::move(data), reported, reads](const base::Context&,
+                                                     int64_t n) -> base::Result<scanner::ReadResult> {
     if (reads) ++*reads;
     return scanner::ReadResult{data.substr(0, static_cast<size_t>(std::max<int64_t>(n, 0))), reported};
   };
@@ -96,8 +97,8 @@ TEST(FormatCensusTest, AdmissionRules) {
   ASSERT_TRUE(got.ok());
   const Report& r = Of(*got);
   EXPECT_EQ(r.omissions, (std::map<std::string, int64_t>{{"invalid_file_size", 1},
-                                                        {"source_file_size_limit", 1},
-                                                        {"unrepresentable_path", 7}}));
+                                                         {"source_file_size_limit", 1},
+                                                         {"unrepresentable_path", 7}}));
   EXPECT_EQ(r.coverage.selected_files, 11);
   EXPECT_EQ(r.coverage.selected_bytes, 8 + 101 + 100);
   EXPECT_EQ(r.coverage.omitted_files, 9);
@@ -263,15 +264,16 @@ TEST(FormatCensusTest, OutputByteBudget) {
 
 TEST(FormatCensusTest, SkipAndEmptyJson) {
   auto c = New("directory", "", 0);
-  EXPECT_EQ(Json(c->Current()),
-            "{\"provider\":\"tovrik-formats\",\"provider_version\":\"1.0.0\",\"status\":\"complete\",\"source\":"
-            "{\"mode\":\"directory\",\"consistency\":\"live_directory_reads\"},\"scope\":{\"population\":"
-            "\"selected_regular_files_including_vendor_and_data\",\"selection\":\"lexically_first_paths_within_limits\","
-            "\"archive_expansion\":false},\"limits\":{\"file_bytes\":65536,\"max_source_file_bytes\":0,\"input_bytes\":"
-            "33554432,\"files\":4096,\"path_bytes\":2048,\"output_bytes\":16777216,\"parser_depth\":64,"
-            "\"parser_tokens\":65536},\"coverage\":{\"selected_files\":0,\"selected_bytes\":0,\"inspected_files\":0,"
-            "\"inspected_bytes\":0,\"complete_reads\":0,\"prefix_reads\":0,\"omitted_files\":0,"
-            "\"retained_observations\":0},\"observations\":[],\"omissions\":{}}");
+  EXPECT_EQ(
+      Json(c->Current()),
+      "{\"provider\":\"tovrik-formats\",\"provider_version\":\"1.0.0\",\"status\":\"complete\",\"source\":"
+      "{\"mode\":\"directory\",\"consistency\":\"live_directory_reads\"},\"scope\":{\"population\":"
+      "\"selected_regular_files_including_vendor_and_data\",\"selection\":\"lexically_first_paths_within_limits\","
+      "\"archive_expansion\":false},\"limits\":{\"file_bytes\":65536,\"max_source_file_bytes\":0,\"input_bytes\":"
+      "33554432,\"files\":4096,\"path_bytes\":2048,\"output_bytes\":16777216,\"parser_depth\":64,"
+      "\"parser_tokens\":65536},\"coverage\":{\"selected_files\":0,\"selected_bytes\":0,\"inspected_files\":0,"
+      "\"inspected_bytes\":0,\"complete_reads\":0,\"prefix_reads\":0,\"omitted_files\":0,"
+      "\"retained_observations\":0},\"observations\":[],\"omissions\":{}}");
   c->Omit("non_regular_file");
   ASSERT_TRUE(c->Finish(base::Context::Background()).ok());
   c->Skip("tree_size_limit");
@@ -283,7 +285,9 @@ TEST(FormatCensusTest, SkipAndEmptyJson) {
 TEST(FormatCensusTest, TextForm) {
   auto c = New("directory", "", 0);
   c->Add(Fake("a \"b\".json", "{}"));
-  c->Add(Fake("bin", std::string("\x7F" "ELF", 4)));
+  c->Add(Fake("bin", std::string("\x7F"
+                                 "ELF",
+                                 4)));
   c->Omit("non_regular_file");
   auto got = c->Finish(base::Context::Background());
   ASSERT_TRUE(got.ok());
@@ -383,8 +387,7 @@ TEST(FormatCensusTest, RealFilesOfThisMachine) {
   const Report& r = Of(one->formats);
   EXPECT_EQ(EvidenceOf(r, "bin/ls"), "elf/signature_match ");
   EXPECT_EQ(EvidenceOf(r, "notes.txt.gz"), "gzip/extension_hint gzip/signature_match ");
-  EXPECT_EQ(EvidenceOf(r, "data.json"),
-            "json/extension_hint text/complete_validation json/complete_validation ");
+  EXPECT_EQ(EvidenceOf(r, "data.json"), "json/extension_hint text/complete_validation json/complete_validation ");
   EXPECT_EQ(EvidenceOf(r, "notes.txt"), "text/extension_hint text/complete_validation ");
   if (!png.empty()) {
     EXPECT_EQ(EvidenceOf(r, "img/logo.png").substr(0, 40), "png/extension_hint png/signature_match ");

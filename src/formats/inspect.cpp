@@ -21,14 +21,14 @@ struct Hint {
 };
 
 constexpr std::array<Hint, 42> kHints = {{
-    {".gz", "gzip"},     {".tgz", "gzip"},     {".md", "text"},       {".tsv", "text"},     {".txt", "text"},
-    {".log", "text"},    {".csv", "text"},     {".7z", "7z"},         {".db", "sqlite"},    {".sqlite", "sqlite"},
-    {".sqlite3", "sqlite"}, {".xml", "xml"},   {".xsd", "xml"},       {".xsl", "xml"},      {".svg", "xml"},
-    {".xslt", "xml"},    {".props", "xml"},    {".csproj", "xml"},    {".fsproj", "xml"},   {".vbproj", "xml"},
-    {".targets", "xml"}, {".war", "zip"},      {".whl", "zip"},       {".zip", "zip"},      {".jar", "zip"},
-    {".ear", "zip"},     {".docx", "zip"},     {".xlsx", "zip"},      {".pptx", "zip"},     {".nupkg", "zip"},
-    {".tar", "tar"},     {".jpg", "jpeg"},     {".jpeg", "jpeg"},     {".exe", "pe"},       {".dll", "pe"},
-    {".pdf", "pdf"},     {".png", "png"},      {".json", "json"},     {".ipynb", "json"},   {".wasm", "wasm"},
+    {".gz", "gzip"},          {".tgz", "gzip"},     {".md", "text"},    {".tsv", "text"},   {".txt", "text"},
+    {".log", "text"},         {".csv", "text"},     {".7z", "7z"},      {".db", "sqlite"},  {".sqlite", "sqlite"},
+    {".sqlite3", "sqlite"},   {".xml", "xml"},      {".xsd", "xml"},    {".xsl", "xml"},    {".svg", "xml"},
+    {".xslt", "xml"},         {".props", "xml"},    {".csproj", "xml"}, {".fsproj", "xml"}, {".vbproj", "xml"},
+    {".targets", "xml"},      {".war", "zip"},      {".whl", "zip"},    {".zip", "zip"},    {".jar", "zip"},
+    {".ear", "zip"},          {".docx", "zip"},     {".xlsx", "zip"},   {".pptx", "zip"},   {".nupkg", "zip"},
+    {".tar", "tar"},          {".jpg", "jpeg"},     {".jpeg", "jpeg"},  {".exe", "pe"},     {".dll", "pe"},
+    {".pdf", "pdf"},          {".png", "png"},      {".json", "json"},  {".ipynb", "json"}, {".wasm", "wasm"},
     {".class", "java_class"}, {".dylib", "mach_o"},
 }};
 
@@ -215,11 +215,11 @@ SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
 }
 
 bool ValidXMLDeclaration(std::string_view content) {
-  static const base::Regex pattern = base::Regex::MustCompile(
-      R"re(\Aversion[ \t\r\n]*=[ \t\r\n]*(?:"1\.0"|'1\.0'))re"
-      R"re((?:[ \t\r\n]+encoding[ \t\r\n]*=[ \t\r\n]*(?:"(?i:utf-8)"|'(?i:utf-8)'))?)re"
-      R"re((?:[ \t\r\n]+standalone[ \t\r\n]*=[ \t\r\n]*(?:"(?:yes|no)"|'(?:yes|no)'))?)re"
-      R"re([ \t\r\n]*\z)re");
+  static const base::Regex pattern =
+      base::Regex::MustCompile(R"re(\Aversion[ \t\r\n]*=[ \t\r\n]*(?:"1\.0"|'1\.0'))re"
+                               R"re((?:[ \t\r\n]+encoding[ \t\r\n]*=[ \t\r\n]*(?:"(?i:utf-8)"|'(?i:utf-8)'))?)re"
+                               R"re((?:[ \t\r\n]+standalone[ \t\r\n]*=[ \t\r\n]*(?:"(?:yes|no)"|'(?:yes|no)'))?)re"
+                               R"re([ \t\r\n]*\z)re");
   return pattern.Match(content);
 }
 

@@ -9,7 +9,7 @@
 
 namespace tovrik::formats {
 
-inline constexpr int64_t kParserDepth = 64;     // deepest nesting of a JSON or XML check
+inline constexpr int64_t kParserDepth = 64;      // deepest nesting of a JSON or XML check
 inline constexpr int64_t kParserTokens = 65536;  // most tokens of a JSON or XML check
 
 struct Evidence {

@@ -21,7 +21,9 @@ std::string Render(const Inspection& in) {
   return out;
 }
 
-std::string Nested(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+std::string Nested(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
 
 std::string PE() {
   std::string b(128, '\0');
@@ -57,15 +59,18 @@ TEST(InspectTest, EvidenceTable) {
        "java_class/extension_hint; java_class/signature_match/header_magic_and_plausible_version_only; "},
       {"fat", "\xCA\xFE\xBA\xBE\x00\x00\x00\x02"s, true, "mach_o_fat/signature_match/header_magic_only; "},
       {"short", "\xCA\xFE\xBA\xBE\x00"s, true, ""},
-      {"app.exe", PE(), true, "pe/extension_hint; dos-executable/signature_match/header_magic_only; "
-                              "pe/signature_match/referenced_pe_magic_only; "},
-      {"mz", "MZ plain text", true,
-       "dos-executable/signature_match/header_magic_only; " + text},
+      {"app.exe", PE(), true,
+       "pe/extension_hint; dos-executable/signature_match/header_magic_only; "
+       "pe/signature_match/referenced_pe_magic_only; "},
+      {"mz", "MZ plain text", true, "dos-executable/signature_match/header_magic_only; " + text},
       {"t.tar", Tar(), true, "tar/extension_hint; tar/signature_match/header_magic_only; "},
       {"a.gz", "\x1F\x8B\x08\x00"s, true, "gzip/extension_hint; gzip/signature_match/header_magic_only; "},
       {"a.zip", "PK\x05\x06"s, true, "zip/extension_hint; zip/signature_match/header_magic_only; "},
       {"x.7z", "7z\xBC\xAF\x27\x1C"s, true, "7z/extension_hint; 7z/signature_match/header_magic_only; "},
-      {"bin", "\x7F" "ELF\x02"s, true, "elf/signature_match/header_magic_only; "},
+      {"bin",
+       "\x7F"
+       "ELF\x02"s,
+       true, "elf/signature_match/header_magic_only; "},
       {"d.pdf", "%PDF-1.7\n", true, "pdf/extension_hint; pdf/signature_match/header_magic_only; " + text},
       {"i.png", "\x89PNG\r\n\x1A\n"s, true, "png/extension_hint; png/signature_match/header_magic_only; "},
       {"i.JPG", "\xFF\xD8\xFF\xE0"s, true, "jpeg/extension_hint; jpeg/signature_match/header_magic_only; "},
@@ -82,17 +87,22 @@ TEST(InspectTest, EvidenceTable) {
       {"doc.xml", "<!DOCTYPE a><a/>", true, "xml/extension_hint; " + text + "!xml_dtd_or_directive_unsupported; "},
       {"l.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", true,
        "xml/extension_hint; " + text + "!xml_invalid_or_unsupported_syntax; "},
-      {"n.xml", "\n<?xml version=\"1.0\"?><a/>", true, "xml/extension_hint; " + text + "!xml_invalid_declaration_position; "},
-      {"pre.xml", "<a><b>te", false, "xml/extension_hint; text/parsed_prefix/utf8_without_disallowed_controls; "
-                                     "xml/parsed_prefix" + x + "!xml_prefix_only; "},
+      {"n.xml", "\n<?xml version=\"1.0\"?><a/>", true,
+       "xml/extension_hint; " + text + "!xml_invalid_declaration_position; "},
+      {"pre.xml", "<a><b>te", false,
+       "xml/extension_hint; text/parsed_prefix/utf8_without_disallowed_controls; "
+       "xml/parsed_prefix" +
+           x + "!xml_prefix_only; "},
       {"svg", "  <svg/>", true, text + "xml/complete_validation" + x},
       {"two.json", "{} {}", true, "json/extension_hint; " + text + "!json_multiple_values; "},
       {"deep.json", Nested(65), true, "json/extension_hint; " + text + "!json_depth_limit; "},
       {"deep64.json", Nested(64), true, "json/extension_hint; " + text + "json/complete_validation" + j},
-      {"arr", "[1, 2, 3", false, text.substr(0, 5) + "parsed_prefix/utf8_without_disallowed_controls; json/parsed_prefix" + j +
-                                     "!json_prefix_only; "},
-      {"str.json", "[\"abc", false, "json/extension_hint; text/parsed_prefix/utf8_without_disallowed_controls; "
-                                    "!json_invalid_or_incomplete_unicode; "},
+      {"arr", "[1, 2, 3", false,
+       text.substr(0, 5) + "parsed_prefix/utf8_without_disallowed_controls; json/parsed_prefix" + j +
+           "!json_prefix_only; "},
+      {"str.json", "[\"abc", false,
+       "json/extension_hint; text/parsed_prefix/utf8_without_disallowed_controls; "
+       "!json_invalid_or_incomplete_unicode; "},
       {"bad.json", "{\"a\" 1}", true, "json/extension_hint; " + text + "!json_invalid_or_incomplete_syntax; "},
       {"blank.json", "  \n", true, "json/extension_hint; " + text + "!json_invalid_syntax; "},
   };

@@ -77,14 +77,18 @@ struct RepoFixture {
        "PY");
     Sh(repo, "git cat-file --batch-all-objects --batch > ../batch.txt");
     Sh(repo, "mkdir -p ../packs");
-    Sh(repo, "git repack -adfq && cp .git/objects/pack/*.pack ../packs/ofs.pack && cp .git/objects/pack/*.idx "
-             "../packs/ofs.idx");
-    Sh(repo, "git rev-list --objects --all | git pack-objects -q --window=50 ../packs/refx >/dev/null && "
-             "mv ../packs/refx-*.pack ../packs/ref.pack && mv ../packs/refx-*.idx ../packs/ref.idx");
-    Sh(repo, "git repack -adfq --depth=4095 --window=250 && cp .git/objects/pack/*.pack ../packs/deep.pack && "
-             "cp .git/objects/pack/*.idx ../packs/deep.idx");
-    Sh(dir + "/packs", "cp ofs.pack large.pack && git index-pack --index-version=2,0x40 -o large.idx large.pack "
-                       ">/dev/null");
+    Sh(repo,
+       "git repack -adfq && cp .git/objects/pack/*.pack ../packs/ofs.pack && cp .git/objects/pack/*.idx "
+       "../packs/ofs.idx");
+    Sh(repo,
+       "git rev-list --objects --all | git pack-objects -q --window=50 ../packs/refx >/dev/null && "
+       "mv ../packs/refx-*.pack ../packs/ref.pack && mv ../packs/refx-*.idx ../packs/ref.idx");
+    Sh(repo,
+       "git repack -adfq --depth=4095 --window=250 && cp .git/objects/pack/*.pack ../packs/deep.pack && "
+       "cp .git/objects/pack/*.idx ../packs/deep.idx");
+    Sh(dir + "/packs",
+       "cp ofs.pack large.pack && git index-pack --index-version=2,0x40 -o large.idx large.pack "
+       ">/dev/null");
     Sh(repo, "for p in ofs ref deep large; do git verify-pack -v ../packs/$p.idx > ../packs/$p.verify; done");
   }
 

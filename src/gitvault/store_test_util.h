@@ -140,7 +140,9 @@ inline filesystem::Options LaneOptions() {
   return o;
 }
 
-inline std::shared_ptr<cache::Object> NewCache() { return std::shared_ptr<cache::Object>(cache::NewObjectLRUDefault()); }
+inline std::shared_ptr<cache::Object> NewCache() {
+  return std::shared_ptr<cache::Object>(cache::NewObjectLRUDefault());
+}
 
 inline std::string ReadContent(plumbing::EncodedObject& obj, base::Error* err) {
   std::string out;

@@ -13,11 +13,11 @@
 #include <functional>
 #include <sstream>
 
-#include "base/test_source.h"
-#include "testsupport/test_support.h"
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "base/test_source.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::gitvault::testing {
 
@@ -33,7 +33,8 @@ inline std::string Sh(const std::string& dir, const std::string& cmd) {
                      " && GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME=" + ShellQuote(dir) +
                      " GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@e GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@e"
                      " GIT_AUTHOR_DATE='2020-01-01T00:00:00Z' GIT_COMMITTER_DATE='2020-01-01T00:00:00Z' "
-                     "sh -c " + ShellQuote(cmd);
+                     "sh -c " +
+                     ShellQuote(cmd);
   testsupport::CommandResult r = testsupport::RunCommand(full);
   if (r.status != 0) throw std::runtime_error("command failed (" + std::to_string(r.status) + "): " + cmd);
   return r.out;
@@ -51,8 +52,8 @@ inline std::string CachedFixtureDir(const std::string& name, const std::vector<s
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(key));
   const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tovrik-fixtures-" +
-                     std::to_string(::getuid());
+  std::string root =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tovrik-fixtures-" + std::to_string(::getuid());
   std::filesystem::create_directories(root);
   std::string dir = root + "/" + name + "-" + hex;
   std::string marker = dir + "/.complete";

@@ -51,9 +51,7 @@ struct Tokenizer::NameSet {
   std::vector<Entry> entries;
   std::vector<Frame> frames;
 
-  std::string_view name(size_t i) const {
-    return std::string_view(arena).substr(entries[i].offset, entries[i].size);
-  }
+  std::string_view name(size_t i) const { return std::string_view(arena).substr(entries[i].offset, entries[i].size); }
 
   // Adds `n` to the innermost object; false when it is already there.
   bool Insert(std::string_view n) {
@@ -228,14 +226,12 @@ base::Result<Token> Tokenizer::Peek() {
 base::Result<Token> Tokenizer::PeekValue() {
   TOVRIK_ASSIGN_OR_RETURN(Token t, Peek());
   switch (t.kind) {
-    case TokenKind::kEnd:
-      return UnexpectedEnd(t.begin);
+    case TokenKind::kEnd: return UnexpectedEnd(t.begin);
     case TokenKind::kEndObject:
     case TokenKind::kEndArray:
     case TokenKind::kName:
       return InvalidChar(static_cast<unsigned char>(input_[t.begin]), "looking for beginning of value", t.begin);
-    default:
-      return t;
+    default: return t;
   }
 }
 
@@ -296,8 +292,7 @@ base::Error Tokenizer::Advance(Token* token) {
     }
     const unsigned char c = p[pos_];
     switch (state_) {
-      case State::kValue:
-        return ScanValue(token);
+      case State::kValue: return ScanValue(token);
       case State::kArrayFirst:
         if (c == ']') break;  // closed below
         return ScanValue(token);
@@ -311,8 +306,7 @@ base::Error Tokenizer::Advance(Token* token) {
         if (text.size() > options_.max_name_bytes) {
           return ErrorWithOffset(kErrNameLimit,
                                  "member name of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
-                                     std::to_string(options_.max_name_bytes) + " bytes at offset " +
-                                     std::to_string(at),
+                                     std::to_string(options_.max_name_bytes) + " bytes at offset " + std::to_string(at),
                                  at);
         }
         if (names_) TOVRIK_RETURN_IF_ERROR(CheckDuplicate(text, at));
@@ -382,8 +376,7 @@ base::Error Tokenizer::ScanValue(Token* token) {
       if (text.size() > options_.max_string_bytes) {
         return ErrorWithOffset(kErrStringLimit,
                                "string of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
-                                   std::to_string(options_.max_string_bytes) + " bytes at offset " +
-                                   std::to_string(at),
+                                   std::to_string(options_.max_string_bytes) + " bytes at offset " + std::to_string(at),
                                at);
       }
       *token = Token{TokenKind::kString, text, at, pos_};

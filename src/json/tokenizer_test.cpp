@@ -158,8 +158,8 @@ TEST(Tokenizer, TrailingData) {
     std::string input;
     bool ok;
   } cases[] = {
-      {"{} ", true}, {"{}\n\n", true}, {"1 ", true},  {"{} {}", false}, {"{}x", false},
-      {"1 2", false}, {"{},", false},  {"[]]", false}, {"\"a\"\"b\"", false}, {std::string("null\0", 5), false},
+      {"{} ", true},  {"{}\n\n", true}, {"1 ", true},   {"{} {}", false},      {"{}x", false},
+      {"1 2", false}, {"{},", false},   {"[]]", false}, {"\"a\"\"b\"", false}, {std::string("null\0", 5), false},
   };
   for (const auto& c : cases) {
     auto r = Tokens(c.input);
@@ -191,11 +191,11 @@ TEST(Tokenizer, DuplicateNames) {
       {R"({"a":1,"b":2})", ""},
       {R"({"a":1,"a":1})", "duplicate object member name \"a\" at offset 7"},
       {R"({"a":1,"\u0061":2})", "duplicate object member name \"a\" at offset 7"},  // compared unescaped
-      {R"({"a":{"a":1},"b":{"a":2}})", ""},                                            // one set per object
+      {R"({"a":{"a":1},"b":{"a":2}})", ""},                                         // one set per object
       {R"([{"a":1},{"a":1}])", ""},
       {R"({"x":{"y":1,"y":2}})", "duplicate object member name \"y\" at offset 12"},
-      {R"({"a":{"b":1},"a":2})", "duplicate object member name \"a\" at offset 13"},   // after a nested object
-      {R"({"A":1,"a":2})", ""},                                                        // exact comparison
+      {R"({"a":{"b":1},"a":2})", "duplicate object member name \"a\" at offset 13"},  // after a nested object
+      {R"({"A":1,"a":2})", ""},                                                       // exact comparison
       {R"({"<>":1,"<>":2})", "duplicate object member name \"\\u003c\\u003e\" at offset 8"},
   };
   for (const auto& c : cases) {
@@ -244,9 +244,9 @@ TEST(Tokenizer, DepthBudget) {
     bool ok;
   } cases[] = {
       {"1", true},
-      {Nested(3, "1"), true},          // the scalar sits at depth 3
-      {Nested(4, ""), true},           // an empty array at depth 3
-      {Nested(4, "1"), false},         // its element would be at depth 4
+      {Nested(3, "1"), true},   // the scalar sits at depth 3
+      {Nested(4, ""), true},    // an empty array at depth 3
+      {Nested(4, "1"), false},  // its element would be at depth 4
       {Nested(5, ""), false},
       {R"({"a":{"b":{"c":{}}}})", true},
       {R"({"a":{"b":{"c":{"d":1}}}})", false},
@@ -276,9 +276,9 @@ TEST(Tokenizer, ValueCountBudget) {
     std::string input;
     bool ok;
   } cases[] = {
-      {"[1,2,3]", true},                  // the array and three elements
+      {"[1,2,3]", true},  // the array and three elements
       {"[1,2,3,4]", false},
-      {R"({"a":1,"b":2,"c":3})", true},   // names are not values
+      {R"({"a":1,"b":2,"c":3})", true},  // names are not values
       {R"({"a":1,"b":2,"c":3,"d":4})", false},
       {"[[],{},null]", true},
       {"[[],{},null,[]]", false},
@@ -305,7 +305,7 @@ TEST(Tokenizer, StringAndNameBudgets) {
       {R"("abcde")", "string of 5 bytes exceeds the limit of 4 bytes at offset 0"},
       {R"("\u00e9\u00e9")", "ok"},  // four bytes once unescaped
       {R"("\u00e9\u00e9a")", "string of 5 bytes exceeds the limit of 4 bytes at offset 0"},
-      {R"("\n\n\n\n")", "ok"},      // eight bytes of text, four unescaped
+      {R"("\n\n\n\n")", "ok"},  // eight bytes of text, four unescaped
       {R"({"ab":"abcd"})", "ok"},
       {R"({"abc":1})", "member name of 3 bytes exceeds the limit of 2 bytes at offset 1"},
       {R"(["x", "12345"])", "string of 5 bytes exceeds the limit of 4 bytes at offset 6"},
@@ -335,14 +335,18 @@ TEST(Tokenizer, InvalidUtf8) {
     std::string replaced;  // text under InvalidText::kReplace
     size_t bad_offset;     // offset of the first bad byte in the whole input
   } cases[] = {
-      {"a\xff" "b", "a\xef\xbf\xbd" "b", 2},
-      {"\xc3", "\xef\xbf\xbd", 1},                                        // truncated
-      {"\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd", 1},                        // each byte on its own
-      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", 1},                        // overlong
-      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", 1},        // encoded surrogate
-      {"\xf4\x90\x80\x80", std::string(4 * 3, ' '), 1},                   // past U+10FFFF (filled below)
-      {"ok\x80", "ok\xef\xbf\xbd", 3},                                    // stray continuation
-      {"\\n\xfe", "\n\xef\xbf\xbd", 3},                                   // after an escape
+      {"a\xff"
+       "b",
+       "a\xef\xbf\xbd"
+       "b",
+       2},
+      {"\xc3", "\xef\xbf\xbd", 1},                                  // truncated
+      {"\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd", 1},                  // each byte on its own
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", 1},                  // overlong
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", 1},  // encoded surrogate
+      {"\xf4\x90\x80\x80", std::string(4 * 3, ' '), 1},             // past U+10FFFF (filled below)
+      {"ok\x80", "ok\xef\xbf\xbd", 3},                              // stray continuation
+      {"\\n\xfe", "\n\xef\xbf\xbd", 3},                             // after an escape
   };
   cases[5].replaced = "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd";
   for (const auto& c : cases) {
@@ -373,7 +377,9 @@ TEST(Tokenizer, SurrogateEscapes) {
       {R"("\ud83d")", "\xef\xbf\xbd"},
       {R"("\ude00")", "\xef\xbf\xbd"},
       {R"("\ud83dx")", "\xef\xbf\xbdx"},
-      {R"("\ud83d\u0041")", "\xef\xbf\xbd" "A"},
+      {R"("\ud83d\u0041")",
+       "\xef\xbf\xbd"
+       "A"},
       {R"("\ud83d\ud83d\ude00")", "\xef\xbf\xbd\xf0\x9f\x98\x80"},
       {R"("\ude00\ud83d")", "\xef\xbf\xbd\xef\xbf\xbd"},
       {R"("\ud83d\n")", "\xef\xbf\xbd\n"},
@@ -397,7 +403,8 @@ TEST(Tokenizer, SurrogateEscapes) {
   // A bad escape after a high surrogate is reported as such, not as a surrogate problem.
   Options opts;
   opts.lone_surrogates = InvalidText::kReplace;
-  EXPECT_EQ(ErrorOf(R"("\ud83d\uZZZZ")", opts), "invalid character 'Z' in \\u hexadecimal character escape at offset 9");
+  EXPECT_EQ(ErrorOf(R"("\ud83d\uZZZZ")", opts),
+            "invalid character 'Z' in \\u hexadecimal character escape at offset 9");
 }
 
 TEST(Tokenizer, OffsetsAndRawSpans) {
@@ -418,8 +425,10 @@ TEST(Tokenizer, OffsetsAndRawSpans) {
     ASSERT_TRUE(span.ok()) << span.error().message();
     raw.emplace_back(name, std::string(tok.Text(*span)));
   }
-  std::vector<std::pair<std::string, std::string>> want = {
-      {"a", R"([1, {"b":2}])"}, {"c", R"("x\"y")"}, {"d", "null"}, {"e", "-1.5e3"}};
+  std::vector<std::pair<std::string, std::string>> want = {{"a", R"([1, {"b":2}])"},
+                                                           {"c", R"("x\"y")"},
+                                                           {"d", "null"},
+                                                           {"e", "-1.5e3"}};
   EXPECT_EQ(raw, want);
   auto end = tok.Next();
   ASSERT_TRUE(end.ok());
@@ -476,8 +485,8 @@ TEST(Tokenizer, ValidNumberGrammar) {
                               "123456789012345678901234567890", "1e400"}) {
     EXPECT_TRUE(IsValidNumber(ok)) << ok;
   }
-  for (std::string_view bad : {"", "-", "+1", "01", "-01", "1.", ".1", "1e", "1e+", "1.e5", "0x1", "1 ", " 1",
-                               "NaN", "Infinity", "1..2", "--1", "1e5.0"}) {
+  for (std::string_view bad : {"", "-", "+1", "01", "-01", "1.", ".1", "1e", "1e+", "1.e5", "0x1", "1 ", " 1", "NaN",
+                               "Infinity", "1..2", "--1", "1e5.0"}) {
     EXPECT_FALSE(IsValidNumber(bad)) << bad;
   }
 }

@@ -2,10 +2,10 @@
 
 #include <cassert>
 #include <charconv>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <unordered_map>
-#include <iterator>
 #include <utility>
 
 #include "json/fold.h"
@@ -242,9 +242,7 @@ const Value* Value::Find(std::string_view name) const {
   return nullptr;
 }
 
-Value* Value::Find(std::string_view name) {
-  return const_cast<Value*>(static_cast<const Value*>(this)->Find(name));
-}
+Value* Value::Find(std::string_view name) { return const_cast<Value*>(static_cast<const Value*>(this)->Find(name)); }
 
 const Value* Value::FindFold(std::string_view name) const {
   if (kind_ != Kind::kObject) return nullptr;
@@ -468,16 +466,12 @@ base::Result<Value> DecodeNext(Tokenizer& tokenizer) {
         }
         continue;
       }
-      case TokenKind::kBeginArray:
-        open.push_back(OpenContainer{false, items.size(), 0, nullptr});
-        continue;
-      case TokenKind::kBeginObject:
-        open.push_back(OpenContainer{true, members.size(), 0, nullptr});
-        continue;
+      case TokenKind::kBeginArray: open.push_back(OpenContainer{false, items.size(), 0, nullptr}); continue;
+      case TokenKind::kBeginObject: open.push_back(OpenContainer{true, members.size(), 0, nullptr}); continue;
       case TokenKind::kEndArray: {
         const size_t start = open.back().start;
-        Value v = Value::Array(std::vector<Value>(std::make_move_iterator(items.begin() + start),
-                                                  std::make_move_iterator(items.end())));
+        Value v = Value::Array(
+            std::vector<Value>(std::make_move_iterator(items.begin() + start), std::make_move_iterator(items.end())));
         items.resize(start);
         open.pop_back();
         if (place(std::move(v))) return root;

@@ -194,11 +194,11 @@ TEST(Value, NumberConversions) {
 
 TEST(Value, FindFoldBindsLikeGo) {
   Value v = Must(R"({"Name":1,"name":2,"VERSION":3,"\u212aind":4,"Other":5,"other":6,"OTHER":7})");
-  EXPECT_EQ(v.FindFold("name")->number_text(), "2");     // every folded match binds; the last one wins
+  EXPECT_EQ(v.FindFold("name")->number_text(), "2");  // every folded match binds; the last one wins
   EXPECT_EQ(v.FindFold("NAME")->number_text(), "2");
   EXPECT_EQ(v.FindFold("other")->number_text(), "7");
   EXPECT_EQ(v.FindFold("version")->number_text(), "3");
-  EXPECT_EQ(v.FindFold("kind")->number_text(), "4");     // KELVIN SIGN folds to k
+  EXPECT_EQ(v.FindFold("kind")->number_text(), "4");  // KELVIN SIGN folds to k
   EXPECT_EQ(v.FindFold("missing"), nullptr);
 }
 

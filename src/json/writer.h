@@ -68,7 +68,8 @@ concept OptionalLike = requires(const T& o) {
   o.has_value();
   *o;
   typename T::value_type;
-} && !StringLike<T>;
+}
+&&!StringLike<T>;
 template <typename T>
 concept MapLike = requires(const T& m) {
   typename T::key_type;
@@ -76,15 +77,19 @@ concept MapLike = requires(const T& m) {
   m.begin()->first;
   m.begin()->second;
   m.empty();
-} && StringLike<typename T::key_type>;
+}
+&&StringLike<typename T::key_type>;
 template <typename T>
 concept RangeLike = requires(const T& r) {
   r.begin();
   r.end();
   r.empty();
-} && !StringLike<T> && !MapLike<T>;
+}
+&&!StringLike<T> && !MapLike<T>;
 template <typename T>
-concept UserWritable = requires(Writer& w, const T& v) { WriteJson(w, v); };
+concept UserWritable = requires(Writer& w, const T& v) {
+  WriteJson(w, v);
+};
 }  // namespace internal
 
 class Writer {

@@ -50,8 +50,8 @@ struct WriterCase {
   std::string name;
   Style style;
   std::function<void(Writer&)> build;
-  std::string want;    // the exact text, without the document's newline
-  std::string python;  // a Python expression for the value json.loads must read back
+  std::string want;            // the exact text, without the document's newline
+  std::string python;          // a Python expression for the value json.loads must read back
   bool python_indent = false;  // Python's json.dumps(v, indent=2) must give the same text
 };
 
@@ -59,14 +59,18 @@ const std::vector<WriterCase>& Cases() {
   static const std::vector<WriterCase> cases = {
       {"html", Style::kCompact, [](Writer& w) { w.String("<a href=\"x\">&amp;</a>"); },
        R"("\u003ca href=\"x\"\u003e\u0026amp;\u003c/a\u003e")", R"('<a href="x">&amp;</a>')"},
-      {"line separators", Style::kCompact, [](Writer& w) { w.String("a\u2028b\u2029c"); },
-       R"("a\u2028b\u2029c")", R"('a\u2028b\u2029c')"},
-      {"controls", Style::kCompact,
-       [](Writer& w) { w.String(std::string("\x00\x01\b\f\n\r\t\x1f\x7f", 9)); },
+      {"line separators", Style::kCompact, [](Writer& w) { w.String("a\u2028b\u2029c"); }, R"("a\u2028b\u2029c")",
+       R"('a\u2028b\u2029c')"},
+      {"controls", Style::kCompact, [](Writer& w) { w.String(std::string("\x00\x01\b\f\n\r\t\x1f\x7f", 9)); },
        "\"\\u0000\\u0001\\b\\f\\n\\r\\t\\u001f\x7f\"", R"('\x00\x01\b\f\n\r\t\x1f\x7f')"},
-      {"quote and backslash", Style::kCompact, [](Writer& w) { w.String("a\"b\\c/d'e"); },
-       R"("a\"b\\c/d'e")", R"('a"b\\c/d\'e')"},
-      {"invalid utf8", Style::kCompact, [](Writer& w) { w.String("a\xff" "b\xc3"); },
+      {"quote and backslash", Style::kCompact, [](Writer& w) { w.String("a\"b\\c/d'e"); }, R"("a\"b\\c/d'e")",
+       R"('a"b\\c/d\'e')"},
+      {"invalid utf8", Style::kCompact,
+       [](Writer& w) {
+         w.String(
+             "a\xff"
+             "b\xc3");
+       },
        R"("a\ufffdb\ufffd")", R"('a\ufffdb\ufffd')"},
       {"encoded surrogate and overlong", Style::kCompact, [](Writer& w) { w.String("\xed\xa0\x80|\xc0\xaf"); },
        R"("\ufffd\ufffd\ufffd|\ufffd\ufffd")", R"('\ufffd\ufffd\ufffd|\ufffd\ufffd')"},
@@ -126,8 +130,12 @@ const std::vector<WriterCase>& Cases() {
          w.EndArray();
        },
        "[\n  {},\n  \"s\",\n  false\n]", R"([{},"s",False])", true},
-      {"empty top-level containers", Style::kIndent, [](Writer& w) { w.BeginObject(); w.EndObject(); }, "{}", "{}",
-       true},
+      {"empty top-level containers", Style::kIndent,
+       [](Writer& w) {
+         w.BeginObject();
+         w.EndObject();
+       },
+       "{}", "{}", true},
       {"maps sorted bytewise", Style::kCompact,
        [](Writer& w) {
          std::unordered_map<std::string, int> m = {{"b", 1}, {"a", 2}, {"B", 3}, {"\xc3\xa9", 4}, {"z", 5}, {"", 6}};
@@ -155,16 +163,19 @@ const std::vector<WriterCase>& Cases() {
          o.Key("manual").BeginArray();
          w.EndArray();
        },
-       R"({"z":1,"a":"text","opt":null,"kept":"","manual":[]})", R"({'z':1,'a':'text','opt':None,'kept':'','manual':[]})"},
+       R"({"z":1,"a":"text","opt":null,"kept":"","manual":[]})",
+       R"({'z':1,'a':'text','opt':None,'kept':'','manual':[]})"},
       {"value numbers verbatim", Style::kCompact,
        [](Writer& w) { w.WriteValue(Decoded("[-0, 1e400, 2.0, 1E+2, -0.0e-0]")); }, "[-0,1e400,2.0,1E+2,-0.0e-0]",
        "[0,float('inf'),2.0,100.0,-0.0]"},
       {"value members sorted", Style::kCompact,
-       [](Writer& w) { w.WriteValue(Decoded(R"({"b":{"y":1,"x":2},"a":[{"d":1,"c":2}],"B":0})"), MemberOrder::kSorted); },
+       [](Writer& w) {
+         w.WriteValue(Decoded(R"({"b":{"y":1,"x":2},"a":[{"d":1,"c":2}],"B":0})"), MemberOrder::kSorted);
+       },
        R"({"B":0,"a":[{"c":2,"d":1}],"b":{"x":2,"y":1}})", R"({'B':0,'a':[{'c':2,'d':1}],'b':{'x':2,'y':1}})"},
       {"value strings re-escaped", Style::kCompact,
-       [](Writer& w) { w.WriteValue(Decoded(R"({"\u003c":"\u2028\/\u0007"})")); },
-       R"({"\u003c":"\u2028/\u0007"})", R"({'<':'\u2028/\x07'})"},
+       [](Writer& w) { w.WriteValue(Decoded(R"({"\u003c":"\u2028\/\u0007"})")); }, R"({"\u003c":"\u2028/\u0007"})",
+       R"({'<':'\u2028/\x07'})"},
   };
   return cases;
 }
@@ -199,7 +210,9 @@ TEST(Writer, CompactSizeAndSortKeysComeFromTheSameEncoder) {
   EXPECT_EQ(CompactSize(v), Marshal(v).size());
   EXPECT_EQ(CompactSize(v, MemberOrder::kSorted), Marshal(v, Style::kCompact, MemberOrder::kSorted).size());
   EXPECT_EQ(Marshal(v, Style::kCompact, MemberOrder::kSorted),
-            R"({"a":{"k":null},"b":["\u003c\u0026\u003e",1.50,"\u2028)" "\xf0\x9f\x98\x80" R"("]})");
+            R"({"a":{"k":null},"b":["\u003c\u0026\u003e",1.50,"\u2028)"
+            "\xf0\x9f\x98\x80"
+            R"("]})");
   EXPECT_EQ(QuotedSize("<\xff\n"), std::string(R"("\u003c\ufffd\n")").size());
 }
 

@@ -25,9 +25,9 @@ TEST(ValidUnicode, Cases) {
       {R"("\u12)", false},
       {R"("\u00G0")", false},
       {R"("\u00e9")", true},
-      {R"("\x")", true},         // other escapes are the decoder's to judge
-      {R"("a\"b")", true},       // an escaped quote does not end the string
-      {R"("a\")", false},        // ... so this one never ends
+      {R"("\x")", true},    // other escapes are the decoder's to judge
+      {R"("a\"b")", true},  // an escaped quote does not end the string
+      {R"("a\")", false},   // ... so this one never ends
       {"\"open", false},
       {"\"a\\", false},
       {R"(\ud800 "x")", true},  // outside strings nothing but UTF-8 is looked at

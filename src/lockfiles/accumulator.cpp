@@ -35,8 +35,10 @@ Kind classify(std::string_view path) {
 class lockfileAccumulator final : public scanner::Accumulator {
  public:
   lockfileAccumulator(const scanner::Options& o, NuGetFactory nuget)
-      : maxFileBytes_(o.MaxFileBytes), errorPolicy_(o.ErrorPolicy.empty() ? "fail" : o.ErrorPolicy),
-        workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment), nuget_(std::move(nuget)) {}
+      : maxFileBytes_(o.MaxFileBytes),
+        errorPolicy_(o.ErrorPolicy.empty() ? "fail" : o.ErrorPolicy),
+        workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment),
+        nuget_(std::move(nuget)) {}
 
   base::Error add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
@@ -111,7 +113,8 @@ class lockfileAccumulator final : public scanner::Accumulator {
       return base::WrapWithText(err, "analyze lockfiles: " + err.message());
     }
     for (const Diagnostic& d : (*report)->Diagnostics) {
-      if (d.Code == "file-read-error" && std::find(readErrors_.begin(), readErrors_.end(), d.Path) == readErrors_.end()) {
+      if (d.Code == "file-read-error" &&
+          std::find(readErrors_.begin(), readErrors_.end(), d.Path) == readErrors_.end()) {
         readErrors_.push_back(d.Path);
       }
     }

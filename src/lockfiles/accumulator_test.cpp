@@ -45,12 +45,12 @@ struct Scan {
       TOVRIK_RETURN_IF_ERROR(acc->add(r));
       if (r.path.empty() || base::path::Base(r.path) != "package.json") continue;
       const std::string content = files[r.path];
-      scanner::DeclarationCandidate c{r.path, r.size,
-                                      [content](const base::Context&, int64_t n) -> base::Result<scanner::ReadResult> {
-                                        return scanner::ReadResult{content.substr(0, static_cast<size_t>(n)),
-                                                                   static_cast<int64_t>(content.size())};
-                                      },
-                                      nullptr};
+      scanner::DeclarationCandidate c{
+          r.path, r.size,
+          [content](const base::Context&, int64_t n) -> base::Result<scanner::ReadResult> {
+            return scanner::ReadResult{content.substr(0, static_cast<size_t>(n)), static_cast<int64_t>(content.size())};
+          },
+          nullptr};
       declared.Add(r.path, &c);
       declared.RecordSelectedFileSize(r.path, r.size);
     }
@@ -71,13 +71,13 @@ TEST(LockfileAccumulator, CandidatesAndReads) {
   Scan s;
   s.File("package.json", R"({"name":"r","version":"1.0.0","dependencies":{"a":"^1.0.0"}})");
   s.File("package-lock.json", R"({"lockfileVersion":3,"packages":{"":{"dependencies":{"a":"^1.0.0"}}}})");
-  s.File("Package-Lock.json", "{}");                 // npm names are exact: not a candidate
-  s.File("src/PACKAGES.LOCK.JSON", "{}");            // NuGet names ignore case
+  s.File("Package-Lock.json", "{}");       // npm names are exact: not a candidate
+  s.File("src/PACKAGES.LOCK.JSON", "{}");  // NuGet names ignore case
   s.File("src/packages.App.lock.json", "{}");
-  s.File("src/packages..lock.json", "{}");           // nothing between the fixed parts: not a candidate
+  s.File("src/packages..lock.json", "{}");  // nothing between the fixed parts: not a candidate
   s.File("src/directory.build.targets", "<Project/>");
   s.File("web/yarn.lock", "# yarn\n");
-  s.results.push_back(scanner::result{});            // a warning-only result adds nothing
+  s.results.push_back(scanner::result{});  // a warning-only result adds nothing
   auto r = s.Run();
   ASSERT_TRUE(r.ok()) << r.error().message();
   const Report* section = Section(*r);

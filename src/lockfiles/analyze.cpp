@@ -14,7 +14,6 @@
 namespace tovrik::lockfiles {
 namespace {
 
-
 using internal::ParsedLock;
 using internal::ProjectRecord;
 
@@ -156,7 +155,8 @@ base::Error run::admit() {
     } else if (it->second.Size != f.Size || it->second.NonRegular != f.NonRegular) {
       partial();
       ++rep_.Coverage.OmittedFiles;
-      diagnostic(p, "conflicting-inventory-entry", "Conflicting metadata was supplied for the same selected inventory path.");
+      diagnostic(p, "conflicting-inventory-entry",
+                 "Conflicting metadata was supplied for the same selected inventory path.");
       inventoryComplete_ = false;
     }
   }
@@ -251,7 +251,8 @@ base::Result<const ParsedLock*> run::lockfile(const std::string& path, const std
     } else {
       parsed.state = "indeterminate";
       parsed.reason = "incomplete-lockfile-read";
-      diagnostic(path, "incomplete-lockfile-read", "Selected lockfile changed, was incomplete, or exceeded the read limit.");
+      diagnostic(path, "incomplete-lockfile-read",
+                 "Selected lockfile changed, was incomplete, or exceeded the read limit.");
     }
   } else {
     parsed.state = "indeterminate";
@@ -299,7 +300,8 @@ base::Error run::contextStep(const ProjectRecord& record) {
   } else {
     a = npm_->associate(record);
   }
-  const bool shrinkwrap = !isNuGet && a.State == "observed" && internal::baseName(a.LockfilePath) == "npm-shrinkwrap.json";
+  const bool shrinkwrap =
+      !isNuGet && a.State == "observed" && internal::baseName(a.LockfilePath) == "npm-shrinkwrap.json";
 
   auto correct = [&](std::string reason) {
     a.State = "indeterminate";
@@ -365,7 +367,8 @@ base::Error run::contextStep(const ProjectRecord& record) {
       }
       if (m.state != "supported") {
         indeterminateCheck(m.state, m.reason,
-                           m.state == "unsupported" ? explanationFor(m.reason) : std::string(kMemberMissingExplanation));
+                           m.state == "unsupported" ? explanationFor(m.reason)
+                                                    : std::string(kMemberMissingExplanation));
         return base::Error();
       }
       member_tables = std::move(m.tables);
@@ -471,25 +474,28 @@ base::Result<std::shared_ptr<Report>> Analyze(const base::Context& ctx, const Li
                                               const LockfileInput& input, const NuGetFactory& nuget) {
   if (ctx.Done()) return ctx.Err();
   const declarations::Report* d = input.Declarations.get();
-  if (input.OmittedFiles < 0 || (d != nullptr && (d->Coverage.OmittedFiles < 0 || d->Coverage.OmittedDiagnostics < 0))) {
+  if (input.OmittedFiles < 0 ||
+      (d != nullptr && (d->Coverage.OmittedFiles < 0 || d->Coverage.OmittedDiagnostics < 0))) {
     return Fail("lockfile input omission counts cannot be negative");
   }
   const size_t records = !input.ProjectRecords.empty() ? input.ProjectRecords.size()
-                         : d != nullptr                 ? d->Projects.size()
-                                                        : 0;
-  if (input.Files.size() > static_cast<size_t>(kMaxInventoryPaths) || records > static_cast<size_t>(kMaxInventoryPaths)) {
+                         : d != nullptr                ? d->Projects.size()
+                                                       : 0;
+  if (input.Files.size() > static_cast<size_t>(kMaxInventoryPaths) ||
+      records > static_cast<size_t>(kMaxInventoryPaths)) {
     return Fail("lockfile input exceeds the supported inventory maximum");
   }
-  const bool identity = (input.Source == "directory" && input.Tree.empty()) ||
-                        (input.Source == "git" && lowerHex40(input.Tree));
+  const bool identity =
+      (input.Source == "directory" && input.Tree.empty()) || (input.Source == "git" && lowerHex40(input.Tree));
   if (!identity) return Fail("lockfile input source identity is invalid");
-  if (d != nullptr && (!d->Source.empty() || !d->Tree.empty()) && (d->Source != input.Source || d->Tree != input.Tree)) {
+  if (d != nullptr && (!d->Source.empty() || !d->Tree.empty()) &&
+      (d->Source != input.Source || d->Tree != input.Tree)) {
     return Fail("lockfile declaration source identity does not match selected input");
   }
   Limits lim = limits;
   const Limits def = DefaultLimits();
   const std::pair<int64_t*, int64_t> fields[] = {
-      {&lim.InventoryPaths, def.InventoryPaths}, {&lim.Lockfiles, def.Lockfiles},     {&lim.FileBytes, def.FileBytes},
+      {&lim.InventoryPaths, def.InventoryPaths}, {&lim.Lockfiles, def.Lockfiles},       {&lim.FileBytes, def.FileBytes},
       {&lim.InputBytes, def.InputBytes},         {&lim.PackageNames, def.PackageNames}, {&lim.Contexts, def.Contexts},
       {&lim.OutputBytes, def.OutputBytes}};
   for (const auto& [value, max] : fields) {

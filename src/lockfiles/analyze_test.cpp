@@ -40,9 +40,15 @@ TEST(LockfileAnalyze, InputRefusals) {
       {[](LockfileInput& in) { in.OmittedFiles = -1; }, "lockfile input omission counts cannot be negative"},
       {[](LockfileInput& in) { in.Files.resize(200001); }, "lockfile input exceeds the supported inventory maximum"},
       {[](LockfileInput& in) { in.Tree = std::string(40, 'a'); }, "lockfile input source identity is invalid"},
-      {[](LockfileInput& in) { in.Source = "git"; in.Tree = std::string(39, 'a') + "A"; },
+      {[](LockfileInput& in) {
+         in.Source = "git";
+         in.Tree = std::string(39, 'a') + "A";
+       },
        "lockfile input source identity is invalid"},
-      {[](LockfileInput& in) { in.Source = "git"; in.Tree = std::string(40, 'a'); },
+      {[](LockfileInput& in) {
+         in.Source = "git";
+         in.Tree = std::string(40, 'a');
+       },
        "lockfile declaration source identity does not match selected input"},
   };
   Fixture f;
@@ -76,9 +82,8 @@ TEST(LockfileAnalyze, LimitMaxima) {
   Fixture f;
   f.records = {NPMRecord("package.json", {})};
   const base::Context ctx;
-  int64_t Limits::*fields[] = {&Limits::InventoryPaths, &Limits::Lockfiles,    &Limits::FileBytes,
-                               &Limits::InputBytes,     &Limits::PackageNames, &Limits::Contexts,
-                               &Limits::OutputBytes};
+  int64_t Limits::*fields[] = {&Limits::InventoryPaths, &Limits::Lockfiles, &Limits::FileBytes,  &Limits::InputBytes,
+                               &Limits::PackageNames,   &Limits::Contexts,  &Limits::OutputBytes};
   const Limits max = DefaultLimits();
   for (auto field : fields) {
     Limits at;
@@ -280,7 +285,8 @@ TEST(LockfileAnalyze, WorkspaceMembers) {
   // Membership listed twice, and an owner with a workspace diagnostic.
   Fixture twice = fixture(true);
   test::AddMembers(twice.records[0], {"packages/a/package.json"});
-  EXPECT_EQ(Find(*Analyzed(twice), "packages/a/package.json")->OutcomeReason(), "npm-workspace-lock-membership-unresolved");
+  EXPECT_EQ(Find(*Analyzed(twice), "packages/a/package.json")->OutcomeReason(),
+            "npm-workspace-lock-membership-unresolved");
 }
 
 TEST(LockfileAnalyze, DuplicateRecordsAndReadFailures) {

@@ -30,7 +30,7 @@ bool cleanSelectedRelative(std::string_view path, bool literal);
 bool validSelectedRelative(std::string_view path, bool literal);
 // The cleaned id and root of a project record, or nullopt.
 std::optional<std::pair<std::string, std::string>> cleanProjectPathsMode(std::string_view id, std::string_view root,
-                                                                        bool literal);
+                                                                         bool literal);
 // `target` relative to `base`, or nullopt when it does not lie at or below it.
 std::optional<std::string> relativeTo(std::string_view base, std::string_view target);
 // Whether `path` lies strictly inside `dir`.
@@ -69,8 +69,8 @@ std::vector<ProjectRecord> recordsFor(const LockfileInput& input);
 
 // ---- lockfile parsing and the npm check ----
 
-using Table = std::map<std::string, std::string>;     // package name -> specification text
-using Tables = std::map<std::string, Table>;          // table name -> table
+using Table = std::map<std::string, std::string>;  // package name -> specification text
+using Tables = std::map<std::string, Table>;       // table name -> table
 
 inline constexpr std::string_view kDirectTableNames[] = {"dependencies", "devDependencies", "optionalDependencies",
                                                          "peerDependencies"};
@@ -133,7 +133,7 @@ class NPMResolver {
  private:
   std::vector<const ProjectRecord*> ancestors(std::string_view root) const;
   std::pair<const ProjectRecord*, std::string> workspaceOwner(const std::vector<const ProjectRecord*>& a,
-                                                             const ProjectRecord& record) const;
+                                                              const ProjectRecord& record) const;
   Association associateMember(const std::vector<const ProjectRecord*>& a, const ProjectRecord& record,
                               const ProjectRecord& owner) const;
   std::string nearestAncestorLock(std::string_view root) const;

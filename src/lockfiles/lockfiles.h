@@ -176,7 +176,8 @@ struct ReadResult {
   int64_t size = 0;
 };
 // A bounded read of one selected file: at most `n` bytes of content, with the file's size in the snapshot.
-using ReadFunction = std::function<base::Result<ReadResult>(const base::Context& ctx, std::string_view path, int64_t n)>;
+using ReadFunction =
+    std::function<base::Result<ReadResult>(const base::Context& ctx, std::string_view path, int64_t n)>;
 
 struct LockfileInput {
   std::string Source;  // "directory" or "git"

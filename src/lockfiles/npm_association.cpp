@@ -6,16 +6,19 @@
 
 namespace tovrik::lockfiles::internal {
 
-const std::vector<std::string_view> kNPMDeclarationDiagnosticCodes = {
-    "invalid-npm-manifest",          "invalid-npm-field",
-    "invalid-npm-dependency",        "unsupported-npm-dependency",
-    "unsupported-npm-workspace-dependency", "unsupported-npm-workspaces",
-    "unsupported-npm-workspace-pattern",    "unsupported-npm-workspace-field",
-    "npm-workspace-match-limit"};
+const std::vector<std::string_view> kNPMDeclarationDiagnosticCodes = {"invalid-npm-manifest",
+                                                                      "invalid-npm-field",
+                                                                      "invalid-npm-dependency",
+                                                                      "unsupported-npm-dependency",
+                                                                      "unsupported-npm-workspace-dependency",
+                                                                      "unsupported-npm-workspaces",
+                                                                      "unsupported-npm-workspace-pattern",
+                                                                      "unsupported-npm-workspace-field",
+                                                                      "npm-workspace-match-limit"};
 
 const std::vector<std::string_view> kNPMWorkspaceDiagnosticCodes = {
-    "unsupported-npm-workspaces",  "unsupported-npm-workspace-pattern", "npm-workspace-match-limit",
-    "unsupported-npm-workspace-identity", "duplicate-npm-workspace-name", "npm-resolution-limit"};
+    "unsupported-npm-workspaces",         "unsupported-npm-workspace-pattern", "npm-workspace-match-limit",
+    "unsupported-npm-workspace-identity", "duplicate-npm-workspace-name",      "npm-resolution-limit"};
 
 namespace {
 
@@ -166,9 +169,10 @@ std::string NPMResolver::ancestorAlternative(const std::vector<const ProjectReco
 }
 
 std::pair<const ProjectRecord*, std::string> NPMResolver::workspaceOwner(const std::vector<const ProjectRecord*>& a,
-                                                                        const ProjectRecord& record) const {
+                                                                         const ProjectRecord& record) const {
   const std::string& root = record.Project.Root;
-  if (root != "." && omissions_.blocks(isPackageJSON, [&](std::string_view dir) { return strictlyInside(dir, root); })) {
+  if (root != "." &&
+      omissions_.blocks(isPackageJSON, [&](std::string_view dir) { return strictlyInside(dir, root); })) {
     return {nullptr, "npm-workspace-lock-owner-incomplete"};
   }
   if (!a.empty() && omittedDiagnostics_) return {nullptr, "npm-workspace-lock-owner-incomplete"};

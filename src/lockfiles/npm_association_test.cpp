@@ -70,8 +70,11 @@ TEST(NPMAssociation, OwnDirectory) {
       {"shrinkwrap first", {"package-lock.json", "npm-shrinkwrap.json"}, {"observed", "", "", "npm-shrinkwrap.json"}},
       {"npm lock over yarn", {"package-lock.json", "yarn.lock"}, {"observed", "", "", "package-lock.json"}},
       {"yarn alone", {"yarn.lock"}, {"unsupported", "npm-alternative-lockfile-format", "", "yarn.lock"}},
-      {"bun before yarn", {"yarn.lock", "bun.lock"}, {"unsupported", "npm-alternative-lockfile-format", "", "bun.lock"}},
-      {"pnpm workspace marker", {"pnpm-workspace.yaml"},
+      {"bun before yarn",
+       {"yarn.lock", "bun.lock"},
+       {"unsupported", "npm-alternative-lockfile-format", "", "bun.lock"}},
+      {"pnpm workspace marker",
+       {"pnpm-workspace.yaml"},
        {"unsupported", "npm-alternative-package-manager", "pnpm-workspace.yaml", ""}},
       {"nothing", {}, {"missing", "lockfile-not-present", "", ""}},
       {"NuGet lock ignored", {"packages.lock.json"}, {"missing", "lockfile-not-present", "", ""}},
@@ -129,7 +132,9 @@ TEST(NPMAssociation, Workspaces) {
   const std::pair<std::function<void(World&)>, Expect> cases[] = {
       {[](World& w) { w.records[0].Project.References.back().State = "unresolved"; },
        {"indeterminate", "npm-workspace-lock-membership-unresolved", "", ""}},
-      {[](World& w) { w.diagnostics = {{"package.json", "duplicate-npm-workspace-name", "x"}}; },
+      {[](World& w) {
+         w.diagnostics = {{"package.json", "duplicate-npm-workspace-name", "x"}};
+       },
        {"indeterminate", "npm-workspace-lock-owner-incomplete", "", ""}},
       {[](World& w) { w.omitted = {"tools/x/package.json"}; },
        {"indeterminate", "npm-workspace-lock-owner-incomplete", "", ""}},
@@ -137,8 +142,7 @@ TEST(NPMAssociation, Workspaces) {
        {"indeterminate", "nested-npm-workspace-owner-unresolved", "package.json", ""}},
       {[](World& w) { w.records[0].Project.Requirements.push_back(Requirement("package-manager", "yarn@4.0.0")); },
        {"unsupported", "npm-alternative-package-manager", "package.json", ""}},
-      {[](World& w) { w.paths = {}; },
-       {"missing", "npm-workspace-root-lockfile-not-present", "package.json", ""}},
+      {[](World& w) { w.paths = {}; }, {"missing", "npm-workspace-root-lockfile-not-present", "package.json", ""}},
       {[](World& w) { w.paths = {"pnpm-lock.yaml"}; },
        {"unsupported", "npm-alternative-lockfile-format", "", "pnpm-lock.yaml"}},
   };

@@ -94,8 +94,7 @@ ParsedLock parseNuGet(const json::Value& doc) {
 bool isControl(base::utf8::Rune r) { return r <= 0x1F || (r >= 0x7F && r <= 0x9F); }
 
 bool identifierChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
 }
 
 }  // namespace
@@ -141,12 +140,20 @@ std::string checkName(std::string_view ecosystem) {
 
 Comparison compare(std::string_view ecosystem, int64_t budget, const ProjectRecord& record, const Tables& locked) {
   if (budget <= 0) {
-    return {0, "package-name-limit",
-            Check{checkName(ecosystem), "indeterminate", 0, {}, {}, {}, "The package-name comparison budget was exhausted."}};
+    return {
+        0, "package-name-limit",
+        Check{
+            checkName(ecosystem), "indeterminate", 0, {}, {}, {}, "The package-name comparison budget was exhausted."}};
   }
   if (ecosystem == "npm") return compareNPM(budget, record, locked);
   return {0, "unsupported-ecosystem",
-          Check{checkName(ecosystem), "indeterminate", 0, {}, {}, {}, "The ecosystem is outside the supported comparison subset."}};
+          Check{checkName(ecosystem),
+                "indeterminate",
+                0,
+                {},
+                {},
+                {},
+                "The ecosystem is outside the supported comparison subset."}};
 }
 
 Comparison compareNPM(int64_t budget, const ProjectRecord& record, const Tables& locked) {

@@ -19,9 +19,12 @@ TEST(LockfileParse, NPMShapes) {
       {R"({"lockfileVersion":1,"dependencies":{}})", "unsupported", "unsupported-npm-lockfile-version", ""},
       {R"({"lockfileVersion":3})", "unsupported", "npm-packages-table-missing", "3"},
       {R"({"lockfileVersion":3,"packages":{}})", "unsupported", "npm-root-package-entry-missing", "3"},
-      {R"({"lockfileVersion":3,"packages":{"":{"devDependencies":[]}}})", "unsupported", "invalid-npm-direct-table", "3"},
-      {R"({"lockfileVersion":3,"packages":{"":{"devDependencies":{"a":1}}}})", "unsupported", "invalid-npm-direct-entry", "3"},
-      {R"({"lockfileVersion":3,"packages":{"":{"dependencies":{"a\nb":"1"}}}})", "unsupported", "invalid-npm-direct-entry", "3"},
+      {R"({"lockfileVersion":3,"packages":{"":{"devDependencies":[]}}})", "unsupported", "invalid-npm-direct-table",
+       "3"},
+      {R"({"lockfileVersion":3,"packages":{"":{"devDependencies":{"a":1}}}})", "unsupported",
+       "invalid-npm-direct-entry", "3"},
+      {R"({"lockfileVersion":3,"packages":{"":{"dependencies":{"a\nb":"1"}}}})", "unsupported",
+       "invalid-npm-direct-entry", "3"},
       {R"({"lockfileVersion":3,"lockfileVersion":3,"packages":{"":{}}})", "unsupported", "invalid-lockfile-json", ""},
       {R"([1])", "unsupported", "invalid-lockfile-json", ""},
   };
@@ -44,7 +47,8 @@ TEST(LockfileParse, NuGetShapes) {
       {R"({"version":3,"dependencies":{"a":{}}})", "unsupported-nuget-lockfile-version"},
       {R"({"version":1,"dependencies":{}})", "nuget-targets-missing"},
       {R"({"version":1,"dependencies":{"a":[]}})", "invalid-nuget-target"},
-      {R"({"version":1,"dependencies":{"a":{"Foo":{"type":"Direct"},"foo":{"type":"Direct"}}}})", "duplicate-nuget-package-id"},
+      {R"({"version":1,"dependencies":{"a":{"Foo":{"type":"Direct"},"foo":{"type":"Direct"}}}})",
+       "duplicate-nuget-package-id"},
       {R"({"version":1,"dependencies":{"a":{"Foo":1}}})", "invalid-nuget-package-entry"},
       {R"({"version":1,"dependencies":{"a":{"Foo":{}}}})", "nuget-package-type-missing"},
       {R"({"version":1,"dependencies":{"a":{"Foo":{"type":"Build"}}}})", "unsupported-nuget-package-type"},
@@ -93,12 +97,13 @@ TEST(LockfileParse, CompareDirectTables) {
   EXPECT_EQ(c.consumed, 6);
   EXPECT_EQ(c.reason, "");
 
-  Comparison same = compareNPM(100, r, {{"dependencies", {{"a", "^1.0.0"}, {"b", "1.2.3"}}},
-                                        {"devDependencies", {{"c", "~2.0.0"}}}});
+  Comparison same =
+      compareNPM(100, r, {{"dependencies", {{"a", "^1.0.0"}, {"b", "1.2.3"}}}, {"devDependencies", {{"c", "~2.0.0"}}}});
   EXPECT_EQ(same.check.Status, "match");
 
-  Comparison budget = compareNPM(1, test::NPMRecord("package.json", {{"dependencies", "a", "1"}, {"dependencies", "b", "1"}}),
-                                 {{"dependencies", {{"a", "1"}, {"b", "1"}}}});
+  Comparison budget =
+      compareNPM(1, test::NPMRecord("package.json", {{"dependencies", "a", "1"}, {"dependencies", "b", "1"}}),
+                 {{"dependencies", {{"a", "1"}, {"b", "1"}}}});
   EXPECT_EQ(budget.check.Status, "indeterminate");
   EXPECT_EQ(budget.check.Compared, 1);
   EXPECT_EQ(budget.consumed, 1);
@@ -107,7 +112,8 @@ TEST(LockfileParse, CompareDirectTables) {
 
   // A file: dependency leaves the declared table uncertain even when the names match.
   ProjectRecord local = test::NPMRecord("package.json", {{"dependencies", "a", "1"}});
-  local.Project.References.push_back(test::Ref("npm-local-dependency", "util file:libs/util", "declared", "dependencies"));
+  local.Project.References.push_back(
+      test::Ref("npm-local-dependency", "util file:libs/util", "declared", "dependencies"));
   EXPECT_EQ(compareNPM(100, local, {{"dependencies", {{"a", "1"}}}}).check.Status, "indeterminate");
 }
 

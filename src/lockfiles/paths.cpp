@@ -11,7 +11,8 @@
 namespace tovrik::lockfiles {
 
 bool IsAlternativeNPMMarker(std::string_view name) {
-  for (std::string_view m : {"yarn.lock", "pnpm-lock.yaml", "bun.lock", "bun.lockb", "pnpm-workspace.yaml", "rush.json"}) {
+  for (std::string_view m :
+       {"yarn.lock", "pnpm-lock.yaml", "bun.lock", "bun.lockb", "pnpm-workspace.yaml", "rush.json"}) {
     if (name == m) return true;
   }
   return false;
@@ -72,7 +73,7 @@ bool validSelectedRelative(std::string_view path, bool literal) {
 }
 
 std::optional<std::pair<std::string, std::string>> cleanProjectPathsMode(std::string_view id, std::string_view root,
-                                                                        bool literal) {
+                                                                         bool literal) {
   std::string i = literal ? std::string(id) : replaceBackslashes(id);
   std::string r = literal ? std::string(root) : replaceBackslashes(root);
   if (!cleanSelectedRelative(i, literal)) return std::nullopt;

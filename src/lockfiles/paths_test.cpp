@@ -7,11 +7,21 @@ namespace tovrik::lockfiles::internal {
 namespace {
 
 TEST(LockfilePaths, CleanRelative) {
-  const std::pair<std::string, bool> cases[] = {
-      {"src/app", true},   {"a/.../b", true},     {"", false},        {".", false},     {"..", false},
-      {"../a", false},     {"/a", false},         {"a//b", false},    {"a/./b", false}, {"a/", false},
-      {"a\\b", false},     {std::string("a\0b", 3), false}, {"\xff", false}, {std::string(8193, 'a'), false},
-      {std::string(8192, 'a'), true}};
+  const std::pair<std::string, bool> cases[] = {{"src/app", true},
+                                                {"a/.../b", true},
+                                                {"", false},
+                                                {".", false},
+                                                {"..", false},
+                                                {"../a", false},
+                                                {"/a", false},
+                                                {"a//b", false},
+                                                {"a/./b", false},
+                                                {"a/", false},
+                                                {"a\\b", false},
+                                                {std::string("a\0b", 3), false},
+                                                {"\xff", false},
+                                                {std::string(8193, 'a'), false},
+                                                {std::string(8192, 'a'), true}};
   for (const auto& [path, ok] : cases) EXPECT_EQ(cleanSelectedRelative(path, false), ok) << path;
   EXPECT_TRUE(cleanSelectedRelative("a\\b", true));
   EXPECT_FALSE(validSelectedRelative("a\\b", false));
@@ -41,10 +51,10 @@ TEST(LockfilePaths, IntegerAndNames) {
   for (const char* refused : {"3.0", "3e0", "-3", "\"3\""}) EXPECT_FALSE(integer(number(refused))) << refused;
 
   // The one NuGet lockfile-name test: "packages." and ".lock.json" with nothing between are 19 bytes.
-  const std::pair<std::string_view, bool> names[] = {
-      {"packages.lock.json", true}, {"PACKAGES.LOCK.JSON", true}, {"packages.App.lock.json", true},
-      {"Packages.x.Lock.Json", true}, {"packages..lock.json", false}, {"packages.json", false},
-      {"package-lock.json", false}};
+  const std::pair<std::string_view, bool> names[] = {{"packages.lock.json", true},     {"PACKAGES.LOCK.JSON", true},
+                                                     {"packages.App.lock.json", true}, {"Packages.x.Lock.Json", true},
+                                                     {"packages..lock.json", false},   {"packages.json", false},
+                                                     {"package-lock.json", false}};
   for (const auto& [name, want] : names) EXPECT_EQ(IsNuGetLockCandidateName(name), want) << name;
   EXPECT_TRUE(IsLockfileName("package-lock.json"));
   EXPECT_FALSE(IsLockfileName("Package-lock.json"));  // npm names are exact

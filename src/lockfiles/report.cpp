@@ -6,7 +6,7 @@
 namespace tovrik::lockfiles {
 
 Limits DefaultLimits() {
-  return Limits{kMaxInventoryPaths, kMaxLockfiles, kMaxFileBytes, kMaxInputBytes,
+  return Limits{kMaxInventoryPaths, kMaxLockfiles, kMaxFileBytes,  kMaxInputBytes,
                 kMaxPackageNames,   kMaxContexts,  kMaxOutputBytes};
 }
 
@@ -126,9 +126,9 @@ std::shared_ptr<Report> Skip(std::string_view source, std::string_view tree, std
   r->Tree = std::string(tree);
   r->Semantics = {std::string(kSemanticsNPM), std::string(kSemanticsNuGet)};
   r->Limits = DefaultLimits();
-  r->Diagnostics.push_back(Diagnostic{
-      ".", std::string(code),
-      "Lockfile observations were omitted because the selected source traversal did not complete."});
+  r->Diagnostics.push_back(
+      Diagnostic{".", std::string(code),
+                 "Lockfile observations were omitted because the selected source traversal did not complete."});
   return r;
 }
 
@@ -156,7 +156,12 @@ class unavailableNuGet final : public NuGetAssociation {
   NuGetComparison Compare(int64_t, const declarations::ProjectRecord&, const NuGetLock&) const override {
     NuGetComparison c;
     c.Reason = std::string(kUnavailable);
-    c.Result = Check{std::string(kCheckNuGet), "indeterminate", 0, {}, {}, {},
+    c.Result = Check{std::string(kCheckNuGet),
+                     "indeterminate",
+                     0,
+                     {},
+                     {},
+                     {},
                      "NuGet lockfile association is not part of this build."};
     return c;
   }
@@ -173,8 +178,9 @@ class unavailableNuGet final : public NuGetAssociation {
     e.PresenceReasons = {std::string(kUnavailable)};
     e.LockPathBasis = basis.empty() ? "unresolved" : basis;
     e.CheckState = context.Checks.empty() ? "not_compared" : context.Checks.front().Status;
-    e.CheckReasons = check_reasons != nullptr && !check_reasons->empty() ? *check_reasons
-                                                                         : std::vector<std::string>{std::string(kUnavailable)};
+    e.CheckReasons = check_reasons != nullptr && !check_reasons->empty()
+                         ? *check_reasons
+                         : std::vector<std::string>{std::string(kUnavailable)};
     return e;
   }
 };

@@ -26,8 +26,8 @@ inline declarations::Reference Ref(std::string kind, std::string value, std::str
 }
 
 // An npm project with registry dependencies given as (table, name, range).
-inline declarations::ProjectRecord NPMRecord(const std::string& id,
-                                             const std::vector<std::tuple<std::string, std::string, std::string>>& deps) {
+inline declarations::ProjectRecord NPMRecord(
+    const std::string& id, const std::vector<std::tuple<std::string, std::string, std::string>>& deps) {
   declarations::ProjectRecord r;
   r.Project.ID = id;
   r.Project.Root = base::path::Dir(id);

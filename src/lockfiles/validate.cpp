@@ -59,12 +59,13 @@ bool contentQualified(const NuGetEvidence& e, const Context& x) {
 }
 
 bool validEvidence(const NuGetEvidence& e, const Context& x, bool literal) {
-  static const std::initializer_list<std::string_view> kStates = {"missing", "observed", "unsupported",
-                                                                  "indeterminate", "not_applicable"};
+  static const std::initializer_list<std::string_view> kStates = {"missing", "observed", "unsupported", "indeterminate",
+                                                                  "not_applicable"};
   if (!oneOf(e.PresenceState, {"observed", "not_observed", "unknown"}) || !oneOf(e.OwnershipState, kStates)) {
     return false;
   }
-  if (e.CandidateCount < 0 || e.CandidateCount > 200000 || e.CandidatePaths.size() > 16 || e.OmittedCandidatePaths < 0 ||
+  if (e.CandidateCount < 0 || e.CandidateCount > 200000 || e.CandidatePaths.size() > 16 ||
+      e.OmittedCandidatePaths < 0 ||
       e.OmittedCandidatePaths != e.CandidateCount - static_cast<int64_t>(e.CandidatePaths.size())) {
     return false;
   }
@@ -130,18 +131,18 @@ base::Error ValidateReport(const Report* report) {
 
   const Limits& L = r.Limits;
   const Limits max = DefaultLimits();
-  const std::pair<int64_t, int64_t> limits[] = {
-      {L.InventoryPaths, max.InventoryPaths}, {L.Lockfiles, max.Lockfiles},     {L.FileBytes, max.FileBytes},
-      {L.InputBytes, max.InputBytes},         {L.PackageNames, max.PackageNames}, {L.Contexts, max.Contexts},
-      {L.OutputBytes, max.OutputBytes}};
+  const std::pair<int64_t, int64_t> limits[] = {{L.InventoryPaths, max.InventoryPaths}, {L.Lockfiles, max.Lockfiles},
+                                                {L.FileBytes, max.FileBytes},           {L.InputBytes, max.InputBytes},
+                                                {L.PackageNames, max.PackageNames},     {L.Contexts, max.Contexts},
+                                                {L.OutputBytes, max.OutputBytes}};
   for (const auto& [v, m] : limits) {
     if (v < 1 || v > m) return Fail("lockfile report limits are invalid");
   }
   const Coverage& c = r.Coverage;
   const int64_t contexts = static_cast<int64_t>(r.Contexts.size());
   if (c.InventoryPaths < 0 || c.InventoryPaths > L.InventoryPaths || c.ProjectRecords < 0 ||
-      c.ProjectRecords > 200000 || c.LockCandidates < 0 || c.LockCandidates > c.InventoryPaths ||
-      c.LockfilesRead < 0 || c.LockfilesRead > c.LockCandidates || c.LockfilesRead > L.Lockfiles || c.InputBytes < 0 ||
+      c.ProjectRecords > 200000 || c.LockCandidates < 0 || c.LockCandidates > c.InventoryPaths || c.LockfilesRead < 0 ||
+      c.LockfilesRead > c.LockCandidates || c.LockfilesRead > L.Lockfiles || c.InputBytes < 0 ||
       c.InputBytes > L.InputBytes || c.PackageNames < 0 || c.PackageNames > L.PackageNames || c.OmittedFiles < 0 ||
       c.OmittedContexts < 0 || contexts > L.Contexts || c.ProjectRecords - contexts < c.OmittedContexts) {
     return Fail("lockfile report coverage is inconsistent");
@@ -174,7 +175,8 @@ base::Error ValidateReport(const Report* report) {
     }
     if (x.AssociationState == "observed") {
       observed = true;
-      const bool version = x.Ecosystem == "npm" ? oneOf(x.LockfileVersion, {"2", "3"}) : oneOf(x.LockfileVersion, {"1", "2"});
+      const bool version =
+          x.Ecosystem == "npm" ? oneOf(x.LockfileVersion, {"2", "3"}) : oneOf(x.LockfileVersion, {"1", "2"});
       if (x.LockfilePath.empty() || !version) {
         return Fail("observed lockfile association lacks a selected path or supported version");
       }

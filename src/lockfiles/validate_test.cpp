@@ -39,7 +39,11 @@ TEST(LockfileValidate, Rules) {
   const std::pair<std::function<void(Report&)>, std::string> cases[] = {
       {[](Report& r) { r.ProviderVersion = "2.0.0"; }, "lockfile report identity is invalid"},
       {[](Report& r) { r.Tree = std::string(40, 'a'); }, "lockfile report identity is invalid"},
-      {[](Report& r) { r.Source = "git"; r.Tree = std::string(39, 'a') + "A"; }, "lockfile report tree is invalid"},
+      {[](Report& r) {
+         r.Source = "git";
+         r.Tree = std::string(39, 'a') + "A";
+       },
+       "lockfile report tree is invalid"},
       {[](Report& r) { std::swap(r.Semantics[0], r.Semantics[1]); }, "lockfile report semantics are invalid"},
       {[](Report& r) { r.Semantics.insert(r.Semantics.begin(), std::string(kSemanticsWorkspace)); },
        "lockfile report semantics are invalid"},
@@ -47,10 +51,16 @@ TEST(LockfileValidate, Rules) {
       {[](Report& r) { r.Limits.Contexts = 0; }, "lockfile report limits are invalid"},
       {[](Report& r) { r.Coverage.LockfilesRead = 3; }, "lockfile report coverage is inconsistent"},
       {[](Report& r) { r.Coverage.OmittedContexts = 1; }, "lockfile report coverage is inconsistent"},
-      {[](Report& r) { r.Status = "complete"; r.Coverage.OmittedFiles = 1; },
+      {[](Report& r) {
+         r.Status = "complete";
+         r.Coverage.OmittedFiles = 1;
+       },
        "complete lockfile report contains omissions or diagnostics"},
       {[](Report& r) { r.Status = "skipped"; }, "skipped lockfile report contains contexts"},
-      {[](Report& r) { r.Contexts[0].ProjectID = "a\\package.json"; r.Contexts[0].ManifestPath = "a\\package.json"; },
+      {[](Report& r) {
+         r.Contexts[0].ProjectID = "a\\package.json";
+         r.Contexts[0].ManifestPath = "a\\package.json";
+       },
        "lockfile context identity is invalid"},
       {[](Report& r) { r.Contexts[0].ProjectID = "other/package.json"; }, "lockfile context identity is invalid"},
       {[](Report& r) { r.Contexts[1] = r.Contexts[0]; }, "lockfile report contains duplicate project contexts"},
@@ -70,10 +80,16 @@ TEST(LockfileValidate, Rules) {
       {[](Report& r) { r.Contexts[0].Evidence = r.Contexts[1].Evidence; }, "npm context contains NuGet evidence"},
       {[](Report& r) { r.Contexts[0].Checks[0].Missing.clear(); }, "lockfile check is invalid"},
       {[](Report& r) { r.Contexts[0].Checks[0].Name = std::string(kCheckNuGet); }, "lockfile check is invalid"},
-      {[](Report& r) { r.Contexts[0].Boundaries.push_back(Boundary{"/abs", "x", ""}); }, "lockfile boundary is invalid"},
+      {[](Report& r) {
+         r.Contexts[0].Boundaries.push_back(Boundary{"/abs", "x", ""});
+       },
+       "lockfile boundary is invalid"},
       {[](Report& r) { r.Coverage.LockfilesRead = 0; },
        "observed lockfile association lacks a successful selected read"},
-      {[](Report& r) { r.Diagnostics.push_back(Diagnostic{"", "x", "y"}); }, "lockfile diagnostic is invalid"},
+      {[](Report& r) {
+         r.Diagnostics.push_back(Diagnostic{"", "x", "y"});
+       },
+       "lockfile diagnostic is invalid"},
       {[](Report& r) { r.Limits.OutputBytes = 100; }, "lockfile report exceeds output byte limit"},
   };
   for (const auto& [mutate, message] : cases) {

@@ -13,7 +13,8 @@ using mapdoc::Edge;
 using mapdoc::Evidence;
 using mapdoc::Node;
 
-constexpr std::string_view kCaveatAlways = "source ancestry and merge-base are not inferred; the caller selected this pairing";
+constexpr std::string_view kCaveatAlways =
+    "source ancestry and merge-base are not inferred; the caller selected this pairing";
 constexpr std::string_view kCaveatObservers =
     "observer or provider identities differ; map changes cannot be attributed solely to source changes";
 constexpr std::string_view kCaveatUnbound = "source identity is not fully bound; the caller selected this pairing";
@@ -198,8 +199,8 @@ class Comparison {
       } else {
         ++i;
         bool provider = providerOnly(*b);
-        auto [certainty, reason] = provider ? internal::providerRemovalCertainty(b->evidence, head_)
-                                            : removalCertainty(question(*b), head_);
+        auto [certainty, reason] =
+            provider ? internal::providerRemovalCertainty(b->evidence, head_) : removalCertainty(question(*b), head_);
         Record({std::string(entity), b->id, "", "", "removed", std::nullopt, !provider, certainty, reason}, provider);
       }
     }

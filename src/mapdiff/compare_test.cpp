@@ -24,8 +24,7 @@ Evidence Rule(std::string path, std::string version = "1.0.0") {
           std::nullopt};
 }
 Evidence Provided(std::string path, std::string provider = "semgrep") {
-  return {"provider_reported", std::move(path), std::nullopt, "file", std::nullopt,
-          mapdoc::Producer{provider, "2.0"}};
+  return {"provider_reported", std::move(path), std::nullopt, "file", std::nullopt, mapdoc::Producer{provider, "2.0"}};
 }
 
 const std::vector<std::string> kKinds = {"component", "deployable", "interface", "capability", "package", "content"};
@@ -47,7 +46,8 @@ Document BaseMap() {
     d.coverage.push_back({q, ".", {"complete", {}}});
   }
   for (const std::string& k : kKinds) d.nodes.push_back(Make(k));
-  d.nodes[0].facts.push_back({"declared_requirement", "lib", "^1", "", "", {}, {"complete", {}}, {Rule("component/x")}});
+  d.nodes[0].facts.push_back(
+      {"declared_requirement", "lib", "^1", "", "", {}, {"complete", {}}, {Rule("component/x")}});
   Node run = mapdoc::NewNode("tool_run", {"."}, "semgrep");
   run.coverage = {"complete", {}};
   run.evidence = {Provided("run.sarif")};
@@ -72,7 +72,8 @@ Node& NodeOf(Document& d, const std::string& kind) {
 
 void SetCoverage(Document& d, const std::string& question, const std::string& status) {
   for (auto& q : d.coverage) {
-    if (q.question == question) q.coverage = {status, status == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"limit"}};
+    if (q.question == question)
+      q.coverage = {status, status == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"limit"}};
   }
 }
 
@@ -104,7 +105,8 @@ TEST(Compare, SelfIsUnchanged) {
   EXPECT_EQ(r.coverage_ledger_status, "same");
   EXPECT_EQ(r.observer_compatibility, "same");
   EXPECT_EQ(r.source_binding, "same");
-  EXPECT_EQ(r.caveats, std::vector<std::string>{"source ancestry and merge-base are not inferred; the caller selected this pairing"});
+  EXPECT_EQ(r.caveats, std::vector<std::string>{
+                           "source ancestry and merge-base are not inferred; the caller selected this pairing"});
   Forms f = Render(r);
   EXPECT_EQ(f.markdown,
             "## Architecture diff: No material changes\n\n"
@@ -140,12 +142,14 @@ TEST(Compare, EveryEntityKindInAllForms) {
                                     "observed", ""}));
     EXPECT_EQ(r.status, "changed");
     Forms f = Render(r);
-    EXPECT_TRUE(base::Contains(f.json, R"({"entity":"node","id":")" + id + R"(","kind":")" + kind +
-                                           R"(","label":")" + label +
-                                           R"(","status":"changed","fields":["properties"],"material":true,"certainty":"observed"})"))
+    EXPECT_TRUE(
+        base::Contains(f.json,
+                       R"({"entity":"node","id":")" + id + R"(","kind":")" + kind + R"(","label":")" + label +
+                           R"(","status":"changed","fields":["properties"],"material":true,"certainty":"observed"})"))
         << f.json;
     EXPECT_TRUE(base::Contains(f.text, "changed node " + id + " (observed) [properties]\n")) << f.text;
-    EXPECT_TRUE(base::Contains(f.markdown, heading + "- `~` **changed** `" + shown + "` [properties]\n\n")) << f.markdown;
+    EXPECT_TRUE(base::Contains(f.markdown, heading + "- `~` **changed** `" + shown + "` [properties]\n\n"))
+        << f.markdown;
 
     Document removed = base;
     std::erase_if(removed.nodes, [&](const Node& n) { return n.id == id; });
@@ -157,8 +161,9 @@ TEST(Compare, EveryEntityKindInAllForms) {
     EXPECT_EQ(it->certainty, "confirmed");
     EXPECT_FALSE(it->fields.has_value());
     f = Render(r);
-    EXPECT_TRUE(base::Contains(f.json, R"("id":")" + id + R"(","kind":")" + kind + R"(","label":")" + label +
-                                           R"(","status":"removed","fields":null,"material":true,"certainty":"confirmed"})"))
+    EXPECT_TRUE(
+        base::Contains(f.json, R"("id":")" + id + R"(","kind":")" + kind + R"(","label":")" + label +
+                                   R"(","status":"removed","fields":null,"material":true,"certainty":"confirmed"})"))
         << f.json;
     EXPECT_TRUE(base::Contains(f.text, "removed node " + id + " (confirmed)\n")) << f.text;
     EXPECT_TRUE(base::Contains(f.markdown, heading + "- `-` **removed** `" + shown + "`\n")) << f.markdown;
@@ -170,8 +175,8 @@ TEST(Compare, EveryEntityKindInAllForms) {
     added.nodes.push_back(extra);
     r = CompareOK(base, added);
     ASSERT_EQ(r.changes.size(), 1u);
-    EXPECT_EQ(r.changes[0], (Change{"node", extra.id, kind, extra.id + " (" + kind + "/y)", "added", std::nullopt,
-                                    true, "observed", ""}));
+    EXPECT_EQ(r.changes[0], (Change{"node", extra.id, kind, extra.id + " (" + kind + "/y)", "added", std::nullopt, true,
+                                    "observed", ""}));
     f = Render(r);
     EXPECT_TRUE(base::Contains(f.text, "added node " + extra.id + " (observed)\n"));
     EXPECT_TRUE(base::Contains(f.markdown, "- `+` **added** `"));
@@ -200,17 +205,19 @@ TEST(Compare, EveryEntityKindInAllForms) {
   EXPECT_EQ(r.changes[0].reason, "deployables coverage in the head map is partial");
   EXPECT_EQ(r.status, "indeterminate");
   f = Render(r);
-  EXPECT_TRUE(base::Contains(
-      f.markdown, "- `-` **removed** `" + edgeLabel +
-                      "` _(coverage incomplete)_: deployables coverage in the head map is partial\n"));
+  EXPECT_TRUE(
+      base::Contains(f.markdown, "- `-` **removed** `" + edgeLabel +
+                                     "` _(coverage incomplete)_: deployables coverage in the head map is partial\n"));
   EXPECT_TRUE(base::Contains(f.text, "Indeterminate removals: 1\n"));
-  EXPECT_TRUE(base::Contains(f.json, R"("certainty":"indeterminate","reason":"deployables coverage in the head map is partial"})"));
+  EXPECT_TRUE(
+      base::Contains(f.json,
+                     R"("certainty":"indeterminate","reason":"deployables coverage in the head map is partial"})"));
 }
 
 struct Summary {
   std::string status;
   Counts counts;
-  std::vector<std::string> changes;           // "status entity kind [fields] material certainty: reason"
+  std::vector<std::string> changes;  // "status entity kind [fields] material certainty: reason"
   std::vector<std::string> provider_changes;
   std::string provider_status;
 };
@@ -232,10 +239,15 @@ TEST(Compare, CaseTable) {
   };
   const std::vector<Case> cases = {
       {"component removed, coverage complete",
-       [](Document&, Document& h) { std::erase_if(h.nodes, [](const Node& n) { return n.kind == "component"; });
-                                    h.edges.clear(); },
-       {"changed", {0, 2, 0, 5, 2, 0}, {"removed edge runs material confirmed", "removed node component material confirmed"},
-        {"removed edge analyzed_by immaterial indeterminate: matching provider run does not declare exhaustive observation coverage"},
+       [](Document&, Document& h) {
+         std::erase_if(h.nodes, [](const Node& n) { return n.kind == "component"; });
+         h.edges.clear();
+       },
+       {"changed",
+        {0, 2, 0, 5, 2, 0},
+        {"removed edge runs material confirmed", "removed node component material confirmed"},
+        {"removed edge analyzed_by immaterial indeterminate: matching provider run does not declare exhaustive "
+         "observation coverage"},
         "indeterminate"}},
       {"component removed, coverage partial",
        [](Document&, Document& h) {
@@ -244,7 +256,8 @@ TEST(Compare, CaseTable) {
          h.coverage_ledger.clear();
          SetCoverage(h, "components", "partial");
        },
-       {"changed", {0, 2, 0, 5, 1, 1},
+       {"changed",
+        {0, 2, 0, 5, 1, 1},
         {"removed edge runs material confirmed",
          "removed node component material indeterminate: components coverage in the head map is partial"},
         {"removed edge analyzed_by immaterial indeterminate: matching provider run is absent from the head map"},
@@ -256,10 +269,12 @@ TEST(Compare, CaseTable) {
          h.edges.erase(h.edges.begin());
          std::erase_if(h.coverage, [](const auto& q) { return q.question == "deployables"; });
        },
-       {"indeterminate", {0, 2, 0, 5, 0, 2},
+       {"indeterminate",
+        {0, 2, 0, 5, 0, 2},
         {"removed edge runs material indeterminate: deployables coverage is absent from the head map",
          "removed node deployable material indeterminate: deployables coverage is absent from the head map"},
-        {"removed edge analyzed_by immaterial indeterminate: matching provider run does not declare exhaustive observation coverage"},
+        {"removed edge analyzed_by immaterial indeterminate: matching provider run does not declare exhaustive "
+         "observation coverage"},
         "indeterminate"}},
       {"fact evidence only",
        [](Document&, Document& h) { NodeOf(h, "component").facts[0].evidence[0].path = "other/x"; },
@@ -293,24 +308,32 @@ TEST(Compare, CaseTable) {
          b.edges.push_back(e);
          SetCoverage(h, "analyzer_coverage", "unknown");
        },
-       {"indeterminate", {0, 1, 0, 7, 0, 1},
-        {"removed edge depends_on material indeterminate: analyzer_coverage coverage in the head map is unknown"}, {},
+       {"indeterminate",
+        {0, 1, 0, 7, 0, 1},
+        {"removed edge depends_on material indeterminate: analyzer_coverage coverage in the head map is unknown"},
+        {},
         "same"}},
       {"tool run only in head",
        [](Document& b, Document&) {
          std::erase_if(b.nodes, [](const Node& n) { return n.kind == "tool_run"; });
          b.edges.pop_back();
        },
-       {"unchanged", {0, 0, 0, 7, 0, 0}, {},
-        {"added edge analyzed_by immaterial observed", "added node tool_run immaterial observed"}, "changed"}},
+       {"unchanged",
+        {0, 0, 0, 7, 0, 0},
+        {},
+        {"added edge analyzed_by immaterial observed", "added node tool_run immaterial observed"},
+        "changed"}},
       {"tool run only in base, no provider named",
        [](Document& b, Document& h) {
          NodeOf(b, "tool_run").evidence = {Rule("run.sarif")};
          std::erase_if(h.nodes, [](const Node& n) { return n.kind == "tool_run"; });
          h.edges.pop_back();
        },
-       {"unchanged", {0, 0, 0, 7, 0, 0}, {},
-        {"removed edge analyzed_by immaterial indeterminate: matching provider run does not declare exhaustive observation coverage",
+       {"unchanged",
+        {0, 0, 0, 7, 0, 0},
+        {},
+        {"removed edge analyzed_by immaterial indeterminate: matching provider run does not declare exhaustive "
+         "observation coverage",
          "removed node tool_run immaterial indeterminate: provider identity is absent from the removed observation"},
         "indeterminate"}},
       {"provider-only node gains rule evidence",
@@ -354,10 +377,11 @@ TEST(Compare, SourceBinding) {
   };
   const Source git{"git", "HEAD", "", kTree, std::nullopt};
   const std::vector<Case> cases = {
-      {"same tree, other commit", git, Source{"git", "v1", std::string(40, 'a'), kTree, std::nullopt}, "complete", "same"},
+      {"same tree, other commit", git, Source{"git", "v1", std::string(40, 'a'), kTree, std::nullopt}, "complete",
+       "same"},
       {"other tree", git, Source{"git", "HEAD", "", std::string(40, 'b'), std::nullopt}, "complete", "different"},
-      {"directory without digest", Source{"directory", "", "", "", gitDigest}, Source{"directory", "", "", "", std::nullopt},
-       "unknown", "unknown"},
+      {"directory without digest", Source{"directory", "", "", "", gitDigest},
+       Source{"directory", "", "", "", std::nullopt}, "unknown", "unknown"},
       {"digests differ in normalization", Source{"directory", "", "", "", gitDigest},
        Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "raw", gitDigest.value}}, "complete",
        "different"},
@@ -366,16 +390,19 @@ TEST(Compare, SourceBinding) {
        Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}}, "partial",
        "unknown"},
       {"other value, no binding", git,
-       Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}}, "", "unknown"},
+       Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}}, "",
+       "unknown"},
       {"other value, complete binding", git,
        Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}}, "complete",
        "different"},
-      {"plain sha256", git, Source{"directory", "", "", "", Digest{"sha256", "gitignore_filtered", "git_normalized", kTree}},
-       "partial", "different"},
-      {"raw all entries", git, Source{"directory", "", "", "", Digest{"git-sha1", "all_entries", "raw", kTree}}, "partial",
+      {"plain sha256", git,
+       Source{"directory", "", "", "", Digest{"sha256", "gitignore_filtered", "git_normalized", kTree}}, "partial",
        "different"},
+      {"raw all entries", git, Source{"directory", "", "", "", Digest{"git-sha1", "all_entries", "raw", kTree}},
+       "partial", "different"},
       {"sha1 digest against a 64-digit tree", Source{"git", "HEAD", "", std::string(64, 'c'), std::nullopt},
-       Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", std::string(64, 'c')}},
+       Source{"directory", "", "", "",
+              Digest{"git-sha1", "gitignore_filtered", "git_normalized", std::string(64, 'c')}},
        "partial", "different"},
   };
   for (const Case& c : cases) {
@@ -384,14 +411,19 @@ TEST(Compare, SourceBinding) {
     h.source = c.head;
     std::erase_if(h.coverage, [](const auto& q) { return q.question == "source_binding"; });
     if (!c.headBinding.empty()) {
-      h.coverage.push_back({"source_binding", ".", {c.headBinding, c.headBinding == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"x"}}});
+      h.coverage.push_back(
+          {"source_binding",
+           ".",
+           {c.headBinding, c.headBinding == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"x"}}});
     }
-    if (c.head.mode == "directory" && !c.head.digest && c.headBinding.empty()) h.coverage.push_back({"source_binding", ".", {"unknown", {"x"}}});
+    if (c.head.mode == "directory" && !c.head.digest && c.headBinding.empty())
+      h.coverage.push_back({"source_binding", ".", {"unknown", {"x"}}});
     base::Result<Report> r = Compare(b, h);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
     EXPECT_EQ(r->source_binding, c.want) << c.name;
-    bool unboundCaveat = std::find(r->caveats.begin(), r->caveats.end(),
-                                   "source identity is not fully bound; the caller selected this pairing") != r->caveats.end();
+    bool unboundCaveat =
+        std::find(r->caveats.begin(), r->caveats.end(),
+                  "source identity is not fully bound; the caller selected this pairing") != r->caveats.end();
     EXPECT_EQ(unboundCaveat, c.want == "unknown") << c.name;
   }
 }
@@ -403,7 +435,8 @@ TEST(Compare, ProducersCoverageAndLedger) {
   Report r = CompareOK(b, h);
   EXPECT_EQ(r.observer_compatibility, "different");
   h = BaseMap();
-  NodeOf(h, "package").evidence = {{"declared_config", "package/x", std::nullopt, "file", mapdoc::Producer{"new", "1"}, std::nullopt}};
+  NodeOf(h, "package").evidence = {
+      {"declared_config", "package/x", std::nullopt, "file", mapdoc::Producer{"new", "1"}, std::nullopt}};
   EXPECT_EQ(CompareOK(b, h).observer_compatibility, "same");
   // A rule used in two versions in the base and one in the head.
   b = BaseMap();
@@ -425,13 +458,14 @@ TEST(Compare, ProducersCoverageAndLedger) {
   r = CompareOK(b, h);
   ASSERT_EQ(r.coverage_changes.size(), 1u);  // the "packages" entry at ".": only its reasons differ
   Forms f = Render(r);
-  EXPECT_EQ(f.json.substr(f.json.find("\"coverage_changes\"")),
-            R"("coverage_changes":[{"question":"packages","scope":".","base":{"present":true,"status":"partial","reasons":["limit"]},)"
-            R"("head":{"present":true,"status":"partial","reasons":["limit","more"]}}],"coverage_ledger_status":"changed",)"
-            R"("coverage_ledger_changes":[{"tool":"noir","report_kind":"json","scope":"src","status":"changed","fields":["state"]},)"
-            R"({"tool":"semgrep","report_kind":"sarif","scope":".","status":"changed","fields":["runs","binding","ran","covered_files","state","reason"]}],)"
-            R"("caveats":["provider run coverage changed separately from source material",)"
-            R"("source ancestry and merge-base are not inferred; the caller selected this pairing"]})");
+  EXPECT_EQ(
+      f.json.substr(f.json.find("\"coverage_changes\"")),
+      R"("coverage_changes":[{"question":"packages","scope":".","base":{"present":true,"status":"partial","reasons":["limit"]},)"
+      R"("head":{"present":true,"status":"partial","reasons":["limit","more"]}}],"coverage_ledger_status":"changed",)"
+      R"("coverage_ledger_changes":[{"tool":"noir","report_kind":"json","scope":"src","status":"changed","fields":["state"]},)"
+      R"({"tool":"semgrep","report_kind":"sarif","scope":".","status":"changed","fields":["runs","binding","ran","covered_files","state","reason"]}],)"
+      R"("caveats":["provider run coverage changed separately from source material",)"
+      R"("source ancestry and merge-base are not inferred; the caller selected this pairing"]})");
   EXPECT_TRUE(base::Contains(f.markdown, "**Provider coverage:** changed (2 change(s))\n\n"));
   EXPECT_TRUE(base::Contains(f.text, "Provider coverage: changed (2 changes)\n"));
 

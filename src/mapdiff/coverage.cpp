@@ -161,8 +161,11 @@ std::vector<LedgerChange> coverageLedgerChanges(const std::vector<CoverageLedger
     sortGroup(b);
     sortGroup(h);
     if (b == h) continue;
-    LedgerChange c{std::string(std::get<0>(triple)), std::string(std::get<1>(triple)),
-                   std::string(std::get<2>(triple)), "changed", {}};
+    LedgerChange c{std::string(std::get<0>(triple)),
+                   std::string(std::get<1>(triple)),
+                   std::string(std::get<2>(triple)),
+                   "changed",
+                   {}};
     if (b.empty()) {
       c.status = "added";
     } else if (h.empty()) {

@@ -42,8 +42,8 @@ struct Counts {
 struct Change {
   std::string entity;  // "node" or "edge"
   std::string id;
-  std::string kind;   // the node's kind or the edge's type (head map first); omitted when empty
-  std::string label;  // omitted when empty
+  std::string kind;    // the node's kind or the edge's type (head map first); omitted when empty
+  std::string label;   // omitted when empty
   std::string status;  // "added", "removed" or "changed"
   std::optional<std::vector<std::string>> fields;  // null for "added" and "removed"
   bool material = false;
@@ -55,7 +55,7 @@ struct Change {
 // One side of a question coverage difference.
 struct CoverageView {
   bool present = false;
-  std::string status;                                // omitted when empty
+  std::string status;                               // omitted when empty
   std::optional<std::vector<std::string>> reasons;  // null when not present
   bool operator==(const CoverageView&) const = default;
 };

@@ -165,7 +165,8 @@ base::Error writeMapComparison(std::ostream& out, const Report& r) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "Indeterminate removals: " + std::to_string(c.indeterminate_removal) + "\n"));
   }
   std::string ledger = "Provider coverage: " + r.coverage_ledger_status;
-  if (!r.coverage_ledger_changes.empty()) ledger += " (" + std::to_string(r.coverage_ledger_changes.size()) + " changes)";
+  if (!r.coverage_ledger_changes.empty())
+    ledger += " (" + std::to_string(r.coverage_ledger_changes.size()) + " changes)";
   TOVRIK_RETURN_IF_ERROR(Put(out, ledger + "\n"));
   std::string provider = "Provider observations: " + r.provider_status;
   if (!r.provider_changes.empty()) provider += " (" + std::to_string(r.provider_changes.size()) + " changes)";

@@ -171,7 +171,8 @@ TEST(Marshal, ExactText) {
   "analyzer_blind_spots": [],
   "nodes": [
     {
-      "id": ")" + n.id + R"(",
+      "id": ")" + n.id +
+                           R"(",
       "kind": "component",
       "name": "\u003capi\u003e \u0026 co",
       "paths": [
@@ -198,7 +199,9 @@ TEST(Marshal, ExactText) {
         }
       ],
       "properties": {
-        "b": ")" "\xef\xbf\xbd" R"(",
+        "b": ")"
+                           "\xef\xbf\xbd"
+                           R"(",
         "z": "1"
       }
     }
@@ -271,7 +274,9 @@ TEST(UnmarshalStrict, Accepts) {
   EXPECT_EQ(loose->nodes[0].properties, (Properties{{"K", ""}, {"k", "2"}}));
 
   // Invalid UTF-8 and lone surrogates become U+FFFD; the id is computed over the replaced text.
-  std::string raw = MinimalMap(R"("name":"caf)" "\xe9" R"( \udc00",)");
+  std::string raw = MinimalMap(R"("name":"caf)"
+                               "\xe9"
+                               R"( \udc00",)");
   base::Result<Document> text = UnmarshalStrict(raw);
   ASSERT_TRUE(text.ok()) << text.error().message();
   EXPECT_EQ(text->nodes[0].name, "caf\xef\xbf\xbd \xef\xbf\xbd");
@@ -293,11 +298,15 @@ TEST(UnmarshalStrict, Refusals) {
       {ok + "}", "invalid map document: trailing JSON value"},
       {ok + " x", "invalid map document: trailing JSON value"},
       {replace("\"start_line\":1", "\"start_line\":1.0"),
-       "invalid map document: member \"start_line\" takes a whole number within the 64-bit range, not 1.0 at offset ", R"(1.0,)"},
+       "invalid map document: member \"start_line\" takes a whole number within the 64-bit range, not 1.0 at offset ",
+       R"(1.0,)"},
       {replace("\"start_line\":1", "\"start_line\":1e0"),
-       "invalid map document: member \"start_line\" takes a whole number within the 64-bit range, not 1e0 at offset ", R"(1e0,)"},
+       "invalid map document: member \"start_line\" takes a whole number within the 64-bit range, not 1e0 at offset ",
+       R"(1e0,)"},
       {replace("\"end_line\":2", "\"end_line\":9223372036854775808"),
-       "invalid map document: member \"end_line\" takes a whole number within the 64-bit range, not 9223372036854775808 at offset ", R"(9223372036854775808)"},
+       "invalid map document: member \"end_line\" takes a whole number within the 64-bit range, not "
+       "9223372036854775808 at offset ",
+       R"(9223372036854775808)"},
       {replace("\"start_line\":1", "\"start_line\":\"1\""),
        "invalid map document: member \"start_line\" takes an integer, not string at offset ", R"("1")"},
       {replace("\"source_kind\":\"file\"", "\"source_kind\":\"file\",\"extra\":1"),
@@ -310,7 +319,8 @@ TEST(UnmarshalStrict, Refusals) {
        "invalid map document: member \"paths\" takes a string, not number at offset ", R"(1],)"},
       {replace("{\"mode\":\"directory\"}", "{\"mode\":true}"),
        "invalid map document: member \"mode\" takes a string, not true at offset ", R"(true)"},
-      {replace("\"coverage\":{\"status\":\"complete\"}", "\"coverage\":{\"status\":\"complete\"},\"properties\":{\"a\":1}"),
+      {replace("\"coverage\":{\"status\":\"complete\"}",
+               "\"coverage\":{\"status\":\"complete\"},\"properties\":{\"a\":1}"),
        "invalid map document: member \"properties\" takes an object of strings, not number at offset ", R"(1},)"},
       {replace("]}]}", "]}]"), "invalid map document: unexpected end of JSON input"},
   };

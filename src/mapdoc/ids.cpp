@@ -104,8 +104,7 @@ std::string NodeID(std::string_view kind, const std::vector<std::string>& paths,
   return stableID(kind, parts);
 }
 
-std::string EdgeID(std::string_view type, std::string_view from, std::string_view to,
-                   std::string_view discriminator) {
+std::string EdgeID(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator) {
   std::string prefix = "edge-";
   prefix += type;
   return stableID(prefix, {from, to, discriminator});

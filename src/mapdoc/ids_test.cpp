@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/strings.h"
 #include "base/path.h"
+#include "base/strings.h"
 #include "mapdoc/internal.h"
 #include "mapdoc/mapdoc.h"
 #include "mapdoc/test_oracle.h"
@@ -26,8 +26,8 @@ TEST(StableID, MatchesPythonHashlib) {
   const std::vector<IdCase> cases = {
       {"content", {".", ""}},
       {"component", {"a/b", "services/api/package.json", "csproj"}},
-      {"deployable", {"\xc3\xa9t\xc3\xa9", ""}},           // two-byte characters count as two bytes each
-      {"content", {"caf\xe9.txt", "disc\xff"}},             // Latin-1 and a stray byte
+      {"deployable", {"\xc3\xa9t\xc3\xa9", ""}},  // two-byte characters count as two bytes each
+      {"content", {"caf\xe9.txt", "disc\xff"}},   // Latin-1 and a stray byte
       {"edge-depends_on", {"component:00", "component:11", ""}},
       {"tool_run", {}},
       {"", {"", "", ""}},
@@ -37,11 +37,13 @@ TEST(StableID, MatchesPythonHashlib) {
   for (const IdCase& c : cases) {
     script += "els = [" + PythonBytes(c.prefix);
     for (const std::string& p : c.parts) script += ", " + PythonBytes(p);
-    script += "]\nh = hashlib.sha256()\n"
-              "for e in els:\n"
-              "    t = e.decode('utf-8', 'replace').encode('utf-8')\n"
-              "    h.update(str(len(t)).encode() + b':' + t)\n"
-              "sys.stdout.buffer.write(els[0].decode('utf-8','replace').encode() + b':' + h.hexdigest()[:32].encode() + b'\\n')\n";
+    script +=
+        "]\nh = hashlib.sha256()\n"
+        "for e in els:\n"
+        "    t = e.decode('utf-8', 'replace').encode('utf-8')\n"
+        "    h.update(str(len(t)).encode() + b':' + t)\n"
+        "sys.stdout.buffer.write(els[0].decode('utf-8','replace').encode() + b':' + h.hexdigest()[:32].encode() + "
+        "b'\\n')\n";
   }
   auto [status, out] = RunPython(script);
   ASSERT_EQ(status, 0) << out;
@@ -55,8 +57,8 @@ TEST(StableID, MatchesPythonHashlib) {
 
 // The documented example: a content node on "." with no discriminator hashes exactly "7:content1:.0:".
 TEST(NodeID, ContentRootHashesFourteenBytes) {
-  auto [status, out] = RunPython(
-      "import hashlib\nprint('content:' + hashlib.sha256(b'7:content1:.0:').hexdigest()[:32])\n");
+  auto [status, out] =
+      RunPython("import hashlib\nprint('content:' + hashlib.sha256(b'7:content1:.0:').hexdigest()[:32])\n");
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(NodeID("content", {"."}, "") + "\n", out);
   EXPECT_EQ(NodeID("content", {""}, ""), NodeID("content", {"."}, ""));
@@ -90,9 +92,9 @@ TEST(EdgeID, DirectionAndTypeCount) {
 
 TEST(NormalizePath, Table) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", "."},        {".", "."},       {"./a//b/", "a/b"}, {"a\\b\\..\\c", "a/c"}, {"../x", "../x"},
-      {"a/../..", ".."}, {"/a/../..", "/"}, {"a/..", "."},     {"\\", "/"},           {"a/./b/.", "a/b"},
-      {"C:\\x", "C:/x"}, {"..//a", "../a"},
+      {"", "."},        {".", "."},         {"./a//b/", "a/b"}, {"a\\b\\..\\c", "a/c"},
+      {"../x", "../x"}, {"a/../..", ".."},  {"/a/../..", "/"},  {"a/..", "."},
+      {"\\", "/"},      {"a/./b/.", "a/b"}, {"C:\\x", "C:/x"},  {"..//a", "../a"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(normalizePath(in), want) << in;
 }

@@ -52,19 +52,18 @@ inline constexpr std::string_view kCoverageStatuses[] = {"complete", "partial", 
 inline constexpr std::string_view kSourceModes[] = {"git", "directory"};
 inline constexpr std::string_view kNodeKinds[] = {"content",    "component", "deployable", "interface",
                                                   "capability", "package",   "tool_run"};
-inline constexpr std::string_view kEdgeTypes[] = {
-    "contains", "member_of",       "depends_on_local", "depends_on",  "builds",      "runs",
-    "exposes",  "declares",        "uses_capability",  "packaged_in", "analyzed_by", "references_artifact"};
+inline constexpr std::string_view kEdgeTypes[] = {"contains",    "member_of",   "depends_on_local",
+                                                  "depends_on",  "builds",      "runs",
+                                                  "exposes",     "declares",    "uses_capability",
+                                                  "packaged_in", "analyzed_by", "references_artifact"};
 inline constexpr std::string_view kEvidenceBases[] = {"declared_config",   "code_syntax",   "resolved_reference",
                                                       "provider_reported", "rule_inferred", "filename_hint"};
 inline constexpr std::string_view kEvidenceSources[] = {"file",    "directory", "configuration", "code",
                                                         "comment", "docstring", "documentation"};
 inline constexpr std::string_view kLedgerBindings[] = {"verified", "mismatch", "unknown", "caller_asserted"};
-inline constexpr std::string_view kLanguageBases[] = {"component_property", "repository_population",
-                                                      "unattributed"};
-inline constexpr std::string_view kNotCoveredValues[] = {"not_run",           "unsupported_language",
-                                                         "unsupported_framework", "prerequisite_unmet",
-                                                         "tool_error",        "unknown"};
+inline constexpr std::string_view kLanguageBases[] = {"component_property", "repository_population", "unattributed"};
+inline constexpr std::string_view kNotCoveredValues[] = {
+    "not_run", "unsupported_language", "unsupported_framework", "prerequisite_unmet", "tool_error", "unknown"};
 
 // A string-to-string map, written with its keys in ascending byte order.
 using Properties = std::map<std::string, std::string>;
@@ -232,8 +231,7 @@ Node NewNode(std::string_view kind, const std::vector<std::string>& paths, std::
 Edge NewEdge(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator);
 
 std::string NodeID(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator);
-std::string EdgeID(std::string_view type, std::string_view from, std::string_view to,
-                   std::string_view discriminator);
+std::string EdgeID(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator);
 // The one hashing routine behind both ids: prefix ":" 32 hexadecimal digits.
 std::string stableID(std::string_view prefix, const std::vector<std::string_view>& parts);
 // Backslashes to "/", "" and "." to ".", then lexical cleaning (runs of slashes, "." and ".." elements).

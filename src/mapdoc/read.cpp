@@ -16,31 +16,36 @@ using internal::Invalid;
 using json::Token;
 using json::TokenKind;
 
-constexpr std::string_view kDocumentFields[] = {"schema_version",  "kind",
-                                                "status",          "source",
-                                                "coverage",        "coverage_ledger",
-                                                "analyzer_coverage", "analyzer_blind_spots",
-                                                "nodes",           "edges"};
+constexpr std::string_view kDocumentFields[] = {
+    "schema_version",       "kind",  "status", "source", "coverage", "coverage_ledger", "analyzer_coverage",
+    "analyzer_blind_spots", "nodes", "edges"};
 constexpr std::string_view kSourceFields[] = {"mode", "revision", "commit", "tree", "digest"};
 constexpr std::string_view kDigestFields[] = {"algorithm", "scope", "normalization", "value"};
 constexpr std::string_view kCoverageFields[] = {"status", "reasons"};
 constexpr std::string_view kQuestionFields[] = {"question", "scope", "status", "reasons"};
 constexpr std::string_view kLedgerFields[] = {"tool", "report_kind",   "scope", "binding",
                                               "ran",  "covered_files", "state", "reason"};
-constexpr std::string_view kAnalyzerFields[] = {"component_id",       "language",          "language_basis",
-                                                "tool",               "descriptor_version", "descriptor_source",
-                                                "expected_applicable", "ran",              "covered_files",
-                                                "not_covered",        "reason"};
+constexpr std::string_view kAnalyzerFields[] = {"component_id",
+                                                "language",
+                                                "language_basis",
+                                                "tool",
+                                                "descriptor_version",
+                                                "descriptor_source",
+                                                "expected_applicable",
+                                                "ran",
+                                                "covered_files",
+                                                "not_covered",
+                                                "reason"};
 constexpr std::string_view kBlindSpotFields[] = {"reason", "entries"};
 constexpr std::string_view kSpanFields[] = {"start_line", "start_column", "end_line", "end_column"};
 constexpr std::string_view kProducerFields[] = {"id", "version"};
 constexpr std::string_view kEvidenceFields[] = {"basis", "path", "span", "source_kind", "rule", "provider"};
-constexpr std::string_view kFactFields[] = {"kind",       "name",     "value",   "state",
-                                            "condition",  "properties", "coverage", "evidence"};
+constexpr std::string_view kFactFields[] = {"kind",      "name",       "value",    "state",
+                                            "condition", "properties", "coverage", "evidence"};
 constexpr std::string_view kNodeFields[] = {"id",       "kind",     "name",       "paths", "discriminator",
                                             "coverage", "evidence", "properties", "facts"};
-constexpr std::string_view kEdgeFields[] = {"id",       "type",     "from",      "to",
-                                            "discriminator", "coverage", "evidence", "properties"};
+constexpr std::string_view kEdgeFields[] = {"id",       "type",     "from",      "to", "discriminator",
+                                            "coverage", "evidence", "properties"};
 
 json::Options ReaderOptions() {
   json::Options o;
@@ -92,8 +97,7 @@ class Reader {
       if (name.kind == TokenKind::kEndObject) return base::Error();
       size_t index = json::BindName(name.text, std::span<const std::string_view>(fields, N));
       if (index == json::kNoField) {
-        return base::NewError("unknown member " + base::Quote(name.text) + " at offset " +
-                              std::to_string(name.begin));
+        return base::NewError("unknown member " + base::Quote(name.text) + " at offset " + std::to_string(name.begin));
       }
       member_ = fields[index];
       TOVRIK_RETURN_IF_ERROR(member(index));

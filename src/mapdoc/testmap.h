@@ -18,21 +18,21 @@ struct MapShape {
   size_t evidence_per_node = 2;
   size_t facts_per_node = 1;
   size_t properties_per_node = 3;
-  bool spans = true;        // evidence may carry a span
+  bool spans = true;         // evidence may carry a span
   bool second_paths = true;  // a third of the nodes get a second path
 };
 
 inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
   std::mt19937_64 rng(seed);
   auto pick = [&](auto& list) { return std::string(list[rng() % std::size(list)]); };
-  static constexpr std::string_view kWords[] = {"alpha", "beta",  "gamma", "svc", "api",      "caf\xc3\xa9",
-                                                "web",   "core",  "lib",   "cmd", "\xe6\x97\xa5", "x<y>&z"};
+  static constexpr std::string_view kWords[] = {"alpha", "beta", "gamma", "svc", "api",          "caf\xc3\xa9",
+                                                "web",   "core", "lib",   "cmd", "\xe6\x97\xa5", "x<y>&z"};
   auto word = [&] { return std::string(pick(kWords)); };
   static constexpr std::string_view kRuleBases[] = {"declared_config", "code_syntax", "resolved_reference",
                                                     "rule_inferred", "filename_hint"};
   static constexpr std::string_view kSources[] = {"file", "configuration", "code"};
-  static constexpr std::string_view kKinds[] = {"component", "deployable", "interface",
-                                                "capability", "package",   "content"};
+  static constexpr std::string_view kKinds[] = {"component",  "deployable", "interface",
+                                                "capability", "package",    "content"};
 
   Document d = New();
   d.status = pick(kCoverageStatuses);
@@ -40,9 +40,9 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
   d.source.revision = "refs/heads/main";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = "0123456789abcdef0123456789ABCDEF01234567";
-  static constexpr std::string_view kQuestions[] = {"source_binding", "content",      "components", "deployables",
-                                                    "interfaces",     "capabilities", "packages",   "routing",
-                                                    "analyzer_coverage"};
+  static constexpr std::string_view kQuestions[] = {"source_binding", "content",    "components",
+                                                    "deployables",    "interfaces", "capabilities",
+                                                    "packages",       "routing",    "analyzer_coverage"};
   for (std::string_view q : kQuestions) {
     QuestionCoverage c{std::string(q), ".", {"partial", {"reason-" + word(), "limit"}}};
     if (rng() % 2) c.coverage = {"complete", {}};
@@ -113,15 +113,29 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
     d.edges.push_back(std::move(e));
   }
   for (size_t i = 0; i < 3; ++i) {
-    CoverageLedgerEntry l{"semgrep", "sarif", i == 0 ? "." : "services/" + word(), pick(kLedgerBindings),
-                          rng() % 2 == 0, {"src/b.go", "src/a.go"}, "ran", i == 1 ? "" : "exit 0"};
+    CoverageLedgerEntry l{"semgrep",
+                          "sarif",
+                          i == 0 ? "." : "services/" + word(),
+                          pick(kLedgerBindings),
+                          rng() % 2 == 0,
+                          {"src/b.go", "src/a.go"},
+                          "ran",
+                          i == 1 ? "" : "exit 0"};
     d.coverage_ledger.push_back(l);
   }
   std::map<std::string, int64_t> blind;
   auto account = [&](const std::string& component, size_t k) {
-    AnalyzerCoverageEntry a{component, k % 2 ? "Go" : "C#", pick(kLanguageBases), "tool" + std::to_string(k),
-                            "1.0.0", "builtin", rng() % 2 == 0, rng() % 2 == 0, {"src/z.go", "src/a.go"},
-                            std::string(pick(kNotCoveredValues)), "reason-" + word()};
+    AnalyzerCoverageEntry a{component,
+                            k % 2 ? "Go" : "C#",
+                            pick(kLanguageBases),
+                            "tool" + std::to_string(k),
+                            "1.0.0",
+                            "builtin",
+                            rng() % 2 == 0,
+                            rng() % 2 == 0,
+                            {"src/z.go", "src/a.go"},
+                            std::string(pick(kNotCoveredValues)),
+                            "reason-" + word()};
     ++blind[a.not_covered];
     d.analyzer_coverage.push_back(a);
   };

@@ -79,8 +79,8 @@ bool isDocumentationPath(std::string_view p) {
   std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(base).substr(dot);
   static constexpr std::string_view kDocExtensions[] = {".md", ".mdx", ".markdown", ".rst", ".adoc", ".asciidoc"};
   if (OneOf(ext, kDocExtensions)) return true;
-  bool docName = base::HasPrefix(base, "readme") || base::HasPrefix(base, "changelog") ||
-                 base::HasPrefix(base, "contributing");
+  bool docName =
+      base::HasPrefix(base, "readme") || base::HasPrefix(base, "changelog") || base::HasPrefix(base, "contributing");
   return docName && (ext.empty() || ext == ".txt");
 }
 
@@ -117,9 +117,8 @@ base::Error validateEvidence(const std::vector<Evidence>& list, bool directory, 
 }
 
 bool IsHex(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
 }
 
 base::Error ValidateSource(const Document& d) {
@@ -249,7 +248,8 @@ base::Error Validate(const Document& d) {
     if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
     if (n.paths.empty()) return Invalid("node " + Quote(n.id) + " has no identity path");
     for (const std::string& p : n.paths) TOVRIK_RETURN_IF_ERROR(validatePath(p));
-    if (n.id != NodeID(n.kind, n.paths, n.discriminator)) return Invalid("node " + Quote(n.id) + " has noncanonical id");
+    if (n.id != NodeID(n.kind, n.paths, n.discriminator))
+      return Invalid("node " + Quote(n.id) + " has noncanonical id");
     if (!nodesSorted && !nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
     TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
     bool content = n.kind == "content";

@@ -19,7 +19,8 @@ bool HasParentSegment(std::string_view s) {
   size_t start = 0;
   for (;;) {
     const size_t slash = s.find('/', start);
-    const std::string_view segment = s.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view segment =
+        s.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (segment == "..") return true;
     if (slash == std::string_view::npos) return false;
     start = slash + 1;
@@ -267,9 +268,8 @@ base::Result<Report> Associate(const Report* imported, std::string_view status, 
     r.status = "partial";
   }
   if (status != "complete") {
-    r.diagnostics.push_back({status == "partial" || status == "skipped" ? "partial-project-inventory"
-                                                                          : "unknown-project-inventory",
-                             1});
+    r.diagnostics.push_back(
+        {status == "partial" || status == "skipped" ? "partial-project-inventory" : "unknown-project-inventory", 1});
     r.status = "partial";
   }
 

@@ -37,20 +37,20 @@ TEST(MapPath, Table) {
     std::optional<std::string> want;
   } cases[] = {
       {"/srv/app/x.txt", "/", ".", "srv/app/x.txt"},
-      {"srv/app/x.txt", "/", ".", std::nullopt},   // relative path under "/"
-      {"/srv/x", ".", ".", std::nullopt},          // absolute path under "."
+      {"srv/app/x.txt", "/", ".", std::nullopt},  // relative path under "/"
+      {"/srv/x", ".", ".", std::nullopt},         // absolute path under "."
       {"a/b", ".", ".", "a/b"},
       {"/srv/app/x.txt", "/srv/app", ".", "x.txt"},
       {"/srv/app", "/srv/app/", ".", "."},
       {"/srv/application/x", "/srv/app", ".", std::nullopt},
       {"/srv/app/x", "/srv/app", "sub", "sub/x"},
-      {"/a/../b", "/", ".", std::nullopt},         // parent step
+      {"/a/../b", "/", ".", std::nullopt},  // parent step
       {"/a:b", "/", ".", std::nullopt},
       {"/a?b", "/", ".", std::nullopt},
       {"/a\\b", "/", ".", std::nullopt},
       {"/a//b/./c", "/", ".", "a/b/c"},
       {"/u:p@h/x", "/", ".", std::nullopt},
-      {"/", "/", ".", std::nullopt},               // nothing left to check once unrooted
+      {"/", "/", ".", std::nullopt},  // nothing left to check once unrooted
       {"", "/", ".", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(MapPath(c.path, c.root, c.inventory), c.want) << c.path << " " << c.root;

@@ -25,19 +25,21 @@ using internal::IsString;
 using internal::RawObject;
 
 // The member names of each record, as the document spells them.
-constexpr std::string_view kDocumentFields[] = {"artifacts", "artifactRelationships", "files",
-                                                "source",    "descriptor",            "schema"};
+constexpr std::string_view kDocumentFields[] = {"artifacts", "artifactRelationships", "files", "source", "descriptor",
+                                                "schema"};
 constexpr std::string_view kSchemaFields[] = {"version", "url"};
 constexpr std::string_view kSourceFields[] = {"name", "version", "id", "type", "metadata"};
 constexpr std::string_view kDescriptorFields[] = {"name", "version", "configuration"};
-constexpr std::string_view kPackageFields[] = {"id",   "name",    "version",  "type",         "language",
+constexpr std::string_view kPackageFields[] = {"id",   "name",    "version",   "type",         "language",
                                                "purl", "foundBy", "locations", "metadataType", "metadata"};
 constexpr std::string_view kLocationFields[] = {"path", "accessPath", "annotations"};
 constexpr std::string_view kFileFields[] = {"id", "location"};
 constexpr std::string_view kRelationshipFields[] = {"parent", "child", "type", "metadata"};
 
-constexpr std::string_view kKnownTopLevel[] = {"artifacts", "artifactRelationships", "files", "source",
-                                               "distro",    "descriptor",            "schema"};
+constexpr std::string_view kKnownTopLevel[] = {"artifacts", "artifactRelationships",
+                                               "files",     "source",
+                                               "distro",    "descriptor",
+                                               "schema"};
 constexpr std::string_view kSupportedRelationships[] = {"contains", "evident-by", "described-by", "dependency-of",
                                                         "ownership-by-file-overlap"};
 
@@ -257,7 +259,7 @@ base::Error Importer::Artifact(std::string_view raw) {
   Package p;
   std::string name, version, language, purl, metadata_type;
   std::string* texts[] = {&p.id, &name, &version, &p.type, &language, &purl, &p.found_by, &metadata_type};
-  constexpr std::string_view kTextMembers[] = {"id",   "name",    "version",     "type",
+  constexpr std::string_view kTextMembers[] = {"id",       "name", "version", "type",
                                                "language", "purl", "foundBy", "metadataType"};
   for (size_t i = 0; i < std::size(kTextMembers); ++i) {
     auto text = TextMember(o, kTextMembers[i]);

@@ -183,13 +183,14 @@ TEST(Import, RefusedDocuments) {
        "invalid Syft report: missing artifactRelationships"},
       {With(R"("artifacts": [)", R"("Artifacts": [], "artifacts": [)"), ErrInvalidReport, ""},
       {With(R"("artifacts": [)", R"("artifact\u017f": [], "artifacts": [)"), ErrInvalidReport, ""},
-      {With(R"("id": "f04d218ff5ff50db")", R"("id": "d1563248892cd59af469f406eee907c76fa4f9041f5410d45b93aef903bc4216")"),
+      {With(R"("id": "f04d218ff5ff50db")",
+            R"("id": "d1563248892cd59af469f406eee907c76fa4f9041f5410d45b93aef903bc4216")"),
        ErrInvalidReport, "invalid Syft report: duplicate artifact ID"},
       {With(R"("id": "913b4592e2c2ebdf")", R"("id": "39392bb5e270f669")"), ErrInvalidReport,
        "invalid Syft report: duplicate node ID"},
-      {With(R"("child": "0000000000000000", "type": "contains")", R"("child": "913b4592e2c2ebdf", "type": "evident-by")"),
-       ErrInvalidReport,
-       "invalid Syft report: duplicate relationship"},
+      {With(R"("child": "0000000000000000", "type": "contains")",
+            R"("child": "913b4592e2c2ebdf", "type": "evident-by")"),
+       ErrInvalidReport, "invalid Syft report: duplicate relationship"},
       {With(R"("name": "syft")", R"("name": "grype")"), ErrInvalidReport, ""},
       {With(R"("version": "v0.42.0-bogus")", R"("version": "v0.42 bogus")"), ErrInvalidReport, ""},
       {With(R"("metadata": {"path": "redacted/some/path"})", R"("meta": 1)"), ErrInvalidReport, ""},
@@ -226,11 +227,13 @@ TEST(Import, RefusedDocuments) {
   // Accepted variations: trailing white space, a null distro, a file location without accessPath (above), a
   // document without files.
   for (const std::string& ok :
-       {Doc() + " \n", With(R"("distro": {"prettyName": "debian", "name": "debian", "id": "debian", "version": "1.2.3"})",
-                             R"("distro": null)"),
+       {Doc() + " \n",
+        With(R"("distro": {"prettyName": "debian", "name": "debian", "id": "debian", "version": "1.2.3"})",
+             R"("distro": null)"),
         With(R"( "files": [
   {"id": "913b4592e2c2ebdf", "location": {"path": "/some/path/pkg1/METADATA"}, "metadata": {"mode": 775}}
- ],)", "")}) {
+ ],)",
+             "")}) {
     auto r = ImportDoc(ok);
     EXPECT_TRUE(r.ok()) << r.error().message() << "\n" << ok;
   }
@@ -269,8 +272,8 @@ TEST(Import, RedactionsAndDiagnostics) {
   }
 
   // A location with an empty path is kept and counted.
-  auto empty_path = ImportDoc(With(R"({"path": "/some/path/pkg1", "accessPath": "/some/path/pkg1"})",
-                             R"({"path": "", "accessPath": ""})"));
+  auto empty_path = ImportDoc(
+      With(R"({"path": "/some/path/pkg1", "accessPath": "/some/path/pkg1"})", R"({"path": "", "accessPath": ""})"));
   ASSERT_TRUE(empty_path.ok());
   EXPECT_EQ(Count(*empty_path, "package-evidence-unavailable"), 1);
   EXPECT_EQ(empty_path->packages[0].locations.size(), 1u);

@@ -184,10 +184,10 @@ class Report : public profile::Section {
   Source source;
   Coverage coverage;
   Limits limits;
-  std::vector<Package> packages;           // by id
-  std::vector<File> files;                 // by id
+  std::vector<Package> packages;            // by id
+  std::vector<File> files;                  // by id
   std::vector<Relationship> relationships;  // by parent, child, type
-  std::vector<Diagnostic> diagnostics;     // by code, each code once
+  std::vector<Diagnostic> diagnostics;      // by code, each code once
 
   // Marks the report partial and counts one diagnostic under `code`.
   void warn(std::string_view code);

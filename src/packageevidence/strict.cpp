@@ -80,11 +80,8 @@ base::Error ValidateJSON(const base::Context& ctx, std::string_view bytes, const
         continue;
       }
       case json::TokenKind::kEndObject:
-      case json::TokenKind::kEndArray:
-        stack.pop_back();
-        continue;
-      default:
-        break;
+      case json::TokenKind::kEndArray: stack.pop_back(); continue;
+      default: break;
     }
     // A value: its name comes from its container.
     Name name = Name::kNone;
@@ -164,8 +161,7 @@ base::Result<std::string> DecodeText(std::optional<std::string_view> raw) {
   if (!raw) return std::string();
   // A raw value is exactly one value that the walk accepted: a quoted text without a backslash is its own
   // content.
-  if (raw->size() >= 2 && raw->front() == '"' && raw->back() == '"' &&
-      raw->find('\\') == std::string_view::npos) {
+  if (raw->size() >= 2 && raw->front() == '"' && raw->back() == '"' && raw->find('\\') == std::string_view::npos) {
     return std::string(raw->substr(1, raw->size() - 2));
   }
   json::Tokenizer tok(*raw, SliceOptions());

@@ -216,7 +216,10 @@ Metadata RetainedMetadata(std::string_view type, std::optional<std::string_view>
     if (std::optional<std::string_view> member = Find(*object, "digest")) {
       if (auto digests = ArchiveDigests(*member)) {
         for (Digest& d : *digests) {
-          const size_t want = d.algorithm == "sha1" ? 40 : d.algorithm == "sha256" ? 64 : d.algorithm == "sha512" ? 128 : 0;
+          const size_t want = d.algorithm == "sha1"     ? 40
+                              : d.algorithm == "sha256" ? 64
+                              : d.algorithm == "sha512" ? 128
+                                                        : 0;
           if (want != 0 && d.value.size() == want && IsHex(d.value)) m.digests.push_back(std::move(d));
         }
       }
@@ -232,7 +235,8 @@ const json::Value* Lookup(const json::Value& root, std::string_view dotted) {
   size_t start = 0;
   for (;;) {
     const size_t dot = dotted.find('.', start);
-    const std::string_view step = dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view step =
+        dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (!v->is_object()) return nullptr;
     v = v->Find(step);
     if (v == nullptr) return nullptr;
@@ -385,7 +389,9 @@ void WriteJson(json::Writer& w, const Digest& d) {
 
 void WriteJson(json::Writer& w, const Metadata& m) {
   json::ObjectWriter o(w);
-  o.FieldOmitEmpty("type", m.type).FieldOmitEmpty("sha256", m.sha256).FieldOmitEmpty("dependency_type", m.dependency_type);
+  o.FieldOmitEmpty("type", m.type)
+      .FieldOmitEmpty("sha256", m.sha256)
+      .FieldOmitEmpty("dependency_type", m.dependency_type);
   o.Key("digests").BeginArray();
   for (const Digest& d : m.digests) WriteJson(w, d);
   w.EndArray();
@@ -463,9 +469,9 @@ void Report::WriteJson(json::Writer& w) const {
 
 bool Report::operator==(const Report& other) const {
   return status == other.status && report_sha256 == other.report_sha256 && report_bytes == other.report_bytes &&
-         provider == other.provider && source == other.source && coverage == other.coverage &&
-         limits == other.limits && packages == other.packages && files == other.files &&
-         relationships == other.relationships && diagnostics == other.diagnostics;
+         provider == other.provider && source == other.source && coverage == other.coverage && limits == other.limits &&
+         packages == other.packages && files == other.files && relationships == other.relationships &&
+         diagnostics == other.diagnostics;
 }
 
 }  // namespace tovrik::packageevidence

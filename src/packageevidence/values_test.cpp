@@ -16,8 +16,8 @@ TEST(Limits, DefaultsAndRanges) {
   EXPECT_EQ(*all_zero, DefaultLimits());
   EXPECT_EQ(all_zero->bytes, 16777216);
   EXPECT_TRUE(EffectiveLimits({134217728, 100000, 250000, 100000, 250000}).ok());
-  for (Limits bad : {Limits{134217729}, Limits{0, -1}, Limits{0, 100001}, Limits{0, 0, 250001},
-                     Limits{0, 0, 0, 100001}, Limits{0, 0, 0, 0, 250001}, Limits{-5}}) {
+  for (Limits bad : {Limits{134217729}, Limits{0, -1}, Limits{0, 100001}, Limits{0, 0, 250001}, Limits{0, 0, 0, 100001},
+                     Limits{0, 0, 0, 0, 250001}, Limits{-5}}) {
     auto r = EffectiveLimits(bad);
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(base::Is(r.error(), ErrLimitsExceeded));
@@ -29,25 +29,27 @@ TEST(SafeText, Table) {
   const std::pair<std::string, bool> cases[] = {
       {"lodash", true},
       {"1.2.3", true},
-      {"1:2.3-4", true},                         // a colon alone is an epoch, not a credential
-      {"user:secret@host", false},               // colon and at sign
-      {"https://example.com/x", false},          // "://"
-      {"/usr/lib/x", false},                     // begins with "/"
-      {"a\\b", false},                           // backslash
+      {"1:2.3-4", true},                 // a colon alone is an epoch, not a credential
+      {"user:secret@host", false},       // colon and at sign
+      {"https://example.com/x", false},  // "://"
+      {"/usr/lib/x", false},             // begins with "/"
+      {"a\\b", false},                   // backslash
       {"a?b", false},
       {std::string("a\0b", 3), false},
-      {"a\tb", false},                           // control character
-      {"a\xC2\x85" "b", false},                  // U+0085 is a control character too
+      {"a\tb", false},  // control character
+      {"a\xC2\x85"
+       "b",
+       false},  // U+0085 is a control character too
       {"caf\xC3\xA9", true},
-      {"%41", true},                             // decodes to a text without "%"
-      {"%2541", true},                           // two decodings reach "A"
-      {"%252525252541", false},                  // still holds "%" after four decodings
-      {"%25252541", true},                       // four decodings: %252541 -> %2541 -> %41 -> A
-      {"%zz", false},                            // not followed by two hexadecimal digits
+      {"%41", true},             // decodes to a text without "%"
+      {"%2541", true},           // two decodings reach "A"
+      {"%252525252541", false},  // still holds "%" after four decodings
+      {"%25252541", true},       // four decodings: %252541 -> %2541 -> %41 -> A
+      {"%zz", false},            // not followed by two hexadecimal digits
       {"100%", false},
-      {"x%3A%2F%2Fhost", false},                 // decodes to "x://host"
-      {"u%3Ap%40h", false},                      // decodes to a colon and an at sign
-      {"%2Fetc", false},                         // decodes to a leading slash
+      {"x%3A%2F%2Fhost", false},  // decodes to "x://host"
+      {"u%3Ap%40h", false},       // decodes to a colon and an at sign
+      {"%2Fetc", false},          // decodes to a leading slash
       {"a+b", true},
       {at4096, true},
       {at4096 + "a", false},
@@ -61,13 +63,13 @@ TEST(SafeText, Table) {
 TEST(SafePURL, Table) {
   const std::pair<std::string, bool> cases[] = {
       {"pkg:npm/lodash@4.17.21", true},
-      {"pkg:npm/%40scope/name@1.0.0", true},            // escapes decode to a clean text; kept as written
-      {"pkg:npm/lodash@4.17.21?repository_url=x", false}, // qualifiers
-      {"pkg:npm/lodash@4.17.21#sub/path", false},         // subpath
+      {"pkg:npm/%40scope/name@1.0.0", true},               // escapes decode to a clean text; kept as written
+      {"pkg:npm/lodash@4.17.21?repository_url=x", false},  // qualifiers
+      {"pkg:npm/lodash@4.17.21#sub/path", false},          // subpath
       {"pkg:generic/https://user:pw@host/x", false},
-      {"pkg:npm/a%2F%2Fb", false},                        // "//" once decoded
-      {"pkg:npm", false},                                 // no "/"
-      {"a-purl-1", false},                                // no "pkg:" scheme
+      {"pkg:npm/a%2F%2Fb", false},  // "//" once decoded
+      {"pkg:npm", false},           // no "/"
+      {"a-purl-1", false},          // no "pkg:" scheme
       {"pkg:deb/debian/package-2@2.0.1", true},
       {"pkg:npm/user:token@registry/x", false},
   };
@@ -126,8 +128,11 @@ TEST(Metadata, Subsets) {
   const std::string sha1_upper(40, 'A');
   const std::string raw = R"({"digest":[{"algorithm":"sha1","value":")" + sha1_upper +
                           R"("},{"algorithm":"md5","value":"00112233445566778899aabbccddeeff"},)"
-                          R"({"ALGORITHM":"sha256","Value":")" + std::string(63, 'a') + R"("},)"
-                          R"({"Algorithm":"sha256","VALUE":")" + std::string(64, 'b') + R"(","extra":1}]})";
+                          R"({"ALGORITHM":"sha256","Value":")" +
+                          std::string(63, 'a') +
+                          R"("},)"
+                          R"({"Algorithm":"sha256","VALUE":")" +
+                          std::string(64, 'b') + R"(","extra":1}]})";
   Metadata java = RetainedMetadata("java-archive", raw);
   EXPECT_EQ(java.type, "java-archive");
   EXPECT_EQ(java.sha256, DigestHex(raw));
@@ -160,10 +165,11 @@ TEST(Configuration, Subset) {
   }
   same += "]";
   distinct += "]";
-  const std::string raw = R"({"catalogers":{"used":)" + same + R"(,"requested":{"default":)" + distinct +
-                          R"(}},"search":{"scope":"all-layers"},"registry":{"auth":[{"password":"hunter2"}]},)"
-                          R"("packages":{"java-archive":{"use-network":true,"include-indexed-archives":"yes"},)"
-                          R"("python":{"search-remote-licenses":false}},"relationships":{"package-file-ownership":true}})";
+  const std::string raw =
+      R"({"catalogers":{"used":)" + same + R"(,"requested":{"default":)" + distinct +
+      R"(}},"search":{"scope":"all-layers"},"registry":{"auth":[{"password":"hunter2"}]},)"
+      R"("packages":{"java-archive":{"use-network":true,"include-indexed-archives":"yes"},)"
+      R"("python":{"search-remote-licenses":false}},"relationships":{"package-file-ownership":true}})";
   Configuration c = RetainedConfiguration(raw);
   EXPECT_EQ(c.sha256, DigestHex(raw));
   EXPECT_EQ(c.catalogers, std::vector<std::string>{"dup-cataloger"});

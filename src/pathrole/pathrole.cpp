@@ -16,24 +16,25 @@ struct Segment {
 
 // Whole path elements, matched after lower-casing.
 constexpr Segment kSegments[] = {
-    {"ci", 1},          {"hack", 1},       {"fuzz", 1},          {"bench", 1},       {"tools", 1},
-    {"infra", 1},       {"scripts", 1},    {"tooling", 1},       {"benches", 1},     {"benchmarks", 1},
-    {".devcontainer", 1},
-    {"doc", 2},         {"docs", 2},       {"i18n", 2},          {"locale", 2},      {"locales", 2},
-    {"releasing", 2},   {"translations", 2}, {"documentation", 2},
-    {"spec", 3},        {"specs", 3},      {"test", 3},          {"tests", 3},       {"__tests__", 3},
-    {"demo", 4},        {"demos", 4},      {"samples", 4},       {"examples", 4},
-    {"cases", 5},       {"truth", 5},      {"golden", 5},        {"corpus", 5},      {"fixtures", 5},
-    {"testdata", 5},    {"snapshots", 5},  {"__fixtures__", 5},
-    {"bingo", 6},       {".bingo", 6},     {"vendor", 6},        {"third_party", 6}, {"node_modules", 6},
+    {"ci", 1},           {"hack", 1},         {"fuzz", 1},          {"bench", 1},
+    {"tools", 1},        {"infra", 1},        {"scripts", 1},       {"tooling", 1},
+    {"benches", 1},      {"benchmarks", 1},   {".devcontainer", 1}, {"doc", 2},
+    {"docs", 2},         {"i18n", 2},         {"locale", 2},        {"locales", 2},
+    {"releasing", 2},    {"translations", 2}, {"documentation", 2}, {"spec", 3},
+    {"specs", 3},        {"test", 3},         {"tests", 3},         {"__tests__", 3},
+    {"demo", 4},         {"demos", 4},        {"samples", 4},       {"examples", 4},
+    {"cases", 5},        {"truth", 5},        {"golden", 5},        {"corpus", 5},
+    {"fixtures", 5},     {"testdata", 5},     {"snapshots", 5},     {"__fixtures__", 5},
+    {"bingo", 6},        {".bingo", 6},       {"vendor", 6},        {"third_party", 6},
+    {"node_modules", 6},
 };
 
 constexpr std::string_view kJvmSourceRoots[] = {"java", "kotlin", "scala", "groovy", "resources"};
 constexpr std::string_view kTestProjectExtensions[] = {".csproj", ".vbproj", ".fsproj"};
 
 bool HasTestSuffix(std::string_view element) {
-  return base::HasSuffix(element, "_test") || base::HasSuffix(element, "_tests") ||
-         base::HasSuffix(element, "-test") || base::HasSuffix(element, "-tests");
+  return base::HasSuffix(element, "_test") || base::HasSuffix(element, "_tests") || base::HasSuffix(element, "-test") ||
+         base::HasSuffix(element, "-tests");
 }
 
 int SegmentRank(std::string_view element) {

@@ -40,9 +40,9 @@ enum class FileType : uint8_t { kRegular, kDirectory, kSymlink, kFifo, kSocket, 
 
 struct FileInfo {
   FileType type = FileType::kOther;
-  int64_t size = 0;       // bytes; 0 for anything but regular files and links
-  uint32_t mode = 0;      // permission bits (07777)
-  int64_t mtime_ns = 0;   // modification time, nanoseconds since the Unix epoch
+  int64_t size = 0;      // bytes; 0 for anything but regular files and links
+  uint32_t mode = 0;     // permission bits (07777)
+  int64_t mtime_ns = 0;  // modification time, nanoseconds since the Unix epoch
 
   bool IsRegular() const { return type == FileType::kRegular; }
   bool IsDirectory() const { return type == FileType::kDirectory; }

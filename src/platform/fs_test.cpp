@@ -68,19 +68,11 @@ TEST_P(FsTest, OpenRules) {
     const base::Error* want;  // nullptr: opens
     const char* content;
   } cases[] = {
-      {"a.txt", nullptr, "hello"},
-      {"./sub//b.txt", nullptr, "0123456789"},
-      {"sub/deeper/c", nullptr, ""},
-      {"missing", &ErrNotExist, ""},
-      {"sub/missing/x", &ErrNotExist, ""},
-      {"sub", &ErrNotRegular, ""},
+      {"a.txt", nullptr, "hello"},       {"./sub//b.txt", nullptr, "0123456789"}, {"sub/deeper/c", nullptr, ""},
+      {"missing", &ErrNotExist, ""},     {"sub/missing/x", &ErrNotExist, ""},     {"sub", &ErrNotRegular, ""},
       {"fifo", &ErrNotRegular, ""},  // must not block
-      {"link-to-a", &ErrSymlink, ""},
-      {"link-to-sub/b.txt", &ErrSymlink, ""},
-      {"escape", &ErrSymlink, ""},
-      {"../a.txt", &ErrInvalidPath, ""},
-      {"sub/../a.txt", &ErrInvalidPath, ""},
-      {"/etc/passwd", &ErrInvalidPath, ""},
+      {"link-to-a", &ErrSymlink, ""},    {"link-to-sub/b.txt", &ErrSymlink, ""},  {"escape", &ErrSymlink, ""},
+      {"../a.txt", &ErrInvalidPath, ""}, {"sub/../a.txt", &ErrInvalidPath, ""},   {"/etc/passwd", &ErrInvalidPath, ""},
       {"a.txt/x", &ErrNotDirectory, ""},
   };
   for (const auto& c : cases) {
@@ -171,7 +163,8 @@ TEST_P(FsTest, ReadDirSortedByBytes) {
   ASSERT_TRUE(entries.ok());
   std::vector<std::string> names;
   for (const auto& e : *entries) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "emptydir", "escape", "fifo", "link-to-a", "link-to-sub", "sub"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a.txt", "emptydir", "escape", "fifo", "link-to-a", "link-to-sub", "sub"}));
   EXPECT_EQ((*entries)[4].type, FileType::kSymlink);
   EXPECT_EQ((*entries)[6].type, FileType::kDirectory);
   auto empty = fs->ReadDir("emptydir");
@@ -271,9 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
     Impls, FsTest,
     ::testing::Values(Impl{"openat2", [](Tree& t) { return *NewOSFileSystem(t.dir.string()); }},
                       Impl{"walk", [](Tree& t) { return *NewOSFileSystem(t.dir.string(), true); }},
-                      Impl{"mem", [](Tree& t) {
-                             return std::shared_ptr<FileSystem>(&t.mem, [](FileSystem*) {});
-                           }}),
+                      Impl{"mem", [](Tree& t) { return std::shared_ptr<FileSystem>(&t.mem, [](FileSystem*) {}); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemFileSystemTest, RecordsOpensAndReads) {

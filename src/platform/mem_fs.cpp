@@ -97,8 +97,8 @@ void MemFileSystem::Remove(std::string_view path) {
   std::lock_guard lock(mu_);
   std::string key = Key(*parts);
   for (auto it = nodes_.begin(); it != nodes_.end();) {
-    if (it->first == key || (it->first.size() > key.size() && it->first.compare(0, key.size(), key) == 0 &&
-                             it->first[key.size()] == '/')) {
+    if (it->first == key ||
+        (it->first.size() > key.size() && it->first.compare(0, key.size(), key) == 0 && it->first[key.size()] == '/')) {
       it = nodes_.erase(it);
     } else {
       ++it;
@@ -147,7 +147,7 @@ base::Result<FileInfo> MemFileSystem::Lstat(std::string_view path) {
   Record(FsEvent{FsEvent::kLstat, std::string(path), 0, 0, node.ok()});
   if (!node.ok()) return node.error();
   const Node& n = **node;
-  int64_t size = n.type == FileType::kRegular ? static_cast<int64_t>(n.content->size())
+  int64_t size = n.type == FileType::kRegular   ? static_cast<int64_t>(n.content->size())
                  : n.type == FileType::kSymlink ? static_cast<int64_t>(n.target.size())
                                                 : 0;
   return FileInfo{n.type, size, n.mode, 0};
@@ -168,7 +168,10 @@ base::Result<FileInfo> MemFileSystem::Stat(std::string_view path) {
       if (e == std::string_view::npos) e = t.size();
       std::string_view piece = t.substr(s, e - s);
       if (piece == "..") {
-        if (stack.empty()) bad = true; else stack.pop_back();
+        if (stack.empty())
+          bad = true;
+        else
+          stack.pop_back();
       } else if (!piece.empty() && piece != ".") {
         stack.emplace_back(piece);
       }
@@ -204,7 +207,8 @@ base::Result<std::string> MemFileSystem::ReadLink(std::string_view path, size_t 
 base::Result<std::vector<DirEntry>> MemFileSystem::ReadDir(std::string_view path) {
   std::lock_guard lock(mu_);
   auto node = Find(path, false, "readdir");
-  if (node.ok() && (*node)->type != FileType::kDirectory) node = base::Wrap(ErrNotDirectory, "readdir " + std::string(path));
+  if (node.ok() && (*node)->type != FileType::kDirectory)
+    node = base::Wrap(ErrNotDirectory, "readdir " + std::string(path));
   Record(FsEvent{FsEvent::kReadDir, std::string(path), 0, 0, node.ok()});
   if (!node.ok()) return node.error();
   std::string prefix = Key(*SplitPath(path));
@@ -234,14 +238,16 @@ void MemFileSystem::ClearEvents() {
 std::vector<std::string> MemFileSystem::Opened() const {
   std::lock_guard lock(mu_);
   std::vector<std::string> out;
-  for (const auto& e : events_) if (e.kind == FsEvent::kOpen && e.ok) out.push_back(e.path);
+  for (const auto& e : events_)
+    if (e.kind == FsEvent::kOpen && e.ok) out.push_back(e.path);
   return out;
 }
 
 size_t MemFileSystem::BytesRequested(std::string_view path) const {
   std::lock_guard lock(mu_);
   size_t total = 0;
-  for (const auto& e : events_) if (e.kind == FsEvent::kRead && e.path == path) total += e.length;
+  for (const auto& e : events_)
+    if (e.kind == FsEvent::kRead && e.path == path) total += e.length;
   return total;
 }
 

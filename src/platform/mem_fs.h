@@ -52,7 +52,7 @@ class MemFileSystem final : public FileSystem {
   struct Node {
     FileType type = FileType::kDirectory;
     std::shared_ptr<const std::string> content;  // regular files
-    std::string target;                           // links
+    std::string target;                          // links
     uint32_t mode = 0755;
   };
   // Looks a path up; links are refused everywhere but, with `lstat`, at the end.

@@ -32,7 +32,11 @@ class Fd {
   }
   ~Fd() { reset(); }
   int get() const { return fd_; }
-  int release() { int f = fd_; fd_ = -1; return f; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -143,7 +147,8 @@ class OSFileSystem final : public FileSystem {
     ssize_t n = ::readlinkat(dfd->get(), last.c_str(), target, sizeof target - 1);
     if (n < 0) return ErrnoError(errno, "readlink", path);
     std::string_view t(target, static_cast<size_t>(n));
-    if (t.empty() || t.front() == '/') return base::Wrap(ErrInvalidPath, "stat " + std::string(path) + ": link leaves the root");
+    if (t.empty() || t.front() == '/')
+      return base::Wrap(ErrInvalidPath, "stat " + std::string(path) + ": link leaves the root");
     std::string joined;
     for (auto d : dir) joined.append(d).append("/");
     // Resolve ".." lexically against the link's directory.
@@ -308,7 +313,8 @@ base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& roo
     if (!cwd.ok()) return base::Wrap(cwd.error(), "open root " + root);
     abs = *cwd + "/" + abs;
   }
-  return std::shared_ptr<FileSystem>(std::make_shared<OSFileSystem>(std::move(owned), force_walk, base::path::Clean(abs)));
+  return std::shared_ptr<FileSystem>(
+      std::make_shared<OSFileSystem>(std::move(owned), force_walk, base::path::Clean(abs)));
 }
 
 }  // namespace tovrik::platform

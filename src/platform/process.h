@@ -84,23 +84,24 @@ struct RunRequest {
 };
 
 struct RunResult {
-  bool started = false;          // the process was created
-  base::Error start_error;       // why it was not (or why the exec failed)
-  std::string out;               // at most stdout_limit bytes
-  std::string err;               // at most stderr_limit bytes
-  bool out_overflow = false;     // more than the limit was offered
+  bool started = false;       // the process was created
+  base::Error start_error;    // why it was not (or why the exec failed)
+  std::string out;            // at most stdout_limit bytes
+  std::string err;            // at most stderr_limit bytes
+  bool out_overflow = false;  // more than the limit was offered
   bool err_overflow = false;
-  bool context_ended = false;    // the context ended before the process was done
-  bool killed = false;           // we killed the process tree
-  bool streams_held = false;     // the process exited but its output stayed open past `grace`
-  bool exited = false;           // the leader exited on its own (exit_code is valid)
+  bool context_ended = false;  // the context ended before the process was done
+  bool killed = false;         // we killed the process tree
+  bool streams_held = false;   // the process exited but its output stayed open past `grace`
+  bool exited = false;         // the leader exited on its own (exit_code is valid)
   int exit_code = -1;
-  int term_signal = 0;           // the signal that ended the leader, when it did not exit
+  int term_signal = 0;  // the signal that ended the leader, when it did not exit
   // A failure text in the form "exit status 1", "signal: killed", or empty for a zero exit.
   std::string Status() const;
   // True when the program ran to a zero exit status with its streams closed, within its limits.
-  bool Success() const { return started && exited && exit_code == 0 && !streams_held && !out_overflow &&
-                                !err_overflow && !context_ended; }
+  bool Success() const {
+    return started && exited && exit_code == 0 && !streams_held && !out_overflow && !err_overflow && !context_ended;
+  }
 };
 
 // Runs the executable under `ctx` (see the header comment).

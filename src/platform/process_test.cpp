@@ -173,8 +173,7 @@ class PinTest : public ::testing::Test {
 TEST_F(PinTest, RefusesWhatCannotRun) {
   EXPECT_TRUE(base::Is(PinExecutable(dir_).error(), ErrNotRegular));
   EXPECT_TRUE(base::Is(PinExecutable(Write("plain", "x", 0644)).error(), ErrNotExecutable));
-  EXPECT_EQ(PinExecutable(dir_ + "/missing").error().message(),
-            "open " + dir_ + "/missing: no such file or directory");
+  EXPECT_EQ(PinExecutable(dir_ + "/missing").error().message(), "open " + dir_ + "/missing: no such file or directory");
 }
 
 TEST_F(PinTest, RunsThePinnedFileEvenWhenThePathIsReplaced) {

@@ -18,9 +18,9 @@ namespace tovrik::profile {
 // The view of one scanned file handed to a detector. The views are valid for the call only: a detector that keeps
 // anything copies it.
 struct File {
-  std::string_view Path;     // clean, relative, slash-separated path in the scanned snapshot
-  int64_t Size = 0;          // the file's size in the snapshot
-  std::string_view Content;  // the bounded read of the file; the whole file exactly when its length equals Size
+  std::string_view Path;      // clean, relative, slash-separated path in the scanned snapshot
+  int64_t Size = 0;           // the file's size in the snapshot
+  std::string_view Content;   // the bounded read of the file; the whole file exactly when its length equals Size
   std::string_view Language;  // the language found for the file (before grouping)
   bool Included = false;      // whether the file counts toward language statistics
 };

@@ -24,14 +24,12 @@ std::string SchemaVersionFor(const Report& r) {
         3);
   raise(r.declarations != nullptr, 4);
   raise(r.formats != nullptr, 5);
-  raise(r.availability != nullptr || r.explanation != nullptr || r.focus != nullptr ||
-            r.focused_metrics != nullptr,
-        6);
+  raise(r.availability != nullptr || r.explanation != nullptr || r.focus != nullptr || r.focused_metrics != nullptr, 6);
   raise(r.environments != nullptr, 7);
   raise(r.lockfiles != nullptr, 8);
   raise(r.assessment != nullptr, 10);
-  for (const SectionPtr* s : {&r.assessment, &r.lockfiles, &r.environments, &r.explanation, &r.availability,
-                              &r.focus, &r.focused_metrics, &r.formats, &r.declarations, &r.registries, &r.rules,
+  for (const SectionPtr* s : {&r.assessment, &r.lockfiles, &r.environments, &r.explanation, &r.availability, &r.focus,
+                              &r.focused_metrics, &r.formats, &r.declarations, &r.registries, &r.rules,
                               &r.package_evidence, &r.discovery, &r.graph, &r.projects, &r.structure}) {
     if (*s) minor = std::max(minor, (*s)->SchemaMinor());
   }

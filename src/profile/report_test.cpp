@@ -48,8 +48,8 @@ TEST(ReportTest, RowsAndSectionsInKeyOrder) {
   r.languages.push_back({"C", 10, 25, 1, {"b.c"}, "b.c"});
   r.layouts.push_back({"layout", "monorepo", ".", {"a/x", "b/y"}, "layout"});
   r.warnings.push_back({"l", "non_regular_file", "symlink or special file skipped"});
-  r.summarized_trees.push_back({"node_modules", "dependency_tree", "npm", "node_modules", "filename_hint", 2, 10,
-                                true, false, ""});
+  r.summarized_trees.push_back(
+      {"node_modules", "dependency_tree", "npm", "node_modules", "filename_hint", 2, 10, true, false, ""});
   r.discovery = std::make_shared<FakeSection>();
   r.assessment = std::make_shared<FakeSection>();
   r.metrics = codemetrics::newMetricsReport({"source", 16777216, true}, std::nullopt);

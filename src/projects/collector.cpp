@@ -160,8 +160,7 @@ std::shared_ptr<Report> Collector::Finish() {
   // 1-2. Sort the projects and merge the filename-only projects of one kind and root.
   std::vector<size_t> order(r.Projects.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return r.Projects[a].ID < r.Projects[b].ID; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return r.Projects[a].ID < r.Projects[b].ID; });
   std::vector<Project> projects;
   std::vector<Owned> owners;
   projects.reserve(order.size());

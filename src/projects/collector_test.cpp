@@ -33,10 +33,11 @@ std::shared_ptr<Report> Collect(const std::vector<File>& files, int omitted = 0)
 }
 
 TEST(ProjectsCollector, EmptyAndOmitted) {
-  EXPECT_EQ(JSON(*Collect({})),
-            R"({"status":"complete","source":"directory","attribution":"nearest-unique-project-directory",)"
-            R"("max_manifest_bytes":1048576,"projects":[],"configurations":[],"composition":[],)"
-            R"("unassigned":{"files":0,"bytes":0},"ambiguous":{"files":0,"bytes":0},"omitted_files":0,"diagnostics":[]})");
+  EXPECT_EQ(
+      JSON(*Collect({})),
+      R"({"status":"complete","source":"directory","attribution":"nearest-unique-project-directory",)"
+      R"("max_manifest_bytes":1048576,"projects":[],"configurations":[],"composition":[],)"
+      R"("unassigned":{"files":0,"bytes":0},"ambiguous":{"files":0,"bytes":0},"omitted_files":0,"diagnostics":[]})");
   EXPECT_EQ(Collect({}, 1)->Status, "partial");
 }
 
@@ -62,7 +63,7 @@ TEST(ProjectsCollector, AttributionAndMerging) {
   ASSERT_EQ(r->Projects[2].Requirements.size(), 2u);
   EXPECT_EQ(r->Projects[2].Requirements[0].Evidence, "tools/pyproject.toml");
   EXPECT_EQ(r->Projects[2].Files, 2);
-  EXPECT_EQ(r->Ambiguous.Files, 3);  // web/Api.csproj, web/package.json, web/x.js
+  EXPECT_EQ(r->Ambiguous.Files, 3);   // web/Api.csproj, web/package.json, web/x.js
   EXPECT_EQ(r->Unassigned.Files, 2);  // App.sln and README.md: a solution is no attribution target
   EXPECT_EQ(r->Status, "complete");
   ASSERT_EQ(r->Composition.size(), 3u);
@@ -110,23 +111,27 @@ TEST(ProjectsCollector, ReferenceResolution) {
     r.Evidence = "a/A.csproj";
     return r;
   };
-  p.References = {ref("project-reference", "../shared/x.csproj"), ref("project-reference", "C:/x"),
-                  ref("project-reference", "a\\b"),          ref("gradle-module", "mods/x"),
-                  ref("project-reference", "mods/x"),        ref("project-reference", "", "conditional"),
+  p.References = {ref("project-reference", "../shared/x.csproj"),
+                  ref("project-reference", "C:/x"),
+                  ref("project-reference", "a\\b"),
+                  ref("gradle-module", "mods/x"),
+                  ref("project-reference", "mods/x"),
+                  ref("project-reference", "", "conditional"),
                   ref("project-reference", "a/./A.csproj")};
   d.Projects.push_back(p);
   c.Add("a/A.csproj", 10, "configuration", d);
   c.Add("mods/x/y.txt", 1, "data", Document());
   const auto r = c.Finish();
   std::string got;
-  for (const Reference& x : r->Projects[0].References) got += x.Kind + "|" + x.Target + "|" + x.State + "|" + x.TargetStatus + "\n";
+  for (const Reference& x : r->Projects[0].References)
+    got += x.Kind + "|" + x.Target + "|" + x.State + "|" + x.TargetStatus + "\n";
   EXPECT_EQ(got,
             "gradle-module|mods/x|resolved|present\n"
-            "project-reference||conditional|unresolved\n"     // no target
-            "project-reference||unresolved|unresolved\n"      // ../shared/x.csproj
-            "project-reference||unresolved|unresolved\n"      // C:/x
+            "project-reference||conditional|unresolved\n"      // no target
+            "project-reference||unresolved|unresolved\n"       // ../shared/x.csproj
+            "project-reference||unresolved|unresolved\n"       // C:/x
             "project-reference|a/A.csproj|resolved|present\n"  // a/./A.csproj, cleaned
-            "project-reference||unresolved|unresolved\n"      // a\\b
+            "project-reference||unresolved|unresolved\n"       // a\\b
             "project-reference|mods/x|missing|missing\n");     // a directory is no file
   EXPECT_EQ(r->Diagnostics.size(), 3u);
   EXPECT_EQ(r->Diagnostics[0].Code, "invalid-reference-target");
@@ -144,8 +149,12 @@ TEST(ProjectsCollector, PackageJSON) {
     std::string content;
     bool valid;
   };
-  const Case cases[] = {{"{}", true},        {"[]", false},   {"null", false},      {"\xEF\xBB\xBF{}", false},
-                        {"{} {}", false},    {"{\"a\":1,\"a\":2}", true},
+  const Case cases[] = {{"{}", true},
+                        {"[]", false},
+                        {"null", false},
+                        {"\xEF\xBB\xBF{}", false},
+                        {"{} {}", false},
+                        {"{\"a\":1,\"a\":2}", true},
                         {"{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}", true},
                         {"{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}", false}};
   for (const Case& c : cases) {
@@ -175,7 +184,9 @@ TEST(ProjectsGraph, StatusesAndEdges) {
   ASSERT_EQ(two->Components.size(), 1u);
   EXPECT_EQ(two->Components[0].edges, 1);
   EXPECT_TRUE(two->Cycles.empty());
-  auto cyc = Graph({{"a/A.csproj", pr("../b/B.csproj")}, {"b/B.csproj", pr("../a/A.csproj")}, {"c/C.csproj", pr("C.csproj")},
+  auto cyc = Graph({{"a/A.csproj", pr("../b/B.csproj")},
+                    {"b/B.csproj", pr("../a/A.csproj")},
+                    {"c/C.csproj", pr("C.csproj")},
                     {"d/D.csproj", "<Project/>"}});
   ASSERT_EQ(cyc->Cycles.size(), 2u);
   EXPECT_EQ(cyc->Cycles[0].nodes, (std::vector<std::string>{"a/A.csproj", "b/B.csproj"}));
@@ -183,8 +194,9 @@ TEST(ProjectsGraph, StatusesAndEdges) {
   EXPECT_EQ(cyc->Components.size(), 3u);
   EXPECT_EQ(cyc->Components[2].edges, 0);
   EXPECT_FALSE(cyc->Nodes[3].cyclic);
-  auto dup = Graph({{"a/A.csproj", "<Project><ItemGroup><ProjectReference Include=\"../b/B.csproj\"/>"
-                                   "<ProjectReference Include=\"../b/B.csproj\"/></ItemGroup></Project>"},
+  auto dup = Graph({{"a/A.csproj",
+                     "<Project><ItemGroup><ProjectReference Include=\"../b/B.csproj\"/>"
+                     "<ProjectReference Include=\"../b/B.csproj\"/></ItemGroup></Project>"},
                     {"b/B.csproj", "<Project/>"}});
   EXPECT_EQ(dup->Coverage.duplicate_observations, 1);
   struct Case {

@@ -73,8 +73,7 @@ void Walker::AddRequirement(std::string_view kind, std::string_view value, const
   value = Trim(value);
   if (value.empty()) return;
   if (!budget.observation(Len(path_) + Len(kind) + Len(value) + Len(cond) + 128)) return;
-  requirements.push_back(
-      {std::string(kind), std::string(value), dotnetState(value, cond), path_, cond, std::string()});
+  requirements.push_back({std::string(kind), std::string(value), dotnetState(value, cond), path_, cond, std::string()});
 }
 
 void Walker::AddReference(Reference ref) {
@@ -355,12 +354,14 @@ void Walker::Settle(const dotnetNode& root) {
 }  // namespace
 
 std::string dotnetSemanticName(std::string_view parent, std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kItems = {
-      "ProjectReference", "Reference",   "PackageReference", "PackageVersion",
-      "Protobuf",         "OpenApiReference", "WCFMetadata",  "WCFMetadataStorage"};
+  static constexpr std::array<std::string_view, 8> kItems = {"ProjectReference", "Reference",
+                                                             "PackageReference", "PackageVersion",
+                                                             "Protobuf",         "OpenApiReference",
+                                                             "WCFMetadata",      "WCFMetadataStorage"};
   static constexpr std::array<std::string_view, 8> kProperties = {
-      "TargetFramework", "TargetFrameworks",   "TargetFrameworkVersion", "LangVersion",
-      "RuntimeIdentifier", "RuntimeIdentifiers", "OutputType",           "ProjectName"};
+      "TargetFramework", "TargetFrameworks",  "TargetFrameworkVersion",
+      "LangVersion",     "RuntimeIdentifier", "RuntimeIdentifiers",
+      "OutputType",      "ProjectName"};
   const std::array<std::string_view, 8>* names = parent == "ItemGroup"       ? &kItems
                                                  : parent == "PropertyGroup" ? &kProperties
                                                                              : nullptr;

@@ -49,9 +49,7 @@ Project SolutionProject(const std::string& path) {
   return p;
 }
 
-std::string_view DropBOMAndTrim(std::string_view content) {
-  return Trim(base::TrimPrefix(content, "\xEF\xBB\xBF"));
-}
+std::string_view DropBOMAndTrim(std::string_view content) { return Trim(base::TrimPrefix(content, "\xEF\xBB\xBF")); }
 
 json::Options JSONOptions(json::Duplicates duplicates) {
   json::Options opts;
@@ -146,8 +144,8 @@ Document parseDotnetSolutionFilter(std::string_view path_view, std::string_view 
   const std::string path(path_view);
   Document doc;
   auto invalid = [&] {
-    doc.Diagnostics.push_back({path, "invalid-solution-filter",
-                               "Solution filter must be a bounded JSON object with a solution path."});
+    doc.Diagnostics.push_back(
+        {path, "invalid-solution-filter", "Solution filter must be a bounded JSON object with a solution path."});
     return doc;
   };
   const std::string_view text = DropBOMAndTrim(content);
@@ -252,8 +250,7 @@ Document parseDotnetGlobal(std::string_view path_view, std::string_view content)
   auto add = [&](std::string_view kind, const std::string& v) {
     if (v.empty()) return;
     if (!budget.observation(Len(path) + Len(kind) + Len(v) + 128)) return;
-    doc.Requirements.push_back(
-        {std::string(kind), v, dotnetDynamic(v) ? "unresolved" : "declared", path, "", ""});
+    doc.Requirements.push_back({std::string(kind), v, dotnetDynamic(v) ? "unresolved" : "declared", path, "", ""});
   };
   add("dotnet-sdk-version", version);
   add("dotnet-sdk-roll-forward", roll_forward);

@@ -39,15 +39,24 @@ TEST(ProjectsNameTests, Table) {
     bool dotnet, jvm, manifest;
   };
   const Case cases[] = {
-      {"src/App/App.CSPROJ", true, false, true}, {"Sln/All.SLN", true, false, true},
-      {"x.proj", true, false, true},             {"a\\b\\Global.Json", true, false, true},
-      {"App.csproj.user", false, false, false},  {"project.json", false, false, false},
-      {".sln", true, false, true},               {"NuGet.Config", true, false, true},
-      {"Directory.Build.rsp", false, false, false}, {"pom.xml", false, true, true},
-      {"sub/build.gradle.kts", false, true, true}, {"Pom.xml", false, false, false},
-      {"POM.XML", false, false, false},          {"build.gradle.bak", false, false, false},
-      {"a\\pom.xml", false, false, false},       {"", false, false, false},
-      {"dir/pom.xml/", false, true, true},       {"x/Gemfile", false, false, true},
+      {"src/App/App.CSPROJ", true, false, true},
+      {"Sln/All.SLN", true, false, true},
+      {"x.proj", true, false, true},
+      {"a\\b\\Global.Json", true, false, true},
+      {"App.csproj.user", false, false, false},
+      {"project.json", false, false, false},
+      {".sln", true, false, true},
+      {"NuGet.Config", true, false, true},
+      {"Directory.Build.rsp", false, false, false},
+      {"pom.xml", false, true, true},
+      {"sub/build.gradle.kts", false, true, true},
+      {"Pom.xml", false, false, false},
+      {"POM.XML", false, false, false},
+      {"build.gradle.bak", false, false, false},
+      {"a\\pom.xml", false, false, false},
+      {"", false, false, false},
+      {"dir/pom.xml/", false, true, true},
+      {"x/Gemfile", false, false, true},
       {"gemfile", false, false, false},
   };
   for (const Case& c : cases) {
@@ -159,11 +168,14 @@ TEST(ProjectsParseDotnet, ProjectFiles) {
     std::string want;
   };
   const Case cases[] = {
-      {"a/A.csproj", "<project/>", "diag a/A.csproj unexpected-root Manifest does not have the expected Project root element.\n"},
+      {"a/A.csproj", "<project/>",
+       "diag a/A.csproj unexpected-root Manifest does not have the expected Project root element.\n"},
       {"a/A.csproj", "", "diag a/A.csproj unexpected-root Manifest does not have the expected Project root element.\n"},
-      {"a/A.slnx", "<Project/>", "diag a/A.slnx unexpected-root Manifest does not have the expected Solution root element.\n"},
+      {"a/A.slnx", "<Project/>",
+       "diag a/A.slnx unexpected-root Manifest does not have the expected Solution root element.\n"},
       {"A.csproj", "<Project Sdk=\"Microsoft.NET.Sdk; Aspire.AppHost.Sdk/9.1.0\"/>",
-       "project A.csproj dotnet .\ndotnet-sdk=Microsoft.NET.Sdk|declared\ndotnet-sdk=Aspire.AppHost.Sdk/9.1.0|declared\n"},
+       "project A.csproj dotnet "
+       ".\ndotnet-sdk=Microsoft.NET.Sdk|declared\ndotnet-sdk=Aspire.AppHost.Sdk/9.1.0|declared\n"},
       {"A.csproj",
        "<Project><PropertyGroup Condition=\" '$(C)'=='D' \"><TargetFrameworks>net8.0;net9.0;</TargetFrameworks>"
        "<PropertyGroup Condition=\"X\"><TargetFramework>$(T)</TargetFramework></PropertyGroup></PropertyGroup>"
@@ -184,26 +196,34 @@ TEST(ProjectsParseDotnet, ProjectFiles) {
        "assembly-reference=Y|declared\ndotnet-sdk=Microsoft.NET.Sdk|declared\n"
        "local-artifact->..\\lib\\x.dll||unresolved\nlocal-artifact->lib\\y.exe||unresolved\n"
        "import->Sdk.props||unresolved\n"},
-      {"s/A/A.csproj", "<Project><ItemGroup><Reference Include=\"Z\" HintPath=\"..\\lib\\x.DLL\"/></ItemGroup></Project>",
-       "project s/A/A.csproj dotnet s/A\nassembly-reference=Z|declared\nlocal-artifact->..\\lib\\x.DLL|s/lib/x.DLL|declared\n"},
+      {"s/A/A.csproj",
+       "<Project><ItemGroup><Reference Include=\"Z\" HintPath=\"..\\lib\\x.DLL\"/></ItemGroup></Project>",
+       "project s/A/A.csproj dotnet "
+       "s/A\nassembly-reference=Z|declared\nlocal-artifact->..\\lib\\x.DLL|s/lib/x.DLL|declared\n"},
       {"src/App/App.csproj",
        "<Project>\n<PropertyGroup>\n<OutputType>Exe</OutputType><OutputType>Library</OutputType>"
        "<OutputType>exe</OutputType></PropertyGroup></Project>",
        "project src/App/App.csproj dotnet src/App\niface dotnet-application App Exe declared 3\n"},
       {"Directory.Build.props", "<Project><PropertyGroup><OutputType>Exe</OutputType></PropertyGroup></Project>", ""},
-      {"Directory.Packages.props", "<Project><ItemGroup><PackageVersion Include=\"P\" Version=\"2\"/></ItemGroup></Project>",
+      {"Directory.Packages.props",
+       "<Project><ItemGroup><PackageVersion Include=\"P\" Version=\"2\"/></ItemGroup></Project>",
        "file package-reference=P@2|declared\n"},
       {"A.csproj",
        "<Project><Choose><When Condition=\"A\"><ItemGroup><Protobuf Include=\"x\"/></ItemGroup></When>"
        "<When Condition=\"B\"/><Otherwise><PropertyGroup><LangVersion>12</LangVersion></PropertyGroup></Otherwise>"
        "</Choose><Choose><Otherwise><ItemGroup><protobuf/></ItemGroup></Otherwise></Choose></Project>",
        "project A.csproj dotnet .\ncode-generation=Protobuf|conditional|A\n"
-       "language-version=12|conditional|Not ((A) Or (B))\ncode-generation=protobuf|conditional|MSBuild Otherwise branch\n"},
-      {"NuGet.Config", "<configuration><packageSources><add key=\"a\" value=\"b\"/></packageSources></configuration>", ""},
+       "language-version=12|conditional|Not ((A) Or (B))\ncode-generation=protobuf|conditional|MSBuild Otherwise "
+       "branch\n"},
+      {"NuGet.Config", "<configuration><packageSources><add key=\"a\" value=\"b\"/></packageSources></configuration>",
+       ""},
       {"packages.config", "<packages><package id=\"P\" version=\"1.0\" targetFramework=\"net48\"/></packages>",
        "file package-reference=P@1.0|declared\nfile target-framework=net48|declared\n"},
-      {"x/All.slnx", "<Solution><Folder Name=\"/s/\"><Project Path=\"..\\a\\A.csproj\"/></Folder><Project Path=\"b.esproj\"/></Solution>",
-       "project x/All.slnx solution x\nsolution-member->..\\a\\A.csproj|a/A.csproj|declared\nsolution-member->b.esproj|x/b.esproj|declared\n"},
+      {"x/All.slnx",
+       "<Solution><Folder Name=\"/s/\"><Project Path=\"..\\a\\A.csproj\"/></Folder><Project "
+       "Path=\"b.esproj\"/></Solution>",
+       "project x/All.slnx solution "
+       "x\nsolution-member->..\\a\\A.csproj|a/A.csproj|declared\nsolution-member->b.esproj|x/b.esproj|declared\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Lines(ParseDotnet(c.path, c.content)), c.want) << c.content;
 }
@@ -232,14 +252,17 @@ TEST(ProjectsAspire, Metadata) {
     return out;
   };
   EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\"/></ItemGroup>"), "a/A.csproj:default:-\n");
-  EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\" ISASPIREPROJECTRESOURCE=\"False\"/></ItemGroup>"),
-            "a/A.csproj:false:-\n");
+  EXPECT_EQ(
+      refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\" ISASPIREPROJECTRESOURCE=\"False\"/></ItemGroup>"),
+      "a/A.csproj:false:-\n");
   EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\" IsAspireProjectResource=\"true\">"
                  "<IsAspireProjectResource>false</IsAspireProjectResource></ProjectReference></ItemGroup>"),
             "a/A.csproj:unresolved:-\n");
-  EXPECT_EQ(refs("<ItemGroup Condition=\"c\"><ProjectReference Include=\"../a/A.csproj\" IsAspireProjectResource=\"true\"/></ItemGroup>"),
+  EXPECT_EQ(refs("<ItemGroup Condition=\"c\"><ProjectReference Include=\"../a/A.csproj\" "
+                 "IsAspireProjectResource=\"true\"/></ItemGroup>"),
             "a/A.csproj:unresolved:-\n");
-  EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\" Name=\"x\"/><ProjectReference Include=\"../b/B.csproj\">"
+  EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\" Name=\"x\"/><ProjectReference "
+                 "Include=\"../b/B.csproj\">"
                  "<aspireprojectmetadatatypename>T</aspireprojectmetadatatypename></ProjectReference></ItemGroup>"),
             "a/A.csproj:default:named\nb/B.csproj:default:named\n");
   EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\" IsAspireProjectResource=\"true\"/>"
@@ -248,13 +271,16 @@ TEST(ProjectsAspire, Metadata) {
   EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\"/><ProjectReference Include=\"../b/B.csproj\"/>"
                  "<ProjectReference Update=\"$(X)\" IsAspireProjectResource=\"false\" Name=\"n\"/></ItemGroup>"),
             "a/A.csproj:unresolved:named\nb/B.csproj:unresolved:named\n");
-  EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\"/><ProjectReference Update=\"../a/A.csproj\" Private=\"x\"/></ItemGroup>"),
+  EXPECT_EQ(refs("<ItemGroup><ProjectReference Include=\"../a/A.csproj\"/><ProjectReference Update=\"../a/A.csproj\" "
+                 "Private=\"x\"/></ItemGroup>"),
             "a/A.csproj:default:-\n");
-  EXPECT_EQ(refs("<ItemDefinitionGroup Condition=\"c\"><ProjectReference><Name>x</Name></ProjectReference></ItemDefinitionGroup>"
+  EXPECT_EQ(refs("<ItemDefinitionGroup "
+                 "Condition=\"c\"><ProjectReference><Name>x</Name></ProjectReference></ItemDefinitionGroup>"
                  "<ItemGroup><ProjectReference Include=\"../a/A.csproj\"/></ItemGroup>"),
             "a/A.csproj:default:named\n");
   EXPECT_EQ(refs("<ItemDefinitionGroup><ProjectReference><Private>x</Private></ProjectReference></ItemDefinitionGroup>"
-                 "<PropertyGroup><ProjectName>P</ProjectName></PropertyGroup><ItemGroup><ProjectReference Include=\"../a/A.csproj\"/></ItemGroup>"),
+                 "<PropertyGroup><ProjectName>P</ProjectName></PropertyGroup><ItemGroup><ProjectReference "
+                 "Include=\"../a/A.csproj\"/></ItemGroup>"),
             "a/A.csproj:default:named\n");
 }
 
@@ -267,10 +293,11 @@ TEST(ProjectsSolutions, Sln) {
       "Project(\"{X}\") = \"broken\", \"b.csproj\"\n"
       "Project(\"{X}\") = \"q\", \"we\"\"ird.csproj\", \"{4}\"\n"
       "Project(\"{X}\") = \"up\", \"..\\..\\up.csproj\", \"{5}\"\n";
-  EXPECT_EQ(Lines(ParseDotnet("s/All.sln", header + body)),
-            "project s/All.sln solution s\nsolution-member->src\\App\\App.csproj|s/src/App/App.csproj|declared\n"
-            "solution-member->we\"ird.csproj|s/we\"ird.csproj|declared\nsolution-member->..\\..\\up.csproj||unresolved\n"
-            "diag s/All.sln invalid-solution-project A solution project declaration could not be read.\n");
+  EXPECT_EQ(
+      Lines(ParseDotnet("s/All.sln", header + body)),
+      "project s/All.sln solution s\nsolution-member->src\\App\\App.csproj|s/src/App/App.csproj|declared\n"
+      "solution-member->we\"ird.csproj|s/we\"ird.csproj|declared\nsolution-member->..\\..\\up.csproj||unresolved\n"
+      "diag s/All.sln invalid-solution-project A solution project declaration could not be read.\n");
   EXPECT_EQ(Lines(ParseDotnet("a.sln", "# comment\n" + header.substr(3) + body)),
             "diag a.sln invalid-solution Solution header is missing or unsupported.\n");
   // The UTF-16 form gives the same members.
@@ -292,7 +319,8 @@ TEST(ProjectsSolutions, Filter) {
     std::string json;
     std::string want;
   };
-  std::string deep = "{\"solution\":{\"path\":\"x.sln\",\"projects\":[" + std::string(70, '[') + std::string(70, ']') + "]}}";
+  std::string deep =
+      "{\"solution\":{\"path\":\"x.sln\",\"projects\":[" + std::string(70, '[') + std::string(70, ']') + "]}}";
   const Case cases[] = {
       {R"({"solution":{"path":"..\\App.sln","projects":["src\\A\\A.csproj"]}})",
        "project f/A.slnf solution f\nsolution-filter-base->..\\App.sln|App.sln|declared\n"
@@ -301,11 +329,13 @@ TEST(ProjectsSolutions, Filter) {
       {R"({"solution":{"path":"..\\..\\App.sln","projects":["src\\A\\A.csproj"]}})",
        "project f/A.slnf solution f\nsolution-filter-base->..\\..\\App.sln||unresolved\n"
        "solution-member->src\\A\\A.csproj||unresolved\n"},
-      {R"({"Solution":{"Path":"App.sln"}})", "project f/A.slnf solution f\nsolution-filter-base->App.sln|f/App.sln|declared\n"},
+      {R"({"Solution":{"Path":"App.sln"}})",
+       "project f/A.slnf solution f\nsolution-filter-base->App.sln|f/App.sln|declared\n"},
       {R"({"solution":{"path":"App.sln"},"extra":1})", invalid},
       {R"({"solution":{"path":"App.sln","path":"B.sln"}})", invalid},
       {R"({"solution":{"path":"App.sln"}}{})", invalid},
-      {"\xEF\xBB\xBF{\"solution\":{\"path\":\"App.sln\"}}", "project f/A.slnf solution f\nsolution-filter-base->App.sln|f/App.sln|declared\n"},
+      {"\xEF\xBB\xBF{\"solution\":{\"path\":\"App.sln\"}}",
+       "project f/A.slnf solution f\nsolution-filter-base->App.sln|f/App.sln|declared\n"},
       {R"({"solution":{"path":""}})", invalid},
       {R"({"solution":{"path":1}})", invalid},
       {deep, invalid},
@@ -336,7 +366,8 @@ TEST(ProjectsSolutions, GlobalJSON) {
        "file dotnet-sdk-version=8.0.100|declared\nfile dotnet-sdk-roll-forward=latestFeature|declared\n"
        "file dotnet-sdk-allow-prerelease=false|declared\n"},
       {R"({"sdk":{"allowPrerelease":null}})", ""},
-      {R"({"msbuild-sdks":{"Z.Sdk":"2","A.Sdk":"1"}})", "file dotnet-sdk=A.Sdk/1|declared\nfile dotnet-sdk=Z.Sdk/2|declared\n"},
+      {R"({"msbuild-sdks":{"Z.Sdk":"2","A.Sdk":"1"}})",
+       "file dotnet-sdk=A.Sdk/1|declared\nfile dotnet-sdk=Z.Sdk/2|declared\n"},
       {R"j({"SDK":{"Version":"$(V)"}})j", "file dotnet-sdk-version=$(V)|unresolved\n"},
       {"[]", "diag global.json invalid-json global.json must contain a JSON object.\n"},
       {"", "diag global.json invalid-json global.json must contain a JSON object.\n"},

@@ -17,7 +17,6 @@ bool AllSpace(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-
 size_t CountLF(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
 }  // namespace
@@ -102,8 +101,7 @@ base::Result<std::unique_ptr<dotnetNode>> readDotnetXML(std::string_view content
       case xml::TokenKind::kDirective:
         return base::NewError("XML directives are not supported by the declaration parser");
       case xml::TokenKind::kComment:
-      case xml::TokenKind::kProcInst:
-        break;
+      case xml::TokenKind::kProcInst: break;
     }
     line += CountLF(input.substr(before, after - before));
     prev_end = after;

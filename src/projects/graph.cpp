@@ -15,9 +15,7 @@
 namespace tovrik::projects {
 namespace {
 
-bool LeavesTree(std::string_view cleaned) {
-  return cleaned == ".." || base::HasPrefix(cleaned, "../");
-}
+bool LeavesTree(std::string_view cleaned) { return cleaned == ".." || base::HasPrefix(cleaned, "../"); }
 
 std::string Slashed(std::string_view s) {
   std::string out(s);
@@ -138,7 +136,8 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
     if (!graphLocalPath(p.ID)) {
       g.Coverage.excluded_project_kinds["invalid_manifest_path"] += 1;
       partial("invalid_project_identity");
-      g.Diagnostics.push_back({".", "invalid-graph-project-id", "A project ID is not a normalized path within the inventory."});
+      g.Diagnostics.push_back(
+          {".", "invalid-graph-project-id", "A project ID is not a normalized path within the inventory."});
       continue;
     }
     selected.push_back(&p);

@@ -28,7 +28,6 @@ bool AllSpace(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-
 // A path that a reference cannot stand on.
 bool Unusable(std::string_view s) {
   return s.empty() || s.find_first_of(std::string_view("\\:*?[]\0", 7)) != std::string_view::npos ||
@@ -90,11 +89,9 @@ std::unique_ptr<jvmNode> jvmXML(std::string_view content) {
           return nullptr;
         }
         break;
-      case xml::TokenKind::kDirective:
-        return nullptr;
+      case xml::TokenKind::kDirective: return nullptr;
       case xml::TokenKind::kComment:
-      case xml::TokenKind::kProcInst:
-        break;
+      case xml::TokenKind::kProcInst: break;
     }
   }
 }
@@ -262,10 +259,9 @@ void jvmObservationBudget::reference(Reference r) {
 
 namespace {
 
-constexpr std::string_view kCodeGenerators[] = {"protobuf-maven-plugin",          "jaxb2-maven-plugin",
-                                                "maven-jaxb2-plugin",             "openapi-generator-maven-plugin",
-                                                "swagger-codegen-maven-plugin",   "antlr4-maven-plugin",
-                                                "avro-maven-plugin"};
+constexpr std::string_view kCodeGenerators[] = {
+    "protobuf-maven-plugin",        "jaxb2-maven-plugin",  "maven-jaxb2-plugin", "openapi-generator-maven-plugin",
+    "swagger-codegen-maven-plugin", "antlr4-maven-plugin", "avro-maven-plugin"};
 
 void SetProperties(const jvmNode* props, jvmProperties& dict) {
   if (!props) return;
@@ -282,8 +278,8 @@ std::string Coordinate(std::string_view group, std::string_view artifact, std::s
 
 bool SystemScope(const jvmNode* dep) { return base::EqualFoldASCII(value(dep, "scope"), "system"); }
 
-void MavenSection(const std::string& path, const jvmNode* section, const std::string& cond,
-                  const jvmProperties& dict, Document& doc, jvmObservationBudget& budget) {
+void MavenSection(const std::string& path, const jvmNode* section, const std::string& cond, const jvmProperties& dict,
+                  Document& doc, jvmObservationBudget& budget) {
   // Resolution may cost up to 16 passes over 64 KiB, so nothing is resolved once the budget has run out.
   auto req = [&](std::string_view kind, std::string_view v) {
     if (!budget.exhausted) budget.requirement(jvmRequirement(kind, v, path, cond, &dict));
@@ -316,9 +312,9 @@ void MavenSection(const std::string& path, const jvmNode* section, const std::st
   }
   for (const jvmNode* dep : jvmChildren(jvmChild(section, "dependencies"), "dependency")) {
     if (budget.exhausted) return;
-    Requirement r = jvmRequirement(
-        "maven-dependency", Coordinate(value(dep, "groupId"), value(dep, "artifactId"), value(dep, "version")), path,
-        cond, &dict);
+    Requirement r = jvmRequirement("maven-dependency",
+                                   Coordinate(value(dep, "groupId"), value(dep, "artifactId"), value(dep, "version")),
+                                   path, cond, &dict);
     r.Scope = value(dep, "scope");
     budget.requirement(std::move(r));
     if (SystemScope(dep)) artifact(dep);
@@ -385,10 +381,10 @@ void jvmParseMaven(std::string_view path_view, std::string_view content, Documen
   MavenSection(path, root.get(), "", dict, doc, budget);
 
   if (const jvmNode* parent = jvmChild(root.get(), "parent"); parent && !budget.exhausted) {
-    budget.requirement(jvmRequirement(
-        "maven-parent",
-        value(parent, "groupId") + ":" + value(parent, "artifactId") + ":" + value(parent, "version"), path, "",
-        &dict));
+    budget.requirement(
+        jvmRequirement("maven-parent",
+                       value(parent, "groupId") + ":" + value(parent, "artifactId") + ":" + value(parent, "version"),
+                       path, "", &dict));
     const jvmNode* relative = jvmChild(parent, "relativePath");
     if (relative) {
       const std::string_view text = Trim(relative->text);
@@ -399,9 +395,11 @@ void jvmParseMaven(std::string_view path_view, std::string_view content, Documen
       }
     } else {
       const bool v410 = root->space == kPOM410Namespace || value(root.get(), "modelVersion") == "4.1.0";
-      if (!budget.exhausted) budget.reference(jvmReference(
-          path, "parent", "../pom.xml",
-          v410 ? "Maven default parent lookup; reactor and repository resolution not evaluated" : "", &dict));
+      if (!budget.exhausted)
+        budget.reference(
+            jvmReference(path, "parent", "../pom.xml",
+                         v410 ? "Maven default parent lookup; reactor and repository resolution not evaluated" : "",
+                         &dict));
     }
   }
 
@@ -426,8 +424,7 @@ Document ParseJVM(std::string_view path_view, std::string_view content) {
   if (!IsJVM(path_view)) return doc;
   const std::string path = base::path::Clean(path_view);
   if (content.size() > kJVMMaxContent) {
-    doc.Diagnostics.push_back(
-        {path, "manifest-too-large", "JVM manifest exceeds the 1 MiB declaration parser limit."});
+    doc.Diagnostics.push_back({path, "manifest-too-large", "JVM manifest exceeds the 1 MiB declaration parser limit."});
     return doc;
   }
   const std::string_view base = internal::BaseName(path);

@@ -14,9 +14,7 @@ using internal::Trim;
 
 constexpr std::string_view kEvaluation = "Gradle script evaluation";
 
-bool Word(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool Word(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
 bool Is(const jvmToken& t, std::string_view text) { return !t.literal && t.value == text; }
 
@@ -87,8 +85,8 @@ void jvmGradleToolchains(const std::string& path, const std::vector<jvmToken>& t
     } else if (t.value == "languageVersion") {
       if (blocks.size() < 2 || blocks.back() != "toolchain" || blocks[blocks.size() - 2] != "java") continue;
       if (i + 8 > tokens.size()) continue;
-      static constexpr std::string_view kShape[] = {"languageVersion", "=", "JavaLanguageVersion", ".", "of", "(",
-                                                    "", ")"};
+      static constexpr std::string_view kShape[] = {
+          "languageVersion", "=", "JavaLanguageVersion", ".", "of", "(", "", ")"};
       bool match = true;
       for (size_t k = 0; k < 8 && match; ++k) {
         const jvmToken& u = tokens[i + k];
@@ -99,8 +97,7 @@ void jvmGradleToolchains(const std::string& path, const std::vector<jvmToken>& t
           !Is(tokens[i + 8], ";")) {
         continue;
       }
-      budget.requirement(
-          {"java-toolchain", tokens[i + 6].value, "conditional", path, std::string(kEvaluation), ""});
+      budget.requirement({"java-toolchain", tokens[i + 6].value, "conditional", path, std::string(kEvaluation), ""});
     }
   }
 }
@@ -254,8 +251,8 @@ void jvmParseProperties(std::string_view path_view, std::string_view content, Do
 
 void jvmParseGradle(std::string_view path_view, std::string_view content, Document& doc) {
   const std::string path(path_view);
-  const Requirement evaluation{"build-evaluation", "Gradle declarations require build evaluation to resolve",
-                               "unresolved", path, "", ""};
+  const Requirement evaluation{
+      "build-evaluation", "Gradle declarations require build evaluation to resolve", "unresolved", path, "", ""};
   const bool build = base::HasPrefix(internal::BaseName(path), "build.gradle");
   Project* project = nullptr;
   if (build) {
@@ -274,14 +271,14 @@ void jvmParseGradle(std::string_view path_view, std::string_view content, Docume
   budget.project = project;
   budget.document = &doc;
   budget.path = path;
-  budget.textBytes = static_cast<int64_t>(evaluation.Kind.size() + evaluation.Value.size() +
-                                          evaluation.State.size() + evaluation.Evidence.size());
+  budget.textBytes = static_cast<int64_t>(evaluation.Kind.size() + evaluation.Value.size() + evaluation.State.size() +
+                                          evaluation.Evidence.size());
   budget.observations = 1;
 
   std::vector<jvmToken> tokens;
   if (!jvmTokens(content, &tokens)) {
-    doc.Diagnostics.push_back({path, "unresolved_build_script",
-                               "Gradle script contains syntax outside the passive declaration reader."});
+    doc.Diagnostics.push_back(
+        {path, "unresolved_build_script", "Gradle script contains syntax outside the passive declaration reader."});
     return;
   }
   const std::string dir = internal::DirOf(path);

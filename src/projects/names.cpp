@@ -2,8 +2,8 @@
 #include <array>
 #include <string>
 
-#include "base/strings.h"
 #include "base/path.h"
+#include "base/strings.h"
 #include "base/unicode.h"
 #include "projects/internal.h"
 #include "projects/projects.h"
@@ -34,9 +34,8 @@ std::string_view Trim(std::string_view s) { return base::unicode::TrimSpace(s); 
 
 using internal::BaseName;
 
-
 bool isMSBuildProjectExtension(std::string_view ext) {
-  static constexpr std::array<std::string_view, 8> kExts = {".proj",   ".csproj", ".fsproj",  ".vbproj",
+  static constexpr std::array<std::string_view, 8> kExts = {".proj",   ".csproj",  ".fsproj",  ".vbproj",
                                                             ".shproj", ".sqlproj", ".vcxproj", ".wixproj"};
   return std::find(kExts.begin(), kExts.end(), ext) != kExts.end();
 }
@@ -50,16 +49,20 @@ bool IsDotnet(std::string_view path) {
     const std::string_view ext = std::string_view(base).substr(dot);
     if (ext == ".sln" || ext == ".slnf" || ext == ".slnx" || isMSBuildProjectExtension(ext)) return true;
   }
-  static constexpr std::array<std::string_view, 6> kNames = {
-      "global.json",           "nuget.config",           "packages.config",
-      "directory.build.props", "directory.build.targets", "directory.packages.props"};
+  static constexpr std::array<std::string_view, 6> kNames = {"global.json",
+                                                             "nuget.config",
+                                                             "packages.config",
+                                                             "directory.build.props",
+                                                             "directory.build.targets",
+                                                             "directory.packages.props"};
   return std::find(kNames.begin(), kNames.end(), base) != kNames.end();
 }
 
 bool IsJVM(std::string_view path) {
-  static constexpr std::array<std::string_view, 8> kNames = {
-      "pom.xml",         "toolchains.xml",      "build.gradle",      "build.gradle.kts",
-      "settings.gradle", "settings.gradle.kts", "gradle.properties", "gradle-wrapper.properties"};
+  static constexpr std::array<std::string_view, 8> kNames = {"pom.xml",           "toolchains.xml",
+                                                             "build.gradle",      "build.gradle.kts",
+                                                             "settings.gradle",   "settings.gradle.kts",
+                                                             "gradle.properties", "gradle-wrapper.properties"};
   const std::string_view base = BaseName(path);
   return std::find(kNames.begin(), kNames.end(), base) != kNames.end();
 }
@@ -90,8 +93,6 @@ std::string_view FilenameOnlyKind(std::string_view path) {
 
 using internal::FilenameOnlyKind;
 
-bool IsManifest(std::string_view path) {
-  return IsDotnet(path) || IsJVM(path) || !FilenameOnlyKind(path).empty();
-}
+bool IsManifest(std::string_view path) { return IsDotnet(path) || IsJVM(path) || !FilenameOnlyKind(path).empty(); }
 
 }  // namespace tovrik::projects

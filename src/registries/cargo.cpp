@@ -316,8 +316,7 @@ std::string_view cargoTOMLLimit(std::string_view data) {
         }
         open_count = std::max(0, open_count - 1);
         break;
-      default:
-        break;
+      default: break;
     }
     if (counted && ++tokens > kTokenLimit) return "toml_token_limit";
   }

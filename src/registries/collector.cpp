@@ -320,8 +320,9 @@ void WriteDeclaration(json::Writer& w, const Declaration& d) {
       .Field("operation", d.operation)
       .Field("semantics", d.semantics)
       .FieldOmitEmpty("applicability", d.applicability);
-  const std::pair<std::string_view, const std::optional<Label>*> labels[] = {
-      {"name", &d.name}, {"scope", &d.scope}, {"pattern", &d.pattern}};
+  const std::pair<std::string_view, const std::optional<Label>*> labels[] = {{"name", &d.name},
+                                                                             {"scope", &d.scope},
+                                                                             {"pattern", &d.pattern}};
   for (const auto& [key, l] : labels) {
     if (*l) WriteLabel(o.Key(key), **l);
   }

@@ -189,8 +189,7 @@ struct Walk {
       overflow = nested = false;
     }
     const std::string parent = stack.empty() ? std::string() : Path("");
-    if (stack.size() == 1 &&
-        !OneOf(local, {"mirrors", "profiles", "activeProfiles", "interactiveMode", "offline"})) {
+    if (stack.size() == 1 && !OneOf(local, {"mirrors", "profiles", "activeProfiles", "interactiveMode", "offline"})) {
       c.omit("unsupported_maven_section");
     } else if (parent == "settings/profiles/" && local != "profile") {
       c.omit("unsupported_maven_profile_entry");
@@ -230,9 +229,7 @@ struct Walk {
     const std::shared_ptr<mavenEntry> entry = stack.back().entry;
     if (entry) {
       switch (entry->kind) {
-        case EntryKind::kMirror:
-          emitMavenMirror(c, *entry);
-          break;
+        case EntryKind::kMirror: emitMavenMirror(c, *entry); break;
         case EntryKind::kProfile: {
           std::string profile;
           if (entry->duplicate) {
@@ -243,7 +240,8 @@ struct Walk {
             c.record(std::move(d));
             profile = entry->field("id");
           }
-          for (const mavenRepositoryEntry& r : entry->repositories) emitMavenRepository(c, *r.entry, r.section, profile);
+          for (const mavenRepositoryEntry& r : entry->repositories)
+            emitMavenRepository(c, *r.entry, r.section, profile);
           break;
         }
         case EntryKind::kRepository:
@@ -309,9 +307,7 @@ void parseMavenSettings(Configuration& c, std::string_view data) {
       case xml::TokenKind::kEndElement:
         if (!w.End(t)) return;
         break;
-      case xml::TokenKind::kDirective:
-        c.fail("unsupported", "unsupported_xml_directive");
-        return;
+      case xml::TokenKind::kDirective: c.fail("unsupported", "unsupported_xml_directive"); return;
       case xml::TokenKind::kProcInst: {
         const std::string_view reason = internal::ProcessingInstruction(t, data, w.tokens, w.root_seen);
         if (!reason.empty()) {
@@ -321,8 +317,7 @@ void parseMavenSettings(Configuration& c, std::string_view data) {
         break;
       }
       case xml::TokenKind::kComment:
-      case xml::TokenKind::kEnd:
-        break;
+      case xml::TokenKind::kEnd: break;
     }
   }
 }

@@ -194,9 +194,7 @@ void parseXML(Configuration& c, std::string_view data) {
         w.stack.pop_back();
         if (w.stack.empty()) w.root_closed = true;
         break;
-      case xml::TokenKind::kDirective:
-        c.fail("unsupported", "unsupported_xml_directive");
-        return;
+      case xml::TokenKind::kDirective: c.fail("unsupported", "unsupported_xml_directive"); return;
       case xml::TokenKind::kProcInst: {
         const std::string_view reason = internal::ProcessingInstruction(t, data, tokens, root_seen);
         if (!reason.empty()) {
@@ -206,8 +204,7 @@ void parseXML(Configuration& c, std::string_view data) {
         break;
       }
       case xml::TokenKind::kComment:
-      case xml::TokenKind::kEnd:
-        break;
+      case xml::TokenKind::kEnd: break;
     }
   }
 }

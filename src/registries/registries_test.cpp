@@ -16,10 +16,18 @@ namespace {
 
 TEST(MatchPath, Ecosystems) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a/b/NuGet.Config", "nuget"}, {"NUGET.CONFIG", "nuget"},        {"x/settings.xml", "maven"},
-      {"settings.xml", "maven"},     {"a/.cargo/config.toml", "cargo"}, {".cargo/config", "cargo"},
-      {"config.toml", ""},           {"cargo/config", ""},              {"a/.npmrc", "npm"},
-      {"a/npmrc", ""},               {"a/.NPMRC", ""},                  {"Settings.xml", ""},
+      {"a/b/NuGet.Config", "nuget"},
+      {"NUGET.CONFIG", "nuget"},
+      {"x/settings.xml", "maven"},
+      {"settings.xml", "maven"},
+      {"a/.cargo/config.toml", "cargo"},
+      {".cargo/config", "cargo"},
+      {"config.toml", ""},
+      {"cargo/config", ""},
+      {"a/.npmrc", "npm"},
+      {"a/npmrc", ""},
+      {"a/.NPMRC", ""},
+      {"Settings.xml", ""},
   };
   for (const auto& [path, eco] : cases) EXPECT_EQ(MatchPath(path), eco) << path;
 }
@@ -37,15 +45,22 @@ TEST(Label, Kinds) {
   struct Case {
     std::string value, kind, status;
   } cases[] = {
-      {"${NAME}", "name", "unresolved"},        {"%NAME%", "name", "unresolved"},
-      {"a%1%", "name", "omitted"},              {"central", "name", "qualified_identifier"},
+      {"${NAME}", "name", "unresolved"},
+      {"%NAME%", "name", "unresolved"},
+      {"a%1%", "name", "omitted"},
+      {"central", "name", "qualified_identifier"},
       {"my repo.1_x-y", "name", "qualified_identifier"},
       {std::string(128, 'a'), "name", "qualified_identifier"},
-      {std::string(129, 'a'), "name", "omitted"}, {"", "name", "omitted"},
-      {"-a", "name", "omitted"},                {"@scope", "scope", "qualified_identifier"},
-      {"@Scope", "scope", "omitted"},           {"scope", "scope", "omitted"},
-      {"*", "pattern", "qualified_identifier"}, {"org.example*", "pattern", "qualified_identifier"},
-      {"*foo", "pattern", "omitted"},           {"a,b", "pattern", "omitted"},
+      {std::string(129, 'a'), "name", "omitted"},
+      {"", "name", "omitted"},
+      {"-a", "name", "omitted"},
+      {"@scope", "scope", "qualified_identifier"},
+      {"@Scope", "scope", "omitted"},
+      {"scope", "scope", "omitted"},
+      {"*", "pattern", "qualified_identifier"},
+      {"org.example*", "pattern", "qualified_identifier"},
+      {"*foo", "pattern", "omitted"},
+      {"a,b", "pattern", "omitted"},
       {"central", "other", "qualified_identifier"},
   };
   for (const Case& c : cases) {
@@ -189,17 +204,9 @@ TEST(NpmRC, Registries) {
 
 TEST(NpmRC, ValueDecoding) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"  ", ""},
-      {"\"a\\u0041\"", "aA"},
-      {"\"a\" # x", std::nullopt},
-      {"'abc'", "abc"},
-      {"'\"a\"'", "a"},
-      {"'1'", std::nullopt},
-      {"'a\\b'", std::nullopt},
-      {"'", std::nullopt},
-      {"a\\#b;c", "a#b"},
-      {"a\\xb\\", "a\\xb\\"},
-      {"a\\\\b", "a\\b"},
+      {"  ", ""},         {"\"a\\u0041\"", "aA"}, {"\"a\" # x", std::nullopt}, {"'abc'", "abc"},
+      {"'\"a\"'", "a"},   {"'1'", std::nullopt},  {"'a\\b'", std::nullopt},    {"'", std::nullopt},
+      {"a\\#b;c", "a#b"}, {"a\\xb\\", "a\\xb\\"}, {"a\\\\b", "a\\b"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(npmValue(text), want) << text;
 }
@@ -251,8 +258,8 @@ TEST(MavenSettings, Refusals) {
   std::string many = "<settings>";
   for (int i = 0; i < 16400; ++i) many += "<a/>";
   many += "</settings>";
-  const std::string long_url = "<settings><mirrors><mirror><id>m</id><url>https://a.example/" +
-                               std::string(9000, 'a') + "</url></mirror></mirrors></settings>";
+  const std::string long_url = "<settings><mirrors><mirror><id>m</id><url>https://a.example/" + std::string(9000, 'a') +
+                               "</url></mirror></mirrors></settings>";
   struct Case {
     std::string data, syntax;
     OmissionMap omissions;
@@ -262,7 +269,8 @@ TEST(MavenSettings, Refusals) {
       {"<settings><x:mirrors xmlns:x=\"urn:x\"/></settings>", "unsupported", {{"unsupported_xml_namespace", 1}}},
       {"<!DOCTYPE settings><settings/>", "unsupported", {{"unsupported_xml_directive", 1}}},
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><settings/>", "invalid", {{"invalid_xml", 1}}},
-      {"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><settings/>", "unsupported",
+      {"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><settings/>",
+       "unsupported",
        {{"unsupported_xml_declaration", 1}}},
       {"<settings><?pi x?></settings>", "unsupported", {{"unsupported_xml_instruction", 1}}},
       {"x<settings/>", "invalid", {{"invalid_xml", 1}}},
@@ -273,7 +281,8 @@ TEST(MavenSettings, Refusals) {
       {many, "incomplete", {{"xml_token_limit", 1}}},
       {" <!-- c --> <settings foo=\"1\"/> \n", "complete", {{"unsupported_xml_attribute", 1}}},
       {long_url, "complete", {{"endpoint_invalid", 1}, {"identifier_omitted", 1}, {"maven_text_limit", 1}}},
-      {"<settings><mirrors><mirror><id>m<b/></id></mirror></mirrors></settings>", "complete",
+      {"<settings><mirrors><mirror><id>m<b/></id></mirror></mirrors></settings>",
+       "complete",
        {{"unsupported_maven_nested_field", 1}, {"identifier_omitted", 2}, {"endpoint_invalid", 1}}},
   };
   for (const Case& k : cases) {
@@ -341,7 +350,8 @@ TEST(NuGetConfig, Refusals) {
     EXPECT_EQ(c.omissions, (OmissionMap{{reason, 1}})) << data;
     EXPECT_FALSE(c.declaration_count_complete) << data;
   }
-  Configuration attr = Read("nuget.config", "<configuration a=\"1\"><config><add key=\"k\" value=\"v\"/></config></configuration>");
+  Configuration attr =
+      Read("nuget.config", "<configuration a=\"1\"><config><add key=\"k\" value=\"v\"/></config></configuration>");
   EXPECT_EQ(attr.omissions, (OmissionMap{{"unsupported_xml_attribute", 1}}));
 }
 
@@ -421,15 +431,20 @@ TEST(CargoConfig, Refusals) {
       {"a = 1\na = 2\n", "invalid", {{"invalid_toml", 1}}},
       {"a = \"unterminated\n", "invalid", {{"invalid_toml", 1}}},
       {"include = [\"other.toml\"]\n", "complete", {{"unsupported_cargo_include", 1}}},
-      {"registries = 1\nsource = []\nregistry = \"x\"\n", "complete",
-       {{"unsupported_cargo_registries_table", 1}, {"unsupported_cargo_registry_settings", 1},
+      {"registries = 1\nsource = []\nregistry = \"x\"\n",
+       "complete",
+       {{"unsupported_cargo_registries_table", 1},
+        {"unsupported_cargo_registry_settings", 1},
         {"unsupported_cargo_source_table", 1}}},
       {"[registries]\na = 1\nb = { index = 2, token = \"t\" }\n[source]\nx = 1\ny = { git = 1, replace-with = 2 }\n"
        "[registry]\ndefault = 1\n",
        "complete",
-       {{"unsupported_cargo_default", 1}, {"unsupported_cargo_registry_entry", 1},
-        {"unsupported_cargo_registry_index", 1}, {"unsupported_cargo_replacement", 1},
-        {"unsupported_cargo_source_entry", 1}, {"unsupported_cargo_source_value", 1}}},
+       {{"unsupported_cargo_default", 1},
+        {"unsupported_cargo_registry_entry", 1},
+        {"unsupported_cargo_registry_index", 1},
+        {"unsupported_cargo_replacement", 1},
+        {"unsupported_cargo_source_entry", 1},
+        {"unsupported_cargo_source_value", 1}}},
   };
   // Unknown keys are counted too (checked with the tables above); here only the named refusals are compared.
   for (const Case& k : cases) {
@@ -440,7 +455,8 @@ TEST(CargoConfig, Refusals) {
     EXPECT_EQ(got, k.omissions) << k.data.substr(0, 60);
   }
   std::string many;
-  for (int i = 0; i < 257; ++i) many += "[registries.r" + std::to_string(1000 + i) + "]\nindex = \"https://r.example\"\n";
+  for (int i = 0; i < 257; ++i)
+    many += "[registries.r" + std::to_string(1000 + i) + "]\nindex = \"https://r.example\"\n";
   Configuration c = Read(".cargo/config", many);
   EXPECT_EQ(c.declarations.size(), 256u);
   EXPECT_EQ(c.observed_declarations, 257);
@@ -452,11 +468,11 @@ TEST(CargoConfig, Refusals) {
 
 scanner::Candidate Offer(std::string path, std::string data, int64_t size = -1, int* reads = nullptr) {
   const int64_t n = size < 0 ? static_cast<int64_t>(data.size()) : size;
-  return scanner::Candidate{
-      path, n, [data, n, reads](const base::Context&, int64_t limit) -> base::Result<scanner::ReadResult> {
-        if (reads != nullptr) ++*reads;
-        return scanner::ReadResult{data.substr(0, static_cast<size_t>(limit)), n};
-      }};
+  return scanner::Candidate{path, n,
+                            [data, n, reads](const base::Context&, int64_t limit) -> base::Result<scanner::ReadResult> {
+                              if (reads != nullptr) ++*reads;
+                              return scanner::ReadResult{data.substr(0, static_cast<size_t>(limit)), n};
+                            }};
 }
 
 std::unique_ptr<Collector> NewDir(int64_t cap = 0) {
@@ -471,8 +487,8 @@ TEST(RegistryCollector, Options) {
   EXPECT_TRUE(base::Is(Collector::New(Source{"directory", "ab", ""}, 0).error(), kErrInvalidOptions));
   EXPECT_TRUE(base::Is(Collector::New(Source{"svn", "", ""}, 0).error(), kErrInvalidOptions));
   EXPECT_TRUE(base::Is(Collector::New(Source{"directory", "", ""}, -1).error(), kErrInvalidOptions));
-  for (auto [cap, want] : {std::pair<int64_t, int64_t>{0, 262144}, {10, 10}, {262143, 262143}, {262144, 262144},
-                           {1 << 30, 262144}}) {
+  for (auto [cap, want] :
+       {std::pair<int64_t, int64_t>{0, 262144}, {10, 10}, {262143, 262143}, {262144, 262144}, {1 << 30, 262144}}) {
     auto c = NewDir(cap);
     auto r = c->Finish(base::Context::Background());
     ASSERT_TRUE(r.ok());
@@ -611,8 +627,9 @@ TEST(RegistryCollector, TreeLimitAndEcosystemLimit) {
   std::string ten;
   for (int i = 0; i < 10; ++i) ten += "registry=https://a.example\n";
   ASSERT_FALSE(c->Add(Offer("n9/.npmrc", ten)));
-  ASSERT_FALSE(c->Add(Offer("settings.xml", "<settings><activeProfiles><activeProfile>a</activeProfile>"
-                                            "</activeProfiles></settings>")));
+  ASSERT_FALSE(c->Add(Offer("settings.xml",
+                            "<settings><activeProfiles><activeProfile>a</activeProfile>"
+                            "</activeProfiles></settings>")));
   ASSERT_FALSE(c->Omit("tree_size_limit"));
   r = c->Finish(base::Context::Background());
   ASSERT_TRUE(r.ok());
@@ -637,8 +654,8 @@ TEST(RegistryCollector, NuGetAncestors) {
   auto r = c->Finish(base::Context::Background());
   std::map<std::string, std::vector<std::string>> got;
   for (const Configuration& k : (*r)->configurations) got[k.path] = k.ancestor_candidates;
-  EXPECT_EQ(got["src/app/x/nuget.config"],
-            (std::vector<std::string>{"nuget.config", "src/NuGet.Config", "src/app/NUGET.CONFIG", "src/app/nuget.config"}));
+  EXPECT_EQ(got["src/app/x/nuget.config"], (std::vector<std::string>{"nuget.config", "src/NuGet.Config",
+                                                                     "src/app/NUGET.CONFIG", "src/app/nuget.config"}));
   EXPECT_EQ(got["src2/nuget.config"], std::vector<std::string>{"nuget.config"});
   EXPECT_TRUE(got["nuget.config"].empty());
   EXPECT_EQ(got["src/app/nuget.config"], (std::vector<std::string>{"nuget.config", "src/NuGet.Config"}));

@@ -16,9 +16,7 @@ namespace tovrik::registries {
 namespace {
 
 bool IsNameByte(char c) { return base::IsAlnumASCII(c) || c == '.' || c == '_' || c == ' ' || c == '-'; }
-bool IsScopeByte(char c) {
-  return (c >= 'a' && c <= 'z') || base::IsDigitASCII(c) || c == '.' || c == '_' || c == '-';
-}
+bool IsScopeByte(char c) { return (c >= 'a' && c <= 'z') || base::IsDigitASCII(c) || c == '.' || c == '_' || c == '-'; }
 bool IsPatternByte(char c) { return base::IsAlnumASCII(c) || c == '.' || c == '_' || c == '-'; }
 bool IsIdentStart(char c) { return base::IsAlphaASCII(c) || c == '_'; }
 bool IsIdentByte(char c) { return base::IsAlnumASCII(c) || c == '_'; }
@@ -62,10 +60,18 @@ bool MatchDNSLabel(std::string_view s) {
 bool IsUnreserved(char c) { return base::IsAlnumASCII(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool IsSubDelim(char c) {
   switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=': return true;
+    default: return false;
   }
 }
 bool IsHex(char c) { return base::IsDigitASCII(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -306,9 +312,10 @@ bool IsLocalPath(std::string_view v) {
 }  // namespace
 
 const std::vector<std::string>& supportedConfigurations() {
-  static const std::vector<std::string> kinds = {
-      "cargo_dot_cargo_config_basename_exact", "cargo_dot_cargo_config_toml_basename_exact",
-      "maven_settings_xml_basename_exact", "nuget_config_basename_case_insensitive", "npmrc_basename_exact"};
+  static const std::vector<std::string> kinds = {"cargo_dot_cargo_config_basename_exact",
+                                                 "cargo_dot_cargo_config_toml_basename_exact",
+                                                 "maven_settings_xml_basename_exact",
+                                                 "nuget_config_basename_case_insensitive", "npmrc_basename_exact"};
   return kinds;
 }
 

@@ -56,12 +56,14 @@ class rulesAccumulator : public scanner::Accumulator {
       int64_t reported = 0;
       if (p.read) {
         auto got = p.read(limit_ + 1);
-        if (!got.ok()) return base::WrapWithText(got.error(), "read rule candidate " + p.file.Path + ": " + got.error().message());
+        if (!got.ok())
+          return base::WrapWithText(got.error(), "read rule candidate " + p.file.Path + ": " + got.error().message());
         content = std::move(got->data);
         reported = got->size;
       } else {
         auto got = scanner::readBoundedSize(*fc.root, p.file.Path, limit_);
-        if (!got.ok()) return base::WrapWithText(got.error(), "read rule candidate " + p.file.Path + ": " + got.error().message());
+        if (!got.ok())
+          return base::WrapWithText(got.error(), "read rule candidate " + p.file.Path + ": " + got.error().message());
         content = std::move(got->content);
         reported = got->size;
       }

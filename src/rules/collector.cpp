@@ -73,7 +73,8 @@ base::Result<bool> Collector::ObserveMetadata(const File& f) {
   for (size_t i = 0; i < 4; ++i) m.words[i] &= program_->contentRules.words[i];
   const bool content = !m.empty();
   std::string reason;
-  if (f.Size > r.limits.content_bytes) reason = r.limits.content_bytes >= kContentBytes ? "file_too_large" : "caller_file_limit";
+  if (f.Size > r.limits.content_bytes)
+    reason = r.limits.content_bytes >= kContentBytes ? "file_too_large" : "caller_file_limit";
   uint64_t metadata_rules = 0;
   bool room = Room({{r.inventory_files, 1}, {r.candidate_files, c.empty() ? 0u : 1u}});
   if (content) {

@@ -101,7 +101,8 @@ bool validPath(std::string_view p) {
   size_t start = 0;
   for (;;) {
     const size_t slash = p.find('/', start);
-    const std::string_view e = p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view e =
+        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (e.empty() || e == "." || e == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;

@@ -28,14 +28,17 @@ TEST(RulesCompile, Refusals) {
   for (int i = 0; i < 32768; ++i) many += "1,";
   many += "1]";
   std::string rules257;
-  for (int i = 0; i < 257; ++i) rules257 += std::string(i ? "," : "") + R"({"id":"r)" + std::to_string(i) + R"(","match":{"filenames":["a"]}})";
+  for (int i = 0; i < 257; ++i)
+    rules257 += std::string(i ? "," : "") + R"({"id":"r)" + std::to_string(i) + R"(","match":{"filenames":["a"]}})";
   std::string sixtyfive;
   for (int i = 0; i < 65; ++i) sixtyfive += std::string(i ? "," : "") + "\"f" + std::to_string(i) + "\"";
   std::string over_total;
   for (int i = 0; i < 65; ++i) {
     std::string values;
-    for (int j = 0; j < 64 - (i == 64 ? 63 : 0); ++j) values += std::string(j ? "," : "") + "\"f" + std::to_string(j) + "\"";
-    over_total += std::string(i ? "," : "") + R"({"id":"r)" + std::to_string(i) + R"(","match":{"filenames":[)" + values + "]}}";
+    for (int j = 0; j < 64 - (i == 64 ? 63 : 0); ++j)
+      values += std::string(j ? "," : "") + "\"f" + std::to_string(j) + "\"";
+    over_total +=
+        std::string(i ? "," : "") + R"({"id":"r)" + std::to_string(i) + R"(","match":{"filenames":[)" + values + "]}}";
   }
   const std::string ok_rule = R"({"id":"a","match":{"filenames":["x"]}})";
   struct Case {
@@ -62,7 +65,8 @@ TEST(RulesCompile, Refusals) {
       {Doc(R"({"id":"-a","match":{"filenames":["x"]}})"), "rule 1 has an invalid or duplicate id"},
       {Doc(R"({"id":"a b","match":{"filenames":["x"]}})"), "rule 1 has an invalid or duplicate id"},
       {Doc(R"({"id":"é","match":{"filenames":["x"]}})"), "rule 1 has an invalid or duplicate id"},
-      {Doc(R"({"id":")" + std::string(129, 'a') + R"(","match":{"filenames":["x"]}})"), "rule 1 has an invalid or duplicate id"},
+      {Doc(R"({"id":")" + std::string(129, 'a') + R"(","match":{"filenames":["x"]}})"),
+       "rule 1 has an invalid or duplicate id"},
       {Doc(R"({"id":1e400,"match":{"filenames":["x"]}})"), "rule 1 has an invalid or duplicate id"},
       {Doc(ok_rule + "," + ok_rule), "rule 2 has an invalid or duplicate id"},
       {Doc(R"({"id":"a","match":{}})"), "rule 1 requires a metadata selector"},
@@ -70,17 +74,21 @@ TEST(RulesCompile, Refusals) {
       {Doc(R"({"id":"a","match":[]})"), "rule 1 requires a metadata selector"},
       {Doc(R"({"id":"a","match":{"filenames":[]}})"), "rule 1 selector filenames requires 1..64 values"},
       {Doc(R"({"id":"a","match":{"extensions":".c"}})"), "rule 1 selector extensions requires 1..64 values"},
-      {Doc(R"({"id":"a","match":{"filenames":[)" + sixtyfive + "]}}"), "rule 1 selector filenames requires 1..64 values"},
+      {Doc(R"({"id":"a","match":{"filenames":[)" + sixtyfive + "]}}"),
+       "rule 1 selector filenames requires 1..64 values"},
       {Doc(over_total), "total selector values exceed 4096"},
-      {Doc(R"({"id":"a","match":{"path_prefixes":["src"]}})"), "rule 1 has an invalid or duplicate path_prefixes value"},
+      {Doc(R"({"id":"a","match":{"path_prefixes":["src"]}})"),
+       "rule 1 has an invalid or duplicate path_prefixes value"},
       {Doc(R"({"id":"a","match":{"filenames":["a/b"]}})"), "rule 1 has an invalid or duplicate filenames value"},
       {Doc(R"({"id":"a","match":{"filenames":["a","a"]}})"), "rule 1 has an invalid or duplicate filenames value"},
       {Doc(R"({"id":"a","match":{"filenames":["a\tb"]}})"), "rule 1 has an invalid or duplicate filenames value"},
       {Doc(R"({"id":"a","match":{"extensions":["gz"]}})"), "rule 1 has an invalid or duplicate extensions value"},
       {Doc(R"({"id":"a","match":{"extensions":["."]}})"), "rule 1 has an invalid or duplicate extensions value"},
       {Doc(R"({"id":"a","match":{"path_prefixes":["./"]}})"), "rule 1 has an invalid or duplicate path_prefixes value"},
-      {Doc(R"({"id":"a","match":{"path_prefixes":["src//"]}})"), "rule 1 has an invalid or duplicate path_prefixes value"},
-      {Doc(R"({"id":"a","match":{"path_prefixes":["../src/"]}})"), "rule 1 has an invalid or duplicate path_prefixes value"},
+      {Doc(R"({"id":"a","match":{"path_prefixes":["src//"]}})"),
+       "rule 1 has an invalid or duplicate path_prefixes value"},
+      {Doc(R"({"id":"a","match":{"path_prefixes":["../src/"]}})"),
+       "rule 1 has an invalid or duplicate path_prefixes value"},
       {Doc(R"({"id":"a","match":{"path_prefixes":["/"]}})"), "rule 1 has an invalid or duplicate path_prefixes value"},
       {Doc(R"({"id":"a","match":{"filenames":["x"]},"content":{"contains_utf8":""}})"),
        "rule 1 requires a nonempty literal of at most 4096 UTF-8 bytes"},
@@ -97,14 +105,17 @@ TEST(RulesCompile, Refusals) {
   }
   EXPECT_TRUE(Compile(Doc(R"({"id":"a","match":{"filenames":["\ud83d\ude00"]}})")).ok());
   EXPECT_TRUE(Compile(R"({"schema_version":"1.0.0","rules":[{"id":"a","match":{"filenames":["x"]}}],)"
-                      R"("x":[[[[[[[[]]]]]]]]})").error().message() == "invalid observation rules: expected schema_version and rules fields");
+                      R"("x":[[[[[[[[]]]]]]]]})")
+                  .error()
+                  .message() == "invalid observation rules: expected schema_version and rules fields");
   for (const char* id : {"a", "A1", "a-b.c_d"}) {
     EXPECT_TRUE(Compile(Doc(R"({"id":")" + std::string(id) + R"(","match":{"filenames":["x"]}})")).ok()) << id;
   }
 }
 
 TEST(RulesCompile, OrderDigestAndIndexes) {
-  const std::string doc = Doc(R"({"id":"z","match":{"extensions":[".tar.gz"]}},{"id":"a","match":{"filenames":["Makefile"]}})");
+  const std::string doc =
+      Doc(R"({"id":"z","match":{"extensions":[".tar.gz"]}},{"id":"a","match":{"filenames":["Makefile"]}})");
   auto p = Must(doc);
   EXPECT_EQ(p->RuleIDs(), (std::vector<std::string>{"a", "z"}));
   EXPECT_EQ(p->SHA256(), base::Hex(base::Sha256Sum(doc)));
@@ -127,11 +138,21 @@ TEST(RulesProgram, Candidates) {
     return out;
   };
   const std::pair<const char*, std::vector<std::string>> cases[] = {
-      {"pkg/x.tar.gz", {"tgz"}},       {"pkg/x.gz", {}},         {"a/b/Makefile", {"make"}},
-      {"a/b/makefile", {}},            {"src/a.c", {"src"}},     {"src/x/y", {"src"}},
-      {"srcx/a.c", {}},                {"tools/go.mod", {"gomod"}}, {"tools/x/go.mod", {"gomod"}},
-      {"go.mod", {}},                  {"tools/x/y.mod", {}},    {".env", {"env"}},
-      {"a/.env", {"env"}},             {"etc/a.json", {"json"}}, {"etc/a.JSON", {}},
+      {"pkg/x.tar.gz", {"tgz"}},
+      {"pkg/x.gz", {}},
+      {"a/b/Makefile", {"make"}},
+      {"a/b/makefile", {}},
+      {"src/a.c", {"src"}},
+      {"src/x/y", {"src"}},
+      {"srcx/a.c", {}},
+      {"tools/go.mod", {"gomod"}},
+      {"tools/x/go.mod", {"gomod"}},
+      {"go.mod", {}},
+      {"tools/x/y.mod", {}},
+      {".env", {"env"}},
+      {"a/.env", {"env"}},
+      {"etc/a.json", {"json"}},
+      {"etc/a.JSON", {}},
       {"src/Makefile", {"make", "src"}},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(ids(path), want) << path;

@@ -15,12 +15,13 @@ namespace {
 
 bool IsTestPath(std::string_view path) {
   const std::string lowered = "/" + base::ToLowerASCII(path);
-  if (base::Contains(lowered, "/test/") || base::Contains(lowered, "/tests/") || base::Contains(lowered, "/src/test/")) {
+  if (base::Contains(lowered, "/test/") || base::Contains(lowered, "/tests/") ||
+      base::Contains(lowered, "/src/test/")) {
     return true;
   }
   const std::string name = base::ToLowerASCII(base::path::Base(path));
-  return base::HasSuffix(name, "_test.go") || base::HasSuffix(name, "test.java") ||
-         base::HasSuffix(name, "tests.cs") || base::HasSuffix(name, "spec.cs");
+  return base::HasSuffix(name, "_test.go") || base::HasSuffix(name, "test.java") || base::HasSuffix(name, "tests.cs") ||
+         base::HasSuffix(name, "spec.cs");
 }
 
 // The read of the whole file for the line counter: through the job's read, or a bounded read below the root.
@@ -59,8 +60,8 @@ void TooLarge(result& res, int64_t limit) {
 // What per-file analysis decided about a file's language, for its explanation steps 9 to 14.
 struct LanguageOutcome {
   std::string_view detected, detected_strategy, language, strategy, reported;
-  bool vendored, generated, generated_fallback, documentation, documentation_fallback, lfs_pointer,
-      type_detectable, detectable, included;
+  bool vendored, generated, generated_fallback, documentation, documentation_fallback, lfs_pointer, type_detectable,
+      detectable, included;
 };
 
 void TraceLanguageDecision(LanguageTrace& trace, const overrides& attrs, const LanguageOutcome& d) {
@@ -131,8 +132,8 @@ bool isCIHookPath(std::string_view path) {
   return !vexalang::IsVendor(base::path::Join({base::path::Dir(github), "probe.go"}));
 }
 
-std::string contentRole(const SectionReaders& readers, std::string_view path, std::string_view language,
-                        bool vendored, bool generated, bool documentation) {
+std::string contentRole(const SectionReaders& readers, std::string_view path, std::string_view language, bool vendored,
+                        bool generated, bool documentation) {
   if (vendored) return "vendored";
   if (generated) return "generated";
   if (readers.IsProjectManifest(path)) return "configuration";
@@ -187,8 +188,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
 
   if (o.MaxFileBytes > 0 && j.size > o.MaxFileBytes) {
     if (trace) {
-      TraceTooLarge(trace, std::to_string(j.size) + " bytes exceeds " + std::to_string(o.MaxFileBytes) +
-                               "-byte limit");
+      TraceTooLarge(trace, std::to_string(j.size) + " bytes exceeds " + std::to_string(o.MaxFileBytes) + "-byte limit");
     }
     TooLarge(res, o.MaxFileBytes);
     return a;
@@ -257,7 +257,8 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   }
 
   const std::string_view window =
-      std::string_view(content).substr(0, static_cast<size_t>(std::min<int64_t>(content.size(), kClassificationWindow)));
+      std::string_view(content).substr(0,
+                                       static_cast<size_t>(std::min<int64_t>(content.size(), kClassificationWindow)));
   const bool binary = isBinaryContent(window);
   if (o.Projects && binary) res.role = "binary";
   const bool language_attr = j.attrs.languageSet;

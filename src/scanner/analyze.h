@@ -50,8 +50,8 @@ base::Error countStructure(const base::Context& ctx, const AnalysisEnv& env, res
                            const std::string& content, const job& j, int64_t size, bool counts);
 
 // The content role of a path once its status is known (only computed when projects are requested).
-std::string contentRole(const SectionReaders& readers, std::string_view path, std::string_view language,
-                        bool vendored, bool generated, bool documentation);
+std::string contentRole(const SectionReaders& readers, std::string_view path, std::string_view language, bool vendored,
+                        bool generated, bool documentation);
 // Whether the path is a CI hook file whose owning directory is not itself vendored.
 bool isCIHookPath(std::string_view path);
 

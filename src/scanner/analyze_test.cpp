@@ -69,8 +69,8 @@ TEST_F(AnalyzeTest, LanguageAndOverrideTexts) {
       {"empty.py", "", {}, "", "", false},
       {"empty.py", "", Language("Python"), "Python", "Unknown (overridden by .gitattributes)", false},
       {"blob.bin", std::string("\x00\x01", 2), {}, "", "", true},
-      {"blob.bin", std::string("\x00\x01", 2), Language("Python"), "Python",
-       "Unknown (overridden by .gitattributes)", false},
+      {"blob.bin", std::string("\x00\x01", 2), Language("Python"), "Python", "Unknown (overridden by .gitattributes)",
+       false},
       {"main.py", "print(1)\n", Language("Python"), "Python", "Extension (confirmed by .gitattributes)", false},
       {"main.py", "print(1)\n", Language("Ruby"), "Ruby", "Extension (overridden by .gitattributes)", false},
       {"main.py", "print(1)\n", Language(""), "", "Extension (overridden by .gitattributes)", false},
@@ -168,7 +168,8 @@ TEST_F(AnalyzeTest, VendoredFilesAndCIHooks) {
   EXPECT_EQ(top.res.findings[0].detector, "recorder");
   EXPECT_EQ(top.res.findings[1].detector, "recorder");
   ASSERT_EQ(top.res.warnings.size(), 1u);
-  EXPECT_EQ(top.res.warnings[0], (profile::Warning{".github/workflows/ci.yml", "detector_error", "recorder: half done"}));
+  EXPECT_EQ(top.res.warnings[0],
+            (profile::Warning{".github/workflows/ci.yml", "detector_error", "recorder: half done"}));
 }
 
 TEST_F(AnalyzeTest, VendoredCIHookGetsFindingsButNoLanguage) {
@@ -288,7 +289,8 @@ namespace {
 class ProjectReaders : public SectionReaders {
  public:
   bool IsProjectManifest(std::string_view path) const override { return base::HasSuffix(path, "package.json"); }
-  std::shared_ptr<const projects::Document> ParseProject(std::string_view path, std::string_view content) const override {
+  std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
+                                                         std::string_view content) const override {
     parsed.push_back(std::string(path) + ":" + std::to_string(content.size()));
     return nullptr;
   }

@@ -36,11 +36,21 @@ std::string LineWarning(int64_t line, std::string_view text) {
 
 bool IsRegexMeta(char c) {
   switch (c) {
-    case '\\': case '.': case '+': case '*': case '?': case '(': case ')': case '|':
-    case '[': case ']': case '{': case '}': case '^': case '$':
-      return true;
-    default:
-      return false;
+    case '\\':
+    case '.':
+    case '+':
+    case '*':
+    case '?':
+    case '(':
+    case ')':
+    case '|':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '^':
+    case '$': return true;
+    default: return false;
   }
 }
 
@@ -89,7 +99,9 @@ bool UnquoteDouble(std::string_view q, std::string* out) {
       case 'v': out->push_back('\v'); break;
       case '\\': out->push_back('\\'); break;
       case '"': out->push_back('"'); break;
-      case 'x': case 'u': case 'U': {
+      case 'x':
+      case 'u':
+      case 'U': {
         const size_t n = e == 'x' ? 2 : (e == 'u' ? 4 : 8);
         if (i + n > in.size()) return false;
         uint32_t v = 0;
@@ -107,7 +119,14 @@ bool UnquoteDouble(std::string_view q, std::string* out) {
         }
         break;
       }
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7': {
         uint32_t v = static_cast<uint32_t>(e - '0');
         if (i + 2 > in.size()) return false;
         for (size_t k = 0; k < 2; ++k) {
@@ -120,8 +139,7 @@ bool UnquoteDouble(std::string_view q, std::string* out) {
         out->push_back(static_cast<char>(v));
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   return true;
@@ -235,8 +253,9 @@ parsedAttributes Parse(std::string_view file_path, std::string_view source_path,
 
 // The built-in macro "binary".
 const std::vector<assignment>& BinaryMacro() {
-  static const std::vector<assignment> kBinary = {
-      {"diff", "false", "", 0}, {"merge", "false", "", 0}, {"text", "false", "", 0}};
+  static const std::vector<assignment> kBinary = {{"diff", "false", "", 0},
+                                                  {"merge", "false", "", 0},
+                                                  {"text", "false", "", 0}};
   return kBinary;
 }
 

@@ -53,9 +53,9 @@ struct assignment {
 
 // One rule from one line: a path rule, or a macro definition ("[attr]NAME ...").
 struct attributeRule {
-  std::string macro;  // the macro this line defines; "" for a path rule
-  std::string scope;  // the attribute file's directory below the scanned root; "" for the root
-  bool basename = false;  // the pattern holds no "/": it is matched against the path's last element
+  std::string macro;                   // the macro this line defines; "" for a path rule
+  std::string scope;                   // the attribute file's directory below the scanned root; "" for the root
+  bool basename = false;               // the pattern holds no "/": it is matched against the path's last element
   std::optional<base::Regex> pattern;  // anchored at both ends
   std::vector<assignment> values;      // in line order; never empty
   bool definesMacro = false;           // a macro definition (possibly with an empty name, which defines nothing)
@@ -76,9 +76,9 @@ struct overrides {
 // One traced attribute of the explained path, as explanations show it.
 struct tracedOverride {
   std::string Attribute;
-  std::string Value;   // "unset", "true", "false", "unknown", "lfs", a language name, ...
-  std::string Source;  // "" when unknown
-  int64_t Line = 0;    // 0 when unknown
+  std::string Value;       // "unset", "true", "false", "unknown", "lfs", a language name, ...
+  std::string Source;      // "" when unknown
+  int64_t Line = 0;        // 0 when unknown
   std::string Provenance;  // "retained" with Source and Line, else "unavailable"
 };
 

@@ -113,12 +113,12 @@ TEST_F(AttributesTest, GlobMatching) {
     bool match;
   };
   const Case cases[] = {
-      {"*.js", "a.js", true},     {"*.js", "d/a.js", false},   {"**/foo", "foo", true},
-      {"**/foo", "a/b/foo", true}, {"**/foo", "afoo", false},   {"docs/**", "docs/a/b", true},
-      {"docs/**", "docs", false},  {"a/**/b", "a/b", true},     {"a/**/b", "a/x/y/b", true},
-      {"[!a]x", "bx", true},       {"[!a]x", "ax", false},      {"[!a]x", "/x", false},
-      {"?", "\xc3\xa9", true},     {"a.c", "abc", false},       {"a\\*b", "a*b", true},
-      {"a\\*b", "axb", false},     {"a\\", "a\\", true},        {"x", "x\n", false},
+      {"*.js", "a.js", true},      {"*.js", "d/a.js", false}, {"**/foo", "foo", true},
+      {"**/foo", "a/b/foo", true}, {"**/foo", "afoo", false}, {"docs/**", "docs/a/b", true},
+      {"docs/**", "docs", false},  {"a/**/b", "a/b", true},   {"a/**/b", "a/x/y/b", true},
+      {"[!a]x", "bx", true},       {"[!a]x", "ax", false},    {"[!a]x", "/x", false},
+      {"?", "\xc3\xa9", true},     {"a.c", "abc", false},     {"a\\*b", "a*b", true},
+      {"a\\*b", "axb", false},     {"a\\", "a\\", true},      {"x", "x\n", false},
   };
   for (const Case& c : cases) {
     auto re = compileGlob(c.glob);
@@ -201,28 +201,63 @@ TEST_F(AttributesTest, ParseWarningsAndSkippedLines) {
     size_t rules;
   };
   const Case cases[] = {
-      {"comments blanks and bare patterns", ".gitattributes", "# c\n\n   \n*.c\n  # indented\n*.h text\n", false,
-       {}, 1},
-      {"negative pattern", ".gitattributes", "*.c text\n!*.h text\n", false,
-       {"line 2: negative patterns are not allowed by Git attributes"}, 1},
-      {"negative pattern alone", ".gitattributes", "!foo\n", false,
-       {"line 1: negative patterns are not allowed by Git attributes"}, 0},
+      {"comments blanks and bare patterns",
+       ".gitattributes",
+       "# c\n\n   \n*.c\n  # indented\n*.h text\n",
+       false,
+       {},
+       1},
+      {"negative pattern",
+       ".gitattributes",
+       "*.c text\n!*.h text\n",
+       false,
+       {"line 2: negative patterns are not allowed by Git attributes"},
+       1},
+      {"negative pattern alone",
+       ".gitattributes",
+       "!foo\n",
+       false,
+       {"line 1: negative patterns are not allowed by Git attributes"},
+       0},
       {"directory pattern skipped silently", ".gitattributes", "docs/ linguist-documentation\n", false, {}, 0},
-      {"bracket errors", ".gitattributes", "a[b x\n[a/b] x\n[z-a] x\n", false,
+      {"bracket errors",
+       ".gitattributes",
+       "a[b x\n[a/b] x\n[z-a] x\n",
+       false,
        {"line 1: invalid bracket class in pattern", "line 2: unsupported bracket class in pattern",
         "line 3: invalid character class range: z-a"},
        0},
-      {"macro outside the root", "sub/.gitattributes", "[attr]m linguist-vendored\n*.c m\n", false,
-       {"line 1: attribute macros are only valid in root .gitattributes"}, 1},
+      {"macro outside the root",
+       "sub/.gitattributes",
+       "[attr]m linguist-vendored\n*.c m\n",
+       false,
+       {"line 1: attribute macros are only valid in root .gitattributes"},
+       1},
       {"macro at the root", ".gitattributes", "[attr]m linguist-vendored\n[attr] x\n", false, {}, 2},
-      {"unsupported linguist attribute", ".gitattributes", "*.c linguist-foo linguist-vendored other\n", false,
-       {"line 1: unsupported attribute linguist-foo"}, 1},
-      {"quoted pattern in a directory", ".gitattributes", "\"a b.c\" linguist-vendored\n\"bad\n", false,
-       {"line 2: unterminated quoted pattern"}, 1},
-      {"quoted pattern in Git", ".gitattributes", "*.c x\n  \"a b.c\" linguist-vendored\n[q x\n", true,
-       {"line 2: quoted pattern ignored to match Linguist 9.7.0", "line 3: invalid bracket class in pattern"}, 1},
-      {"CRLF lines", ".gitattributes", "*.c linguist-vendored\r\n!x y\r\n", false,
-       {"line 2: negative patterns are not allowed by Git attributes"}, 1},
+      {"unsupported linguist attribute",
+       ".gitattributes",
+       "*.c linguist-foo linguist-vendored other\n",
+       false,
+       {"line 1: unsupported attribute linguist-foo"},
+       1},
+      {"quoted pattern in a directory",
+       ".gitattributes",
+       "\"a b.c\" linguist-vendored\n\"bad\n",
+       false,
+       {"line 2: unterminated quoted pattern"},
+       1},
+      {"quoted pattern in Git",
+       ".gitattributes",
+       "*.c x\n  \"a b.c\" linguist-vendored\n[q x\n",
+       true,
+       {"line 2: quoted pattern ignored to match Linguist 9.7.0", "line 3: invalid bracket class in pattern"},
+       1},
+      {"CRLF lines",
+       ".gitattributes",
+       "*.c linguist-vendored\r\n!x y\r\n",
+       false,
+       {"line 2: negative patterns are not allowed by Git attributes"},
+       1},
   };
   for (const Case& c : cases) {
     parsedAttributes p = c.git_form ? parseGitAttributesBounded(c.path, c.content, kAttributeScanRuleLimit)
@@ -251,8 +286,7 @@ TEST_F(AttributesTest, RuleBudget) {
     size_t rules;
     bool exceeded;
   };
-  for (const Case c : {Case{5, 5, false}, Case{6, 5, false}, Case{4, 4, true}, Case{0, 0, true},
-                       Case{-3, 0, true}}) {
+  for (const Case c : {Case{5, 5, false}, Case{6, 5, false}, Case{4, 4, true}, Case{0, 0, true}, Case{-3, 0, true}}) {
     parsedAttributes p = parseAttributesBounded(".gitattributes", content, c.budget);
     EXPECT_EQ(p.rules.size(), c.rules) << c.budget;
     EXPECT_EQ(p.exceeded, c.exceeded) << c.budget;
@@ -272,23 +306,28 @@ TEST_F(AttributesTest, ResolutionEdgeCases) {
     std::string path, want;
   };
   const std::string none = "lang=none lfs=0 vendored=absent generated=absent detectable=absent documentation=absent";
-  const std::vector<AttrFile> scoped = {{"src/.gitattributes", "*.js linguist-vendored\n/gen/*.c linguist-generated\n"}};
+  const std::vector<AttrFile> scoped = {
+      {"src/.gitattributes", "*.js linguist-vendored\n/gen/*.c linguist-generated\n"}};
   const std::vector<AttrFile> later = {
-      {".gitattributes", "*.c linguist-vendored\nmain.c -linguist-vendored\nold.c -linguist-vendored\nold.c "
-                         "!linguist-vendored\n*.e linguist-vendored=\n*.z linguist-vendored=0\n*.f "
-                         "linguist-vendored=false\n"}};
-  const std::vector<AttrFile> macro = {{".gitattributes", "[attr]thirdparty linguist-vendored -linguist-detectable\n"
-                                                          "lib/** thirdparty\n"}};
-  const std::vector<AttrFile> sub_macro = {{"sub/.gitattributes", "[attr]thirdparty linguist-vendored\n"
-                                                                  "*.c thirdparty\n"}};
+      {".gitattributes",
+       "*.c linguist-vendored\nmain.c -linguist-vendored\nold.c -linguist-vendored\nold.c "
+       "!linguist-vendored\n*.e linguist-vendored=\n*.z linguist-vendored=0\n*.f "
+       "linguist-vendored=false\n"}};
+  const std::vector<AttrFile> macro = {{".gitattributes",
+                                        "[attr]thirdparty linguist-vendored -linguist-detectable\n"
+                                        "lib/** thirdparty\n"}};
+  const std::vector<AttrFile> sub_macro = {{"sub/.gitattributes",
+                                            "[attr]thirdparty linguist-vendored\n"
+                                            "*.c thirdparty\n"}};
   const std::vector<AttrFile> self = {{".gitattributes", "[attr]loop loop linguist-vendored\n*.c loop\n"}};
   const std::vector<AttrFile> binary = {{".gitattributes", "*.bin binary\n"}};
   const std::vector<AttrFile> binary_redefined = {
       {".gitattributes", "[attr]binary linguist-generated\n*.bin binary\n"}};
   const std::vector<AttrFile> docs = {{".gitattributes", "docs/** linguist-documentation\nskip/ linguist-vendored\n"}};
   const std::vector<AttrFile> language = {
-      {".gitattributes", "*.cs linguist-language=csharp\n*.q linguist-language=nosuch\n*.r linguist-language=Ruby\n"
-                         "*.r -linguist-language\n"}};
+      {".gitattributes",
+       "*.cs linguist-language=csharp\n*.q linguist-language=nosuch\n*.r linguist-language=Ruby\n"
+       "*.r -linguist-language\n"}};
   const std::vector<AttrFile> lfs = {{".gitattributes", "*.bin filter=lfs\nkeep.bin filter=other\n"}};
   const std::vector<AttrFile> layered = {{"a/.gitattributes", "*.c linguist-generated=false\n"},
                                          {".gitattributes", "*.c linguist-generated linguist-vendored\n"}};
@@ -375,8 +414,9 @@ TEST_F(AttributesTest, MacroLimits) {
 
 TEST_F(AttributesTest, TraceRows) {
   const std::vector<AttrFile> files = {
-      {".gitattributes", "[attr]vend linguist-vendored\n*.c linguist-language=nosuch filter=lfs text\n"
-                         "*.c vend linguist-generated= -linguist-detectable !linguist-documentation\n"},
+      {".gitattributes",
+       "[attr]vend linguist-vendored\n*.c linguist-language=nosuch filter=lfs text\n"
+       "*.c vend linguist-generated= -linguist-detectable !linguist-documentation\n"},
       {"sub/.gitattributes", "*.c linguist-language=rb\n"},
   };
   auto rules = RulesOf(files, true);
@@ -461,12 +501,40 @@ TEST_F(AttributesTest, AgreesWithGitCheckAttr) {
       {"lib/deep/.gitattributes", "*.c linguist-vendored=false\n*.h linguist-generated\n"},
   };
   const std::vector<std::string> paths = {
-      "a.js",        "x.min.js",      "src/a.js",       "src/lib/b.js",      "srcx/a.js",     "docs/a/b.txt",
-      "gen/x.c",     "src/gen/x.c",   "src/gen/sub/x.c", "lib/x/y.c",        "lib/deep/z.c",  "lib/deep/z.h",
-      "README.md",   "notes.txt",     "test/fixtures/f.c", "bx.py",          "ax.py",         "a.go",
-      "ab.go",       "big.bin",       "keep.bin",       "data/a.json",       "data/sub/a.json", "x/y.rb",
-      "x/a/b/y.rb",  "a.h",           "a.hpp",          "src/sub/q.py",      "src/deep/a/b.c", "q r.txt",
-      "a*.c",        "ab.c",          "build/out.c",    "main.C",
+      "a.js",
+      "x.min.js",
+      "src/a.js",
+      "src/lib/b.js",
+      "srcx/a.js",
+      "docs/a/b.txt",
+      "gen/x.c",
+      "src/gen/x.c",
+      "src/gen/sub/x.c",
+      "lib/x/y.c",
+      "lib/deep/z.c",
+      "lib/deep/z.h",
+      "README.md",
+      "notes.txt",
+      "test/fixtures/f.c",
+      "bx.py",
+      "ax.py",
+      "a.go",
+      "ab.go",
+      "big.bin",
+      "keep.bin",
+      "data/a.json",
+      "data/sub/a.json",
+      "x/y.rb",
+      "x/a/b/y.rb",
+      "a.h",
+      "a.hpp",
+      "src/sub/q.py",
+      "src/deep/a/b.c",
+      "q r.txt",
+      "a*.c",
+      "ab.c",
+      "build/out.c",
+      "main.C",
   };
   TempTree tree;
   Sh(tree.path(), "git init -q .");

@@ -109,8 +109,7 @@ base::Result<BoundedRead> readBoundedSize(platform::FileSystem& root, std::strin
     const base::Error& err = file.error();
     if (base::Is(err, platform::ErrNotRegular) || base::Is(err, platform::ErrSymlink)) {
       // Swapped for a link, pipe or device between the type check and the open.
-      return recoverable(
-          base::WrapWithText(err, "read " + std::string(path) + ": file changed to a non-regular file"));
+      return recoverable(base::WrapWithText(err, "read " + std::string(path) + ": file changed to a non-regular file"));
     }
     return recoverable(WithPath(err, "open", path));
   }

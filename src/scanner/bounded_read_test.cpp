@@ -133,8 +133,8 @@ TEST(BoundedReadTest, ReadAllBoundedHintsAndLimits) {
     int64_t hint;
     size_t want;
   };
-  const Case cases[] = {{10000, 5000, 5000}, {10000, 0, 5000}, {10000, 10, 5000}, {100, 5000, 100},
-                        {5000, 5000, 5000},  {4999, 5000, 4999}, {0, 5000, 0},     {10000, -1, 5000}};
+  const Case cases[] = {{10000, 5000, 5000}, {10000, 0, 5000},   {10000, 10, 5000}, {100, 5000, 100},
+                        {5000, 5000, 5000},  {4999, 5000, 4999}, {0, 5000, 0},      {10000, -1, 5000}};
   for (const Case& c : cases) {
     for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
       ChunkReader r(data, chunk);

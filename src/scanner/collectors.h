@@ -115,7 +115,10 @@ class Accumulator {
   virtual base::Error add(const result& r) = 0;
   virtual base::Error finish(const FinishContext& fc) = 0;
   // Counts an omission of the whole inventory (rules and registries: the tree-size limit).
-  virtual base::Error Omit(std::string_view reason) { (void)reason; return base::Error(); }
+  virtual base::Error Omit(std::string_view reason) {
+    (void)reason;
+    return base::Error();
+  }
   // Sets the section as skipped for `code` (lockfiles and environments in a tree-limit report).
   virtual void Skip(std::string_view code, const SourceIdentity& source, profile::Report& report) {
     (void)code, (void)source, (void)report;
@@ -144,15 +147,27 @@ class SectionReaders {
   virtual ~SectionReaders() = default;
 
   // Path tests asked by per-file analysis.
-  virtual bool IsProjectManifest(std::string_view path) const { (void)path; return false; }
-  virtual bool IsDotnetOrJVMProject(std::string_view path) const { (void)path; return false; }
+  virtual bool IsProjectManifest(std::string_view path) const {
+    (void)path;
+    return false;
+  }
+  virtual bool IsDotnetOrJVMProject(std::string_view path) const {
+    (void)path;
+    return false;
+  }
   virtual std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
                                                                  std::string_view content) const {
     (void)path, (void)content;
     return nullptr;
   }
-  virtual bool IsDeclarationManifest(std::string_view path) const { (void)path; return false; }
-  virtual bool IsRegistryConfiguration(std::string_view path) const { (void)path; return false; }
+  virtual bool IsDeclarationManifest(std::string_view path) const {
+    (void)path;
+    return false;
+  }
+  virtual bool IsRegistryConfiguration(std::string_view path) const {
+    (void)path;
+    return false;
+  }
 
   // Constructors; nullptr leaves the section out. An error refuses the run.
   virtual std::unique_ptr<FormatCensus> NewFormatCensus(const CollectorSetup&) const { return nullptr; }

@@ -165,7 +165,8 @@ class FakeReaders : public SectionReaders {
     return std::make_unique<FakeAssessment>(log);
   }
   base::Result<std::unique_ptr<Accumulator>> NewLockfiles(const CollectorSetup&) const override {
-    return std::unique_ptr<Accumulator>(std::make_unique<FakeAccumulator>(log, "lockfiles", &profile::Report::lockfiles));
+    return std::unique_ptr<Accumulator>(
+        std::make_unique<FakeAccumulator>(log, "lockfiles", &profile::Report::lockfiles));
   }
   base::Result<std::unique_ptr<Accumulator>> NewRegistries(const CollectorSetup&) const override {
     return std::unique_ptr<Accumulator>(
@@ -210,7 +211,8 @@ TEST_F(CollectorsTest, MergeAndFinishOrder) {
   EXPECT_EQ(Matching(readers.log, "discovery omit"), (std::vector<std::string>{"discovery omit non_regular_file"}));
   EXPECT_EQ(Matching(readers.log, "declarations omit"), (std::vector<std::string>{"declarations omit path link"}));
   EXPECT_EQ(Matching(readers.log, "declarations add").size(), 3u);
-  EXPECT_EQ(Matching(readers.log, "declarations add a.json"), (std::vector<std::string>{"declarations add a.json candidate"}));
+  EXPECT_EQ(Matching(readers.log, "declarations add a.json"),
+            (std::vector<std::string>{"declarations add a.json candidate"}));
   EXPECT_EQ(Matching(readers.log, "lockfiles add").size(), 4u);  // every result with a path, the link too
   EXPECT_EQ(Matching(readers.log, "lockfiles add c.py"), (std::vector<std::string>{"lockfiles add c.py job"}));
   EXPECT_EQ(Matching(readers.log, "declarations records").size(), 1u);
@@ -275,7 +277,8 @@ TEST_F(CollectorsTest, TreeLimitReportMarksEverySection) {
   EXPECT_NE(r->assessment, nullptr);
   EXPECT_NE(r->registries, nullptr);
   EXPECT_EQ(Matching(readers.log, "registries omit"), (std::vector<std::string>{"registries omit tree_size_limit"}));
-  EXPECT_EQ(Matching(readers.log, "finish assessment"), (std::vector<std::string>{"finish assessment incomplete with declarations"}));
+  EXPECT_EQ(Matching(readers.log, "finish assessment"),
+            (std::vector<std::string>{"finish assessment incomplete with declarations"}));
   ASSERT_EQ(r->warnings.size(), 1u);
   EXPECT_EQ(r->warnings[0].code, "tree_size_limit");
 }

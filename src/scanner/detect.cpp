@@ -19,8 +19,8 @@ constexpr std::string_view kBinarySignatures[] = {
 constexpr std::string_view kWideMarks[] = {
     std::string_view("\x00\x00\xfe\xff", 4),  // UTF-32 big endian
     std::string_view("\xff\xfe\x00\x00", 4),  // UTF-32 little endian
-    "\xfe\xff",                                // UTF-16 big endian
-    "\xff\xfe",                                // UTF-16 little endian
+    "\xfe\xff",                               // UTF-16 big endian
+    "\xff\xfe",                               // UTF-16 little endian
 };
 constexpr std::string_view kLFSVersionLine = "version https://git-lfs.github.com/spec/v1\n";
 

@@ -46,8 +46,7 @@ struct Found {
   overrides attrs;
 };
 
-base::Result<Found> FromGit(const base::Context& ctx, gitSnapshot& s, const std::string& file,
-                            const Options& o) {
+base::Result<Found> FromGit(const base::Context& ctx, gitSnapshot& s, const std::string& file, const Options& o) {
   const std::filesystem::path abs(file);
   TOVRIK_ASSIGN_OR_RETURN(std::string dir, Resolved(abs.parent_path().string()));
   TOVRIK_ASSIGN_OR_RETURN(std::string root, Resolved(s.root));
@@ -90,7 +89,8 @@ base::Result<Found> FromGit(const base::Context& ctx, gitSnapshot& s, const std:
       }
       for (attributeRule& r : parsed.rules) rules.push_back(std::move(r));
     }
-    if (i + 1 < parts.size()) dir_path = dir_path.empty() ? std::string(parts[i]) : dir_path + "/" + std::string(parts[i]);
+    if (i + 1 < parts.size())
+      dir_path = dir_path.empty() ? std::string(parts[i]) : dir_path + "/" + std::string(parts[i]);
   }
   rules.insert(rules.end(), s.infoRules.begin(), s.infoRules.end());
   TOVRIK_ASSIGN_OR_RETURN(overrides attrs, resolveAttributesContext(ctx, rel, rules));
@@ -146,9 +146,8 @@ base::Result<Inspection> Inspect(const base::Context& ctx, const std::string& pa
     return base::NewError("revision and tree require Git source");
   }
 
-  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened,
-                          openGitSnapshotWith(ctx, abs.parent_path().string(), true, 1, attributeRoot, o,
-                                              openGitStorageObjects));
+  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened, openGitSnapshotWith(ctx, abs.parent_path().string(), true, 1,
+                                                                        attributeRoot, o, openGitStorageObjects));
   base::Result<Found> found = base::NewError("inspection not run");
   if (opened.snapshot) {
     found = FromGit(ctx, *opened.snapshot, abs.string(), o);

@@ -21,8 +21,9 @@ class InspectTest : public ::testing::Test {
 
 TEST_F(InspectTest, GitMode) {
   TempTree t;
-  t.Write(".gitattributes", "*.rb linguist-language=Ruby\n*.py linguist-language=Ruby\n*.zz linguist-language=Python\n"
-                            "gen.go linguist-generated\n");
+  t.Write(".gitattributes",
+          "*.rb linguist-language=Ruby\n*.py linguist-language=Ruby\n*.zz linguist-language=Python\n"
+          "gen.go linguist-generated\n");
   t.Write("sub/.gitattributes", "*.md linguist-documentation=false\n");
   t.Write("a.rb", "puts 1\n");
   t.Write("b.py", "print(1)\n");
@@ -33,8 +34,9 @@ TEST_F(InspectTest, GitMode) {
   t.Write("docs/README.md", "# hi\n");
   t.Write("big.txt", std::string(101, 'x'));
   t.Write("bin.dat", std::string("ab\0cd", 5));
-  Sh(t.path(), "git init -q -b main . && ln -s a.rb link && git add -A && git commit -qm one && "
-               "echo 'package x' > untracked.go && echo 'changed' > a.rb");
+  Sh(t.path(),
+     "git init -q -b main . && ln -s a.rb link && git add -A && git commit -qm one && "
+     "echo 'package x' > untracked.go && echo 'changed' > a.rb");
   struct Case {
     std::string file, language, strategy, error;
     bool generated = false, documentation = false, binary = false;

@@ -24,8 +24,8 @@ size_t DepthOf(const std::string& path) {
   return path == "." ? 0 : static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + 1;
 }
 
-bool SkippedDirectory(platform::FileSystem& root, const Options& o, const std::string& path,
-                      std::string_view name, std::optional<EnvTreeMatch>* env) {
+bool SkippedDirectory(platform::FileSystem& root, const Options& o, const std::string& path, std::string_view name,
+                      std::optional<EnvTreeMatch>* env) {
   if (name == ".git") return true;
   if (ExcludesPath(o, path)) return true;
   if (o.SummarizeTrees && path != ".") {
@@ -131,9 +131,8 @@ class Walker {
   base::Error SendTree(const EnvTreeMatch& match) {
     const EnvTreeSummary s = SummarizeEnvTree(root_, o_.SummarizeTreeEntryCap, match);
     result r;
-    r.envTree = profile::SummarizedTree{s.Match.Path, s.Match.Kind,  s.Match.Ecosystem, s.Match.Marker,
-                                        s.Match.Basis, s.Entries,     s.Bytes,           s.Bounded,
-                                        s.LowerBound,  s.Reason};
+    r.envTree = profile::SummarizedTree{s.Match.Path, s.Match.Kind, s.Match.Ecosystem, s.Match.Marker, s.Match.Basis,
+                                        s.Entries,    s.Bytes,      s.Bounded,         s.LowerBound,   s.Reason};
     return Send(std::move(r));
   }
 
@@ -162,9 +161,9 @@ class Walker {
     parsedAttributes parsed = parseAttributesBoundedFrom(file, file, read->content, kAttributeRuleBudget - accepted_);
     if (parsed.exceeded) {
       stack_.emplace_back();
-      return Send(WarningOnly(file, std::string(kUnsupportedAttributes),
-                              "attribute rules exceed " + std::to_string(kAttributeRuleBudget) +
-                                  " rule limit; rules ignored"));
+      return Send(
+          WarningOnly(file, std::string(kUnsupportedAttributes),
+                      "attribute rules exceed " + std::to_string(kAttributeRuleBudget) + " rule limit; rules ignored"));
     }
     accepted_ += static_cast<int64_t>(parsed.rules.size());
     stack_.push_back(std::move(parsed.rules));

@@ -19,10 +19,10 @@ inline constexpr int64_t kDefaultEnvTreeEntryCap = 1000000;
 
 struct EnvTreeMatch {
   std::string Path;
-  std::string Kind;       // "dependency_tree", "cache" or "build_output"
+  std::string Kind;  // "dependency_tree", "cache" or "build_output"
   std::string Ecosystem;
-  std::string Marker;     // the directory itself for a name rule, else the marker file
-  std::string Basis;      // "filename_hint" or "rule_inferred"
+  std::string Marker;  // the directory itself for a name rule, else the marker file
+  std::string Basis;   // "filename_hint" or "rule_inferred"
 };
 
 struct EnvTreeSummary {

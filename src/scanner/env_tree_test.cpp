@@ -66,7 +66,7 @@ TEST(EnvTreeTest, SummaryCountsAndCap) {
   auto fs = *platform::NewOSFileSystem(d.path());
   auto match = *CheckEnvTree(*fs, "node_modules");
   EnvTreeSummary all = SummarizeEnvTree(*fs, 0, match);
-  EXPECT_EQ(all.Entries, 5);  // a, a/x.js, a/y.js, b.js, link
+  EXPECT_EQ(all.Entries, 5);            // a, a/x.js, a/y.js, b.js, link
   EXPECT_EQ(all.Bytes, 5 + 3 + 1 + 4);  // the link adds its own size
   EXPECT_TRUE(all.Bounded);
   EXPECT_FALSE(all.LowerBound);

@@ -98,7 +98,8 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
   };
   const std::string pointer_size = std::to_string(pointer_.size());
   const Case cases[] = {
-      {"src/main.py", 0,
+      {"src/main.py",
+       0,
        {"selected-file|scanner|regular-file|15 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false", "content-read|selected source|bounded|read 15 of 15 bytes",
         "binary-preflight|tovrik Linguist-compatible binary preflight|text|checked 15 bytes",
@@ -106,12 +107,16 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "generated|vexalang generated rules|false|fallback=false",
         "documentation|vexalang documentation rules|false|fallback=false",
         "detectable|Linguist language type|true|type_detectable=true"},
-       "included/included detected=Python reported=Python strategy=Extension", "15/15/15 complete"},
-      {"vendor/lib.js", 0,
+       "included/included detected=Python reported=Python strategy=Extension",
+       "15/15/15 complete"},
+      {"vendor/lib.js",
+       0,
        {"selected-file|scanner|regular-file|11 bytes in selected source",
         "vendored|vexalang path rules|true|fallback=true"},
-       "excluded/vendored detected= reported= strategy=", "11/0/0 partial"},
-      {".github/workflows/ci.yml", 0,
+       "excluded/vendored detected= reported= strategy=",
+       "11/0/0 partial"},
+      {".github/workflows/ci.yml",
+       0,
        {"selected-file|scanner|regular-file|18 bytes in selected source",
         "vendored|vexalang path rules|continue-for-ci-hook-evidence|fallback=true",
         "content-read|selected source|bounded|read 18 of 18 bytes",
@@ -121,18 +126,24 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "documentation|vexalang documentation rules|false|fallback=false",
         "detectable|Linguist language type|false|type_detectable=false vendored=true generated=false "
         "documentation=false lfs_pointer=false"},
-       "excluded/vendored detected=YAML reported= strategy=Heuristics", "18/18/18 complete"},
-      {"big.py", 100,
+       "excluded/vendored detected=YAML reported= strategy=Heuristics",
+       "18/18/18 complete"},
+      {"big.py",
+       100,
        {"selected-file|scanner|regular-file|201 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false",
         "file-read-limit|scanner|excluded|201 bytes exceeds 100-byte limit"},
-       "excluded/file_too_large detected= reported= strategy=", "201/0/0 partial"},
-      {"raw.bin", 0,
+       "excluded/file_too_large detected= reported= strategy=",
+       "201/0/0 partial"},
+      {"raw.bin",
+       0,
        {"selected-file|scanner|regular-file|3 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false", "content-read|selected source|bounded|read 3 of 3 bytes",
         "binary-preflight|tovrik Linguist-compatible binary preflight|excluded|NUL/signature check over 3 bytes"},
-       "excluded/binary detected= reported= strategy=", "3/3/3 complete"},
-      {"blob.bin", 0,
+       "excluded/binary detected= reported= strategy=",
+       "3/3/3 complete"},
+      {"blob.bin",
+       0,
        {"selected-file|scanner|regular-file|4 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false", "content-read|selected source|bounded|read 4 of 4 bytes",
         "binary-preflight|tovrik Linguist-compatible binary preflight|bypassed-by-language-override|"
@@ -144,7 +155,8 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "detectable|Linguist language type|true|type_detectable=true"},
        "included/included detected= reported=Python strategy=Unknown (overridden by .gitattributes)",
        "4/4/4 complete"},
-      {"model.dat", 0,
+      {"model.dat",
+       0,
        {"selected-file|scanner|regular-file|" + pointer_size + " bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false",
         "content-read|selected source|bounded|read " + pointer_size + " of " + pointer_size + " bytes",
@@ -155,9 +167,10 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "git-lfs-pointer|" + gitattributes + " and pointer syntax|true|filter=lfs",
         "detectable|Linguist language type|false|type_detectable=false vendored=false generated=false "
         "documentation=false lfs_pointer=true"},
-       "excluded/lfs_pointer detected= reported= strategy=", pointer_size + "/" + pointer_size + "/" + pointer_size +
-                                                                " complete"},
-      {"gen.py", 0,
+       "excluded/lfs_pointer detected= reported= strategy=",
+       pointer_size + "/" + pointer_size + "/" + pointer_size + " complete"},
+      {"gen.py",
+       0,
        {"selected-file|scanner|regular-file|6 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false", "content-read|selected source|bounded|read 6 of 6 bytes",
         "binary-preflight|tovrik Linguist-compatible binary preflight|text|checked 6 bytes",
@@ -166,8 +179,10 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "documentation|vexalang documentation rules|false|fallback=false",
         "detectable|Linguist language type|false|type_detectable=true vendored=false generated=true "
         "documentation=false lfs_pointer=false"},
-       "excluded/generated detected=Python reported= strategy=Extension", "6/6/6 complete"},
-      {"docs/guide.py", 0,
+       "excluded/generated detected=Python reported= strategy=Extension",
+       "6/6/6 complete"},
+      {"docs/guide.py",
+       0,
        {"selected-file|scanner|regular-file|9 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false", "content-read|selected source|bounded|read 9 of 9 bytes",
         "binary-preflight|tovrik Linguist-compatible binary preflight|text|checked 9 bytes",
@@ -176,8 +191,10 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "documentation|vexalang documentation rules|true|fallback=true",
         "detectable|Linguist language type|false|type_detectable=true vendored=false generated=false "
         "documentation=true lfs_pointer=false"},
-       "excluded/documentation detected=Python reported= strategy=Extension", "9/9/9 complete"},
-      {"data.unknownext", 0,
+       "excluded/documentation detected=Python reported= strategy=Extension",
+       "9/9/9 complete"},
+      {"data.unknownext",
+       0,
        {"selected-file|scanner|regular-file|11 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false", "content-read|selected source|bounded|read 11 of 11 bytes",
         "binary-preflight|tovrik Linguist-compatible binary preflight|text|checked 11 bytes",
@@ -185,8 +202,10 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "generated|vexalang generated rules|false|fallback=false",
         "documentation|vexalang documentation rules|false|fallback=false",
         "detectable|Linguist language type|false|type_detectable=false"},
-       "excluded/not_detectable detected= reported= strategy=", "11/11/11 complete"},
-      {"notes.txt", 0,
+       "excluded/not_detectable detected= reported= strategy=",
+       "11/11/11 complete"},
+      {"notes.txt",
+       0,
        {"selected-file|scanner|regular-file|12 bytes in selected source",
         "vendored|vexalang path rules|false|fallback=false", "content-read|selected source|bounded|read 12 of 12 bytes",
         "binary-preflight|tovrik Linguist-compatible binary preflight|text|checked 12 bytes",
@@ -194,7 +213,8 @@ TEST_F(ExplanationTest, StepsAndDecisionOfTheTargetedFile) {
         "generated|vexalang generated rules|false|fallback=false",
         "documentation|vexalang documentation rules|false|fallback=false",
         "detectable|" + gitattributes + "|true|type_detectable=false"},
-       "included/included detected=Text reported=Text strategy=Heuristics", "12/12/12 complete"},
+       "included/included detected=Text reported=Text strategy=Heuristics",
+       "12/12/12 complete"},
   };
   for (const Case& c : cases) {
     CapturingReaders readers;
@@ -276,7 +296,9 @@ TEST_F(ExplanationTest, PlaceholderTraces) {
     std::vector<std::string> omissions;
   };
   const Case cases[] = {
-      {"missing.py", 0, "unavailable/not_in_selected_inventory",
+      {"missing.py",
+       0,
+       "unavailable/not_in_selected_inventory",
        {"unsupported_gitattributes:1", "unsupported_gitattributes:1"}},
       {"link.py", 0, "unavailable/non_regular_file", {"unsupported_gitattributes:1", "unsupported_gitattributes:1"}},
       {"src/main.py", 3, "unavailable/tree_size_limit", {"tree_size_limit:1"}},
@@ -307,13 +329,12 @@ TEST_F(ExplanationTest, PlaceholderTraces) {
 }
 
 TEST_F(ExplanationTest, GitSourceNamesTheSelectedTree) {
-  ASSERT_EQ(Sh(dir_.path(), "rm -f link.py && git init -q -b main . && git add -A && "
-                            "git -c user.name=t -c user.email=t@example.com commit -q -m fixture"),
+  ASSERT_EQ(Sh(dir_.path(),
+               "rm -f link.py && git init -q -b main . && git add -A && "
+               "git -c user.name=t -c user.email=t@example.com commit -q -m fixture"),
             0);
   std::string tree;
-  {
-    tree = testsupport::FirstLine("git -C " + testsupport::ShellQuote(dir_.path()) + " rev-parse 'HEAD^{tree}'");
-  }
+  { tree = testsupport::FirstLine("git -C " + testsupport::ShellQuote(dir_.path()) + " rev-parse 'HEAD^{tree}'"); }
   ASSERT_EQ(tree.size(), 40u);
   CapturingReaders readers;
   Options o;

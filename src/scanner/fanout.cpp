@@ -18,8 +18,8 @@ bool DiscoveryFile::LinguistVendored() const {
 ReaderRead candidateRead(std::shared_ptr<platform::FileSystem> root, const job& j) {
   JobRead own = j.read;
   std::string path = j.path;
-  return [root = std::move(root), own = std::move(own), path = std::move(path)](
-             const base::Context& ctx, int64_t n) -> base::Result<ReadResult> {
+  return [root = std::move(root), own = std::move(own), path = std::move(path)](const base::Context& ctx,
+                                                                                int64_t n) -> base::Result<ReadResult> {
     if (ctx.Done()) return ctx.Err();
     if (n < 0) n = 0;
     if (own) return own(n);
@@ -61,7 +61,8 @@ JobRead cachedFileReader(std::shared_ptr<platform::FileSystem> root, const job& 
       fresh = ReadResult{std::move(r->content), r->size};
       if (static_cast<int64_t>(fresh.data.size()) > n) fresh.data.resize(static_cast<size_t>(n));
     }
-    if (state->loaded && (fresh.size != state->size || fresh.data.compare(0, state->content.size(), state->content) != 0)) {
+    if (state->loaded &&
+        (fresh.size != state->size || fresh.data.compare(0, state->content.size(), state->content) != 0)) {
       return base::NewError(path + " changed during profiling");
     }
     state->loaded = true;

@@ -34,9 +34,8 @@ std::unique_ptr<ContentSource> newGitSnapshotSource(std::unique_ptr<gitSnapshot>
 
 base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
                                                           bool parent_search, int lanes, const Options& options) {
-  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened, openGitSnapshotWith(ctx, root, parent_search, lanes,
-                                                                        attributeRoot, options,
-                                                                        openGitStorageObjects));
+  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened, openGitSnapshotWith(ctx, root, parent_search, lanes, attributeRoot,
+                                                                        options, openGitStorageObjects));
   GitOpening out;
   out.fallback = std::move(opened.fallback);
   if (opened.snapshot) out.snapshot = newGitSnapshotSource(std::move(opened.snapshot));

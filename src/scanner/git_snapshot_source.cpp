@@ -117,7 +117,8 @@ base::Error LoadInfoAttributes(platform::FileSystem& root, gitSnapshot& s) {
   for (std::string& w : parsed.warnings) s.infoWarnings.push_back({source, code, std::move(w)});
   if (parsed.exceeded) {
     s.infoWarnings.push_back(
-        {source, code, "attribute rules exceed " + std::to_string(kAttributeScanRuleLimit) + " rule limit; rules ignored"});
+        {source, code,
+         "attribute rules exceed " + std::to_string(kAttributeScanRuleLimit) + " rule limit; rules ignored"});
     return base::Error();
   }
   s.infoRules = std::move(parsed.rules);
@@ -146,8 +147,7 @@ base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path,
       } else {
         if (!info->IsRegular()) return base::NewError("Git metadata path is not a directory or regular file");
         if (info->size > kGitPointerFileMaxBytes) return base::NewError("Git metadata pointer exceeds 4096 bytes");
-        TOVRIK_ASSIGN_OR_RETURN(std::string text,
-                                ReadPointer(*dir, ".git", "Git metadata pointer exceeds 4096 bytes"));
+        TOVRIK_ASSIGN_OR_RETURN(std::string text, ReadPointer(*dir, ".git", "Git metadata pointer exceeds 4096 bytes"));
         if (!base::HasPrefix(text, "gitdir: ")) return base::NewError("invalid Git metadata pointer");
         const std::string_view target = base::unicode::TrimSpace(std::string_view(text).substr(8));
         if (target.empty()) return base::NewError("invalid Git metadata pointer");
@@ -159,9 +159,9 @@ base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path,
       TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> common,
                               CommonDirectoryView(git_dir, git_fs, &has_common, &common_dir));
       localGitFilesystem out;
-      out.view = has_common ? std::shared_ptr<platform::FileSystem>(
-                                  gitvault::dotgit::NewRepositoryFilesystem(git_fs, common))
-                            : git_fs;
+      out.view = has_common
+                     ? std::shared_ptr<platform::FileSystem>(gitvault::dotgit::NewRepositoryFilesystem(git_fs, common))
+                     : git_fs;
       out.workRoot = current;
       out.gitDir = git_dir;
       return out;
@@ -336,8 +336,8 @@ base::Error gitSnapshot::close() {
 
 base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, const std::string& root,
                                                     bool parent_search, int lane_count,
-                                                    const AttributeRootOpener& attribute_root,
-                                                    const Options& options, const GitStorageOpener& opener) {
+                                                    const AttributeRootOpener& attribute_root, const Options& options,
+                                                    const GitStorageOpener& opener) {
   if (options.Source == kSourceDirectory) return openedGitSnapshot{};
   if (ctx.Done()) return ctx.Err();
   // Callers pass "auto" for an empty source; an empty one is read the same way.
@@ -350,8 +350,8 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
     return WrapText(located.error(), "open Git repository");
   }
 
-  const int64_t cache_bytes = options.GitObjectCacheBytes > 0 ? options.GitObjectCacheBytes
-                                                               : kDefaultGitObjectCacheBytes;
+  const int64_t cache_bytes =
+      options.GitObjectCacheBytes > 0 ? options.GitObjectCacheBytes : kDefaultGitObjectCacheBytes;
   auto cache = std::shared_ptr<gitvault::cache::ObjectLRU>(gitvault::cache::NewObjectLRU(cache_bytes));
   auto made = newGitObjectLanes(located->view, cache, lane_count, opener);
   if (!made.ok()) return WrapText(made.error(), "open bounded Git storage");
@@ -412,8 +412,8 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
     const std::string revision = options.Revision.empty() ? "HEAD" : options.Revision;
     auto commit_id = resolveLocalRevision(primary, revision);
     if (!commit_id.ok()) {
-      if (auto_source && options.Revision.empty() &&
-          base::Is(commit_id.error(), plumbing::ErrReferenceMissing) && isUnbornRepository(primary)) {
+      if (auto_source && options.Revision.empty() && base::Is(commit_id.error(), plumbing::ErrReferenceMissing) &&
+          isUnbornRepository(primary)) {
         return fall_back(Fallback(".git", "git_no_commits_or_corrupt_gitdir",
                                   "HEAD branch has no commits visible in the reference store (unborn repository or "
                                   "corrupt commondir); using directory scan"));

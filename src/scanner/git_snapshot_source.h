@@ -58,9 +58,10 @@ struct gitLaneSettings {
 };
 
 // Opens one lane's storage over the Git file view, sharing `cache`.
-using GitStorageOpener = std::function<base::Result<std::shared_ptr<GitObjects>>(
-    const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
-    const gitLaneSettings& settings)>;
+using GitStorageOpener =
+    std::function<base::Result<std::shared_ptr<GitObjects>>(const std::shared_ptr<platform::FileSystem>& git_view,
+                                                            const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
+                                                            const gitLaneSettings& settings)>;
 
 // Opens a confined handle on the directory that holds `info/attributes`, given the Git directory path.
 using AttributeRootOpener =
@@ -118,7 +119,7 @@ struct gitSnapshot {
   std::string explainPath;
   std::shared_ptr<gitObjectLanes> lanes;
   std::vector<std::shared_ptr<GitObjects>> storages;  // every lane's, in lane order; emptied by close
-  std::string root;  // the work root (absolute)
+  std::string root;                                   // the work root (absolute)
   GitTree tree;
   std::shared_ptr<GitObjects> storage;  // the primary storage
   plumbing::Hash commit;                // zero when the caller named a tree
@@ -140,7 +141,7 @@ struct openedGitSnapshot {
 // "directory"), Revision, Tree, GitObjectCacheBytes, MaxTreeSize, ErrorPolicy, Availability, ExplainPath.
 base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, const std::string& root,
                                                     bool parent_search, int lanes,
-                                                    const AttributeRootOpener& attribute_root,
-                                                    const Options& options, const GitStorageOpener& opener);
+                                                    const AttributeRootOpener& attribute_root, const Options& options,
+                                                    const GitStorageOpener& opener);
 
 }  // namespace tovrik::scanner

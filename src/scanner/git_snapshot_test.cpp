@@ -257,12 +257,10 @@ TEST_F(GitSnapshotTest, FallbacksAndFailures) {
       {"unborn", "auto", "", "", "", "git_no_commits_or_corrupt_gitdir", false},
       {"unborn", "git", "", "", "resolve Git revision \"HEAD\": reference not found", "", false},
       {"other", "auto", "", "", "resolve Git revision \"HEAD\": reference not found", "", false},
-      {"ok", "auto", "", std::string(39, 'a'), "tree must be a full 40-character hexadecimal Git object ID", "",
-       false},
-      {"ok", "auto", "", std::string(41, 'a'), "tree must be a full 40-character hexadecimal Git object ID", "",
-       false},
-      {"ok", "auto", "", std::string(38, 'a') + "\xc3\xa9", "tree must be a full 40-character hexadecimal Git object ID",
-       "", false},
+      {"ok", "auto", "", std::string(39, 'a'), "tree must be a full 40-character hexadecimal Git object ID", "", false},
+      {"ok", "auto", "", std::string(41, 'a'), "tree must be a full 40-character hexadecimal Git object ID", "", false},
+      {"ok", "auto", "", std::string(38, 'a') + "\xc3\xa9",
+       "tree must be a full 40-character hexadecimal Git object ID", "", false},
       {"ok", "auto", "", zero_tree, "resolve Git tree \"" + zero_tree + "\": object not found", "", false},
       {"ok", "auto", "nosuch", "", "resolve Git revision \"nosuch\": reference not found", "", false},
       {"ok", "auto", "", "", "", "", true},
@@ -320,8 +318,9 @@ TEST_F(GitSnapshotTest, FallbacksAndFailures) {
 
 TEST_F(GitSnapshotTest, InfoAttributes) {
   TempTree t;
-  Sh(t.path(), "git init -q -b main . && printf '*.c linguist-vendored\\n' > .gitattributes && echo x > a.c && "
-               "git add -A && git commit -qm one");
+  Sh(t.path(),
+     "git init -q -b main . && printf '*.c linguist-vendored\\n' > .gitattributes && echo x > a.c && "
+     "git add -A && git commit -qm one");
   struct Case {
     std::string name, content;
     bool directory;
@@ -337,7 +336,10 @@ TEST_F(GitSnapshotTest, InfoAttributes) {
       {"one byte more", exact + "#", false, 0, {"non-regular or oversized attribute file ignored"}},
       {"a directory", "", true, 0, {"non-regular or oversized attribute file ignored"}},
       {"line warnings", "*.c text\n\"q\" x\n", false, 1, {"line 2: quoted pattern ignored to match Linguist 9.7.0"}},
-      {"too many rules", "!neg x\n" + many, false, 0,
+      {"too many rules",
+       "!neg x\n" + many,
+       false,
+       0,
        {"line 1: negative patterns are not allowed by Git attributes",
         "attribute rules exceed 10000 rule limit; rules ignored"}},
   };

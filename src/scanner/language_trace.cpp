@@ -83,8 +83,7 @@ Analysis analyzeFileWithLanguageTrace(const base::Context& ctx, const AnalysisEn
 void addLanguageTraceStep(LanguageTrace* trace, std::string_view rule, std::string_view provider,
                           std::string_view outcome, std::string_view evidence) {
   if (trace == nullptr) return;
-  trace->Steps.push_back(
-      {std::string(rule), std::string(provider), std::string(outcome), std::string(evidence)});
+  trace->Steps.push_back({std::string(rule), std::string(provider), std::string(outcome), std::string(evidence)});
 }
 
 void setLanguageTraceDecision(LanguageTrace* trace, std::string_view status, std::string_view reason) {

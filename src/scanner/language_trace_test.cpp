@@ -10,8 +10,8 @@ namespace {
 
 std::vector<std::string> Names(const std::vector<Override>& rows) {
   std::vector<std::string> out;
-  for (const Override& o : rows) out.push_back(o.Attribute + "=" + o.Value + "@" + o.Source + ":" +
-                                              std::to_string(o.Line) + "/" + o.Provenance);
+  for (const Override& o : rows)
+    out.push_back(o.Attribute + "=" + o.Value + "@" + o.Source + ":" + std::to_string(o.Line) + "/" + o.Provenance);
   return out;
 }
 
@@ -42,12 +42,15 @@ TEST(LanguageTraceTest, OverrideRows) {
       {"nothing", overrides{}, {}, {}},
       {"language without a row", lang, {}, {"linguist-language=Ruby@:0/unavailable"}},
       {"unknown language", unknown, {}, {"linguist-language=unknown@:0/unavailable"}},
-      {"every attribute, sorted", all, {},
+      {"every attribute, sorted",
+       all,
+       {},
        {"filter=lfs@:0/unavailable", "linguist-detectable=true@:0/unavailable",
         "linguist-documentation=false@:0/unavailable", "linguist-generated=false@:0/unavailable",
         "linguist-language=C@:0/unavailable", "linguist-vendored=true@:0/unavailable"}},
       {"existing filter row kept alone", lfs, {filter_row}, {"filter=lfs@.gitattributes:3/retained"}},
-      {"traced rows kept as given", lang,
+      {"traced rows kept as given",
+       lang,
        {{"linguist-vendored", "unset", "a/.gitattributes", 2, "retained"},
         {"linguist-language", "Ruby", ".gitattributes", 1, "retained"}},
        {"linguist-language=Ruby@.gitattributes:1/retained", "linguist-vendored=unset@a/.gitattributes:2/retained"}},

@@ -7,8 +7,8 @@
 #include "base/path.h"
 #include "base/queue.h"
 #include "base/quote.h"
-#include "platform/system.h"
 #include "base/strings.h"
+#include "platform/system.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -34,8 +34,8 @@ base::Error validateTargetedOptions(const Options& o) {
   const bool structure = o.Structure != nullptr;
   const bool detectors = !o.Detectors.empty();
   const bool metrics = o.Metrics.has_value();
-  if ((o.Environments || o.Lockfiles) && (focus || explain || o.AvailabilityOnly || o.DiscoveryOnly ||
-                                          o.FormatsOnly || o.RegistriesOnly || o.RulesOnly)) {
+  if ((o.Environments || o.Lockfiles) &&
+      (focus || explain || o.AvailabilityOnly || o.DiscoveryOnly || o.FormatsOnly || o.RegistriesOnly || o.RulesOnly)) {
     return Fail("environments and lockfiles cannot run in another targeted or module-only scan");
   }
   if (focus && (o.Discovery || o.Formats || rules || o.Registries || o.Projects || structure || detectors ||
@@ -78,15 +78,15 @@ base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int proc
   const bool structure = o.Structure != nullptr;
   const bool detectors = !o.Detectors.empty();
   const bool metrics = o.Metrics.has_value();
-  if (o.FormatsOnly && (!o.Formats || o.Discovery || rules || o.Registries || o.Projects || o.Declarations ||
-                        metrics || structure || detectors)) {
+  if (o.FormatsOnly && (!o.Formats || o.Discovery || rules || o.Registries || o.Projects || o.Declarations || metrics ||
+                        structure || detectors)) {
     return Fail("formats-only requires formats and cannot run other profilers");
   }
   if (o.Formats && (o.DiscoveryOnly || o.DeclarationsOnly || o.RegistriesOnly || o.RulesOnly)) {
     return Fail("formats cannot run in another module-only scan");
   }
-  if (o.DeclarationsOnly && (!o.Declarations || o.Discovery || rules || o.Registries || o.Projects || metrics ||
-                             structure || detectors)) {
+  if (o.DeclarationsOnly &&
+      (!o.Declarations || o.Discovery || rules || o.Registries || o.Projects || metrics || structure || detectors)) {
     return Fail("declarations-only requires declarations and cannot run other profilers");
   }
   if (o.Declarations && (o.DiscoveryOnly || o.RegistriesOnly || o.RulesOnly)) {
@@ -94,8 +94,8 @@ base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int proc
   }
   if (o.DiscoveryOnly && (o.Registries || o.RegistriesOnly)) return Fail("discovery-only cannot run registries");
   if (o.RulesOnly && (o.Registries || o.RegistriesOnly)) return Fail("rules-only cannot run registries");
-  if (o.RegistriesOnly && (!o.Registries || rules || o.RulesOnly || o.DiscoveryOnly || o.Projects || metrics ||
-                           structure || detectors)) {
+  if (o.RegistriesOnly &&
+      (!o.Registries || rules || o.RulesOnly || o.DiscoveryOnly || o.Projects || metrics || structure || detectors)) {
     return Fail(
         "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, "
         "or structure");

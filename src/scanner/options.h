@@ -96,12 +96,12 @@ struct Options {
   bool RulesOnly = false;
   bool Registries = false;
   bool RegistriesOnly = false;
-  std::string Source;    // "auto" (empty), "git" or "directory"
-  std::string Revision;  // empty: HEAD
-  std::string Tree;      // exact tree id, 40 hexadecimal characters
-  std::string ErrorPolicy;  // "fail" (empty) or "continue"
-  int64_t MaxTreeSize = 0;  // 0: 100,000
-  int Workers = 0;          // 0: min(processors, 16); at most 1024
+  std::string Source;        // "auto" (empty), "git" or "directory"
+  std::string Revision;      // empty: HEAD
+  std::string Tree;          // exact tree id, 40 hexadecimal characters
+  std::string ErrorPolicy;   // "fail" (empty) or "continue"
+  int64_t MaxTreeSize = 0;   // 0: 100,000
+  int Workers = 0;           // 0: min(processors, 16); at most 1024
   int64_t MaxFileBytes = 0;  // 0: no limit
   bool IncludeFiles = false;
   bool IncludeStrategies = false;
@@ -115,7 +115,7 @@ struct Options {
   ::tovrik::scanner::RunCounters* RunCounters = nullptr;
   int64_t GitObjectCacheBytes = 0;  // 0 or less: 96 MiB
   bool SummarizeTrees = false;
-  int64_t SummarizeTreeEntryCap = 0;      // 0: the summariser's default
+  int64_t SummarizeTreeEntryCap = 0;         // 0: the summariser's default
   std::map<std::string, bool> ExcludePaths;  // root-relative directories a directory walk skips (value true)
 
   // Internal: the explanation record of the one file being explained; per-file analysis appends its steps and

@@ -64,26 +64,58 @@ TEST(OptionsTest, ChecksInOrder) {
   const std::vector<CheckCase> cases = {
       {"empty", [](Options&) {}, ""},
       // Targeted checks, on the flags as given.
-      {"environments with focus", [](Options& o) { o.Environments = true; o.Focus = AFocus(); },
+      {"environments with focus",
+       [](Options& o) {
+         o.Environments = true;
+         o.Focus = AFocus();
+       },
        "environments and lockfiles cannot run in another targeted or module-only scan"},
-      {"lockfiles with explain", [](Options& o) { o.Lockfiles = true; o.ExplainPath = "a"; },
+      {"lockfiles with explain",
+       [](Options& o) {
+         o.Lockfiles = true;
+         o.ExplainPath = "a";
+       },
        "environments and lockfiles cannot run in another targeted or module-only scan"},
-      {"focus with discovery", [](Options& o) { o.Focus = AFocus(); o.Discovery = true; },
+      {"focus with discovery",
+       [](Options& o) {
+         o.Focus = AFocus();
+         o.Discovery = true;
+       },
        "focus runs only its declaration prepass and explicitly requested metrics"},
-      {"focus with a detector", [](Options& o) { o.Focus = AFocus(); o.Detectors = {ADetector()}; },
+      {"focus with a detector",
+       [](Options& o) {
+         o.Focus = AFocus();
+         o.Detectors = {ADetector()};
+       },
        "focus runs only its declaration prepass and explicitly requested metrics"},
-      {"focus with assessment passes the targeted checks", [](Options& o) { o.Focus = AFocus(); o.Assessment = true; },
+      {"focus with assessment passes the targeted checks",
+       [](Options& o) {
+         o.Focus = AFocus();
+         o.Assessment = true;
+       },
        ""},
-      {"focus with metrics", [](Options& o) { o.Focus = AFocus(); o.Metrics = MetricsOptions{}; }, ""},
+      {"focus with metrics",
+       [](Options& o) {
+         o.Focus = AFocus();
+         o.Metrics = MetricsOptions{};
+       },
+       ""},
       {"availability-only without availability", [](Options& o) { o.AvailabilityOnly = true; },
        "availability-only requires availability and cannot run other profilers"},
       {"availability-only with metrics",
-       [](Options& o) { o.Availability = o.AvailabilityOnly = true; o.Metrics = MetricsOptions{}; },
+       [](Options& o) {
+         o.Availability = o.AvailabilityOnly = true;
+         o.Metrics = MetricsOptions{};
+       },
        "availability-only requires availability and cannot run other profilers"},
       {"availability-only alone", [](Options& o) { o.Availability = o.AvailabilityOnly = true; }, ""},
       {"availability with formats-only", [](Options& o) { o.Availability = o.FormatsOnly = o.Formats = true; },
        "availability cannot run in another module-only scan"},
-      {"explain with projects", [](Options& o) { o.ExplainPath = "a.go"; o.Projects = true; },
+      {"explain with projects",
+       [](Options& o) {
+         o.ExplainPath = "a.go";
+         o.Projects = true;
+       },
        "a targeted language explanation cannot run other profilers"},
       {"explain of a dot", [](Options& o) { o.ExplainPath = "."; },
        "explanation path must be a clean root-relative file path"},
@@ -93,19 +125,32 @@ TEST(OptionsTest, ChecksInOrder) {
       {"formats-only without formats", [](Options& o) { o.FormatsOnly = true; },
        "formats-only requires formats and cannot run other profilers"},
       {"formats with declarations-only",
-       [](Options& o) { o.Formats = true; o.Declarations = o.DeclarationsOnly = true; },
+       [](Options& o) {
+         o.Formats = true;
+         o.Declarations = o.DeclarationsOnly = true;
+       },
        "formats cannot run in another module-only scan"},
       {"declarations-only with a detector",
-       [](Options& o) { o.Declarations = o.DeclarationsOnly = true; o.Detectors = {ADetector()}; },
+       [](Options& o) {
+         o.Declarations = o.DeclarationsOnly = true;
+         o.Detectors = {ADetector()};
+       },
        "declarations-only requires declarations and cannot run other profilers"},
       {"assessment with discovery-only", [](Options& o) { o.Assessment = o.DiscoveryOnly = true; },
        "declarations cannot run in a metadata-only or other module-only scan"},
       {"environments with registries-only",
-       [](Options& o) { o.Environments = true; o.Registries = o.RegistriesOnly = true; },
+       [](Options& o) {
+         o.Environments = true;
+         o.Registries = o.RegistriesOnly = true;
+       },
        "environments and lockfiles cannot run in another targeted or module-only scan"},
       {"discovery-only with registries", [](Options& o) { o.Discovery = o.DiscoveryOnly = o.Registries = true; },
        "discovery-only cannot run registries"},
-      {"rules-only with registries", [](Options& o) { o.Rules = ARules(); o.RulesOnly = o.Registries = true; },
+      {"rules-only with registries",
+       [](Options& o) {
+         o.Rules = ARules();
+         o.RulesOnly = o.Registries = true;
+       },
        "rules-only cannot run registries"},
       {"registries-only with projects", [](Options& o) { o.Registries = o.RegistriesOnly = o.Projects = true; },
        "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, or "
@@ -113,10 +158,17 @@ TEST(OptionsTest, ChecksInOrder) {
       {"registries-only with discovery", [](Options& o) { o.Registries = o.RegistriesOnly = o.Discovery = true; }, ""},
       {"registries-only with formats", [](Options& o) { o.Registries = o.RegistriesOnly = o.Formats = true; },
        "formats cannot run in another module-only scan"},
-      {"discovery-only with rules", [](Options& o) { o.Discovery = o.DiscoveryOnly = true; o.Rules = ARules(); },
+      {"discovery-only with rules",
+       [](Options& o) {
+         o.Discovery = o.DiscoveryOnly = true;
+         o.Rules = ARules();
+       },
        "discovery-only cannot run rules"},
       {"discovery-only with metrics",
-       [](Options& o) { o.Discovery = o.DiscoveryOnly = true; o.Metrics = MetricsOptions{}; },
+       [](Options& o) {
+         o.Discovery = o.DiscoveryOnly = true;
+         o.Metrics = MetricsOptions{};
+       },
        "discovery-only requires discovery and cannot run detectors, projects, metrics, or structure"},
       {"discovery-only without discovery", [](Options& o) { o.DiscoveryOnly = true; },
        "discovery-only requires discovery and cannot run detectors, projects, metrics, or structure"},
@@ -129,16 +181,32 @@ TEST(OptionsTest, ChecksInOrder) {
          o.Metrics = MetricsOptions{"Source", 0, false};
        },
        "no handshake"},
-      {"metrics scope", [](Options& o) { o.Metrics = MetricsOptions{"Source", 0, false}; },
+      {"metrics scope",
+       [](Options& o) {
+         o.Metrics = MetricsOptions{"Source", 0, false};
+       },
        "metrics scope must be source or text"},
-      {"metrics limit too big", [](Options& o) { o.Metrics = MetricsOptions{"", 268435457, false}; },
+      {"metrics limit too big",
+       [](Options& o) {
+         o.Metrics = MetricsOptions{"", 268435457, false};
+       },
        "metrics max file bytes must be between 1 and 268435456"},
-      {"metrics limit negative", [](Options& o) { o.Metrics = MetricsOptions{"text", -1, false}; },
+      {"metrics limit negative",
+       [](Options& o) {
+         o.Metrics = MetricsOptions{"text", -1, false};
+       },
        "metrics max file bytes must be between 1 and 268435456"},
-      {"metrics limit at the top", [](Options& o) { o.Metrics = MetricsOptions{"", 268435456, false}; }, ""},
+      {"metrics limit at the top",
+       [](Options& o) {
+         o.Metrics = MetricsOptions{"", 268435456, false};
+       },
+       ""},
       // Limits.
       {"negative workers before a bad tree size",
-       [](Options& o) { o.Workers = -1; o.MaxTreeSize = -5; },
+       [](Options& o) {
+         o.Workers = -1;
+         o.MaxTreeSize = -5;
+       },
        "workers, max file bytes, and max tree size must not be negative"},
       {"negative max file bytes", [](Options& o) { o.MaxFileBytes = -1; },
        "workers, max file bytes, and max tree size must not be negative"},
@@ -146,16 +214,29 @@ TEST(OptionsTest, ChecksInOrder) {
       {"1025 workers", [](Options& o) { o.Workers = 1025; }, "workers must not exceed 1024"},
       {"capital source", [](Options& o) { o.Source = "Git"; }, "unknown source \"Git\""},
       {"unknown policy", [](Options& o) { o.ErrorPolicy = "ignore"; }, "unknown error policy \"ignore\""},
-      {"revision and tree", [](Options& o) { o.Revision = "HEAD:src"; o.Tree = "abc"; },
+      {"revision and tree",
+       [](Options& o) {
+         o.Revision = "HEAD:src";
+         o.Tree = "abc";
+       },
        "revision and tree are mutually exclusive"},
-      {"rev:path", [](Options& o) { o.Revision = "HEAD:src"; }, "revision must select a commit, not a rev:path expression"},
+      {"rev:path", [](Options& o) { o.Revision = "HEAD:src"; },
+       "revision must select a commit, not a rev:path expression"},
       {"HEAD~2", [](Options& o) { o.Revision = "HEAD~2"; }, ""},
-      {"directory with tree", [](Options& o) { o.Source = "directory"; o.Tree = "abc"; },
+      {"directory with tree",
+       [](Options& o) {
+         o.Source = "directory";
+         o.Tree = "abc";
+       },
        "revision and tree require Git source"},
       {"auto with revision", [](Options& o) { o.Revision = "main"; }, ""},
       {"largest file limit", [](Options& o) { o.MaxFileBytes = kMax; }, "max file bytes must be less than MaxInt64"},
       {"one below the largest", [](Options& o) { o.MaxFileBytes = kMax - 1; }, ""},
-      {"absent detector", [](Options& o) { o.Detectors = {ADetector(), nullptr}; }, "detectors must not be nil"},
+      {"absent detector",
+       [](Options& o) {
+         o.Detectors = {ADetector(), nullptr};
+       },
+       "detectors must not be nil"},
   };
   const base::Context ctx;
   for (const CheckCase& c : cases) {

@@ -52,9 +52,11 @@ base::Error validateFinding(const profile::Finding& f) {
 }
 
 reportBuilder::reportBuilder(std::string root, const Options& options, const SectionReaders& readers,
-                             CollectorSetup setup, Accumulators accumulators,
-                             std::optional<profile::Warning> fallback)
-    : options_(options), readers_(readers), setup_(std::move(setup)), acc_(std::move(accumulators)),
+                             CollectorSetup setup, Accumulators accumulators, std::optional<profile::Warning> fallback)
+    : options_(options),
+      readers_(readers),
+      setup_(std::move(setup)),
+      acc_(std::move(accumulators)),
       report_(profile::newReport(std::move(root))) {
   if (fallback) report_.warnings.push_back(std::move(*fallback));
   const Options& o = options_;
@@ -263,7 +265,8 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
       }
       report_.declarations = declarations_->Current();
     }
-    for (const std::string& p : declarations_->ReadErrors()) warnOnce(p, "selected declaration manifest could not be read");
+    for (const std::string& p : declarations_->ReadErrors())
+      warnOnce(p, "selected declaration manifest could not be read");
   }
   if (formats_) {
     auto section = formats_->Finish(ctx);
@@ -277,8 +280,8 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
   }
   if (acc_.availability) TOVRIK_RETURN_IF_ERROR(acc_.availability->finish(fc));
   if (!options_.ExplainPath.empty()) {
-    TOVRIK_RETURN_IF_ERROR(finishLanguageExplanation(setup_.snapshot, report_, explained_.get(),
-                                                     explainedUnmatched_, options_, readers_));
+    TOVRIK_RETURN_IF_ERROR(
+        finishLanguageExplanation(setup_.snapshot, report_, explained_.get(), explainedUnmatched_, options_, readers_));
   }
   if (acc_.focus) TOVRIK_RETURN_IF_ERROR(acc_.focus->finish(fc));
   if (acc_.environments) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/strings.h"
-#include "gitvault/test_fixture.h"
 #include "gitvault/plumbing/errors.h"
+#include "gitvault/test_fixture.h"
 #include "scanner/git_fake_objects.h"
 
 namespace tovrik::scanner {
@@ -21,20 +21,22 @@ class RevisionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // Built once per machine and shared by the test processes (ctest runs each case in a process of its own).
-    const std::string d = gitvault::testing::CachedFixtureDir("scanner-revision", {__FILE__}, [](const std::string& dir) {
-      Sh(dir,
-         "git init -q -b main r && cd r && "
-         "echo 1 > a && git add a && git commit -qm c1 && git branch side && "
-         "echo 2 > a && git commit -qam c2 && git tag v-light && "
-         "echo 3 > a && git commit -qam c3 && git tag -a v1 -m v1 && git tag -a v1-of-v1 -m chain v1 && "
-         "git tag -a treetag -m t 'HEAD^{tree}' && "
-         "git checkout -q side && echo s > s && git add s && git commit -qm s1 && echo s2 > s && git commit -qam s2 && "
-         "git checkout -q main && git merge -q --no-ff side -m merge && echo 4 > a && git commit -qam c4 && "
-         "git update-ref refs/remotes/origin/main HEAD~1 && git pack-refs --all && "
-         "git branch both HEAD~2 && git tag both HEAD~3 && git branch abc HEAD~1 && "
-         "mkdir blobs && for i in $(seq 1 2000); do echo \"blob $i\" > blobs/$i; done && "
-         "ls blobs/* | git hash-object -w --stdin-paths > /dev/null && rm -rf blobs");
-    });
+    const std::string d =
+        gitvault::testing::CachedFixtureDir("scanner-revision", {__FILE__}, [](const std::string& dir) {
+          Sh(dir,
+             "git init -q -b main r && cd r && "
+             "echo 1 > a && git add a && git commit -qm c1 && git branch side && "
+             "echo 2 > a && git commit -qam c2 && git tag v-light && "
+             "echo 3 > a && git commit -qam c3 && git tag -a v1 -m v1 && git tag -a v1-of-v1 -m chain v1 && "
+             "git tag -a treetag -m t 'HEAD^{tree}' && "
+             "git checkout -q side && echo s > s && git add s && git commit -qm s1 && echo s2 > s && git commit -qam "
+             "s2 && "
+             "git checkout -q main && git merge -q --no-ff side -m merge && echo 4 > a && git commit -qam c4 && "
+             "git update-ref refs/remotes/origin/main HEAD~1 && git pack-refs --all && "
+             "git branch both HEAD~2 && git tag both HEAD~3 && git branch abc HEAD~1 && "
+             "mkdir blobs && for i in $(seq 1 2000); do echo \"blob $i\" > blobs/$i; done && "
+             "ls blobs/* | git hash-object -w --stdin-paths > /dev/null && rm -rf blobs");
+        });
     repo_ = new std::string(d + "/r");
     store_ = new FakeObjects(*repo_ + "/.git");
   }
@@ -56,10 +58,29 @@ TEST_F(RevisionTest, AgreesWithGitRevParse) {
   FakeObjects& store = *store_;
   const std::string c2 = Git("rev-parse HEAD~3");
   std::vector<std::string> revisions = {
-      "HEAD",         "main",        "HEAD~3",      "HEAD~0",      "HEAD^0",       "HEAD^",
-      "HEAD^^",       "main~1^2",    "main~1^2~1",  "HEAD~1^1",    "main~003",     "v-light",
-      "v1",           "v1-of-v1",    "v1-of-v1^0",  "origin/main", "refs/heads/side", "side~1",
-      "refs/tags/v1", c2,            c2.substr(0, 7), c2.substr(0, 12), base::ToUpperASCII(c2.substr(0, 9)),
+      "HEAD",
+      "main",
+      "HEAD~3",
+      "HEAD~0",
+      "HEAD^0",
+      "HEAD^",
+      "HEAD^^",
+      "main~1^2",
+      "main~1^2~1",
+      "HEAD~1^1",
+      "main~003",
+      "v-light",
+      "v1",
+      "v1-of-v1",
+      "v1-of-v1^0",
+      "origin/main",
+      "refs/heads/side",
+      "side~1",
+      "refs/tags/v1",
+      c2,
+      c2.substr(0, 7),
+      c2.substr(0, 12),
+      base::ToUpperASCII(c2.substr(0, 9)),
       "abc",
   };
   // The shortest unique prefix git itself gives.
@@ -192,10 +213,11 @@ TEST_F(RevisionTest, TagChainLimit) {
 
 TEST_F(RevisionTest, UnbornRepositories) {
   TempTree t;
-  Sh(t.path(), "git init -q -b main fresh && git init -q -b main orphan && cd orphan && "
-               "echo x > x && git add x && git commit -qm one && git checkout -q --orphan other && "
-               "cd .. && git init -q -b main detached && cd detached && echo x > x && git add x && "
-               "git commit -qm one && git checkout -q --detach && git branch -D main -q");
+  Sh(t.path(),
+     "git init -q -b main fresh && git init -q -b main orphan && cd orphan && "
+     "echo x > x && git add x && git commit -qm one && git checkout -q --orphan other && "
+     "cd .. && git init -q -b main detached && cd detached && echo x > x && git add x && "
+     "git commit -qm one && git checkout -q --detach && git branch -D main -q");
   FakeObjects fresh(t / "fresh/.git");
   FakeObjects orphan(t / "orphan/.git");
   FakeObjects detached(t / "detached/.git");

@@ -106,8 +106,8 @@ base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const
 
 base::Result<profile::Report> Run(const base::Context& ctx, const std::string& abs, const Options& o,
                                   const SectionReaders& readers, ContentSource* git,
-                                  std::optional<profile::Warning> fallback, std::shared_ptr<platform::FileSystem> root) {
-
+                                  std::optional<profile::Warning> fallback,
+                                  std::shared_ptr<platform::FileSystem> root) {
   std::unique_ptr<DirectorySource> directory;
   ContentSource* source = git;
   if (source == nullptr) {
@@ -232,8 +232,8 @@ base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& 
   {
     auto opened = platform::NewOSFileSystem(*abs);
     if (opened.ok()) {
-      report = Run(ctx, *abs, o, readers, opening.snapshot.get(), std::move(opening.fallback),
-                   std::move(opened).value());
+      report =
+          Run(ctx, *abs, o, readers, opening.snapshot.get(), std::move(opening.fallback), std::move(opened).value());
     } else {
       const base::Error err = opened.error();
       report = base::WrapWithText(err, "open scan root: " + err.message());

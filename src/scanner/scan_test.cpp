@@ -10,8 +10,8 @@
 
 #include "base/context.h"
 #include "base/strings.h"
-#include "platform/fs.h"
 #include "json/writer.h"
+#include "platform/fs.h"
 #include "profile/report.h"
 #include "scanner/scan_test_util.h"
 #include "scanner/tree_walk.h"
@@ -67,8 +67,8 @@ TEST_F(ScanTest, OnlyALink) {
 }
 
 TEST_F(ScanTest, LanguageRowsSumAndSort) {
-  dir_.Write("b.go", "package b\n");                     // 10 bytes
-  dir_.Write("a/a.go", "package a\n" + std::string(20, '\n'));  // 30 bytes
+  dir_.Write("b.go", "package b\n");                                                         // 10 bytes
+  dir_.Write("a/a.go", "package a\n" + std::string(20, '\n'));                               // 30 bytes
   dir_.Write("z.c", std::string("int main(void) { return 0; }\n") + std::string(11, '\n'));  // 40 bytes
   Options o;
   o.IncludeFiles = true;
@@ -105,7 +105,8 @@ void WriteMixedTree(const TempDir& d) {
   for (int i = 0; i < 40; ++i) {
     d.Write("src/pkg" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".go",
             "package p\n\nfunc F" + std::to_string(i) + "() int { return " + std::to_string(i) + " }\n");
-    d.Write("web/c" + std::to_string(i) + ".js", "export const c" + std::to_string(i) + " = " + std::to_string(i) + ";\n");
+    d.Write("web/c" + std::to_string(i) + ".js",
+            "export const c" + std::to_string(i) + " = " + std::to_string(i) + ";\n");
   }
   d.Write("tools/run.py", "#!/usr/bin/env python3\nprint('x')\n");
   d.Write("vendor/lib/x.go", "package x\n");
@@ -149,10 +150,11 @@ TEST_F(ScanTest, SameReportWhateverTheWorkerCount) {
   }
   // The document is valid JSON to a reader outside this program.
   dir_.Write("out/report.json", first);
-  EXPECT_EQ(Sh(dir_.path(), "python3 -c 'import json,sys; d=json.load(open(\"out/report.json\")); "
-                            "print(d[\"schema_version\"], d[\"summary\"][\"scanned_files\"]); "
-                            "sys.exit(0 if d[\"schema_version\"]==\"1.1.0\" and d[\"summary\"][\"scanned_files\"]==88 "
-                            "else 1)' >/tmp/scan-py.log 2>&1"),
+  EXPECT_EQ(Sh(dir_.path(),
+               "python3 -c 'import json,sys; d=json.load(open(\"out/report.json\")); "
+               "print(d[\"schema_version\"], d[\"summary\"][\"scanned_files\"]); "
+               "sys.exit(0 if d[\"schema_version\"]==\"1.1.0\" and d[\"summary\"][\"scanned_files\"]==88 "
+               "else 1)' >/tmp/scan-py.log 2>&1"),
             0)
       << first.substr(0, 2000);
 }
@@ -454,8 +456,8 @@ TEST_F(ScanTest, DirectoriesPastTheDepthLimit) {
   EXPECT_EQ(r->summary.analyzed_files, 2);
   EXPECT_EQ(r->summary.skipped_files, 1);
   ASSERT_EQ(r->warnings.size(), 1u);
-  EXPECT_EQ(r->warnings[0], (profile::Warning{deep + "d", "tree_depth_limit",
-                                              "maximum tree depth exceeded; directory omitted"}));
+  EXPECT_EQ(r->warnings[0],
+            (profile::Warning{deep + "d", "tree_depth_limit", "maximum tree depth exceeded; directory omitted"}));
   auto f = Run(Options{});
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().message(), "walk directory: maximum tree depth exceeded");
@@ -504,8 +506,9 @@ TEST_F(ScanTest, TargetedAndExclusiveRunsReadNoContent) {
 TEST_F(ScanTest, GitAndDirectoryAgreeOnLanguages) {
   WriteMixedTree(dir_);
   std::filesystem::remove(dir_ / "readme-link");  // links are entries of a different kind in the two sources
-  ASSERT_EQ(Sh(dir_.path(), "git init -q -b main . && git add -A && "
-                            "git -c user.name=t -c user.email=t@example.com commit -q -m fixture"),
+  ASSERT_EQ(Sh(dir_.path(),
+               "git init -q -b main . && git add -A && "
+               "git -c user.name=t -c user.email=t@example.com commit -q -m fixture"),
             0);
   Options git;
   git.Source = "git";

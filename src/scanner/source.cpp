@@ -10,9 +10,8 @@ namespace tovrik::scanner {
 // directory, and a run that requires Git fails. Once the real one exists this definition drops out; a build that
 // still sees both fails to link rather than silently reading directories (a compiler cache that kept this object
 // can cause that: rebuild source.cpp).
-base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx,
-                                                                                const std::string&, bool, int,
-                                                                                const Options& options) {
+base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string&, bool, int,
+                                                          const Options& options) {
   if (options.Source == kSourceDirectory) return GitOpening{};
   if (ctx.Done()) return ctx.Err();
   if (options.Source == kSourceAuto && options.Revision.empty() && options.Tree.empty()) return GitOpening{};

@@ -145,9 +145,9 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
   if (!over.ok()) return WrapText(over.error(), "walk Git tree");
   if (*over) {
     result r;
-    r.warnings.push_back({".", "tree_size_limit",
-                          "Git tree has at least " + std::to_string(snapshot.maxTreeSize) +
-                              " entries; language analysis omitted"});
+    r.warnings.push_back(
+        {".", "tree_size_limit",
+         "Git tree has at least " + std::to_string(snapshot.maxTreeSize) + " entries; language analysis omitted"});
     if (!send(std::move(r))) return Refused(ctx);
     return base::Error();
   }
@@ -201,8 +201,8 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
       r.path = item.path;
       r.skipped = true;
       r.omission = "missing_git_object";
-      r.warnings.push_back({item.path, "missing_git_object",
-                            "Git object could not be read; file skipped: " + size.error().message()});
+      r.warnings.push_back(
+          {item.path, "missing_git_object", "Git object could not be read; file skipped: " + size.error().message()});
       if (!send(std::move(r))) return Refused(ctx);
       continue;
     }
@@ -228,9 +228,9 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
     const int64_t budget = kAttributeScanRuleLimit - static_cast<int64_t>(rules.size()) - info_rules;
     parsedAttributes parsed = parseGitAttributesBoundedFrom(item.path, item.path, content.data, budget);
     if (parsed.exceeded) {
-      warnings.push_back({item.path, code,
-                          "attribute rules exceed " + std::to_string(kAttributeScanRuleLimit) +
-                              " rule limit; rules ignored"});
+      warnings.push_back(
+          {item.path, code,
+           "attribute rules exceed " + std::to_string(kAttributeScanRuleLimit) + " rule limit; rules ignored"});
       continue;
     }
     for (attributeRule& r : parsed.rules) rules.push_back(std::move(r));

@@ -23,9 +23,9 @@ class Context;
 
 namespace tovrik::scanner {
 
-extern const base::Error ErrEntryMissing;         // "entry not found"
-extern const base::Error ErrDirectoryMissing;     // "directory not found"
-extern const base::Error ErrTreeDepthExceeded;    // "maximum tree depth exceeded"
+extern const base::Error ErrEntryMissing;       // "entry not found"
+extern const base::Error ErrDirectoryMissing;   // "directory not found"
+extern const base::Error ErrTreeDepthExceeded;  // "maximum tree depth exceeded"
 
 // Directories below the root tree that are entered at most.
 inline constexpr size_t kMaxGitTreeDepth = 1024;

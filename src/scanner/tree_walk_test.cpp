@@ -18,7 +18,8 @@ using gittest::Sh;
 using gittest::TempTree;
 using gittest::Trim;
 
-plumbing::Hash AddTree(FakeObjects& store, const std::vector<std::tuple<std::string, std::string, plumbing::Hash>>& entries) {
+plumbing::Hash AddTree(FakeObjects& store,
+                       const std::vector<std::tuple<std::string, std::string, plumbing::Hash>>& entries) {
   std::string content;
   for (const auto& [mode, name, id] : entries) {
     content += mode + " " + name + std::string(1, '\0');
@@ -119,9 +120,9 @@ TEST_F(TreeWalkTest, MatchesGitLsTree) {
   // The first result carries the attribute warnings, then one result per skipped entry.
   ASSERT_FALSE(w.results.empty());
   EXPECT_EQ(w.results[0].path, "");
-  EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
-                                       {".gitattributes", "unsupported_gitattributes",
-                                        "line 2: negative patterns are not allowed by Git attributes"}}));
+  EXPECT_EQ(w.results[0].warnings,
+            (std::vector<profile::Warning>{{".gitattributes", "unsupported_gitattributes",
+                                            "line 2: negative patterns are not allowed by Git attributes"}}));
   for (size_t i = 1; i < w.results.size(); ++i) {
     EXPECT_TRUE(w.results[i].skipped);
     got_skips.push_back(w.results[i].path);
@@ -170,10 +171,10 @@ TEST_F(TreeWalkTest, ModesAndLimits) {
     ASSERT_FALSE(w.err) << w.err.message();
     if (c.over) {
       ASSERT_EQ(w.results.size(), 1u) << c.limit;
-      EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
-                                           {".", "tree_size_limit",
-                                            "Git tree has at least " + std::to_string(c.limit) +
-                                                " entries; language analysis omitted"}}));
+      EXPECT_EQ(w.results[0].warnings,
+                (std::vector<profile::Warning>{
+                    {".", "tree_size_limit",
+                     "Git tree has at least " + std::to_string(c.limit) + " entries; language analysis omitted"}}));
       EXPECT_TRUE(w.jobs.empty());
     } else {
       std::vector<std::string> jobs, skips;
@@ -253,7 +254,8 @@ TEST_F(TreeWalkTest, ContinueOmitsUnsafeNamesAndDeepDirectories) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code + " " + base::Quote(c.name));
-    const plumbing::Hash root = AddTree(*store, {{"100644", "a.c", blob}, {c.mode, c.name, c.id}, {"100644", "z.c", blob}});
+    const plumbing::Hash root =
+        AddTree(*store, {{"100644", "a.c", blob}, {c.mode, c.name, c.id}, {"100644", "z.c", blob}});
     auto s = Synthetic(store, root);
     s->errorPolicy = std::string(kPolicyContinue);
     s->maxTreeSize = 3;  // the omitted entries are not counted: two files stay below it
@@ -285,7 +287,8 @@ TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
   const plumbing::Hash blob = AddBlob(*store, "x");
   const plumbing::Hash missing = plumbing::NewHash(std::string(40, 'e'));
   const plumbing::Hash big = AddBlob(*store, std::string(kAttributeFileMaxBytes + 1, '#'));
-  const plumbing::Hash exact = AddBlob(*store, "*.c linguist-vendored\n" + std::string(kAttributeFileMaxBytes - 23, '#'));
+  const plumbing::Hash exact =
+      AddBlob(*store, "*.c linguist-vendored\n" + std::string(kAttributeFileMaxBytes - 23, '#'));
   const plumbing::Hash broken = AddBlob(*store, "*.c text\n");
   store->broken_blobs.insert(broken);
   {
@@ -299,9 +302,9 @@ TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
     EXPECT_EQ(w.results[0].path, "a.txt");
     EXPECT_TRUE(w.results[0].skipped);
     EXPECT_EQ(w.results[0].omission, "missing_git_object");
-    EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
-                                         {"a.txt", "missing_git_object",
-                                          "Git object could not be read; file skipped: object not found"}}));
+    EXPECT_EQ(w.results[0].warnings,
+              (std::vector<profile::Warning>{
+                  {"a.txt", "missing_git_object", "Git object could not be read; file skipped: object not found"}}));
     ASSERT_EQ(w.jobs.size(), 1u);
     s->errorPolicy = "fail";
     Walked failed = Walk(*s);
@@ -316,9 +319,8 @@ TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
     Walked w = Walk(*s);
     ASSERT_FALSE(w.err) << w.err.message();
     ASSERT_EQ(w.results.size(), 1u);
-    EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
-                                         {"big/.gitattributes", "unsupported_gitattributes",
-                                          "attribute file exceeds 1 MiB; rules ignored"}}));
+    EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{{"big/.gitattributes", "unsupported_gitattributes",
+                                                                     "attribute file exceeds 1 MiB; rules ignored"}}));
     for (const job& j : w.jobs) {
       if (j.path == "a.c" || j.path == "big/a.c") {
         EXPECT_EQ(j.attrs.vendored, std::optional<bool>(true)) << j.path;
@@ -344,17 +346,16 @@ TEST_F(TreeWalkTest, RuleBudgetAcrossFiles) {
   const plumbing::Hash a = AddTree(*store, {{"100644", ".gitattributes", AddBlob(*store, ten + "!bad x\n")}});
   const plumbing::Hash b = AddTree(*store, {{"100644", ".gitattributes", AddBlob(*store, "*.c linguist-generated\n")},
                                             {"100644", "x.c", blob}});
-  const plumbing::Hash root = AddTree(*store, {{"100644", ".gitattributes", AddBlob(*store, many)},
-                                               {"40000", "a", a},
-                                               {"40000", "b", b}});
+  const plumbing::Hash root =
+      AddTree(*store, {{"100644", ".gitattributes", AddBlob(*store, many)}, {"40000", "a", a}, {"40000", "b", b}});
   auto s = Synthetic(store, root);
   Walked w = Walk(*s);
   ASSERT_FALSE(w.err);
   ASSERT_EQ(w.results.size(), 1u);
   // a/.gitattributes passes the limit: its rules and its line warning are dropped; b's later file still counts.
-  EXPECT_EQ(w.results[0].warnings, (std::vector<profile::Warning>{
-                                       {"a/.gitattributes", "unsupported_gitattributes",
-                                        "attribute rules exceed 10000 rule limit; rules ignored"}}));
+  EXPECT_EQ(w.results[0].warnings,
+            (std::vector<profile::Warning>{{"a/.gitattributes", "unsupported_gitattributes",
+                                            "attribute rules exceed 10000 rule limit; rules ignored"}}));
   for (const job& j : w.jobs) {
     if (j.path == "b/x.c") {
       EXPECT_EQ(j.attrs.generated, std::optional<bool>(true));

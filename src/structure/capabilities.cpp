@@ -9,8 +9,8 @@ namespace {
 
 std::vector<std::string> Syntax() { return {"syntax_nodes", "error_nodes", "missing_nodes"}; }
 std::vector<std::string> Declaration() {
-  return {"classes", "interfaces", "records", "structs", "enums", "methods", "constructors", "properties",
-          "imports", "lambdas", "local_functions", "syntax_nodes", "error_nodes", "missing_nodes"};
+  return {"classes",    "interfaces", "records", "structs",         "enums",        "methods",     "constructors",
+          "properties", "imports",    "lambdas", "local_functions", "syntax_nodes", "error_nodes", "missing_nodes"};
 }
 std::vector<std::string> Base() {
   return {"abc", "cognitive", "cyclomatic", "halstead", "loc", "mi", "nargs", "nexits", "nom", "tokens"};
@@ -22,8 +22,8 @@ std::vector<std::string> BaseNpaNpm() {
   return groups;
 }
 std::vector<std::string> Extended() {
-  return {"abc", "cognitive", "cyclomatic", "halstead", "loc", "mi", "nargs",
-          "nexits", "nom", "npa", "npm", "tokens", "wmc"};
+  return {"abc",    "cognitive", "cyclomatic", "halstead", "loc",    "mi", "nargs",
+          "nexits", "nom",       "npa",        "npm",      "tokens", "wmc"};
 }
 
 const std::vector<Capability>& Table() {

@@ -115,8 +115,7 @@ TEST(FunctionsCheckTest, MembersAndValues) {
       {"name with U+0085", [](Value& f) { Entry(f, 0).Set("name", Value::String("a\xc2\x85")); }, false},
       {"name with U+2028", [](Value& f) { Entry(f, 0).Set("name", Value::String("a\xe2\x80\xa8")); }, true},
       {"present with null name", [](Value& f) { Entry(f, 0).Set("name", Value()); }, false},
-      {"unavailable with name", [](Value& f) { Entry(f, 0).Set("name_status", Value::String("unavailable")); },
-       false},
+      {"unavailable with name", [](Value& f) { Entry(f, 0).Set("name_status", Value::String("unavailable")); }, false},
       {"other name status",
        [](Value& f) {
          Entry(f, 0).members().erase(Entry(f, 0).members().begin() + 1);
@@ -125,18 +124,21 @@ TEST(FunctionsCheckTest, MembersAndValues) {
        false},
       {"extra metric group", [](Value& f) { Entry(f, 0).Find("metrics")->Set("wmc", Metrics().members()[0].value); },
        false},
-      {"missing metric group",
-       [](Value& f) { Entry(f, 0).Find("metrics")->members().pop_back(); }, false},
-      {"metrics of 65536 bytes", [](Value& f) {
+      {"missing metric group", [](Value& f) { Entry(f, 0).Find("metrics")->members().pop_back(); }, false},
+      {"metrics of 65536 bytes",
+       [](Value& f) {
          Value& m = *Entry(f, 0).Find("metrics");
          const size_t size = json::Marshal(m).size();
          m.Find("abc")->Set("pad", Value::Number("0." + std::string(65536 - size - 9, '1')));
-       }, true},
-      {"metrics of 65537 bytes", [](Value& f) {
+       },
+       true},
+      {"metrics of 65537 bytes",
+       [](Value& f) {
          Value& m = *Entry(f, 0).Find("metrics");
          const size_t size = json::Marshal(m).size();
          m.Find("abc")->Set("pad", Value::Number("0." + std::string(65537 - size - 9, '1')));
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     Value f = Functions(3, 0, {1, 2, 3});
@@ -227,8 +229,7 @@ bool AcceptsHotspots(const Value& h, const std::string& source = Lines(100)) {
 Value& Metric(Value& h, size_t i) { return h.Find("metrics")->items()[i]; }
 
 TEST(HotspotsCheckTest, Buckets) {
-  const std::pair<uint64_t, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {1024, 11},
-                                            {1ull << 63, 64}, {~0ull, 64}};
+  const std::pair<uint64_t, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {1024, 11}, {1ull << 63, 64}, {~0ull, 64}};
   for (const auto& [v, b] : cases) EXPECT_EQ(BucketOf(v), b) << v;
 }
 
@@ -252,17 +253,18 @@ TEST(HotspotsCheckTest, Populations) {
   };
   auto top = [](Value& h, size_t m) -> std::vector<Value>& { return Metric(h, m).Find("top")->items(); };
   const Case refused[] = {
-      {"eleven top entries", eleven,
-       [&](Value& h) { top(h, 0).push_back(top(h, 0).back()); }},
+      {"eleven top entries", eleven, [&](Value& h) { top(h, 0).push_back(top(h, 0).back()); }},
       {"ten values, last entry above min", ten, [&](Value& h) { top(h, 0).pop_back(); }},
       {"span min 0", {{1, 1, 1, 1}}, [](Value& h) { Metric(h, 1).Set("min", Value::Uint(0)); }},
       {"span max above the lines", {{1, 1, 1, 101}}, [](Value&) {}},
       {"span value not the span", {{1, 1, 1, 3}}, [&](Value& h) { top(h, 1)[0].Set("end_line", Value::Uint(2)); }},
-      {"equal values, descending index", {{1, 5, 1, 1}, {2, 5, 2, 2}}, [&](Value& h) {
-         std::swap(top(h, 0)[0], top(h, 0)[1]);
-       }},
+      {"equal values, descending index",
+       {{1, 5, 1, 1}, {2, 5, 2, 2}},
+       [&](Value& h) { std::swap(top(h, 0)[0], top(h, 0)[1]); }},
       {"repeated index", {{1, 5, 1, 1}, {2, 5, 2, 2}}, [&](Value& h) { top(h, 0)[1].Set("index", Value::Uint(1)); }},
-      {"two lists, two spans for one space", {{1, 5, 1, 1}}, [&](Value& h) {
+      {"two lists, two spans for one space",
+       {{1, 5, 1, 1}},
+       [&](Value& h) {
          top(h, 1)[0].Set("start_line", Value::Uint(2));
          top(h, 1)[0].Set("end_line", Value::Uint(2));
        }},
@@ -271,7 +273,9 @@ TEST(HotspotsCheckTest, Populations) {
       {"null bucket", {{1, 5, 1, 1}}, [](Value& h) { Metric(h, 0).Find("histogram")->items()[0] = Value(); }},
       {"metrics swapped", {{1, 5, 1, 1}}, [](Value& h) { std::swap(Metric(h, 0), Metric(h, 1)); }},
       {"count off", {{1, 5, 1, 1}}, [](Value& h) { h.Set("invalid_span_spaces", Value::Uint(1)); }},
-      {"bucket below min", {{1, 5, 1, 1}, {2, 6, 2, 2}}, [](Value& h) {
+      {"bucket below min",
+       {{1, 5, 1, 1}, {2, 6, 2, 2}},
+       [](Value& h) {
          auto& b = Metric(h, 0).Find("histogram")->items();
          b[3] = Value::Uint(1);
          b[2] = Value::Uint(1);

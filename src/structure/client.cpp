@@ -91,8 +91,9 @@ base::Error DecodeReply(const std::vector<RawMember>& members, Reply* r) {
     if (n == "syntax_errors") TOVRIK_RETURN_IF_ERROR(Set(m, DecodeBool, &r->syntax_errors));
     if (n == "observations" && !IsNull(m.text)) {
       auto obs = RawMembers(m.text);
-      if (!obs) return base::NewError("json: cannot unmarshal " + std::string(m.text.substr(0, 1)) +
-                                      " into field observations of type map[string]uint64");
+      if (!obs)
+        return base::NewError("json: cannot unmarshal " + std::string(m.text.substr(0, 1)) +
+                              " into field observations of type map[string]uint64");
       std::map<std::string, uint64_t> counts;
       for (const RawMember& o : *obs) {
         auto v = DecodeUint64(o.text, "observations." + o.name);
@@ -108,7 +109,7 @@ base::Error DecodeReply(const std::vector<RawMember>& members, Reply* r) {
       for (const RawMember& p : fields.value_or(std::vector<RawMember>())) {
         std::optional<std::string> v;
         TOVRIK_RETURN_IF_ERROR(Set(p, DecodeString, &v));
-        std::string* field = p.name == "qelt" ? &r->provenance.qelt
+        std::string* field = p.name == "qelt"          ? &r->provenance.qelt
                              : p.name == "tree_sitter" ? &r->provenance.tree_sitter
                                                        : &r->provenance.grammar;
         *field = v.value_or("");
@@ -133,8 +134,8 @@ bool IsPerFileError(const base::Error& err, const base::Error& sentinel) {
   return false;
 }
 
-std::string EncodeRequest(const std::string& path, const std::string& language, std::string_view source,
-                          bool functions, bool hotspots) {
+std::string EncodeRequest(const std::string& path, const std::string& language, std::string_view source, bool functions,
+                          bool hotspots) {
   json::Writer w(json::Style::kCompact);
   {
     json::ObjectWriter o(w);
@@ -153,8 +154,8 @@ bool ValidCapabilityReply(std::string_view out, bool functions, bool hotspots) {
   auto protocol = DecodeString(Find(*members, "protocol")->text, "protocol");
   auto version = DecodeInt64(Find(*members, "version")->text, "version");
   auto parses = DecodeInt64(Find(*members, "parse_count")->text, "parse_count");
-  if (!protocol.ok() || *protocol != "tovrik-structural-worker" || !version.ok() || *version != 1 ||
-      !parses.ok() || *parses != 0) {
+  if (!protocol.ok() || *protocol != "tovrik-structural-worker" || !version.ok() || *version != 1 || !parses.ok() ||
+      *parses != 0) {
     return false;
   }
   auto features = RawElements(Find(*members, "features")->text, 32);
@@ -197,9 +198,9 @@ Client::Result DecodeEnrichedResponse(std::string_view out, std::string_view sou
   if (!members) return bad_json();
   const RawMember* provenance = nullptr;
   for (const RawMember& m : *members) {
-    if (!Among(m.name, {"path", "language", "status", "reason", "source_bytes", "parse_count", "syntax_errors",
-                        "observations", "metrics", "provenance", "timings_ns", "functions", "hotspots",
-                        "source_sha256"})) {
+    if (!Among(m.name,
+               {"path", "language", "status", "reason", "source_bytes", "parse_count", "syntax_errors", "observations",
+                "metrics", "provenance", "timings_ns", "functions", "hotspots", "source_sha256"})) {
       return bad_json();
     }
     if (m.name == "provenance") provenance = &m;
@@ -308,8 +309,7 @@ base::Result<std::shared_ptr<Client>> Client::New(Options o) {
     return base::NewError("structure worker is not executable: exec: " + base::Quote(path) + ": permission denied");
   }
   auto exe = platform::PinExecutable(path);
-  if (!exe.ok()) return base::WrapWithText(exe.error(), "structure worker is not executable: " +
-                                                            exe.error().message());
+  if (!exe.ok()) return base::WrapWithText(exe.error(), "structure worker is not executable: " + exe.error().message());
   o.Worker = path;
   return std::shared_ptr<Client>(new Client(std::move(o), std::move(exe).value()));
 }
@@ -384,7 +384,8 @@ Client::Result Client::AnalyzeFile(const base::Context& ctx, const std::string& 
 
 Client::Result Client::Decide(const base::Context& ctx, const base::Context& call, const platform::RunResult& run,
                               std::string_view source, FileRecord tmpl) const {
-  if (run.out_overflow || run.err_overflow) return Fail(std::move(tmpl), base::NewError("structure worker output limit exceeded"));
+  if (run.out_overflow || run.err_overflow)
+    return Fail(std::move(tmpl), base::NewError("structure worker output limit exceeded"));
   if (run.context_ended) {
     const base::Error cause = call.Err();
     base::Error err = base::WrapWithText(cause, "structure worker: " + cause.message());
@@ -403,13 +404,16 @@ Client::Result Client::Decide(const base::Context& ctx, const base::Context& cal
     process = base::NewError(run.Status());
   }
   if (options_.Hotspots && run.started && UnsupportedMemberReply(run.out, "hotspots")) {
-    return Fail(std::move(tmpl), base::WrapWithText(process, "structure worker does not support hotspots; use an "
-                                                             "updated worker: " + process.message()));
+    return Fail(std::move(tmpl), base::WrapWithText(process,
+                                                    "structure worker does not support hotspots; use an "
+                                                    "updated worker: " +
+                                                        process.message()));
   }
   if (options_.Functions && run.started && UnsupportedMemberReply(run.out, "functions")) {
-    return Fail(std::move(tmpl),
-                base::WrapWithText(process, "structure worker does not support function-space metrics; use an "
-                                            "updated worker: " + process.message()));
+    return Fail(std::move(tmpl), base::WrapWithText(process,
+                                                    "structure worker does not support function-space metrics; use an "
+                                                    "updated worker: " +
+                                                        process.message()));
   }
   // The worker's standard error is shown on a terminal: it goes through the terminal-safe form.
   base::Error err = base::WrapWithText(process, "structure worker: " + process.message() + "; stderr: " +

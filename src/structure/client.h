@@ -44,8 +44,8 @@ struct Options {
   std::string Worker;
   bool Functions = false;
   bool Hotspots = false;
-  int64_t MaxFileBytes = 0;                  // 0: 8388608
-  std::chrono::nanoseconds Timeout{0};       // 0: 10 s
+  int64_t MaxFileBytes = 0;             // 0: 8388608
+  std::chrono::nanoseconds Timeout{0};  // 0: 10 s
 };
 
 class Client : public scanner::StructureClient {
@@ -86,8 +86,8 @@ class Client : public scanner::StructureClient {
 };
 
 // The request sent for one file (compact JSON, no newline).
-std::string EncodeRequest(const std::string& path, const std::string& language, std::string_view source,
-                          bool functions, bool hotspots);
+std::string EncodeRequest(const std::string& path, const std::string& language, std::string_view source, bool functions,
+                          bool hotspots);
 // Whether the handshake output is a valid capability reply offering what is requested.
 bool ValidCapabilityReply(std::string_view out, bool functions, bool hotspots);
 // Whether a failed worker's output is the reply of a worker that does not know the request member `member`.

@@ -43,7 +43,8 @@ TEST(ClientNewTest, Checks) {
       {{TOVRIK_TEST_WORKER, false, false, 8388609, 0s}, "structure max file bytes must be in 1..8388608"},
       {{TOVRIK_TEST_WORKER, false, false, -1, 0s}, "structure max file bytes must be in 1..8388608"},
       {{TOVRIK_TEST_WORKER, false, false, 0, -1s}, "structure timeout must be positive"},
-      {{dir + "/missing", false, false, 0, 0s}, "structure worker: stat " + dir + "/missing: no such file or directory"},
+      {{dir + "/missing", false, false, 0, 0s},
+       "structure worker: stat " + dir + "/missing: no such file or directory"},
       {{dir, false, false, 0, 0s}, "structure worker must be a regular executable file"},
       {{plain, false, false, 0, 0s}, "structure worker is not executable: exec: \"" + plain + "\": permission denied"},
   };
@@ -104,8 +105,8 @@ TEST(ClientHandshakeTest, ReplyTexts) {
   std::string many, long_features;
   for (int i = 0; i < 32; ++i) {
     many += std::string(i ? "," : "") + "\"f" + std::to_string(i) + "\"";
-    long_features += std::string(i ? "," : "") + "\"" + std::string(62, 'x') + (i < 10 ? "0" : "") +
-                     std::to_string(i) + "\"";
+    long_features +=
+        std::string(i ? "," : "") + "\"" + std::string(62, 'x') + (i < 10 ? "0" : "") + std::to_string(i) + "\"";
   }
   struct Case {
     std::string text;
@@ -134,14 +135,10 @@ TEST(ClientAnalyzeTest, SkipReasons) {
     std::string path, language, source, reason;
   };
   const Case cases[] = {
-      {"a.txt", "Text", "x", "unsupported_language"},
-      {"a.txt", "go", "x", "unsupported_language"},
-      {std::string(16385, 'p'), "Go", "x", "invalid_path"},
-      {"a\xff.go", "Go", "x", "invalid_path"},
-      {std::string("a\0.go", 5), "Go", "x", "invalid_path"},
-      {"a.go", "Go", std::string(17, 'x'), "file_too_large"},
-      {"a.go", "Go", std::string("\xff\0", 2), "invalid_utf8"},
-      {"a.go", "Go", std::string("a\0", 2), "binary_source"},
+      {"a.txt", "Text", "x", "unsupported_language"},           {"a.txt", "go", "x", "unsupported_language"},
+      {std::string(16385, 'p'), "Go", "x", "invalid_path"},     {"a\xff.go", "Go", "x", "invalid_path"},
+      {std::string("a\0.go", 5), "Go", "x", "invalid_path"},    {"a.go", "Go", std::string(17, 'x'), "file_too_large"},
+      {"a.go", "Go", std::string("\xff\0", 2), "invalid_utf8"}, {"a.go", "Go", std::string("a\0", 2), "binary_source"},
   };
   for (const Case& c : cases) {
     Client::Result r = client->AnalyzeFile(base::Context(), c.path, c.language, c.source);
@@ -293,7 +290,8 @@ TEST(ClientAnalyzeTest, ReplyChecks) {
       EXPECT_EQ(r.file.reason, r.file.syntax_errors ? "syntax_errors" : "") << c.name;
       EXPECT_EQ(r.file.source_sha256, "") << c.name;
       EXPECT_EQ(json::Marshal(*r.file.metrics).substr(0, 60),
-                R"({"abc":{"a":1},"cognitive":{"a":1},"cyclomatic":{"a":1},"hal)") << c.name;
+                R"({"abc":{"a":1},"cognitive":{"a":1},"cyclomatic":{"a":1},"hal)")
+          << c.name;
     } else {
       EXPECT_EQ(r.file.status, "skipped") << c.name;
     }
@@ -316,8 +314,11 @@ TEST(ClientAnalyzeTest, UnsupportedMemberReplies) {
       R"({"STATUS":"error","parse_count":0,"other":1,"error":{"Code":"invalid_request","message":"unknown field `hotspots`, expected `path`"}})";
   EXPECT_TRUE(UnsupportedMemberReply(reply, "hotspots"));
   EXPECT_FALSE(UnsupportedMemberReply(reply, "functions"));
-  EXPECT_FALSE(UnsupportedMemberReply(R"({"status":"error","error":{"code":"invalid_request","message":"unknown field `hotspots`"}})", "hotspots"));
-  EXPECT_FALSE(UnsupportedMemberReply(R"({"status":"error","parse_count":1,"error":{"code":"invalid_request","message":"unknown field `hotspots`"}})", "hotspots"));
+  EXPECT_FALSE(UnsupportedMemberReply(
+      R"({"status":"error","error":{"code":"invalid_request","message":"unknown field `hotspots`"}})", "hotspots"));
+  EXPECT_FALSE(UnsupportedMemberReply(
+      R"({"status":"error","parse_count":1,"error":{"code":"invalid_request","message":"unknown field `hotspots`"}})",
+      "hotspots"));
 }
 
 TEST(ClientAnalyzeTest, RequestEncoding) {

@@ -7,9 +7,8 @@ namespace tovrik::structure {
 namespace {
 
 template <typename T>
-bool Get(const std::vector<RawMember>& members, std::string_view name, base::Result<T> (*decode)(std::string_view,
-                                                                                                std::string_view),
-         T* out) {
+bool Get(const std::vector<RawMember>& members, std::string_view name,
+         base::Result<T> (*decode)(std::string_view, std::string_view), T* out) {
   const RawMember* m = Find(members, name);
   if (m == nullptr) return false;
   auto v = decode(m->text, name);

@@ -19,13 +19,15 @@ struct Definition {
 
 Definition HotspotMetricDefinition(std::string_view metric) {
   if (metric == "cyclomatic_sum") {
-    return {"QELT standard cyclomatic sum for a Function-kind space and its nested spaces; overlapping spaces are "
-            "not additive",
-            "cyclomatic_count", "includes_nested_spaces"};
+    return {
+        "QELT standard cyclomatic sum for a Function-kind space and its nested spaces; overlapping spaces are "
+        "not additive",
+        "cyclomatic_count", "includes_nested_spaces"};
   }
-  return {"Inclusive physical source-line span of a Function-kind space; includes blank lines, comments and nested "
-          "spaces",
-          "physical_lines", "includes_nested_spans"};
+  return {
+      "Inclusive physical source-line span of a Function-kind space; includes blank lines, comments and nested "
+      "spaces",
+      "physical_lines", "includes_nested_spans"};
 }
 
 bool ShowablePath(std::string_view path) {
@@ -131,8 +133,7 @@ base::Error HotspotReport::Add(const FileRecord& file) {
   return base::Error();
 }
 
-void HotspotReport::Finish(const std::string& section_status,
-                           const std::map<std::string, int64_t>& section_omissions) {
+void HotspotReport::Finish(const std::string& section_status, const std::map<std::string, int64_t>& section_omissions) {
   file_coverage_status = section_status;
   status = section_status;
   for (const auto& [reason, count] : section_omissions) omissions[reason] = count;

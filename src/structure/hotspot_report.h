@@ -16,12 +16,12 @@
 namespace tovrik::structure {
 
 struct HotspotEvidence {
-  std::string path;          // empty when withheld
-  std::string path_status;   // "present" or "omitted"
+  std::string path;         // empty when withheld
+  std::string path_status;  // "present" or "omitted"
   std::string path_sha256;
   std::string source_sha256;
   HotspotEntry entry;
-  std::string sort_path;     // unwritten: the real path, for ordering
+  std::string sort_path;  // unwritten: the real path, for ordering
 };
 
 struct HotspotDistribution {

@@ -69,8 +69,8 @@ bool CheckMetric(std::string_view raw, std::string_view expected, const FileHots
   auto buckets = RawElements(Find(*members, "histogram")->text, kHistogramBuckets);
   auto top = RawElements(Find(*members, "top")->text, kTopLimit);
   if (!buckets || !top) return false;
-  if (!Str(*members, "metric", &m.metric) || !U64(*members, "count", &m.count) ||
-      !OptU64(*members, "min", &m.min) || !OptU64(*members, "max", &m.max)) {
+  if (!Str(*members, "metric", &m.metric) || !U64(*members, "count", &m.count) || !OptU64(*members, "min", &m.min) ||
+      !OptU64(*members, "max", &m.max)) {
     return false;
   }
   for (std::string_view b : *buckets) {
@@ -191,8 +191,7 @@ std::optional<FileHotspots> DecodeHotspots(std::string_view raw, std::string_vie
     return std::nullopt;
   }
   if (h.provider != kEngineIdentity || h.rule != "function-population" || h.rule_version != "1.0.0" ||
-      h.syntax_errors != syntax_errors || h.total_spaces > syntax_nodes ||
-      h.invalid_span_spaces > h.total_spaces) {
+      h.syntax_errors != syntax_errors || h.total_spaces > syntax_nodes || h.invalid_span_spaces > h.total_spaces) {
     return std::nullopt;
   }
   const uint64_t lines = LineCount(source);
@@ -205,8 +204,8 @@ std::optional<FileHotspots> DecodeHotspots(std::string_view raw, std::string_vie
   // 7: one space, one identity across the two lists.
   for (const HotspotEntry& s : h.metrics[1].top) {
     for (const HotspotEntry& c : h.metrics[0].top) {
-      if (s.index == c.index && (s.name != c.name || s.name_status != c.name_status ||
-                                 s.start_line != c.start_line || s.end_line != c.end_line)) {
+      if (s.index == c.index && (s.name != c.name || s.name_status != c.name_status || s.start_line != c.start_line ||
+                                 s.end_line != c.end_line)) {
         return std::nullopt;
       }
     }

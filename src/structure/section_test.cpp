@@ -95,14 +95,15 @@ TEST(HotspotReportTest, EvidenceOrderAndRetention) {
   EXPECT_EQ(top[2].path + ":" + std::to_string(top[2].entry.index), "b.go:2");
   EXPECT_EQ(top[3].path + ":" + std::to_string(top[3].entry.index), "a.go:2");
   EXPECT_EQ(top[9].path + ":" + std::to_string(top[9].entry.index), "b.go:4");  // the eleventh-best is dropped
-  ASSERT_FALSE(r.Add(File("c.go", {2})));  // a better entry displaces the tenth
+  ASSERT_FALSE(r.Add(File("c.go", {2})));                                       // a better entry displaces the tenth
   EXPECT_EQ(top[3].path, "c.go");
   EXPECT_EQ(top[9].path + ":" + std::to_string(top[9].entry.index), "b.go:3");
 }
 
 TEST(HotspotReportTest, WithheldPaths) {
-  for (const auto& [path, shown] : std::vector<std::pair<std::string, bool>>{
-           {"a\tb.go", false}, {std::string(1024, 'p'), true}, {std::string(1025, 'p'), false}}) {
+  for (const auto& [path, shown] : std::vector<std::pair<std::string, bool>>{{"a\tb.go", false},
+                                                                             {std::string(1024, 'p'), true},
+                                                                             {std::string(1025, 'p'), false}}) {
     HotspotReport r = NewHotspotReport();
     ASSERT_FALSE(r.Add(File(path, {1})));
     const HotspotEvidence& e = r.groups[0].metrics[0].top[0];
@@ -174,8 +175,8 @@ TEST(StructureReportTest, CountsStatusAndRows) {
   EXPECT_EQ(report->analyzed_files, 2);
   EXPECT_EQ(report->observations.at("n"), 5u);
   EXPECT_EQ(report->observation_files.at("n"), 2);
-  EXPECT_EQ(report->omissions, (std::map<std::string, int64_t>{
-                                   {"file_read_error", 1}, {"file_too_large", 1}, {"outside_scope", 1}}));
+  EXPECT_EQ(report->omissions,
+            (std::map<std::string, int64_t>{{"file_read_error", 1}, {"file_too_large", 1}, {"outside_scope", 1}}));
   EXPECT_EQ(report->status, "partial");
   ASSERT_EQ(report->files->size(), 5u);
   EXPECT_EQ((*report->files)[0].path, "a.go");

@@ -20,7 +20,7 @@ TEST(StrictTest, WalkDepthDuplicatesAndTrailingText) {
     bool ok;
   };
   const Case cases[] = {
-      {Nested(41, ""), true, true},    // the innermost list sits at depth 40
+      {Nested(41, ""), true, true},  // the innermost list sits at depth 40
       {Nested(42, ""), true, false},
       {Nested(41, "0"), true, false},  // its element would be at depth 41
       {R"({"a":{"x":1,"x":2}})", true, false},

@@ -6,8 +6,8 @@ namespace tovrik::treehash {
 namespace {
 
 constexpr int kMaxMacroLevel = 32;
-constexpr std::array<std::string_view, 6> kRelevant = {"crlf", "eol", "filter", "ident", "text",
-                                                        "working-tree-encoding"};
+constexpr std::array<std::string_view, 6> kRelevant = {"crlf",  "eol",  "filter",
+                                                       "ident", "text", "working-tree-encoding"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -89,14 +89,39 @@ unquoted unquoteC(std::string_view q) {
     if (++i >= q.size()) return unquoted{};
     char e = q[i];
     switch (e) {
-      case '"': case '\\': u.text.push_back(e); ++i; continue;
-      case 'a': u.text.push_back('\a'); ++i; continue;
-      case 'b': u.text.push_back('\b'); ++i; continue;
-      case 'f': u.text.push_back('\f'); ++i; continue;
-      case 'n': u.text.push_back('\n'); ++i; continue;
-      case 'r': u.text.push_back('\r'); ++i; continue;
-      case 't': u.text.push_back('\t'); ++i; continue;
-      case 'v': u.text.push_back('\v'); ++i; continue;
+      case '"':
+      case '\\':
+        u.text.push_back(e);
+        ++i;
+        continue;
+      case 'a':
+        u.text.push_back('\a');
+        ++i;
+        continue;
+      case 'b':
+        u.text.push_back('\b');
+        ++i;
+        continue;
+      case 'f':
+        u.text.push_back('\f');
+        ++i;
+        continue;
+      case 'n':
+        u.text.push_back('\n');
+        ++i;
+        continue;
+      case 'r':
+        u.text.push_back('\r');
+        ++i;
+        continue;
+      case 't':
+        u.text.push_back('\t');
+        ++i;
+        continue;
+      case 'v':
+        u.text.push_back('\v');
+        ++i;
+        continue;
       default: break;
     }
     if (e >= '0' && e <= '3' && i + 2 < q.size() && q[i + 1] >= '0' && q[i + 1] <= '7' && q[i + 2] >= '0' &&

@@ -30,8 +30,8 @@ struct attrAssignment {
 };
 
 struct attrRule {
-  std::optional<gitPattern> pattern;  // absent for a macro definition
-  std::string macro;                  // the macro's name for a definition
+  std::optional<gitPattern> pattern;        // absent for a macro definition
+  std::string macro;                        // the macro's name for a definition
   std::vector<attrAssignment> assignments;  // in the order written
 };
 

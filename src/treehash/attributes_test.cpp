@@ -92,7 +92,8 @@ TEST(Attributes, TableAgreesWithGitCheckAttr) {
       {{{".gitattributes", "# *.c text\n*.c\n"}}, "a.c", ""},
       {{{".gitattributes", "*.c text=auto eol=crlf crlf=input\n"}}, "a.c", "crlf:input eol:crlf text:auto"},
       {{{".gitattributes", "*.c text filter=lfs ident working-tree-encoding=UTF-16\n"}},
-       "a.c", "filter:lfs ident:set text:set working-tree-encoding:UTF-16"},
+       "a.c",
+       "filter:lfs ident:set text:set working-tree-encoding:UTF-16"},
       {{{".gitattributes", "*.c eol\n"}}, "a.c", "eol:set"},
       {{{".gitattributes", "*.c diff merge=x\n"}}, "a.c", ""},
   };
@@ -104,8 +105,8 @@ TEST(Attributes, TableAgreesWithGitCheckAttr) {
     for (const auto& [path, content] : cases[i].files) WriteFile(dir + "/" + path, content);
     std::string names;
     for (const auto& n : kRelevantNames) names += " " + n;
-    script += "(cd c" + std::to_string(i) + " && git init -q --template= . && printf 'case " + std::to_string(i) + "\\0' && git check-attr -z" +
-              names + " -- " + testing::ShellQuote(cases[i].path) + " 2>/dev/null) && ";
+    script += "(cd c" + std::to_string(i) + " && git init -q --template= . && printf 'case " + std::to_string(i) +
+              "\\0' && git check-attr -z" + names + " -- " + testing::ShellQuote(cases[i].path) + " 2>/dev/null) && ";
   }
   std::string out = Sh(top.path(), script + "true");
   std::map<size_t, std::string> git;

@@ -3,8 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,8 +64,10 @@ class ObjectHasher {
     Update(header.data(), header.size());
   }
   void Update(const void* data, size_t n) {
-    if (sha256_) s256_.Update(data, n);
-    else s1_.Update(data, n);
+    if (sha256_)
+      s256_.Update(data, n);
+    else
+      s1_.Update(data, n);
   }
   // The raw identifier bytes; the hasher starts afresh.
   std::string Finish() {
@@ -124,8 +126,13 @@ struct HashOutcome {
 class Walker {
  public:
   Walker(const base::Context& ctx, const Root& root, const Options& options, Result* result)
-      : ctx_(ctx), root_(root), fs_(*root.fs), options_(options), result_(result),
-        filtered_(options.Scope == kScopeFiltered), sha256_(options.Format == "sha256") {}
+      : ctx_(ctx),
+        root_(root),
+        fs_(*root.fs),
+        options_(options),
+        result_(result),
+        filtered_(options.Scope == kScopeFiltered),
+        sha256_(options.Format == "sha256") {}
 
   base::Error Run() {
     ignoreStack ignores;
@@ -458,8 +465,7 @@ class Walker {
     }
   }
 
-  HashOutcome hashOne(const FileJob& job, std::vector<uint8_t>& buf, std::vector<uint8_t>& out,
-                      ObjectHasher& hasher) {
+  HashOutcome hashOne(const FileJob& job, std::vector<uint8_t>& buf, std::vector<uint8_t>& out, ObjectHasher& hasher) {
     HashOutcome o;
     if (job.symlink) {
       if (!root_.readLink) {

@@ -57,11 +57,11 @@ std::string_view ScopeFilter(std::string_view scope);
 std::string_view Normalization(std::string_view scope);
 
 struct Options {
-  std::string Format;     // "sha1" (also when empty) or "sha256"
-  std::string Scope;      // empty means "gitignore_filtered+git_normalized"
-  int64_t MaxEntries = 0; // files, links and gitlinks counted at most; <= 0: no limit
-  int64_t MaxBytes = 0;   // bytes of file and link sizes counted at most; <= 0: no limit
-  int Workers = 0;        // hashing threads; < 1: the processors this process may use, at most 16
+  std::string Format;      // "sha1" (also when empty) or "sha256"
+  std::string Scope;       // empty means "gitignore_filtered+git_normalized"
+  int64_t MaxEntries = 0;  // files, links and gitlinks counted at most; <= 0: no limit
+  int64_t MaxBytes = 0;    // bytes of file and link sizes counted at most; <= 0: no limit
+  int Workers = 0;         // hashing threads; < 1: the processors this process may use, at most 16
 };
 
 struct Result {

@@ -48,7 +48,7 @@ std::string GitTree(const std::string& dir, const std::string& init_flags = "") 
 
 struct Fixture {
   std::string name;
-  std::string script;  // run in an empty directory
+  std::string script;                // run in an empty directory
   std::vector<std::string> reasons;  // besides windows_checkout_semantics
 };
 
@@ -60,13 +60,16 @@ const std::vector<Fixture>& Fixtures() {
       {"plain directory with modes, links and Git's tree order",
        "mkdir -p a a.b a-b a0 e/f/g empty && echo 1 > a/x && echo 2 > a.b/y && echo 3 > a-b/z && echo 4 > a0/w && "
        "echo 5 > a.c && echo 6 > 'sp ace' && printf '\\377\\001' > bin && echo x > e/f/g/deep && "
-       "printf '#!/bin/sh\\n' > run.sh && chmod 755 run.sh && chmod 744 a/x && ln -s a/x link && ln -s nowhere dangling",
+       "printf '#!/bin/sh\\n' > run.sh && chmod 755 run.sh && chmod 744 a/x && ln -s a/x link && ln -s nowhere "
+       "dangling",
        {}},
       {"nested ignores and negations in a repository",
        "git init -q . && printf '*.log\\n!keep.log\\nbuild/\\n/only-root.txt\\n' > .gitignore && "
        "mkdir -p sub/deep build logs && echo a > a.log && echo k > keep.log && echo b > build/out && "
-       "echo r > only-root.txt && echo s > sub/only-root.txt && printf '*.tmp\\n!/important.tmp\\n' > sub/.gitignore && "
-       "echo t > sub/x.tmp && echo i > sub/important.tmp && echo d > sub/deep/important.tmp && echo l > sub/deep/l.log && "
+       "echo r > only-root.txt && echo s > sub/only-root.txt && printf '*.tmp\\n!/important.tmp\\n' > sub/.gitignore "
+       "&& "
+       "echo t > sub/x.tmp && echo i > sub/important.tmp && echo d > sub/deep/important.tmp && echo l > sub/deep/l.log "
+       "&& "
        "echo e > excluded-by-info && echo excluded-by-info > .git/info/exclude && echo n > logs/n.txt",
        {"ignored_entries_without_index"}},  // no index file before the first add
       {"everything ignored but negated names stay out under an excluded directory",
@@ -74,21 +77,24 @@ const std::vector<Fixture>& Fixtures() {
        "echo k > dir/keep.txt && echo o > other",
        {"ignored_entries_without_index"}},
       {"attributes with macros, precedence and CRLF",
-       kSetup + "git init -q . && printf '[attr]crlfy text eol=crlf\\n*.c crlfy\\n*.dat binary\\n*.txt text\\n"
-                "*.lf eol=lf\\n*.auto text=auto eol=crlf\\nno.txt -text\\n' > .gitattributes && mkdir sub && "
-                "printf '*.txt -text\\n[attr]ignored text\\n*.m ignored\\n' > sub/.gitattributes && "
-                "crlf a.c 'int a;\\r\\nint b;\\r\\n' && crlf d.dat 'x\\r\\ny\\r\\n' && crlf t.txt 'one\\r\\ntwo\\r\\n' && "
-                "crlf no.txt 'no\\r\\n' && crlf e.lf 'e\\r\\n' && crlf f.auto 'f\\r\\n' && crlf sub/t.txt 's\\r\\n' && "
-                "crlf sub/x.m 'm\\r\\n' && crlf sub/x.c 'c\\r\\n' && echo '*.info text' > .git/info/attributes && "
-                "crlf r.info 'r\\r\\n' && crlf plain 'p\\r\\n'",
+       kSetup +
+           "git init -q . && printf '[attr]crlfy text eol=crlf\\n*.c crlfy\\n*.dat binary\\n*.txt text\\n"
+           "*.lf eol=lf\\n*.auto text=auto eol=crlf\\nno.txt -text\\n' > .gitattributes && mkdir sub && "
+           "printf '*.txt -text\\n[attr]ignored text\\n*.m ignored\\n' > sub/.gitattributes && "
+           "crlf a.c 'int a;\\r\\nint b;\\r\\n' && crlf d.dat 'x\\r\\ny\\r\\n' && crlf t.txt 'one\\r\\ntwo\\r\\n' && "
+           "crlf no.txt 'no\\r\\n' && crlf e.lf 'e\\r\\n' && crlf f.auto 'f\\r\\n' && crlf sub/t.txt 's\\r\\n' && "
+           "crlf sub/x.m 'm\\r\\n' && crlf sub/x.c 'c\\r\\n' && echo '*.info text' > .git/info/attributes && "
+           "crlf r.info 'r\\r\\n' && crlf plain 'p\\r\\n'",
        {}},
       {"text and text=auto on CRLF, lone CR, NUL and chunk boundaries",
        kSetup + "git init -q . && printf '*.t text\\n*.a text=auto\\n' > .gitattributes && "
                 "crlf mixed.t 'a\\r\\r\\nb' && crlf mixed.a 'a\\r\\r\\nb' && crlf endcr.t 'x\\r\\ny\\r' && "
                 "crlf endcr.a 'x\\r\\ny\\r' && crlf nul.a 'a\\r\\n\\0b\\r\\n' && crlf ok.a 'a\\r\\nb\\r\\n' && "
                 "crlf eof.a 'a\\r\\nb\\032' && crlf lf.t 'a\\nb\\n' && "
-                "python3 -c \"import sys; sys.stdout.buffer.write(b'x' * (262144 - 1) + b'\\r\\n' + b'y\\r\\n' * 70000)\" > big.t && "
-                "python3 -c \"import sys; sys.stdout.buffer.write(b'x' * (262144 - 1) + b'\\r\\n' + b'y\\r\\n' * 70000)\" > big.a && "
+                "python3 -c \"import sys; sys.stdout.buffer.write(b'x' * (262144 - 1) + b'\\r\\n' + b'y\\r\\n' * "
+                "70000)\" > big.t && "
+                "python3 -c \"import sys; sys.stdout.buffer.write(b'x' * (262144 - 1) + b'\\r\\n' + b'y\\r\\n' * "
+                "70000)\" > big.a && "
                 "python3 -c \"import sys; sys.stdout.buffer.write(b'z' * 262143 + b'\\r')\" > cr-at-boundary.t",
        {}},
       {"an index whose blob ids decide text=auto",
@@ -105,7 +111,8 @@ const std::vector<Fixture>& Fixtures() {
        "mkdir top && cd top && git init -q . && git submodule add -q ../lib lib 2>/dev/null && "
        "git submodule add -q ../lib gone 2>/dev/null && git commit -qm subs && git submodule deinit -q -f gone && "
        "cd lib && echo m > m.txt && git add -A && git commit -qm moved && cd .. && mkdir -p ignored && "
-       "echo 'gone' > .gitignore && cd .. && rm -rf lib && mv top/* top/.gitmodules top/.gitignore top/.git . && rmdir top",
+       "echo 'gone' > .gitignore && cd .. && rm -rf lib && mv top/* top/.gitmodules top/.gitignore top/.git . && rmdir "
+       "top",
        {}},
       {"a nested repository that is not a submodule",
        "git init -q . && echo r > root.txt && mkdir inner && cd inner && git init -q . && echo i > i.txt && "
@@ -151,9 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DigestAgreesWithGit, ::testing::Range<size_t>
 
 TEST(Digest, RawScopeHashesEverythingButGitEntries) {
   TempDir t;
-  Sh(t.path(), "printf '*\\n' > .gitignore && printf 'a\\r\\n' > crlf.txt && echo '* text' > .gitattributes && "
-               "mkdir -p inner/d && cd inner && git init -q . && echo i > i.txt && echo x > d/x && "
-               "git add -A && git commit -qm i");
+  Sh(t.path(),
+     "printf '*\\n' > .gitignore && printf 'a\\r\\n' > crlf.txt && echo '* text' > .gitattributes && "
+     "mkdir -p inner/d && cd inner && git init -q . && echo i > i.txt && echo x > d/x && "
+     "git add -A && git commit -qm i");
   Result r = Digest(t.path(), {"", std::string(kScopeRaw), 0, 0, 4});
   EXPECT_EQ(r.Status, "complete");
   EXPECT_TRUE(r.Reasons.empty());
@@ -164,9 +172,9 @@ TEST(Digest, RawScopeHashesEverythingButGitEntries) {
   Sh(t.path(), "tar --exclude=.git -cf - . | tar -C " + testing::ShellQuote(c.path()) + " -xf -");
   Sh(c.path(), "rm .gitattributes && git init -q ../$(basename $PWD).g");
   std::string gd = testing::ShellQuote(c.path() + ".g/.git");
-  std::string no_attr = Trim(Sh(c.path(), "GIT_DIR=" + gd + " GIT_WORK_TREE=. git add -A -f && GIT_DIR=" + gd +
-                                              " git hash-object -w --stdin < /dev/null >/dev/null && GIT_DIR=" + gd +
-                                              " git write-tree"));
+  std::string no_attr =
+      Trim(Sh(c.path(), "GIT_DIR=" + gd + " GIT_WORK_TREE=. git add -A -f && GIT_DIR=" + gd +
+                            " git hash-object -w --stdin < /dev/null >/dev/null && GIT_DIR=" + gd + " git write-tree"));
   Sh(c.path(), "rm -rf " + gd);
   // Put the attributes file back as a plain blob: hash it in raw scope of a tree that holds it.
   Result without = Digest(c.path(), {"", std::string(kScopeRaw), 0, 0, 1});
@@ -176,8 +184,9 @@ TEST(Digest, RawScopeHashesEverythingButGitEntries) {
 
 TEST(Digest, Sha256FormatAgreesWithGit) {
   TempDir t;
-  Sh(t.path(), "mkdir -p a/b && echo 1 > a/b/c && echo 2 > d && ln -s d l && printf 'x\\r\\n' > crlf && "
-               "echo '*.keep' > .gitignore && echo k > x.keep");
+  Sh(t.path(),
+     "mkdir -p a/b && echo 1 > a/b/c && echo 2 > d && ln -s d l && printf 'x\\r\\n' > crlf && "
+     "echo '*.keep' > .gitignore && echo k > x.keep");
   std::string want = GitTree(t.path(), "--object-format=sha256");
   Result r = Digest(t.path(), {"sha256", "", 0, 0, 3});
   EXPECT_EQ(r.Algorithm, "git-sha256");
@@ -187,9 +196,10 @@ TEST(Digest, Sha256FormatAgreesWithGit) {
 
 TEST(Digest, Sha256FormatLeavesOutSha1NestedRepositoriesButKeepsIndexGitlinks) {
   TempDir t;
-  Sh(t.path(), "git init -q . && echo a > a && mkdir nested && cd nested && git init -q . && echo n > n && "
-               "git add -A && git commit -qm n && cd .. && git update-index --add --cacheinfo 160000," +
-                   std::string(40, 'c') + ",registered && mkdir registered");
+  Sh(t.path(),
+     "git init -q . && echo a > a && mkdir nested && cd nested && git init -q . && echo n > n && "
+     "git add -A && git commit -qm n && cd .. && git update-index --add --cacheinfo 160000," +
+         std::string(40, 'c') + ",registered && mkdir registered");
   Result r = Digest(t.path(), {"sha256", "", 0, 0, 1});
   EXPECT_EQ(r.Gitlinks, 1);
   EXPECT_EQ(r.Reasons, (std::vector<std::string>{"nested_repository_unresolved", "windows_checkout_semantics"}));
@@ -213,8 +223,9 @@ TEST(Digest, EmptyDirectory) {
 
 TEST(Digest, CountsAndLimits) {
   TempDir t;
-  Sh(t.path(), "echo 1 > a && echo 22 > b && echo 333 > c && mkdir -p e/f && echo '*.i' > .gitignore && "
-               "echo i > x.i && mkdir ig.i && echo j > ig.i/j && ln -s a l && mkfifo pipe");
+  Sh(t.path(),
+     "echo 1 > a && echo 22 > b && echo 333 > c && mkdir -p e/f && echo '*.i' > .gitignore && "
+     "echo i > x.i && mkdir ig.i && echo j > ig.i/j && ln -s a l && mkfifo pipe");
   struct Row {
     int64_t max_entries, max_bytes;
     std::string status;
@@ -255,9 +266,10 @@ TEST(Digest, CountsAndLimits) {
 
 TEST(Digest, ReasonsForAttributesItCannotApply) {
   TempDir t;
-  Sh(t.path(), "git init -q . && printf '*.f filter=lfs\\n*.i ident\\n*.w working-tree-encoding=UTF-16\\n"
-               "*.e filter= -ident working-tree-encoding=\\n' > .gitattributes && echo f > a.f && echo i > a.i && "
-               "echo w > a.w && echo e > a.e && git add .gitattributes && git commit -qm a");
+  Sh(t.path(),
+     "git init -q . && printf '*.f filter=lfs\\n*.i ident\\n*.w working-tree-encoding=UTF-16\\n"
+     "*.e filter= -ident working-tree-encoding=\\n' > .gitattributes && echo f > a.f && echo i > a.i && "
+     "echo w > a.w && echo e > a.e && git add .gitattributes && git commit -qm a");
   Result r = Digest(t.path());
   EXPECT_EQ(r.Reasons, (std::vector<std::string>{"filter_driver_not_applied", "ident_not_applied",
                                                  "windows_checkout_semantics", "working_tree_encoding_not_applied"}));
@@ -265,8 +277,9 @@ TEST(Digest, ReasonsForAttributesItCannotApply) {
 
 TEST(Digest, TextAutoAgainstAnIndexWithOtherContent) {
   TempDir t;
-  Sh(t.path(), "git init -q . && printf 'a\\n' > f.txt && git add -A && git commit -qm a && "
-               "echo '* text=auto' > .gitattributes && printf 'a\\r\\nb\\r\\n' > f.txt");
+  Sh(t.path(),
+     "git init -q . && printf 'a\\n' > f.txt && git add -A && git commit -qm a && "
+     "echo '* text=auto' > .gitattributes && printf 'a\\r\\nb\\r\\n' > f.txt");
   Result r = Digest(t.path());
   EXPECT_EQ(r.Reasons, (std::vector<std::string>{"text_auto_index_state_assumed_empty", "windows_checkout_semantics"}));
   // Normalised as git normalises a file whose index copy holds no CR.
@@ -276,8 +289,9 @@ TEST(Digest, TextAutoAgainstAnIndexWithOtherContent) {
 
 TEST(Digest, NestedRepositoryWithoutCommitAndSparseEntries) {
   TempDir t;
-  Sh(t.path(), "git init -q . && echo a > a && echo s > s && git add -A && git commit -qm a && "
-               "git update-index --skip-worktree s && mkdir unborn && cd unborn && git init -q .");
+  Sh(t.path(),
+     "git init -q . && echo a > a && echo s > s && git add -A && git commit -qm a && "
+     "git update-index --skip-worktree s && mkdir unborn && cd unborn && git init -q .");
   Result r = Digest(t.path());
   EXPECT_EQ(r.Reasons, (std::vector<std::string>{"nested_repository_unresolved", "sparse_checkout_entries_not_present",
                                                  "windows_checkout_semantics"}));

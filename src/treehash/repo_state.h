@@ -25,10 +25,10 @@ inline const base::Error ErrNotSHA1 = base::NewSentinel("repository object forma
 
 // What the digest takes from an index.
 struct repositoryIndex {
-  std::unordered_set<std::string> tracked;               // every entry's path, any stage
-  std::unordered_map<std::string, std::string> blobs;    // stage-0 non-gitlink entries: lower-case hex id
-  std::unordered_set<std::string> trackedDirs;           // every directory above an entry ("." excluded)
-  std::unordered_map<std::string, std::string> gitlinks; // mode 0160000 entries, any stage: lower-case hex id
+  std::unordered_set<std::string> tracked;                // every entry's path, any stage
+  std::unordered_map<std::string, std::string> blobs;     // stage-0 non-gitlink entries: lower-case hex id
+  std::unordered_set<std::string> trackedDirs;            // every directory above an entry ("." excluded)
+  std::unordered_map<std::string, std::string> gitlinks;  // mode 0160000 entries, any stage: lower-case hex id
   int64_t skipWorktree = 0;
 };
 

@@ -44,9 +44,12 @@ TEST(RepoState, GitDirPointers) {
   };
   for (const auto& r : rows) {
     MemFileSystem fs;
-    if (r.content == "<dir>") fs.AddDir("lib/.git");
-    else if (r.content == "<link>") fs.AddSymlink("lib/.git", "../.git");
-    else fs.AddFile("lib/.git", r.content);
+    if (r.content == "<dir>")
+      fs.AddDir("lib/.git");
+    else if (r.content == "<link>")
+      fs.AddSymlink("lib/.git", "../.git");
+    else
+      fs.AddFile("lib/.git", r.content);
     EXPECT_EQ(gitDirFor(fs, "lib"), r.want) << r.content.substr(0, 40);
   }
   MemFileSystem root;
@@ -101,12 +104,15 @@ TEST(RepoState, HeadResolution) {
        {{"HEAD", "ref: refs/heads/main"},
         {"packed-refs", "# pack-refs with: peeled fully-peeled sorted\n" + std::string(40, 'b') +
                             " refs/heads/other\n" + id + " refs/heads/main\n^" + std::string(40, 'c') + "\n"}},
-       "sha1", id},
+       "sha1",
+       id},
       {"dot dot", {{"HEAD", "ref: refs/heads/../main"}, {"refs/main", id}}, "sha1", ""},
       {"outside refs", {{"HEAD", "ref: HEAD2"}, {"HEAD2", id}}, "sha1", ""},
       {"no such branch", {{"HEAD", "ref: refs/heads/none"}}, "sha1", ""},
-      {"branch not in packed-refs", {{"HEAD", "ref: refs/heads/none"}, {"packed-refs", id + " refs/heads/x\n"}},
-       "sha1", ""},
+      {"branch not in packed-refs",
+       {{"HEAD", "ref: refs/heads/none"}, {"packed-refs", id + " refs/heads/x\n"}},
+       "sha1",
+       ""},
       {"seven hops", seven, "sha1", id},
       {"eight hops", eight, "sha1", ""},
       {"short id", {{"HEAD", id.substr(1)}}, "sha1", ""},
@@ -170,8 +176,9 @@ TEST(RepoState, IndexAgreesWithGitLsFiles) {
   WriteFile(r + "/skip.txt", "s\n");
   Sh(r, "git add -A && git commit -qm one");
   // A conflicted path (stages 1 to 3 only), then a gitlink and a skip-worktree entry added to the index.
-  Sh(r, "git checkout -qb side && echo side > top.txt && git commit -qam side && git checkout -q main && "
-        "echo main > top.txt && git commit -qam main && (git merge -q side >/dev/null 2>&1 || true)");
+  Sh(r,
+     "git checkout -qb side && echo side > top.txt && git commit -qam side && git checkout -q main && "
+     "echo main > top.txt && git commit -qam main && (git merge -q side >/dev/null 2>&1 || true)");
   Sh(r, "git update-index --add --cacheinfo 160000," + std::string(40, 'e') +
             ",sub/mod && git update-index --skip-worktree skip.txt");
   for (int version : {2, 3, 4}) {
@@ -245,8 +252,9 @@ TEST(RepoState, LinkedWorktreeUsesCommonDirectory) {
   std::string r = t / "r";
   Sh(t.path(), "git init -q r");
   WriteFile(r + "/f.txt", "one\n");
-  Sh(r, "git add -A && git commit -qm one && git worktree add -q -b wt wt && cd wt && echo two > g.txt && "
-        "git add g.txt && git commit -qm two && git pack-refs --all");
+  Sh(r,
+     "git add -A && git commit -qm one && git worktree add -q -b wt wt && cd wt && echo two > g.txt && "
+     "git add g.txt && git commit -qm two && git pack-refs --all");
   // git writes an absolute pointer; a relative one reads the same way and stays below the root.
   WriteFile(r + "/wt/.git", "gitdir: ../.git/worktrees/wt\n");
   auto root = OpenRoot(r);

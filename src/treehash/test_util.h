@@ -51,11 +51,12 @@ inline std::string Sh(const std::string& dir, const std::string& cmd, int* statu
     if (p == nullptr) throw std::runtime_error("mkdtemp failed");
     return std::string(p);
   }();
-  std::string full = "cd " + ShellQuote(dir) + " && export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=" +
-                     ShellQuote(GitConfigFile()) + " HOME=" + ShellQuote(home) + " XDG_CONFIG_HOME=" +
-                     ShellQuote(home) + " GIT_ATTR_NOSYSTEM=1 LC_ALL=C" +
-                     " GIT_AUTHOR_DATE='2020-01-02T03:04:05Z' GIT_COMMITTER_DATE='2020-01-02T03:04:05Z'"
-                     " && (" + cmd + ")";
+  std::string full =
+      "cd " + ShellQuote(dir) + " && export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=" + ShellQuote(GitConfigFile()) +
+      " HOME=" + ShellQuote(home) + " XDG_CONFIG_HOME=" + ShellQuote(home) + " GIT_ATTR_NOSYSTEM=1 LC_ALL=C" +
+      " GIT_AUTHOR_DATE='2020-01-02T03:04:05Z' GIT_COMMITTER_DATE='2020-01-02T03:04:05Z'"
+      " && (" +
+      cmd + ")";
   testsupport::CommandResult r = testsupport::RunCommand(full);
   const int code = r.status;
   std::string out = std::move(r.out);

@@ -52,8 +52,7 @@ R DoWild(const Pattern& pat, const uint8_t* p, const uint8_t* t, const uint8_t* 
             match_slash = true;
           } else if (component_start && component_end) {
             // "a/**/b" also matches "a/b": try the rest after the slash right here first.
-            if (p < pe && *p == '/' && depth < kMaxStarDepth &&
-                DoWild(pat, p + 1, t, te, depth + 1) == R::kMatch) {
+            if (p < pe && *p == '/' && depth < kMaxStarDepth && DoWild(pat, p + 1, t, te, depth + 1) == R::kMatch) {
               return R::kMatch;
             }
             match_slash = true;
@@ -132,8 +131,8 @@ R DoWild(const Pattern& pat, const uint8_t* p, const uint8_t* t, const uint8_t* 
               // No ":]" before the next "]": the "[" is an ordinary member.
               if (tc == '[') matched = true;
             } else {
-              CharClassResult cc = charClass(
-                  std::string_view(reinterpret_cast<const char*>(s), static_cast<size_t>(q - 1 - s)), tc);
+              CharClassResult cc =
+                  charClass(std::string_view(reinterpret_cast<const char*>(s), static_cast<size_t>(q - 1 - s)), tc);
               if (!cc.known) return R::kAbortAll;
               if (cc.member) matched = true;
               p = q;

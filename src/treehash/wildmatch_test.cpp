@@ -61,7 +61,7 @@ std::vector<std::vector<Verdict>> Compare(const std::vector<Group>& groups) {
   }
   WriteFile(scratch / "in", input);
   std::string out = Sh(dir.path(), "git check-ignore --no-index -v -n -z --stdin < " +
-                                        testing::ShellQuote(scratch / "in") + "; test $? -le 1");
+                                       testing::ShellQuote(scratch / "in") + "; test $? -le 1");
   std::vector<std::string> fields;
   size_t pos = 0;
   while (pos < out.size()) {
@@ -146,7 +146,9 @@ TEST(Wildmatch, IgnoreTableAgreesWithGit) {
       {"a/***\n", "a/b/c", true},
       {"a**b\n", "axxb", true},
       {"x/a**b\n", "x/a/b", false},
-      {"\xEF\xBB\xBF" "bom\n", "bom", true},
+      {"\xEF\xBB\xBF"
+       "bom\n",
+       "bom", true},
       {"line\r\n", "line", true},
       {"!keep\n", "keep", false},
       {"/\n", "a", false},
@@ -163,8 +165,8 @@ TEST(Wildmatch, IgnoreTableAgreesWithGit) {
 
 TEST(Wildmatch, SeededRandomPatternsAgreeWithGit) {
   std::mt19937 rnd(20240611);
-  const std::vector<std::string> pieces = {"a", "b", "/", "*", "*", "**", "?", "[", "]", "!", "^", "-", "\\",
-                                           ".", "[:alpha:]", "[:digit:]", "[:bogus:]", "a", "b"};
+  const std::vector<std::string> pieces = {"a", "b", "/",  "*", "*",         "**",        "?",         "[", "]", "!",
+                                           "^", "-", "\\", ".", "[:alpha:]", "[:digit:]", "[:bogus:]", "a", "b"};
   const std::vector<std::string> names = {"a", "b", "ab", "ba", "a.b", "1", "-", "[", "!", "aab", "bb", "x:"};
   std::vector<Group> groups;
   while (groups.size() < 150) {
@@ -228,7 +230,7 @@ TEST(Wildmatch, CharClasses) {
     const char* members;
   };
   const std::vector<Row> rows = {
-      {"alnum", "09azAZ"}, {"alpha", "azAZ"}, {"blank", " \t"}, {"digit", "0123456789"}, {"lower", "az"},
+      {"alnum", "09azAZ"}, {"alpha", "azAZ"},    {"blank", " \t"},      {"digit", "0123456789"},  {"lower", "az"},
       {"upper", "AZ"},     {"xdigit", "09afAF"}, {"punct", "!/:@[`{~"}, {"space", " \t\n\v\f\r"},
   };
   for (const auto& r : rows) {

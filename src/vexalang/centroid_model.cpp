@@ -214,13 +214,11 @@ Result<CentroidModel> LoadCentroidModel(std::string_view model, const CentroidMo
   return DecodeCentroidModel(model, metadata);
 }
 
-std::string_view BuiltinCentroidModel() {
-  return std::string_view(tovrik_centroid_model, tovrik_centroid_model_size);
-}
+std::string_view BuiltinCentroidModel() { return std::string_view(tovrik_centroid_model, tovrik_centroid_model_size); }
 
 const CentroidModelMetadata& BuiltinCentroidModelMetadata() {
   static const CentroidModelMetadata metadata{
-      model::kFormatVersion,  model::kSourceSHA256,  model::kModelSHA256,
+      model::kFormatVersion,   model::kSourceSHA256,  model::kModelSHA256,
       model::kVocabularyCount, model::kLanguageCount, model::kEntryCount,
   };
   return metadata;

@@ -59,8 +59,8 @@ base::Error VerifyCentroidModelSHA256(std::string_view model, std::string_view e
 base::Result<CentroidModel> DecodeCentroidModel(std::string_view model, const CentroidModelMetadata& metadata);
 
 // `count` when `record_size` > 0 and count <= available / record_size; else "invalid centroid <word> count".
-base::Result<std::uint32_t> BoundedCentroidCount(std::uint32_t count, std::size_t available,
-                                                 std::size_t record_size, std::string_view word);
+base::Result<std::uint32_t> BoundedCentroidCount(std::uint32_t count, std::size_t available, std::size_t record_size,
+                                                 std::string_view word);
 
 // Verification, then decoding.
 base::Result<CentroidModel> LoadCentroidModel(std::string_view model, const CentroidModelMetadata& metadata);

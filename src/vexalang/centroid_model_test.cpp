@@ -93,7 +93,7 @@ struct Metadata {
 
 TEST(CentroidModel, DecodesAWellFormedModel) {
   CraftedModel m;
-  m.records.push_back({"Ruby", {}, {}});  // an empty centroid is valid
+  m.records.push_back({"Ruby", {}, {}});   // an empty centroid is valid
   m.records[0].entries[0].second = -0.25;  // so are negative values
   m.icf[2] = -1.0;                         // and negative ICF values
   const std::string bytes = m.Bytes();
@@ -129,7 +129,9 @@ const DamageCase kDamageCases[] = {
     {"source_hex", nullptr, [](CentroidModelMetadata& md) { md.source_sha256 = "5a5a"; },
      "invalid generated centroid source SHA-256"},
     {"source_mismatch", [](CraftedModel& m) { m.source[31] = 'x'; },
-     [](CentroidModelMetadata& md) { md.source_sha256 = "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a"; },
+     [](CentroidModelMetadata& md) {
+       md.source_sha256 = "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a";
+     },
      "centroid source SHA-256 mismatch"},
     {"counts", nullptr, [](CentroidModelMetadata& md) { ++md.entry_count; },
      "centroid model counts do not match generated metadata"},
@@ -138,7 +140,13 @@ const DamageCase kDamageCases[] = {
     {"entry_count", [](CraftedModel& m) { m.e = 0x7fffffff; }, nullptr, "invalid centroid entry count"},
     {"record_entry_count", [](CraftedModel& m) { m.records[1].n = 1000; }, nullptr,
      "invalid centroid language entry count"},
-    {"truncated", [](CraftedModel& m) { m.records.pop_back(); m.l = 2; m.e = 3; }, nullptr, "truncated centroid model"},
+    {"truncated",
+     [](CraftedModel& m) {
+       m.records.pop_back();
+       m.l = 2;
+       m.e = 3;
+     },
+     nullptr, "truncated centroid model"},
     {"utf8", [](CraftedModel& m) { m.vocabulary[1] = "re\xfftrn"; }, nullptr, "invalid UTF-8 in centroid model"},
     {"duplicate_token", [](CraftedModel& m) { m.vocabulary[2] = "def"; }, nullptr,
      "duplicate centroid vocabulary token"},
@@ -211,15 +219,24 @@ TEST(CentroidModel, VerificationComesBeforeDecoding) {
 }
 
 TEST(CentroidModel, DamagedBytesGiveAKnownMessageOrAModel) {
-  static const std::set<std::string> kMessages = {
-      "truncated centroid model", "invalid UTF-8 in centroid model", "invalid centroid model magic",
-      "invalid centroid model format version", "centroid source SHA-256 mismatch",
-      "centroid model counts do not match generated metadata", "invalid centroid vocabulary count",
-      "invalid centroid language count", "invalid centroid entry count", "invalid centroid language entry count",
-      "duplicate centroid vocabulary token", "non-finite centroid ICF value",
-      "centroid languages are not strictly increasing", "centroid entry count exceeds header",
-      "invalid centroid vocabulary index order", "non-finite centroid value",
-      "centroid entry count does not match header", "trailing centroid model bytes"};
+  static const std::set<std::string> kMessages = {"truncated centroid model",
+                                                  "invalid UTF-8 in centroid model",
+                                                  "invalid centroid model magic",
+                                                  "invalid centroid model format version",
+                                                  "centroid source SHA-256 mismatch",
+                                                  "centroid model counts do not match generated metadata",
+                                                  "invalid centroid vocabulary count",
+                                                  "invalid centroid language count",
+                                                  "invalid centroid entry count",
+                                                  "invalid centroid language entry count",
+                                                  "duplicate centroid vocabulary token",
+                                                  "non-finite centroid ICF value",
+                                                  "centroid languages are not strictly increasing",
+                                                  "centroid entry count exceeds header",
+                                                  "invalid centroid vocabulary index order",
+                                                  "non-finite centroid value",
+                                                  "centroid entry count does not match header",
+                                                  "trailing centroid model bytes"};
   CraftedModel m;
   const std::string good = m.Bytes();
   Metadata md(m);

@@ -94,8 +94,8 @@ TEST_F(StandardKeyTest, ResolvesAliasesAndFileSystemNames) {
     const char* name;
     const char* key;
   } cases[] = {
-      {"F*", "F*", "Fstar"},          {"Pro*C", "Pro*C", "ProC"}, {"python", "Python", "Python"},
-      {"C++", "C++", "C++"},          {"cpp", "C++", "C++"},      {"No Such Language", "No Such Language", "No Such Language"},
+      {"F*", "F*", "Fstar"}, {"Pro*C", "Pro*C", "ProC"}, {"python", "Python", "Python"},
+      {"C++", "C++", "C++"}, {"cpp", "C++", "C++"},      {"No Such Language", "No Such Language", "No Such Language"},
   };
   for (const Case& c : cases) {
     CandidateKey k = StandardCandidateKey(c.candidate);

@@ -313,8 +313,7 @@ void Initialize() {
   // building them costs more than all the tables together.
 }
 
-LanguageNames GetLanguagesByModeline(std::string_view, std::string_view content,
-                                     std::span<const std::string_view>) {
+LanguageNames GetLanguagesByModeline(std::string_view, std::string_view content, std::span<const std::string_view>) {
   if (FirstLines(content, 5).find("UseVimball") != std::string_view::npos) return {};
   const std::string search = internal::HeaderAndFooter(content);
   LanguageNames emacs = GetLanguagesByEmacsModeline(search);
@@ -336,9 +335,10 @@ LanguageNames GetLanguagesByShebang(std::string_view, std::string_view content, 
 }
 
 bool IsGenericExtension(std::string_view name) {
-  static constexpr std::array<std::string_view, 23> kGeneric = {
-      ".1",   ".2",      ".3",       ".4",   ".5",   ".6",   ".7",   ".8",       ".9",       ".action", ".alg", ".app",
-      ".cmp", ".msg", ".network", ".resource", ".sd", ".sol", ".srv", ".stl", ".tag", ".target", ".url"};
+  static constexpr std::array<std::string_view, 23> kGeneric = {".1",   ".2",   ".3",       ".4",        ".5",   ".6",
+                                                                ".7",   ".8",   ".9",       ".action",   ".alg", ".app",
+                                                                ".cmp", ".msg", ".network", ".resource", ".sd",  ".sol",
+                                                                ".srv", ".stl", ".tag",     ".target",   ".url"};
   const std::string lower = base::unicode::ToLower(name);
   for (std::string_view suffix : kGeneric) {
     if (base::HasSuffix(lower, suffix)) return true;
@@ -402,10 +402,14 @@ LanguageNames GetLanguagesByClassifier(std::string_view, std::string_view conten
 
 std::span<const LabelledStrategy> DetectionStrategies() {
   static constexpr LabelledStrategy kStrategies[] = {
-      {"Modeline", GetLanguagesByModeline},     {"Filename", GetLanguagesByFilename},
-      {"Shebang", GetLanguagesByShebang},       {"Extension", GetLanguagesByExtension},
-      {"XML", GetLanguagesByXML},               {"Manpage", GetLanguagesByManpage},
-      {"Heuristics", GetLanguagesByContent},    {"Classifier", GetLanguagesByClassifier},
+      {"Modeline", GetLanguagesByModeline},
+      {"Filename", GetLanguagesByFilename},
+      {"Shebang", GetLanguagesByShebang},
+      {"Extension", GetLanguagesByExtension},
+      {"XML", GetLanguagesByXML},
+      {"Manpage", GetLanguagesByManpage},
+      {"Heuristics", GetLanguagesByContent},
+      {"Classifier", GetLanguagesByClassifier},
   };
   return kStrategies;
 }

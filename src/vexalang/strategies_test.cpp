@@ -72,8 +72,7 @@ std::vector<DetectCase> DetectCases() {
       {"manual_page", "ls.1", ".TH LS 1\n.SH NAME\nls\n", "Roff Manpage", "Heuristics"},
       {"xml_first_lines", "config.unknownext", "<?xml version=\"1.0\"?>\n<a/>\n", "XML", "XML"},
       {"xml_third_line", "config.unknownext", "\n\n<?xml version=\"1.0\"?>\n", "", ""},
-      {"heuristics", "main.h", "#import <Foundation/Foundation.h>\n@interface X\n@end\n", "Objective-C",
-       "Heuristics"},
+      {"heuristics", "main.h", "#import <Foundation/Foundation.h>\n@interface X\n@end\n", "Objective-C", "Heuristics"},
       {"heuristics_fallback_rule", "main.h", "int x;\n", "C", "Heuristics"},
       {"no_answer", "README", "hello\n", "", ""},
   };
@@ -146,9 +145,13 @@ TEST_F(StrategiesTest, ModelineSearchText) {
   EXPECT_EQ(internal::HeaderAndFooter(""), "");
   EXPECT_EQ(internal::HeaderAndFooter("a\nb\n"), "a\nb\n");
   std::string ten = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
-  EXPECT_EQ(internal::HeaderAndFooter(ten), "1\n2\n3\n4\n5" "7\n8\n9\n10\n");
+  EXPECT_EQ(internal::HeaderAndFooter(ten),
+            "1\n2\n3\n4\n5"
+            "7\n8\n9\n10\n");
   std::string open_end = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11";
-  EXPECT_EQ(internal::HeaderAndFooter(open_end), "1\n2\n3\n4\n5" "7\n8\n9\n10\n11");
+  EXPECT_EQ(internal::HeaderAndFooter(open_end),
+            "1\n2\n3\n4\n5"
+            "7\n8\n9\n10\n11");
 }
 
 TEST_F(StrategiesTest, WindowsBaseNames) {
@@ -156,10 +159,18 @@ TEST_F(StrategiesTest, WindowsBaseNames) {
     std::string_view in;
     std::string_view base;
   } cases[] = {
-      {"Makefile", "Makefile"},   {"a/b", "b"},         {"a\\b", "b"},
-      {"a/b/", "b"},              {"C:", "\\"},         {"C:foo", "foo"},
-      {"C:\\x\\y", "y"},          {"///", "\\"},        {"\\\\server\\share", "\\"},
-      {"\\\\server\\share\\x", "x"}, {"\\\\?\\C:\\x", "x"}, {"\\\\.\\UNC\\srv\\share\\f", "f"},
+      {"Makefile", "Makefile"},
+      {"a/b", "b"},
+      {"a\\b", "b"},
+      {"a/b/", "b"},
+      {"C:", "\\"},
+      {"C:foo", "foo"},
+      {"C:\\x\\y", "y"},
+      {"///", "\\"},
+      {"\\\\server\\share", "\\"},
+      {"\\\\server\\share\\x", "x"},
+      {"\\\\?\\C:\\x", "x"},
+      {"\\\\.\\UNC\\srv\\share\\f", "f"},
   };
   for (const Case& c : cases) EXPECT_EQ(internal::WindowsBase(c.in), c.base) << c.in;
 }
@@ -227,13 +238,17 @@ TEST_F(StrategiesTest, ClassifierStrategy) {
   EXPECT_EQ(ranked.front(), "Python");
   std::string_view header_row[] = {"C", "C++", "Objective-C"};
   LanguageNames cxx = GetLanguagesByClassifier(
-      "", "namespace app {\ntemplate <typename T>\nclass Box {\n public:\n  explicit Box(T v) : v_(v) {}\n"
-      "  const T& get() const { return v_; }\n private:\n  T v_;\n};\n}  // namespace app\n", header_row);
+      "",
+      "namespace app {\ntemplate <typename T>\nclass Box {\n public:\n  explicit Box(T v) : v_(v) {}\n"
+      "  const T& get() const { return v_; }\n private:\n  T v_;\n};\n}  // namespace app\n",
+      header_row);
   ASSERT_FALSE(cxx.empty());
   EXPECT_EQ(cxx.front(), "C++");
-  LanguageNames c = GetLanguagesByClassifier(
-      "", "#include <stdlib.h>\n\nstruct node {\n\tstruct node *next;\n\tint value;\n};\n\n"
-      "extern int list_push(struct node **head, int value);\n", header_row);
+  LanguageNames c =
+      GetLanguagesByClassifier("",
+                               "#include <stdlib.h>\n\nstruct node {\n\tstruct node *next;\n\tint value;\n};\n\n"
+                               "extern int list_push(struct node **head, int value);\n",
+                               header_row);
   ASSERT_FALSE(c.empty());
   EXPECT_EQ(c.front(), "C");
   std::string_view no_centroid[] = {"No Such Language"};

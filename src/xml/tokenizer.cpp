@@ -544,9 +544,9 @@ base::Error Tokenizer::CheckDeclaration(std::string_view content, size_t end) {
   }
   if (!has_encoding || base::EqualFoldASCII(encoding, "utf-8")) return base::Error();
   if (!options_.charset) {
-    return base::WithDetail(
-        "xml: encoding " + base::Quote(encoding) + " declared but no character-set conversion is available",
-        Where(at), kErrEncoding);
+    return base::WithDetail("xml: encoding " + base::Quote(encoding) +
+                                " declared but no character-set conversion is available",
+                            Where(at), kErrEncoding);
   }
   if (converted_once_) {
     return base::WithDetail("xml: encoding " + base::Quote(encoding) + " declared after the text was converted",
@@ -556,16 +556,15 @@ base::Error Tokenizer::CheckDeclaration(std::string_view content, size_t end) {
   auto converted = options_.charset(label, input_.substr(end));
   if (!converted.ok()) {
     const base::Error cause = converted.error();
-    return base::WithDetail("xml: encoding " + base::Quote(label) + ": " + cause.message(),
-                            Where(at), cause);
+    return base::WithDetail("xml: encoding " + base::Quote(label) + ": " + cause.message(), Where(at), cause);
   }
   std::string text;
   text.reserve(end + converted->size());
   text.append(input_.substr(0, end));
   text.append(*converted);
   if (text.size() > options_.max_input_bytes) {
-    return base::WithDetail("xml: converted input of " + std::to_string(text.size()) +
-                                " bytes exceeds the limit of " + std::to_string(options_.max_input_bytes) + " bytes",
+    return base::WithDetail("xml: converted input of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                                std::to_string(options_.max_input_bytes) + " bytes",
                             Where(at), kErrSizeLimit);
   }
   converted_ = std::move(text);
@@ -649,8 +648,7 @@ base::Error Tokenizer::ScanStart(Token* t) {
     TOVRIK_RETURN_IF_ERROR(ReadText(q, &ra.vbegin, &ra.vlen, &ra.in_scratch));
     ++pos_;  // the closing quote
     if (raw_.size() >= options_.max_attributes) {
-      return base::WithDetail("xml: element has more than " + std::to_string(options_.max_attributes) +
-                                  " attributes",
+      return base::WithDetail("xml: element has more than " + std::to_string(options_.max_attributes) + " attributes",
                               Where(ab), kErrAttributeLimit);
     }
     raw_.push_back(ra);
@@ -681,7 +679,8 @@ base::Error Tokenizer::ScanStart(Token* t) {
   open_.push_back(Open{qb, ql, before});
   max_depth_seen_ = std::max(max_depth_seen_, open_.size());
   attrs_.reserve(raw_.size());
-  for (const RawAttr& ra : raw_) attrs_.push_back(Attr{Resolve(input_.substr(ra.qbegin, ra.qlen), false), value_of(ra)});
+  for (const RawAttr& ra : raw_)
+    attrs_.push_back(Attr{Resolve(input_.substr(ra.qbegin, ra.qlen), false), value_of(ra)});
   if (!options_.allow_duplicate_attributes) {
     const ptrdiff_t dup = FindDuplicate(attrs_);
     if (dup >= 0) {

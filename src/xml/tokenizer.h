@@ -171,7 +171,7 @@ class Tokenizer {
 
  private:
   struct Open {
-    size_t qbegin;    // the element's name in input_
+    size_t qbegin;  // the element's name in input_
     size_t qlen;
     size_t bindings;  // namespace bindings in scope before this element
   };

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/hash.h"
-#include "base/test_source.h"
 #include "base/strings.h"
+#include "base/test_source.h"
 #include "base/utf8.h"
 #include "testsupport/test_support.h"
 
@@ -71,7 +71,8 @@ TEST(TokenizerTest, TokenStreams) {
       {"declaration, attributes and entities",
        "<?xml version=\"1.0\"?><r x='1' y=\"a&amp;b&lt;&gt;&apos;&quot;\">t&#65;&#x42;&#x1F600;</r>",
        "? xml version=\"1.0\" | S {}r {}x=1 {}y=a&b<>'\" | T tAB\xF0\x9F\x98\x80 | E {}r"},
-      {"line ends in text and attribute values", "<r a=\"x\r\ny\">1\r\n2\r3</r>", "S {}r {}a=x\\ny | T 1\\n2\\n3 | E {}r"},
+      {"line ends in text and attribute values", "<r a=\"x\r\ny\">1\r\n2\r3</r>",
+       "S {}r {}a=x\\ny | T 1\\n2\\n3 | E {}r"},
       {"cdata, comment and instruction", "<r><![CDATA[<&>\r\n]]><!-- c - d --><?pi  do it ?></r>",
        "S {}r | C <&>\\n | ! c - d  | ? pi do it  | E {}r"},
       {"text outside the root is reported", "x<a/>\n", "T x | S {}a/ | E {}a | T \\n"},
@@ -115,8 +116,7 @@ TEST(TokenizerTest, RefusedDocuments) {
       {"<a>&#xD800;</a>", "xml syntax error on line 1: invalid character entity &#xD800;", kErrEntity},
       {"<a x=\"&nbsp;\"/>", "xml syntax error on line 1: invalid character entity &nbsp;", kErrEntity},
       {"<!DOCTYPE a><a/>",
-       "xml syntax error on line 1: document type declarations and other directives are not supported",
-       kErrDirective},
+       "xml syntax error on line 1: document type declarations and other directives are not supported", kErrDirective},
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
        "xml: encoding \"ISO-8859-1\" declared but no character-set conversion is available", kErrEncoding},
       {"<?xml version='1.1'?><a/>", "xml: unsupported version \"1.1\"; only version 1.0 is supported", kErrVersion},
@@ -186,8 +186,8 @@ TEST(TokenizerTest, SpansCountsAndDepth) {
     spans.push_back(doc.substr(t->begin, t->end - t->begin));
     depths.push_back(tok.depth());
   }
-  const std::vector<std::string> want_spans = {"<?xml version=\"1.0\"?>", "\n", "<a k=\"v\">", "<b>", "x&amp;y",
-                                               "</b>", "<c/>", "", "<!--n-->", "</a>"};
+  const std::vector<std::string> want_spans = {
+      "<?xml version=\"1.0\"?>", "\n", "<a k=\"v\">", "<b>", "x&amp;y", "</b>", "<c/>", "", "<!--n-->", "</a>"};
   EXPECT_EQ(spans, want_spans);
   EXPECT_EQ(depths, (std::vector<size_t>{0, 0, 1, 2, 2, 1, 2, 1, 1, 0}));
   EXPECT_EQ(tok.token_count(), 10u);

@@ -19,8 +19,8 @@ const base::Error kErrUnsupported = base::NewSentinel("unsupported XML encoding"
 namespace {
 
 const base::Regex& DeclarationPattern() {
-  static const base::Regex re = base::Regex::MustCompile(
-      R"re((?i)^\s*<\?xml\s+[^?]{0,512}?encoding\s*=\s*["']([^"']+)["'])re");
+  static const base::Regex re =
+      base::Regex::MustCompile(R"re((?i)^\s*<\?xml\s+[^?]{0,512}?encoding\s*=\s*["']([^"']+)["'])re");
   return re;
 }
 

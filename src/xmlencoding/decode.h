@@ -55,11 +55,11 @@ class Text {
 };
 
 // Errors (their texts are exact).
-extern const base::Error kErrTruncatedUTF16;    // "truncated UTF-16 input"
-extern const base::Error kErrInvalidUTF16;      // "invalid UTF-16 input"
-extern const base::Error kErrMarkDisagrees;     // "XML declaration and byte-order mark disagree"
-extern const base::Error kErrNonASCII;          // "non-ASCII byte in US-ASCII XML"
-extern const base::Error kErrUnsupported;       // "unsupported XML encoding"
+extern const base::Error kErrTruncatedUTF16;  // "truncated UTF-16 input"
+extern const base::Error kErrInvalidUTF16;    // "invalid UTF-16 input"
+extern const base::Error kErrMarkDisagrees;   // "XML declaration and byte-order mark disagree"
+extern const base::Error kErrNonASCII;        // "non-ASCII byte in US-ASCII XML"
+extern const base::Error kErrUnsupported;     // "unsupported XML encoding"
 
 // The whole normalisation. The view of a returned Text may point into `content`.
 base::Result<Text> Decode(std::string_view content);

@@ -2,9 +2,9 @@
 
 #include <yaml.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstring>
-#include <fmt/format.h>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -28,10 +28,10 @@ constexpr const char* kTagPrefix = "tag:yaml.org,2002:";
 struct Node {
   enum class Type : uint8_t { kScalar, kList, kMap, kAlias };
   Type type = Type::kScalar;
-  bool open = false;       // a list or map whose end has not been seen
-  bool merge_key = false;  // a plain, untagged "<<"
-  bool aliased = false;    // the target of some alias: built by copying, never by moving
-  uint32_t height = 0;     // nested lists and maps at and below this node, aliases expanded
+  bool open = false;                       // a list or map whose end has not been seen
+  bool merge_key = false;                  // a plain, untagged "<<"
+  bool aliased = false;                    // the target of some alias: built by copying, never by moving
+  uint32_t height = 0;                     // nested lists and maps at and below this node, aliases expanded
   uint32_t first = 0, last = 0, next = 0;  // children (first, last) and the next sibling; 0 is none
   uint32_t count = 0;                      // children
   uint32_t target = 0;                     // the anchored node of an alias
@@ -168,8 +168,8 @@ struct Reader {
       case YAML_MEMORY_ERROR: return base::NewError("out of memory");
       case YAML_READER_ERROR:
         if (parser.problem_value != -1) {
-          return base::NewError(fmt::format("byte {}: {} (#{:X})", parser.problem_offset, problem,
-                                            parser.problem_value));
+          return base::NewError(
+              fmt::format("byte {}: {} (#{:X})", parser.problem_offset, problem, parser.problem_value));
         }
         return base::NewError(fmt::format("byte {}: {}", parser.problem_offset, problem));
       default:
@@ -233,7 +233,9 @@ struct Reader {
     return static_cast<uint32_t>(nodes.size() - 1);
   }
 
-  const Node& Deref(uint32_t i) const { return nodes[i].type == Node::Type::kAlias ? nodes[nodes[i].target] : nodes[i]; }
+  const Node& Deref(uint32_t i) const {
+    return nodes[i].type == Node::Type::kAlias ? nodes[nodes[i].target] : nodes[i];
+  }
 
   void Anchor(const unsigned char* anchor, uint32_t idx) {
     if (anchor != nullptr) anchors[reinterpret_cast<const char*>(anchor)] = idx;

@@ -50,27 +50,88 @@ TEST(YamlDecode, PlainScalarsFollowTheOneOneRules) {
     std::string want;
   } cases[] = {
       // null
-      {"", "~"}, {"~", "~"}, {"null", "~"}, {"Null", "~"}, {"NULL", "~"}, {"nUll", "\"nUll\""},
+      {"", "~"},
+      {"~", "~"},
+      {"null", "~"},
+      {"Null", "~"},
+      {"NULL", "~"},
+      {"nUll", "\"nUll\""},
       // booleans in three cases; y and n are text
-      {"yes", "true"}, {"Yes", "true"}, {"YES", "true"}, {"yEs", "\"yEs\""}, {"on", "true"}, {"ON", "true"},
-      {"true", "true"}, {"True", "true"}, {"no", "false"}, {"No", "false"}, {"off", "false"}, {"Off", "false"},
-      {"OFF", "false"}, {"FALSE", "false"}, {"y", "\"y\""}, {"n", "\"n\""}, {"Y", "\"Y\""}, {"tRUE", "\"tRUE\""},
+      {"yes", "true"},
+      {"Yes", "true"},
+      {"YES", "true"},
+      {"yEs", "\"yEs\""},
+      {"on", "true"},
+      {"ON", "true"},
+      {"true", "true"},
+      {"True", "true"},
+      {"no", "false"},
+      {"No", "false"},
+      {"off", "false"},
+      {"Off", "false"},
+      {"OFF", "false"},
+      {"FALSE", "false"},
+      {"y", "\"y\""},
+      {"n", "\"n\""},
+      {"Y", "\"Y\""},
+      {"tRUE", "\"tRUE\""},
       // integers
-      {"0", "i:0"}, {"-0", "i:0"}, {"+12", "i:12"}, {"1_000", "i:1000"}, {"0x1F", "i:31"}, {"-0x1F", "i:-31"},
-      {"0b101", "i:5"}, {"0755", "i:493"}, {"0o17", "\"0o17\""}, {"09", "\"09\""}, {"1:30", "i:90"},
-      {"190:20:30", "i:685230"}, {"0:30", "\"0:30\""}, {"1:60", "\"1:60\""}, {"0x", "\"0x\""}, {"1__0", "i:10"},
-      {"9223372036854775807", "i:9223372036854775807"}, {"-9223372036854775808", "i:-9223372036854775808"},
-      {"9223372036854775808", D(9223372036854775808.0)}, {"18446744073709551616", D(18446744073709551616.0)},
+      {"0", "i:0"},
+      {"-0", "i:0"},
+      {"+12", "i:12"},
+      {"1_000", "i:1000"},
+      {"0x1F", "i:31"},
+      {"-0x1F", "i:-31"},
+      {"0b101", "i:5"},
+      {"0755", "i:493"},
+      {"0o17", "\"0o17\""},
+      {"09", "\"09\""},
+      {"1:30", "i:90"},
+      {"190:20:30", "i:685230"},
+      {"0:30", "\"0:30\""},
+      {"1:60", "\"1:60\""},
+      {"0x", "\"0x\""},
+      {"1__0", "i:10"},
+      {"9223372036854775807", "i:9223372036854775807"},
+      {"-9223372036854775808", "i:-9223372036854775808"},
+      {"9223372036854775808", D(9223372036854775808.0)},
+      {"18446744073709551616", D(18446744073709551616.0)},
       {"-99999999999999999999", D(-1e20)},
       // doubles: a point or an exponent
-      {"1.", D(1)}, {".5", D(0.5)}, {"-.5", D(-0.5)}, {"1e3", D(1000)}, {"1.0e5", D(1e5)}, {"1.e5", D(1e5)},
-      {"1.5E-3", D(1.5e-3)}, {"6.02e+23", D(6.02e23)}, {"1_0.5_5", D(10.55)}, {"3.10", D(3.1)}, {"1:20.5", D(80.5)},
-      {"1e400", D(inf)}, {"-1e400", D(-inf)}, {"1e-400", D(0)}, {".inf", D(inf)}, {"-.Inf", D(-inf)},
-      {"+.INF", D(inf)}, {".nan", "d:nan"}, {".NaN", "d:nan"}, {"-.nan", "\"-.nan\""}, {"0.1", D(0.1)},
+      {"1.", D(1)},
+      {".5", D(0.5)},
+      {"-.5", D(-0.5)},
+      {"1e3", D(1000)},
+      {"1.0e5", D(1e5)},
+      {"1.e5", D(1e5)},
+      {"1.5E-3", D(1.5e-3)},
+      {"6.02e+23", D(6.02e23)},
+      {"1_0.5_5", D(10.55)},
+      {"3.10", D(3.1)},
+      {"1:20.5", D(80.5)},
+      {"1e400", D(inf)},
+      {"-1e400", D(-inf)},
+      {"1e-400", D(0)},
+      {".inf", D(inf)},
+      {"-.Inf", D(-inf)},
+      {"+.INF", D(inf)},
+      {".nan", "d:nan"},
+      {".NaN", "d:nan"},
+      {"-.nan", "\"-.nan\""},
+      {"0.1", D(0.1)},
       // text
-      {"1.2.3", "\"1.2.3\""}, {"12e", "\"12e\""}, {".", "\".\""}, {".e5", "\".e5\""}, {"1e", "\"1e\""},
-      {"2001-12-14", "\"2001-12-14\""}, {"2001-12-14t21:59:43.10-05:00", "\"2001-12-14t21:59:43.10-05:00\""},
-      {"_1", "\"_1\""}, {"+", "\"+\""}, {"-x", "\"-x\""}, {"<<", "\"<<\""}, {"ünï", "\"\\u00fcn\\u00ef\""},
+      {"1.2.3", "\"1.2.3\""},
+      {"12e", "\"12e\""},
+      {".", "\".\""},
+      {".e5", "\".e5\""},
+      {"1e", "\"1e\""},
+      {"2001-12-14", "\"2001-12-14\""},
+      {"2001-12-14t21:59:43.10-05:00", "\"2001-12-14t21:59:43.10-05:00\""},
+      {"_1", "\"_1\""},
+      {"+", "\"+\""},
+      {"-x", "\"-x\""},
+      {"<<", "\"<<\""},
+      {"ünï", "\"\\u00fcn\\u00ef\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decoded(std::string("- ") + c.text), "[" + c.want + "]") << "plain scalar " << c.text;
@@ -82,13 +143,28 @@ TEST(YamlDecode, QuotedBlockAndTaggedScalars) {
     const char* text;
     std::string want;
   } cases[] = {
-      {"'yes'", "\"yes\""}, {"\"12\"", "\"12\""}, {"''", "\"\""}, {"|\n  text\n", "\"text\\n\""},
-      {">-\n  a\n  b\n\n  c\n", "\"a b\\nc\""}, {"\"\\x41\\u00e9\\U0001F600\"", "\"A\\u00e9\\ud83d\\ude00\""},
-      {"!!str 42", "\"42\""}, {"!!str yes", "\"yes\""}, {"!!int \"42\"", "i:42"}, {"!!int '0x10'", "i:16"},
-      {"!!float 1", D(1)}, {"!!float '2.5'", D(2.5)}, {"!!bool 'on'", "true"}, {"!!null ''", "~"},
-      {"! 42", "\"42\""}, {"!Ref 42", "\"42\""}, {"!Ref MyBucket", "\"MyBucket\""}, {"!!binary aGVsbG8=", "\"aGVsbG8=\""},
-      {"!!timestamp 2001-12-14", "\"2001-12-14\""}, {"!<tag:example.com,2000:x> 7", "\"7\""},
-      {"!GetAtt [a, b]", "[\"a\",\"b\"]"}, {"!Sub {x: 1}", "{\"x\":i:1}"},
+      {"'yes'", "\"yes\""},
+      {"\"12\"", "\"12\""},
+      {"''", "\"\""},
+      {"|\n  text\n", "\"text\\n\""},
+      {">-\n  a\n  b\n\n  c\n", "\"a b\\nc\""},
+      {"\"\\x41\\u00e9\\U0001F600\"", "\"A\\u00e9\\ud83d\\ude00\""},
+      {"!!str 42", "\"42\""},
+      {"!!str yes", "\"yes\""},
+      {"!!int \"42\"", "i:42"},
+      {"!!int '0x10'", "i:16"},
+      {"!!float 1", D(1)},
+      {"!!float '2.5'", D(2.5)},
+      {"!!bool 'on'", "true"},
+      {"!!null ''", "~"},
+      {"! 42", "\"42\""},
+      {"!Ref 42", "\"42\""},
+      {"!Ref MyBucket", "\"MyBucket\""},
+      {"!!binary aGVsbG8=", "\"aGVsbG8=\""},
+      {"!!timestamp 2001-12-14", "\"2001-12-14\""},
+      {"!<tag:example.com,2000:x> 7", "\"7\""},
+      {"!GetAtt [a, b]", "[\"a\",\"b\"]"},
+      {"!Sub {x: 1}", "{\"x\":i:1}"},
       {"!!int x", "error: line 1 column 3: the value of a !!int scalar does not have that form"},
       {"!!bool maybe", "error: line 1 column 3: the value of a !!bool scalar does not have that form"},
   };
@@ -116,8 +192,10 @@ TEST(YamlDecode, MapsKeepOrderTypedKeysAndTheLastOfARepeatedKey) {
   EXPECT_EQ(*v->Find("k8"), Value::Int(8));
   EXPECT_EQ(v->Find("nope"), nullptr);
   // Complex keys.
-  EXPECT_EQ(Decoded("? [a, b]\n: 1\n"), "error: line 1 column 3: a list as a mapping key: complex keys are not supported");
-  EXPECT_EQ(Decoded("a: &m {x: 1}\n*m : 2\n"), "error: line 2 column 1: a map as a mapping key: complex keys are not supported");
+  EXPECT_EQ(Decoded("? [a, b]\n: 1\n"),
+            "error: line 1 column 3: a list as a mapping key: complex keys are not supported");
+  EXPECT_EQ(Decoded("a: &m {x: 1}\n*m : 2\n"),
+            "error: line 2 column 1: a map as a mapping key: complex keys are not supported");
 }
 
 TEST(YamlDecode, MergeKeys) {
@@ -127,8 +205,8 @@ TEST(YamlDecode, MergeKeys) {
     std::string want;
   } cases[] = {
       {"m: {<<: *b, y: 9}", "{\"x\":i:1,\"y\":i:9}"},
-      {"m: {y: 9, <<: *b}", "{\"y\":i:9,\"x\":i:1}"},                    // a written key wins wherever it stands
-      {"m: {<<: [*o, *b], w: 0}", "{\"y\":i:3,\"z\":i:4,\"x\":i:1,\"w\":i:0}"},  // the earlier item wins
+      {"m: {y: 9, <<: *b}", "{\"y\":i:9,\"x\":i:1}"},  // a written key wins wherever it stands
+      {"m: {<<: [*o, *b], w: 0}", "{\"y\":i:3,\"z\":i:4,\"x\":i:1,\"w\":i:0}"},    // the earlier item wins
       {"m: {a: 1, <<: *b, <<: *o}", "{\"a\":i:1,\"x\":i:1,\"y\":i:2,\"z\":i:4}"},  // the earlier << wins
       {"m: {<<: {q: 1}, q: 2}", "{\"q\":i:2}"},
       {"m: {<<: [{p: 1}, *o]}", "{\"p\":i:1,\"y\":i:3,\"z\":i:4}"},
@@ -166,10 +244,13 @@ TEST(YamlDecode, StreamsReadOneDocumentAtATime) {
   // The top level must be a map (or null); a later list stops the stream, and the error stays.
   EXPECT_EQ(All("a: 1\n---\n- x\n---\nb: 2\n"),
             (std::vector<std::string>{"{\"a\":i:1}", "error: line 3 column 1: the document is a list, not a map"}));
-  EXPECT_EQ(All("just text\n"), (std::vector<std::string>{"error: line 1 column 1: the document is a string, not a map"}));
-  EXPECT_EQ(All("--- 12\n"), (std::vector<std::string>{"error: line 1 column 5: the document is an integer, not a map"}));
-  EXPECT_EQ(All("a: [1\n"), (std::vector<std::string>{
-                                "error: line 2 column 1: did not find expected ',' or ']' while parsing a flow sequence"}));
+  EXPECT_EQ(All("just text\n"),
+            (std::vector<std::string>{"error: line 1 column 1: the document is a string, not a map"}));
+  EXPECT_EQ(All("--- 12\n"),
+            (std::vector<std::string>{"error: line 1 column 5: the document is an integer, not a map"}));
+  EXPECT_EQ(All("a: [1\n"),
+            (std::vector<std::string>{
+                "error: line 2 column 1: did not find expected ',' or ']' while parsing a flow sequence"}));
   Stream s("- 1\n");
   EXPECT_FALSE(s.Next().ok());
   EXPECT_FALSE(s.Next().ok());
@@ -178,7 +259,9 @@ TEST(YamlDecode, StreamsReadOneDocumentAtATime) {
   EXPECT_EQ(All("%YAML 1.3\n---\na: yes\n"),
             std::vector<std::string>{"error: line 1 column 1: found incompatible YAML document"});
   // A byte-order mark and CRLF line ends, as Windows editors write them; bytes that are not UTF-8.
-  EXPECT_EQ(All("\xEF\xBB\xBF" "a: 1\r\nb: |\r\n  x\r\n"), std::vector<std::string>{"{\"a\":i:1,\"b\":\"x\\n\"}"});
+  EXPECT_EQ(All("\xEF\xBB\xBF"
+                "a: 1\r\nb: |\r\n  x\r\n"),
+            std::vector<std::string>{"{\"a\":i:1,\"b\":\"x\\n\"}"});
   EXPECT_EQ(All("a: \xFF\n"), std::vector<std::string>{"error: byte 3: invalid leading UTF-8 octet (#FF)"});
   // DecodeFirst reads the first document only: what follows is never looked at.
   EXPECT_EQ(Decoded("a: 1\n--- [\n"), "{\"a\":i:1}");
@@ -232,8 +315,10 @@ TEST(YamlDecode, BoundsFailQuickly) {
   EXPECT_NE(got.find("aliases expand to more than 1048576 nodes"), std::string::npos) << got;
   // The same through many small documents: the copies are counted over the whole stream.
   std::string many;
-  for (int i = 0; i < 100; ++i) many += "---\na: &a [x, x, x, x, x, x, x, x, x, x]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
-                  "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n";
+  for (int i = 0; i < 100; ++i)
+    many +=
+        "---\na: &a [x, x, x, x, x, x, x, x, x, x]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+        "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n";
   std::vector<std::string> docs = All(many);
   EXPECT_LT(docs.size(), 100u);
   EXPECT_NE(docs.back().find("aliases expand to more than 1048576 nodes"), std::string::npos) << docs.back();

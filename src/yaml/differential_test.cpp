@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "base/test_source.h"
+#include "testsupport/test_support.h"
 #include "yaml/decode.h"
 #include "yaml/test_canonical.h"
-#include "testsupport/test_support.h"
 
 namespace tovrik::yaml {
 namespace {
@@ -113,8 +113,10 @@ Peers RunPeers(const std::vector<std::string>& files) {
   fs::create_directories(dir);
   if (!fs::exists(dir + "/node_modules/yaml/package.json")) {
     std::string install = "flock " + ShellQuote(dir + "/.lock") + " sh -c " +
-                          ShellQuote("test -f node_modules/yaml/package.json || npm install --no-audit --no-fund "
-                                     "--silent --prefix . " + std::string(kNpmYaml)) +
+                          ShellQuote(
+                              "test -f node_modules/yaml/package.json || npm install --no-audit --no-fund "
+                              "--silent --prefix . " +
+                              std::string(kNpmYaml)) +
                           " >/dev/null 2>&1";
     Run("cd " + ShellQuote(dir) + " && " + install, &status);
   }
@@ -165,13 +167,20 @@ TEST(YamlDifferential, TheKnownDifferencesAreReal) {
       {"%YAML 1.2\n---\na: yes\n", {"{\"a\":true}"}, {"{\"a\":true}"}, {"{\"a\":\"yes\"}"}},
       {"a: !!float \"1\"\n", {"{\"a\":d:3ff0000000000000}"}, {"{\"a\":d:3ff0000000000000}"}, {"{\"a\":\"1\"}"}},
       // An anchor named twice.
-      {"a: &x 1\nb: &x 2\nc: *x\n", {"{\"a\":i:1,\"b\":i:2,\"c\":i:2}"}, {"error"}, {"{\"a\":i:1,\"b\":i:2,\"c\":i:2}"}},
+      {"a: &x 1\nb: &x 2\nc: *x\n",
+       {"{\"a\":i:1,\"b\":i:2,\"c\":i:2}"},
+       {"error"},
+       {"{\"a\":i:1,\"b\":i:2,\"c\":i:2}"}},
       // Python's equality makes 1, 1.0 and true one key.
-      {"{1: a, 1.0: b, true: c}\n", {"{i:1:\"a\",d:3ff0000000000000:\"b\",true:\"c\"}"}, {"{i:1:\"c\"}"},
+      {"{1: a, 1.0: b, true: c}\n",
+       {"{i:1:\"a\",d:3ff0000000000000:\"b\",true:\"c\"}"},
+       {"{i:1:\"c\"}"},
        {"{i:1:\"a\",d:3ff0000000000000:\"b\",true:\"c\"}"}},
       // Of two << entries, the earlier wins here and in npm yaml, the later in PyYAML.
-      {"b: &b {x: 1}\no: &o {x: 2}\nm: {<<: *b, <<: *o}\n", {"{\"b\":{\"x\":i:1},\"o\":{\"x\":i:2},\"m\":{\"x\":i:1}}"},
-       {"{\"b\":{\"x\":i:1},\"m\":{\"x\":i:2},\"o\":{\"x\":i:2}}"}, {"{\"b\":{\"x\":i:1},\"o\":{\"x\":i:2},\"m\":{\"x\":i:1}}"}},
+      {"b: &b {x: 1}\no: &o {x: 2}\nm: {<<: *b, <<: *o}\n",
+       {"{\"b\":{\"x\":i:1},\"o\":{\"x\":i:2},\"m\":{\"x\":i:1}}"},
+       {"{\"b\":{\"x\":i:1},\"m\":{\"x\":i:2},\"o\":{\"x\":i:2}}"},
+       {"{\"b\":{\"x\":i:1},\"o\":{\"x\":i:2},\"m\":{\"x\":i:1}}"}},
       // Complex keys: refused here and in PyYAML, taken by npm yaml.
       {"? [a, b]\n: 1\n", {"error"}, {"error"}, {"{[\"a\",\"b\"]:i:1}"}},
   };

@@ -85,7 +85,8 @@ inline std::string Canonical(const Value& v, bool sorted = false) {
     }
     case Value::Kind::kMap: {
       std::vector<std::string> parts;
-      for (const Value::Entry& e : v.entries()) parts.push_back(Canonical(e.key, sorted) + ":" + Canonical(e.value, sorted));
+      for (const Value::Entry& e : v.entries())
+        parts.push_back(Canonical(e.key, sorted) + ":" + Canonical(e.value, sorted));
       if (sorted) std::sort(parts.begin(), parts.end());
       out = "{";
       for (size_t i = 0; i < parts.size(); ++i) {

@@ -26,7 +26,8 @@ TEST(YamlTextForm, ScalarsListsAndMaps) {
       {Value::Null(), "<nil>"},
       {Value::List(), "[]"},
       {Value::Map(), "map[]"},
-      {Value::List({Value::String("a"), Value::Int(1), Value::Null(), Value::List({Value::Bool(false)})}), "[a 1 <nil> [false]]"},
+      {Value::List({Value::String("a"), Value::Int(1), Value::Null(), Value::List({Value::Bool(false)})}),
+       "[a 1 <nil> [false]]"},
       // Map keys in key order: null, booleans, numbers by value (an integer before an equal double), strings.
       {Value::Map({{Value::String("b"), Value::Int(2)},
                    {Value::String("a"), Value::List({Value::String("x")})},

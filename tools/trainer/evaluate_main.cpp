@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   }
 
   std::map<std::pair<std::string, std::string>, std::pair<int, int>> results;  // (ext, label) -> (right, total)
-  std::map<std::string, std::map<std::string, int>> confusions;               // "ext label" -> answer -> count
+  std::map<std::string, std::map<std::string, int>> confusions;                // "ext label" -> answer -> count
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(argv[2])) {
     if (entry.is_regular_file()) files.push_back(entry.path());
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     for (const auto& [answer, n] : confusions[key.first + " " + key.second]) {
       row_text += " " + answer + ":" + std::to_string(n);
     }
-    std::printf("%-6s %-12s %3d/%-3d %5.1f%%  answers:%s\n", key.first.c_str(), key.second.c_str(), r.first,
-                r.second, 100.0 * r.first / r.second, row_text.c_str());
+    std::printf("%-6s %-12s %3d/%-3d %5.1f%%  answers:%s\n", key.first.c_str(), key.second.c_str(), r.first, r.second,
+                100.0 * r.first / r.second, row_text.c_str());
     right += r.first;
     total += r.second;
   }

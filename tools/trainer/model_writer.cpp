@@ -52,8 +52,8 @@ std::string EncodeModel(const ModelContents& contents) {
 }
 
 std::string MetadataHeader(const ModelContents& contents, std::string_view model_bytes) {
-  const std::string source = base::Hex(std::string_view(
-      reinterpret_cast<const char*>(contents.source_digest.data()), contents.source_digest.size()));
+  const std::string source = base::Hex(
+      std::string_view(reinterpret_cast<const char*>(contents.source_digest.data()), contents.source_digest.size()));
   const std::string model = base::Hex(base::Sha256Sum(model_bytes));
   std::string out;
   out += "// The metadata of centroid.bin, written by the trainer together with the model; do not edit.\n";

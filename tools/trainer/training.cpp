@@ -77,7 +77,8 @@ base::Result<std::vector<TrainingFile>> ReadCorpus(const std::string& root) {
 std::string Manifest(const std::vector<TrainingFile>& files) {
   std::vector<const TrainingFile*> sorted;
   for (const TrainingFile& f : files) sorted.push_back(&f);
-  std::sort(sorted.begin(), sorted.end(), [](const TrainingFile* a, const TrainingFile* b) { return ByLabelAndPath(*a, *b); });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const TrainingFile* a, const TrainingFile* b) { return ByLabelAndPath(*a, *b); });
   std::string out;
   for (const TrainingFile* f : sorted) {
     out += f->label + "\t" + f->path + "\t" + base::Hex(base::Sha256Sum(f->content)) + "\n";

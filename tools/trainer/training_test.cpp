@@ -38,8 +38,12 @@ vexalang::CentroidModelMetadata MetadataOf(const ModelContents& c, const std::st
   *model_hex = base::Hex(base::Sha256Sum(model));
   std::uint32_t entries = 0;
   for (const ModelRecord& r : c.records) entries += static_cast<std::uint32_t>(r.entries.size());
-  return {1, *source_hex, *model_hex, static_cast<std::uint32_t>(c.vocabulary.size()),
-          static_cast<std::uint32_t>(c.records.size()), entries};
+  return {1,
+          *source_hex,
+          *model_hex,
+          static_cast<std::uint32_t>(c.vocabulary.size()),
+          static_cast<std::uint32_t>(c.records.size()),
+          entries};
 }
 
 TEST(Training, ComputesInverseClassFrequenciesAndUnitCentroids) {
@@ -114,7 +118,9 @@ TEST(Training, RefusesBadInput) {
   } cases[] = {
       {"empty", {}, "the corpus holds no samples"},
       {"unknown_label", {{"Nope", "Nope/a", "x y"}, {"Nope", "Nope/b", "x y"}}, "corpus label names no language: Nope"},
-      {"too_large", {{"Perl", "Perl/a", std::string(kMaxSampleBytes + 1, 'x')}}, "sample larger than 51200 bytes: Perl/a"},
+      {"too_large",
+       {{"Perl", "Perl/a", std::string(kMaxSampleBytes + 1, 'x')}},
+       "sample larger than 51200 bytes: Perl/a"},
       {"twice", {{"Perl", "Perl/a", "x"}, {"Perl", "Perl/a", "x"}}, "sample listed twice: Perl/a"},
       {"no_vocabulary", {{"Perl", "Perl/a", "x"}}, "no token occurs in enough samples"},
   };

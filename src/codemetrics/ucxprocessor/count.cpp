@@ -53,8 +53,8 @@ class cancellation : public FileJobCallback {
 
 namespace internal {
 
-base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::string_view path,
-                                            std::string_view language, std::string_view content,
+base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::string_view path, std::string_view language,
+                                            std::string_view content,
                                             const std::function<void(std::int64_t)>* on_line) {
   TOVRIK_RETURN_IF_ERROR(ctx.Err());
   const auto [grammar, found] = Grammar(language);

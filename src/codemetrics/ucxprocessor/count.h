@@ -17,7 +17,6 @@
 #include "base/error.h"
 #include "codemetrics/ucxprocessor/grammar_table.h"
 
-
 namespace tovrik::codemetrics::ucxprocessor {
 
 // "no ucx grammar for language", returned wrapped as "no ucx grammar for language: <language>".
@@ -45,8 +44,8 @@ namespace internal {
 
 // Count, with `on_line` (when set) called at every line end just before the context is asked; tests use it to
 // cancel in the middle of a file.
-base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::string_view path,
-                                            std::string_view language, std::string_view content,
+base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::string_view path, std::string_view language,
+                                            std::string_view content,
                                             const std::function<void(std::int64_t lines)>* on_line);
 
 }  // namespace internal

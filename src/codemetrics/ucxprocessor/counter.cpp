@@ -54,25 +54,14 @@ class Counter {
       if (!isWhitespace(b)) {
         switch (ctx_.state) {
           case StateBlank:
-          case StateAfterBlockComment:
-            p = blankState(p);
-            break;
-          case StateCode:
-            p = codeState(p);
-            break;
+          case StateAfterBlockComment: p = blankState(p); break;
+          case StateCode: p = codeState(p); break;
           case StateBlockComment:
-          case StateBlockCommentAfterCode:
-            p = commentState(p);
-            break;
-          case StateString:
-            p = stringState(p);
-            break;
-          case StateDocString:
-            p = docStringState(p);
-            break;
+          case StateBlockCommentAfterCode: p = commentState(p); break;
+          case StateString: p = stringState(p); break;
+          case StateDocString: p = docStringState(p); break;
           case StateLineComment:
-          case StateLineCommentAfterCode:
-            break;  // the rest of the line is comment
+          case StateLineCommentAfterCode: break;  // the rest of the line is comment
         }
         b = c_[p];
       } else if (b != '\n') {
@@ -138,8 +127,7 @@ class Counter {
         ctx_.state = StateCode;
         ctx_.ignore_escape = false;
         return p;
-      case TokenNone:
-        break;
+      case TokenNone: break;
     }
     ctx_.state = StateCode;
     ctx_.ignore_escape = false;
@@ -166,9 +154,7 @@ class Counter {
           ctx_.state = (q > 0 && c_[q - 1] == f_.Escape) ? StateCode : StateString;
           return q;
         }
-        case TokenLineComment:
-          ctx_.state = StateLineCommentAfterCode;
-          return i;
+        case TokenLineComment: ctx_.state = StateLineCommentAfterCode; return i;
         case TokenBlockComment:
           ctx_.comments.push_back(m.close);
           ctx_.state = StateBlockCommentAfterCode;
@@ -184,9 +170,7 @@ class Counter {
           countComplexityPostfix(i, m.length);
           ++i;
           continue;
-        case TokenNone:
-          ++i;
-          continue;
+        case TokenNone: ++i; continue;
       }
       ++i;
     }
@@ -354,12 +338,8 @@ class Counter {
     const bool spliced = endsWithLineSplice(p);
     LineType type;
     switch (ctx_.state) {
-      case StateBlank:
-        ++job_.Blank;
-        return ask(LineTypeBlank);
-      case StateDocString:
-        ++job_.Comment;
-        return ask(LineTypeComment);
+      case StateBlank: ++job_.Blank; return ask(LineTypeBlank);
+      case StateDocString: ++job_.Comment; return ask(LineTypeComment);
       case StateLineComment:
       case StateBlockComment:
       case StateAfterBlockComment:
@@ -389,14 +369,9 @@ class Counter {
     }
     switch (ctx_.state) {
       case StateBlockComment:
-      case StateBlockCommentAfterCode:
-        ctx_.state = StateBlockComment;
-        break;
-      case StateString:
-        break;
-      default:
-        ctx_.state = StateBlank;
-        break;
+      case StateBlockCommentAfterCode: ctx_.state = StateBlockComment; break;
+      case StateString: break;
+      default: ctx_.state = StateBlank; break;
     }
   }
 

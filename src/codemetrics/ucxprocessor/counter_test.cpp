@@ -151,8 +151,14 @@ const Case kCases[] = {
     {"Smalltalk", "\"comment\"\n", {1, 0, 1, 0, 0}},
     // Strings of particular grammars.
     {"Zig", "const s =\n    \\\\ line // x\n;\n// c\n", {4, 4, 0, 0, 0}},  // the newline closer is never met
-    {"Raku", "x = \xC2\xAB" "a\n# b\xC2\xBB\n", {2, 2, 0, 0, 0}},
-    {"Raku", "x = \xE2\x80\x99" "a\n# b\xE2\x80\x98\n# c\n", {3, 2, 1, 0, 0}},
+    {"Raku",
+     "x = \xC2\xAB"
+     "a\n# b\xC2\xBB\n",
+     {2, 2, 0, 0, 0}},
+    {"Raku",
+     "x = \xE2\x80\x99"
+     "a\n# b\xE2\x80\x98\n# c\n",
+     {3, 2, 1, 0, 0}},
     {"Stata", "x `\"a // b\"' if y\n", {1, 1, 0, 0, 1}},
     {"PostScript", "(a % b) x\n% c\n", {2, 1, 1, 0, 0}},
     // Complexity: the byte before a token, consumption, postfix tokens and their excludes.
@@ -164,7 +170,10 @@ const Case kCases[] = {
     {"C", "if x\n", {1, 1, 0, 0, 1}},
     {"Dart", "} else if (x) {\n", {1, 1, 0, 0, 2}},
     {"APL", "a \xE2\x88\xA8 b\n", {1, 1, 0, 0, 1}},
-    {"APL", "a\xE2\x88\xA8" "b\n", {1, 1, 0, 0, 0}},
+    {"APL",
+     "a\xE2\x88\xA8"
+     "b\n",
+     {1, 1, 0, 0, 0}},
     {"ATS", "if x then y\n", {1, 1, 0, 0, 1}},
     {"ATS", "if (x) then y\n", {1, 1, 0, 0, 2}},
     {"JCL", "//S1 EXEC PGM=X\n", {1, 1, 0, 0, 0}},
@@ -202,9 +211,7 @@ TEST(CountStats, KeepsItsInvariantsOnEveryGrammar) {
   for (const auto& entry : internal::kGrammarDatabase) {
     const Language& r = entry.record;
     std::string text = "x ";
-    auto add = [&](std::string_view a, std::string_view b) {
-      text.append(a).append(" s\\").append(b).append(" y\n");
-    };
+    auto add = [&](std::string_view a, std::string_view b) { text.append(a).append(" s\\").append(b).append(" y\n"); };
     for (std::string_view t : r.LineComment) add(t, "");
     for (std::string_view t : r.ComplexityChecks) add(t, "");
     for (std::string_view t : r.ComplexityChecksPostfix) add(t, "?");
@@ -308,14 +315,10 @@ TEST(Trie, MatchesTheLongestAgreement) {
     std::string_view close;
   };
   const Case cases[] = {
-      {"\"\"x", TokenString, 1, "\""},
-      {"\"\"\"x", TokenString, 3, "\"\"\""},
-      {"\"\"", TokenString, 1, "\""},
-      {"--[ ", TokenNone, 3, ""},
-      {"-- ", TokenLineComment, 2, ""},
-      {"--[[", TokenBlockComment, 4, "]]"},
-      {"--[=x", TokenNone, 4, ""},
-      {"x", TokenNone, 0, ""},
+      {"\"\"x", TokenString, 1, "\""},  {"\"\"\"x", TokenString, 3, "\"\"\""},
+      {"\"\"", TokenString, 1, "\""},   {"--[ ", TokenNone, 3, ""},
+      {"-- ", TokenLineComment, 2, ""}, {"--[[", TokenBlockComment, 4, "]]"},
+      {"--[=x", TokenNone, 4, ""},      {"x", TokenNone, 0, ""},
   };
   for (const Case& c : cases) {
     const Trie::MatchResult m = trie.Match(c.text, 0);

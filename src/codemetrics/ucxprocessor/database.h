@@ -14,8 +14,8 @@ namespace tovrik::codemetrics::ucxprocessor {
 
 // One way of writing a string in a grammar.
 struct Quote {
-  std::string_view Start;  // the token that opens the string
-  std::string_view End;    // the token that closes it
+  std::string_view Start;     // the token that opens the string
+  std::string_view End;       // the token that closes it
   bool IgnoreEscape = false;  // raw string: the escape byte does not keep `End` from closing it
   bool DocString = false;     // documentation string, counted as comment
   bool Delimited = false;     // a delimiter of its own may stand between `Start` and "("
@@ -38,8 +38,8 @@ struct Language {
   std::span<const Quote> Quotes;                                      // quotes
   bool NestedMultiLine = false;                                       // nestedmultiline
   bool LineSplice = false;                                            // linesplice
-  std::string_view Escape;  // escape: its first byte escapes inside strings; empty means the backslash
-  bool CommentIsWord = false;                                         // commentisword
+  std::string_view Escape;     // escape: its first byte escapes inside strings; empty means the backslash
+  bool CommentIsWord = false;  // commentisword
 };
 
 // The record of the grammar named exactly `name`, or nullptr when there is none. Never fails; the caller

@@ -67,8 +67,8 @@ class Trie {
 
 // The compiled record of one grammar.
 struct LanguageFeature {
-  Trie Tokens;             // every token of kinds 1 to 5
-  Trie MultiLineComments;  // block openers with their closers, for nested comments
+  Trie Tokens;                         // every token of kinds 1 to 5
+  Trie MultiLineComments;              // block openers with their closers, for nested comments
   std::array<bool, 256> TokenFirst{};  // NUL, line feed and the first byte of every token
   bool Nested = false;
   bool LineSplice = false;

@@ -11,8 +11,9 @@ std::pair<std::string_view, bool> Grammar(std::string_view language) {
   using internal::LanguageGrammar;
   const LanguageGrammar* begin = std::begin(internal::kLanguageGrammars);
   const LanguageGrammar* end = std::end(internal::kLanguageGrammars);
-  const LanguageGrammar* it = std::lower_bound(
-      begin, end, language, [](const LanguageGrammar& e, std::string_view name) { return e.language < name; });
+  const LanguageGrammar* it =
+      std::lower_bound(begin, end, language,
+                       [](const LanguageGrammar& e, std::string_view name) { return e.language < name; });
   if (it == end || it->language != language) return {std::string_view(), false};
   return {it->grammar, true};
 }

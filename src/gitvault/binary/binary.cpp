@@ -53,9 +53,7 @@ base::Error ReadFields(ioutil::Reader& r, uint8_t* out, std::initializer_list<si
   return ioutil::ErrUnexpectedEOF;
 }
 
-base::Result<std::string> ReadUntilFromBufioReader(ioutil::BufReader& r, uint8_t delim) {
-  return r.ReadUntil(delim);
-}
+base::Result<std::string> ReadUntilFromBufioReader(ioutil::BufReader& r, uint8_t delim) { return r.ReadUntil(delim); }
 
 base::Result<std::string> ReadUntil(ioutil::Reader& r, uint8_t delim) {
   if (auto* br = dynamic_cast<ioutil::BufReader*>(&r)) return ReadUntilFromBufioReader(*br, delim);

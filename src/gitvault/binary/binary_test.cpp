@@ -102,7 +102,7 @@ TEST(PathUtilTest, DotForms) {
   struct NCase {
     std::string name;
     bool want;
-  } ntfs[] = {{"..", true}, {".. ", true}, {"...", true}, {"..:stream", true},
+  } ntfs[] = {{"..", true},   {".. ", true},  {"...", true}, {"..:stream", true},
               {". .", false}, {"..x", false}, {".", false}};
   for (const auto& c : ntfs) EXPECT_EQ(pathutil::IsNTFSDot(c.name, ".", ""), c.want) << c.name;
 }

@@ -10,8 +10,7 @@ std::shared_ptr<plumbing::MemoryObject> DeltaBaseCache::Get(const plumbing::Hash
   return it->second->obj;
 }
 
-void DeltaBaseCache::Put(const plumbing::Hash& pack, int64_t offset,
-                         std::shared_ptr<plumbing::MemoryObject> obj) {
+void DeltaBaseCache::Put(const plumbing::Hash& pack, int64_t offset, std::shared_ptr<plumbing::MemoryObject> obj) {
   const int64_t size = obj->Size();
   if (size > max_bytes_) return;
   std::shared_ptr<plumbing::MemoryObject> dropped;  // released after the lock

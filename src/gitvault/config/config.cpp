@@ -8,9 +8,7 @@ namespace tovrik::gitvault::config {
 namespace {
 
 base::Result<uint32_t> ParseUint32(std::string_view s) {
-  auto fail = [&](const char* why) {
-    return base::NewError("invalid pack.window \"" + std::string(s) + "\": " + why);
-  };
+  auto fail = [&](const char* why) { return base::NewError("invalid pack.window \"" + std::string(s) + "\": " + why); };
   if (s.empty()) return fail("invalid syntax");
   uint64_t v = 0;
   for (char c : s) {

@@ -21,10 +21,11 @@ TEST(ConfigFormatTest, Model) {
   EXPECT_TRUE(Decode("# only\n; comments\n\n", &err).Sections.empty());
   EXPECT_FALSE(err);
 
-  fc::Config c = Decode("[Core]\n\ta = 1\n[remote \"Origin\"]\n\turl = x\n[core]\n\tb = 2\n"
-                        "[remote \"origin\"]\n\turl = y\n[extensions]\n\tobjectFormat = sha256\n"
-                        "[extensions]\n\tobjectformat = sha1\n[include]\n\tpath = other\n",
-                        &err);
+  fc::Config c = Decode(
+      "[Core]\n\ta = 1\n[remote \"Origin\"]\n\turl = x\n[core]\n\tb = 2\n"
+      "[remote \"origin\"]\n\turl = y\n[extensions]\n\tobjectFormat = sha256\n"
+      "[extensions]\n\tobjectformat = sha1\n[include]\n\tpath = other\n",
+      &err);
   ASSERT_FALSE(err) << err.message();
   ASSERT_EQ(c.Sections.size(), 4u);
   EXPECT_EQ(c.Sections[0].Name, "Core");
@@ -72,17 +73,17 @@ TEST(ConfigFormatTest, Values) {
 
 TEST(ConfigFormatTest, SyntaxErrors) {
   const std::string cases[] = {
-      "v = 1\n[s]\n",            // variable before the first header
-      "[core.sub]\n",            // dotted header
-      "[s \"\"]\n",               // empty quoted subsection
-      "[s]\nv = a\\qb\n",         // unknown escape
-      "[s]\nv = \"open\n",        // unclosed quote
-      "\xEF\xBB\xBF[s]\n",        // byte-order mark
+      "v = 1\n[s]\n",       // variable before the first header
+      "[core.sub]\n",       // dotted header
+      "[s \"\"]\n",         // empty quoted subsection
+      "[s]\nv = a\\qb\n",   // unknown escape
+      "[s]\nv = \"open\n",  // unclosed quote
+      "\xEF\xBB\xBF[s]\n",  // byte-order mark
       std::string("[s]\nv = a\0b\n", 12),
-      "[s] v = 1\n",             // variable on the header line
-      "[s]\nv_x = 1\n",          // "_" in a name
-      "[s]\nv = \xff\n",          // invalid UTF-8
-      "[s \"a\\xb\"]\n",          // unknown escape in a subsection
+      "[s] v = 1\n",      // variable on the header line
+      "[s]\nv_x = 1\n",   // "_" in a name
+      "[s]\nv = \xff\n",  // invalid UTF-8
+      "[s \"a\\xb\"]\n",  // unknown escape in a subsection
       "[s\n",
       "[s]\n1v = 1\n",
   };

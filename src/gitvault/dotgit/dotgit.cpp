@@ -251,19 +251,18 @@ base::Result<std::vector<std::shared_ptr<DotGit>>> DotGit::Alternates() {
     }
     auto info = fs_->Stat(path);
     if (!info.ok()) {
-      line_err = base::WrapWithText(info.error(), "invalid object directory " + base::Quote(path) + ": " +
-                                                      info.error().message());
+      line_err = base::WrapWithText(info.error(),
+                                    "invalid object directory " + base::Quote(path) + ": " + info.error().message());
       return true;
     }
     if (!info->IsDirectory()) {
-      line_err = base::WrapWithText(platform::ErrNotDirectory, "invalid object directory " + base::Quote(path) +
-                                                                   ": " + platform::ErrNotDirectory.message());
+      line_err = base::WrapWithText(platform::ErrNotDirectory, "invalid object directory " + base::Quote(path) + ": " +
+                                                                   platform::ErrNotDirectory.message());
       return true;
     }
     auto view = platform::NewSubFileSystem(fs_, base::path::Dir(path));
     if (!view.ok()) {
-      line_err = base::WrapWithText(view.error(),
-                                    "cannot chroot " + base::Quote(path) + ": " + view.error().message());
+      line_err = base::WrapWithText(view.error(), "cannot chroot " + base::Quote(path) + ": " + view.error().message());
       return true;
     }
     out.push_back(New(*view));
@@ -286,15 +285,13 @@ std::shared_ptr<RepositoryFilesystem> NewRepositoryFilesystem(std::shared_ptr<pl
 platform::FileSystem& RepositoryFilesystem::MapToRepositoryFsByPath(std::string_view path) const {
   if (!common_dot_git_fs_) return *dot_git_fs_;
   std::string cleaned = base::path::Clean(base::ReplaceAll(path, "\\", "/"));
-  if (cleaned == "logs/HEAD" || cleaned == "refs/bisect" || cleaned == "refs/rewritten" ||
-      cleaned == "refs/worktree") {
+  if (cleaned == "logs/HEAD" || cleaned == "refs/bisect" || cleaned == "refs/rewritten" || cleaned == "refs/worktree") {
     return *dot_git_fs_;
   }
   std::string_view first = cleaned;
   first = first.substr(0, first.find('/'));
-  static constexpr std::string_view kCommon[] = {"objects", "refs",  "packed-refs", "config",  "branches",
-                                                 "hooks",   "info",  "remotes",     "logs",    "shallow",
-                                                 "worktrees"};
+  static constexpr std::string_view kCommon[] = {"objects", "refs",    "packed-refs", "config",  "branches", "hooks",
+                                                 "info",    "remotes", "logs",        "shallow", "worktrees"};
   for (std::string_view c : kCommon) {
     if (first == c) return *common_dot_git_fs_;
   }

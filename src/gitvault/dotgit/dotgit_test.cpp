@@ -57,9 +57,8 @@ TEST(DotGitTest, ListsPacksByFileName) {
   ASSERT_TRUE(ids.ok()) << ids.error().message();
   std::vector<std::string> got;
   for (const auto& id : *ids) got.push_back(id.String());
-  EXPECT_EQ(got, (std::vector<std::string>{
-                     kId40, "1234" + std::string(36, '0'), "abcdef0123456789abcdef0123456789abcdef01",
-                     "abcd" + std::string(36, '0')}));
+  EXPECT_EQ(got, (std::vector<std::string>{kId40, "1234" + std::string(36, '0'),
+                                           "abcdef0123456789abcdef0123456789abcdef01", "abcd" + std::string(36, '0')}));
   EXPECT_TRUE(dir->ObjectPack(NewHash(kId40)).ok());
   EXPECT_TRUE(dir->ObjectPackIdx(NewHash(kId40)).ok());
   // Opening uses the lower-case name: the upper-case file is not found, nor is the short one or a missing idx.
@@ -147,11 +146,17 @@ TEST(DotGitTest, AlternatesLines) {
       {"backslashes", "alt\\objects", {"/alt"}, ""},
       {"absolute, made relative", "/alt/objects\n/other/objects\n", {"/alt", "/other"}, ""},
       {"duplicate line", "alt/objects\nalt/objects\n", {"/alt"}, ""},
-      {"comment line", "alt/objects\n# note\n", {},
+      {"comment line",
+       "alt/objects\n# note\n",
+       {},
        "invalid object directory \"# note\": stat # note: file does not exist"},
-      {"not a directory", "alt/objects/info/file", {},
+      {"not a directory",
+       "alt/objects/info/file",
+       {},
        "invalid object directory \"alt/objects/info/file\": not a directory"},
-      {"another drive", "C:\\repo\\objects\n", {},
+      {"another drive",
+       "C:\\repo\\objects\n",
+       {},
        "cannot make path \"C:\\\\repo\\\\objects\" relative: cannot make C:\\repo\\objects relative to /"},
       {"line too long", std::string(70000, 'a'), {}, "line too long"},
   };
@@ -200,13 +205,26 @@ TEST(DotGitTest, AlternatesOutsideTheViewAreRefused) {
 TEST(RepositoryFilesystemTest, SharedNamesGoToTheCommonDirectory) {
   auto own = MemFs(), common = MemFs();
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"objects/pack/pack-x.pack", true}, {"refs/heads/main", true}, {"logs/refs/heads/main", true},
-      {"packed-refs", true},              {"config", true},          {"info/attributes", true},
-      {"worktrees/x/HEAD", true},         {"refs/bisect/bad", true}, {"shallow", true},
-      {"HEAD", false},                    {"index", false},          {"logs/HEAD", false},
-      {"refs/bisect", false},             {"refs/rewritten", false}, {"refs/worktree", false},
-      {"modules/sub/HEAD", false},        {"commondir", false},      {"Objects/x", false},
-      {"refs\\bisect", false},            {"./refs/heads/x", true},
+      {"objects/pack/pack-x.pack", true},
+      {"refs/heads/main", true},
+      {"logs/refs/heads/main", true},
+      {"packed-refs", true},
+      {"config", true},
+      {"info/attributes", true},
+      {"worktrees/x/HEAD", true},
+      {"refs/bisect/bad", true},
+      {"shallow", true},
+      {"HEAD", false},
+      {"index", false},
+      {"logs/HEAD", false},
+      {"refs/bisect", false},
+      {"refs/rewritten", false},
+      {"refs/worktree", false},
+      {"modules/sub/HEAD", false},
+      {"commondir", false},
+      {"Objects/x", false},
+      {"refs\\bisect", false},
+      {"./refs/heads/x", true},
   };
   for (const auto& [path, to_common] : cases) {
     SCOPED_TRACE(path);

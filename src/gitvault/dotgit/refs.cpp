@@ -44,8 +44,7 @@ base::Error ValidReferenceName(const plumbing::ReferenceName& name) {
     size_t end = n.find_first_of("/\\", start);
     if (end == std::string::npos) end = n.size();
     std::string_view piece = std::string_view(n).substr(start, end - start);
-    if (!piece.empty() &&
-        (piece == "." || pathutil::IsHFSDot(piece, ".") || pathutil::IsNTFSDot(piece, ".", ""))) {
+    if (!piece.empty() && (piece == "." || pathutil::IsHFSDot(piece, ".") || pathutil::IsNTFSDot(piece, ".", ""))) {
       return Escapes(n, "");
     }
     start = end + 1;

@@ -72,10 +72,10 @@ std::string Describe(const ReferencePtr& r) {
 TEST(RefTest, LooseFilesAndPackedFallback) {
   struct Case {
     std::string name;
-    std::string head;           // content of HEAD
-    std::string packed;         // content of packed-refs ("" for none)
+    std::string head;    // content of HEAD
+    std::string packed;  // content of packed-refs ("" for none)
     std::string ask;
-    std::string want;           // Describe() of the result, or the error text
+    std::string want;  // Describe() of the result, or the error text
   };
   const std::string zero(40, '0');
   const std::string header = "# pack-refs with: peeled fully-peeled sorted \n";
@@ -90,8 +90,8 @@ TEST(RefTest, LooseFilesAndPackedFallback) {
        "refs/tags/first " + kA},
       {"packed twice: first line", "", kA + " refs/heads/x\n" + kB + " refs/heads/x\n", "refs/heads/x",
        "refs/heads/x " + kA},
-      {"malformed after the match is never seen", "", kA + " refs/heads/x\n" + kB + "  refs/heads/y\n",
-       "refs/heads/x", "refs/heads/x " + kA},
+      {"malformed after the match is never seen", "", kA + " refs/heads/x\n" + kB + "  refs/heads/y\n", "refs/heads/x",
+       "refs/heads/x " + kA},
       {"malformed before the match", "", kB + "  refs/heads/y\n" + kA + " refs/heads/x\n", "refs/heads/x",
        "malformed packed-ref"},
       {"trailing space", "", kA + " refs/heads/x \n", "refs/heads/x", "malformed packed-ref"},
@@ -183,8 +183,8 @@ TEST(RefTest, MatchesGitShowRef) {
     std::string id = r->Type() == ReferenceType::ReferenceSymbolic ? head_id : r->GetHash().String();
     listed += id + " " + r->Name().String() + "\n";
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"HEAD", "refs/heads/a/x", "refs/heads/a-c", "refs/heads/b",
-                                             "refs/heads/c", "refs/heads/main", "refs/tags/t", "refs/tags/ann"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"HEAD", "refs/heads/a/x", "refs/heads/a-c", "refs/heads/b", "refs/heads/c",
+                                             "refs/heads/main", "refs/tags/t", "refs/tags/ann"}));
   std::string oracle = testing::Sh(repo, "git show-ref --head");
   auto sorted_lines = [](const std::string& text) {
     std::vector<std::string> lines;

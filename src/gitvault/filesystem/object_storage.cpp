@@ -62,8 +62,7 @@ base::Error CopyLooseContent(format::objfile::Reader& r, plumbing::MemoryObject&
 
 }  // namespace
 
-ObjectStorage::ObjectStorage(std::shared_ptr<dotgit::DotGit> dir, std::shared_ptr<cache::Object> cache,
-                             Options options)
+ObjectStorage::ObjectStorage(std::shared_ptr<dotgit::DotGit> dir, std::shared_ptr<cache::Object> cache, Options options)
     : options_(std::move(options)),
       shared_(options_.Shared ? options_.Shared : std::make_shared<SharedPacks>()),
       object_cache_(std::move(cache)),
@@ -254,7 +253,8 @@ base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
     auto obj = h.p->GetAt(offset, id);
     // A pack that fails to give an object its index lists is damaged: the error names the object and the pack.
     if (!obj.ok() && !IsMissing(obj.error())) {
-      return base::Wrap(obj.error(), "read Git object " + id.String() + " in " + PackName((*index_)[pack].first, "pack"));
+      return base::Wrap(obj.error(),
+                        "read Git object " + id.String() + " in " + PackName((*index_)[pack].first, "pack"));
     }
     return obj;
   }();
@@ -419,7 +419,8 @@ class PackfileIter final : public storer::EncodedObjectIter {
 
 class LazyPackfilesIter final : public storer::EncodedObjectIter {
  public:
-  LazyPackfilesIter(ObjectStorage* s, ObjectType t, std::vector<Hash> hashes, std::shared_ptr<const std::set<Hash>> seen)
+  LazyPackfilesIter(ObjectStorage* s, ObjectType t, std::vector<Hash> hashes,
+                    std::shared_ptr<const std::set<Hash>> seen)
       : s_(s), t_(t), hashes_(std::move(hashes)), seen_(std::move(seen)) {}
   ~LazyPackfilesIter() override { Close(); }
 

@@ -27,8 +27,10 @@ struct EdgePacks {
                           {"b", BlobJson("in pack b")},
                           {"c", BlobJson("in pack c")},
                           {"many", R"([{"kind":"blob","text":"first entry"},)"
-                                   R"({"kind":"blob","text":")" + std::string(3000, 'm') + R"("},)"
-                                   R"({"kind":"blob","text":"last entry"}])"},
+                                   R"({"kind":"blob","text":")" +
+                                       std::string(3000, 'm') +
+                                       R"("},)"
+                                       R"({"kind":"blob","text":"last entry"}])"},
                           // A tree declaring 1 TiB, and a delta whose few instruction bytes declare a 1 TiB blob.
                           {"huge", R"([{"kind":"tree","text":"big tree","length":1099511627776},)"
                                    R"({"kind":"blob","text":"base"},)"
@@ -76,7 +78,9 @@ TEST(StoreEdgeTest, OpenPackRingClosesTheFirstOpened) {
     obj[n] = NewHash(m.ids[0]);
   }
   auto s = Store(fs, 2);
-  auto read = [&](char n) { EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectBlob, obj[n])), "in pack " + std::string(1, n)); };
+  auto read = [&](char n) {
+    EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectBlob, obj[n])), "in pack " + std::string(1, n));
+  };
   for (char n : {'a', 'b', 'a', 'c'}) read(n);
   EXPECT_EQ(s->Objects().RingSlots(), (std::vector<Hash>{pack['c'], pack['b']}));
   read('a');

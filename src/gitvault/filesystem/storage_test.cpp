@@ -35,9 +35,8 @@ struct StoreRepos {
  private:
   StoreRepos() {
     RepoFixture& history = RepoFixture::Get();
-    root = CachedFixtureDir("stores", {__FILE__, history.root + "/batch.txt"}, [&](const std::string& dir) {
-      Build(dir, history);
-    });
+    root = CachedFixtureDir("stores", {__FILE__, history.root + "/batch.txt"},
+                            [&](const std::string& dir) { Build(dir, history); });
     src = root + "/src";
     wt = root + "/wt";
     alt = root + "/alt";
@@ -52,11 +51,11 @@ struct StoreRepos {
  public:
   // git cat-file's view of a Git directory of the fixture, taken when it was built.
   Oracle OracleOf(const std::string& git_dir) const {
-    return ParseBatch(ReadFileBytes(root + "/" + base::ReplaceAll(git_dir.substr(root.size() + 1), "/", "_") + ".oracle"));
+    return ParseBatch(
+        ReadFileBytes(root + "/" + base::ReplaceAll(git_dir.substr(root.size() + 1), "/", "_") + ".oracle"));
   }
 
  private:
-
   static void Build(const std::string& dir, RepoFixture& history) {
     const std::string src = dir + "/src";
     Sh(dir, "git init -q -b main src");
@@ -75,16 +74,18 @@ struct StoreRepos {
     // A bare clone (packed by the clone) without a config file.
     Sh(dir, "git clone -q --bare --no-local src bare.git && rm bare.git/config");
     // Objects borrowed through an alternates file naming a directory inside the Git directory.
-    Sh(dir, "git clone -q --shared src alt && mkdir alt/.git/altrepo && cp -r src/.git/objects "
-            "alt/.git/altrepo/objects && echo ../altrepo/objects > alt/.git/objects/info/alternates");
+    Sh(dir,
+       "git clone -q --shared src alt && mkdir alt/.git/altrepo && cp -r src/.git/objects "
+       "alt/.git/altrepo/objects && echo ../altrepo/objects > alt/.git/objects/info/alternates");
     Sh(dir + "/alt", "git config gc.auto 0 && printf 'own\\n' > own.txt && git add own.txt && git commit -qm own");
     // A linked worktree with a commit of its own.
     Sh(src, "git worktree add -q ../wt -b wtb");
     Sh(dir + "/wt", "printf 'wt\\n' > w.txt && git add w.txt && git commit -qm 'in worktree'");
     // Three packs, one per commit.
     Sh(dir, "git init -q -b main multi");
-    Sh(dir + "/multi", "git config gc.auto 0 && for i in 1 2 3; do echo $i > f$i && git add f$i && "
-                       "git commit -qm c$i && git repack -dq; done");
+    Sh(dir + "/multi",
+       "git config gc.auto 0 && for i in 1 2 3; do echo $i > f$i && git add f$i && "
+       "git commit -qm c$i && git repack -dq; done");
     // Bare directories holding the offset-delta and reference-delta packs of the history fixture.
     for (const auto& [name, pack] : {std::pair{"ofs.git", &history.ofs}, std::pair{"ref.git", &history.ref}}) {
       Sh(dir, std::string("git init -q --bare ") + name);
@@ -228,8 +229,9 @@ TEST(StoreOracleTest, StoresSharingPacksAcrossThreads) {
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
-    auto kept = shared->Index(pack, [] { return base::Result<std::shared_ptr<format::idxfile::MemoryIndex>>(
-                                             base::NewError("loaded twice")); });
+    auto kept = shared->Index(pack, [] {
+      return base::Result<std::shared_ptr<format::idxfile::MemoryIndex>>(base::NewError("loaded twice"));
+    });
     ASSERT_TRUE(kept.ok()) << kept.error().message();
     EXPECT_LE(shared->Bases()->Bytes(), bound);
     if (bound == cache::kDefaultDeltaBaseCacheBytes) {

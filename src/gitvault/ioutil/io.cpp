@@ -113,8 +113,9 @@ base::Result<uint8_t> BytesReader::ReadByte() {
 }
 
 base::Result<int64_t> BytesReader::Seek(int64_t offset, Whence whence) {
-  int64_t base = whence == Whence::kStart ? 0 : whence == Whence::kCurrent ? static_cast<int64_t>(pos_)
-                                                                           : static_cast<int64_t>(data_.size());
+  int64_t base = whence == Whence::kStart     ? 0
+                 : whence == Whence::kCurrent ? static_cast<int64_t>(pos_)
+                                              : static_cast<int64_t>(data_.size());
   int64_t to = base + offset;
   if (to < 0) return ErrNegativeRead;
   pos_ = static_cast<size_t>(to);

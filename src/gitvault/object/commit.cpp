@@ -201,8 +201,7 @@ base::Error Commit::Decode(plumbing::EncodedObject& obj) {
         if (line.nothing()) state = State::kDone;
         break;
       }
-      case State::kDone:
-        break;
+      case State::kDone: break;
     }
     // A line that came with the end of the input ends decoding once it has been handled.
     if (!pushed && line.at_end) state = State::kDone;

@@ -69,7 +69,8 @@ TEST(CommitDecodeTest, Grammar) {
       {"gpgsig-sha256 skipped", tree + "gpgsig-sha256 x\n y\nx-k v\n", base + " encoding=UTF-8 extra[x-k]=v message="},
       {"extra header with continuations", tree + "x-note a\n b\n c\n\nmsg",
        base + " encoding=UTF-8 extra[x-note]=a\nb\nc message=msg"},
-      {"extra header ending the object", tree + "x-note a\n b\n c", base + " encoding=UTF-8 extra[x-note]=a\nb\nc message="},
+      {"extra header ending the object", tree + "x-note a\n b\n c",
+       base + " encoding=UTF-8 extra[x-note]=a\nb\nc message="},
       {"extra header without value", tree + "x-flag\n", base + " encoding=UTF-8 extra[x-flag]= message="},
       {"stray continuation", tree + " lonely\n", base + " encoding=UTF-8 extra[]=lonely message="},
       {"CR LF separator has no message", tree + "\r\nnot a message\n",
@@ -150,8 +151,8 @@ TEST(TagDecodeTest, Grammar) {
        "target=0123 type=blob name= tagger" + none + " message=hello\n sig="},
       {"tagger and headers", head + "tagger T <t> 9 +0200\ngpgsig-sha256 a\n b\nother x\n\nmsg\n",
        "target=0123 type=commit name=v1 tagger=T|t|9|7200 message=msg\n sig="},
-      {"signature split", head + "\nmsg\n" + pgp, "target=0123 type=commit name=v1 tagger" + none +
-                                                      " message=msg\n sig=" + pgp},
+      {"signature split", head + "\nmsg\n" + pgp,
+       "target=0123 type=commit name=v1 tagger" + none + " message=msg\n sig=" + pgp},
       {"two signatures: split before the second", head + "\nmsg\n" + pgp + ssh,
        "target=0123 type=commit name=v1 tagger" + none + " message=msg\n" + pgp + " sig=" + ssh},
       {"opening line inside a line does not split", head + "\nsee -----BEGIN PGP SIGNATURE----- here\n",
@@ -177,9 +178,9 @@ TEST(TreeDecodeTest, ModesAndEntryChecks) {
     filemode::FileMode want;
   };
   const std::vector<Case> modes = {
-      {"100644", 0100644}, {"100664", 0100644}, {"100755", 0100755}, {"100700", 0100755}, {"100100", 0100755},
-      {"40000", 0040000},  {"040000", 0040000}, {"120000", 0120000}, {"160000", 0160000}, {"0", 0160000},
-      {"170000", 0160000}, {"100000", 0100644},
+      {"100644", 0100644}, {"100664", 0100644}, {"100755", 0100755}, {"100700", 0100755},
+      {"100100", 0100755}, {"40000", 0040000},  {"040000", 0040000}, {"120000", 0120000},
+      {"160000", 0160000}, {"0", 0160000},      {"170000", 0160000}, {"100000", 0100644},
   };
   for (const auto& c : modes) {
     auto tree = DecodeTree(nullptr, *Obj(ObjectType::ObjectTree, TreeBytes(c.mode, "f", id)));
@@ -207,9 +208,9 @@ TEST(TreeDecodeTest, ModesAndEntryChecks) {
     EXPECT_TRUE(base::Is(tree.error(), ErrTreeMalformed));
   }
   // Names are any bytes but NUL; order and duplicates are not checked; an empty tree has no entries.
-  auto odd = DecodeTree(nullptr, *Obj(ObjectType::ObjectTree, TreeBytes("100644", "z\x01 \xff", id) +
-                                                                  TreeBytes("100644", "a", id) +
-                                                                  TreeBytes("100644", "a", id)));
+  auto odd = DecodeTree(nullptr,
+                        *Obj(ObjectType::ObjectTree, TreeBytes("100644", "z\x01 \xff", id) +
+                                                         TreeBytes("100644", "a", id) + TreeBytes("100644", "a", id)));
   ASSERT_TRUE(odd.ok());
   EXPECT_EQ(odd->Entries.size(), 3u);
   EXPECT_EQ(odd->Entries[0].Name, "z\x01 \xff");
@@ -272,7 +273,8 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
   auto& r = DecoderRepo::Get();
   auto s = filesystem::NewStorageWithOptions(OsFs(r.repo + "/.git"), NewCache(), LaneOptions());
   // One record per commit: id, tree, parents, author and committer fields, zones.
-  auto lines = SplitLines(Sh(r.repo, "git log --all --format='%H%n%T%n%P%n%an%n%ae%n%at%n%ai%n%cn%n%ce%n%ct%n%ci%n%e'"));
+  auto lines =
+      SplitLines(Sh(r.repo, "git log --all --format='%H%n%T%n%P%n%an%n%ae%n%at%n%ai%n%cn%n%ce%n%ct%n%ci%n%e'"));
   ASSERT_EQ(lines.size() % 12, 0u);
   ASSERT_GE(lines.size() / 12, 6u);
   const Oracle objects = CatFileAll(r.repo + "/.git");
@@ -326,8 +328,9 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
 TEST(DecoderOracleTest, TagsMatchForEachRef) {
   auto& r = DecoderRepo::Get();
   auto s = filesystem::NewStorageWithOptions(OsFs(r.repo + "/.git"), NewCache(), LaneOptions());
-  auto lines = SplitLines(Sh(r.repo, "git for-each-ref --format='%(objectname)%0a%(object)%0a%(type)%0a%(tag)%0a"
-                                     "%(taggername)%0a%(taggeremail:trim)%0a%(taggerdate:unix)' refs/tags"));
+  auto lines = SplitLines(Sh(r.repo,
+                             "git for-each-ref --format='%(objectname)%0a%(object)%0a%(type)%0a%(tag)%0a"
+                             "%(taggername)%0a%(taggeremail:trim)%0a%(taggerdate:unix)' refs/tags"));
   ASSERT_EQ(lines.size(), 3u * 7u);
   const Oracle objects = CatFileAll(r.repo + "/.git");
   // The signature block git splits off each tag's message, one per tag in the same order.
@@ -355,8 +358,9 @@ TEST(DecoderOracleTest, TagsMatchForEachRef) {
 TEST(DecoderOracleTest, TreesMatchLsTree) {
   auto& r = DecoderRepo::Get();
   auto s = filesystem::NewStorageWithOptions(OsFs(r.repo + "/.git"), NewCache(), LaneOptions());
-  std::string out = Sh(r.repo, "for t in $(git cat-file --batch-all-objects --batch-check='%(objecttype) %(objectname)' "
-                               "| sed -n 's/^tree //p'); do echo \"== $t\"; git ls-tree $t; done");
+  std::string out = Sh(r.repo,
+                       "for t in $(git cat-file --batch-all-objects --batch-check='%(objecttype) %(objectname)' "
+                       "| sed -n 's/^tree //p'); do echo \"== $t\"; git ls-tree $t; done");
   std::string current;
   std::vector<TreeEntry> want;
   size_t trees = 0;

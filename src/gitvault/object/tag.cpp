@@ -20,7 +20,7 @@ base::Error Malformed(std::string_view what) {
 
 // The opening lines of the signature blocks: OpenPGP, X.509 and SSH.
 constexpr std::array<std::string_view, 5> kSignatureStarts = {
-    "-----BEGIN PGP SIGNATURE-----", "-----BEGIN PGP MESSAGE-----",   "-----BEGIN CERTIFICATE-----",
+    "-----BEGIN PGP SIGNATURE-----",  "-----BEGIN PGP MESSAGE-----",   "-----BEGIN CERTIFICATE-----",
     "-----BEGIN SIGNED MESSAGE-----", "-----BEGIN SSH SIGNATURE-----",
 };
 
@@ -130,8 +130,7 @@ base::Error Tag::Decode(plumbing::EncodedObject& obj) {
         if (line.nothing()) state = State::kDone;
         break;
       }
-      case State::kDone:
-        break;
+      case State::kDone: break;
     }
     // The object, type and tag lines are required: the end of the input before them is an error above.
     if (!pushed && line.at_end && state != State::kType && state != State::kName) state = State::kDone;

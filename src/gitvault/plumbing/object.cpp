@@ -18,8 +18,8 @@ std::string_view String(ObjectType t) {
 }
 
 base::Result<ObjectType> ParseObjectType(std::string_view text) {
-  static constexpr ObjectType kKinds[] = {ObjectType::ObjectCommit, ObjectType::ObjectTree,
-                                          ObjectType::ObjectBlob, ObjectType::ObjectTag,
+  static constexpr ObjectType kKinds[] = {ObjectType::ObjectCommit,      ObjectType::ObjectTree,
+                                          ObjectType::ObjectBlob,        ObjectType::ObjectTag,
                                           ObjectType::ObjectOffsetDelta, ObjectType::ObjectReferenceDelta};
   for (ObjectType k : kKinds) {
     if (String(k) == text) return k;
@@ -48,8 +48,9 @@ class ContentReader final : public ioutil::ReadCloser, public ioutil::Seeker, pu
     return ioutil::BytesReader(std::string_view(content_->data(), len_)).ReadAt(p, len, off);
   }
   base::Result<int64_t> Seek(int64_t offset, ioutil::Whence whence) override {
-    int64_t base = whence == ioutil::Whence::kStart ? 0 : whence == ioutil::Whence::kCurrent ? pos_
-                                                                                           : static_cast<int64_t>(len_);
+    int64_t base = whence == ioutil::Whence::kStart     ? 0
+                   : whence == ioutil::Whence::kCurrent ? pos_
+                                                        : static_cast<int64_t>(len_);
     if (base + offset < 0) return ioutil::ErrNegativeRead;
     pos_ = base + offset;
     return pos_;

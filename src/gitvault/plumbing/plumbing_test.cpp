@@ -27,8 +27,10 @@ TEST(HashTest, HeaderNames) {
   struct Case {
     ObjectType kind;
     const char* header;
-  } cases[] = {{static_cast<ObjectType>(0), "unknown"}, {static_cast<ObjectType>(5), "unknown"},
-               {ObjectType::ObjectAny, "any"}, {ObjectType::ObjectOffsetDelta, "ofs-delta"},
+  } cases[] = {{static_cast<ObjectType>(0), "unknown"},
+               {static_cast<ObjectType>(5), "unknown"},
+               {ObjectType::ObjectAny, "any"},
+               {ObjectType::ObjectOffsetDelta, "ofs-delta"},
                {ObjectType::ObjectCommit, "commit"}};
   for (const auto& c : cases) {
     Hasher h = NewHasher(c.kind, 3);
@@ -49,12 +51,9 @@ TEST(HashTest, NewHashAndIsHash) {
     std::string text;
     std::string want;  // String() of the result
   } cases[] = {
-      {"", std::string(40, '0')},
-      {"ABCDEF", "abcdef" + std::string(34, '0')},
-      {"abc", "ab" + std::string(38, '0')},
-      {"12zz34", "12" + std::string(38, '0')},
-      {"zz12", std::string(40, '0')},
-      {std::string(64, 'f'), std::string(40, 'f')},
+      {"", std::string(40, '0')},           {"ABCDEF", "abcdef" + std::string(34, '0')},
+      {"abc", "ab" + std::string(38, '0')}, {"12zz34", "12" + std::string(38, '0')},
+      {"zz12", std::string(40, '0')},       {std::string(64, 'f'), std::string(40, 'f')},
   };
   for (const auto& c : cases) EXPECT_EQ(NewHash(c.text).String(), c.want) << c.text;
   EXPECT_TRUE(NewHash("").IsZero());
@@ -86,8 +85,9 @@ TEST(HashTest, MatchesGitHashObject) {
   corpus.emplace_back(ObjectType::ObjectBlob, "line\r\nwith crlf\n");
   std::string tree_entry = std::string("100644 a\0", 9) + std::string(20, '\x11');
   corpus.emplace_back(ObjectType::ObjectTree, tree_entry);
-  corpus.emplace_back(ObjectType::ObjectCommit, "tree 4b825dc642cb6eb9a060e54bf8d69288fbee4904\nauthor a <a> 0 +0000\n"
-                                                "committer a <a> 0 +0000\n\nmsg\n");
+  corpus.emplace_back(ObjectType::ObjectCommit,
+                      "tree 4b825dc642cb6eb9a060e54bf8d69288fbee4904\nauthor a <a> 0 +0000\n"
+                      "committer a <a> 0 +0000\n\nmsg\n");
   for (size_t i = 0; i < corpus.size(); ++i) {
     std::string f = dir / ("obj" + std::to_string(i));
     WriteFileBytes(f, corpus[i].second);
@@ -151,9 +151,14 @@ TEST(FileModeTest, Parse) {
     const char* text;
     bool ok;
     uint32_t want;
-  } cases[] = {{"100644", true, filemode::ModeRegular}, {"0100644", true, filemode::ModeRegular},
-               {"40000", true, filemode::ModeDirectory}, {"37777777777", true, 0xFFFFFFFFu},
-               {"", false, 0}, {"1008", false, 0}, {"9", false, 0}, {"40000000000", false, 0}};
+  } cases[] = {{"100644", true, filemode::ModeRegular},
+               {"0100644", true, filemode::ModeRegular},
+               {"40000", true, filemode::ModeDirectory},
+               {"37777777777", true, 0xFFFFFFFFu},
+               {"", false, 0},
+               {"1008", false, 0},
+               {"9", false, 0},
+               {"40000000000", false, 0}};
   for (const auto& c : cases) {
     auto m = filemode::New(c.text);
     EXPECT_EQ(m.ok(), c.ok) << c.text;
@@ -167,12 +172,23 @@ TEST(ReferenceNameTest, IsSafe) {
   struct Case {
     std::string name;
     bool safe;
-  } cases[] = {{"", false},           {"head", false},           {"HEAD2", false},
-               {"refs", false},       {"HEAD", true},            {"FETCH_HEAD", true},
-               {"ORIG_HEAD", true},   {"refs/", false},          {"refs/heads/", false},
-               {"refs//x", false},    {"refs/./x", false},       {"refs/heads/../x", false},
-               {"refs/a\\b", false},  {"refs/heads/main", true}, {"refs/HEAD", true},
-               {"refs/heads/.hidden", true}, {"refs/heads/a b", true}};
+  } cases[] = {{"", false},
+               {"head", false},
+               {"HEAD2", false},
+               {"refs", false},
+               {"HEAD", true},
+               {"FETCH_HEAD", true},
+               {"ORIG_HEAD", true},
+               {"refs/", false},
+               {"refs/heads/", false},
+               {"refs//x", false},
+               {"refs/./x", false},
+               {"refs/heads/../x", false},
+               {"refs/a\\b", false},
+               {"refs/heads/main", true},
+               {"refs/HEAD", true},
+               {"refs/heads/.hidden", true},
+               {"refs/heads/a b", true}};
   for (const auto& c : cases) EXPECT_EQ(ReferenceName(c.name).IsSafe(), c.safe) << c.name;
 }
 
@@ -181,17 +197,43 @@ TEST(ReferenceNameTest, Validate) {
     std::string name;
     bool valid;
   } cases[] = {
-      {"HEAD", true}, {"main", false}, {"refs/heads/main", true}, {"refs/heads/feature/x", true},
-      {"refs/HEAD", true}, {"foo/bar", true}, {"refs/heads/-x", false}, {"refs/tags/-x", false},
-      {"refs/heads/a/-x", true}, {"refs/remotes/-x", true}, {"refs/heads/x.", false},
-      {"refs/heads/.x", false}, {"refs/heads/a..b", false}, {"refs/heads/x.lock", false},
-      {"refs/heads/x.lock/y", false}, {"refs/heads/@", false}, {"refs/heads/a@{b", false},
-      {"refs/heads/a b", false}, {"refs/heads/a\tb", false}, {"refs/heads/a\nb", false},
-      {"refs/heads/a~b", false}, {"refs/heads/a^b", false}, {"refs/heads/a:b", false},
-      {"refs/heads/a?b", false}, {"refs/heads/a*b", false}, {"refs/heads/a[b", false},
-      {"refs/heads/a\\b", false}, {"refs/heads/a\x01" "b", false}, {"refs/heads/a\x7f", false},
-      {"refs/heads/a@b", true}, {"refs/heads/caf\xc3\xa9", true}, {"/refs/heads/x", false},
-      {"refs/heads/x/", false}, {"refs//heads", false}, {"", false},
+      {"HEAD", true},
+      {"main", false},
+      {"refs/heads/main", true},
+      {"refs/heads/feature/x", true},
+      {"refs/HEAD", true},
+      {"foo/bar", true},
+      {"refs/heads/-x", false},
+      {"refs/tags/-x", false},
+      {"refs/heads/a/-x", true},
+      {"refs/remotes/-x", true},
+      {"refs/heads/x.", false},
+      {"refs/heads/.x", false},
+      {"refs/heads/a..b", false},
+      {"refs/heads/x.lock", false},
+      {"refs/heads/x.lock/y", false},
+      {"refs/heads/@", false},
+      {"refs/heads/a@{b", false},
+      {"refs/heads/a b", false},
+      {"refs/heads/a\tb", false},
+      {"refs/heads/a\nb", false},
+      {"refs/heads/a~b", false},
+      {"refs/heads/a^b", false},
+      {"refs/heads/a:b", false},
+      {"refs/heads/a?b", false},
+      {"refs/heads/a*b", false},
+      {"refs/heads/a[b", false},
+      {"refs/heads/a\\b", false},
+      {"refs/heads/a\x01"
+       "b",
+       false},
+      {"refs/heads/a\x7f", false},
+      {"refs/heads/a@b", true},
+      {"refs/heads/caf\xc3\xa9", true},
+      {"/refs/heads/x", false},
+      {"refs/heads/x/", false},
+      {"refs//heads", false},
+      {"", false},
   };
   for (const auto& c : cases) {
     base::Error err = ReferenceName(c.name).Validate();

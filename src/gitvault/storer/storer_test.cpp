@@ -37,7 +37,10 @@ TEST(ForEachTest, EndStopAndErrors) {
   int closes = 0;
   ListIter empty(0, &closes);
   int calls = 0;
-  EXPECT_FALSE(empty.ForEach([&](const ObjectPtr&) { ++calls; return base::Error(); }));
+  EXPECT_FALSE(empty.ForEach([&](const ObjectPtr&) {
+    ++calls;
+    return base::Error();
+  }));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(closes, 1);
 
@@ -58,7 +61,10 @@ TEST(ForEachTest, EndStopAndErrors) {
   closes = 0;
   ListIter next_fails(5, &closes, 1);
   calls = 0;
-  got = next_fails.ForEach([&](const ObjectPtr&) { ++calls; return base::Error(); });
+  got = next_fails.ForEach([&](const ObjectPtr&) {
+    ++calls;
+    return base::Error();
+  });
   EXPECT_EQ(got.message(), "boom");
   EXPECT_EQ(calls, 1);
 
@@ -112,8 +118,8 @@ TEST(MultiIterTest, ErrorKeepsSubIterator) {
 }
 
 TEST(ReferenceSliceIterTest, CloseMovesToEnd) {
-  auto it = NewReferenceSliceIter({plumbing::NewHashReference("refs/heads/a", {}),
-                                   plumbing::NewHashReference("refs/heads/b", {})});
+  auto it = NewReferenceSliceIter(
+      {plumbing::NewHashReference("refs/heads/a", {}), plumbing::NewHashReference("refs/heads/b", {})});
   EXPECT_EQ((*it->Next())->Name().String(), "refs/heads/a");
   it->Close();
   EXPECT_TRUE(it->Next().error().SameAs(ErrEndOfStream));
@@ -121,7 +127,10 @@ TEST(ReferenceSliceIterTest, CloseMovesToEnd) {
   EXPECT_TRUE(it->Next().error().SameAs(ErrEndOfStream));
   std::vector<std::string> seen;
   auto all = NewReferenceSliceIter({plumbing::NewHashReference("refs/heads/a", {})});
-  EXPECT_FALSE(all->ForEach([&](const ReferencePtr& r) { seen.push_back(r->Name().String()); return base::Error(); }));
+  EXPECT_FALSE(all->ForEach([&](const ReferencePtr& r) {
+    seen.push_back(r->Name().String());
+    return base::Error();
+  }));
   EXPECT_EQ(seen.size(), 1u);
 }
 
@@ -195,8 +204,8 @@ TEST(StreamAdaptersTest, ReadCloserCloser) {
   });
   EXPECT_TRUE(both->Close().SameAs(stream_err));
   EXPECT_TRUE(ran);
-  auto action_only = ioutil::NewReadCloserWithCloser(std::make_unique<FailingCloser>(base::Error()),
-                                                     [&] { return action_err; });
+  auto action_only =
+      ioutil::NewReadCloserWithCloser(std::make_unique<FailingCloser>(base::Error()), [&] { return action_err; });
   EXPECT_TRUE(action_only->Close().SameAs(action_err));
 }
 

@@ -78,7 +78,7 @@ struct Inflater::State {
   uint8_t in[kInputChunk];
   bool src_ended = false;
   bool stream_ended = false;  // deflate data finished and trailer checked
-  base::Error err;           // sticky error
+  base::Error err;            // sticky error
   uint32_t adler = 1;
 };
 
@@ -150,8 +150,8 @@ ioutil::IoResult Inflater::Read(uint8_t* p, size_t len) {
     uInt before_out = s.zs.avail_out;
     int rc = inflate(&s.zs, Z_NO_FLUSH);
     size_t produced_now = before_out - s.zs.avail_out;
-    if (produced_now) s.adler = static_cast<uint32_t>(adler32(s.adler, s.zs.next_out - produced_now,
-                                                              static_cast<uInt>(produced_now)));
+    if (produced_now)
+      s.adler = static_cast<uint32_t>(adler32(s.adler, s.zs.next_out - produced_now, static_cast<uInt>(produced_now)));
     size_t n = len - s.zs.avail_out;
     if (rc == Z_STREAM_END) {
       // The 4-byte big-endian Adler-32 trailer follows the deflate data.
@@ -177,8 +177,8 @@ ioutil::IoResult Inflater::Read(uint8_t* p, size_t len) {
       }
       if (have < 4) {
         s.err = ioutil::ErrUnexpectedEOF;
-      } else if ((uint32_t{trailer[0]} << 24 | uint32_t{trailer[1]} << 16 | uint32_t{trailer[2]} << 8 |
-                  trailer[3]) != s.adler) {
+      } else if ((uint32_t{trailer[0]} << 24 | uint32_t{trailer[1]} << 16 | uint32_t{trailer[2]} << 8 | trailer[3]) !=
+                 s.adler) {
         s.err = ErrZlibChecksum;
       } else {
         s.stream_ended = true;

@@ -201,8 +201,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--capabilities") {
     const std::string caps = Env("TOVRIK_TEST_WORKER_CAPS", "both");
     std::string features = caps == "both" ? "\"functions\",\"hotspots\"" : caps == "none" ? "" : "\"" + caps + "\"";
-    std::string reply = "{\"protocol\":\"tovrik-structural-worker\",\"version\":1,\"parse_count\":0,\"features\":[" +
-                        features + "]}";
+    std::string reply =
+        "{\"protocol\":\"tovrik-structural-worker\",\"version\":1,\"parse_count\":0,\"features\":[" + features + "]}";
     if (caps == "big") reply += std::string(4097 - reply.size(), ' ');
     if (caps == "fail") {
       Err("no handshake\n");
@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
   if (mode == "unsupported") {
     const char* member = hotspots ? "hotspots" : "functions";
     Out(std::string("{\"Status\":\"error\",\"parse_count\":0,\"error\":{\"code\":\"invalid_request\",\"message\":"
-                    "\"unknown field `") + member + "`, expected one of `path`, `language`, `source`\"}}");
+                    "\"unknown field `") +
+        member + "`, expected one of `path`, `language`, `source`\"}}");
     return 1;
   }
   if (mode == "grandchild" || mode == "setsid_sleep" || mode == "setsid_exit") {

@@ -91,11 +91,8 @@ void BuildHeuristics() {
           rules.push_back(std::make_unique<rule::Not>(LanguagesOf(r), std::move(patterns)));
           break;
         }
-        case kAlways:
-          rules.push_back(std::make_unique<rule::Always>(LanguagesOf(r)));
-          break;
-        default:
-          assert(false && "pattern entry outside a rule");
+        case kAlways: rules.push_back(std::make_unique<rule::Always>(LanguagesOf(r))); break;
+        default: assert(false && "pattern entry outside a rule");
       }
     }
     [[maybe_unused]] const bool added = table->emplace(row.a, std::move(rules)).second;

@@ -1,3 +1,4 @@
+// clang-format off
 // Content heuristics of the ambiguous extensions, one row per lower-case extension in ascending byte order.
 // Written out from the language data once and reviewed as code; content_test.cpp checks the counts.
 //

@@ -8,8 +8,8 @@
 namespace tovrik::vexalang::data::internal {
 
 enum class ContentOp : std::uint8_t {
-  kRow,     // a: the extension
-  kOr,      // a (and b): the rule's languages
+  kRow,  // a: the extension
+  kOr,   // a (and b): the rule's languages
   kAnd,
   kNot,
   kAlways,

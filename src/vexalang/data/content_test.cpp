@@ -243,17 +243,29 @@ TEST_F(ContentTest, PublishedCountsAndInvariants) {
   EXPECT_EQ(dynamic_cast<const rule::Or&>(*(*HeuristicsForExtension(".tpl"))[1]).pattern(), nullptr);
   EXPECT_EQ((*HeuristicsForExtension(".mod"))[3]->Languages(),
             (std::vector<std::string_view>{"Linux Kernel Module", "AMPL"}));
-  EXPECT_EQ(filter->text(),
-            R"(\A\[(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard)(?:[ \t]\d+(?:\.\d+)*)?(?:[ \t]?;[ \t]?(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard)(?:[ \t]\d+(?:\.\d+)*)?)*\])");
+  EXPECT_EQ(
+      filter->text(),
+      R"(\A\[(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard)(?:[ \t]\d+(?:\.\d+)*)?(?:[ \t]?;[ \t]?(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard)(?:[ \t]\d+(?:\.\d+)*)?)*\])");
   EXPECT_EQ(HeuristicsForExtension(".TXT"), nullptr);
   EXPECT_EQ(HeuristicsForExtension("txt"), nullptr);
 }
 
 TEST_F(ContentTest, RowsWithTheSameRulesHoldTheirOwnRules) {
   const std::pair<const char*, const char*> same[] = {
-      {".2", ".1"}, {".9", ".1"}, {".1m", ".1in"}, {".3qt", ".1in"}, {".gsc", ".csc"}, {".gsh", ".csc"},
-      {".lsp", ".lisp"}, {".mdoc", ".man"}, {".mount", ".container"}, {".network", ".container"},
-      {".socket", ".service"}, {".target", ".service"}, {".timer", ".service"}, {".yml", ".yaml"},
+      {".2", ".1"},
+      {".9", ".1"},
+      {".1m", ".1in"},
+      {".3qt", ".1in"},
+      {".gsc", ".csc"},
+      {".gsh", ".csc"},
+      {".lsp", ".lisp"},
+      {".mdoc", ".man"},
+      {".mount", ".container"},
+      {".network", ".container"},
+      {".socket", ".service"},
+      {".target", ".service"},
+      {".timer", ".service"},
+      {".yml", ".yaml"},
   };
   for (const auto& [row, model] : same) {
     const rule::Heuristics& a = *HeuristicsForExtension(row);

@@ -47,12 +47,9 @@ PathPredicate PathPredicate::nameContains(std::string_view literal) {
 
 bool PathPredicate::operator()(std::string_view path) const {
   switch (kind_) {
-    case Kind::kNameMatches:
-      return pattern_ != nullptr && pattern_->Match(path);
-    case Kind::kNameEndsWith:
-      return path.ends_with(literal_);
-    case Kind::kNameContains:
-      return path.find(literal_) != std::string_view::npos;
+    case Kind::kNameMatches: return pattern_ != nullptr && pattern_->Match(path);
+    case Kind::kNameEndsWith: return path.ends_with(literal_);
+    case Kind::kNameContains: return path.find(literal_) != std::string_view::npos;
   }
   return false;
 }
@@ -82,12 +79,8 @@ void BuildGeneratedPathMatchers() {
       case PathPredicateKind::kNameMatches:
         generated_path_matchers[i] = PathPredicate::nameMatches(regex::Deferred(s.text));
         break;
-      case PathPredicateKind::kNameEndsWith:
-        generated_path_matchers[i] = PathPredicate::nameEndsWith(s.text);
-        break;
-      case PathPredicateKind::kNameContains:
-        generated_path_matchers[i] = PathPredicate::nameContains(s.text);
-        break;
+      case PathPredicateKind::kNameEndsWith: generated_path_matchers[i] = PathPredicate::nameEndsWith(s.text); break;
+      case PathPredicateKind::kNameContains: generated_path_matchers[i] = PathPredicate::nameContains(s.text); break;
     }
   }
 }

@@ -1,3 +1,4 @@
+// clang-format off
 // Alias table: every alias key (the key form of each language name and of each of its aliases) to the
 // canonical language name.
 // Written out from the language data once and reviewed as code; the counts and invariants are checked by

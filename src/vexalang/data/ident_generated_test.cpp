@@ -50,7 +50,8 @@ TEST(GeneratedLines, GetLinesFollowsTheLfModel) {
       {"", -2, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Strings(GetLines(c.content, c.n)), c.lines) << testing::PrintToString(std::string(c.content)) << " n=" << c.n;
+    EXPECT_EQ(Strings(GetLines(c.content, c.n)), c.lines)
+        << testing::PrintToString(std::string(c.content)) << " n=" << c.n;
   }
   // Lines are views into the content, never copies.
   std::string_view content = "first\nsecond";
@@ -83,21 +84,48 @@ TEST(GeneratedLines, FirstLineEveryLineAndCounting) {
 
 TEST(GeneratedLines, LowerUtf8) {
   EXPECT_EQ(LowerUtf8("GENERATED Code"), "generated code");
-  EXPECT_EQ(LowerUtf8("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");          // ÉTÉ -> été
-  EXPECT_EQ(LowerUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");                   // invalid byte -> U+FFFD
-  EXPECT_EQ(LowerUtf8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");             // truncated sequence: one each
+  EXPECT_EQ(LowerUtf8("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ -> été
+  EXPECT_EQ(LowerUtf8("a\xFF"
+                      "b"),
+            "a\xEF\xBF\xBD"
+            "b");                                                                // invalid byte -> U+FFFD
+  EXPECT_EQ(LowerUtf8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // truncated sequence: one each
   EXPECT_EQ(LowerUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }
 
 TEST_F(GeneratedContent, ListOrderSetsAndPatterns) {
   const GeneratedContentDetector expected[] = {
-      IsMinifiedFile, HasSourceMapReference, IsSourceMap, IsCompiledCoffeeScript, IsGeneratedNetDocfile,
-      IsGeneratedJavaScriptPEGParser, IsGeneratedPostScript, IsGeneratedGo, IsGeneratedProtobufFromGo,
-      IsGeneratedProtobuf, IsGeneratedJavaScriptProtocolBuffer, IsGeneratedApacheThrift, IsGeneratedJNIHeader,
-      IsVCRCassette, IsCompiledCythonFile, IsGeneratedModule, IsGeneratedUnity3DMeta, IsGeneratedRacc,
-      IsGeneratedJFlex, IsGeneratedGrammarKit, IsGeneratedRoxygen2, IsGeneratedJison, IsGeneratedGRPCCpp,
-      IsGeneratedDart, IsGeneratedPerlPPPortHeader, IsGeneratedGameMakerStudio, IsGeneratedGimp,
-      IsGeneratedVisualStudio6, IsGeneratedHaxe, IsGeneratedHTML, IsGeneratedJooq,
+      IsMinifiedFile,
+      HasSourceMapReference,
+      IsSourceMap,
+      IsCompiledCoffeeScript,
+      IsGeneratedNetDocfile,
+      IsGeneratedJavaScriptPEGParser,
+      IsGeneratedPostScript,
+      IsGeneratedGo,
+      IsGeneratedProtobufFromGo,
+      IsGeneratedProtobuf,
+      IsGeneratedJavaScriptProtocolBuffer,
+      IsGeneratedApacheThrift,
+      IsGeneratedJNIHeader,
+      IsVCRCassette,
+      IsCompiledCythonFile,
+      IsGeneratedModule,
+      IsGeneratedUnity3DMeta,
+      IsGeneratedRacc,
+      IsGeneratedJFlex,
+      IsGeneratedGrammarKit,
+      IsGeneratedRoxygen2,
+      IsGeneratedJison,
+      IsGeneratedGRPCCpp,
+      IsGeneratedDart,
+      IsGeneratedPerlPPPortHeader,
+      IsGeneratedGameMakerStudio,
+      IsGeneratedGimp,
+      IsGeneratedVisualStudio6,
+      IsGeneratedHaxe,
+      IsGeneratedHTML,
+      IsGeneratedJooq,
   };
   auto list = GeneratedContentDetectors();
   ASSERT_EQ(list.size(), 31u);
@@ -106,9 +134,12 @@ TEST_F(GeneratedContent, ListOrderSetsAndPatterns) {
   EXPECT_EQ(ProtobufDetectorExtensionCount(), 8u);
   EXPECT_EQ(ThriftDetectorExtensionCount(), 10u);
   EXPECT_EQ(HaxeDetectorExtensionCount(), 8u);
-  for (std::string_view e : {".py", ".java", ".h", ".cc", ".cpp", ".m", ".rb", ".php"}) EXPECT_TRUE(IsProtobufDetectorExtension(e)) << e;
-  for (std::string_view e : {".rb", ".py", ".go", ".js", ".m", ".java", ".h", ".cc", ".cpp", ".php"}) EXPECT_TRUE(IsThriftDetectorExtension(e)) << e;
-  for (std::string_view e : {".js", ".py", ".lua", ".cpp", ".h", ".java", ".cs", ".php"}) EXPECT_TRUE(IsHaxeDetectorExtension(e)) << e;
+  for (std::string_view e : {".py", ".java", ".h", ".cc", ".cpp", ".m", ".rb", ".php"})
+    EXPECT_TRUE(IsProtobufDetectorExtension(e)) << e;
+  for (std::string_view e : {".rb", ".py", ".go", ".js", ".m", ".java", ".h", ".cc", ".cpp", ".php"})
+    EXPECT_TRUE(IsThriftDetectorExtension(e)) << e;
+  for (std::string_view e : {".js", ".py", ".lua", ".cpp", ".h", ".java", ".cs", ".php"})
+    EXPECT_TRUE(IsHaxeDetectorExtension(e)) << e;
   EXPECT_FALSE(IsProtobufDetectorExtension(".go"));
   EXPECT_FALSE(IsThriftDetectorExtension(".PY"));
   EXPECT_FALSE(IsHaxeDetectorExtension(".hx"));
@@ -143,7 +174,8 @@ TEST_F(GeneratedContent, EachDetectorPositiveAndNearMiss) {
       {IsMinifiedFile, "111 bytes, one line", "dist/app.min.js", Repeat('a', 111), true},
       {IsMinifiedFile, "111 bytes and LF: average 55", "dist/app.min.js", Repeat('a', 111) + "\n", false},
       {IsMinifiedFile, "average exactly 110", "app.css", Repeat('a', 110) + "\n" + Repeat('b', 110), false},
-      {IsMinifiedFile, "long CSS line", "site.min.css", "body{margin:0}" + Repeat('x', 200) + "\n" + Repeat('y', 30), true},
+      {IsMinifiedFile, "long CSS line", "site.min.css", "body{margin:0}" + Repeat('x', 200) + "\n" + Repeat('y', 30),
+       true},
       {IsMinifiedFile, "other extension", "app.ts", Repeat('a', 500), false},
 
       {HasSourceMapReference, "comment on the last line", "app.js", "var a=1;\n//# sourceMappingURL=app.js.map", true},
@@ -155,16 +187,19 @@ TEST_F(GeneratedContent, EachDetectorPositiveAndNearMiss) {
 
       {IsSourceMap, ".js.map path, any content", "dist/app.js.map", "", true},
       {IsSourceMap, ".css.map path", "dist/app.css.map", "garbage", true},
-      {IsSourceMap, "version header, any extension", "out/bundle.json", R"({"version":3,"sources":["a.ts"],"mappings":"AAAA"})", true},
+      {IsSourceMap, "version header, any extension", "out/bundle.json",
+       R"({"version":3,"sources":["a.ts"],"mappings":"AAAA"})", true},
       {IsSourceMap, "line-map header", "x.txt", "/** Begin line maps. **/{ \"file\":\"x.js\" }\n", true},
       {IsSourceMap, "empty first line", "out/bundle.json", "\n{\"version\":3,", false},
       {IsSourceMap, "space in the header", "out/bundle.json", "{\"version\": 3,", false},
 
       {IsCompiledCoffeeScript, "__indexOf scores 4", "lib/a.js",
        "(function() {\n  var __indexOf = [].indexOf;\n\n  x();\n\n}).call(this);\n", true},
-      {IsCompiledCoffeeScript, "two _ref score 2", "lib/a.js", "(function() {\n  var _ref, _ref;\n\n}).call(this);\n", false},
+      {IsCompiledCoffeeScript, "two _ref score 2", "lib/a.js", "(function() {\n  var _ref, _ref;\n\n}).call(this);\n",
+       false},
       {IsCompiledCoffeeScript, "no final LF", "lib/a.js", "(function() {\n  var __bind;\n}).call(this);", false},
-      {IsCompiledCoffeeScript, "CRLF line ends", "lib/a.js", "(function() {\r\n  var __bind;\r\n}).call(this);\r\n", false},
+      {IsCompiledCoffeeScript, "CRLF line ends", "lib/a.js", "(function() {\r\n  var __bind;\r\n}).call(this);\r\n",
+       false},
 
       {IsGeneratedNetDocfile, "doc comments file", "bin/Foo.xml",
        "<?xml version=\"1.0\"?>\n<doc>\n    <assembly>\n        <name>Foo</name>\n    </assembly>\n"
@@ -175,8 +210,10 @@ TEST_F(GeneratedContent, EachDetectorPositiveAndNearMiss) {
 
       {IsGeneratedJavaScriptPEGParser, "PEG.js banner", "parser.js",
        "/*\n * Generated by PEG.js 0.10.0.\n *\n * http://pegjs.org/\n */\n\n\"use strict\";\n", true},
-      {IsGeneratedJavaScriptPEGParser, "line comment", "parser.js", "// Generated by PEG.js 0.10.0.\nmodule.exports = {};\n", false},
-      {IsGeneratedJavaScriptPEGParser, "banner after line 5", "parser.js", "\n\n\n\n\n/* Generated by PEG.js */\n", false},
+      {IsGeneratedJavaScriptPEGParser, "line comment", "parser.js",
+       "// Generated by PEG.js 0.10.0.\nmodule.exports = {};\n", false},
+      {IsGeneratedJavaScriptPEGParser, "banner after line 5", "parser.js", "\n\n\n\n\n/* Generated by PEG.js */\n",
+       false},
 
       {IsGeneratedPostScript, "Type 1 font stream", "font.pfa",
        "%!PS-AdobeFont-1.0: Foo 001.000\n%%CreationDate: today\n  currentfile eexec\nd9d66f633b846a\n", true},
@@ -185,56 +222,74 @@ TEST_F(GeneratedContent, EachDetectorPositiveAndNearMiss) {
       {IsGeneratedPostScript, "EAGLE drawing", "board.ps",
        "%!PS-Adobe-3.0\n%%Title: EAGLE Drawing /home/x/board.brd\n%%Creator: EAGLE\n", true},
       {IsGeneratedPostScript, "listed tool", "plot.ps", "%!PS-Adobe-3.0\n%%Creator: inkscape\n", true},
-      {IsGeneratedPostScript, "EAGLE without title", "board.ps", "%!PS-Adobe-3.0\n%%Creator: EAGLE\n%%Title: board\n", false},
+      {IsGeneratedPostScript, "EAGLE without title", "board.ps", "%!PS-Adobe-3.0\n%%Creator: EAGLE\n%%Title: board\n",
+       false},
       {IsGeneratedPostScript, "hand-written", "art.ps", "%!PS-Adobe-3.0\n%%Creator: Jane Doe\nnewpath\n", false},
 
-      {IsGeneratedGo, "code generated header", "api/foo.pb.go", "// Code generated by protoc-gen-go. DO NOT EDIT.\npackage foo\n", true},
+      {IsGeneratedGo, "code generated header", "api/foo.pb.go",
+       "// Code generated by protoc-gen-go. DO NOT EDIT.\npackage foo\n", true},
       {IsGeneratedGo, "one line without LF", "api/foo.go", "// Code generated by stringer. DO NOT EDIT.", false},
       {IsGeneratedGo, "marker past line 40", "api/foo.go", Repeat('\n', 40) + "// Code generated by x.\n", false},
 
       {IsGeneratedProtobufFromGo, "go-to-protobuf", "generated.proto",
        "// This file was autogenerated by go-to-protobuf. Do not edit it manually!\n\nsyntax = \"proto2\";\n", true},
-      {IsGeneratedProtobufFromGo, "one line", "generated.proto", "// This file was autogenerated by go-to-protobuf.", false},
+      {IsGeneratedProtobufFromGo, "one line", "generated.proto", "// This file was autogenerated by go-to-protobuf.",
+       false},
 
       {IsGeneratedProtobuf, "python module", "foo_pb2.py",
        "# Generated by the protocol buffer compiler.  DO NOT EDIT!\n# source: foo.proto\n", true},
-      {IsGeneratedProtobuf, "single space", "foo_pb2.py", "# Generated by the protocol buffer compiler. DO NOT EDIT!\n# source: foo.proto\n", false},
-      {IsGeneratedProtobuf, "one line", "foo.pb.h", "// Generated by the protocol buffer compiler.  DO NOT EDIT!", false},
-      {IsGeneratedProtobuf, "extension not in the set", "foo.pb.go", "// Generated by the protocol buffer compiler.  DO NOT EDIT!\n", false},
+      {IsGeneratedProtobuf, "single space", "foo_pb2.py",
+       "# Generated by the protocol buffer compiler. DO NOT EDIT!\n# source: foo.proto\n", false},
+      {IsGeneratedProtobuf, "one line", "foo.pb.h", "// Generated by the protocol buffer compiler.  DO NOT EDIT!",
+       false},
+      {IsGeneratedProtobuf, "extension not in the set", "foo.pb.go",
+       "// Generated by the protocol buffer compiler.  DO NOT EDIT!\n", false},
 
       {IsGeneratedJavaScriptProtocolBuffer, "marker on line 6", "foo_pb.js",
        "/**\n * @fileoverview\n * @enhanceable\n * @public\n */\n// GENERATED CODE -- DO NOT EDIT!\n", true},
-      {IsGeneratedJavaScriptProtocolBuffer, "marker on line 1", "foo_pb.js", "// GENERATED CODE -- DO NOT EDIT!\n\n\n\n\n\n", false},
+      {IsGeneratedJavaScriptProtocolBuffer, "marker on line 1", "foo_pb.js",
+       "// GENERATED CODE -- DO NOT EDIT!\n\n\n\n\n\n", false},
 
       {IsGeneratedApacheThrift, "go stub", "gen-go/foo.go",
-       "// Autogenerated by Thrift Compiler (0.13.0)\n// DO NOT EDIT UNLESS YOU ARE SURE THAT YOU KNOW WHAT YOU ARE DOING\n", true},
+       "// Autogenerated by Thrift Compiler (0.13.0)\n// DO NOT EDIT UNLESS YOU ARE SURE THAT YOU KNOW WHAT YOU ARE "
+       "DOING\n",
+       true},
       {IsGeneratedApacheThrift, "one line is enough", "foo.rb", "# Autogenerated by Thrift Compiler (0.9.3)", true},
-      {IsGeneratedApacheThrift, "past line 6", "foo.py", "#\n#\n#\n#\n#\n#\n# Autogenerated by Thrift Compiler\n", false},
+      {IsGeneratedApacheThrift, "past line 6", "foo.py", "#\n#\n#\n#\n#\n#\n# Autogenerated by Thrift Compiler\n",
+       false},
 
       {IsGeneratedJNIHeader, "javah output", "com_example_Foo.h",
        "/* DO NOT EDIT THIS FILE - it is machine generated */\n#include <jni.h>\n/* Header for class Foo */\n", true},
-      {IsGeneratedJNIHeader, "lines swapped", "foo.h", "#include <jni.h>\n/* DO NOT EDIT THIS FILE - it is machine generated */\n", false},
+      {IsGeneratedJNIHeader, "lines swapped", "foo.h",
+       "#include <jni.h>\n/* DO NOT EDIT THIS FILE - it is machine generated */\n", false},
 
       {IsVCRCassette, "cassette", "spec/cassettes/get.yml",
        "---\nhttp_interactions:\n- request:\n    method: get\nrecorded_with: VCR 6.0.0\n", true},
-      {IsVCRCassette, "no final LF", "spec/cassettes/get.yml", "---\nhttp_interactions: []\nrecorded_with: VCR 6.0.0", false},
+      {IsVCRCassette, "no final LF", "spec/cassettes/get.yml", "---\nhttp_interactions: []\nrecorded_with: VCR 6.0.0",
+       false},
 
-      {IsCompiledCythonFile, "Cython banner", "foo.c", "/* Generated by Cython 0.29.32 */\n\n#define PY_SSIZE_T_CLEAN\n", true},
+      {IsCompiledCythonFile, "Cython banner", "foo.c",
+       "/* Generated by Cython 0.29.32 */\n\n#define PY_SSIZE_T_CLEAN\n", true},
       {IsCompiledCythonFile, "banner on line 2", "foo.cpp", "\n/* Generated by Cython 0.29.32 */\n", false},
 
       {IsGeneratedModule, "KiCad module", "lib.mod", "PCBNEW-LibModule-V1  Mon 01 Jan 2018 12:00:00 PM\n", true},
       {IsGeneratedModule, "gfortran module", "foo.mod", "GFORTRAN module version '15' created from foo.f90\n", true},
       {IsGeneratedModule, "go.mod-like", "x.mod", "module example.com/x\n", false},
 
-      {IsGeneratedUnity3DMeta, "Unity meta", "Assets/Foo.cs.meta", "fileFormatVersion: 2\nguid: 0123456789abcdef\n", true},
+      {IsGeneratedUnity3DMeta, "Unity meta", "Assets/Foo.cs.meta", "fileFormatVersion: 2\nguid: 0123456789abcdef\n",
+       true},
       {IsGeneratedUnity3DMeta, "no space after the colon", "Assets/Foo.meta", "fileFormatVersion:2\n", false},
 
       {IsGeneratedRacc, "Racc parser", "lib/parser.rb",
-       "#\n# DO NOT MODIFY!!!!\n# This file is automatically generated by Racc 1.4.16\n# from Racc grammar file \"\".\n", true},
-      {IsGeneratedRacc, "marker on line 2", "lib/parser.rb", "#\n# This file is automatically generated by Racc 1.4.16\n\n", false},
+       "#\n# DO NOT MODIFY!!!!\n# This file is automatically generated by Racc 1.4.16\n# from Racc grammar file "
+       "\"\".\n",
+       true},
+      {IsGeneratedRacc, "marker on line 2", "lib/parser.rb",
+       "#\n# This file is automatically generated by Racc 1.4.16\n\n", false},
 
       {IsGeneratedJFlex, "JFlex lexer", "Lexer.java", "/* The following code was generated by JFlex 1.7.0 */\n", true},
-      {IsGeneratedJFlex, "leading space", "Lexer.java", " /* The following code was generated by JFlex 1.7.0 */\n", false},
+      {IsGeneratedJFlex, "leading space", "Lexer.java", " /* The following code was generated by JFlex 1.7.0 */\n",
+       false},
 
       {IsGeneratedGrammarKit, "Grammar-Kit parser", "FooParser.java",
        "// This is a generated file. Not intended for manual editing.\npackage foo;\n", true},
@@ -248,38 +303,46 @@ TEST_F(GeneratedContent, EachDetectorPositiveAndNearMiss) {
       {IsGeneratedJison, "jison lexer", "lexer.js", "/* generated by jison-lex 0.3.4 */\n", true},
       {IsGeneratedJison, "no space after jison", "grammar.js", "/* parser generated by jison*/\n", false},
 
-      {IsGeneratedGRPCCpp, "gRPC header", "foo.grpc.pb.h", "// Generated by the gRPC C++ plugin.\n// If you make any local change, they will be lost.\n", true},
+      {IsGeneratedGRPCCpp, "gRPC header", "foo.grpc.pb.h",
+       "// Generated by the gRPC C++ plugin.\n// If you make any local change, they will be lost.\n", true},
       {IsGeneratedGRPCCpp, ".hpp too", "foo.grpc.hpp", "// Generated by the gRPC C++ plugin.\n", true},
       {IsGeneratedGRPCCpp, ".hh is not asked", "foo.grpc.hh", "// Generated by the gRPC C++ plugin.\n", false},
 
-      {IsGeneratedDart, "build_runner banner", "lib/foo.g.dart", "// GENERATED CODE - DO NOT MODIFY BY HAND\n\npart of 'foo.dart';\n", true},
+      {IsGeneratedDart, "build_runner banner", "lib/foo.g.dart",
+       "// GENERATED CODE - DO NOT MODIFY BY HAND\n\npart of 'foo.dart';\n", true},
       {IsGeneratedDart, "two separators", "lib/foo.dart", "// Generated code. Do not modify.\n", true},
       {IsGeneratedDart, "one separator", "lib/foo.dart", "// generated code do not modify\n", false},
 
       {IsGeneratedPerlPPPortHeader, "ppport.h", "ext/ppport.h", kPPPort, true},
       {IsGeneratedPerlPPPortHeader, "any name ending so", "src/myppport.h", kPPPort, true},
-      {IsGeneratedPerlPPPortHeader, "nine lines", "ppport.h", kPPPort.substr(0, kPPPort.find("Automatically") + 20), false},
+      {IsGeneratedPerlPPPortHeader, "nine lines", "ppport.h", kPPPort.substr(0, kPPPort.find("Automatically") + 20),
+       false},
       {IsGeneratedPerlPPPortHeader, "other name", "port.h", kPPPort, false},
 
-      {IsGeneratedGameMakerStudio, "modelName on line 3", "sprites/spr.yy", "{\n  \"id\": \"abc\",\n  \"modelName\": \"GMSprite\",\n}", true},
+      {IsGeneratedGameMakerStudio, "modelName on line 3", "sprites/spr.yy",
+       "{\n  \"id\": \"abc\",\n  \"modelName\": \"GMSprite\",\n}", true},
       {IsGeneratedGameMakerStudio, "version header", "game.yyp", "1.4.1567|{\n\"a\": 1,\n\"b\": 2\n", true},
       {IsGeneratedGameMakerStudio, "two lines", "game.yyp", "1.4.1567|{\n\"modelName\": \"GMProject\"", false},
 
-      {IsGeneratedGimp, "C-Source dump", "logo.c", "/* GIMP RGBA C-Source image dump (logo.c) */\n\nstatic const struct {\n", true},
+      {IsGeneratedGimp, "C-Source dump", "logo.c",
+       "/* GIMP RGBA C-Source image dump (logo.c) */\n\nstatic const struct {\n", true},
       {IsGeneratedGimp, "header dump", "logo.h", "/*  GIMP header image file format (RGB): /home/x/logo.h  */\n", true},
       {IsGeneratedGimp, "no file name", "logo.c", "/* GIMP RGBA C-Source image dump */\n", false},
 
       {IsGeneratedVisualStudio6, "project file", "foo.dsp",
        "# Microsoft Developer Studio Project File - Name=\"foo\" - Package Owner=<4>\n"
-       "# Microsoft Developer Studio Generated Build File, Format Version 6.00\n# ** DO NOT EDIT **\n", true},
-      {IsGeneratedVisualStudio6, "marker on line 4", "foo.dsp", "#\n#\n#\n# Microsoft Developer Studio Generated Build File\n", false},
+       "# Microsoft Developer Studio Generated Build File, Format Version 6.00\n# ** DO NOT EDIT **\n",
+       true},
+      {IsGeneratedVisualStudio6, "marker on line 4", "foo.dsp",
+       "#\n#\n#\n# Microsoft Developer Studio Generated Build File\n", false},
 
       {IsGeneratedHaxe, "Lua output", "main.lua", "-- Generated by Haxe 4.2.5\nlocal _hx_array_mt = {}\n", true},
       {IsGeneratedHaxe, "Haxe source itself", "Main.hx", "// Generated by Haxe 4.2.5\n", false},
 
       {IsGeneratedHTML, "pkgdown on line 2", "docs/index.html",
        "<!DOCTYPE html>\n<!-- Generated by pkgdown: do not edit by hand --><html lang=\"en\">\n", true},
-      {IsGeneratedHTML, "pkgdown alone on one line", "docs/index.html", "<!-- Generated by pkgdown: do not edit by hand -->", false},
+      {IsGeneratedHTML, "pkgdown alone on one line", "docs/index.html",
+       "<!-- Generated by pkgdown: do not edit by hand -->", false},
       {IsGeneratedHTML, "generated-file comment on line 3", "doc/a.htm",
        "<html>\n<head>\n<!-- This is an automatically generated file.  Do not edit.\n", true},
       {IsGeneratedHTML, "Doxygen", "html/index.xhtml", "<html>\n<!-- Generated by Doxygen 1.9.1 -->\n", true},
@@ -288,14 +351,18 @@ TEST_F(GeneratedContent, EachDetectorPositiveAndNearMiss) {
       {IsGeneratedHTML, "Org mode with version", "notes.html",
        "<head>\n<meta name=\"generator\" content=\"Org Mode 9.5\" />\n", true},
       {IsGeneratedHTML, "unquoted makeinfo", "info.html", "<meta name=generator content=makeinfo>\n", true},
-      {IsGeneratedHTML, "tag split across lines", "info.html", "<meta name=\"generator\"\r\n content=\"texi2html 5.0\">\n", true},
+      {IsGeneratedHTML, "tag split across lines", "info.html",
+       "<meta name=\"generator\"\r\n content=\"texi2html 5.0\">\n", true},
       {IsGeneratedHTML, "value wins over content", "site.html",
        "<meta name=\"generator\" value=\"MkDocs\" content=\"groff\">\n", false},
       {IsGeneratedHTML, "other generator", "site.html", "<meta name=\"generator\" content=\"Hugo 0.92.0\">\n", false},
-      {IsGeneratedHTML, "not the generator attribute", "site.html", "<meta name=\"description\" content=\"groff tips\">\n", false},
-      {IsGeneratedHTML, "name glued to the closing bracket", "site.html", "<meta content=groff name=generator>\n", false},
+      {IsGeneratedHTML, "not the generator attribute", "site.html",
+       "<meta name=\"description\" content=\"groff tips\">\n", false},
+      {IsGeneratedHTML, "name glued to the closing bracket", "site.html", "<meta content=groff name=generator>\n",
+       false},
 
-      {IsGeneratedJooq, "jOOQ class", "Tables.java", "/*\n * This file is generated by jOOQ.\n */\npackage db;\n", true},
+      {IsGeneratedJooq, "jOOQ class", "Tables.java", "/*\n * This file is generated by jOOQ.\n */\npackage db;\n",
+       true},
       {IsGeneratedJooq, "marker on line 3", "Tables.java", "/*\n *\n * This file is generated by jOOQ.\n */\n", false},
   };
   for (const Case& c : cases) {
@@ -305,7 +372,8 @@ TEST_F(GeneratedContent, EachDetectorPositiveAndNearMiss) {
 }
 
 TEST_F(GeneratedContent, EmptyContentIsNeverGeneratedButASourceMapPathIs) {
-  for (std::string_view path : {"a.js", "a.css", "a.xml", "a.ps", "a.go", "a.h", "ppport.h", "a.html", "a.java", "a.yml"}) {
+  for (std::string_view path :
+       {"a.js", "a.css", "a.xml", "a.ps", "a.go", "a.h", "ppport.h", "a.html", "a.java", "a.yml"}) {
     std::string ext = ExtensionOf(path);
     for (GeneratedContentDetector detector : GeneratedContentDetectors()) {
       EXPECT_FALSE(detector(path, ext, "")) << path;
@@ -322,7 +390,8 @@ TEST_F(GeneratedContent, OrdinarySourcesPassEveryDetector) {
   } files[] = {
       {"src/main.go", "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(\"hi\")\n}\n"},
       {"web/app.js", "import x from './x.js';\n\nexport function f() {\n  return x + 1;\n}\n"},
-      {"index.html", "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Hi</title>\n</head>\n</html>\n"},
+      {"index.html",
+       "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Hi</title>\n</head>\n</html>\n"},
       {"lib/foo.rb", "# frozen_string_literal: true\n\nmodule Foo\nend\n"},
       {"include/foo.h", "#pragma once\n\nint foo(void);\n"},
   };
@@ -342,8 +411,9 @@ TEST_F(GeneratedContent, LineWindowsAgreeWithTheFullSplitOnRandomContent) {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
   };
-  const std::string_view pieces[] = {"\n", "\n", "\r", " ", "a", "<meta", "name=", "generator", "content=", "\"",
-                                     "'", ">", "groff", "\xC3\x89", "\xFF", "var _ref", "%%Creator: ", std::string_view("\0", 1)};
+  const std::string_view pieces[] = {
+      "\n", "\n", "\r", " ",     "a",        "<meta", "name=",    "generator",   "content=",
+      "\"", "'",  ">",  "groff", "\xC3\x89", "\xFF",  "var _ref", "%%Creator: ", std::string_view("\0", 1)};
   for (int round = 0; round < 500; ++round) {
     std::string content;
     for (std::uint32_t len = next() % (round % 2 == 0 ? 30 : 300); len > 0; --len) {

@@ -1,3 +1,4 @@
+// clang-format off
 // Interpreter table: interpreter command names to their languages.
 // Written out from the language data once and reviewed as code; the counts and invariants are checked by
 // ident_tables_test.cpp. Keep entries in the order stated below: lookups do not depend on it, the tests do.

@@ -1,3 +1,4 @@
+// clang-format off
 // Language table: the canonical language names in ascending byte order with their ids and type codes
 // (1 data, 2 programming, 3 markup, 4 prose), as three parallel arrays, and the group table as two.
 // Written out from the language data once and reviewed as code; the counts and invariants are checked by

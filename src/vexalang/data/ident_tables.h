@@ -74,8 +74,7 @@ std::span<const std::uint8_t> LanguageTypeValues();
 
 // One content test: (lower-cased path, lower-cased final extension with its dot or empty, content) -> true
 // when the content shows that a tool wrote the file. Pure; no state, no failure.
-using GeneratedContentDetector = bool (*)(std::string_view path, std::string_view extension,
-                                          std::string_view content);
+using GeneratedContentDetector = bool (*)(std::string_view path, std::string_view extension, std::string_view content);
 
 // generatedContentDetectors: the 31 tests in their fixed order. The caller walks them and stops at the first
 // true answer. Available once BuildGeneratedContentDetectors has run (the tests use its patterns and sets).

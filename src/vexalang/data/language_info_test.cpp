@@ -26,9 +26,11 @@ class LanguageInfoTest : public testing::Test {
 
 TEST(TypeForStringTest, ExactWordsOnly) {
   const std::pair<const char*, Type> cases[] = {
-      {"data", kTypeData},      {"programming", kTypeProgramming}, {"markup", kTypeMarkup},
-      {"prose", kTypeProse},    {"text", kTypeUnknown},            {"", kTypeUnknown},
-      {"Data", kTypeUnknown},   {"prose ", kTypeUnknown},          {" markup", kTypeUnknown},
+      {"data", kTypeData},       {"programming", kTypeProgramming},
+      {"markup", kTypeMarkup},   {"prose", kTypeProse},
+      {"text", kTypeUnknown},    {"", kTypeUnknown},
+      {"Data", kTypeUnknown},    {"prose ", kTypeUnknown},
+      {" markup", kTypeUnknown},
   };
   for (const auto& [word, want] : cases) EXPECT_EQ(TypeForString(word), want) << word;
 }
@@ -38,8 +40,8 @@ TEST_F(LanguageInfoTest, PublishedCountsAndInvariants) {
   ASSERT_EQ(table.size(), 833u);
   std::map<Type, int> types;
   std::set<std::string_view> names;
-  int grouped = 0, wraps = 0, with_aliases = 0, aliases = 0, with_ext = 0, exts = 0, with_interp = 0,
-      interps = 0, with_files = 0, files = 0;
+  int grouped = 0, wraps = 0, with_aliases = 0, aliases = 0, with_ext = 0, exts = 0, with_interp = 0, interps = 0,
+      with_files = 0, files = 0;
   size_t longest_ext = 0;
   for (const auto& [id, info] : table) {
     EXPECT_EQ(id, info.LanguageID);
@@ -70,8 +72,8 @@ TEST_F(LanguageInfoTest, PublishedCountsAndInvariants) {
     }
     for (std::string_view e : info.Extensions) EXPECT_EQ(e[0], '.') << info.Name;
   }
-  EXPECT_EQ(types, (std::map<Type, int>{{kTypeData, 184}, {kTypeProgramming, 560}, {kTypeMarkup, 71},
-                                        {kTypeProse, 18}}));
+  EXPECT_EQ(types,
+            (std::map<Type, int>{{kTypeData, 184}, {kTypeProgramming, 560}, {kTypeMarkup, 71}, {kTypeProse, 18}}));
   EXPECT_EQ(grouped, 85);
   EXPECT_EQ(wraps, 30);
   EXPECT_EQ(with_aliases, 256);

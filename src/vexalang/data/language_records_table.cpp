@@ -1,3 +1,4 @@
+// clang-format off
 // The language records: one per language, in ascending byte order of the names. Written out from the
 // language data once and reviewed as code; language_info_test.cpp checks the counts and invariants.
 //

@@ -1,3 +1,4 @@
+// clang-format off
 // Path rules: the vendor patterns in their fixed order and their union, the documentation patterns, and the
 // generated-file path predicates. Written out from the language data once and reviewed as code;
 // paths_test.cpp checks the counts and rebuilds the union from the list.

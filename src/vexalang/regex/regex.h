@@ -14,9 +14,9 @@
 // Thread safety: a `Pattern` is immutable once made; `Match` may be called from any number of threads at the
 // same time (the first call compiles, the others wait for it). Patterns live until the process ends.
 //
-// Matching is done by base::Regex. Syntax: RE2 with the Perl classes (`\d`, `\s`, `\w`, `\b` are ASCII), case-sensitive unless the pattern
-// says `(?i)`; `^`/`$` anchor at the ends of the text, or at line feeds with "(?m)". Content is read as
-// UTF-8, each invalid byte counting as U+FFFD. Matching is an unanchored search in time linear in the input.
+// Matching is done by base::Regex. Syntax: RE2 with the Perl classes (`\d`, `\s`, `\w`, `\b` are ASCII), case-sensitive
+// unless the pattern says `(?i)`; `^`/`$` anchor at the ends of the text, or at line feeds with "(?m)". Content is read
+// as UTF-8, each invalid byte counting as U+FFFD. Matching is an unanchored search in time linear in the input.
 #pragma once
 
 #include <memory>

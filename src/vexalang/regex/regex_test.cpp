@@ -31,28 +31,33 @@ TEST_P(PatternMatchTest, MatchesAsTheEngineSyntaxSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Syntax, PatternMatchTest,
-    testing::Values(
-        MatchCase{"caret_single_line_only_at_start", "^b", false, "a\nb", false},
-        MatchCase{"caret_multiline_after_newline", "^b", true, "a\nb", true},
-        MatchCase{"dollar_single_line_not_before_final_newline", "a$", false, "a\n", false},
-        MatchCase{"dollar_multiline_before_newline", "a$", true, "a\nb", true},
-        MatchCase{"dollar_multiline_not_before_carriage_return", "a$", true, "a\r\nb", false},
-        MatchCase{"text_anchors_ignore_multiline", "\\Ab", true, "a\nb", false},
-        MatchCase{"end_of_text_anchor", "\\A\\z", true, "", true},
-        MatchCase{"turning_multiline_off_inline", "(?-m)^b", true, "a\nb", false},
-        MatchCase{"dot_does_not_match_newline", "a.b", false, "a\nb", false},
-        MatchCase{"negated_class_matches_newline", "a[^x]b", false, "a\nb", true},
-        MatchCase{"dot_matches_carriage_return", "^G0.", true, "G0\r\n", true},
-        MatchCase{"digit_class_is_ascii", "\\d", false, "\xD9\xA3", false},  // ARABIC-INDIC DIGIT THREE
-        MatchCase{"word_boundary_is_ascii", "\\bx\\b", false, "\xC3\xA9x", true},
-        MatchCase{"space_class_has_no_vertical_tab", "a\\sb", false, "a\vb", false},
-        MatchCase{"case_sensitive_by_default", "abc", false, "ABC", false},
-        MatchCase{"inline_case_folding", "(?i)abc", false, "xABCx", true},
-        MatchCase{"unanchored_search", "b+", false, "aaabbb", true},
-        MatchCase{"invalid_byte_counts_as_one_character", "a.b", false, "a\xFF" "b", true},
-        MatchCase{"invalid_byte_matched_by_negated_class", "^\"[^\"]*\"$", false, "\"\xC0\xFE\"", true},
-        MatchCase{"two_invalid_bytes_are_two_characters", "^a.b$", false, "a\xFF\xFF" "b", false},
-        MatchCase{"truncated_sequence_is_one_replacement_per_byte", "^a..$", false, "a\xE2\x82", true}),
+    testing::Values(MatchCase{"caret_single_line_only_at_start", "^b", false, "a\nb", false},
+                    MatchCase{"caret_multiline_after_newline", "^b", true, "a\nb", true},
+                    MatchCase{"dollar_single_line_not_before_final_newline", "a$", false, "a\n", false},
+                    MatchCase{"dollar_multiline_before_newline", "a$", true, "a\nb", true},
+                    MatchCase{"dollar_multiline_not_before_carriage_return", "a$", true, "a\r\nb", false},
+                    MatchCase{"text_anchors_ignore_multiline", "\\Ab", true, "a\nb", false},
+                    MatchCase{"end_of_text_anchor", "\\A\\z", true, "", true},
+                    MatchCase{"turning_multiline_off_inline", "(?-m)^b", true, "a\nb", false},
+                    MatchCase{"dot_does_not_match_newline", "a.b", false, "a\nb", false},
+                    MatchCase{"negated_class_matches_newline", "a[^x]b", false, "a\nb", true},
+                    MatchCase{"dot_matches_carriage_return", "^G0.", true, "G0\r\n", true},
+                    MatchCase{"digit_class_is_ascii", "\\d", false, "\xD9\xA3", false},  // ARABIC-INDIC DIGIT THREE
+                    MatchCase{"word_boundary_is_ascii", "\\bx\\b", false, "\xC3\xA9x", true},
+                    MatchCase{"space_class_has_no_vertical_tab", "a\\sb", false, "a\vb", false},
+                    MatchCase{"case_sensitive_by_default", "abc", false, "ABC", false},
+                    MatchCase{"inline_case_folding", "(?i)abc", false, "xABCx", true},
+                    MatchCase{"unanchored_search", "b+", false, "aaabbb", true},
+                    MatchCase{"invalid_byte_counts_as_one_character", "a.b", false,
+                              "a\xFF"
+                              "b",
+                              true},
+                    MatchCase{"invalid_byte_matched_by_negated_class", "^\"[^\"]*\"$", false, "\"\xC0\xFE\"", true},
+                    MatchCase{"two_invalid_bytes_are_two_characters", "^a.b$", false,
+                              "a\xFF\xFF"
+                              "b",
+                              false},
+                    MatchCase{"truncated_sequence_is_one_replacement_per_byte", "^a..$", false, "a\xE2\x82", true}),
     [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
 TEST(PatternTest, MultilineTextCarriesThePrefix) {

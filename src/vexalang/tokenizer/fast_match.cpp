@@ -108,14 +108,10 @@ std::optional<LexMatch> FastGeneral(std::string_view s) {
     case ',':
     case ';':
     case '\\':
-    case '`':
-      best.Offer(kPunctuation, RunOf(s, 0, c));
-      break;
+    case '`': best.Offer(kPunctuation, RunOf(s, 0, c)); break;
     case ')':
     case '}':
-    case ']':
-      best.Offer(kBrackets, RunOf(s, 0, c));
-      break;
+    case ']': best.Offer(kBrackets, RunOf(s, 0, c)); break;
     case '?':
       best.Offer(kPunctuation, RunOf(s, 0, c));
       if (At(s, 1) == '>') best.Offer(kOperator, 2);
@@ -170,9 +166,7 @@ std::optional<LexMatch> FastGeneral(std::string_view s) {
       OfferBrackets(&best, s, '{', '}');
       if (At(s, 1) == '-') best.Offer(kBraceDashBlock, 2);
       break;
-    case '[':
-      OfferBrackets(&best, s, '[', ']');
-      break;
+    case '[': OfferBrackets(&best, s, '[', ']'); break;
     case '"':
     case '\'':
       if (At(s, 1) == c && At(s, 2) == c) best.Offer(c == '"' ? kTripleDouble : kTripleSingle, 3);
@@ -180,9 +174,7 @@ std::optional<LexMatch> FastGeneral(std::string_view s) {
       best.Offer(kQuote, 1);
       break;
     case '#':
-    case '@':
-      OfferRunAndWord(&best, s);
-      break;
+    case '@': OfferRunAndWord(&best, s); break;
     case '$': {
       OfferRunAndWord(&best, s);
       const char next = At(s, 1);
@@ -238,14 +230,24 @@ std::optional<LexMatch> FastMatch(bool at_line_start, std::string_view input) {
       // Indentation: unless a comment marker follows it, only the any-character rule matches here.
       const std::size_t w = Run(input, 0, [](char x) { return x == ' ' || x == '\t'; });
       switch (At(input, w)) {
-        case '#': case '/': case '-': case '%': case '"': case ';':
-          return std::nullopt;
-        default:
-          return LexMatch{kLineStartRuleCount + kAnyCharacter, 1};
+        case '#':
+        case '/':
+        case '-':
+        case '%':
+        case '"':
+        case ';': return std::nullopt;
+        default: return LexMatch{kLineStartRuleCount + kAnyCharacter, 1};
       }
     }
-    case '#': case '/': case '-': case '%': case '"': case ';': case '.': case '\'': case '$':
-      return std::nullopt;  // may begin a line-start rule
+    case '#':
+    case '/':
+    case '-':
+    case '%':
+    case '"':
+    case ';':
+    case '.':
+    case '\'':
+    case '$': return std::nullopt;  // may begin a line-start rule
     default: {
       std::optional<LexMatch> m = FastGeneral(input);
       if (m) m->rule += kLineStartRuleCount;

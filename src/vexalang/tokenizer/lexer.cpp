@@ -181,24 +181,19 @@ class FirstByteReader {
         ++pos_;
         return inner;
       }
-      case '[':
-        return {Class(), false};
+      case '[': return {Class(), false};
       case '.': {
         ByteSet set = AllBytes();
         if (!dot_all) set.reset('\n');
         return {set, false};
       }
       case '^':
-      case '$':
-        return {ByteSet(), true};
-      case '\\':
-        return {Escape(), false};
+      case '$': return {ByteSet(), true};
+      case '\\': return {Escape(), false};
       case '*':
       case '+':
       case '?':
-      case ')':
-        failed_ = true;
-        return {};
+      case ')': failed_ = true; return {};
       default: {
         ByteSet set;
         set.set(static_cast<unsigned char>(c));
@@ -305,7 +300,9 @@ class FirstByteReader {
       case 'r': *ch = '\r'; return true;
       case 'f': *ch = '\f'; return true;
       case 'v': *ch = '\v'; return true;
-      case 'd': case 'w': case 's': {
+      case 'd':
+      case 'w':
+      case 's': {
         --pos_;
         *set |= Escape();
         return false;

@@ -78,7 +78,7 @@ std::bitset<256> PossibleFirstBytes(std::string_view pattern);
 std::size_t AsciiIdentifierLength(std::string_view bytes);
 
 struct LexMatch {
-  int rule = -1;        // index into the lexer's rules (the id for a sub-lexer is `ids[rule]`); -1: no match
+  int rule = -1;  // index into the lexer's rules (the id for a sub-lexer is `ids[rule]`); -1: no match
   std::size_t length = 0;
 };
 

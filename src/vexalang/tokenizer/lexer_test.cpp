@@ -56,12 +56,26 @@ std::vector<LexicalRule> LineStartThenGeneral() {
 // characters the rules care about.
 std::vector<std::string> Samples() {
   std::vector<std::string> samples = {
-      "#!/usr/bin/env -S A=1 B=2 python3 -u\n", "#! /bin/sh\n", "#!env\n", "//! doc\n", "//!\n", " \t// x\n",
-      "/**/ /** x */ /*! y */ /- z -/ /-- w -/", "(* *) {- -} <!-- -->", "\"\"\" ''' \"\" '' \" '",
-      "0x1f 0x1.8p 1.5e-3f 10ull 3.14L 42abc", ".ig\n..\n", ".\\\" c\n'\\\" c\n$! c\n", "&> <& <&- &>> >& |& &|",
-      "-> --> <-- <- != !== <=> </ <? ?> %> := += ^= ~= =~ !~ :-", ".* .+ .*? .++? (?: (...) {...} [...]",
-      "(()) {{}} [[]] $(( ${ $[] ... ,,, ;;; ??? @@ \\\\ ^^ `` || ~~", "caf\xc3\xa9 \xff\xfe\x80 x", std::string("a\0b \"\0\" #!\0\n", 12),
-      "# comment\n#include <x>\n##\n#\n", "%%\n%\n;;\n;\n--\n-- x\n\"\n\" x\n",
+      "#!/usr/bin/env -S A=1 B=2 python3 -u\n",
+      "#! /bin/sh\n",
+      "#!env\n",
+      "//! doc\n",
+      "//!\n",
+      " \t// x\n",
+      "/**/ /** x */ /*! y */ /- z -/ /-- w -/",
+      "(* *) {- -} <!-- -->",
+      "\"\"\" ''' \"\" '' \" '",
+      "0x1f 0x1.8p 1.5e-3f 10ull 3.14L 42abc",
+      ".ig\n..\n",
+      ".\\\" c\n'\\\" c\n$! c\n",
+      "&> <& <&- &>> >& |& &|",
+      "-> --> <-- <- != !== <=> </ <? ?> %> := += ^= ~= =~ !~ :-",
+      ".* .+ .*? .++? (?: (...) {...} [...]",
+      "(()) {{}} [[]] $(( ${ $[] ... ,,, ;;; ??? @@ \\\\ ^^ `` || ~~",
+      "caf\xc3\xa9 \xff\xfe\x80 x",
+      std::string("a\0b \"\0\" #!\0\n", 12),
+      "# comment\n#include <x>\n##\n#\n",
+      "%%\n%\n;;\n;\n--\n-- x\n\"\n\" x\n",
   };
   const char* const paths[] = {"/usr/include/stdio.h", "/usr/include/re2/re2.h", "/usr/share/perl5/Debconf/Log.pm",
                                "/etc/bash.bashrc", "/usr/bin/ldd"};
@@ -158,8 +172,10 @@ TEST(Lexer, FirstByteSetsHoldEveryByteThatCanBeginAMatch) {
 TEST(Lexer, SingleByteSkips) {
   // White space and bytes of 0x80 and above begin no rule but the any-character one in the general lexer; at
   // the start of a line spaces and tabs may begin a comment.
-  for (int b : {int{' '}, int{'\t'}, int{'\r'}, int{'\n'}, 0x80, 0xc3, 0xff}) EXPECT_TRUE(GeneralLexer().skip_single_byte[b]) << b;
-  for (int b : {int{'a'}, int{'#'}, int{'"'}, int{'0'}, int{'/'}}) EXPECT_FALSE(GeneralLexer().skip_single_byte[b]) << b;
+  for (int b : {int{' '}, int{'\t'}, int{'\r'}, int{'\n'}, 0x80, 0xc3, 0xff})
+    EXPECT_TRUE(GeneralLexer().skip_single_byte[b]) << b;
+  for (int b : {int{'a'}, int{'#'}, int{'"'}, int{'0'}, int{'/'}})
+    EXPECT_FALSE(GeneralLexer().skip_single_byte[b]) << b;
   EXPECT_FALSE(LineStartLexer().skip_single_byte[' ']);
   EXPECT_TRUE(LineStartLexer().skip_single_byte['\n']);
   EXPECT_TRUE(LineStartLexer().skip_single_byte[0xe2]);
@@ -184,8 +200,8 @@ TEST(Lexer, FirstByteSetsOfSomeRules) {
   std::bitset<128> all_but_lf = every;
   all_but_lf.reset('\n');
   EXPECT_EQ(PossibleFirstASCII("."), all_but_lf);
-  EXPECT_TRUE(PossibleFirstASCII("a*").all());        // can match the empty text
-  EXPECT_TRUE(PossibleFirstASCII("(?i:x)").all());    // flags it does not read: every byte
+  EXPECT_TRUE(PossibleFirstASCII("a*").all());         // can match the empty text
+  EXPECT_TRUE(PossibleFirstASCII("(?i:x)").all());     // flags it does not read: every byte
   EXPECT_TRUE(PossibleFirstASCII("(unclosed").all());  // not understood: every byte
 }
 

@@ -56,12 +56,8 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
     at_line_start = matched.back() == '\n';
 
     switch (rule.action) {
-      case Action::kFeed:
-        emit(context, matched.substr(0, kMaxTokenBytes));
-        break;
-      case Action::kStatic:
-        emit(context, rule.value.substr(0, kMaxTokenBytes));
-        break;
+      case Action::kFeed: emit(context, matched.substr(0, kMaxTokenBytes)); break;
+      case Action::kStatic: emit(context, rule.value.substr(0, kMaxTokenBytes)); break;
       case Action::kBlock: {
         emit(context, rule.value.substr(0, kMaxTokenBytes));
         const std::size_t end = input.find(rule.end, pos);
@@ -113,8 +109,7 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
         }
         break;
       }
-      case Action::kSkip:
-        break;
+      case Action::kSkip: break;
     }
   }
 }

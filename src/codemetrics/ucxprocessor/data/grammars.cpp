@@ -1,3 +1,4 @@
+// clang-format off
 // The built-in counter grammar database: 203 grammar records, in the byte order of their names.
 //
 // Generated once from the grammar rows (comment syntax, string syntax, complexity tokens) and reviewed like

@@ -61,7 +61,8 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
   std::optional<int64_t> size;
   if (auto* sizer = dynamic_cast<ioutil::Sizer*>(src_)) {
     auto s = sizer->StatSize();
-    if (!s.ok()) return plumbing::Join("malformed IDX file: stat input: " + s.error().message(), ErrIdxMalformed, s.error());
+    if (!s.ok())
+      return plumbing::Join("malformed IDX file: stat input: " + s.error().message(), ErrIdxMalformed, s.error());
     size = *s;
   }
   HashingReader r(src_);
@@ -80,8 +81,10 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
     auto v = binary::ReadUint32(r);
     if (!v.ok()) return v.error();
     if (k >= 1 && *v < idx->Fanout[k - 1]) {
-      return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: fanout table is not monotonically "
-                                                 "non-decreasing at entry " + std::to_string(k));
+      return base::WrapWithText(ErrIdxMalformed,
+                                "malformed IDX file: fanout table is not monotonically "
+                                "non-decreasing at entry " +
+                                    std::to_string(k));
     }
     idx->Fanout[k] = *v;
     idx->FanoutMapping[k] = -1;
@@ -148,9 +151,8 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
   if (!idx_sum.ok()) return idx_sum.error();
   idx->IdxChecksum = *idx_sum;
   if (computed != idx->IdxChecksum) {
-    return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: checksum mismatch: \"" +
-                                                   idx->IdxChecksum.String() + "\" instead of \"" +
-                                                   computed.String() + "\"");
+    return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: checksum mismatch: \"" + idx->IdxChecksum.String() +
+                                                   "\" instead of \"" + computed.String() + "\"");
   }
   return base::Error();
 }

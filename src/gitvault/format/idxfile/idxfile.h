@@ -61,9 +61,9 @@ class MemoryIndex final : public Index {
   std::array<uint32_t, 256> Fanout{};
   std::array<int, 256> FanoutMapping{};
   // The three tables, per bucket, as views of the blocks read from the file.
-  std::vector<std::string_view> Names;    // per bucket: ids back to back
+  std::vector<std::string_view> Names;     // per bucket: ids back to back
   std::vector<std::string_view> Offset32;  // per bucket: raw 4-byte offsets
-  std::vector<std::string_view> CRC32;    // per bucket: raw 4-byte CRC-32 values
+  std::vector<std::string_view> CRC32;     // per bucket: raw 4-byte CRC-32 values
   std::string Offset64;
   plumbing::Hash PackfileChecksum;
   plumbing::Hash IdxChecksum;

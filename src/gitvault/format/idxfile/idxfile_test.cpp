@@ -216,8 +216,7 @@ TEST(IdxTest, HeaderAndTableErrors) {
   }
   Decoded mismatch = Decode(flipped);
   EXPECT_TRUE(base::Is(mismatch.err, ErrIdxMalformed));
-  EXPECT_EQ(mismatch.err.message().rfind("malformed IDX file: checksum mismatch: \"", 0), 0u)
-      << mismatch.err.message();
+  EXPECT_EQ(mismatch.err.message().rfind("malformed IDX file: checksum mismatch: \"", 0), 0u) << mismatch.err.message();
   // Without a size the cut file fails at the short read instead.
   Decoded unsized = Decode(truncated, false);
   EXPECT_TRUE(unsized.err.SameAs(ioutil::ErrUnexpectedEOF)) << unsized.err.message();

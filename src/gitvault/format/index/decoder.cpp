@@ -34,9 +34,7 @@ class HashingReader final : public ioutil::Reader {
 // A signed integer parser in the given base (TREE counts, REUC modes): an optional sign and digits only.
 base::Result<int64_t> ParseInt(std::string_view s, int base_) {
   std::string shown(s);
-  auto fail = [&](const char* why) {
-    return base::NewError("invalid number \"" + shown + "\": " + why);
-  };
+  auto fail = [&](const char* why) { return base::NewError("invalid number \"" + shown + "\": " + why); };
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     neg = s[0] == '-';
@@ -144,8 +142,8 @@ base::Error Decoder::State::ReadEntry(Index* idx) {
     if (*strip > static_cast<int64_t>(prev.size())) {
       return base::WrapWithText(ErrMalformedIndex, ErrMalformedIndex.message() +
                                                        ": invalid V4 entry name strip length " +
-                                                       std::to_string(*strip) + " (previous name length: " +
-                                                       std::to_string(prev.size()) + ")");
+                                                       std::to_string(*strip) +
+                                                       " (previous name length: " + std::to_string(prev.size()) + ")");
     }
     auto suffix = binary::ReadUntil(r, 0);
     if (!suffix.ok()) return suffix.error();

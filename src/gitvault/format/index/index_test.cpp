@@ -63,7 +63,9 @@ std::string File(uint32_t version, uint32_t count, const std::string& body, bool
   return o + (checksum ? Sha1(o) : std::string(20, '\0'));
 }
 
-std::string Ext(const std::string& sig, const std::string& data) { return sig + Be32(static_cast<uint32_t>(data.size())) + data; }
+std::string Ext(const std::string& sig, const std::string& data) {
+  return sig + Be32(static_cast<uint32_t>(data.size())) + data;
+}
 
 TEST(IndexTest, HeaderAndLayout) {
   Index empty;
@@ -80,7 +82,8 @@ TEST(IndexTest, HeaderAndLayout) {
       {"version 5", File(5, 0, ""), &ErrUnsupportedVersion},
       {"signature", "DIRX" + File(2, 0, "").substr(4), &ErrMalformedSignature},
       {"zero checksum", File(2, 0, "", false), &ErrInvalidChecksum},
-      {"cut inside entries", File(2, 2, V2Entry("a") + V2Entry("b")).substr(0, 12 + 64 + 30), &ioutil::ErrUnexpectedEOF},
+      {"cut inside entries", File(2, 2, V2Entry("a") + V2Entry("b")).substr(0, 12 + 64 + 30),
+       &ioutil::ErrUnexpectedEOF},
       {"cut between entries", File(2, 2, V2Entry("a") + V2Entry("b")).substr(0, 12 + 64), &ioutil::ErrEndOfStream},
       {"link extension", File(2, 0, Ext("link", std::string(20, 'x'))), &ErrUnknownExtension},
       {"sdir extension", File(2, 0, Ext("sdir", "")), &ErrUnknownExtension},
@@ -96,8 +99,8 @@ TEST(IndexTest, HeaderAndLayout) {
 TEST(IndexTest, NamesAndPadding) {
   std::string n4094(4094, 'a'), n5000(5000, 'b');
   Index idx;
-  base::Error err = DecodeBytes(
-      File(3, 4, V2Entry(n4094) + V2Entry(n5000) + V2Entry("abc", 0x4000) + V2Entry("xyz", 0x2000)), &idx);
+  base::Error err =
+      DecodeBytes(File(3, 4, V2Entry(n4094) + V2Entry(n5000) + V2Entry("abc", 0x4000) + V2Entry("xyz", 0x2000)), &idx);
   ASSERT_FALSE(err) << err.message();
   ASSERT_EQ(idx.Entries.size(), 4u);
   EXPECT_EQ(idx.Entries[0].Name, n4094);
@@ -114,7 +117,9 @@ TEST(IndexTest, NamesAndPadding) {
 }
 
 TEST(IndexTest, Version4Names) {
-  auto v4 = [](int strip, const std::string& suffix) { return Fixed(0) + std::string(1, static_cast<char>(strip)) + suffix + '\0'; };
+  auto v4 = [](int strip, const std::string& suffix) {
+    return Fixed(0) + std::string(1, static_cast<char>(strip)) + suffix + '\0';
+  };
   Index idx;
   ASSERT_FALSE(DecodeBytes(File(4, 2, v4(0, "a/b") + v4(1, "c")), &idx));
   EXPECT_EQ(idx.Entries[0].Name, "a/b");
@@ -139,9 +144,9 @@ TEST(IndexTest, Extensions) {
                      std::string("100644\0", 7) + std::string(20, '\x01') + std::string(20, '\x03');
   std::string eoie = Be32(1234) + std::string(20, '\x44');
   Index idx;
-  base::Error err = DecodeBytes(File(2, 1, V2Entry("a") + Ext("TREE", tree) + Ext("REUC", reuc) + Ext("UNTR", "xx") +
-                                               Ext("FSMN", std::string(3000, 'f')) + Ext("IEOT", "1234") +
-                                               Ext("EOIE", eoie)),
+  base::Error err = DecodeBytes(File(2, 1,
+                                     V2Entry("a") + Ext("TREE", tree) + Ext("REUC", reuc) + Ext("UNTR", "xx") +
+                                         Ext("FSMN", std::string(3000, 'f')) + Ext("IEOT", "1234") + Ext("EOIE", eoie)),
                                 &idx);
   ASSERT_FALSE(err) << err.message();
   ASSERT_TRUE(idx.Cache);
@@ -177,8 +182,9 @@ TEST(IndexGitTest, MatchesLsFiles) {
   TempDir dir;
   std::string repo = dir / "r";
   Sh(dir.path(), "git init -q -b main r");
-  Sh(repo, "mkdir -p d/e && for i in 1 2 3 4 5 6; do echo $i > f$i; echo $i > d/e/g$i; done && "
-           "printf x > 'sp ace' && ln -s f1 link && chmod +x f2 && git add -A && git commit -qm one");
+  Sh(repo,
+     "mkdir -p d/e && for i in 1 2 3 4 5 6; do echo $i > f$i; echo $i > d/e/g$i; done && "
+     "printf x > 'sp ace' && ln -s f1 link && chmod +x f2 && git add -A && git commit -qm one");
   struct Step {
     const char* name;
     const char* cmd;
@@ -186,14 +192,17 @@ TEST(IndexGitTest, MatchesLsFiles) {
       {"v2", "git update-index --index-version 2"},
       {"v3 skip-worktree", "git update-index --index-version 3 && git update-index --skip-worktree f3 d/e/g2"},
       {"v4", "git update-index --index-version 4"},
-      {"untracked cache", "git config core.untrackedCache true && git update-index --untracked-cache && "
-                          "echo u > untracked && git status --porcelain >/dev/null"},
-      {"eoie and ieot", "git -c index.recordEndOfIndexEntries=true -c index.recordOffsetTable=true "
-                        "-c index.threads=2 update-index --index-version 2 && "
-                        "git -c index.recordEndOfIndexEntries=true -c index.recordOffsetTable=true update-index "
-                        "--really-refresh >/dev/null"},
-      {"conflict", "git checkout -q -b side && echo side > f4 && git commit -qam side && git checkout -q main && "
-                   "echo main > f4 && git commit -qam main && (git merge -q side >/dev/null 2>&1 || true)"},
+      {"untracked cache",
+       "git config core.untrackedCache true && git update-index --untracked-cache && "
+       "echo u > untracked && git status --porcelain >/dev/null"},
+      {"eoie and ieot",
+       "git -c index.recordEndOfIndexEntries=true -c index.recordOffsetTable=true "
+       "-c index.threads=2 update-index --index-version 2 && "
+       "git -c index.recordEndOfIndexEntries=true -c index.recordOffsetTable=true update-index "
+       "--really-refresh >/dev/null"},
+      {"conflict",
+       "git checkout -q -b side && echo side > f4 && git commit -qam side && git checkout -q main && "
+       "echo main > f4 && git commit -qam main && (git merge -q side >/dev/null 2>&1 || true)"},
       {"resolved", "echo done > f4 && git add f4"},
   };
   for (const auto& step : steps) {

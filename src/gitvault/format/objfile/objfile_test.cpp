@@ -113,9 +113,10 @@ TEST(LooseObjectGitTest, MatchesCatFile) {
   testing::TempDir dir;
   std::string repo = dir / "r";
   testing::Sh(dir.path(), "git init -q r");
-  testing::Sh(repo, "python3 -c \"import random; r=random.Random(3); "
-                    "open('bin','wb').write(bytes(r.getrandbits(8) for _ in range(100000)))\" && "
-                    "printf 'hello\\n' > a && : > empty && git add -A && git commit -qm m && git tag -a v1 -m t");
+  testing::Sh(repo,
+              "python3 -c \"import random; r=random.Random(3); "
+              "open('bin','wb').write(bytes(r.getrandbits(8) for _ in range(100000)))\" && "
+              "printf 'hello\\n' > a && : > empty && git add -A && git commit -qm m && git tag -a v1 -m t");
   std::string ids = testing::Sh(repo, "git cat-file --batch-all-objects --batch-check='%(objectname) %(objecttype)'");
   std::istringstream lines(ids);
   std::string id, type;

@@ -196,8 +196,12 @@ class DeltaTask {
  public:
   DeltaTask(std::shared_ptr<plumbing::EncodedObject> base, std::shared_ptr<Instructions> ins,
             std::unique_ptr<ioutil::PipeWriter> out, uint64_t src_size, uint64_t target_size)
-      : base_(std::move(base)), ins_(std::move(ins)), out_(std::move(out)), src_size_(src_size),
-        target_size_(target_size), base_buf_(4096) {}
+      : base_(std::move(base)),
+        ins_(std::move(ins)),
+        out_(std::move(out)),
+        src_size_(src_size),
+        target_size_(target_size),
+        base_buf_(4096) {}
 
   void Run() {
     // The task's thread ends here: what applying lets out (an exhausted allocation) is the stream's error.

@@ -21,8 +21,7 @@ base::Error AddDetails(const base::Error& err, std::string details);
 
 inline const base::Error ErrPackMalformed = base::NewSentinel("malformed PACK file");
 inline const base::Error ErrVarintOverflow = base::NewSentinel("variable-length integer overflow");
-inline const base::Error ErrInflatedSizeExceeded =
-    base::NewSentinel("packfile: inflated object exceeds declared size");
+inline const base::Error ErrInflatedSizeExceeded = base::NewSentinel("packfile: inflated object exceeds declared size");
 inline const base::Error ErrContentShort = base::NewSentinel("Git object content ends before its declared size");
 inline const base::Error ErrDeltaInvalid = base::NewSentinel("invalid delta");
 inline const base::Error ErrWrongDeltaCommand = base::NewSentinel("wrong delta command");

@@ -103,9 +103,14 @@ class EntryStream final : public ioutil::ReadCloser {
 
 Packfile::Packfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
                    platform::FileHandle file, std::shared_ptr<cache::Object> cache, int64_t large_object_threshold)
-    : index_(std::move(index)), fs_(std::move(fs)), file_(std::move(file)),
-      reader_(std::make_unique<ioutil::FileReader>(file_)), s_(std::make_unique<Scanner>(reader_.get())),
-      cache_(std::move(cache)), large_object_threshold_(large_object_threshold), path_(file_->Path()) {}
+    : index_(std::move(index)),
+      fs_(std::move(fs)),
+      file_(std::move(file)),
+      reader_(std::make_unique<ioutil::FileReader>(file_)),
+      s_(std::make_unique<Scanner>(reader_.get())),
+      cache_(std::move(cache)),
+      large_object_threshold_(large_object_threshold),
+      path_(file_->Path()) {}
 
 std::unique_ptr<Packfile> NewPackfileWithCacheAndMetrics(std::shared_ptr<idxfile::Index> index,
                                                          std::shared_ptr<platform::FileSystem> fs,
@@ -193,9 +198,8 @@ base::Result<std::shared_ptr<plumbing::MemoryObject>> Packfile::ReadRegular(cons
   if (wc.err) return wc.err;
   if (wc.n != h.Length) {
     return base::WrapWithText(ErrPackMalformed, ErrPackMalformed.message() + ": entry at offset " +
-                                                    std::to_string(h.Offset) + " inflates to " +
-                                                    std::to_string(wc.n) + " of its " +
-                                                    std::to_string(h.Length) + " bytes");
+                                                    std::to_string(h.Offset) + " inflates to " + std::to_string(wc.n) +
+                                                    " of its " + std::to_string(h.Length) + " bytes");
   }
   return obj;
 }

@@ -111,8 +111,15 @@ class FSObject final : public plumbing::EncodedObject {
   FSObject(const plumbing::Hash& hash, int64_t offset, int64_t size, plumbing::ObjectType typ,
            std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs, std::string path,
            std::shared_ptr<cache::Object> cache, int64_t large_object_threshold)
-      : hash_(hash), offset_(offset), size_(size), typ_(typ), index_(std::move(index)), fs_(std::move(fs)),
-        path_(std::move(path)), cache_(std::move(cache)), large_object_threshold_(large_object_threshold) {}
+      : hash_(hash),
+        offset_(offset),
+        size_(size),
+        typ_(typ),
+        index_(std::move(index)),
+        fs_(std::move(fs)),
+        path_(std::move(path)),
+        cache_(std::move(cache)),
+        large_object_threshold_(large_object_threshold) {}
   // The delta-base cache of the Packfile that made it, used when it is read.
   void ShareDeltaBases(std::shared_ptr<cache::DeltaBaseCache> bases, const plumbing::Hash& pack) {
     bases_ = std::move(bases);

@@ -86,11 +86,10 @@ std::vector<std::pair<std::string, std::string>> AllSpecs() {
       {"stream", Json({Blob(StreamBase()), Ofs(0, std::string(3000, 'w'))})},
       {"chain-4095", Json({Blob("base\\n"), R"({"kind":"chain","count":4095,"append":"x"})"})},
       {"chain-4096", Json({Blob("base"), R"({"kind":"chain","count":4096,"append":"x"})"})},
-      {"chain-large", Json({Blob("base"), R"({"kind":"chain","count":4095,"append":"x"})",
-                            Ofs(4095, std::string(17000, 'y'))})},
-      {"ref-cycle",
-       Json({R"({"kind":"ref","base":1,"append":"a","id":"1111111111111111111111111111111111111111"})",
-             R"({"kind":"ref","base":0,"append":"b","id":"2222222222222222222222222222222222222222"})"})},
+      {"chain-large",
+       Json({Blob("base"), R"({"kind":"chain","count":4095,"append":"x"})", Ofs(4095, std::string(17000, 'y'))})},
+      {"ref-cycle", Json({R"({"kind":"ref","base":1,"append":"a","id":"1111111111111111111111111111111111111111"})",
+                          R"({"kind":"ref","base":0,"append":"b","id":"2222222222222222222222222222222222222222"})"})},
   };
   for (size_t i = 0; i < DamagedCases().size(); ++i) {
     specs.emplace_back("damaged-" + std::to_string(i), Json({Blob("first"), DamagedCases()[i].second}));
@@ -115,9 +114,9 @@ TEST(PackReaderTest, SmallEntriesAtLookupLargerOnesLazily) {
     std::string content;
   };
   const std::vector<Case> cases = {
-      {0, true, 16384, std::string(16384, 'a')},        {1, false, 16385, std::string(16385, 'b')},
-      {2, true, 16384, std::string(16384, 'a')},        {3, false, 16385, std::string(16384, 'a') + "x"},
-      {4, false, 131072, std::string(131072, 'c')},     {5, false, 131073, std::string(131073, 'd')},
+      {0, true, 16384, std::string(16384, 'a')},    {1, false, 16385, std::string(16385, 'b')},
+      {2, true, 16384, std::string(16384, 'a')},    {3, false, 16385, std::string(16384, 'a') + "x"},
+      {4, false, 131072, std::string(131072, 'c')}, {5, false, 131073, std::string(131073, 'd')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -278,8 +277,9 @@ TEST(PackReaderTest, DeltaChainLimit) {
   EXPECT_EQ(ReadContent(**obj, &err), oracle);
   EXPECT_EQ(oracle.size(), 5u + 4095u);
 
-  const std::vector<std::pair<std::string, size_t>> failing = {
-      {"chain-4096", 4096}, {"chain-large", 4096}, {"ref-cycle", 0}};
+  const std::vector<std::pair<std::string, size_t>> failing = {{"chain-4096", 4096},
+                                                               {"chain-large", 4096},
+                                                               {"ref-cycle", 0}};
   for (const auto& [name, entry] : failing) {
     SCOPED_TRACE(name);
     auto t = P(name);

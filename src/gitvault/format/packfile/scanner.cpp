@@ -47,8 +47,9 @@ base::Error ReadObjectTypeAndLength(ioutil::ByteReader& r, ObjectType* type, int
   uint64_t size = *c & 0x0F;
   unsigned shift = 4;
   while (*c & 0x80) {
-    if (shift > 57) return plumbing::Join("malformed PACK file: variable-length integer overflow", ErrPackMalformed,
-                                          ErrVarintOverflow);
+    if (shift > 57)
+      return plumbing::Join("malformed PACK file: variable-length integer overflow", ErrPackMalformed,
+                            ErrVarintOverflow);
     c = r.ReadByte();
     if (!c.ok()) return c.error();
     size += static_cast<uint64_t>(*c & 0x7F) << shift;
@@ -77,7 +78,8 @@ base::Result<ObjectHeader> Scanner::NextObjectHeader() {
   if (h.Type == ObjectType::ObjectOffsetDelta) {
     auto d = binary::ReadVariableWidthInt(r_);
     if (!d.ok()) return d.error();
-    if (*d <= 0 || *d > h.Offset) return base::WrapWithText(ErrPackMalformed, "malformed PACK file: invalid OFS delta offset");
+    if (*d <= 0 || *d > h.Offset)
+      return base::WrapWithText(ErrPackMalformed, "malformed PACK file: invalid OFS delta offset");
     h.OffsetReference = h.Offset - *d;
   } else if (h.Type == ObjectType::ObjectReferenceDelta) {
     auto id = binary::ReadHash(r_);
@@ -173,8 +175,8 @@ ioutil::IoResult BoundedWriter::Write(const uint8_t* p, size_t len) {
   ioutil::IoResult r = w_->Write(p, static_cast<size_t>(room));
   n_ += static_cast<int64_t>(r.n);
   if (r.err) {
-    return {r.n, plumbing::Join(ErrInflatedSizeExceeded.message() + "\n" + r.err.message(), ErrInflatedSizeExceeded,
-                                r.err)};
+    return {r.n,
+            plumbing::Join(ErrInflatedSizeExceeded.message() + "\n" + r.err.message(), ErrInflatedSizeExceeded, r.err)};
   }
   return {r.n, ErrInflatedSizeExceeded};
 }

@@ -2,9 +2,7 @@
 
 namespace tovrik::vexalang::data::rule {
 
-bool Or::Match(std::string_view content) const {
-  return pattern_ != nullptr && pattern_->Match(content);
-}
+bool Or::Match(std::string_view content) const { return pattern_ != nullptr && pattern_->Match(content); }
 
 bool And::Match(std::string_view content) const {
   for (const Condition& c : patterns_) {
@@ -29,9 +27,7 @@ const Heuristic* FirstMatch(const Heuristics& rules, std::string_view content) {
   return nullptr;
 }
 
-Condition MustMatch(const regex::Pattern* pattern) {
-  return std::make_unique<Or>(languages{{""}}, pattern);
-}
+Condition MustMatch(const regex::Pattern* pattern) { return std::make_unique<Or>(languages{{""}}, pattern); }
 
 Condition MustNotMatch(const regex::Pattern* pattern) {
   return std::make_unique<Not>(languages{{""}}, std::vector<const regex::Pattern*>{pattern});

@@ -31,8 +31,7 @@ TEST(RuleTest, KindsMatchAsDefined) {
   std::shared_ptr<const Heuristic> not_absent =
       std::make_shared<Not>(L("X"), std::vector<const regex::Pattern*>{nullptr});
   std::shared_ptr<const Heuristic> and_empty = std::make_shared<And>(L("X"), std::vector<Condition>{});
-  std::shared_ptr<const Heuristic> not_empty =
-      std::make_shared<Not>(L("X"), std::vector<const regex::Pattern*>{});
+  std::shared_ptr<const Heuristic> not_empty = std::make_shared<Not>(L("X"), std::vector<const regex::Pattern*>{});
   std::shared_ptr<const Heuristic> always = std::make_shared<Always>(L("Text"));
   const Case cases[] = {
       {"or_matches_anywhere", or_rule, "x\nG04 comment\n", true},
