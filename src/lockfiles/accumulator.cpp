@@ -34,11 +34,10 @@ Kind classify(std::string_view path) {
 
 class lockfileAccumulator final : public scanner::Accumulator {
  public:
-  lockfileAccumulator(const scanner::Options& o, NuGetFactory nuget)
+  explicit lockfileAccumulator(const scanner::Options& o)
       : maxFileBytes_(o.MaxFileBytes),
         errorPolicy_(o.ErrorPolicy.empty() ? "fail" : o.ErrorPolicy),
-        workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment),
-        nuget_(std::move(nuget)) {}
+        workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment) {}
 
   base::Error add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
@@ -107,7 +106,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
 
     Limits limits;
     if (maxFileBytes_ >= 1 && maxFileBytes_ <= kMaxFileBytes - 1) limits.FileBytes = maxFileBytes_;
-    auto report = Analyze(ctx, limits, in, nuget_);
+    auto report = Analyze(ctx, limits, in);
     if (!report.ok()) {
       const base::Error err = report.error();
       return base::WrapWithText(err, "analyze lockfiles: " + err.message());
@@ -153,7 +152,6 @@ class lockfileAccumulator final : public scanner::Accumulator {
   int64_t maxFileBytes_;
   std::string errorPolicy_;
   bool workspaceLocks_;
-  NuGetFactory nuget_;
   std::map<std::string, scanner::job, std::less<>> jobs_;
   std::map<std::string, File, std::less<>> files_;
   std::map<std::string, File, std::less<>> selected_;
@@ -166,10 +164,9 @@ class lockfileAccumulator final : public scanner::Accumulator {
 
 }  // namespace
 
-base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup,
-                                                                   NuGetFactory nuget) {
+base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
   if (setup.options == nullptr || !setup.options->Lockfiles) return std::unique_ptr<scanner::Accumulator>();
-  return std::unique_ptr<scanner::Accumulator>(std::make_unique<lockfileAccumulator>(*setup.options, std::move(nuget)));
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<lockfileAccumulator>(*setup.options));
 }
 
 }  // namespace tovrik::lockfiles

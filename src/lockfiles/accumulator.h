@@ -12,9 +12,7 @@
 
 namespace tovrik::lockfiles {
 
-// The accumulator of a scan that selects the lockfiles profiler. `nuget` may be empty (the association this
-// build has).
-base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup,
-                                                                   NuGetFactory nuget = nullptr);
+// The accumulator of a scan that selects the lockfiles profiler.
+base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::lockfiles

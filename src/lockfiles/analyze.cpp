@@ -3,6 +3,7 @@
 // corrections, one bounded read and parse per lockfile, the named check, boundaries), and the end of the run
 // (order, output bound, validation).
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "base/path.h"
 #include "base/quote.h"
 #include "lockfiles/internal.h"
+#include "lockfiles/nuget.h"
 
 namespace tovrik::lockfiles {
 namespace {
@@ -60,9 +62,8 @@ bool lowerHex40(std::string_view t) {
 
 class run {
  public:
-  run(const base::Context& ctx, const LockfileInput& in, const Limits& lim, Report& rep,
-      std::unique_ptr<NuGetAssociation> nuget)
-      : ctx_(ctx), in_(in), lim_(lim), rep_(rep), literal_(in.WorkspaceLocks), nuget_(std::move(nuget)) {}
+  run(const base::Context& ctx, const LockfileInput& in, const Limits& lim, Report& rep)
+      : ctx_(ctx), in_(in), lim_(lim), rep_(rep), literal_(in.WorkspaceLocks) {}
 
   base::Error Do();
 
@@ -77,13 +78,13 @@ class run {
   base::Result<const ParsedLock*> lockfile(const std::string& path, const std::string& ecosystem);
   void finishNuGet(Context& c, const ProjectRecord& record, const Association& a, const std::string& ownership,
                    const std::vector<NuGetCause>& causes, const std::vector<std::string>* check_reasons);
+  base::Error prepareNuGet();
 
   const base::Context& ctx_;
   const LockfileInput& in_;
   const Limits lim_;
   Report& rep_;
   const bool literal_;
-  std::unique_ptr<NuGetAssociation> nuget_;
 
   internal::OmissionScope scope_;
   std::unordered_map<std::string, File> inventory_;
@@ -100,6 +101,7 @@ class run {
   internal::DirectoryLists markers_;
   std::unordered_map<std::string, ParsedLock> cache_;
   std::unique_ptr<internal::NPMResolver> npm_;
+  std::unique_ptr<internal::NuGetRun> nuget_;
   std::vector<ProjectRecord> kept_;
 };
 
@@ -263,7 +265,28 @@ base::Result<const ParsedLock*> run::lockfile(const std::string& path, const std
 
 void run::finishNuGet(Context& c, const ProjectRecord& record, const Association& a, const std::string& ownership,
                       const std::vector<NuGetCause>& causes, const std::vector<std::string>* check_reasons) {
-  c.Evidence = nuget_->Evidence(ownership, a.LockPathBasis, causes, record, c, check_reasons);
+  c.Evidence = internal::makeNuGetEvidence(nuget_->eval(record.Project.ID), nuget_->index(), ownership, a.LockPathBasis,
+                                           causes, record, c, check_reasons);
+}
+
+base::Error run::prepareNuGet() {
+  // The index sees every path the run knows; for a path in both lists the selected entry wins.
+  std::map<std::string, File> files;
+  for (const auto& [path, f] : inventory_) files[path] = f;
+  for (const auto& [path, f] : selected_) files[path] = f;
+  internal::WalkerInput w;
+  if (in_.Read) {
+    w.read = [this](const base::Context& c, std::string_view path, int64_t n) {
+      auto given = given_.find(std::string(path));
+      return in_.Read(c, given != given_.end() ? std::string_view(given->second) : path, n);
+    };
+  }
+  w.errorPolicy = in_.ErrorPolicy;
+  w.fileBytes = lim_.FileBytes;
+  w.inputBytes = lim_.InputBytes;
+  w.inputBytesRead = &rep_.Coverage.InputBytes;
+  nuget_ = std::make_unique<internal::NuGetRun>(ctx_, std::move(w), files, selectedComplete_ && inventoryComplete_);
+  return nuget_->prepare(kept_);
 }
 
 base::Error run::contextStep(const ProjectRecord& record) {
@@ -290,13 +313,14 @@ base::Error run::contextStep(const ProjectRecord& record) {
 
   Association a;
   if (isNuGet) {
-    if (nuget_->Unresolved(record)) {
+    const internal::NuGetEval* ev = nuget_->eval(record.Project.ID);
+    if (ev == nullptr || ev->projectUnreadable) {
       partial();
       ++rep_.Coverage.OmittedFiles;
       diagnostic(manifest, "nuget-project-config-unresolved",
                  "The selected project XML could not be fully inspected within the bounded input limits.");
     }
-    a = nuget_->Associate(record, selectedComplete_);
+    a = internal::associateNuGetStatic(ev, nuget_->claims(), nuget_->index(), selectedComplete_, record, scope_);
   } else {
     a = npm_->associate(record);
   }
@@ -331,7 +355,7 @@ base::Error run::contextStep(const ProjectRecord& record) {
   const std::string ownership = a.State;
   std::vector<NuGetCause> causes = a.Causes;
   if (isNuGet && !a.Reason.empty() && !a.ReasonPath.empty() && a.State != "observed" && a.State != "not_applicable") {
-    causes.push_back(NuGetCause{a.Reason, a.ReasonPath, a.Detail});
+    causes.push_back(NuGetCause{a.Reason, a.ReasonPath, internal::nugetDetail(a.Detail)});
   }
   if (!a.Reason.empty()) {
     c.Boundaries.push_back(Boundary{a.ReasonPath.empty() ? a.LockfilePath : a.ReasonPath, a.Reason, a.Detail});
@@ -381,7 +405,7 @@ base::Error run::contextStep(const ProjectRecord& record) {
     internal::Comparison cmp;
     std::vector<NuGetCause> checkCauses;
     if (isNuGet) {
-      NuGetComparison n = nuget_->Compare(budget, record, lock->nuget);
+      NuGetComparison n = internal::compareNuGet(nuget_->eval(record.Project.ID), budget, record, lock->nuget);
       cmp = internal::Comparison{n.Consumed, n.Reason, std::move(n.Result)};
       checkCauses = std::move(n.Causes);
     } else {
@@ -414,7 +438,7 @@ base::Error run::contextStep(const ProjectRecord& record) {
         causes.push_back(cause);
         if (seen.insert(cause.Reason).second) c.Boundaries.push_back(Boundary{cause.Path, cause.Reason, cause.Detail});
       }
-      checkReasons = nuget_->CheckReasons(cmp.reason, checkCauses, record, cmp.check);
+      checkReasons = internal::nugetCheckReasons(cmp.reason, checkCauses, record, cmp.check);
     }
     rep_.Coverage.PackageNames += cmp.consumed;
     if (!cmp.reason.empty()) {
@@ -458,7 +482,7 @@ base::Error run::Do() {
   kept_ = keepRecords();
   if (ctx_.Done()) return ctx_.Err();
   npm_ = std::make_unique<internal::NPMResolver>(kept_, locks_, markers_, in_, scope_);
-  TOVRIK_RETURN_IF_ERROR(nuget_->Prepare(ctx_, in_, kept_));
+  TOVRIK_RETURN_IF_ERROR(prepareNuGet());
   for (const ProjectRecord& r : kept_) TOVRIK_RETURN_IF_ERROR(contextStep(r));
   std::stable_sort(rep_.Contexts.begin(), rep_.Contexts.end(), [](const Context& a, const Context& b) {
     if (a.ManifestPath != b.ManifestPath) return a.ManifestPath < b.ManifestPath;
@@ -471,7 +495,7 @@ base::Error run::Do() {
 }  // namespace
 
 base::Result<std::shared_ptr<Report>> Analyze(const base::Context& ctx, const Limits& limits,
-                                              const LockfileInput& input, const NuGetFactory& nuget) {
+                                              const LockfileInput& input) {
   if (ctx.Done()) return ctx.Err();
   const declarations::Report* d = input.Declarations.get();
   if (input.OmittedFiles < 0 ||
@@ -503,7 +527,7 @@ base::Result<std::shared_ptr<Report>> Analyze(const base::Context& ctx, const Li
     if (*value > max) return Fail("lockfile limits exceed the supported maximum");
   }
   auto report = std::make_shared<Report>();
-  run r(ctx, input, lim, *report, nuget ? nuget() : NewUnavailableNuGet());
+  run r(ctx, input, lim, *report);
   TOVRIK_RETURN_IF_ERROR(r.Do());
   internal::fitOutput(*report);
   base::Error bad = ValidateReport(report.get());

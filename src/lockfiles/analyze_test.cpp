@@ -349,28 +349,33 @@ TEST(LockfileAnalyze, BackslashedPathsAreReadAsGiven) {
   EXPECT_EQ(r->Contexts[0].Checks[0].Status, "match");
 }
 
-TEST(LockfileAnalyze, NuGetProjectsWaitForTheirAssociation) {
+TEST(LockfileAnalyze, NuGetProjectsAreAssociatedStatically) {
   Fixture f;
-  declarations::ProjectRecord app;
-  app.Project.ID = "src/App.csproj";
-  app.Project.Root = "src";
-  app.Project.Kind = "dotnet";
-  app.Parsed = app.Complete = true;
-  declarations::ProjectRecord jvm = app;
-  jvm.Project.ID = "pom.xml";
-  jvm.Project.Root = ".";
+  declarations::ProjectRecord jvm = test::DotnetRecord("pom.xml");
   jvm.Project.Kind = "maven";
-  f.records = {app, jvm};
-  f.files = {{"src/packages.lock.json", R"({"version":1,"dependencies":{"net8.0":{}}})"}};
+  f.records = {test::DotnetRecord("src/App.csproj"), jvm};
+  f.files = {{"src/App.csproj",
+              R"(<Project Sdk="Microsoft.NET.Sdk"><ItemGroup><PackageReference Include="Newtonsoft.Json" />)"
+              R"(<PackageReference Include="Serilog" /></ItemGroup></Project>)"},
+             {"src/packages.lock.json", test::NuGetLock({"net8.0"}, {"Newtonsoft.Json"})}};
   auto r = Analyzed(f);
   ASSERT_EQ(r->Contexts.size(), 1u);  // the Maven project takes no part
   const Context& c = r->Contexts[0];
   EXPECT_EQ(c.Ecosystem, "nuget");
-  EXPECT_EQ(c.AssociationState, "indeterminate");
-  EXPECT_EQ(c.OutcomeReason(), "nuget-association-unavailable");
+  EXPECT_EQ(c.AssociationState, "observed");
+  EXPECT_EQ(c.LockfilePath, "src/packages.lock.json");
+  ASSERT_EQ(c.Checks.size(), 1u);
+  EXPECT_EQ(c.Checks[0].Status, "different");
+  EXPECT_EQ(c.Checks[0].Compared, 2);
+  EXPECT_EQ(c.Checks[0].Missing, std::vector<std::string>{"serilog"});
   ASSERT_TRUE(c.Evidence);
-  EXPECT_EQ(c.Evidence->CheckState, "not_compared");
-  EXPECT_EQ(r->Status, "partial");
+  EXPECT_EQ(c.Evidence->PresenceState, "observed");
+  EXPECT_EQ(c.Evidence->LockPathBasis, "conventional");
+  EXPECT_EQ(c.Evidence->CheckState, "different");
+  EXPECT_EQ(r->Status, "complete");
+  // The project file and the lockfile are each read and charged once.
+  EXPECT_EQ(r->Coverage.InputBytes,
+            static_cast<int64_t>(f.files["src/App.csproj"].size() + f.files["src/packages.lock.json"].size()));
 }
 
 TEST(LockfileAnalyze, SkipReport) {

@@ -12,9 +12,10 @@
 // within `output_bytes` by trimming name lists and then contexts deterministically; a trimmed report is
 // "partial" and says so in a diagnostic.
 //
-// NuGet association is a seam (`NuGetAssociation`): the default answers every NuGet project "indeterminate"
-// with the reason "nuget-association-unavailable", so a report with .NET projects is never "complete" while
-// their lockfiles go unexamined.
+// NuGet projects are associated through a static MSBuild evaluation of each project and the files it imports
+// (read through the same bounded read function and charged to `input_bytes`); MSBuild is never run, and
+// whatever the evaluation cannot decide is an "indeterminate" state with its causes in the context's
+// `nuget_evidence`.
 #pragma once
 
 #include <cstdint>
@@ -197,7 +198,7 @@ struct LockfileInput {
   std::string ErrorPolicy = "fail";
 };
 
-// ---- the NuGet seam ----
+// ---- what the associations and the NuGet check give ----
 
 // What an association decided for one project (npm or NuGet).
 struct Association {
@@ -227,35 +228,11 @@ struct NuGetComparison {
   Check Result;
 };
 
-// The NuGet association and check. One instance serves one run; the analysis calls it from its one task.
-class NuGetAssociation {
- public:
-  virtual ~NuGetAssociation() = default;
-  // Once per run, before the first context, with every kept record (the static MSBuild evaluation).
-  virtual base::Error Prepare(const base::Context& ctx, const LockfileInput& input,
-                              const std::vector<declarations::ProjectRecord>& records) = 0;
-  // Whether the project file of a kept .NET record could not be fully inspected (a diagnostic and an omission).
-  virtual bool Unresolved(const declarations::ProjectRecord& record) const = 0;
-  virtual Association Associate(const declarations::ProjectRecord& record, bool selected_complete) const = 0;
-  virtual NuGetComparison Compare(int64_t budget, const declarations::ProjectRecord& record,
-                                  const NuGetLock& lock) const = 0;
-  virtual std::vector<std::string> CheckReasons(const std::string& reason, const std::vector<NuGetCause>& causes,
-                                                const declarations::ProjectRecord& record,
-                                                const Check& check) const = 0;
-  // The evidence of a NuGet context; `check_reasons` is empty when no check ran on the lockfile's content.
-  virtual NuGetEvidence Evidence(const std::string& ownership_state, const std::string& basis,
-                                 const std::vector<NuGetCause>& causes, const declarations::ProjectRecord& record,
-                                 const Context& context, const std::vector<std::string>* check_reasons) const = 0;
-};
-// The association this build has: every NuGet project "indeterminate", reason "nuget-association-unavailable".
-std::unique_ptr<NuGetAssociation> NewUnavailableNuGet();
-using NuGetFactory = std::function<std::unique_ptr<NuGetAssociation>()>;
-
 // ---- operations ----
 
-// The analysis. `nuget` may be empty (the unavailable association is used).
+// The analysis.
 base::Result<std::shared_ptr<Report>> Analyze(const base::Context& ctx, const Limits& limits,
-                                              const LockfileInput& input, const NuGetFactory& nuget = nullptr);
+                                              const LockfileInput& input);
 // The section of a scan whose traversal did not complete.
 std::shared_ptr<Report> Skip(std::string_view source, std::string_view tree, std::string_view code);
 // Re-checks a produced or saved section; the first broken rule's fixed message, or no error.

@@ -1,5 +1,5 @@
 // The records of the lockfiles section and their JSON form (keys in field order, every list an array), the
-// skipped section, and the NuGet association this build has.
+// skipped section.
 #include "json/writer.h"
 #include "lockfiles/lockfiles.h"
 
@@ -131,62 +131,5 @@ std::shared_ptr<Report> Skip(std::string_view source, std::string_view tree, std
                  "Lockfile observations were omitted because the selected source traversal did not complete."});
   return r;
 }
-
-namespace {
-
-constexpr std::string_view kUnavailable = "nuget-association-unavailable";
-
-// NuGet lockfile association needs the static MSBuild evaluation, which this build does not have: every NuGet
-// project is answered "indeterminate" instead of being left out or reported as settled.
-class unavailableNuGet final : public NuGetAssociation {
- public:
-  base::Error Prepare(const base::Context&, const LockfileInput&,
-                      const std::vector<declarations::ProjectRecord>&) override {
-    return base::Error();
-  }
-  bool Unresolved(const declarations::ProjectRecord&) const override { return false; }
-  Association Associate(const declarations::ProjectRecord&, bool) const override {
-    Association a;
-    a.State = "indeterminate";
-    a.Reason = std::string(kUnavailable);
-    a.Detail = "NuGet lockfile association is not part of this build.";
-    a.LockPathBasis = "unresolved";
-    return a;
-  }
-  NuGetComparison Compare(int64_t, const declarations::ProjectRecord&, const NuGetLock&) const override {
-    NuGetComparison c;
-    c.Reason = std::string(kUnavailable);
-    c.Result = Check{std::string(kCheckNuGet),
-                     "indeterminate",
-                     0,
-                     {},
-                     {},
-                     {},
-                     "NuGet lockfile association is not part of this build."};
-    return c;
-  }
-  std::vector<std::string> CheckReasons(const std::string&, const std::vector<NuGetCause>&,
-                                        const declarations::ProjectRecord&, const Check&) const override {
-    return {std::string(kUnavailable)};
-  }
-  NuGetEvidence Evidence(const std::string& ownership_state, const std::string& basis, const std::vector<NuGetCause>&,
-                         const declarations::ProjectRecord&, const Context& context,
-                         const std::vector<std::string>* check_reasons) const override {
-    NuGetEvidence e;
-    e.PresenceState = "unknown";
-    e.OwnershipState = ownership_state;
-    e.PresenceReasons = {std::string(kUnavailable)};
-    e.LockPathBasis = basis.empty() ? "unresolved" : basis;
-    e.CheckState = context.Checks.empty() ? "not_compared" : context.Checks.front().Status;
-    e.CheckReasons = check_reasons != nullptr && !check_reasons->empty()
-                         ? *check_reasons
-                         : std::vector<std::string>{std::string(kUnavailable)};
-    return e;
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<NuGetAssociation> NewUnavailableNuGet() { return std::make_unique<unavailableNuGet>(); }
 
 }  // namespace tovrik::lockfiles

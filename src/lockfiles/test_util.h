@@ -40,6 +40,32 @@ inline declarations::ProjectRecord NPMRecord(
   return r;
 }
 
+// A .NET project record as the declarations collector keeps it.
+inline declarations::ProjectRecord DotnetRecord(const std::string& id) {
+  declarations::ProjectRecord r;
+  r.Project.ID = id;
+  r.Project.Root = base::path::Dir(id);
+  r.Project.Kind = "dotnet";
+  r.Parsed = true;
+  r.Complete = true;
+  return r;
+}
+
+// A NuGet lockfile with one target per framework and the given Direct ids.
+inline std::string NuGetLock(const std::vector<std::string>& frameworks, const std::vector<std::string>& direct) {
+  std::string targets;
+  for (const std::string& fw : frameworks) {
+    std::string entries;
+    for (const std::string& id : direct) {
+      if (!entries.empty()) entries += ",";
+      entries += "\"" + id + R"x(":{"type":"Direct","requested":"[1.0.0, )","resolved":"1.0.0"})x";
+    }
+    if (!targets.empty()) targets += ",";
+    targets += "\"" + fw + "\":{" + entries + "}";
+  }
+  return R"({"version":1,"dependencies":{)" + targets + "}}";
+}
+
 // A workspace owner listing members (manifest paths) as resolved.
 inline void AddMembers(declarations::ProjectRecord& owner, const std::vector<std::string>& members) {
   declarations::Requirement root;

@@ -243,13 +243,163 @@ class Commands(ScratchCase):
         got = contexts(section)
         self.assertEqual((got["package.json"]["association_state"], got["package.json"]["lockfile_path"]),
                          ("unsupported", "yarn.lock"))
-        self.assertEqual(got["src/App.csproj"]["association_state"], "indeterminate")
-        self.assertEqual(got["src/App.csproj"]["boundaries"][0]["reason"], "nuget-association-unavailable")
+        # An SDK project without package references has nothing to lock.
+        self.assertEqual(got["src/App.csproj"]["association_state"], "not_applicable")
+        self.assertEqual(got["src/App.csproj"]["nuget_evidence"]["check_reasons"], ["no-direct-declarations"])
         proc = run("analyze", "lockfiles", "--json", "--source", "directory", "--tree-size", "1", self.tmp)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         skipped = json.loads(proc.stdout)["lockfiles"]
         self.assertEqual(skipped["status"], "skipped")
         self.assertEqual(skipped["diagnostics"][0]["code"], "tree_size_limit")
+
+
+def nuget_lock(*ids, frameworks=("net8.0",)):
+    """A packages.lock.json (format 1) listing the ids as Direct entries of every target framework."""
+    entry = {"type": "Direct", "requested": "[1.0.0, )", "resolved": "1.0.0", "contentHash": "AA=="}
+    return json.dumps({"version": 1, "dependencies": {fw: {i: entry for i in ids} for fw in frameworks}}, indent=2)
+
+
+def chain(root, folder, length, leaf):
+    """folder/1.props imports folder/2.props ... up to folder/<length>.props, which references `leaf`."""
+    for i in range(1, length + 1):
+        body = (f'<Import Project="$(MSBuildThisFileDirectory){i + 1}.props" />' if i < length
+                else f'<ItemGroup><PackageReference Include="{leaf}" /></ItemGroup>')
+        write_file(root, f"{folder}/{i}.props", f"<Project>{body}</Project>\n")
+
+
+def sdk_project(body, sdk="Microsoft.NET.Sdk"):
+    return (f'<Project Sdk="{sdk}">\n  <PropertyGroup><TargetFrameworks>net8.0;net48</TargetFrameworks>'
+            f"</PropertyGroup>\n{body}\n</Project>\n")
+
+
+def solution(root):
+    """A .NET solution sharing Directory.Build.props, Directory.Build.targets and Directory.Packages.props, with
+    per-project, shared and custom lock paths, conditions on configuration and target framework, and import
+    chains 32 and 33 files deep."""
+    write_file(root, "global.json", '{ // the pinned SDK\n  "sdk": { "version": "8.0.100" } }\n')
+    write_file(root, "Directory.Build.props", """<Project>
+  <PropertyGroup>
+    <RestorePackagesWithLockFile>true</RestorePackagesWithLockFile>
+    <ManagePackageVersionsCentrally>true</ManagePackageVersionsCentrally>
+  </PropertyGroup>
+</Project>
+""")
+    write_file(root, "Directory.Packages.props", """<Project>
+  <ItemGroup>
+    <PackageVersion Include="Serilog" Version="3.1.1" />
+    <GlobalPackageReference Include="Nerdbank.GitVersioning" Version="3.6.133" />
+  </ItemGroup>
+</Project>
+""")
+    write_file(root, "Directory.Build.targets", """<Project>
+  <Target Name="Stamp" AfterTargets="Build"><Message Text="built $(MSBuildProjectName)" /></Target>
+</Project>
+""")
+    write_file(root, "src/Api/Api.csproj", sdk_project("""  <ItemGroup>
+    <PackageReference Include="Serilog" />
+  </ItemGroup>
+  <ItemGroup Condition="'$(TargetFramework)' == 'net48'">
+    <PackageReference Include="System.ValueTuple" />
+  </ItemGroup>""", sdk="Microsoft.NET.Sdk.Web"))
+    write_file(root, "src/Api/packages.lock.json",
+               nuget_lock("Serilog", "System.ValueTuple", "Nerdbank.GitVersioning", frameworks=("net8.0", "net48")))
+    write_file(root, "src/Core/Core.csproj", sdk_project('  <ItemGroup><PackageReference Include="Serilog" />'
+                                                         "</ItemGroup>"))
+    write_file(root, "src/Core/packages.Core.lock.json", nuget_lock("Serilog", "Nerdbank.GitVersioning"))
+    for name in ("One", "Two"):
+        write_file(root, f"src/Shared/{name}.csproj", sdk_project(""))
+    write_file(root, "src/Shared/packages.lock.json", nuget_lock("Nerdbank.GitVersioning"))
+    write_file(root, "src/Custom/Custom.csproj", sdk_project(
+        "  <PropertyGroup><NuGetLockFilePath>$(MSBuildThisFileDirectory)../../locks/custom.lock.json"
+        "</NuGetLockFilePath></PropertyGroup>"))
+    write_file(root, "locks/custom.lock.json", nuget_lock("Nerdbank.GitVersioning", "Extra"))
+    write_file(root, "src/Release/Release.csproj", sdk_project(
+        "  <PropertyGroup Condition=\"'$(Configuration)' == 'Release'\">"
+        "<NuGetLockFilePath>release.lock.json</NuGetLockFilePath></PropertyGroup>"))
+    write_file(root, "src/Release/packages.lock.json", nuget_lock("Nerdbank.GitVersioning"))
+    chain(root, "build/deep", 32, "Deep.Leaf")
+    write_file(root, "src/Deep/Deep.csproj", sdk_project('  <Import Project="../../build/deep/1.props" />'))
+    write_file(root, "src/Deep/packages.lock.json", nuget_lock("Nerdbank.GitVersioning"))
+    chain(root, "build/deeper", 33, "Deeper.Leaf")
+    write_file(root, "src/Deeper/Deeper.csproj", "<Project>\n  <Import Project=\"..\\..\\build\\deeper\\1.props\" />"
+               "\n</Project>\n")
+    write_file(root, "src/Deeper/packages.lock.json", nuget_lock("Deeper.Leaf"))
+
+
+class NuGet(ScratchCase):
+    # manifest -> (association_state, lockfile_path, lock_path_basis, check status or None, first boundary reason)
+    WANT = {
+        "src/Api/Api.csproj": ("observed", "src/Api/packages.lock.json", "conventional", "indeterminate",
+                               "nuget-package-reference-conditional"),
+        "src/Core/Core.csproj": ("observed", "src/Core/packages.Core.lock.json", "conventional", "match", None),
+        "src/Custom/Custom.csproj": ("observed", "locks/custom.lock.json", "custom_literal", "match", None),
+        "src/Deep/Deep.csproj": ("observed", "src/Deep/packages.lock.json", "conventional", "different", None),
+        "src/Deeper/Deeper.csproj": ("indeterminate", None, "open_unmodeled", None, "nuget-msbuild-input-unmodeled"),
+        "src/Release/Release.csproj": ("indeterminate", None, "conditional", None, "nuget-lock-path-conditional"),
+        "src/Shared/One.csproj": ("indeterminate", "src/Shared/packages.lock.json", "conventional", None,
+                                  "ambiguous-nuget-lockfile-owner"),
+        "src/Shared/Two.csproj": ("indeterminate", "src/Shared/packages.lock.json", "conventional", None,
+                                  "ambiguous-nuget-lockfile-owner"),
+    }
+
+    def check(self, section):
+        got = contexts(section)
+        self.assertEqual(sorted(got), sorted(self.WANT))
+        for manifest, (state, lock, basis, check, reason) in self.WANT.items():
+            with self.subTest(manifest=manifest):
+                c = got[manifest]
+                e = c["nuget_evidence"]
+                self.assertEqual((c["association_state"], c.get("lockfile_path"), e["lock_path_basis"]),
+                                 (state, lock, basis))
+                self.assertEqual(c["checks"][0]["status"] if c["checks"] else None, check)
+                self.assertEqual(c["boundaries"][0]["reason"] if c["boundaries"] else None, reason)
+        return got
+
+    def test_solution(self):
+        solution(self.tmp)
+        section = analyze(self.tmp)
+        self.assertEqual(section["status"], "partial")
+        self.assertEqual(section["diagnostics"], [])
+        got = self.check(section)
+        api = got["src/Api/Api.csproj"]
+        self.assertEqual(api["nuget_evidence"]["check_reasons"], ["multiple-target-frameworks",
+                                                                   "nuget-package-reference-conditional"])
+        self.assertEqual(api["nuget_evidence"]["causes"], [
+            {"reason": "nuget-package-reference-conditional", "path": "src/Api/Api.csproj",
+             "detail": "conditional PackageReference System.ValueTuple"}])
+        self.assertEqual(got["src/Deep/Deep.csproj"]["checks"][0]["missing"], ["deep.leaf"])
+        deeper = got["src/Deeper/Deeper.csproj"]
+        self.assertEqual(deeper["boundaries"][0], {"path": "build/deeper/33.props",
+                                                   "reason": "nuget-msbuild-input-unmodeled",
+                                                   "detail": "import depth limit reached"})
+        self.assertEqual(deeper["nuget_evidence"]["candidate_paths"], ["src/Deeper/packages.lock.json"])
+        one = got["src/Shared/One.csproj"]
+        self.assertEqual(one["boundaries"][0]["detail"],
+                         "1 other MSBuild project(s) may use src/Shared/packages.lock.json, including "
+                         "src/Shared/Two.csproj")
+        self.assertEqual(one["nuget_evidence"]["ownership_reasons"], ["ambiguous-nuget-lockfile-owner"])
+        release = got["src/Release/Release.csproj"]
+        self.assertEqual(release["boundaries"][0]["detail"],
+                         "1 existing possible lockfile(s), including src/Release/packages.lock.json")
+        # Every input is read and charged at most once: the MSBuild files that the evaluations reached (all but
+        # the 33rd file of the deeper chain), global.json and the five lockfiles read for a check.
+        size = lambda rel: os.path.getsize(os.path.join(self.tmp, rel))
+        inputs = [os.path.relpath(os.path.join(d, f), self.tmp) for d, _, fs in os.walk(self.tmp) for f in fs]
+        msbuild = [p for p in inputs if not p.endswith(".json") and p != "build/deeper/33.props"]
+        locks = ["src/Api/packages.lock.json", "src/Core/packages.Core.lock.json", "locks/custom.lock.json",
+                 "src/Deep/packages.lock.json"]
+        self.assertEqual(section["coverage"]["input_bytes"], sum(map(size, msbuild + locks + ["global.json"])))
+        self.assertEqual(section["coverage"]["lockfiles_read"], len(locks))
+
+        # The same snapshot read from Git storage gives the same contexts.
+        git(self.tmp, "init", "-q")
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-q", "-m", "solution")
+        proc = run("analyze", "lockfiles", "--json", "--source", "git", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        from_git = json.loads(proc.stdout)["lockfiles"]
+        self.assertEqual(from_git["source"], "git")
+        self.assertEqual(from_git["contexts"], section["contexts"])
 
 
 if __name__ == "__main__":
