@@ -76,6 +76,9 @@ struct MSNode {
   std::string text;
   std::vector<MSNode> children;
   bool assignsLock = false;  // an attribute other than "condition" assigns NuGetLockFilePath
+  // For property and item groups, targets and tasks: the children a walk acts on, marked once per parsed file
+  // so that the walks repeated for every project skip what the model ignores.
+  std::vector<uint32_t> keep;
 
   // The value of an attribute (lower-cased name), empty when absent.
   std::string_view attr(std::string_view lowerName) const;
@@ -91,6 +94,8 @@ inline constexpr size_t kGlobalJSONMaxDepth = 128;
 // The usable Project tree of an MSBuild file, or nullopt (the context's state is the caller's to check).
 std::optional<MSNode> parseNuGetMSBuildFile(const base::Context& ctx, std::string_view bytes, int64_t limit);
 bool validNuGetMSBuildNamespaceTree(const MSNode& root);
+// Fills `keep` throughout the tree of a Project element.
+void markNuGetRelevant(MSNode& root);
 bool nugetMSBuildStructuralCaseMismatch(std::string_view name);
 bool isNuGetModeledSDK(std::string_view text);
 std::optional<std::string> stripNuGetJSONComments(std::string_view bytes);

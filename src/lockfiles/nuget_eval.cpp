@@ -41,7 +41,79 @@ bool tracked(std::string_view lower) {
   return among(kTracked, lower) || base::HasPrefix(lower, "custombefore") || base::HasPrefix(lower, "customafter");
 }
 
+bool propertyMatters(const MSNode& el, bool inTarget) {
+  if (el.lower == "nugetlockfilepath") return true;
+  return !inTarget && (among(kRedirecting, el.lower) || tracked(el.lower));
+}
+
+bool packageItem(const MSNode& el) { return el.lower == "packagereference" || el.lower == "globalpackagereference"; }
+
+bool outputMatters(const MSNode& el) {
+  const std::string_view property = trimText(el.attr("propertyname"));
+  const std::string_view item = trimText(el.attr("itemname"));
+  return base::unicode::EqualFold(property, "NuGetLockFilePath") || base::Contains(property, "$(") ||
+         base::unicode::EqualFold(item, "PackageReference") || base::Contains(item, "$(");
+}
+
+void markGroup(MSNode& group, bool items, bool inTarget) {
+  for (uint32_t i = 0; i < group.children.size(); ++i) {
+    const MSNode& c = group.children[i];
+    if (items ? packageItem(c) : propertyMatters(c, inTarget)) group.keep.push_back(i);
+  }
+}
+
+bool markTask(MSNode& task) {
+  if (task.name == "Output") return outputMatters(task);
+  for (uint32_t i = 0; i < task.children.size(); ++i) {
+    if (markTask(task.children[i])) task.keep.push_back(i);
+  }
+  return task.assignsLock || !task.keep.empty();
+}
+
+void markTarget(MSNode& target) {
+  for (uint32_t i = 0; i < target.children.size(); ++i) {
+    MSNode& c = target.children[i];
+    bool matters = false;
+    if (c.name == "ItemGroup" || c.name == "PropertyGroup") {
+      markGroup(c, c.name == "ItemGroup", true);
+      matters = !c.keep.empty();
+    } else {
+      matters = markTask(c);
+    }
+    if (matters) target.keep.push_back(i);
+  }
+}
+
+void markChoose(MSNode& choose) {
+  for (MSNode& branch : choose.children) {
+    for (MSNode& c : branch.children) {
+      if (c.name == "ItemGroup" || c.name == "PropertyGroup") markGroup(c, c.name == "ItemGroup", false);
+      if (c.name == "Choose") markChoose(c);
+    }
+  }
+}
+
 }  // namespace
+
+void markNuGetRelevant(MSNode& root) {
+  for (uint32_t i = 0; i < root.children.size(); ++i) {
+    MSNode& c = root.children[i];
+    bool matters = true;
+    if (c.name == "ItemGroup" || c.name == "PropertyGroup") {
+      markGroup(c, c.name == "ItemGroup", false);
+      matters = !c.keep.empty();
+    } else if (c.name == "Target") {
+      markTarget(c);
+      matters = !c.keep.empty();
+    } else if (c.name == "Choose") {
+      markChoose(c);
+    } else if (c.name == "UsingTask" || c.name == "ProjectExtensions" || c.name == "ItemDefinitionGroup") {
+      matters = false;
+    }
+    // Everything else has an effect: an import, an SDK, or an element that makes the configuration invalid.
+    if (matters) root.keep.push_back(i);
+  }
+}
 
 NuGetWalker::NuGetWalker(const base::Context& ctx, WalkerInput input, const NuGetFileIndex& index)
     : ctx_(ctx), in_(std::move(input)), index_(index) {}
@@ -80,6 +152,7 @@ base::Result<const NuGetParsed*> NuGetWalker::parse(std::string_view path) {
   if (parsed.reason.empty()) {
     std::optional<MSNode> root = parseNuGetMSBuildFile(ctx_, read->data, in_.fileBytes);
     if (ctx_.Done()) return ctx_.Err();
+    if (root) markNuGetRelevant(*root);
     parsed.root = std::move(root);
   }
   return &parsedFiles_.emplace(key, std::move(parsed)).first->second;
@@ -159,7 +232,7 @@ class NuGetWalker::evaluation {
     }
     TOVRIK_RETURN_IF_ERROR(globalSDKOverride(modeled));
     if (!sdks.empty()) TOVRIK_RETURN_IF_ERROR(propsPhase());
-    TOVRIK_RETURN_IF_ERROR(topLevel(manifest_, root.children, false, true));
+    TOVRIK_RETURN_IF_ERROR(topLevel(manifest_, root, false, true));
     if (!sdks.empty()) TOVRIK_RETURN_IF_ERROR(targetsPhase());
     return base::Error();
   }
@@ -344,13 +417,14 @@ class NuGetWalker::evaluation {
       }
     }
     ++ev_.depth;
-    base::Error err = topLevel(path, parsed->root->children, conditional, false);
+    base::Error err = topLevel(path, *parsed->root, conditional, false);
     --ev_.depth;
     return err;
   }
 
-  base::Error topLevel(const std::string& file, const std::vector<MSNode>& elements, bool conditional, bool inProject) {
-    for (const MSNode& el : elements) {
+  base::Error topLevel(const std::string& file, const MSNode& project, bool conditional, bool inProject) {
+    for (uint32_t i : project.keep) {
+      const MSNode& el = project.children[i];
       if (w_.ctx_.Done()) return w_.ctx_.Err();
       if (nugetMSBuildStructuralCaseMismatch(el.name)) {
         addInvalid(file, "element <" + el.name + "> is not a recognized MSBuild element name");
@@ -367,9 +441,9 @@ class NuGetWalker::evaluation {
       } else if (n == "Target") {
         target(file, el);
       } else if (n == "ItemGroup") {
-        items(file, el.children, group);
+        items(file, el, group);
       } else if (n == "PropertyGroup") {
-        properties(file, el.children, group, false);
+        properties(file, el, group, false);
       } else if (n == "ImportGroup") {
         for (const MSNode& c : el.children) {
           if (c.name == "Import") {
@@ -395,9 +469,9 @@ class NuGetWalker::evaluation {
       }
       for (const MSNode& c : branch.children) {
         if (c.name == "ItemGroup") {
-          items(file, c.children, true);
+          items(file, c, true);
         } else if (c.name == "PropertyGroup") {
-          properties(file, c.children, true, false);
+          properties(file, c, true, false);
         } else if (c.name == "Choose") {
           choose(file, c);
         } else {
@@ -412,8 +486,9 @@ class NuGetWalker::evaluation {
     return nugetDetail(it != ev_.possibleWhy.end() ? std::string_view(it->second) : text);
   }
 
-  void properties(const std::string& file, const std::vector<MSNode>& elements, bool conditional, bool inTarget) {
-    for (const MSNode& el : elements) {
+  void properties(const std::string& file, const MSNode& group, bool conditional, bool inTarget) {
+    for (uint32_t i : group.keep) {
+      const MSNode& el = group.children[i];
       const std::string_view condition = el.attr("condition");
       bool unconditional = !conditional && condition.empty();
       if (el.lower == "nugetlockfilepath") {
@@ -474,9 +549,9 @@ class NuGetWalker::evaluation {
     }
   }
 
-  void items(const std::string& file, const std::vector<MSNode>& elements, bool conditional) {
-    for (const MSNode& el : elements) {
-      if (el.lower != "packagereference" && el.lower != "globalpackagereference") continue;
+  void items(const std::string& file, const MSNode& group, bool conditional) {
+    for (uint32_t i : group.keep) {
+      const MSNode& el = group.children[i];
       const bool unconditional = !conditional && el.attr("condition").empty();
       const std::string_view include = el.attr("include");
       if (!trimText(include).empty()) {
@@ -530,12 +605,14 @@ class NuGetWalker::evaluation {
   }
 
   void target(const std::string& file, const MSNode& el) {
+    if (el.keep.empty()) return;
     const std::string name(el.attr("name"));
-    for (const MSNode& c : el.children) {
+    for (uint32_t i : el.keep) {
+      const MSNode& c = el.children[i];
       if (c.name == "ItemGroup") {
-        items(file, c.children, true);
+        items(file, c, true);
       } else if (c.name == "PropertyGroup") {
-        properties(file, c.children, true, true);
+        properties(file, c, true, true);
       } else {
         task(file, name, c);
       }
@@ -564,7 +641,7 @@ class NuGetWalker::evaluation {
     }
     // Every assigning attribute adds the same open value, so one is enough.
     if (el.assignsLock) openLock(file, "target " + targetName + " task " + el.name + " passes NuGetLockFilePath");
-    for (const MSNode& c : el.children) task(file, targetName, c);
+    for (uint32_t i : el.keep) task(file, targetName, el.children[i]);
   }
 
   base::Error importElement(const std::string& file, const MSNode& el, bool conditional, bool inProject) {
@@ -634,6 +711,11 @@ base::Error NuGetRun::prepare(const std::vector<ProjectRecord>& records) {
       const base::Error err = ev.error();
       return base::WrapWithText(err, "read selected project file " + base::Quote(r.Project.ID) + ": " + err.message());
     }
+    // What only the walk needed is dropped: the association reads the lock values, ids and causes.
+    NuGetEval& kept = **ev;
+    kept.props.clear();
+    kept.imported.clear();
+    kept.possibleWhy.clear();
     evals_[r.Project.ID] = std::move(*ev);
   }
   claims_ = std::make_unique<NuGetClaims>(evals_, index_);
