@@ -345,3 +345,39 @@ TEST(NuGetEvaluate, ReadErrorsEndTheEvaluationUnderFail) {
 
 }  // namespace
 }  // namespace tovrik::lockfiles::internal
+
+namespace tovrik::lockfiles::internal {
+namespace {
+
+// The marks a parsed file gets keep exactly the elements a walk acts on.
+TEST(NuGetEvaluate, MarksKeepWhatWalksActOn) {
+  const base::Context ctx;
+  auto root = parseNuGetMSBuildFile(ctx,
+                                    "<Project>"
+                                    "<UsingTask TaskName=\"X\"/>"                                      // 0
+                                    "<PropertyGroup><A>1</A><B>2</B></PropertyGroup>"                  // 1
+                                    "<PropertyGroup><A>1</A><NuGetLockFilePath>x</NuGetLockFilePath>"  // 2
+                                    "<CustomAfterX>y</CustomAfterX><NuGetTargets>z</NuGetTargets></PropertyGroup>"
+                                    "<Target Name=\"Quiet\"><Message Text=\"hi\"/></Target>"      // 3
+                                    "<Target Name=\"Loud\"><Message Text=\"hi\"/><Exec><Output "  // 4
+                                    "PropertyName=\"NuGetLockFilePath\"/></Exec><PropertyGroup><A>1</A>"
+                                    "<ImportDirectoryBuildProps>x</ImportDirectoryBuildProps></PropertyGroup>"
+                                    "<ItemGroup><PackageReference Include=\"P\"/></ItemGroup></Target>"
+                                    "<ItemGroup><Compile Include=\"a.cs\"/><packagereference Include=\"Q\"/>"  // 5
+                                    "</ItemGroup>"
+                                    "<Import Project=\"a.props\"/><Foo/><itemgroup/><ProjectExtensions/>"  // 6-9
+                                    "</Project>",
+                                    kMaxFileBytes);
+  ASSERT_TRUE(root);
+  markNuGetRelevant(*root);
+  EXPECT_THAT(root->keep, ElementsAre(2, 4, 5, 6, 7, 8));
+  EXPECT_THAT(root->children[2].keep, ElementsAre(1, 2, 3));
+  const MSNode& loud = root->children[4];
+  EXPECT_THAT(loud.keep, ElementsAre(1, 3));  // the Exec with its Output, the item group; not the properties
+  EXPECT_THAT(loud.children[1].keep, ElementsAre(0));
+  EXPECT_TRUE(loud.children[2].keep.empty());  // in a target only NuGetLockFilePath counts
+  EXPECT_THAT(root->children[5].keep, ElementsAre(1));
+}
+
+}  // namespace
+}  // namespace tovrik::lockfiles::internal
