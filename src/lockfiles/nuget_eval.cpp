@@ -70,25 +70,25 @@ bool markTask(MSNode& task) {
   return task.assignsLock || !task.keep.empty();
 }
 
+// Marks a property or item group and says whether it keeps anything; nullopt for any other element.
+std::optional<bool> markedGroup(MSNode& c, bool inTarget) {
+  if (c.name != "ItemGroup" && c.name != "PropertyGroup") return std::nullopt;
+  markGroup(c, c.name == "ItemGroup", inTarget);
+  return !c.keep.empty();
+}
+
 void markTarget(MSNode& target) {
   for (uint32_t i = 0; i < target.children.size(); ++i) {
     MSNode& c = target.children[i];
-    bool matters = false;
-    if (c.name == "ItemGroup" || c.name == "PropertyGroup") {
-      markGroup(c, c.name == "ItemGroup", true);
-      matters = !c.keep.empty();
-    } else {
-      matters = markTask(c);
-    }
-    if (matters) target.keep.push_back(i);
+    const std::optional<bool> group = markedGroup(c, true);
+    if (group ? *group : markTask(c)) target.keep.push_back(i);
   }
 }
 
 void markChoose(MSNode& choose) {
   for (MSNode& branch : choose.children) {
     for (MSNode& c : branch.children) {
-      if (c.name == "ItemGroup" || c.name == "PropertyGroup") markGroup(c, c.name == "ItemGroup", false);
-      if (c.name == "Choose") markChoose(c);
+      if (!markedGroup(c, false) && c.name == "Choose") markChoose(c);
     }
   }
 }
@@ -99,9 +99,8 @@ void markNuGetRelevant(MSNode& root) {
   for (uint32_t i = 0; i < root.children.size(); ++i) {
     MSNode& c = root.children[i];
     bool matters = true;
-    if (c.name == "ItemGroup" || c.name == "PropertyGroup") {
-      markGroup(c, c.name == "ItemGroup", false);
-      matters = !c.keep.empty();
+    if (const std::optional<bool> group = markedGroup(c, false)) {
+      matters = *group;
     } else if (c.name == "Target") {
       markTarget(c);
       matters = !c.keep.empty();
