@@ -18,13 +18,13 @@ Report Valid() {
   Context npm{"package.json", "npm", "package.json", "package-lock.json", "observed", "3", {}, {}, std::nullopt};
   npm.Checks.push_back(Check{std::string(kCheckNPM), "different", 2, {"a"}, {}, {}, "Compares."});
   Context nuget{"src/App.csproj", "nuget", "src/App.csproj", "", "indeterminate", "", {}, {}, std::nullopt};
-  nuget.Boundaries.push_back(Boundary{"", "nuget-association-unavailable", ""});
+  nuget.Boundaries.push_back(Boundary{"src/App.csproj", "nuget-project-config-unresolved", ""});
   NuGetEvidence e;
   e.PresenceState = "unknown";
   e.OwnershipState = "indeterminate";
   e.LockPathBasis = "unresolved";
   e.CheckState = "not_compared";
-  e.CheckReasons = {"nuget-association-unavailable"};
+  e.CheckReasons = {"nuget-project-config-unresolved"};
   nuget.Evidence = e;
   r.Contexts = {npm, nuget};
   return r;

@@ -391,6 +391,12 @@ class NuGet(ScratchCase):
         self.assertEqual(section["coverage"]["input_bytes"], sum(map(size, msbuild + locks + ["global.json"])))
         self.assertEqual(section["coverage"]["lockfiles_read"], len(locks))
 
+        # The output does not depend on the number of workers.
+        outputs = [run("analyze", "lockfiles", "--json", "--source", "directory", "--workers", w, self.tmp).stdout
+                   for w in ("1", "16")]
+        self.assertEqual(outputs[0], outputs[1])
+        self.assertEqual(json.loads(outputs[0])["lockfiles"], section)
+
         # The same snapshot read from Git storage gives the same contexts.
         git(self.tmp, "init", "-q")
         git(self.tmp, "add", "-A")
