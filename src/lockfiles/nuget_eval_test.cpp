@@ -379,5 +379,24 @@ TEST(NuGetEvaluate, MarksKeepWhatWalksActOn) {
   EXPECT_THAT(root->children[5].keep, ElementsAre(1));
 }
 
+// A cancelled run ends the evaluation with the context's error, whatever was cached.
+TEST(NuGetEvaluate, CancellationEndsTheEvaluation) {
+  Snapshot s;
+  s.files = {{"App.csproj", SdkProject("")}, {"Directory.Build.props", "<Project/>"}};
+  s.walker();
+  s.ctx.Cancel();
+  auto ev = s.walker().evaluate("App.csproj");
+  ASSERT_FALSE(ev.ok());
+  EXPECT_TRUE(base::Is(ev.error(), base::kErrCanceled));
+  const declarations::ProjectRecord record = [] {
+    declarations::ProjectRecord r;
+    r.Project.ID = "App.csproj";
+    r.Project.Kind = "dotnet";
+    return r;
+  }();
+  NuGetRun run(s.ctx, WalkerInput{}, {}, true);
+  EXPECT_TRUE(base::Is(run.prepare({record}), base::kErrCanceled));
+}
+
 }  // namespace
 }  // namespace tovrik::lockfiles::internal

@@ -25,7 +25,7 @@ struct Snapshot {
 
   std::map<std::string, int> reads;
   int64_t counted = 0;
-  base::Context ctx;
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
 
   internal::NuGetWalker& walker() {
     if (!walker_) {
