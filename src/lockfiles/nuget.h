@@ -79,6 +79,7 @@ struct MSNode {
   // For property and item groups, targets and tasks: the children a walk acts on, marked once per parsed file
   // so that the walks repeated for every project skip what the model ignores.
   std::vector<uint32_t> keep;
+  bool hasElements = false;  // kept when a compacted tree drops the children of a property
 
   // The value of an attribute (lower-cased name), empty when absent.
   std::string_view attr(std::string_view lowerName) const;
@@ -96,6 +97,8 @@ std::optional<MSNode> parseNuGetMSBuildFile(const base::Context& ctx, std::strin
 bool validNuGetMSBuildNamespaceTree(const MSNode& root);
 // Fills `keep` throughout the tree of a Project element.
 void markNuGetRelevant(MSNode& root);
+// Drops from a marked tree every element and text that no walk reads (`keep` then lists every child left).
+void compactNuGetTree(MSNode& root);
 bool nugetMSBuildStructuralCaseMismatch(std::string_view name);
 bool isNuGetModeledSDK(std::string_view text);
 std::optional<std::string> stripNuGetJSONComments(std::string_view bytes);

@@ -114,6 +114,85 @@ void markNuGetRelevant(MSNode& root) {
   }
 }
 
+namespace {
+
+void dropText(MSNode& n) { std::string().swap(n.text); }
+
+void dropChildren(MSNode& n) {
+  std::vector<MSNode>().swap(n.children);
+  std::vector<uint32_t>().swap(n.keep);
+}
+
+void dropAll(MSNode& n) {
+  dropText(n);
+  dropChildren(n);
+}
+
+// Keeps only the marked children, renumbered.
+void keepMarked(MSNode& n) {
+  dropText(n);
+  std::vector<MSNode> kept;
+  kept.reserve(n.keep.size());
+  for (uint32_t i : n.keep) kept.push_back(std::move(n.children[i]));
+  n.children = std::move(kept);
+  for (uint32_t i = 0; i < n.keep.size(); ++i) n.keep[i] = i;
+}
+
+bool isGroup(const MSNode& n) { return n.name == "ItemGroup" || n.name == "PropertyGroup"; }
+
+// A property keeps its text; an item nothing below it.
+void compactGroup(MSNode& group) {
+  const bool properties = group.name == "PropertyGroup";
+  keepMarked(group);
+  for (MSNode& c : group.children) {
+    dropChildren(c);
+    if (!properties) dropText(c);
+  }
+}
+
+void compactTask(MSNode& task) {
+  if (task.name == "Output") return dropAll(task);
+  keepMarked(task);
+  for (MSNode& c : task.children) compactTask(c);
+}
+
+void compactChoose(MSNode& choose) {
+  dropText(choose);
+  for (MSNode& branch : choose.children) {
+    dropText(branch);
+    for (MSNode& c : branch.children) {
+      if (isGroup(c)) {
+        compactGroup(c);
+      } else if (c.name == "Choose") {
+        compactChoose(c);
+      } else {
+        dropAll(c);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void compactNuGetTree(MSNode& root) {
+  keepMarked(root);
+  for (MSNode& c : root.children) {
+    if (isGroup(c)) {
+      compactGroup(c);
+    } else if (c.name == "Target") {
+      keepMarked(c);
+      for (MSNode& t : c.children) isGroup(t) ? compactGroup(t) : compactTask(t);
+    } else if (c.name == "Choose") {
+      compactChoose(c);
+    } else if (c.name == "ImportGroup") {
+      dropText(c);
+      for (MSNode& i : c.children) dropAll(i);
+    } else {
+      dropAll(c);
+    }
+  }
+}
+
 NuGetWalker::NuGetWalker(const base::Context& ctx, WalkerInput input, const NuGetFileIndex& index)
     : ctx_(ctx), in_(std::move(input)), index_(index) {}
 
@@ -151,7 +230,10 @@ base::Result<const NuGetParsed*> NuGetWalker::parse(std::string_view path) {
   if (parsed.reason.empty()) {
     std::optional<MSNode> root = parseNuGetMSBuildFile(ctx_, read->data, in_.fileBytes);
     if (ctx_.Done()) return ctx_.Err();
-    if (root) markNuGetRelevant(*root);
+    if (root) {
+      markNuGetRelevant(*root);
+      compactNuGetTree(*root);
+    }
     parsed.root = std::move(root);
   }
   return &parsedFiles_.emplace(key, std::move(parsed)).first->second;
@@ -492,7 +574,7 @@ class NuGetWalker::evaluation {
       bool unconditional = !conditional && condition.empty();
       if (el.lower == "nugetlockfilepath") {
         std::vector<LockValue> values;
-        if (!el.children.empty()) {
+        if (el.hasElements) {
           values.push_back(
               LockValue{LockKind::kOpen, "",
                         NuGetCause{"nuget-custom-lock-path-unresolved", file, "NuGetLockFilePath has child elements"}});
@@ -531,7 +613,7 @@ class NuGetWalker::evaluation {
       }
       if (!tracked(el.lower)) continue;
       Prop& p = ev_.props[el.lower];
-      if (!el.children.empty() || nugetExpressionDynamic(el.text)) {
+      if (el.hasElements || nugetExpressionDynamic(el.text)) {
         p.dynamic = true;
         p.dynamicIn = file;
         continue;

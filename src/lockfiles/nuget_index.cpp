@@ -197,6 +197,7 @@ std::optional<MSNode> parseNuGetMSBuildFile(const base::Context& ctx, std::strin
     switch (t.kind) {
       case xml::TokenKind::kStartElement: {
         if (!open.empty()) {
+          open.back()->hasElements = true;
           open.back()->children.push_back(newNode(t));
           open.push_back(&open.back()->children.back());
         } else {
