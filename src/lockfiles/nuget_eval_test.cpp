@@ -377,6 +377,20 @@ TEST(NuGetEvaluate, MarksKeepWhatWalksActOn) {
   EXPECT_THAT(loud.children[1].keep, ElementsAre(0));
   EXPECT_TRUE(loud.children[2].keep.empty());  // in a target only NuGetLockFilePath counts
   EXPECT_THAT(root->children[5].keep, ElementsAre(1));
+
+  // Compacting leaves exactly the marked elements, and the text only where a property value needs it.
+  compactNuGetTree(*root);
+  std::vector<std::string> names;
+  for (const MSNode& c : root->children) names.push_back(c.name);
+  EXPECT_THAT(names, ElementsAre("PropertyGroup", "Target", "ItemGroup", "Import", "Foo", "itemgroup"));
+  EXPECT_THAT(root->keep, ElementsAre(0, 1, 2, 3, 4, 5));
+  const MSNode& props = root->children[0];
+  ASSERT_EQ(props.children.size(), 3u);
+  EXPECT_EQ(props.children[0].text, "x");
+  EXPECT_EQ(root->children[1].children.size(), 2u);
+  EXPECT_EQ(root->children[1].children[0].name, "Exec");
+  EXPECT_EQ(root->children[1].children[0].children.size(), 1u);
+  EXPECT_EQ(root->children[2].children[0].name, "packagereference");
 }
 
 // A cancelled run ends the evaluation with the context's error, whatever was cached.
