@@ -244,6 +244,19 @@ TEST(NuGetAssociation, EvidenceCausesAreBounded) {
   EXPECT_THAT(e.CheckReasons, ElementsAre("nuget-project-config-unresolved"));
 }
 
+// Whatever a global.json holds, the report it ends up in stays valid.
+TEST(NuGetAssociation, OddGlobalJSONTextStaysReportable) {
+  Fixture f;
+  AddProjects(f, {{"App.csproj", SdkProject(kRefs)}});
+  f.files["global.json"] = R"({"msbuild-sdks":{"Microsoft.NET.Sdk":"1\u0000<x>\ud800"}})";
+  auto r = Analyzed(f);
+  ASSERT_NE(r, nullptr);
+  const Context& c = At(*r, "App.csproj");
+  EXPECT_EQ(c.Boundaries[0].Reason, "nuget-msbuild-input-unmodeled");
+  EXPECT_EQ(c.Boundaries[0].Detail,
+            "global.json selects project SDK Microsoft.NET.Sdk version 1\xEF\xBF\xBD<x>\xEF\xBF\xBD");
+}
+
 TEST(NuGetAssociation, UnreadableProjectIsReportedAndOpen) {
   Fixture f;
   AddProjects(f, {{"a/A.csproj", SdkProject(kRefs)}, {"a/B.csproj", "<Project>"}});

@@ -21,6 +21,13 @@ std::string lowerText(std::string_view s) {
 std::string_view trimText(std::string_view s) { return base::unicode::TrimSpace(s); }
 
 std::string nugetDetail(std::string_view text) {
+  // A NUL (a global.json string may hold one) would make the detail invalid report text: it is qualified as
+  // U+FFFD instead.
+  std::string clean;
+  if (text.find('\0') != std::string_view::npos) {
+    clean = base::ReplaceAll(text, std::string_view("\0", 1), "\xEF\xBF\xBD");
+    text = clean;
+  }
   std::string out;
   for (std::string_view piece : base::unicode::Fields(text)) {
     if (!out.empty()) out.push_back(' ');

@@ -16,6 +16,9 @@ TEST(NuGetText, DetailIsNormalisedAndCut) {
   const std::string t = std::string(199, 'x') + "\xC3\xA9" + "yyy";
   EXPECT_EQ(nugetDetail(t), std::string(199, 'x') + "...");
   EXPECT_LE(nugetDetail(std::string(5000, 'a')).size(), 203u);
+  EXPECT_EQ(nugetDetail(std::string("a\0b", 3)),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(NuGetText, StarMatch) {
