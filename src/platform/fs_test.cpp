@@ -343,5 +343,89 @@ TEST(OSFileSystemTest, ListingSurvivesEntriesThatCannotBeInspected) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The directories of the system and of the fake agree: absolute paths, link resolution and the views they open,
+// over the same tree (the fake's tree sits at "/").
+TEST(DirectoriesTest, SystemAndFakeAgree) {
+  Tree tree;
+  tree.Link("loop", "loop");
+  tree.Link("sub/up", "..");
+  char* real = ::realpath(tree.dir.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string disk_base = real;
+  std::free(real);
+  struct Side {
+    const char* name;
+    std::shared_ptr<Directories> dirs;
+    std::string base;  // where the tree sits
+  };
+  const Side sides[] = {
+      {"os", OSDirectories(), disk_base},
+      {"mem", NewMemDirectories(std::shared_ptr<MemFileSystem>(&tree.mem, [](MemFileSystem*) {}), "/work"), ""},
+  };
+  struct Case {
+    const char* path;
+    const char* canonical;  // relative to the tree; nullptr: fails with `error`
+    const base::Error* error;
+  } canonical_cases[] = {
+      {"", "", nullptr},
+      {"a.txt", "a.txt", nullptr},
+      {"link-to-sub/b.txt", "sub/b.txt", nullptr},
+      {"link-to-sub/../a.txt", "a.txt", nullptr},  // ".." after a link climbs from where the link leads
+      {"sub/deeper/../b.txt", "sub/b.txt", nullptr},
+      {"sub/up/link-to-a", "a.txt", nullptr},
+      {"sub//./b.txt/", nullptr, &ErrNotDirectory},
+      {"a.txt/x", nullptr, &ErrNotDirectory},
+      {"missing", nullptr, &ErrNotExist},
+      {"sub/missing/..", nullptr, &ErrNotExist},
+      {"loop", nullptr, &ErrSymlink},
+  };
+  struct OpenCase {
+    const char* path;
+    const base::Error* error;  // nullptr: opens, and lists `first`
+    const char* first;
+  } open_cases[] = {
+      {"sub", nullptr, "b.txt"},           {"link-to-sub/deeper", nullptr, "c"},  // a link before the last component is
+                                                                                  // followed
+      {"sub/deeper/..", nullptr, "b.txt"}, {"link-to-sub", &ErrNotDirectory, ""}, {"a.txt", &ErrNotDirectory, ""},
+      {"missing", &ErrNotExist, ""},
+  };
+  for (const Side& side : sides) {
+    for (const Case& c : canonical_cases) {
+      const std::string path = side.base + "/" + c.path;
+      auto got = side.dirs->Canonical(path);
+      if (c.canonical == nullptr) {
+        ASSERT_FALSE(got.ok()) << side.name << " " << c.path << " gave " << *got;
+        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
+        EXPECT_EQ(got.error().message().rfind(path + ": ", 0), 0u) << got.error().message();
+        continue;
+      }
+      ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
+      const std::string want = side.base + (*c.canonical ? std::string("/") + c.canonical : std::string());
+      EXPECT_EQ(*got, want.empty() ? "/" : want) << side.name << " " << c.path;
+    }
+    for (const OpenCase& c : open_cases) {
+      const std::string path = side.base + "/" + c.path;
+      auto got = side.dirs->OpenDir(path);
+      if (c.error != nullptr) {
+        ASSERT_FALSE(got.ok()) << side.name << " " << c.path;
+        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
+        EXPECT_EQ(got.error().message().rfind("open root " + path + ": ", 0), 0u) << got.error().message();
+        continue;
+      }
+      ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
+      auto listed = (*got)->ReadDir("");
+      ASSERT_TRUE(listed.ok() && !listed->empty()) << side.name << " " << c.path;
+      EXPECT_EQ(listed->front().name, c.first) << side.name << " " << c.path;
+    }
+    // Absolute paths are joined to the working directory as written.
+    auto cwd = side.dirs->Absolute("");
+    ASSERT_TRUE(cwd.ok());
+    EXPECT_TRUE(cwd->front() == '/') << *cwd;
+    EXPECT_EQ(side.dirs->Absolute("x/../y").value(), *cwd + "/x/../y") << side.name;
+    EXPECT_EQ(side.dirs->Absolute("/a/./b").value(), "/a/./b") << side.name;
+  }
+  EXPECT_EQ(sides[1].dirs->Absolute("").value(), "/work");
+}
+
 }  // namespace
 }  // namespace tovrik::platform
