@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -129,6 +130,17 @@ base::Result<std::shared_ptr<FileSystem>> NewSubFileSystem(std::shared_ptr<FileS
 
 // Reads `n` bytes at `offset` unless the file ends first; returns the bytes read (fewer only at the end).
 base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offset);
+
+// A source of bytes read from its start: fills (part of) `buf` and returns the count, 0 only at its end.
+using ChunkSource = std::function<base::Result<size_t>(std::span<uint8_t> buf)>;
+
+// The one bounded-read loop every reader of files and streams goes through: at most `max` bytes from `next`, fewer
+// when it ends first; its failure is returned as it is. The first buffer holds min(max, hint, 1 MiB + 1) bytes
+// (512 with no hint); a full buffer below `max` is probed with a one-byte read before it grows, so a source whose
+// size matches its hint costs one allocation. All reads together never ask for more than `max` bytes.
+base::Result<std::string> ReadUpTo(const ChunkSource& next, int64_t max, int64_t hint);
+// At most `max` bytes of `file` from its start (the hint: its size when it was opened). Failures as ReadAt's.
+base::Result<std::string> ReadPrefix(File& file, int64_t max);
 
 // Reads a whole regular file of at most `limit` bytes. A file that holds more fails with ErrFileTooLarge
 // (wrapped with the path); at most limit + 1 bytes are read, whatever size the metadata claims.

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -384,9 +386,12 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
     const base::Error* error;  // nullptr: opens, and lists `first`
     const char* first;
   } open_cases[] = {
-      {"sub", nullptr, "b.txt"},           {"link-to-sub/deeper", nullptr, "c"},  // a link before the last component is
-                                                                                  // followed
-      {"sub/deeper/..", nullptr, "b.txt"}, {"link-to-sub", &ErrNotDirectory, ""}, {"a.txt", &ErrNotDirectory, ""},
+      {"sub", nullptr, "b.txt"},
+      {"link-to-sub/deeper", nullptr, "c"},  // a link before the last component is
+                                             // followed
+      {"sub/deeper/..", nullptr, "b.txt"},
+      {"link-to-sub", &ErrNotDirectory, ""},
+      {"a.txt", &ErrNotDirectory, ""},
       {"missing", &ErrNotExist, ""},
   };
   for (const Side& side : sides) {
@@ -425,6 +430,47 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
     EXPECT_EQ(side.dirs->Absolute("/a/./b").value(), "/a/./b") << side.name;
   }
   EXPECT_EQ(sides[1].dirs->Absolute("").value(), "/work");
+}
+
+// The one bounded-read loop: the prefix it returns, how far its reads reach (never past the bound, whatever the
+// hint or the chunking), and the source's failure passed on as it is.
+TEST(ReadUpToTest, BoundsHintsAndFailures) {
+  const std::string data(5000, 'x');
+  struct Case {
+    int64_t max, hint;
+    size_t want;
+  } cases[] = {{10000, 5000, 5000}, {10000, 0, 5000}, {10000, 10, 5000}, {100, 5000, 100},   {5000, 5000, 5000},
+               {4999, 5000, 4999},  {0, 5000, 0},     {10000, -1, 5000}, {5001, 5000, 5000}, {1, 0, 1}};
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+      size_t pos = 0, reach = 0;
+      auto got = ReadUpTo(
+          [&](std::span<uint8_t> buf) -> base::Result<size_t> {
+            reach = std::max(reach, pos + buf.size());
+            const size_t n = std::min({buf.size(), chunk, data.size() - pos});
+            std::memcpy(buf.data(), data.data() + pos, n);
+            pos += n;
+            return n;
+          },
+          c.max, c.hint);
+      ASSERT_TRUE(got.ok());
+      EXPECT_EQ(got->size(), c.want) << c.max << " " << c.hint << " " << chunk;
+      EXPECT_LE(reach, static_cast<size_t>(std::max<int64_t>(c.max, 0))) << c.max << " " << c.hint << " " << chunk;
+    }
+  }
+  const base::Error gone = base::NewError("disk gone");
+  auto bad = ReadUpTo([&](std::span<uint8_t>) -> base::Result<size_t> { return gone; }, 10, 10);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(base::Is(bad.error(), gone));
+  // A file read through it: the prefix, and the whole-file read that refuses one byte more than its limit.
+  MemFileSystem fs;
+  fs.AddFile("f", "0123456789");
+  auto f = fs.Open("f");
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(ReadPrefix(**f, 4).value(), "0123");
+  EXPECT_EQ(ReadPrefix(**f, 40).value(), "0123456789");
+  EXPECT_EQ(ReadAllBounded(**f, std::numeric_limits<int64_t>::max()).value(), "0123456789");
+  EXPECT_EQ(ReadAllBounded(**f, 9).error().message(), "read f: more than 9 bytes: file too large");
 }
 
 }  // namespace
