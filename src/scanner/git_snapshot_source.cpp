@@ -184,15 +184,9 @@ base::Result<localGitFilesystem> openLocalGitFilesystem(platform::Directories& d
 base::Result<std::shared_ptr<platform::FileSystem>> attributeRootIn(platform::Directories& dirs,
                                                                     const std::string& git_dir) {
   TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> git_fs, dirs.OpenDir(git_dir));
-  auto info = git_fs->Lstat("commondir");
-  if (!info.ok()) {
-    if (base::Is(info.error(), platform::ErrNotExist)) return git_fs;
-    return info.error();
-  }
-  if (!info->IsRegular()) return base::NewError("Git commondir must be a regular file");
-  TOVRIK_ASSIGN_OR_RETURN(std::string text, ReadPointer(*git_fs, "commondir", "Git commondir exceeds 4096 bytes"));
-  if (text.empty()) return base::NewError("Git commondir is empty");
-  return dirs.OpenDir(JoinClean(git_dir, text));
+  bool has_common = false;
+  std::string common_dir;
+  return CommonDirectoryView(dirs, git_dir, git_fs, &has_common, &common_dir);
 }
 
 base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::string& git_dir) {
