@@ -236,12 +236,12 @@ struct DecoderRepo {
     const std::string repo = dir + "/r";
     Sh(dir, "git init -q -b main r");
     Sh(repo,
-       "git config gc.auto 0; sign=; if command -v ssh-keygen >/dev/null && ssh-keygen -q -t ed25519 -N '' -f "
-       "../key; then git config gpg.format ssh && git config user.signingkey ../key.pub && sign=-S; fi; "
+       "git config gc.auto 0 && ssh-keygen -q -t ed25519 -N '' -f ../key && git config gpg.format ssh && "
+       "git config user.signingkey ../key.pub && "
        "echo a > a && mkdir d && echo x > d/x && chmod +x d/x && ln -s a l && git add -A && git commit -qm 'first' && "
        "git checkout -qb side && echo b > b && git add b && GIT_COMMITTER_DATE='2021-02-03T04:05:06+0530' "
-       "git commit -q $sign -m 'side, signed' && if [ -n \"$sign\" ]; then git tag -s -m 'signed tag' st; else "
-       "git tag -a -m 'annotated tag' st; fi && git checkout -q main && echo c > c && git add c && "
+       "git commit -q -S -m 'side, signed' && git tag -s -m 'signed tag' st && git checkout -q main && "
+       "echo c > c && git add c && "
        "GIT_AUTHOR_DATE='2019-05-06T07:08:09-0130' git commit -qm 'third' && git merge -q --no-ff -m merge st && "
        "git tag -a -m 'tag of a tree' tt HEAD^{tree} && "
        // A commit with headers git itself would not write, and a tag signed with a PGP-looking block.
@@ -285,7 +285,7 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
   ASSERT_EQ(lines.size() % 12, 0u);
   ASSERT_GE(lines.size() / 12, 6u);
   const Oracle objects = CatFileAll(r.repo + "/.git");
-  bool saw_mergetag = false, saw_gpgsig = false;
+  bool saw_mergetag = false, saw_gpgsig = false, saw_ssh = false;
   for (size_t i = 0; i < lines.size(); i += 12) {
     SCOPED_TRACE(lines[i]);
     auto c = GetCommit(*s, NewHash(lines[i]));
@@ -317,6 +317,7 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
     }
     if (!c->PGPSignature.empty()) {
       saw_gpgsig = true;
+      saw_ssh = saw_ssh || c->PGPSignature.starts_with("-----BEGIN SSH SIGNATURE-----\n");
       EXPECT_TRUE(c->PGPSignature.starts_with("-----BEGIN ")) << c->PGPSignature;
       EXPECT_TRUE(c->PGPSignature.ends_with(" SIGNATURE-----\n")) << c->PGPSignature;
     }
@@ -328,6 +329,7 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
   }
   EXPECT_TRUE(saw_mergetag);
   EXPECT_TRUE(saw_gpgsig);
+  EXPECT_TRUE(saw_ssh);  // the signed commit's signature, continuation lines and all
   auto odd = GetCommit(*s, NewHash(Sh(r.repo, "cat ../odd").substr(0, 40)));
   ASSERT_TRUE(odd.ok());
   EXPECT_EQ(odd->ExtraHeaders, (std::vector<ExtraHeader>{{"x-note", "first\nsecond"}}));
