@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config git git-lfs python3
+  openssh-client  # ssh-keygen: the Git decoder tests sign a commit and a tag
   clang-format  # .ci/run checks every C++ file against the committed .clang-format
   libre2-dev libssl-dev zlib1g-dev libutf8proc-dev libfmt-dev libyaml-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,5 +1,6 @@
 #include "base/hash.h"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 
 #include <cassert>
@@ -118,15 +119,13 @@ int HexValue(unsigned char c) { return HexDigitValue(c); }
 
 // Go's InvalidByteError text: the byte as a code point, followed by the character itself when printable.
 Error InvalidHexByte(unsigned char b) {
-  char buf[64];
+  std::string text = fmt::format("encoding/hex: invalid byte: U+{:04X}", b);
   if (b >= 0x20 && b < 0x7f) {
-    std::snprintf(buf, sizeof buf, "encoding/hex: invalid byte: U+%04X '%c'", b, b);
+    text += fmt::format(" '{}'", static_cast<char>(b));
   } else if (b >= 0xA1 && b != 0xAD) {  // printable Latin-1 letters and signs, written in UTF-8
-    std::snprintf(buf, sizeof buf, "encoding/hex: invalid byte: U+%04X '%c%c'", b, 0xC0 | (b >> 6), 0x80 | (b & 0x3F));
-  } else {
-    std::snprintf(buf, sizeof buf, "encoding/hex: invalid byte: U+%04X", b);
+    text += fmt::format(" '{}{}'", static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F)));
   }
-  return NewError(buf);
+  return NewError(std::move(text));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace tovrik::base {
 
 // ---- RegexInput ----
 
-RegexInput::RegexInput(std::string_view text) : original_(text.data() != nullptr ? text : std::string_view("", 0)) {
+RegexInput::RegexInput(std::string_view text) : original_(text.data() != nullptr ? text : std::string_view("")) {
   // (A null data pointer would make RE2 report an empty group match as no match.)
   text = original_;
   if (utf8::Valid(text)) return;
@@ -114,8 +114,9 @@ Regex Regex::MustCompile(std::string_view pattern, RegexOptions options) {
   Result<Regex> r = Compile(pattern, options);
   if (!r.ok()) {
     std::string msg = "panic: regexp: Compile(" + QuotePattern(pattern) + "): " + r.error().message() + "\n";
-    std::fwrite(msg.data(), 1, msg.size(), stderr);
-    std::fflush(stderr);
+    // The process ends here: a failed write has nowhere left to be reported.
+    (void)std::fwrite(msg.data(), 1, msg.size(), stderr);
+    (void)std::fflush(stderr);
     std::_Exit(2);
   }
   return std::move(r).value();
@@ -177,7 +178,7 @@ bool Regex::Match(const RegexInput& input) const {
 }
 
 bool Regex::Match(std::string_view text) const {
-  if (text.data() == nullptr) text = std::string_view("", 0);
+  if (text.data() == nullptr) text = std::string_view("");
   if (utf8::Valid(text)) return Search(*impl_->re, impl_->check_starts, text, 0, nullptr, 0);
   return Match(RegexInput(text));
 }

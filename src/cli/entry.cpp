@@ -1,4 +1,3 @@
-#include <csignal>
 #include <iostream>
 #include <optional>
 
@@ -37,7 +36,7 @@ base::Error RunTree(command::Command& root, const std::vector<std::string>& args
 
 int Main(std::string_view name, int argc, char** argv) {
   // There is no garbage collector to tune here; the run's memory limits are applied by the commands.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::IgnoreBrokenPipe();
 
   std::ostream& out = StdoutStream();
   std::optional<SignalWatcher> signals;

@@ -1,5 +1,7 @@
 #include "cli/languages.h"
 
+#include <fmt/format.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <ostream>
@@ -17,9 +19,7 @@ using profile::Language;
 
 std::string PercentText(double percentage, bool total_zero) {
   if (total_zero) return "NaN";
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.2f", percentage);
-  return buf;
+  return fmt::format("{:.2f}", percentage);
 }
 
 // Left-aligned in `width` columns (the texts here are ASCII, so bytes are columns).

@@ -28,7 +28,8 @@ bool HasParentSegment(std::string_view s) {
 }
 
 bool HasRefusedByte(std::string_view s) {
-  return s.find_first_of(std::string_view("\\:\0\r\n?#", 8)) != std::string_view::npos;
+  constexpr std::string_view kRefused("\\:\0\r\n?#", 7);  // NUL among them
+  return s.find_first_of(kRefused) != std::string_view::npos;
 }
 
 }  // namespace

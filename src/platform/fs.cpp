@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "base/path.h"
@@ -112,31 +113,59 @@ base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offs
   return done;
 }
 
-base::Result<std::string> ReadAllBounded(File& file, int64_t limit) {
-  if (limit < 0) limit = 0;
-  std::string out;
-  // Start from the size the metadata claims, but never trust it for more than the bound.
-  int64_t hint = std::min<int64_t>(file.Info().size, limit);
-  out.resize(static_cast<size_t>(std::min<int64_t>(hint, int64_t{1} << 20)) + 1);
+base::Result<std::string> ReadUpTo(const ChunkSource& next, int64_t max, int64_t hint) {
+  std::string buf;
+  if (max <= 0) return buf;
+  constexpr int64_t kMaxFirst = 1048577;
+  int64_t cap = std::min({max, hint, kMaxFirst});
+  if (cap <= 0) cap = std::min<int64_t>(max, 512);
+  buf.resize(static_cast<size_t>(cap));
   size_t used = 0;
   for (;;) {
-    if (used == out.size()) {
-      if (static_cast<int64_t>(used) > limit) break;
-      size_t grow = std::min<size_t>(std::max<size_t>(out.size(), 4096), size_t{64} << 20);
-      out.resize(std::min<size_t>(out.size() + grow, static_cast<size_t>(limit) + 1));
+    while (used < buf.size()) {
+      auto n = next(std::span<uint8_t>(reinterpret_cast<uint8_t*>(buf.data()) + used, buf.size() - used));
+      if (!n.ok()) return n.error();
+      if (*n == 0) {
+        buf.resize(used);
+        return buf;
+      }
+      used += *n;
     }
-    auto n = file.ReadAt(std::span<uint8_t>(reinterpret_cast<uint8_t*>(out.data()) + used, out.size() - used),
-                         static_cast<int64_t>(used));
-    if (!n.ok()) return base::Wrap(n.error(), "read " + file.Path());
-    if (*n == 0) break;
-    used += *n;
-    if (static_cast<int64_t>(used) > limit) break;
+    const int64_t have = static_cast<int64_t>(buf.size());
+    if (have >= max) return buf;
+    // Full but below the bound: probe one byte before growing, so an exact-size source costs no second buffer.
+    uint8_t probe = 0;
+    auto n = next(std::span<uint8_t>(&probe, 1));
+    if (!n.ok()) return n.error();
+    if (*n == 0) return buf;
+    int64_t grow = std::min(std::max<int64_t>(have, 512), max - have);
+    if (hint > have) grow = std::min(grow, std::max<int64_t>(hint - have, 1));
+    grow = std::max<int64_t>(grow, 1);
+    buf.resize(static_cast<size_t>(have + grow));
+    buf[used++] = static_cast<char>(probe);
   }
-  if (static_cast<int64_t>(used) > limit) {
+}
+
+base::Result<std::string> ReadPrefix(File& file, int64_t max) {
+  int64_t offset = 0;
+  return ReadUpTo(
+      [&](std::span<uint8_t> buf) -> base::Result<size_t> {
+        TOVRIK_ASSIGN_OR_RETURN(size_t n, file.ReadAt(buf, offset));
+        offset += static_cast<int64_t>(n);
+        return n;
+      },
+      max, file.Info().size);
+}
+
+base::Result<std::string> ReadAllBounded(File& file, int64_t limit) {
+  if (limit < 0) limit = 0;
+  const int64_t max = limit == std::numeric_limits<int64_t>::max() ? limit : limit + 1;
+  auto data = ReadPrefix(file, max);
+  if (!data.ok()) return base::Wrap(data.error(), "read " + file.Path());
+  if (static_cast<int64_t>(data->size()) > limit) {
     return base::Wrap(ErrFileTooLarge, "read " + file.Path() + ": more than " + std::to_string(limit) + " bytes");
   }
-  out.resize(used);
-  return out;
+  return std::move(data).value();
 }
 
 base::Result<std::string> ReadFileBounded(FileSystem& fs, std::string_view path, int64_t limit) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -98,6 +99,29 @@ class FileSystem {
 // (tests cover both ways).
 base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk = false);
 
+// The file system as the paths a user types name it: the working directory, links resolved on request, and
+// confined views over directories named by absolute path. Code that starts from such a path (finding the
+// repository of a directory, climbing to its parents) asks here; below a directory it found, it reads through the
+// view it was given. Two implementations: `OSDirectories` and `NewMemDirectories` (mem_fs.h). Thread-safe.
+class Directories {
+ public:
+  virtual ~Directories() = default;
+  // `path` made absolute against the working directory, otherwise as written (not cleaned, links kept): "" names
+  // the working directory. Fails only when the working directory cannot be named.
+  virtual base::Result<std::string> Absolute(std::string_view path) = 0;
+  // The absolute, clean path of the existing entry `path` with every symbolic link on it resolved. Failure wraps
+  // ErrNotExist, ErrNotDirectory, ErrSymlink (too many links), ErrPermission or the system's error, with the text
+  // "<path>: <system message>".
+  virtual base::Result<std::string> Canonical(std::string_view path) = 0;
+  // A confined view over the directory `dir` (absolute, or relative to the working directory), as NewOSFileSystem
+  // gives one: links before the last component are followed; the directory itself may not be a link (refused with
+  // ErrNotDirectory).
+  virtual base::Result<std::shared_ptr<FileSystem>> OpenDir(const std::string& dir) = 0;
+};
+
+// The operating system's directories (one shared instance).
+std::shared_ptr<Directories> OSDirectories();
+
 // A view rooted at the directory `dir` of `fs` (a path under its root, checked like every other): every call is
 // passed on to `fs` with `dir` in front, so the sub-view is confined by the parent's rules and reaches nothing
 // outside `dir`. Files it opens report paths relative to the sub-view. Fails when `dir` is no directory
@@ -106,6 +130,17 @@ base::Result<std::shared_ptr<FileSystem>> NewSubFileSystem(std::shared_ptr<FileS
 
 // Reads `n` bytes at `offset` unless the file ends first; returns the bytes read (fewer only at the end).
 base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offset);
+
+// A source of bytes read from its start: fills (part of) `buf` and returns the count, 0 only at its end.
+using ChunkSource = std::function<base::Result<size_t>(std::span<uint8_t> buf)>;
+
+// The one bounded-read loop every reader of files and streams goes through: at most `max` bytes from `next`, fewer
+// when it ends first; its failure is returned as it is. The first buffer holds min(max, hint, 1 MiB + 1) bytes
+// (512 with no hint); a full buffer below `max` is probed with a one-byte read before it grows, so a source whose
+// size matches its hint costs one allocation. All reads together never ask for more than `max` bytes.
+base::Result<std::string> ReadUpTo(const ChunkSource& next, int64_t max, int64_t hint);
+// At most `max` bytes of `file` from its start (the hint: its size when it was opened). Failures as ReadAt's.
+base::Result<std::string> ReadPrefix(File& file, int64_t max);
 
 // Reads a whole regular file of at most `limit` bytes. A file that holds more fails with ErrFileTooLarge
 // (wrapped with the path); at most limit + 1 bytes are read, whatever size the metadata claims.

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -341,6 +343,134 @@ TEST(OSFileSystemTest, ListingSurvivesEntriesThatCannotBeInspected) {
   ASSERT_TRUE(WIFEXITED(status));
   // 10: the child could not drop its privileges; 12: the listing failed; 13: its entries differ.
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The directories of the system and of the fake agree: absolute paths, link resolution and the views they open,
+// over the same tree (the fake's tree sits at "/").
+TEST(DirectoriesTest, SystemAndFakeAgree) {
+  Tree tree;
+  tree.Link("loop", "loop");
+  tree.Link("sub/up", "..");
+  char* real = ::realpath(tree.dir.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string disk_base = real;
+  std::free(real);
+  struct Side {
+    const char* name;
+    std::shared_ptr<Directories> dirs;
+    std::string base;  // where the tree sits
+  };
+  const Side sides[] = {
+      {"os", OSDirectories(), disk_base},
+      {"mem", NewMemDirectories(std::shared_ptr<MemFileSystem>(&tree.mem, [](MemFileSystem*) {}), "/work"), ""},
+  };
+  struct Case {
+    const char* path;
+    const char* canonical;  // relative to the tree; nullptr: fails with `error`
+    const base::Error* error;
+  } canonical_cases[] = {
+      {"", "", nullptr},
+      {"a.txt", "a.txt", nullptr},
+      {"link-to-sub/b.txt", "sub/b.txt", nullptr},
+      {"link-to-sub/../a.txt", "a.txt", nullptr},  // ".." after a link climbs from where the link leads
+      {"sub/deeper/../b.txt", "sub/b.txt", nullptr},
+      {"sub/up/link-to-a", "a.txt", nullptr},
+      {"sub//./b.txt/", nullptr, &ErrNotDirectory},
+      {"a.txt/x", nullptr, &ErrNotDirectory},
+      {"missing", nullptr, &ErrNotExist},
+      {"sub/missing/..", nullptr, &ErrNotExist},
+      {"loop", nullptr, &ErrSymlink},
+  };
+  struct OpenCase {
+    const char* path;
+    const base::Error* error;  // nullptr: opens, and lists `first`
+    const char* first;
+  } open_cases[] = {
+      {"sub", nullptr, "b.txt"},
+      {"link-to-sub/deeper", nullptr, "c"},  // a link before the last component is
+                                             // followed
+      {"sub/deeper/..", nullptr, "b.txt"},
+      {"link-to-sub", &ErrNotDirectory, ""},
+      {"a.txt", &ErrNotDirectory, ""},
+      {"missing", &ErrNotExist, ""},
+  };
+  for (const Side& side : sides) {
+    for (const Case& c : canonical_cases) {
+      const std::string path = side.base + "/" + c.path;
+      auto got = side.dirs->Canonical(path);
+      if (c.canonical == nullptr) {
+        ASSERT_FALSE(got.ok()) << side.name << " " << c.path << " gave " << *got;
+        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
+        EXPECT_EQ(got.error().message().rfind(path + ": ", 0), 0u) << got.error().message();
+        continue;
+      }
+      ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
+      const std::string want = side.base + (*c.canonical ? std::string("/") + c.canonical : std::string());
+      EXPECT_EQ(*got, want.empty() ? "/" : want) << side.name << " " << c.path;
+    }
+    for (const OpenCase& c : open_cases) {
+      const std::string path = side.base + "/" + c.path;
+      auto got = side.dirs->OpenDir(path);
+      if (c.error != nullptr) {
+        ASSERT_FALSE(got.ok()) << side.name << " " << c.path;
+        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
+        EXPECT_EQ(got.error().message().rfind("open root " + path + ": ", 0), 0u) << got.error().message();
+        continue;
+      }
+      ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
+      auto listed = (*got)->ReadDir("");
+      ASSERT_TRUE(listed.ok() && !listed->empty()) << side.name << " " << c.path;
+      EXPECT_EQ(listed->front().name, c.first) << side.name << " " << c.path;
+    }
+    // Absolute paths are joined to the working directory as written.
+    auto cwd = side.dirs->Absolute("");
+    ASSERT_TRUE(cwd.ok());
+    EXPECT_TRUE(cwd->front() == '/') << *cwd;
+    EXPECT_EQ(side.dirs->Absolute("x/../y").value(), *cwd + "/x/../y") << side.name;
+    EXPECT_EQ(side.dirs->Absolute("/a/./b").value(), "/a/./b") << side.name;
+  }
+  EXPECT_EQ(sides[1].dirs->Absolute("").value(), "/work");
+}
+
+// The one bounded-read loop: the prefix it returns, how far its reads reach (never past the bound, whatever the
+// hint or the chunking), and the source's failure passed on as it is.
+TEST(ReadUpToTest, BoundsHintsAndFailures) {
+  const std::string data(5000, 'x');
+  struct Case {
+    int64_t max, hint;
+    size_t want;
+  } cases[] = {{10000, 5000, 5000}, {10000, 0, 5000}, {10000, 10, 5000}, {100, 5000, 100},   {5000, 5000, 5000},
+               {4999, 5000, 4999},  {0, 5000, 0},     {10000, -1, 5000}, {5001, 5000, 5000}, {1, 0, 1}};
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+      size_t pos = 0, reach = 0;
+      auto got = ReadUpTo(
+          [&](std::span<uint8_t> buf) -> base::Result<size_t> {
+            reach = std::max(reach, pos + buf.size());
+            const size_t n = std::min({buf.size(), chunk, data.size() - pos});
+            std::memcpy(buf.data(), data.data() + pos, n);
+            pos += n;
+            return n;
+          },
+          c.max, c.hint);
+      ASSERT_TRUE(got.ok());
+      EXPECT_EQ(got->size(), c.want) << c.max << " " << c.hint << " " << chunk;
+      EXPECT_LE(reach, static_cast<size_t>(std::max<int64_t>(c.max, 0))) << c.max << " " << c.hint << " " << chunk;
+    }
+  }
+  const base::Error gone = base::NewError("disk gone");
+  auto bad = ReadUpTo([&](std::span<uint8_t>) -> base::Result<size_t> { return gone; }, 10, 10);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(base::Is(bad.error(), gone));
+  // A file read through it: the prefix, and the whole-file read that refuses one byte more than its limit.
+  MemFileSystem fs;
+  fs.AddFile("f", "0123456789");
+  auto f = fs.Open("f");
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(ReadPrefix(**f, 4).value(), "0123");
+  EXPECT_EQ(ReadPrefix(**f, 40).value(), "0123456789");
+  EXPECT_EQ(ReadAllBounded(**f, std::numeric_limits<int64_t>::max()).value(), "0123456789");
+  EXPECT_EQ(ReadAllBounded(**f, 9).error().message(), "read f: more than 9 bytes: file too large");
 }
 
 }  // namespace

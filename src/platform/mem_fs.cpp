@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+
+#include "base/path.h"
 
 namespace tovrik::platform {
 namespace {
@@ -249,6 +252,128 @@ size_t MemFileSystem::BytesRequested(std::string_view path) const {
   for (const auto& e : events_)
     if (e.kind == FsEvent::kRead && e.path == path) total += e.length;
   return total;
+}
+
+namespace {
+
+// The system's message for a failed lookup, so that both implementations word their errors alike.
+std::string SystemText(const base::Error& err) {
+  if (base::Is(err, ErrNotExist)) return "No such file or directory";
+  if (base::Is(err, ErrNotDirectory)) return "Not a directory";
+  if (base::Is(err, ErrSymlink)) return "Too many levels of symbolic links";
+  if (base::Is(err, ErrPermission)) return "Permission denied";
+  return err.message();
+}
+
+// `err` under `context`, worded as the system's implementation words it: the fixed error and the context only.
+base::Error Rewrap(const base::Error& err, const std::string& context) {
+  for (const base::Error* kind : {&ErrNotExist, &ErrNotDirectory, &ErrSymlink, &ErrPermission}) {
+    if (base::Is(err, *kind)) return base::Wrap(*kind, context);
+  }
+  return base::Wrap(err, context);
+}
+
+constexpr int kMaxLinkHops = 40;  // what the system allows before ELOOP
+
+class MemDirectories final : public Directories {
+ public:
+  MemDirectories(std::shared_ptr<MemFileSystem> fs, std::string cwd) : fs_(std::move(fs)), cwd_(std::move(cwd)) {}
+
+  base::Result<std::string> Absolute(std::string_view path) override {
+    if (base::path::IsAbs(path)) return std::string(path);
+    if (path.empty()) return cwd_;
+    return cwd_ + (cwd_.size() > 1 ? "/" : "") + std::string(path);
+  }
+
+  base::Result<std::string> Canonical(std::string_view path) override {
+    const std::string p(path);
+    auto fail = [&](const base::Error& err) { return base::WrapWithText(err, p + ": " + SystemText(err)); };
+    if (path.empty()) return fail(base::Wrap(ErrNotExist, "resolve"));
+    TOVRIK_ASSIGN_OR_RETURN(std::string abs, Absolute(path));
+    std::deque<std::string> pending;
+    Push(pending, abs);
+    std::vector<std::string> done;  // resolved components, no link among them
+    int hops = 0;
+    while (!pending.empty()) {
+      std::string c = std::move(pending.front());
+      pending.pop_front();
+      if (c.empty() || c == ".") continue;
+      if (c == "..") {
+        if (!done.empty()) done.pop_back();
+        continue;
+      }
+      done.push_back(std::move(c));
+      const std::string rel = Rel(done);
+      auto info = fs_->Lstat(rel);
+      if (!info.ok()) return fail(info.error());
+      if (info->type == FileType::kSymlink) {
+        if (++hops > kMaxLinkHops) return fail(base::Wrap(ErrSymlink, "resolve"));
+        TOVRIK_ASSIGN_OR_RETURN(std::string target, fs_->ReadLink(rel, 4096));
+        done.pop_back();
+        if (base::path::IsAbs(target)) done.clear();
+        Push(pending, target);
+        continue;
+      }
+      // Anything after a file, even a final slash, names something inside it.
+      if (!info->IsDirectory() && !pending.empty()) return fail(base::Wrap(ErrNotDirectory, "resolve"));
+    }
+    return "/" + Rel(done);
+  }
+
+  base::Result<std::shared_ptr<FileSystem>> OpenDir(const std::string& dir) override {
+    TOVRIK_ASSIGN_OR_RETURN(std::string abs, Absolute(dir));
+    while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
+    const size_t slash = abs.rfind('/');
+    const std::string name = abs.substr(slash + 1);
+    std::string resolved;
+    if (name.empty() || name == "." || name == "..") {
+      auto whole = Canonical(abs);
+      if (!whole.ok()) return Rewrap(whole.error(), "open root " + dir);
+      resolved = std::move(whole).value();
+    } else {
+      auto parent = Canonical(slash == 0 ? "/" : abs.substr(0, slash));
+      if (!parent.ok()) return Rewrap(parent.error(), "open root " + dir);
+      resolved = base::path::Join({*parent, name});
+    }
+    const std::string rel = resolved.substr(1);
+    if (!rel.empty()) {
+      auto info = fs_->Lstat(rel);
+      if (!info.ok()) return Rewrap(info.error(), "open root " + dir);
+      // A link is no directory to open, as the system says when it is asked not to follow it.
+      if (!info->IsDirectory()) return base::Wrap(ErrNotDirectory, "open root " + dir);
+    }
+    return NewSubFileSystem(fs_, rel);
+  }
+
+ private:
+  static void Push(std::deque<std::string>& pending, std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t end = path.find('/', start);
+      if (end == std::string_view::npos) end = path.size();
+      parts.emplace_back(path.substr(start, end - start));
+      start = end + 1;
+    }
+    pending.insert(pending.begin(), parts.begin(), parts.end());
+  }
+  static std::string Rel(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) {
+      if (!out.empty()) out.push_back('/');
+      out += p;
+    }
+    return out;
+  }
+
+  std::shared_ptr<MemFileSystem> fs_;
+  std::string cwd_;
+};
+
+}  // namespace
+
+std::shared_ptr<Directories> NewMemDirectories(std::shared_ptr<MemFileSystem> fs, std::string cwd) {
+  return std::make_shared<MemDirectories>(std::move(fs), std::move(cwd));
 }
 
 }  // namespace tovrik::platform

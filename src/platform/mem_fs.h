@@ -66,4 +66,9 @@ class MemFileSystem final : public FileSystem {
   mutable std::vector<FsEvent> events_;
 };
 
+// Directories over an in-memory file system: absolute path "/a/b" names the entry "a/b" of `fs`, and relative
+// paths are read against `cwd` (an absolute path). Links are resolved the way the system resolves them, a target
+// that climbs above "/" staying at "/". Views are sub-views of `fs`, so its event log sees every call.
+std::shared_ptr<Directories> NewMemDirectories(std::shared_ptr<MemFileSystem> fs, std::string cwd = "/");
+
 }  // namespace tovrik::platform

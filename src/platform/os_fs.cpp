@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/path.h"
@@ -301,6 +302,38 @@ class OSFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+namespace {
+
+class OSDirectoriesImpl final : public Directories {
+ public:
+  base::Result<std::string> Absolute(std::string_view path) override {
+    if (base::path::IsAbs(path)) return std::string(path);
+    TOVRIK_ASSIGN_OR_RETURN(std::string cwd, WorkingDirectory());
+    if (path.empty()) return cwd;
+    return cwd + (cwd.size() > 1 ? "/" : "") + std::string(path);
+  }
+  base::Result<std::string> Canonical(std::string_view path) override {
+    const std::string p(path);
+    char* resolved = ::realpath(p.c_str(), nullptr);
+    if (resolved == nullptr) {
+      const int err = errno;
+      base::Error kind = ErrnoError(err, "resolve", p);
+      return base::WrapWithText(kind, p + ": " + std::strerror(err));
+    }
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+  }
+  base::Result<std::shared_ptr<FileSystem>> OpenDir(const std::string& dir) override { return NewOSFileSystem(dir); }
+};
+
+}  // namespace
+
+std::shared_ptr<Directories> OSDirectories() {
+  static const std::shared_ptr<Directories> dirs = std::make_shared<OSDirectoriesImpl>();
+  return dirs;
+}
 
 base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk) {
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);

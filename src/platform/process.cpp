@@ -62,9 +62,8 @@ struct ProcStat {
 };
 
 bool ReadProcStat(int pid, ProcStat* st) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char buf[512];
   const ssize_t n = ::read(fd, buf, sizeof buf - 1);
@@ -80,9 +79,8 @@ bool ReadProcStat(int pid, ProcStat* st) {
 // Whether process `pid` holds a descriptor on one of the pipe inodes.
 bool HoldsPipe(int pid, const std::set<std::string>& links) {
   if (links.empty()) return false;
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/fd", pid);
-  DIR* dir = ::opendir(path);
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return false;
   bool found = false;
   while (dirent* e = ::readdir(dir)) {

@@ -63,4 +63,13 @@ void SignalWatcher::Watch() {
   }
 }
 
+void IgnoreBrokenPipe() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  // Fails only for an invalid signal number.
+  [[maybe_unused]] const int rc = ::sigaction(SIGPIPE, &sa, nullptr);
+  assert(rc == 0);
+}
+
 }  // namespace tovrik::platform

@@ -8,6 +8,10 @@
 
 namespace tovrik::platform {
 
+// Ignores SIGPIPE for the whole process, so that a write to a closed pipe fails with EPIPE (which the writer
+// reports) instead of ending the process.
+void IgnoreBrokenPipe();
+
 class SignalWatcher {
  public:
   // Installs the SIGINT and SIGTERM handlers and starts the watcher thread. One watcher per process.

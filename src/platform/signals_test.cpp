@@ -31,5 +31,14 @@ TEST(SignalWatcher, FirstSignalCancelsLaterOnesAreAbsorbed) {
   EXPECT_EQ(calls.load(), 1);
 }
 
+// A broken pipe is ignored: the write fails with EPIPE and the process lives on.
+TEST(SignalWatcher, BrokenPipeIsIgnored) {
+  IgnoreBrokenPipe();
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  ASSERT_EQ(::raise(SIGPIPE), 0);  // still alive afterwards
+}
+
 }  // namespace
 }  // namespace tovrik::platform

@@ -167,7 +167,7 @@ Reference dotnetReference(std::string_view evidence, std::string_view kind, std:
   std::string slashed(value);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   const bool unusable = slashed.empty() || dotnetDynamic(value) ||
-                        slashed.find_first_of(std::string_view("*?[]%:\0\r\n", 10)) != std::string::npos ||
+                        slashed.find_first_of(std::string_view("*?[]%:\0\r\n", 9)) != std::string::npos ||
                         base::HasPrefix(slashed, "/");
   std::string target;
   if (!unusable) {

@@ -451,17 +451,20 @@ base::Result<std::string> translateGlob(std::string_view p) {
   while (i < p.size()) {
     const char c = p[i];
     if (c == '*') {
-      if (i + 1 < p.size() && p[i + 1] == '*') {
+      // A run of two or more stars is one double star, as Git reads it ("***" is "**").
+      size_t end = i + 1;
+      while (end < p.size() && p[end] == '*') ++end;
+      if (end - i >= 2) {
         const bool at_start = i == 0 || p[i - 1] == '/';
-        if (at_start && i + 2 < p.size() && p[i + 2] == '/') {
+        if (at_start && end < p.size() && p[end] == '/') {
           out += "(?:.*/)?";
-          i += 3;
-        } else if (at_start && i + 2 == p.size()) {
+          i = end + 1;
+        } else if (at_start && end == p.size()) {
           out += ".*";
-          i += 2;
+          i = end;
         } else {
           out += "[^/]*";
-          i += 2;
+          i = end;
         }
       } else {
         out += "[^/]*";

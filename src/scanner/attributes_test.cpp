@@ -75,6 +75,11 @@ TEST_F(AttributesTest, GlobTranslation) {
       {"a**b", "^a[^/]*b$", ""},
       {"a/**b", "^a/[^/]*b$", ""},
       {"x**", "^x[^/]*$", ""},
+      // A longer run of stars is one double star.
+      {"***", "^.*$", ""},
+      {"a/****/b", "^a/(?:.*/)?b$", ""},
+      {"docs/***", "^docs/.*$", ""},
+      {"a***b", "^a[^/]*b$", ""},
       {"?x", "^[^/]x$", ""},
       {"[!a]x", "^[^/a]x$", ""},
       {"[^a]x", "^[^/a]x$", ""},

@@ -25,24 +25,6 @@ bool isRecoverableFileError(const base::Error& err) {
 
 namespace {
 
-// A platform file read from its start as a stream.
-class FileStream final : public gitvault::ioutil::Reader {
- public:
-  explicit FileStream(platform::File& f) : f_(f) {}
-  gitvault::ioutil::IoResult Read(uint8_t* p, size_t len) override {
-    if (len == 0) return {};
-    auto n = f_.ReadAt(std::span<uint8_t>(p, len), offset_);
-    if (!n.ok()) return {0, n.error()};
-    if (*n == 0) return {0, gitvault::ioutil::ErrEndOfStream};
-    offset_ += static_cast<int64_t>(*n);
-    return {*n, base::Error()};
-  }
-
- private:
-  platform::File& f_;
-  int64_t offset_ = 0;
-};
-
 base::Error WithPath(const base::Error& cause, const char* verb, std::string_view path) {
   return base::WrapWithText(cause, std::string(verb) + " " + std::string(path) + ": " + cause.message());
 }
@@ -50,48 +32,20 @@ base::Error WithPath(const base::Error& cause, const char* verb, std::string_vie
 }  // namespace
 
 base::Result<std::string> readAllBounded(gitvault::ioutil::Reader& reader, int64_t limit, int64_t hint) {
-  std::string buf;
-  if (limit <= 0) return buf;
-  constexpr int64_t kMaxFirst = 1048577;
-  int64_t cap = std::min({limit, hint, kMaxFirst});
-  if (cap <= 0) cap = std::min<int64_t>(limit, 512);
-  buf.resize(static_cast<size_t>(cap));
-  size_t used = 0;
-  for (;;) {
-    while (used < buf.size()) {
-      auto r = reader.Read(reinterpret_cast<uint8_t*>(buf.data()) + used, buf.size() - used);
-      used += r.n;
-      if (r.err) {
-        buf.resize(used);
-        if (base::Is(r.err, gitvault::ioutil::ErrEndOfStream)) return buf;
-        return r.err;
-      }
-      if (r.n == 0) {
-        // A reader that makes no progress without an error: treat as the end rather than spin.
-        buf.resize(used);
-        return buf;
-      }
-    }
-    const int64_t have = static_cast<int64_t>(buf.size());
-    if (have >= limit) return buf;
-    // Full but below the limit: probe one byte before growing, so an exact-size stream costs no second buffer.
-    uint8_t probe = 0;
-    auto r = reader.Read(&probe, 1);
-    if (r.n == 0) {
-      if (!r.err || base::Is(r.err, gitvault::ioutil::ErrEndOfStream)) return buf;
-      return r.err;
-    }
-    int64_t grow = std::min(std::max<int64_t>(have, 512), limit - have);
-    if (hint > have) grow = std::min(grow, std::max<int64_t>(hint - have, 1));
-    grow = std::max<int64_t>(grow, 1);
-    buf.resize(static_cast<size_t>(have + grow));
-    buf[used++] = static_cast<char>(probe);
-    if (r.err) {
-      buf.resize(used);
-      if (base::Is(r.err, gitvault::ioutil::ErrEndOfStream)) return buf;
-      return r.err;
-    }
-  }
+  bool ended = false;
+  return platform::ReadUpTo(
+      [&](std::span<uint8_t> buf) -> base::Result<size_t> {
+        // A stream may end with its last bytes; the end is then reported on the next call.
+        if (ended) return size_t{0};
+        auto r = reader.Read(buf.data(), buf.size());
+        if (r.err) {
+          if (!base::Is(r.err, gitvault::ioutil::ErrEndOfStream)) return r.err;
+          ended = true;
+        }
+        // A reader that makes no progress without an error ends the stream rather than spin.
+        return r.n;
+      },
+      limit, hint);
 }
 
 base::Result<platform::FileHandle> openRegular(platform::FileSystem& root, std::string_view path) {
@@ -118,9 +72,8 @@ base::Result<BoundedRead> readBoundedSize(platform::FileSystem& root, std::strin
   if (!opened.IsRegular()) {
     return recoverable(base::NewError("read " + std::string(path) + ": file changed to a non-regular file"));
   }
-  FileStream stream(**file);
   const int64_t want = limit == std::numeric_limits<int64_t>::max() ? limit : limit + 1;
-  auto data = readAllBounded(stream, want, opened.size);
+  auto data = platform::ReadPrefix(**file, want);
   if (!data.ok()) return recoverable(WithPath(data.error(), "read", path));
   BoundedRead out;
   out.truncated = static_cast<int64_t>(data->size()) > limit;

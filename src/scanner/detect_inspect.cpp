@@ -1,6 +1,5 @@
 #include "scanner/detect_inspect.h"
 
-#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -32,11 +31,35 @@ base::Error TooLarge(const std::string& name, int64_t limit) {
   return base::NewError("file " + name + " exceeds " + std::to_string(limit) + " byte limit");
 }
 
-base::Result<std::string> Resolved(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::canonical(path, ec);
-  if (ec) return base::NewError(path + ": " + ec.message());
-  return p.string();
+// `path` split at its last slash: the directory part (the root stays "/") and the name ("" after a final slash).
+std::pair<std::string, std::string> SplitLast(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> out;
+  for (std::string_view part : base::Split(path, "/")) {
+    if (!part.empty() && part != ".") out.push_back(part);
+  }
+  return out;
+}
+
+// `target` relative to `base`, both absolute and clean: "." for the same path, ".." steps where `target` lies
+// outside `base`.
+std::string RelativeTo(std::string_view target, std::string_view base) {
+  const std::vector<std::string_view> t = Components(target);
+  const std::vector<std::string_view> b = Components(base);
+  size_t common = 0;
+  while (common < t.size() && common < b.size() && t[common] == b[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < b.size(); ++i) out += out.empty() ? ".." : "/..";
+  for (size_t i = common; i < t.size(); ++i) {
+    if (!out.empty()) out.push_back('/');
+    out.append(t[i]);
+  }
+  return out.empty() ? "." : out;
 }
 
 struct Found {
@@ -46,12 +69,12 @@ struct Found {
   overrides attrs;
 };
 
-base::Result<Found> FromGit(const base::Context& ctx, gitSnapshot& s, const std::string& file, const Options& o) {
-  const std::filesystem::path abs(file);
-  TOVRIK_ASSIGN_OR_RETURN(std::string dir, Resolved(abs.parent_path().string()));
-  TOVRIK_ASSIGN_OR_RETURN(std::string root, Resolved(s.root));
-  const std::string joined = (std::filesystem::path(dir) / abs.filename()).string();
-  std::string rel = std::filesystem::path(joined).lexically_relative(root).generic_string();
+base::Result<Found> FromGit(const base::Context& ctx, platform::Directories& dirs, gitSnapshot& s,
+                            const std::string& file, const Options& o) {
+  const auto [parent, name] = SplitLast(file);
+  TOVRIK_ASSIGN_OR_RETURN(std::string dir, dirs.Canonical(parent));
+  TOVRIK_ASSIGN_OR_RETURN(std::string root, dirs.Canonical(s.root));
+  std::string rel = RelativeTo(base::path::Join({dir, name}), root);
   rel = base::ReplaceAll(rel, "\\", "/");
 
   auto entry = findEntry(s, rel);
@@ -102,11 +125,9 @@ base::Result<Found> FromGit(const base::Context& ctx, gitSnapshot& s, const std:
   return f;
 }
 
-base::Result<Found> FromDisk(const std::string& file, const Options& o) {
-  const std::filesystem::path abs(file);
-  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> dir,
-                          platform::NewOSFileSystem(abs.parent_path().string()));
-  const std::string name = abs.filename().string();
+base::Result<Found> FromDisk(platform::Directories& dirs, const std::string& file, const Options& o) {
+  const auto [parent, name] = SplitLast(file);
+  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> dir, dirs.OpenDir(parent));
   TOVRIK_ASSIGN_OR_RETURN(platform::FileInfo info, dir->Lstat(name));
   if (o.MaxFileBytes > 0 && info.size > o.MaxFileBytes) return TooLarge(name, o.MaxFileBytes);
   const int64_t limit =
@@ -126,13 +147,18 @@ base::Result<Found> FromDisk(const std::string& file, const Options& o) {
 }  // namespace
 
 base::Result<Inspection> Inspect(const base::Context& ctx, const std::string& path, const Options& options) {
+  return InspectIn(ctx, *platform::OSDirectories(), path, options);
+}
+
+base::Result<Inspection> InspectIn(const base::Context& ctx, platform::Directories& dirs, const std::string& path,
+                                   const Options& options) {
   if (options.MaxFileBytes < 0 || options.MaxFileBytes == std::numeric_limits<int64_t>::max()) {
     return base::NewError("max file bytes must be between zero and MaxInt64-1");
   }
   if (ctx.Done()) return ctx.Err();
-  std::error_code ec;
-  const std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  if (ec) return base::NewError(path + ": " + ec.message());
+  auto absolute = dirs.Absolute(path);
+  if (!absolute.ok()) return base::NewError(path + ": " + absolute.error().message());
+  const std::string& abs = *absolute;
   Options o = options;
   if (o.Source.empty()) o.Source = std::string(kSourceAuto);
   if (o.Source != kSourceAuto && o.Source != kSourceGit && o.Source != kSourceDirectory) {
@@ -146,15 +172,19 @@ base::Result<Inspection> Inspect(const base::Context& ctx, const std::string& pa
     return base::NewError("revision and tree require Git source");
   }
 
-  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened, openGitSnapshotWith(ctx, abs.parent_path().string(), true, 1,
-                                                                        attributeRoot, o, openGitStorageObjects));
+  const AttributeRootOpener attribute_root = [&dirs](const std::string& git_dir) {
+    return attributeRootIn(dirs, git_dir);
+  };
+  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened,
+                          openGitSnapshotWith(ctx, SplitLast(abs).first, true, 1, attribute_root, o,
+                                              openGitStorageObjects, dirs));
   base::Result<Found> found = base::NewError("inspection not run");
   if (opened.snapshot) {
-    found = FromGit(ctx, *opened.snapshot, abs.string(), o);
+    found = FromGit(ctx, dirs, *opened.snapshot, abs, o);
     base::Error close_err = opened.snapshot->close();
     if (close_err && found.ok()) return WrapText(close_err, "close Git storage");
   } else {
-    found = FromDisk(abs.string(), o);
+    found = FromDisk(dirs, abs, o);
   }
   if (!found.ok()) return found.error();
   if (ctx.Done()) return ctx.Err();

@@ -12,6 +12,9 @@
 namespace tovrik::base {
 class Context;
 }
+namespace tovrik::platform {
+class Directories;
+}
 
 namespace tovrik::scanner {
 
@@ -29,5 +32,8 @@ struct Inspection {
 
 // Options read: MaxFileBytes, Source, Revision, Tree.
 base::Result<Inspection> Inspect(const base::Context& ctx, const std::string& path, const Options& options);
+// The same with every path reached through `dirs`.
+base::Result<Inspection> InspectIn(const base::Context& ctx, platform::Directories& dirs, const std::string& path,
+                                   const Options& options);
 
 }  // namespace tovrik::scanner

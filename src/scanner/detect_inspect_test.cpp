@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "base/context.h"
+#include "platform/fs.h"
+#include "platform/mem_fs.h"
 #include "scanner/git_test_fixture.h"
 #include "vexalang/strategies.h"
 
@@ -19,6 +23,7 @@ class InspectTest : public ::testing::Test {
   static void SetUpTestSuite() { vexalang::Initialize(); }
 };
 
+// The same table on disk and on an in-memory copy of the same tree (the disk's removed first).
 TEST_F(InspectTest, GitMode) {
   TempTree t;
   t.Write(".gitattributes",
@@ -35,11 +40,12 @@ TEST_F(InspectTest, GitMode) {
   t.Write("big.txt", std::string(101, 'x'));
   t.Write("bin.dat", std::string("ab\0cd", 5));
   Sh(t.path(),
-     "git init -q -b main . && ln -s a.rb link && git add -A && git commit -qm one && "
+     "git init -q -b main . && ln -s a.rb link && ln -s sub here && git add -A && git commit -qm one && "
      "echo 'package x' > untracked.go && echo 'changed' > a.rb");
   struct Case {
     std::string file, language, strategy, error;
     bool generated = false, documentation = false, binary = false;
+    std::string path = "";  // the path in the repository, when it is not `file`
   };
   const Case cases[] = {
       {"a.rb", "Ruby", "Extension (confirmed by .gitattributes)", ""},
@@ -49,44 +55,57 @@ TEST_F(InspectTest, GitMode) {
       {"gen.go", "Go", "Extension", "", true},
       {"docs/README.md", "Markdown", "Heuristics", "", false, true},
       {"sub/docs/README.md", "Markdown", "Heuristics", "", false, false},
+      // Links and ".." on the way to the file are resolved before the path is looked up.
+      {"sub/../a.rb", "Ruby", "Extension (confirmed by .gitattributes)", "", false, false, false, "a.rb"},
+      {"here/../a.rb", "Ruby", "Extension (confirmed by .gitattributes)", "", false, false, false, "a.rb"},
       {"bin.dat", "", "", "", false, false, true},
       {"untracked.go", "", "", "file untracked.go is absent from Git revision: entry not found"},
       {"link", "", "", "inspect link: not a regular Git file"},
   };
-  for (const Case& c : cases) {
-    auto got = Inspect(base::Context::Background(), t / c.file, Options{});
-    if (!c.error.empty()) {
-      ASSERT_FALSE(got.ok()) << c.file;
-      EXPECT_EQ(got.error().message(), c.error) << c.file;
-      continue;
+  for (const bool fake : {false, true}) {
+    std::shared_ptr<platform::Directories> dirs = platform::OSDirectories();
+    if (fake) {
+      auto mem = gittest::CopyToMemory(t.path());
+      for (const auto& e : std::filesystem::directory_iterator(t.path())) std::filesystem::remove_all(e.path());
+      dirs = platform::NewMemDirectories(mem);
     }
-    ASSERT_TRUE(got.ok()) << c.file << ": " << got.error().message();
-    EXPECT_EQ(got->Path, c.file);
-    EXPECT_EQ(got->Language, c.language) << c.file;
-    EXPECT_EQ(got->Strategy, c.strategy) << c.file;
-    EXPECT_EQ(got->Generated, c.generated) << c.file;
-    EXPECT_EQ(got->Documentation, c.documentation) << c.file;
-    EXPECT_EQ(got->Binary, c.binary) << c.file;
+    const std::string where = fake ? "fake: " : "disk: ";
+    auto inspect = [&](const std::string& file, const Options& o) {
+      return InspectIn(base::Context::Background(), *dirs, t / file, o);
+    };
+    for (const Case& c : cases) {
+      auto got = inspect(c.file, Options{});
+      if (!c.error.empty()) {
+        ASSERT_FALSE(got.ok()) << where << c.file;
+        EXPECT_EQ(got.error().message(), c.error) << where << c.file;
+        continue;
+      }
+      ASSERT_TRUE(got.ok()) << where << c.file << ": " << got.error().message();
+      EXPECT_EQ(got->Path, c.path.empty() ? c.file : c.path) << where;
+      EXPECT_EQ(got->Language, c.language) << where << c.file;
+      EXPECT_EQ(got->Strategy, c.strategy) << where << c.file;
+      EXPECT_EQ(got->Generated, c.generated) << where << c.file;
+      EXPECT_EQ(got->Documentation, c.documentation) << where << c.file;
+      EXPECT_EQ(got->Binary, c.binary) << where << c.file;
+    }
+    // The committed blob is inspected, not the changed file on disk.
+    auto committed = inspect("a.rb", Options{});
+    ASSERT_TRUE(committed.ok()) << where;
+    EXPECT_EQ(committed->Content, "puts 1\n") << where;
+    // The same untracked file read from disk.
+    Options directory;
+    directory.Source = "directory";
+    auto disk = inspect("untracked.go", directory);
+    ASSERT_TRUE(disk.ok()) << where << disk.error().message();
+    EXPECT_EQ(disk->Path, "untracked.go") << where;
+    EXPECT_EQ(disk->Language, "Go") << where;
+    // A size limit in both modes.
+    Options limited;
+    limited.MaxFileBytes = 100;
+    EXPECT_EQ(inspect("big.txt", limited).error().message(), "file big.txt exceeds 100 byte limit") << where;
+    limited.Source = "directory";
+    EXPECT_EQ(inspect("big.txt", limited).error().message(), "file big.txt exceeds 100 byte limit") << where;
   }
-  // The committed blob is inspected, not the changed file on disk.
-  auto committed = Inspect(base::Context::Background(), t / "a.rb", Options{});
-  ASSERT_TRUE(committed.ok());
-  EXPECT_EQ(committed->Content, "puts 1\n");
-  // The same untracked file read from disk.
-  Options directory;
-  directory.Source = "directory";
-  auto disk = Inspect(base::Context::Background(), t / "untracked.go", directory);
-  ASSERT_TRUE(disk.ok()) << disk.error().message();
-  EXPECT_EQ(disk->Path, "untracked.go");
-  EXPECT_EQ(disk->Language, "Go");
-  // A size limit in both modes.
-  Options limited;
-  limited.MaxFileBytes = 100;
-  EXPECT_EQ(Inspect(base::Context::Background(), t / "big.txt", limited).error().message(),
-            "file big.txt exceeds 100 byte limit");
-  limited.Source = "directory";
-  EXPECT_EQ(Inspect(base::Context::Background(), t / "big.txt", limited).error().message(),
-            "file big.txt exceeds 100 byte limit");
 }
 
 TEST_F(InspectTest, DirectoryModeAndOptions) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <utility>
 
 #include "base/context.h"
@@ -28,11 +27,9 @@ base::Error WrapText(const base::Error& cause, const std::string& context) {
   return base::WrapWithText(cause, context + ": " + cause.message());
 }
 
-base::Result<std::string> Absolute(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  if (ec) return base::NewError(ec.message());
-  return base::path::Clean(abs.string());
+base::Result<std::string> Absolute(platform::Directories& dirs, const std::string& path) {
+  TOVRIK_ASSIGN_OR_RETURN(std::string abs, dirs.Absolute(path));
+  return base::path::Clean(abs);
 }
 
 // The absolute, lexically cleaned form of `target` read relative to `dir`.
@@ -49,8 +46,8 @@ base::Result<std::string> ReadPointer(platform::FileSystem& dir, std::string_vie
 }
 
 base::Result<std::shared_ptr<platform::FileSystem>> CommonDirectoryView(
-    const std::string& git_dir, const std::shared_ptr<platform::FileSystem>& git_fs, bool* found,
-    std::string* common_dir) {
+    platform::Directories& dirs, const std::string& git_dir, const std::shared_ptr<platform::FileSystem>& git_fs,
+    bool* found, std::string* common_dir) {
   *found = false;
   auto info = git_fs->Lstat("commondir");
   if (!info.ok()) {
@@ -64,7 +61,7 @@ base::Result<std::shared_ptr<platform::FileSystem>> CommonDirectoryView(
   TOVRIK_ASSIGN_OR_RETURN(std::string text, ReadPointer(*git_fs, "commondir", "Git commondir exceeds 4096 bytes"));
   if (text.empty()) return base::NewError("Git commondir is empty");
   *common_dir = JoinClean(git_dir, text);
-  return platform::NewOSFileSystem(*common_dir);
+  return dirs.OpenDir(*common_dir);
 }
 
 profile::Warning Fallback(std::string path, std::string code, std::string message) {
@@ -127,18 +124,19 @@ base::Error LoadInfoAttributes(platform::FileSystem& root, gitSnapshot& s) {
 
 }  // namespace
 
-bool isBareGitDirectory(const std::string& dir) {
-  auto fs = platform::NewOSFileSystem(dir);
+bool isBareGitDirectory(platform::Directories& dirs, const std::string& dir) {
+  auto fs = dirs.OpenDir(dir);
   if (!fs.ok()) return false;
   auto head = (*fs)->Lstat("HEAD");
   auto objects = (*fs)->Lstat("objects");
   return head.ok() && head->IsRegular() && objects.ok() && objects->IsDirectory();
 }
 
-base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path, bool parent_search) {
-  TOVRIK_ASSIGN_OR_RETURN(std::string current, Absolute(path));
+base::Result<localGitFilesystem> openLocalGitFilesystem(platform::Directories& dirs, const std::string& path,
+                                                        bool parent_search) {
+  TOVRIK_ASSIGN_OR_RETURN(std::string current, Absolute(dirs, path));
   for (;;) {
-    TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> dir, platform::NewOSFileSystem(current));
+    TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> dir, dirs.OpenDir(current));
     auto info = dir->Lstat(".git");
     if (info.ok()) {
       std::string git_dir;
@@ -153,11 +151,11 @@ base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path,
         if (target.empty()) return base::NewError("invalid Git metadata pointer");
         git_dir = JoinClean(current, target);
       }
-      TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> git_fs, platform::NewOSFileSystem(git_dir));
+      TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> git_fs, dirs.OpenDir(git_dir));
       bool has_common = false;
       std::string common_dir;
       TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> common,
-                              CommonDirectoryView(git_dir, git_fs, &has_common, &common_dir));
+                              CommonDirectoryView(dirs, git_dir, git_fs, &has_common, &common_dir));
       localGitFilesystem out;
       out.view = has_common
                      ? std::shared_ptr<platform::FileSystem>(gitvault::dotgit::NewRepositoryFilesystem(git_fs, common))
@@ -168,7 +166,7 @@ base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path,
     }
     if (!base::Is(info.error(), platform::ErrNotExist)) return info.error();
     if (!parent_search) {
-      if (isBareGitDirectory(current)) {
+      if (isBareGitDirectory(dirs, current)) {
         localGitFilesystem out;
         out.view = dir;
         out.workRoot = current;
@@ -183,17 +181,16 @@ base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path,
   }
 }
 
+base::Result<std::shared_ptr<platform::FileSystem>> attributeRootIn(platform::Directories& dirs,
+                                                                    const std::string& git_dir) {
+  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> git_fs, dirs.OpenDir(git_dir));
+  bool has_common = false;
+  std::string common_dir;
+  return CommonDirectoryView(dirs, git_dir, git_fs, &has_common, &common_dir);
+}
+
 base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::string& git_dir) {
-  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> git_fs, platform::NewOSFileSystem(git_dir));
-  auto info = git_fs->Lstat("commondir");
-  if (!info.ok()) {
-    if (base::Is(info.error(), platform::ErrNotExist)) return git_fs;
-    return info.error();
-  }
-  if (!info->IsRegular()) return base::NewError("Git commondir must be a regular file");
-  TOVRIK_ASSIGN_OR_RETURN(std::string text, ReadPointer(*git_fs, "commondir", "Git commondir exceeds 4096 bytes"));
-  if (text.empty()) return base::NewError("Git commondir is empty");
-  return platform::NewOSFileSystem(JoinClean(git_dir, text));
+  return attributeRootIn(*platform::OSDirectories(), git_dir);
 }
 
 namespace {
@@ -337,14 +334,14 @@ base::Error gitSnapshot::close() {
 base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, const std::string& root,
                                                     bool parent_search, int lane_count,
                                                     const AttributeRootOpener& attribute_root, const Options& options,
-                                                    const GitStorageOpener& opener) {
+                                                    const GitStorageOpener& opener, platform::Directories& dirs) {
   if (options.Source == kSourceDirectory) return openedGitSnapshot{};
   if (ctx.Done()) return ctx.Err();
   // Callers pass "auto" for an empty source; an empty one is read the same way.
   const bool auto_source = options.Source.empty() || options.Source == kSourceAuto;
   const bool automatic = auto_source && options.Revision.empty() && options.Tree.empty();
 
-  auto located = openLocalGitFilesystem(root, parent_search);
+  auto located = openLocalGitFilesystem(dirs, root, parent_search);
   if (!located.ok()) {
     if (automatic && base::Is(located.error(), ErrRepositoryMissing)) return openedGitSnapshot{};
     return WrapText(located.error(), "open Git repository");
@@ -428,7 +425,7 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
     snapshot->commit = *commit_id;
   }
 
-  auto work_root = Absolute(located->workRoot);
+  auto work_root = Absolute(dirs, located->workRoot);
   if (!work_root.ok()) return give_up(work_root.error());
   snapshot->root = std::move(work_root).value();
   snapshot->maxTreeSize = options.MaxTreeSize > 0 ? options.MaxTreeSize : kDefaultMaxTreeSize;

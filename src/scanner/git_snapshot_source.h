@@ -74,11 +74,15 @@ struct localGitFilesystem {
 };
 
 // Locates the repository of `path` (with `parent_search`, also in its ancestors; a bare repository is recognised
-// only without it). ErrRepositoryMissing when there is none.
-base::Result<localGitFilesystem> openLocalGitFilesystem(const std::string& path, bool parent_search);
+// only without it). ErrRepositoryMissing when there is none. Every directory is reached through `dirs`.
+base::Result<localGitFilesystem> openLocalGitFilesystem(platform::Directories& dirs, const std::string& path,
+                                                        bool parent_search);
 // `HEAD` is a regular file and `objects` a directory, neither followed through a link.
-bool isBareGitDirectory(const std::string& dir);
-// The Git directory, or the common directory its `commondir` names.
+bool isBareGitDirectory(platform::Directories& dirs, const std::string& dir);
+// The Git directory, or the common directory its `commondir` names, reached through `dirs`.
+base::Result<std::shared_ptr<platform::FileSystem>> attributeRootIn(platform::Directories& dirs,
+                                                                    const std::string& git_dir);
+// The same on the operating system's directories (the AttributeRootOpener of a scan).
 base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::string& git_dir);
 
 // The blob's first bytes, at most `limit`, and its recorded size. Failures are recoverable
@@ -137,11 +141,13 @@ struct openedGitSnapshot {
   std::optional<profile::Warning> fallback;
 };
 
-// Opens the snapshot of `root` (see the file comment). Options read: Source (already "auto", "git" or
-// "directory"), Revision, Tree, GitObjectCacheBytes, MaxTreeSize, ErrorPolicy, Availability, ExplainPath.
+// Opens the snapshot of `root` (see the file comment), locating the repository through `dirs`. Options read:
+// Source (already "auto", "git" or "directory"), Revision, Tree, GitObjectCacheBytes, MaxTreeSize, ErrorPolicy,
+// Availability, ExplainPath.
 base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, const std::string& root,
                                                     bool parent_search, int lanes,
                                                     const AttributeRootOpener& attribute_root, const Options& options,
-                                                    const GitStorageOpener& opener);
+                                                    const GitStorageOpener& opener,
+                                                    platform::Directories& dirs = *platform::OSDirectories());
 
 }  // namespace tovrik::scanner

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -174,6 +175,8 @@ TEST_F(GitSnapshotTest, DecodingThroughTheStorage) {
   EXPECT_FALSE((*store)->Close());
 }
 
+// Locating a repository: the same table on disk and on the in-memory copy of the same tree, the one on disk
+// removed before the copy is read (so the fake's run cannot reach the disk).
 TEST_F(GitSnapshotTest, LocatesRepositories) {
   TempTree t;
   Sh(t.path(),
@@ -183,7 +186,8 @@ TEST_F(GitSnapshotTest, LocatesRepositories) {
      "printf 'gitdir: ../elsewhere/repo/.git\\n' > pointer/.git && git clone -q --bare main bare.git && "
      "mkdir -p nested/a/b && git init -q nested && mkdir -p bad1 bad2 bad3 && "
      "printf 'nothing here\\n' > bad1/.git && ln -s ../main/.git bad2/.git && "
-     "head -c 4097 /dev/zero | tr '\\0' 'x' > bad3/.git");
+     "head -c 4097 /dev/zero | tr '\\0' 'x' > bad3/.git && ln -s main linked && "
+     "printf '*.md linguist-documentation\\n' > main/.git/info/attributes");
   struct Case {
     std::string root;
     bool parent_search;
@@ -196,35 +200,67 @@ TEST_F(GitSnapshotTest, LocatesRepositories) {
       {"bare.git", true, "", "", "repository does not exist"},
       {"nested/a/b", true, "nested", "nested/.git", ""},
       {"nested/a/b", false, "", "", "repository does not exist"},
+      {"nested/a/b/../..", false, "nested", "nested/.git", ""},
       {"bad1", false, "", "", "invalid Git metadata pointer"},
       {"bad2", false, "", "", "Git metadata path is not a directory or regular file"},
       {"bad3", false, "", "", "Git metadata pointer exceeds 4096 bytes"},
+      {"linked", false, "", "", "open root " + t / "linked" + ": not a directory"},
+      {"absent", false, "", "", "open root " + t / "absent" + ": file does not exist"},
   };
-  for (const Case& c : cases) {
-    auto got = openLocalGitFilesystem(t / c.root, c.parent_search);
-    if (!c.error.empty()) {
-      ASSERT_FALSE(got.ok()) << c.root;
-      EXPECT_EQ(got.error().message(), c.error) << c.root;
-      continue;
+  const std::string head = Trim(Sh(t / "main", "git rev-parse HEAD"));
+  const std::string head_tree = Trim(Sh(t / "main", "git rev-parse HEAD^{tree}"));
+  for (const bool fake : {false, true}) {
+    std::shared_ptr<platform::MemFileSystem> mem;
+    std::shared_ptr<platform::Directories> dirs = platform::OSDirectories();
+    if (fake) {
+      mem = gittest::CopyToMemory(t.path());
+      for (const auto& e : std::filesystem::directory_iterator(t.path())) std::filesystem::remove_all(e.path());
+      dirs = platform::NewMemDirectories(mem);
     }
-    ASSERT_TRUE(got.ok()) << c.root << ": " << got.error().message();
-    EXPECT_EQ(got->workRoot, t / c.work_root) << c.root;
-    EXPECT_EQ(got->gitDir, t / c.git_dir) << c.root;
+    const std::string where = fake ? "fake: " : "disk: ";
+    for (const Case& c : cases) {
+      auto got = openLocalGitFilesystem(*dirs, t / c.root, c.parent_search);
+      if (!c.error.empty()) {
+        ASSERT_FALSE(got.ok()) << where << c.root;
+        EXPECT_EQ(got.error().message(), c.error) << where << c.root;
+        continue;
+      }
+      ASSERT_TRUE(got.ok()) << where << c.root << ": " << got.error().message();
+      EXPECT_EQ(got->workRoot, t / c.work_root) << where << c.root;
+      EXPECT_EQ(got->gitDir, t / c.git_dir) << where << c.root;
+    }
+    // A linked worktree reads objects and references through the common directory, and its attribute root is
+    // the common directory.
+    Options o;
+    const AttributeRootOpener attribute_root = [&](const std::string& d) { return attributeRootIn(*dirs, d); };
+    auto wt = openGitSnapshotWith(base::Context::Background(), t / "wt", false, 2, attribute_root, o,
+                                  openGitStorageObjects, *dirs);
+    ASSERT_TRUE(wt.ok()) << where << wt.error().message();
+    ASSERT_TRUE(wt->snapshot) << where;
+    EXPECT_EQ(wt->snapshot->commit.String(), head) << where;
+    EXPECT_EQ(wt->snapshot->root, t / "wt") << where;
+    EXPECT_EQ(wt->snapshot->infoRules.size(), 1u) << where;
+    EXPECT_FALSE(wt->snapshot->close());
+    EXPECT_FALSE(wt->snapshot->close());
+    auto bare = openGitSnapshotWith(base::Context::Background(), t / "bare.git", false, 1, attribute_root, o,
+                                    openGitStorageObjects, *dirs);
+    ASSERT_TRUE(bare.ok()) << where << bare.error().message();
+    ASSERT_TRUE(bare->snapshot) << where;
+    EXPECT_EQ(bare->snapshot->tree.Hash.String(), head_tree) << where;
+    EXPECT_FALSE(bare->snapshot->close());
+    if (fake) {
+      // Everything the fake's run looked at lies in the copied tree or beside a directory on the way to it
+      // (the parent search asks each ancestor for ".git").
+      const std::vector<platform::FsEvent> events = mem->Events();
+      EXPECT_GT(events.size(), 20u);
+      const std::string tree = t.path().substr(1);
+      for (const platform::FsEvent& e : events) {
+        const size_t slash = e.path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : e.path.substr(0, slash);
+        EXPECT_TRUE(e.path.rfind(tree, 0) == 0 || tree.rfind(parent, 0) == 0) << e.path;
+      }
+    }
   }
-  // A linked worktree reads objects and references through the common directory.
-  Options o;
-  auto wt = Open(t / "wt", o);
-  ASSERT_TRUE(wt.ok()) << wt.error().message();
-  ASSERT_TRUE(wt->snapshot);
-  EXPECT_EQ(wt->snapshot->commit.String(), Trim(Sh(t / "wt", "git rev-parse HEAD")));
-  EXPECT_EQ(wt->snapshot->root, t / "wt");
-  EXPECT_FALSE(wt->snapshot->close());
-  EXPECT_FALSE(wt->snapshot->close());
-  auto bare = Open(t / "bare.git", o);
-  ASSERT_TRUE(bare.ok()) << bare.error().message();
-  ASSERT_TRUE(bare->snapshot);
-  EXPECT_EQ(bare->snapshot->tree.Hash.String(), Trim(Sh(t / "main", "git rev-parse HEAD^{tree}")));
-  (void)bare->snapshot->close();
 }
 
 TEST_F(GitSnapshotTest, FallbacksAndFailures) {

@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
+#include "platform/mem_fs.h"
 #include "scanner/scan_test_util.h"
 
 namespace tovrik::scanner::gittest {
@@ -49,6 +53,36 @@ inline std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return "";
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A copy of the tree at the absolute path `root` (directories, regular files, links) in memory, at the same
+// absolute paths.
+inline std::shared_ptr<platform::MemFileSystem> CopyToMemory(const std::string& root) {
+  auto mem = std::make_shared<platform::MemFileSystem>();
+  auto os = platform::NewOSFileSystem(root);
+  if (!os.ok()) throw std::runtime_error(os.error().message());
+  const std::string prefix = root.substr(1);
+  mem->AddDir(prefix);
+  std::function<void(const std::string&)> copy = [&](const std::string& rel) {
+    auto entries = (*os)->ReadDir(rel);
+    if (!entries.ok()) throw std::runtime_error(entries.error().message());
+    for (const platform::DirEntry& e : *entries) {
+      const std::string child = rel.empty() ? e.name : rel + "/" + e.name;
+      const std::string at = prefix + "/" + child;
+      auto info = (*os)->Lstat(child);
+      if (!info.ok()) throw std::runtime_error(info.error().message());
+      if (info->IsDirectory()) {
+        mem->AddDir(at);
+        copy(child);
+      } else if (info->type == platform::FileType::kSymlink) {
+        mem->AddSymlink(at, (*os)->ReadLink(child, 4096).value());
+      } else if (info->IsRegular()) {
+        mem->AddFile(at, platform::ReadFileBounded(**os, child, int64_t{1} << 26).value(), info->mode);
+      }
+    }
+  };
+  copy("");
+  return mem;
 }
 
 }  // namespace tovrik::scanner::gittest

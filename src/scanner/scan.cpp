@@ -142,7 +142,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     ~CancelOnExit() { c.Cancel(); }
   } cancel_on_exit{run};
 
-  const size_t capacity = static_cast<size_t>(2 * o.Workers);
+  const size_t capacity = 2 * static_cast<size_t>(o.Workers);
   // Workers pop jobs until the queue is closed or the run is done, and the merging task pops results until the
   // closer has closed their queue: the producer may sleep until three quarters of the jobs are taken, and the
   // merging task until three quarters of the result queue are filled. Each sleep and wake-up then serves several

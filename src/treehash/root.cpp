@@ -1,17 +1,19 @@
 #include "treehash/root.h"
 
-#include <filesystem>
 #include <utility>
 #include <vector>
 
+#include "base/path.h"
+
 namespace tovrik::treehash {
 
-base::Result<Root> OpenRoot(const std::string& dir) {
-  std::error_code ec;
-  std::string abs = std::filesystem::absolute(dir, ec).lexically_normal().string();
-  if (ec) abs = dir;
-  while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
-  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> fs, platform::NewOSFileSystem(abs));
+base::Result<Root> OpenRoot(const std::string& dir) { return OpenRootIn(*platform::OSDirectories(), dir); }
+
+base::Result<Root> OpenRootIn(platform::Directories& dirs, const std::string& dir) {
+  auto absolute = dirs.Absolute(dir);
+  // A working directory that cannot be named leaves a relative root as given: opening it may still work.
+  const std::string abs = absolute.ok() ? base::path::Clean(*absolute) : dir;
+  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> fs, dirs.OpenDir(abs));
   Root root;
   root.fs = fs;
   root.readLink = [fs](std::string_view path, size_t limit) { return fs->ReadLink(path, limit); };

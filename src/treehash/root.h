@@ -37,5 +37,7 @@ struct Root {
 
 // A root over the directory `dir` on disk (made absolute), confined as platform::NewOSFileSystem confines.
 base::Result<Root> OpenRoot(const std::string& dir);
+// The same over the directory `dir` of `dirs`.
+base::Result<Root> OpenRootIn(platform::Directories& dirs, const std::string& dir);
 
 }  // namespace tovrik::treehash

@@ -108,8 +108,9 @@ class CentroidCursor {
 };
 
 [[noreturn]] void Fatal(const std::string& message) {
-  std::fprintf(stderr, "fatal: %s\n", message.c_str());
-  std::fflush(stderr);
+  // The process ends here: a failed write has nowhere left to be reported.
+  (void)std::fprintf(stderr, "fatal: %s\n", message.c_str());
+  (void)std::fflush(stderr);
   std::abort();
 }
 

@@ -48,7 +48,8 @@ struct StrategyPatterns {
     for (const RE2* re : {&emacs_modeline, &emacs_mode, &vim_modeline, &vim_language, &shell_exec, &python_version,
                           &env_option, &env_assignment, &manpage_name, &xml_header}) {
       if (!re->ok()) {
-        std::fprintf(stderr, "panic: regexp: Compile(%s): %s\n", re->pattern().c_str(), re->error().c_str());
+        // The process ends here: a failed write has nowhere left to be reported.
+        (void)std::fprintf(stderr, "panic: regexp: Compile(%s): %s\n", re->pattern().c_str(), re->error().c_str());
         std::exit(2);
       }
     }

@@ -62,9 +62,10 @@ std::string DoubleText(double d) {
       out.push_back('.');
       out.append(digits, 1, std::string::npos);
     }
-    char ebuf[16];
-    std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
-    out += ebuf;
+    const int magnitude = exp < 0 ? -exp : exp;
+    out += exp < 0 ? "e-" : "e+";
+    if (magnitude < 10) out.push_back('0');
+    out += std::to_string(magnitude);
     return out;
   }
   if (exp < 0) {

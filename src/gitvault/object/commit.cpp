@@ -1,26 +1,16 @@
-// Commit decoding: a state machine over the content's lines.
-#include "gitvault/object/lines.h"
+// Commit decoding over the shared header reader: tree first, then the parents right after it, an author and a
+// committer where they are expected, then lenient headers and the message.
+#include <optional>
+
+#include "gitvault/object/header.h"
 #include "gitvault/object/object.h"
 
 namespace tovrik::gitvault::object {
 
 namespace {
 
-using internal::Lines;
-
-enum class State {
-  kTree,
-  kParents,
-  kAuthor,
-  kCommitter,
-  kHeaders,
-  kPgpCont,
-  kMergetagCont,
-  kExtraCont,
-  kSkipCont,
-  kMessage,
-  kDone,
-};
+using internal::HeaderLines;
+using Item = HeaderLines::Item;
 
 base::Error BadHash(std::string_view header) {
   return base::WrapWithText(ErrCommitMalformed,
@@ -36,6 +26,8 @@ std::string_view TrimTrailingLF(std::string_view s) {
   return s;
 }
 
+bool IsHeader(const Item& item, std::string_view key) { return item.kind == Item::kHeader && item.key == key; }
+
 }  // namespace
 
 base::Error Commit::Decode(plumbing::EncodedObject& obj) {
@@ -47,167 +39,82 @@ base::Error Commit::Decode(plumbing::EncodedObject& obj) {
 
   std::string content;
   TOVRIK_RETURN_IF_ERROR(internal::ReadContent(obj, &content));
-  Lines lines(content);
-  std::string message;
-  bool saw_encoding = false, saw_mergetag = false;
-  bool extra_pending = false;
-  ExtraHeader extra;
-  auto finalise_extra = [&] {
-    if (!extra_pending) return;
-    extra.Value = std::string(TrimTrailingLF(extra.Value));
-    ExtraHeaders.push_back(std::move(extra));
-    extra = ExtraHeader();
-    extra_pending = false;
-  };
+  HeaderLines lines(content);
 
-  State state = State::kTree;
-  while (state != State::kDone) {
-    Lines::Line line = lines.Read();
-    bool pushed = false;
-    switch (state) {
-      case State::kTree: {
-        if (line.nothing() || line.blank()) return Malformed("missing tree header");
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key != "tree") return Malformed("tree header must be first");
-        if (!internal::ParseObjectIDHex(value, &TreeHash)) return BadHash("tree");
-        state = State::kParents;
-        break;
-      }
-      case State::kParents: {
-        if (line.nothing()) {
-          state = State::kDone;
-          break;
-        }
-        if (line.blank()) {
-          state = State::kMessage;
-          break;
-        }
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key == "parent") {
-          plumbing::Hash parent;
-          if (!internal::ParseObjectIDHex(value, &parent)) return BadHash("parent");
-          ParentHashes.push_back(parent);
-        } else {
-          lines.Push(line);
-          pushed = true;
-          state = State::kAuthor;
-        }
-        break;
-      }
-      case State::kAuthor:
-      case State::kCommitter: {
-        if (line.nothing()) {
-          state = State::kDone;
-          break;
-        }
-        if (line.blank()) {
-          state = State::kMessage;
-          break;
-        }
-        const bool author = state == State::kAuthor;
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key == (author ? "author" : "committer")) {
-          (author ? Author : Committer).Decode(value);
-        } else {
-          lines.Push(line);
-          pushed = true;
-        }
-        state = author ? State::kCommitter : State::kHeaders;
-        break;
-      }
-      case State::kHeaders: {
-        if (line.nothing()) {
-          state = State::kDone;
-          break;
-        }
-        if (line.blank()) {
-          state = State::kMessage;
-          break;
-        }
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key == "tree" || key == "parent" || key == "author" || key == "committer") {
-          // Repeated or misplaced headers are ignored.
-        } else if (key == "gpgsig") {
-          PGPSignature.append(value).push_back('\n');
-          state = State::kPgpCont;
-        } else if (key == "gpgsig-sha256") {
-          state = State::kSkipCont;
-        } else if (key == "mergetag") {
-          if (saw_mergetag) {
-            state = State::kSkipCont;
-          } else {
-            saw_mergetag = true;
-            MergeTag.append(value).push_back('\n');
-            state = State::kMergetagCont;
-          }
-        } else if (key == "encoding") {
-          if (!saw_encoding) {
-            saw_encoding = true;
-            Encoding = std::string(value);
-          }
-        } else {
-          std::string_view text = line.text;
-          size_t sp = text.find(' ');
-          extra = ExtraHeader();
-          extra.Key = std::string(TrimTrailingLF(text.substr(0, sp)));
-          if (sp == std::string_view::npos) {
-            ExtraHeaders.push_back(std::move(extra));
-            extra = ExtraHeader();
-          } else {
-            extra.Value = std::string(text.substr(sp + 1));
-            extra_pending = true;
-            state = State::kExtraCont;
-          }
-        }
-        break;
-      }
-      case State::kPgpCont:
-      case State::kMergetagCont: {
-        if (!line.nothing() && line.text[0] == ' ') {
-          (state == State::kPgpCont ? PGPSignature : MergeTag).append(line.text.substr(1));
-          break;
-        }
-        if (!line.nothing()) {
-          lines.Push(line);
-          pushed = true;
-        }
-        state = State::kHeaders;
-        break;
-      }
-      case State::kExtraCont: {
-        if (!line.nothing() && line.text[0] == ' ') {
-          extra.Value.append(line.text.substr(1));
-          break;
-        }
-        finalise_extra();
-        if (!line.nothing()) {
-          lines.Push(line);
-          pushed = true;
-        }
-        state = State::kHeaders;
-        break;
-      }
-      case State::kSkipCont: {
-        if (!line.nothing() && line.text[0] == ' ') break;
-        if (!line.nothing()) {
-          lines.Push(line);
-          pushed = true;
-        }
-        state = State::kHeaders;
-        break;
-      }
-      case State::kMessage: {
-        message.append(line.text);
-        if (line.nothing()) state = State::kDone;
-        break;
-      }
-      case State::kDone: break;
-    }
-    // A line that came with the end of the input ends decoding once it has been handled.
-    if (!pushed && line.at_end) state = State::kDone;
+  Item item = lines.Next();
+  if (item.kind == Item::kEnd) return Malformed("missing tree header");
+  if (!IsHeader(item, "tree")) return Malformed("tree header must be first");
+  if (!internal::ParseObjectIDHex(item.value, &TreeHash)) return BadHash("tree");
+  item = lines.Next();
+  // Parents count only in one run right after the tree; author and committer only where they are expected.
+  for (; IsHeader(item, "parent"); item = lines.Next()) {
+    plumbing::Hash parent;
+    if (!internal::ParseObjectIDHex(item.value, &parent)) return BadHash("parent");
+    ParentHashes.push_back(parent);
   }
-  finalise_extra();
-  Message = std::move(message);
+  if (IsHeader(item, "author")) {
+    Author.Decode(item.value);
+    item = lines.Next();
+  }
+  if (IsHeader(item, "committer")) {
+    Committer.Decode(item.value);
+    item = lines.Next();
+  }
+
+  // Where the continuation lines of the current header go: a signature or merged tag, the open extra header,
+  // nowhere (a header that is skipped whole), or, after a header that takes none, a nameless extra header.
+  enum class Into { kNone, kSkip, kSignature, kMergeTag, kExtra };
+  Into into = Into::kNone;
+  std::optional<size_t> open_extra;
+  bool saw_encoding = false, saw_mergetag = false;
+  auto close_extra = [&] {
+    if (open_extra) {
+      std::string& v = ExtraHeaders[*open_extra].Value;
+      v.resize(TrimTrailingLF(v).size());
+    }
+    open_extra.reset();
+  };
+  auto open = [&](std::string key, std::string_view value) {
+    ExtraHeaders.push_back(ExtraHeader{std::move(key), std::string(value)});
+    open_extra = ExtraHeaders.size() - 1;
+    into = Into::kExtra;
+  };
+  for (; item.kind != Item::kEnd; item = lines.Next()) {
+    if (item.kind == Item::kContinuation) {
+      switch (into) {
+        case Into::kSkip: break;
+        case Into::kSignature: PGPSignature.append(item.value); break;
+        case Into::kMergeTag: MergeTag.append(item.value); break;
+        case Into::kExtra: ExtraHeaders[*open_extra].Value.append(item.value); break;
+        case Into::kNone: open("", item.value); break;
+      }
+      continue;
+    }
+    close_extra();
+    into = Into::kNone;
+    const std::string_view key = item.key;
+    if (key == "tree" || key == "parent" || key == "author" || key == "committer") {
+      // Repeated or misplaced headers are ignored.
+    } else if (key == "gpgsig") {
+      PGPSignature.append(item.value).push_back('\n');
+      into = Into::kSignature;
+    } else if (key == "gpgsig-sha256") {
+      into = Into::kSkip;
+    } else if (key == "mergetag") {
+      into = saw_mergetag ? Into::kSkip : Into::kMergeTag;
+      if (!saw_mergetag) MergeTag.append(item.value).push_back('\n');
+      saw_mergetag = true;
+    } else if (key == "encoding") {
+      if (!saw_encoding) Encoding = std::string(item.value);
+      saw_encoding = true;
+    } else if (!item.spaced) {
+      ExtraHeaders.push_back(ExtraHeader{std::string(key), ""});
+    } else {
+      open(std::string(key), item.rest);
+    }
+  }
+  close_extra();
+  Message = std::string(lines.Message());
   return base::Error();
 }
 

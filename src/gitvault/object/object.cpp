@@ -1,7 +1,7 @@
 #include "gitvault/object/object.h"
 
 #include "base/strings.h"
-#include "gitvault/object/lines.h"
+#include "gitvault/object/header.h"
 #include "gitvault/plumbing/errors.h"
 #include "gitvault/sync/pools.h"
 

@@ -236,12 +236,12 @@ struct DecoderRepo {
     const std::string repo = dir + "/r";
     Sh(dir, "git init -q -b main r");
     Sh(repo,
-       "git config gc.auto 0; sign=; if command -v ssh-keygen >/dev/null && ssh-keygen -q -t ed25519 -N '' -f "
-       "../key; then git config gpg.format ssh && git config user.signingkey ../key.pub && sign=-S; fi; "
+       "git config gc.auto 0 && ssh-keygen -q -t ed25519 -N '' -f ../key && git config gpg.format ssh && "
+       "git config user.signingkey ../key.pub && "
        "echo a > a && mkdir d && echo x > d/x && chmod +x d/x && ln -s a l && git add -A && git commit -qm 'first' && "
        "git checkout -qb side && echo b > b && git add b && GIT_COMMITTER_DATE='2021-02-03T04:05:06+0530' "
-       "git commit -q $sign -m 'side, signed' && if [ -n \"$sign\" ]; then git tag -s -m 'signed tag' st; else "
-       "git tag -a -m 'annotated tag' st; fi && git checkout -q main && echo c > c && git add c && "
+       "git commit -q -S -m 'side, signed' && git tag -s -m 'signed tag' st && git checkout -q main && "
+       "echo c > c && git add c && "
        "GIT_AUTHOR_DATE='2019-05-06T07:08:09-0130' git commit -qm 'third' && git merge -q --no-ff -m merge st && "
        "git tag -a -m 'tag of a tree' tt HEAD^{tree} && "
        // A commit with headers git itself would not write, and a tag signed with a PGP-looking block.
@@ -251,8 +251,15 @@ struct DecoderRepo {
        "&& git update-ref refs/heads/odd $(cat ../odd) && "
        "printf 'object %s\\ntype commit\\ntag pgp\\ntagger P <p@x> 3 +0000\\n\\nmsg\\n-----BEGIN PGP SIGNATURE-----\\n"
        "sig\\n-----END PGP SIGNATURE-----\\n' $(git rev-parse HEAD) | git mktag > ../pgp && "
-       "git update-ref refs/tags/pgp $(cat ../pgp) && git repack -adq && echo e > e && git add e && "
-       "git commit -qm loose");
+       "git update-ref refs/tags/pgp $(cat ../pgp) && "
+       // A commit without an author and with two encodings (git reads the first), and one whose parent comes
+       // after a continuation line of its tree header (git then sees no parent).
+       "printf 'tree %s\\nparent %s\\ncommitter C <c@x> 5 +0100\\nencoding KOI8-R\\nencoding X\\n\\nno author\\n' "
+       "$(git rev-parse HEAD^{tree}) $(git rev-parse HEAD) | git hash-object -t commit -w --stdin > ../noauthor && "
+       "git update-ref refs/heads/noauthor $(cat ../noauthor) && "
+       "printf 'tree %s\\n stray\\nparent %s\\nauthor A <a@x> 1 +0000\\n\\nstray\\n' $(git rev-parse HEAD^{tree}) "
+       "$(git rev-parse HEAD) | git hash-object --literally -t commit -w --stdin > ../stray && "
+       "git repack -adq && echo e > e && git add e && git commit -qm loose");
   }
 };
 
@@ -278,7 +285,7 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
   ASSERT_EQ(lines.size() % 12, 0u);
   ASSERT_GE(lines.size() / 12, 6u);
   const Oracle objects = CatFileAll(r.repo + "/.git");
-  bool saw_mergetag = false, saw_gpgsig = false;
+  bool saw_mergetag = false, saw_gpgsig = false, saw_ssh = false;
   for (size_t i = 0; i < lines.size(); i += 12) {
     SCOPED_TRACE(lines[i]);
     auto c = GetCommit(*s, NewHash(lines[i]));
@@ -290,8 +297,12 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
     EXPECT_EQ(parents, lines[i + 2]);
     EXPECT_EQ(c->Author.Name, lines[i + 3]);
     EXPECT_EQ(c->Author.Email, lines[i + 4]);
-    EXPECT_EQ(c->Author.When.Unix, std::stoll(lines[i + 5]));
-    EXPECT_EQ(c->Author.When.Offset, ZoneSeconds(lines[i + 6].substr(lines[i + 6].size() - 5)));
+    if (lines[i + 5].empty()) {  // no author: git shows nothing, the record keeps its zero time
+      EXPECT_EQ(c->Author.When.Unix, Time::kZeroUnix);
+    } else {
+      EXPECT_EQ(c->Author.When.Unix, std::stoll(lines[i + 5]));
+      EXPECT_EQ(c->Author.When.Offset, ZoneSeconds(lines[i + 6].substr(lines[i + 6].size() - 5)));
+    }
     EXPECT_EQ(c->Committer.Name, lines[i + 7]);
     EXPECT_EQ(c->Committer.Email, lines[i + 8]);
     EXPECT_EQ(c->Committer.When.Unix, std::stoll(lines[i + 9]));
@@ -306,6 +317,7 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
     }
     if (!c->PGPSignature.empty()) {
       saw_gpgsig = true;
+      saw_ssh = saw_ssh || c->PGPSignature.starts_with("-----BEGIN SSH SIGNATURE-----\n");
       EXPECT_TRUE(c->PGPSignature.starts_with("-----BEGIN ")) << c->PGPSignature;
       EXPECT_TRUE(c->PGPSignature.ends_with(" SIGNATURE-----\n")) << c->PGPSignature;
     }
@@ -317,10 +329,24 @@ TEST(DecoderOracleTest, CommitsMatchGitLog) {
   }
   EXPECT_TRUE(saw_mergetag);
   EXPECT_TRUE(saw_gpgsig);
+  EXPECT_TRUE(saw_ssh);  // the signed commit's signature, continuation lines and all
   auto odd = GetCommit(*s, NewHash(Sh(r.repo, "cat ../odd").substr(0, 40)));
   ASSERT_TRUE(odd.ok());
   EXPECT_EQ(odd->ExtraHeaders, (std::vector<ExtraHeader>{{"x-note", "first\nsecond"}}));
   EXPECT_EQ(odd->PGPSignature, "-----BEGIN PGP SIGNATURE-----\n\nabc\n-----END PGP SIGNATURE-----\n");
+  auto noauthor = GetCommit(*s, NewHash(Sh(r.repo, "cat ../noauthor").substr(0, 40)));
+  ASSERT_TRUE(noauthor.ok());
+  EXPECT_EQ(noauthor->Encoding, "KOI8-R");
+  EXPECT_EQ(noauthor->Committer.Name, "C");
+  EXPECT_EQ(noauthor->Message, "no author\n");
+  // Parents count only right after the tree line, as git reads them; the stray line is a nameless header.
+  const std::string stray_id = Sh(r.repo, "cat ../stray").substr(0, 40);
+  auto stray = GetCommit(*s, NewHash(stray_id));
+  ASSERT_TRUE(stray.ok());
+  EXPECT_EQ(stray->ParentHashes.size(), 0u);
+  EXPECT_EQ(Sh(r.repo, "git log -1 --format=%P " + stray_id), "\n");
+  EXPECT_EQ(stray->ExtraHeaders, (std::vector<ExtraHeader>{{"", "stray"}}));
+  EXPECT_EQ(stray->Message, "stray\n");
   // Asking for a commit by a tree's id is "object not found".
   EXPECT_TRUE(GetCommit(*s, odd->TreeHash).error().SameAs(plumbing::ErrObjectMissing));
 }

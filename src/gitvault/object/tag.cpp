@@ -1,8 +1,8 @@
-// Tag decoding: the object, type and tag lines first and in that order, then lenient headers and the message,
-// from whose end a signature block is split off.
+// Tag decoding over the shared header reader: the object, type and tag lines first and in that order, an optional
+// tagger right after them, then lenient headers and the message, from whose end a signature block is split off.
 #include <array>
 
-#include "gitvault/object/lines.h"
+#include "gitvault/object/header.h"
 #include "gitvault/object/object.h"
 #include "gitvault/plumbing/errors.h"
 
@@ -10,9 +10,8 @@ namespace tovrik::gitvault::object {
 
 namespace {
 
-using internal::Lines;
-
-enum class State { kObject, kType, kName, kTagger, kHeaders, kSkipCont, kMessage, kDone };
+using internal::HeaderLines;
+using Item = HeaderLines::Item;
 
 base::Error Malformed(std::string_view what) {
   return base::WrapWithText(ErrTagMalformed, ErrTagMalformed.message() + ": " + std::string(what));
@@ -43,6 +42,15 @@ size_t SignatureStart(std::string_view message) {
   }
 }
 
+// The required header `key`: its value, or the error naming what is missing or out of place.
+base::Result<std::string_view> Required(HeaderLines& lines, std::string_view key, std::string_view missing,
+                                        std::string_view misplaced) {
+  const Item item = lines.Next();
+  if (item.kind == Item::kEnd) return Malformed(missing);
+  if (item.kind != Item::kHeader || item.key != key) return Malformed(misplaced);
+  return item.value;
+}
+
 }  // namespace
 
 base::Error Tag::Decode(plumbing::EncodedObject& obj) {
@@ -54,93 +62,27 @@ base::Error Tag::Decode(plumbing::EncodedObject& obj) {
 
   std::string content;
   TOVRIK_RETURN_IF_ERROR(internal::ReadContent(obj, &content));
-  Lines lines(content);
-  std::string message;
-  State state = State::kObject;
-  while (state != State::kDone) {
-    Lines::Line line = lines.Read();
-    bool pushed = false;
-    switch (state) {
-      case State::kObject: {
-        if (line.nothing() || line.blank()) return Malformed("missing object header");
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key != "object") return Malformed("object header must be first");
-        if (!internal::ParseObjectIDHex(value, &Target)) return Malformed("bad object hash");
-        state = State::kType;
-        break;
-      }
-      case State::kType: {
-        if (line.nothing() || line.blank()) return Malformed("missing type header");
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key != "type") return Malformed("type header must follow object");
-        TOVRIK_ASSIGN_OR_RETURN(TargetType, plumbing::ParseObjectType(value));
-        state = State::kName;
-        break;
-      }
-      case State::kName: {
-        if (line.nothing() || line.blank()) return Malformed("missing tag header");
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key != "tag") return Malformed("tag header must follow type");
-        Name = std::string(value);
-        state = State::kTagger;
-        break;
-      }
-      case State::kTagger: {
-        if (line.nothing()) {
-          state = State::kDone;
-          break;
-        }
-        if (line.blank()) {
-          state = State::kMessage;
-          break;
-        }
-        auto [key, value] = internal::SplitHeader(line.text);
-        if (key == "tagger") {
-          Tagger.Decode(value);
-        } else {
-          lines.Push(line);
-          pushed = true;
-        }
-        state = State::kHeaders;
-        break;
-      }
-      case State::kHeaders: {
-        if (line.nothing()) {
-          state = State::kDone;
-          break;
-        }
-        if (line.blank()) {
-          state = State::kMessage;
-          break;
-        }
-        if (internal::SplitHeader(line.text).first == "gpgsig-sha256") state = State::kSkipCont;
-        break;
-      }
-      case State::kSkipCont: {
-        if (!line.nothing() && line.text[0] == ' ') break;
-        if (!line.nothing()) {
-          lines.Push(line);
-          pushed = true;
-        }
-        state = State::kHeaders;
-        break;
-      }
-      case State::kMessage: {
-        message.append(line.text);
-        if (line.nothing()) state = State::kDone;
-        break;
-      }
-      case State::kDone: break;
-    }
-    // The object, type and tag lines are required: the end of the input before them is an error above.
-    if (!pushed && line.at_end && state != State::kType && state != State::kName) state = State::kDone;
-  }
-  size_t sig = SignatureStart(message);
-  if (sig == std::string::npos) {
-    Message = std::move(message);
+  HeaderLines lines(content);
+  TOVRIK_ASSIGN_OR_RETURN(std::string_view object,
+                          Required(lines, "object", "missing object header", "object header must be first"));
+  if (!internal::ParseObjectIDHex(object, &Target)) return Malformed("bad object hash");
+  TOVRIK_ASSIGN_OR_RETURN(std::string_view type,
+                          Required(lines, "type", "missing type header", "type header must follow object"));
+  TOVRIK_ASSIGN_OR_RETURN(TargetType, plumbing::ParseObjectType(type));
+  TOVRIK_ASSIGN_OR_RETURN(std::string_view name,
+                          Required(lines, "tag", "missing tag header", "tag header must follow type"));
+  Name = std::string(name);
+  Item item = lines.Next();
+  if (item.kind == Item::kHeader && item.key == "tagger") Tagger.Decode(item.value);
+  // Every further header, and every continuation line, is passed over.
+  while (item.kind != Item::kEnd) item = lines.Next();
+  std::string_view message = lines.Message();
+  const size_t sig = SignatureStart(message);
+  if (sig == std::string_view::npos) {
+    Message = std::string(message);
   } else {
-    PGPSignature = message.substr(sig);
-    Message = message.substr(0, sig);
+    PGPSignature = std::string(message.substr(sig));
+    Message = std::string(message.substr(0, sig));
   }
   return base::Error();
 }

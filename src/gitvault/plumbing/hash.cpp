@@ -118,7 +118,8 @@ std::unique_ptr<Digest> New(HashAlgorithm algorithm) {
     case HashAlgorithm::AlgorithmSHA1: return kRegistry.sha1();
     case HashAlgorithm::AlgorithmSHA256: return kRegistry.sha256();
   }
-  std::fprintf(stderr, "hash algorithm not registered: %d\n", static_cast<int>(algorithm));
+  // The process ends here: a failed write has nowhere left to be reported.
+  (void)std::fprintf(stderr, "hash algorithm not registered: %d\n", static_cast<int>(algorithm));
   std::abort();
 }
 

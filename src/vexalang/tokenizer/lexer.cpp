@@ -57,7 +57,8 @@ constexpr LexicalRule kGeneralRules[] = {
 };
 
 [[noreturn]] void Defect(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  // The process ends here: a failed write has nowhere left to be reported.
+  (void)std::fprintf(stderr, "%s\n", message.c_str());
   std::abort();
 }
 

@@ -46,7 +46,8 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
       match = MatchAt(*lexer, rest);
     }
     if (match.rule < 0 || match.length == 0) {
-      std::fputs("tokenizer fallback failed\n", stderr);
+      // The process ends here: a failed write has nowhere left to be reported.
+      (void)std::fputs("tokenizer fallback failed\n", stderr);
       std::abort();
     }
     // A sub-lexer numbers its rules apart; FastMatch numbers them as the full lexer does.
@@ -94,8 +95,9 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
         const std::string_view name = cut == std::string_view::npos ? matched : matched.substr(cut + 1);
         if (!(rule.action == Action::kShebang && name == "env")) {
           const std::string_view kept = name.substr(0, kMaxTokenBytes);
-          std::memcpy(shebang, "SHEBANG#!", 9);
-          std::memcpy(shebang + 9, kept.data(), kept.size());
+          constexpr std::string_view kPrefix = "SHEBANG#!";
+          std::copy(kPrefix.begin(), kPrefix.end(), shebang);
+          std::copy(kept.begin(), kept.end(), shebang + kPrefix.size());
           emit(context, std::string_view(shebang, 9 + kept.size()));
         }
         while (pos < n) {
