@@ -34,7 +34,9 @@ TEST(ParallelFor, AnEscapedExceptionBecomesTheError) {
     });
     ASSERT_TRUE(err);
     EXPECT_NE(err.message().find("index three"), std::string::npos) << err.message();
-    if (workers == 1) EXPECT_EQ(ran, 4);  // the indexes after the failure are skipped
+    if (workers == 1) {
+      EXPECT_EQ(ran, 4);  // the indexes after the failure are skipped
+    }
   }
 }
 
