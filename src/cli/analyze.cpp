@@ -1,9 +1,7 @@
 #include "cli/analyze.h"
 
-#include <filesystem>
 #include <ostream>
 #include <string>
-#include <system_error>
 
 #include "cli/analyze_json.h"
 #include "cli/analyze_options.h"
@@ -14,6 +12,7 @@
 #include "cli/report_text.h"
 #include "cli/section_readers.h"
 #include "command/command.h"
+#include "platform/system.h"
 #include "profile/report.h"
 #include "scanner/scan.h"
 
@@ -154,9 +153,8 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
 
   // 11. A path that exists and is not a directory: single-file inspection, for language statistics only. A
   // path that cannot be examined goes on to the scan, which reports it.
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+  const platform::PathLookup found = platform::LookupPath(path, true);
+  if (found.err == 0 && !found.directory) {
     if (!o.tree.empty()) return base::NewError("--tree requires a directory path");
     if (p != "languages") return base::NewError(p + " analysis requires a directory");
     if (cmd.Changed("rev") && o.source == "directory") return base::NewError("--rev requires a Git content source");

@@ -1,22 +1,21 @@
 #include "cli/input_file.h"
 
 #include <cctype>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 #include "base/path.h"
+#include "platform/system.h"
 
 namespace tovrik::cli {
 
 base::Error requireRegularInput(const std::string& path, const std::string& label) {
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
-  if (ec) {
-    std::string cause = ec.message();
+  const platform::PathLookup found = platform::LookupPath(path, false);
+  if (found.err != 0) {
+    std::string cause = std::strerror(found.err);
     if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
     return base::NewError("lstat " + path + ": " + cause);
   }
-  if (!std::filesystem::is_regular_file(st)) return base::NewError(label + " must be a regular file");
+  if (!found.regular) return base::NewError(label + " must be a regular file");
   return base::Error();
 }
 

@@ -16,8 +16,8 @@ namespace tovrik::platform {
 PathLookup LookupPath(const std::string& path, bool follow_links) {
   struct stat st;
   const int rc = follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-  if (rc != 0) return PathLookup{errno == 0 ? EIO : errno, false};
-  return PathLookup{0, S_ISDIR(st.st_mode)};
+  if (rc != 0) return PathLookup{errno == 0 ? EIO : errno, false, false};
+  return PathLookup{0, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)};
 }
 
 int ProcessorLimit() {

@@ -15,6 +15,7 @@ inline constexpr int kStdoutFd = 1;
 struct PathLookup {
   int err = 0;
   bool directory = false;
+  bool regular = false;
 };
 PathLookup LookupPath(const std::string& path, bool follow_links);
 

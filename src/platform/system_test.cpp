@@ -20,27 +20,34 @@ TEST(SystemTest, LookupPathFollowsLinksOnlyWhenAsked) {
   const std::string dir = ::mkdtemp(tmpl);
   std::ofstream(dir + "/file") << "x";
   std::filesystem::create_symlink(dir, dir + "/to-dir");
+  std::filesystem::create_symlink(dir + "/file", dir + "/to-file");
   std::filesystem::create_symlink(dir + "/missing", dir + "/dangling");
   struct Case {
     std::string path;
     bool follow;
     int err;
     bool directory;
+    bool regular;
   } cases[] = {
-      {dir, false, 0, true},
-      {dir + "/file", true, 0, false},
-      {dir + "/to-dir", true, 0, true},
-      {dir + "/to-dir", false, 0, false},  // the link itself
-      {dir + "/dangling", false, 0, false},
-      {dir + "/dangling", true, ENOENT, false},
-      {dir + "/missing", false, ENOENT, false},
-      {dir + "/file/below", true, ENOTDIR, false},
+      {dir, false, 0, true, false},
+      {dir + "/file", true, 0, false, true},
+      {dir + "/file", false, 0, false, true},
+      {dir + "/to-file", true, 0, false, true},
+      {dir + "/to-file", false, 0, false, false},  // the link itself
+      {dir + "/to-dir", true, 0, true, false},
+      {dir + "/to-dir", false, 0, false, false},
+      {dir + "/dangling", false, 0, false, false},
+      {dir + "/dangling", true, ENOENT, false, false},
+      {dir + "/missing", false, ENOENT, false, false},
+      {dir + "/file/below", true, ENOTDIR, false, false},
+      {"/dev/null", true, 0, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.follow ? " followed" : ""));
     const PathLookup got = LookupPath(c.path, c.follow);
     EXPECT_EQ(got.err, c.err);
     EXPECT_EQ(got.directory, c.directory);
+    EXPECT_EQ(got.regular, c.regular);
   }
   std::filesystem::remove_all(dir);
 }
