@@ -6,10 +6,12 @@
 # without the environments step, so the ratio is what the environments analysis adds. Both as a directory and as a
 # Git tree. Also the analysis alone on the same shape in memory (bench_environments, Google Benchmark).
 #   bench/environments.sh [BUILD_DIR]   (a Release build dir; default build/release)
-# Each figure is the median wall time of RUNS whole-process runs (default 7), after one warm-up run.
+# Each figure is the median wall time of RUNS whole-process runs (default 7), after one warm-up run. PROJECTS
+# (default 4096) sets the number of projects and toolchain files, for measuring how the cost grows with them.
 set -euo pipefail
 build=${1:-build/release}
 runs=${RUNS:-7}
+projects=${PROJECTS:-4096}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 bin=$(cd "$build" && pwd)
@@ -22,9 +24,9 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
 row() { printf '%-64s %8.4f s  (declarations %8.4f s, ratio %s)\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
 tree="$work/tree"
-python3 - "$tree" <<'PY'
+python3 - "$tree" "$projects" <<'PY'
 import os, sys
-root = sys.argv[1]
+root, projects = sys.argv[1], int(sys.argv[2])
 chain, d = [], root
 for level in range(64):
     d = os.path.join(d, f"n{level:02d}")
@@ -36,7 +38,7 @@ frameworks = ";".join(f"net{i}.0" for i in range(15))
 names = [".python-version", ".node-version", ".nvmrc", "rust-toolchain.toml"]
 contents = ["3.12.1\n3.11.7\n", "18\n", "lts/* # long-term\n",
             '[toolchain]\nchannel = "1.75.0"\ncomponents = ["rustfmt", "clippy"]\n']
-for p in range(4096):
+for p in range(projects):
     d = os.path.join(chain[p % 64], f"p{p:05d}")
     os.makedirs(d)
     with open(os.path.join(d, "app.csproj"), "w") as f:

@@ -106,7 +106,8 @@ class Analysis {
       r_->boundaries.push_back(std::move(b));
     }
     TOVRIK_RETURN_IF_ERROR(buildInventory());
-    TOVRIK_RETURN_IF_ERROR(internal::ObserveToolchainDeclarations(ctx_, inventory_, *r_, in_, limits_));
+    TOVRIK_RETURN_IF_ERROR(
+        internal::ObserveToolchainDeclarations(ctx_, inventory_, *r_, in_, limits_, toolchain_reads_));
     TOVRIK_RETURN_IF_ERROR(normalizeRequirements());
     internal::DetectPythonConflicts(*r_);
     TOVRIK_RETURN_IF_ERROR(selectContexts());
@@ -125,7 +126,7 @@ class Analysis {
     r_->requirements.clear();
     for (auto& [k, q] : keyed) r_->requirements.push_back(std::move(q));
     if (gaps_ && !gaps_->empty()) partial();
-    if (!internal::BoundOutput(*r_)) return kErrOutputLimit;
+    if (!internal::BoundOutput(*r_, toolchain_reads_)) return kErrOutputLimit;
     TOVRIK_RETURN_IF_ERROR(ValidateReport(r_.get()));
     return r_;
   }
@@ -423,6 +424,7 @@ class Analysis {
   std::optional<std::set<std::string>> gaps_;
   std::map<std::string, Parsed> cache_;
   std::set<std::string> diagnosed_;
+  std::vector<int64_t> toolchain_reads_;
 };
 
 size_t compactSize(const Report& r) {
@@ -459,7 +461,7 @@ base::Result<std::shared_ptr<Report>> Analyze(const base::Context& ctx, const En
 
 namespace internal {
 
-bool BoundOutput(Report& r) {
+bool BoundOutput(Report& r, const std::vector<int64_t>& toolchain_reads) {
   const size_t limit = static_cast<size_t>(r.limits.output_bytes);
   size_t size = compactSize(r);
   if (size <= limit) return true;
@@ -475,6 +477,16 @@ bool BoundOutput(Report& r) {
   const int64_t selections = dropTail(r.selections, size, target);
   r.coverage.contexts = static_cast<int64_t>(r.selections.size());
   const int64_t conflicts = dropTail(r.conflicts, size, target);
+  // A read file whose declaration is left out counts as omitted, so the read counts stay within the declarations.
+  const size_t held = r.toolchain_declarations.size();
+  const int64_t toolchain = dropTail(r.toolchain_declarations, size, target);
+  for (size_t i = r.toolchain_declarations.size(); i < held && i < toolchain_reads.size(); ++i) {
+    if (toolchain_reads[i] < 0) continue;
+    --r.coverage.toolchain_read;
+    r.coverage.toolchain_bytes -= toolchain_reads[i];
+    ++r.coverage.omitted_toolchain_files;
+  }
+  r.coverage.toolchain_declarations = static_cast<int64_t>(r.toolchain_declarations.size());
   // Boundaries may name contexts that are no longer in the report: they keep their project, not the context.
   std::set<std::string_view> known;
   for (const Selection& s : r.selections) known.insert(s.context_id);
@@ -485,7 +497,8 @@ bool BoundOutput(Report& r) {
   r.status = r.status == "skipped" ? r.status : "partial";
   note.detail = "Entries past the output byte limit were omitted: " + std::to_string(requirements) + " requirements, " +
                 std::to_string(boundaries) + " boundaries, " + std::to_string(diagnostics) + " diagnostics, " +
-                std::to_string(selections) + " selections, " + std::to_string(conflicts) + " conflicts.";
+                std::to_string(selections) + " selections, " + std::to_string(conflicts) + " conflicts, " +
+                std::to_string(toolchain) + " toolchain declarations.";
   r.boundaries.push_back(std::move(note));
   return compactSize(r) <= limit;
 }

@@ -365,6 +365,46 @@ TEST(Analyze, OverlongContentStaysWithinBounds) {
   EXPECT_EQ((ValidateReport(r.get())).message(), "");
 }
 
+// About 2,000 toolchain files with 8 KB paths pass the 16 MiB output bound with their declarations alone: the
+// trailing declarations are left out and counted, a read file whose declaration goes moves from the read counts to
+// the omitted ones, and the report validates at its default bound.
+TEST(Analyze, ToolchainDeclarationsPastTheOutputBound) {
+  MemoryInput m;
+  const std::string tail = std::string(3990, 'a') + "/" + std::string(3990, 'b');
+  constexpr int kFiles = 2000;
+  for (int i = 0; i < kFiles; ++i) {
+    m.Add("t" + std::to_string(10000 + i) + "/" + tail + "/.node-version", std::to_string(18 + i % 3) + "\n");
+  }
+  m.Build();
+  for (size_t i = 0; i < m.input.Files.size(); i += 10) m.input.Files[i].NonRegular = true;  // never read
+  auto r = run(m.input);
+  const Coverage& c = r->coverage;
+  const auto held = static_cast<int64_t>(r->toolchain_declarations.size());
+  ASSERT_GT(held, 0);
+  ASSERT_LT(held, kFiles);
+  EXPECT_EQ(r->status, "partial");
+  EXPECT_LE(static_cast<int64_t>(CompactJSON(*r)->size()), kMaxOutputBytes);
+  EXPECT_EQ(c.toolchain_candidates, kFiles);
+  EXPECT_EQ(c.toolchain_declarations, held);
+  // The declarations kept are the first in path order; every tenth file was not read.
+  int64_t read = 0;
+  for (int64_t i = 0; i < held; ++i) {
+    const ToolchainDeclaration& d = r->toolchain_declarations[static_cast<size_t>(i)];
+    EXPECT_EQ(d.source_path, m.input.Files[static_cast<size_t>(i)].Path);
+    EXPECT_EQ(d.state, i % 10 == 0 ? "unresolved" : "declared");
+    read += i % 10 == 0 ? 0 : 1;
+  }
+  EXPECT_EQ(c.toolchain_read, read);
+  EXPECT_EQ(c.toolchain_bytes, 3 * read);
+  EXPECT_EQ(c.omitted_toolchain_files, kFiles - read);
+  ASSERT_EQ(reasons(*r).back(), "output-byte-limit");
+  EXPECT_NE(r->boundaries.back().detail.find(" conflicts, " + std::to_string(kFiles - held) +
+                                             " toolchain declarations."),
+            std::string::npos)
+      << r->boundaries.back().detail;
+  EXPECT_EQ((ValidateReport(r.get())).message(), "");
+}
+
 TEST(Analyze, ExplicitInvocations) {
   MemoryInput m;
   m.Add("global.json", R"({"sdk": {"rollForward": "latestMajor"}})");

@@ -62,44 +62,10 @@ struct Lenient {
 }  // namespace
 
 base::Result<Stripped> StripJSONComments(std::string_view data) {
-  Stripped out{std::string(data), false};
-  std::string& s = out.text;
-  const size_t n = s.size();
-  bool in_string = false;
-  size_t i = 0;
-  while (i < n) {
-    const char c = s[i];
-    if (in_string) {
-      if (c == '\\') {
-        i += 2;
-        continue;
-      }
-      if (c == '"') in_string = false;
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-      ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < n && s[i + 1] == '/') {
-      out.removed = true;
-      while (i < n && s[i] != '\n' && s[i] != '\r') s[i++] = ' ';
-      continue;
-    }
-    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      const size_t end = s.find("*/", i + 2);
-      if (end == std::string::npos) return base::NewError("unterminated block comment");
-      out.removed = true;
-      for (size_t j = i; j < end + 2; ++j) {
-        if (s[j] != '\n' && s[j] != '\r') s[j] = ' ';
-      }
-      i = end + 2;
-      continue;
-    }
-    ++i;
-  }
+  Stripped out;
+  std::optional<std::string> text = jsontext::BlankComments(data, &out.removed);
+  if (!text) return base::NewError("unterminated block comment");
+  out.text = std::move(*text);
   return out;
 }
 

@@ -107,8 +107,11 @@ bool CredentialLookingSelector(std::string_view text);
 bool SafeRustupListValue(std::string_view text);
 
 using Inventory = std::map<std::string, File, std::less<>>;
+// `reads` receives, for each declaration appended, the bytes its file added to `toolchain_bytes`, or -1 when the
+// file was not read, so that a declaration left out later can take its file out of the read counts.
 base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Inventory& inventory, Report& report,
-                                         const EnvironmentInput& input, const Limits& limits);
+                                         const EnvironmentInput& input, const Limits& limits,
+                                         std::vector<int64_t>& reads);
 void DetectToolchainConflicts(Report& report);
 
 // ---- TOML nesting pre-scans ----
@@ -118,8 +121,10 @@ bool TomlDottedNestingWithinBound(std::string_view content, int bound);
 
 // ---- output ----
 
-// Brings the report within its output bound by leaving out trailing entries (requirements first), counting and
-// stating what was left out. False when even the emptied lists do not fit.
-bool BoundOutput(Report& report);
+// Brings the report within its output bound by leaving out trailing entries (requirements first, toolchain
+// declarations last), counting and stating what was left out. `toolchain_reads` is what
+// ObserveToolchainDeclarations gave: a read file whose declaration is left out moves from `toolchain_read` and
+// `toolchain_bytes` to `omitted_toolchain_files`. False when even the emptied lists do not fit.
+bool BoundOutput(Report& report, const std::vector<int64_t>& toolchain_reads);
 
 }  // namespace tovrik::environments::internal

@@ -228,7 +228,8 @@ ParseResult ParseToolchainValues(std::string_view path, std::string_view content
 }
 
 base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Inventory& inventory, Report& report,
-                                         const EnvironmentInput& input, const Limits& limits) {
+                                         const EnvironmentInput& input, const Limits& limits,
+                                         std::vector<int64_t>& reads) {
   std::vector<const File*> candidates;
   for (const auto& [path, file] : inventory) {
     if (ToolchainFileKind(lastElement(path))) candidates.push_back(&file);
@@ -257,6 +258,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
     d.kind = std::string(kind.kind);
     d.scope_directory = DirectoryOf(path);
     d.state = "unresolved";
+    int64_t read = -1;
     const int64_t remaining = limits.toolchain_input_bytes - cov.toolchain_bytes;
     if (file->NonRegular) {
       omit(path, "toolchain-file-not-regular", "The selected toolchain path is not a regular file and was not read.");
@@ -288,6 +290,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
         } else {
           ++cov.toolchain_read;
           cov.toolchain_bytes += length;
+          read = length;
           ParseResult parsed = ParseToolchainValues(path, got->data);
           d.values = std::move(parsed.values);
           d.state = parsed.state;
@@ -302,6 +305,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
     }
     if (static_cast<int64_t>(report.toolchain_declarations.size()) < limits.toolchain_files) {
       report.toolchain_declarations.push_back(std::move(d));
+      reads.push_back(read);
     } else {
       report.status = "partial";
     }

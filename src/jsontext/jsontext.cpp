@@ -64,4 +64,43 @@ bool ValidUnicode(std::string_view text) {
   return !in_string;
 }
 
+std::optional<std::string> BlankComments(std::string_view text, bool* removed) {
+  std::string s(text);
+  const size_t n = s.size();
+  bool in_string = false;
+  bool found = false;
+  size_t i = 0;
+  while (i < n) {
+    const char c = s[i];
+    if (in_string) {
+      if (c == '\\') {
+        i += 2;
+        continue;
+      }
+      if (c == '"') in_string = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      ++i;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+      found = true;
+      while (i < n && s[i] != '\n' && s[i] != '\r') s[i++] = ' ';
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      const size_t end = s.find("*/", i + 2);
+      if (end == std::string::npos) return std::nullopt;
+      found = true;
+      for (size_t j = i; j < end + 2; ++j) {
+        if (s[j] != '\n' && s[j] != '\r') s[j] = ' ';
+      }
+      i = end + 2;
+    } else {
+      ++i;
+    }
+  }
+  if (removed != nullptr) *removed = found;
+  return s;
+}
+
 }  // namespace tovrik::jsontext

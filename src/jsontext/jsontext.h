@@ -1,6 +1,8 @@
-// Checks a raw JSON text for what a forgiving decoder would silently replace by U+FFFD.
+// Raw JSON text passes made before a decoder sees the text: the check for what a forgiving decoder would
+// silently replace by U+FFFD, and the blanking of the comments that lenient JSON files (global.json) allow.
 //
 //   if (!jsontext::ValidUnicode(text)) return refuse();
+//   std::optional<std::string> plain = jsontext::BlankComments(text, &had_comments);
 //
 // `ValidUnicode` is true when the bytes are valid UTF-8, every "\u" escape inside a string literal has four
 // hexadecimal digits, an escaped high surrogate (U+D800..U+DBFF) is followed at once by an escaped low surrogate
@@ -8,13 +10,23 @@
 // Other escapes are passed over unjudged (the decoder judges them); outside strings nothing but UTF-8 is looked
 // at. The JSON grammar itself is left to the decoder.
 //
-// Pure, one forward pass, no allocation; safe on any number of threads.
+// `BlankComments` gives the text with every `//` line comment (up to the next carriage return or line feed) and
+// every `/* */` block comment outside string literals turned into spaces, the line breaks inside a block comment
+// kept, so the result has the same length, offsets and line numbers; a backslash in a string literal escapes the
+// byte after it. It gives nullopt when a block comment is never closed, and sets `*removed` (when given) to
+// whether any comment was met.
+//
+// Pure, one forward pass each (ValidUnicode allocates nothing; BlankComments only its result); safe on any
+// number of threads.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tovrik::jsontext {
 
 bool ValidUnicode(std::string_view text);
+std::optional<std::string> BlankComments(std::string_view text, bool* removed = nullptr);
 
 }  // namespace tovrik::jsontext

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace tovrik::jsontext {
@@ -37,6 +38,36 @@ TEST(ValidUnicode, Cases) {
       {"\"\xed\xa0\x80\"", false},  // a raw surrogate is not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(ValidUnicode(c.text), c.valid) << c.text;
+}
+
+// Comments become spaces of the same length (line breaks kept); comment marks inside strings are text.
+TEST(BlankComments, Cases) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> out;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {R"({"a":"//x","b":"/*y*/"})", R"({"a":"//x","b":"/*y*/"})", false},
+      {"{} // c\r\n{}", "{}     \r\n{}", true},
+      {"// end", "      ", true},
+      {"[1,/* a\nb */2]", "[1,    \n    2]", true},
+      {"[/**/]", "[    ]", true},
+      {R"({"a":"x\"//y"} /*z*/)", R"({"a":"x\"//y"}      )", true},  // an escaped quote does not end the string
+      {"{} /*/", std::nullopt, false},
+      {"{} /* open", std::nullopt, false},
+      {"/", "/", false},
+      {"\"open // x", "\"open // x", false},
+  };
+  for (const Case& c : cases) {
+    bool removed = !c.removed;
+    EXPECT_EQ(BlankComments(c.text, &removed), c.out) << c.text;
+    if (c.out) {
+      EXPECT_EQ(removed, c.removed) << c.text;
+    }
+  }
+  EXPECT_EQ(BlankComments("{}/**/"), "{}    ");
 }
 
 }  // namespace

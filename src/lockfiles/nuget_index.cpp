@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "json/value.h"
+#include "jsontext/jsontext.h"
 #include "lockfiles/nuget.h"
 #include "xml/tokenizer.h"
 #include "xmlencoding/decode.h"
@@ -260,40 +261,7 @@ bool isNuGetModeledSDK(std::string_view text) {
   return std::find(std::begin(kModeledSDKs), std::end(kModeledSDKs), lower) != std::end(kModeledSDKs);
 }
 
-std::optional<std::string> stripNuGetJSONComments(std::string_view bytes) {
-  std::string out(bytes);
-  size_t i = 0;
-  const size_t n = out.size();
-  bool inString = false;
-  while (i < n) {
-    const char c = out[i];
-    if (inString) {
-      if (c == '\\') {
-        i += 2;
-        continue;
-      }
-      if (c == '"') inString = false;
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-      ++i;
-    } else if (c == '/' && i + 1 < n && out[i + 1] == '/') {
-      while (i < n && out[i] != '\r' && out[i] != '\n') out[i++] = ' ';
-    } else if (c == '/' && i + 1 < n && out[i + 1] == '*') {
-      const size_t close = out.find("*/", i + 2);
-      if (close == std::string::npos) return std::nullopt;
-      for (size_t j = i; j < close + 2; ++j) {
-        if (out[j] != '\r' && out[j] != '\n') out[j] = ' ';
-      }
-      i = close + 2;
-    } else {
-      ++i;
-    }
-  }
-  return out;
-}
+std::optional<std::string> stripNuGetJSONComments(std::string_view bytes) { return jsontext::BlankComments(bytes); }
 
 std::optional<std::map<std::string, std::string>> parseNuGetMSBuildSDKOverrides(std::string_view bytes) {
   auto text = stripNuGetJSONComments(bytes);

@@ -1,6 +1,8 @@
 """`analyze focus` end to end on one repository holding a .NET solution, an npm workspace and a Cargo workspace:
 the plan of a project and its related project, the boundaries of a root project, the affected-by answers, the
-scope id against an independent digest, the focused metrics against `analyze metrics`, Git and text output."""
+scope id against an independent digest, the focused metrics against `analyze metrics`, Git and text output; and on
+a uv workspace: member and workspace plans with their workspace-membership evidence, and the affected-by answers
+of the workspace manifest and its lockfile."""
 
 import hashlib
 import json
@@ -70,17 +72,25 @@ def scope_id(source, tree, rule, role, primary, affected_by, related):
     return hashlib.sha256(compact(identity).encode("utf-8")).hexdigest()
 
 
-@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class FocusCommand(ScratchCase):
+class FocusCase(ScratchCase):
+    """Writes the class's FILES into the scratch directory; focus() runs `analyze focus --json` over it."""
+
+    FILES = {}
+
     def setUp(self):
         super().setUp()
-        for rel, data in FILES.items():
+        for rel, data in self.FILES.items():
             self.write(rel, data)
 
     def focus(self, *args, source="directory"):
         proc = run("analyze", "focus", *args, "--json", "--source", source, self.tmp)
         self.assertEqual(proc.returncode, 0, proc.stderr.decode())
         return json.loads(proc.stdout)
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class FocusCommand(FocusCase):
+    FILES = FILES
 
     def test_project_with_related_project(self):
         doc = self.focus("--project", "src/Api/Api.csproj", "--related-project", "src/Core/Core.csproj",
@@ -251,6 +261,96 @@ class FocusCommand(ScratchCase):
         for args, want in cases:
             proc = run("analyze", "focus", *args, "--source", "directory", self.tmp)
             self.assertEqual((proc.returncode, proc.stderr.decode(), proc.stdout), (1, want, b""), args)
+
+
+# A uv workspace at the root: the members have no uv table of their own (so they are plain Python projects), and
+# the workspace's source entry makes member b a local dependency of member a.
+UV_FILES = {
+    "pyproject.toml": '[tool.uv.workspace]\nmembers = ["packages/*"]\n\n[tool.uv.sources]\nb = { workspace = true }\n',
+    "uv.lock": "version = 1\n",
+    "packages/a/pyproject.toml": '[project]\nname = "a"\nversion = "0.1.0"\ndependencies = ["b"]\n',
+    "packages/a/src/a/__init__.py": "def a():\n    return 1\n",
+    "packages/b/pyproject.toml": '[project]\nname = "b"\nversion = "0.1.0"\n',
+    "packages/b/b.py": "B = 2\n",
+}
+MEMBER = {"source_project": "pyproject.toml", "kind": "uv-workspace-member", "class": "declaration",
+          "value": "declared-member", "state": "resolved", "target_status": "present", "evidence": "pyproject.toml"}
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class UvWorkspaceFocus(FocusCase):
+    FILES = UV_FILES
+
+    @staticmethod
+    def context(focus):
+        return [(c["project_id"], c["path"], c["kind"], c["basis"], c["applicability"], c["state"], c["parsed"])
+                for c in focus["context"]]
+
+    def test_member_carries_its_workspace_as_context(self):
+        focus = self.focus("--project", "packages/a/pyproject.toml", "--related-project",
+                           "packages/b/pyproject.toml")["focus"]
+        self.assertEqual(focus["status"], "complete")
+        self.assertEqual(focus["primary_project"],
+                         {"id": "packages/a/pyproject.toml", "root": "packages/a", "kind": "python", "parsed": True})
+        self.assertEqual([f["path"] for f in focus["primary"]],
+                         ["packages/a/pyproject.toml", "packages/a/src/a/__init__.py"])
+        self.assertEqual([f["path"] for f in focus["related"][0]["files"]],
+                         ["packages/b/b.py", "packages/b/pyproject.toml"])
+        # The workspace owns only what lies outside its members: nothing of it reaches the members' plans.
+        self.assertEqual(focus["boundaries"], [])
+        a, b = "packages/a/pyproject.toml", "packages/b/pyproject.toml"
+        self.assertEqual(self.context(focus), [
+            (a, a, "project-manifest", "selected-project", "selected", "declared", True),
+            (a, b, "declared-project", "uv-local-dependency", "conditional", "present", True),
+            (a, "pyproject.toml", "workspace-declaration", "uv-workspace-member", "declared", "present", True),
+            (a, "uv.lock", "declared-configuration", "uv-lockfile", "declared", "present", False),
+            (b, b, "project-manifest", "selected-project", "selected", "declared", True),
+            (b, "pyproject.toml", "workspace-declaration", "uv-workspace-member", "declared", "present", True),
+            (b, "uv.lock", "declared-configuration", "uv-lockfile", "declared", "present", False),
+        ])
+        # The membership is the workspace's relation; the inherited source is a conditional local dependency.
+        relations = focus["relations"]
+        self.assertIn(dict(MEMBER, target=a), relations)
+        self.assertIn(dict(MEMBER, target=b), relations)
+        self.assertIn({"source_project": a, "target": b, "kind": "uv-local-dependency", "class": "declaration",
+                       "value": "b", "state": "resolved", "target_status": "present", "evidence": "pyproject.toml",
+                       "condition": "source-inherited-from:pyproject.toml"}, relations)
+        self.assertEqual(focus["coverage"]["relations"], len(relations))
+        self.assertEqual(focus["coverage"]["context_inputs"], 7)
+
+    def test_workspace_declares_its_members(self):
+        focus = self.focus("--project", "pyproject.toml")["focus"]
+        self.assertEqual(focus["primary_project"],
+                         {"id": "pyproject.toml", "root": ".", "kind": "python-workspace", "parsed": True})
+        self.assertEqual([f["path"] for f in focus["primary"]], ["pyproject.toml", "uv.lock"])
+        self.assertEqual(focus["boundaries"], [])
+        members = [(c["path"], c["basis"]) for c in focus["context"] if c["kind"] == "declared-project"]
+        self.assertEqual(members, [("packages/a/pyproject.toml", "uv-workspace-member"),
+                                   ("packages/b/pyproject.toml", "uv-source-workspace"),
+                                   ("packages/b/pyproject.toml", "uv-workspace-member")])
+        # A workspace is no member of itself: no workspace-declaration entry.
+        self.assertNotIn("workspace-declaration", [c["kind"] for c in focus["context"]])
+        self.assertIn(dict(MEMBER, target="packages/a/pyproject.toml"), focus["relations"])
+
+    def test_affected_by_the_workspace_manifest_and_lockfile(self):
+        def impacts(path):
+            answer = self.focus("--affected-by", path)["focus"]["affected_projects"]
+            self.assertEqual((answer["status"], answer["path"], answer["omitted"]), ("complete", path, 0))
+            return [(p["project_id"], p["basis"], p["applicability"], p["evidence"]) for p in answer["projects"]]
+
+        self.assertEqual(impacts("pyproject.toml"), [
+            ("packages/a/pyproject.toml", "uv-workspace-member", "declared", "pyproject.toml"),
+            ("packages/b/pyproject.toml", "uv-workspace-member", "declared", "pyproject.toml"),
+            ("pyproject.toml", "selected-project", "selected", "pyproject.toml"),
+        ])
+        self.assertEqual(impacts("uv.lock"), [(p, "uv-lockfile", "declared", p) for p in (
+            "packages/a/pyproject.toml", "packages/b/pyproject.toml", "pyproject.toml")])
+        self.assertEqual(impacts("packages/b/pyproject.toml"), [
+            ("packages/a/pyproject.toml", "uv-local-dependency", "conditional", "pyproject.toml"),
+            ("packages/b/pyproject.toml", "selected-project", "selected", "packages/b/pyproject.toml"),
+            ("pyproject.toml", "uv-source-workspace", "declared", "pyproject.toml"),
+            ("pyproject.toml", "uv-workspace-member", "declared", "pyproject.toml"),
+        ])
 
 
 if __name__ == "__main__":
