@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "declarations/lines_testing.h"
+#include "declarations/lines_test_util.h"
 
 namespace tovrik::declarations {
 namespace {

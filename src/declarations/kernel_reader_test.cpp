@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "declarations/lines_testing.h"
+#include "declarations/lines_test_util.h"
 #include "declarations/readers.h"
 
 namespace tovrik::declarations {

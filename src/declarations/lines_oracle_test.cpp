@@ -9,7 +9,7 @@
 #include "declarations/dart_reader.h"
 #include "declarations/deno_reader.h"
 #include "declarations/lines_reader.h"
-#include "declarations/lines_testing.h"
+#include "declarations/lines_test_util.h"
 #include "declarations/php_reader.h"
 #include "json/value.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "declarations/lines_testing.h"
+#include "declarations/lines_test_util.h"
 #include "declarations/ruby_reader.h"
 #include "json/value.h"
 
