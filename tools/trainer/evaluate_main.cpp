@@ -5,8 +5,10 @@
 // HOLDOUT_DIR has the corpus layout (<label>/<files>). For every file whose extension row (the answer of the
 // extension strategy without candidates) holds two or more languages, among them the file's label, the model
 // ranks the row; the answer is the best-ranked language, or the row's first when none scores above zero. The
-// tool prints, per extension and label, how many answers were right.
+// tool prints, per extension and label, how many answers were right, then per extension, then in all, and the
+// model's decoding time and the classification throughput on one thread (best of five passes each).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +58,15 @@ int main(int argc, char** argv) {
   const std::string source_hex = base::Hex(std::string_view(bytes).substr(12, 32));
   const std::string model_hex = base::Hex(base::Sha256Sum(bytes));
   vexalang::CentroidModelMetadata meta{1, source_hex, model_hex, U32At(bytes, 44), U32At(bytes, 48), U32At(bytes, 52)};
-  base::Result<vexalang::CentroidModel> model = vexalang::LoadCentroidModel(bytes, meta);
+  using Clock = std::chrono::steady_clock;
+  double load_ms = 0;
+  base::Result<vexalang::CentroidModel> model = base::NewError("not loaded");
+  for (int pass = 0; pass < 5; ++pass) {
+    const Clock::time_point start = Clock::now();
+    model = vexalang::LoadCentroidModel(bytes, meta);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (pass == 0 || ms < load_ms) load_ms = ms;
+  }
   if (!model.ok()) {
     std::fprintf(stderr, "Error: %s\n", model.error().message().c_str());
     return 1;
@@ -69,20 +79,45 @@ int main(int argc, char** argv) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
+  struct Case {
+    std::string label, ext, content;
+    vexalang::LanguageNames row;
+    vexalang::CandidateSet candidates;
+  };
+  std::vector<Case> cases;
   for (const fs::path& path : files) {
     const std::string label = fs::relative(path, argv[2]).begin()->string();
     const std::string name = path.filename().string();
     vexalang::LanguageNames row = vexalang::GetLanguagesByExtension(name, "", {});
     if (row.size() < 2 || std::find(row.begin(), row.end(), label) == row.end()) continue;
-    const std::string content = ReadFile(path);
-    vexalang::CandidateSet candidates;
-    for (std::string_view c : row) candidates.emplace_back(c, 1.0);
+    Case c{label, std::string(vexalang::FinalExtension(name)), ReadFile(path), row, {}};
+    for (std::string_view candidate : row) c.candidates.emplace_back(candidate, 1.0);
+    cases.push_back(std::move(c));
+  }
+  double classify_s = 0;
+  for (int pass = 0; pass < 5; ++pass) {
+    const Clock::time_point start = Clock::now();
+    for (const Case& c : cases) {
+      std::vector<std::string_view> ranked = vexalang::ClassifyWithModel(*model, c.content, c.candidates);
+      if (ranked.size() > c.row.size()) return 1;  // keeps the call from being dropped
+    }
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    if (pass == 0 || s < classify_s) classify_s = s;
+  }
+  std::map<std::string, std::pair<int, int>> by_ext;
+  for (const Case& c : cases) {
+    const std::string& label = c.label;
+    const vexalang::LanguageNames& row = c.row;
+    const std::string& content = c.content;
+    const vexalang::CandidateSet& candidates = c.candidates;
     std::vector<std::string_view> ranked = vexalang::ClassifyWithModel(*model, content, candidates);
     const std::string answer(ranked.empty() ? row.front() : ranked.front());
-    const std::string ext = std::string(vexalang::FinalExtension(name));
+    const std::string& ext = c.ext;
     auto& r = results[{ext, label}];
     r.second += 1;
     if (answer == label) r.first += 1;
+    by_ext[ext].second += 1;
+    if (answer == label) by_ext[ext].first += 1;
     confusions[ext + " " + label][answer] += 1;
   }
   int right = 0, total = 0;
@@ -96,6 +131,12 @@ int main(int argc, char** argv) {
     right += r.first;
     total += r.second;
   }
-  if (total > 0) std::printf("all    %-12s %3d/%-3d %5.1f%%\n", "", right, total, 100.0 * right / total);
+  std::printf("\nper extension\n");
+  for (const auto& [ext, r] : by_ext) {
+    std::printf("%-6s %4d/%-4d %5.1f%%\n", ext.c_str(), r.first, r.second, 100.0 * r.first / r.second);
+  }
+  if (total > 0) std::printf("all    %4d/%-4d %5.1f%%\n", right, total, 100.0 * right / total);
+  std::printf("model %zu bytes, decoded in %.2f ms; %zu files classified in %.3f s on one thread (%.0f files/s)\n",
+              bytes.size(), load_ms, cases.size(), classify_s, classify_s > 0 ? cases.size() / classify_s : 0.0);
   return 0;
 }

@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "39c9f63ebc64d7eb3c9b6ce45d8a1bffe118c95366fc20f0f3f52ce844e0316a";
-inline constexpr char kModelSHA256[] = "bddeacf4a2bf900ac79b3d4a2a7a8954d8b6ed152057b7be700fc5a524e05c89";
-inline constexpr std::uint32_t kVocabularyCount = 11836;
-inline constexpr std::uint32_t kLanguageCount = 28;
-inline constexpr std::uint32_t kEntryCount = 33151;
+inline constexpr char kSourceSHA256[] = "28aefbaf270696d6697578f15ff6e7935513109d91eff67303d30e9ec0001f8a";
+inline constexpr char kModelSHA256[] = "4e1365224b0ccb592dded38c0f342c1db52e5f99b2f763d2d4ebb436627cc37a";
+inline constexpr std::uint32_t kVocabularyCount = 11036;
+inline constexpr std::uint32_t kLanguageCount = 180;
+inline constexpr std::uint32_t kEntryCount = 49108;
 
 }  // namespace tovrik::vexalang::model
