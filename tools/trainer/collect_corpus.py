@@ -121,6 +121,22 @@ RULES = [
     ("Java Properties", ["/usr/share", "/usr/lib"], lambda p: p.endswith(".properties")),
     ("M4Sugar", ["/usr/share/aclocal", "/usr/share/autoconf"], lambda p: p.endswith(".m4")),
     ("X PixMap", ["/usr/share", "/usr/lib"], lambda p: p.endswith(".xpm")),
+    ("AMPL", ["/usr/share/doc/glpk-utils/examples"], lambda p: p.endswith(".mod")),
+    ("Linear Programming", ["/usr/share/doc/glpk-utils/examples"], lambda p: p.endswith(".lp")),
+    ("Mathematical Programming System", ["/usr/share/doc/glpk-utils/examples"], lambda p: p.endswith(".mps")),
+    ("PicoLisp", ["/usr/lib/picolisp", "/usr/share/picolisp"], lambda p: p.endswith(".l")),
+    ("NewLisp", ["/usr/share/newlisp", "/usr/share/doc/newlisp"], lambda p: p.endswith(".lsp")),
+    ("Modula-2", ["/usr/lib/gcc/x86_64-linux-gnu/12/m2"], lambda p: p.endswith((".mod", ".def"))),
+    ("SRecode Template", ["/usr/share/emacs"], lambda p: p.endswith(".srt")),
+    ("QMake", ["/usr/lib/x86_64-linux-gnu/qt5/examples"], lambda p: p.endswith((".pro", ".pri"))),
+    ("OpenStep Property List", ["/usr/share/GNUstep", "/usr/lib/GNUstep"],
+     lambda p: p.endswith(".plist") and first_line(p).lstrip().startswith((b"{", b"("))),
+    ("SIP", ["/usr/lib/python3/dist-packages/PyQt5/bindings"], lambda p: p.endswith(".sip")),
+    ("M4", ["/usr/share/doc/m4/examples"], lambda p: p.endswith(".m4")),
+    ("BibTeX Style", ["/usr/share/texlive/texmf-dist/bibtex/bst"], lambda p: p.endswith(".bst")),
+    ("Survex data", ["/usr/share/survex", "/usr/share/doc/survex"], lambda p: p.endswith(".svx")),
+    ("Jasmin", ["/usr/share/doc/jasmin-sable/examples"], lambda p: p.endswith(".j")),
+    ("Scilab", ["/usr/share/scilab"], lambda p: p.endswith((".sci", ".sce", ".tst"))),
 ]
 
 

@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "28aefbaf270696d6697578f15ff6e7935513109d91eff67303d30e9ec0001f8a";
-inline constexpr char kModelSHA256[] = "4e1365224b0ccb592dded38c0f342c1db52e5f99b2f763d2d4ebb436627cc37a";
-inline constexpr std::uint32_t kVocabularyCount = 11036;
-inline constexpr std::uint32_t kLanguageCount = 180;
-inline constexpr std::uint32_t kEntryCount = 49108;
+inline constexpr char kSourceSHA256[] = "9220afe1940be92fc70ab58637be2db38567be688d7570ba894dc88d0eb09002";
+inline constexpr char kModelSHA256[] = "3e9917f171a6da833c88dfe66c320e3e46a8b7454986da3bfbd2440b6f7b4894";
+inline constexpr std::uint32_t kVocabularyCount = 12025;
+inline constexpr std::uint32_t kLanguageCount = 209;
+inline constexpr std::uint32_t kEntryCount = 55812;
 
 }  // namespace tovrik::vexalang::model
