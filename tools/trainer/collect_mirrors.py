@@ -15,7 +15,9 @@ has two or more repositories, the last one listed is held out and the others tra
 every sample trains, unless the language already has samples in TRAIN_DIR (collected from this machine's
 files), which then sends it to the held-out side. Within a side the samples are taken round-robin over its
 repositories, each repository's files in SHA-256 order of their contents; training samples fill the
-language up to N samples in all (those from this machine count), held-out ones up to M from repositories.
+language up to N samples in all (those from this machine count, but repositories give at least
+--repository-share of them, so that public code stands beside the packaged files), held-out ones up to M from
+repositories.
 
 A sample is written to <side>/<label>/<owner>+<name>@<commit>/<path with "/" as "__">, so the manifest that
 the trainer writes records the repository, the commit and the path of every sample.
@@ -150,6 +152,8 @@ RULES = [
     ("Lua", "nvim-telescope/telescope.nvim", (".lua",), None),
     ("Lua", "luarocks/luarocks", (".lua",), None),
     ("M", "YottaDB/YDB", (".m",), None),
+    ("M", "shabiel/M-Web-Server", (".m",), None),
+    ("M", "YottaDB/YDBOcto", (".m",), None),
     ("M", "WorldVistA/VistA-M", (".m",), None),
     ("MATLAB", "altmany/export_fig", (".m",), None),
     ("MATLAB", "petercorke/robotics-toolbox-matlab", (".m",), None),
@@ -199,6 +203,7 @@ RULES = [
     ("Pawn", "openmultiplayer/omp-stdlib", (".inc", ".pwn"), None),
     ("Perl", "mojolicious/mojo", (".pm", ".pl", ".t"), None),
     ("Perl", "maxmind/GeoIP2-perl", (".pm", ".pl", ".t"), None),
+    ("Perl", "perltidy/perltidy", (".pm", ".pl", ".t"), None),
     ("Perl", "Perl/perl5", (".pm", ".pl", ".t"), r"^(lib|t|ext|dist)/"),
     ("Pkl", "apple/pkl", (".pkl",), None),
     ("Pod 6", "Raku/doc", (".rakudoc", ".pod6"), None),
@@ -404,6 +409,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--train", type=int, default=40)
     ap.add_argument("--holdout", type=int, default=25)
+    ap.add_argument("--repository-share", type=int, default=15,
+                    help="training samples repositories give a language that has samples from this machine, "
+                         "even past N")
     ap.add_argument("--list", action="store_true", help="print the repositories of the rules and stop")
     ap.add_argument("mirror_root")
     ap.add_argument("train_dir")
@@ -435,7 +443,8 @@ def main():
             train_groups, held_groups = groups[:-1], groups[-1:]
         else:
             train_groups, held_groups = groups, []
-        sides = ((args.train_dir, round_robin(train_groups, max(0, args.train - have), claimed)),
+        room = max(args.train - have, args.repository_share if have else 0)
+        sides = ((args.train_dir, round_robin(train_groups, room, claimed)),
                  (args.holdout_dir, round_robin(held_groups, args.holdout, claimed)))
         for base, samples in sides:
             for repo, commit, path, data in samples:

@@ -1,13 +1,16 @@
 // tovrik_classifier_eval: accuracy of a classifier model on held-out files of ambiguous extensions.
 //
-//   tovrik_classifier_eval MODEL_FILE HOLDOUT_DIR
+//   tovrik_classifier_eval [--misses] MODEL_FILE HOLDOUT_DIR
 //
 // HOLDOUT_DIR has the corpus layout (<label>/<files>). For every file whose extension row (the answer of the
 // extension strategy without candidates) holds two or more languages, among them the file's label, the model
 // ranks the row; the answer is the best-ranked language, or the row's first when none scores above zero. The
-// tool prints, per extension and label, how many answers were right, then per extension, then in all, and the
-// model's decoding time and the classification throughput on one thread (best of five passes each).
+// tool prints, per extension and label, how many answers were right, then per extension and in all both for the
+// model alone and as a scan decides (the extension's content heuristics first, the model ranking what they
+// leave), and the model's decoding time and the classification throughput on one thread (best of five passes
+// each). With --misses it first lists every file answered wrongly either way, with both answers.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -44,8 +47,10 @@ std::uint32_t U32At(const std::string& b, std::size_t at) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool misses = argc == 4 && std::string_view(argv[1]) == "--misses";
+  if (misses) ++argv, --argc;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: tovrik_classifier_eval MODEL_FILE HOLDOUT_DIR\n");
+    std::fprintf(stderr, "usage: tovrik_classifier_eval [--misses] MODEL_FILE HOLDOUT_DIR\n");
     return 2;
   }
   vexalang::data::Initialize();
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end());
   struct Case {
-    std::string label, ext, content;
+    std::string label, ext, content, path;
     vexalang::LanguageNames row;
     vexalang::CandidateSet candidates;
   };
@@ -90,7 +95,7 @@ int main(int argc, char** argv) {
     const std::string name = path.filename().string();
     vexalang::LanguageNames row = vexalang::GetLanguagesByExtension(name, "", {});
     if (row.size() < 2 || std::find(row.begin(), row.end(), label) == row.end()) continue;
-    Case c{label, std::string(vexalang::FinalExtension(name)), ReadFile(path), row, {}};
+    Case c{label, std::string(vexalang::FinalExtension(name)), ReadFile(path), path.string(), row, {}};
     for (std::string_view candidate : row) c.candidates.emplace_back(candidate, 1.0);
     cases.push_back(std::move(c));
   }
@@ -104,7 +109,9 @@ int main(int argc, char** argv) {
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
     if (pass == 0 || s < classify_s) classify_s = s;
   }
-  std::map<std::string, std::pair<int, int>> by_ext;
+  // Per extension: (right by the model alone, right with the content heuristics first, total).
+  std::map<std::string, std::array<int, 3>> by_ext;
+  int right_after_heuristics = 0;
   for (const Case& c : cases) {
     const std::string& label = c.label;
     const vexalang::LanguageNames& row = c.row;
@@ -116,8 +123,28 @@ int main(int argc, char** argv) {
     auto& r = results[{ext, label}];
     r.second += 1;
     if (answer == label) r.first += 1;
-    by_ext[ext].second += 1;
-    if (answer == label) by_ext[ext].first += 1;
+    // As a scan runs: the content heuristics of the extension first; one answer decides, several narrow the
+    // candidates the model ranks.
+    const std::string name = fs::path(c.path).filename().string();
+    const vexalang::LanguageNames narrowed = vexalang::GetLanguagesByContent(name, content, row);
+    std::string detected;
+    if (narrowed.size() == 1) {
+      detected = std::string(narrowed.front());
+    } else {
+      const vexalang::LanguageNames& left = narrowed.empty() ? row : narrowed;
+      vexalang::CandidateSet narrowed_candidates;
+      for (std::string_view candidate : left) narrowed_candidates.emplace_back(candidate, 1.0);
+      std::vector<std::string_view> best = vexalang::ClassifyWithModel(*model, content, narrowed_candidates);
+      detected = std::string(best.empty() ? left.front() : best.front());
+    }
+    std::array<int, 3>& e = by_ext[ext];
+    e[0] += answer == label ? 1 : 0;
+    e[1] += detected == label ? 1 : 0;
+    e[2] += 1;
+    right_after_heuristics += detected == label ? 1 : 0;
+    if (misses && (answer != label || detected != label)) {
+      std::printf("miss %s -> %s (with heuristics: %s)\n", c.path.c_str(), answer.c_str(), detected.c_str());
+    }
     confusions[ext + " " + label][answer] += 1;
   }
   int right = 0, total = 0;
@@ -131,11 +158,15 @@ int main(int argc, char** argv) {
     right += r.first;
     total += r.second;
   }
-  std::printf("\nper extension\n");
-  for (const auto& [ext, r] : by_ext) {
-    std::printf("%-6s %4d/%-4d %5.1f%%\n", ext.c_str(), r.first, r.second, 100.0 * r.first / r.second);
+  std::printf("\nper extension: model alone, heuristics first\n");
+  for (const auto& [ext, e] : by_ext) {
+    std::printf("%-6s %4d/%-4d %5.1f%%  %4d/%-4d %5.1f%%\n", ext.c_str(), e[0], e[2], 100.0 * e[0] / e[2], e[1], e[2],
+                100.0 * e[1] / e[2]);
   }
-  if (total > 0) std::printf("all    %4d/%-4d %5.1f%%\n", right, total, 100.0 * right / total);
+  if (total > 0) {
+    std::printf("all    %4d/%-4d %5.1f%%  %4d/%-4d %5.1f%%\n", right, total, 100.0 * right / total,
+                right_after_heuristics, total, 100.0 * right_after_heuristics / total);
+  }
   std::printf("model %zu bytes, decoded in %.2f ms; %zu files classified in %.3f s on one thread (%.0f files/s)\n",
               bytes.size(), load_ms, cases.size(), classify_s, classify_s > 0 ? cases.size() / classify_s : 0.0);
   return 0;

@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "9220afe1940be92fc70ab58637be2db38567be688d7570ba894dc88d0eb09002";
-inline constexpr char kModelSHA256[] = "3e9917f171a6da833c88dfe66c320e3e46a8b7454986da3bfbd2440b6f7b4894";
-inline constexpr std::uint32_t kVocabularyCount = 12025;
+inline constexpr char kSourceSHA256[] = "e9f106978ce19d307b119c43b3dfed723e780c658f7f13b1d2c6ba7b51308640";
+inline constexpr char kModelSHA256[] = "af030cc74b5c5b0fe7a8a26dd3ddc75b5827ba167343bc6446af22ea5a496126";
+inline constexpr std::uint32_t kVocabularyCount = 12055;
 inline constexpr std::uint32_t kLanguageCount = 209;
-inline constexpr std::uint32_t kEntryCount = 55812;
+inline constexpr std::uint32_t kEntryCount = 55819;
 
 }  // namespace tovrik::vexalang::model
