@@ -5,12 +5,13 @@
 
 Each language has a rule: where its files live and which names or paths make the label unambiguous. Files of
 300 to 51,200 bytes without NUL bytes qualify; identical contents are kept once (the first label to claim a
-content keeps it). The qualifying files of a language are ordered by the SHA-256 of their content. The split for the held-out
-evaluation is by origin (the Debian or npm package that installed a file), so no package is on both sides:
-whole packages go to HOLDOUT_DIR/<label>/ until it has M samples, the others give the N samples of
-TRAIN_DIR/<label>/. A sample lives in <label>/<origin>/, origin "deb+<package>", "npm+<package>" or
-"local" for a file no package owns, and is named after its original path ("/" turned into "__"; a compressed manual page is stored decompressed, without
-".gz"), so the corpus records where every sample came from.
+content keeps it). The qualifying files of a language are ordered by the SHA-256 of their content. The split
+for the held-out evaluation is by origin (the Debian or npm package that installed a file), so no package is
+on both sides: whole packages go to HOLDOUT_DIR/<label>/ until it has M samples, the others give the N
+samples of TRAIN_DIR/<label>/, each side taken round-robin over its packages. A sample lives in
+<label>/<origin>/, origin "deb+<package>", "npm+<package>" or "local" for a file no package owns, and is
+named after its original path ("/" turned into "__"; a compressed manual page is stored decompressed,
+without ".gz"), so the corpus records where every sample came from.
 
 The same machine state gives the same corpus: nothing depends on directory order or time.
 """
