@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   // Per extension: (right by the model alone, right with the content heuristics first, total).
   std::map<std::string, std::array<int, 3>> by_ext;
   int right_after_heuristics = 0;
+  int rules_misses = 0;  // wrong answers the content rules gave on their own
   for (const Case& c : cases) {
     const std::string& label = c.label;
     const vexalang::LanguageNames& row = c.row;
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     std::string detected;
     if (narrowed.size() == 1) {
       detected = std::string(narrowed.front());
+      rules_misses += detected == label ? 0 : 1;
     } else {
       const vexalang::LanguageNames& left = narrowed.empty() ? row : narrowed;
       vexalang::CandidateSet narrowed_candidates;
@@ -166,6 +168,8 @@ int main(int argc, char** argv) {
   if (total > 0) {
     std::printf("all    %4d/%-4d %5.1f%%  %4d/%-4d %5.1f%%\n", right, total, 100.0 * right / total,
                 right_after_heuristics, total, 100.0 * right_after_heuristics / total);
+    std::printf("wrong as a scan decides: %d by the content rules alone, %d by the model\n", rules_misses,
+                total - right_after_heuristics - rules_misses);
   }
   std::printf("model %zu bytes, decoded in %.2f ms; %zu files classified in %.3f s on one thread (%.0f files/s)\n",
               bytes.size(), load_ms, cases.size(), classify_s, classify_s > 0 ? cases.size() / classify_s : 0.0);
