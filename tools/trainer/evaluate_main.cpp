@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     e[2] += 1;
     right_after_heuristics += detected == label ? 1 : 0;
     if (misses && (answer != label || detected != label)) {
-      std::printf("miss %s -> %s (with heuristics: %s)\n", c.path.c_str(), answer.c_str(), detected.c_str());
+      std::printf("miss %s -> %s (as a scan decides: %s, by the %s)\n", c.path.c_str(), answer.c_str(),
+                  detected.c_str(), narrowed.size() == 1 ? "rules" : "model");
     }
     confusions[ext + " " + label][answer] += 1;
   }
