@@ -279,6 +279,7 @@ RULES = [
     ("VBA", "VBA-tools/vba-test", (".bas", ".cls", ".vba"), None),
     ("VBA", "VBA-tools/VBA-JSON", (".bas", ".cls", ".vba"), None),
     ("VBA", "sancarn/stdVBA", (".bas", ".cls", ".vba"), None),
+    ("Visual Basic 6.0", "tannerhelland/PhotoDemon", (".cls", ".bas", ".frm", ".ctl"), None),
     ("Visual Basic 6.0", "Kr00l/VBCCR", (".cls", ".bas", ".frm", ".ctl"), None),
     ("Verilog", "ultraembedded/riscv", (".v", ".vh"), None),
     ("Verilog", "YosysHQ/picorv32", (".v", ".vh"), None),

@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "e9f106978ce19d307b119c43b3dfed723e780c658f7f13b1d2c6ba7b51308640";
-inline constexpr char kModelSHA256[] = "af030cc74b5c5b0fe7a8a26dd3ddc75b5827ba167343bc6446af22ea5a496126";
-inline constexpr std::uint32_t kVocabularyCount = 12055;
+inline constexpr char kSourceSHA256[] = "e690c9ea50ccf8f9414cedc9e74d8052ba9e6c46ca81049a7ad7a2d69fed9756";
+inline constexpr char kModelSHA256[] = "f80f9c8b10a610d17fc6e8462657224c4c0a7fb5abc3c04481a196a244d94e40";
+inline constexpr std::uint32_t kVocabularyCount = 12144;
 inline constexpr std::uint32_t kLanguageCount = 209;
-inline constexpr std::uint32_t kEntryCount = 55819;
+inline constexpr std::uint32_t kEntryCount = 55818;
 
 }  // namespace tovrik::vexalang::model
