@@ -162,6 +162,7 @@ RULES = [
     ("MiniYAML", "OpenRA/OpenRA", (".yaml",), r"^mods/"),
     ("MUF", "fuzzball-muck/fuzzball", (".m", ".muf"), r"/muf/"),
     ("Microsoft Developer Studio Project", "QB64Official/qb64", (".dsp",), None),
+    ("Microsoft Developer Studio Project", "anjo76/angelscript", (".dsp",), None),
     ("MiniScript", "JoeStrout/miniscript", (".ms",), None),
     ("Monkey C", "garmin/connectiq-apps", (".mc",), None),
     ("Mojo", "modularml/mojo", (".mojo",), None),
@@ -214,6 +215,7 @@ RULES = [
     ("Puppet", "puppetlabs/puppetlabs-stdlib", (".pp",), None),
     ("Q#", "microsoft/qsharp", (".qs",), None),
     ("Q#", "microsoft/QuantumKatas", (".qs",), None),
+    ("QuickBASIC", "QB64-Phoenix-Edition/QB64pe", (".bas", ".bi", ".bm"), None),
     ("R", "r-lib/devtools", (".R", ".r"), None),
     ("R", "tidyverse/dplyr", (".R", ".r"), None),
     ("Rascal", "usethesource/rascal-website", (".rsc",), None),
@@ -414,14 +416,16 @@ def main():
                     help="training samples repositories give a language that has samples from this machine, "
                          "even past N")
     ap.add_argument("--list", action="store_true", help="print the repositories of the rules and stop")
-    ap.add_argument("mirror_root")
-    ap.add_argument("train_dir")
-    ap.add_argument("holdout_dir")
+    ap.add_argument("mirror_root", nargs="?")
+    ap.add_argument("train_dir", nargs="?")
+    ap.add_argument("holdout_dir", nargs="?")
     args = ap.parse_args()
     if args.list:
         for repo in sorted({r for _, r, _, _ in RULES}):
             print(repo)
         return
+    if args.holdout_dir is None:
+        ap.error("MIRROR_ROOT, TRAIN_DIR and HOLDOUT_DIR are needed")
 
     claimed, local = existing_digests(args.train_dir, args.holdout_dir)
     by_label = {}

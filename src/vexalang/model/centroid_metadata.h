@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "e690c9ea50ccf8f9414cedc9e74d8052ba9e6c46ca81049a7ad7a2d69fed9756";
-inline constexpr char kModelSHA256[] = "f80f9c8b10a610d17fc6e8462657224c4c0a7fb5abc3c04481a196a244d94e40";
-inline constexpr std::uint32_t kVocabularyCount = 12144;
-inline constexpr std::uint32_t kLanguageCount = 209;
-inline constexpr std::uint32_t kEntryCount = 55818;
+inline constexpr char kSourceSHA256[] = "8a8a25af0f47210ec7f174f05a6b8f3a46cf639c347c85b25866805f54927d7a";
+inline constexpr char kModelSHA256[] = "d52882ec1f7d137b0eacab93a012b063a9321f1323c0b4fd5b5cdd91986517a1";
+inline constexpr std::uint32_t kVocabularyCount = 12177;
+inline constexpr std::uint32_t kLanguageCount = 210;
+inline constexpr std::uint32_t kEntryCount = 56119;
 
 }  // namespace tovrik::vexalang::model
