@@ -15,4 +15,10 @@ if(TOVRIK_TESTS)
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(tovrik_trainer_test PRIVATE $<$<CONFIG:Test>:-O0>)
   gtest_discover_tests(tovrik_trainer_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+  # The corpus collectors, on mirrors the test makes with git.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME tovrik_trainer_collect_test COMMAND ${Python3_EXECUTABLE} -m unittest -v collect_test
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/trainer)
+  set_tests_properties(tovrik_trainer_collect_test PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 endif()

@@ -5,14 +5,19 @@
 
 Each language has a rule: where its files live and which names or paths make the label unambiguous. Files of
 300 to 51,200 bytes without NUL bytes qualify; identical contents are kept once (the first label to claim a
-content keeps it). The qualifying files of a language are ordered by the SHA-256 of their content; the first N
-go to TRAIN_DIR/<label>/, the next M to HOLDOUT_DIR/<label>/ for the held-out evaluation. A copied file is
-named after its original path ("/" turned into "__"), so the corpus records where every sample came from.
+content keeps it). The qualifying files of a language are ordered by the SHA-256 of their content. The split
+for the held-out evaluation is by origin (the Debian or npm package that installed a file), so no package is
+on both sides: whole packages go to HOLDOUT_DIR/<label>/ until it has M samples, the others give the N
+samples of TRAIN_DIR/<label>/, each side taken round-robin over its packages. A sample lives in
+<label>/<origin>/, origin "deb+<package>", "npm+<package>" or "local" for a file no package owns, and is
+named after its original path ("/" turned into "__"; a compressed manual page is stored decompressed,
+without ".gz"), so the corpus records where every sample came from.
 
 The same machine state gives the same corpus: nothing depends on directory order or time.
 """
 
 import argparse
+import gzip
 import hashlib
 import os
 import re
@@ -103,6 +108,36 @@ RULES = [
     ("SVG", ["/usr/share/icons", "/usr/share/doc"], lambda p: p.endswith(".svg")),
     ("Maven POM", ["/usr/share/maven-repo"], lambda p: p.endswith(".pom")),
     ("Emacs Lisp", ["/usr/share/emacs", "/usr/lib/llvm-14", "/usr/share/vim"], lambda p: p.endswith(".el")),
+    ("Roff Manpage", ["/usr/share/man"], lambda p: re.search(r"/man[1-9]/[^/]+\.[1-9][a-z0-9]*\.gz$", p)),
+    ("Vim Help File", ["/usr/share/vim"], lambda p: "/doc/" in p and p.endswith(".txt")),
+    ("Text", ["/usr/share/doc", "/usr/lib/python3", "/usr/share/common-licenses"],
+     lambda p: p.endswith(".txt") or under(p, "/usr/share/common-licenses")),
+    ("pkg-config", ["/usr/lib/x86_64-linux-gnu/pkgconfig", "/usr/share/pkgconfig", "/usr/lib/pkgconfig"],
+     lambda p: p.endswith(".pc")),
+    ("RPC", ["/usr/include/rpcsvc", "/usr/include/tirpc"], lambda p: p.endswith(".x")),
+    ("Linker Script", ["/usr/lib/x86_64-linux-gnu/ldscripts"], lambda p: True),
+    ("Public Key", ["/etc/apt/trusted.gpg.d", "/usr/share/postgresql-common", "/usr/share/keyrings"],
+     lambda p: p.endswith(".asc")),
+    ("INI", ["/usr/share", "/usr/lib", "/etc"], lambda p: p.endswith(".ini")),
+    ("Java Properties", ["/usr/share", "/usr/lib"], lambda p: p.endswith(".properties")),
+    ("M4Sugar", ["/usr/share/aclocal", "/usr/share/autoconf"], lambda p: p.endswith(".m4")),
+    ("X PixMap", ["/usr/share", "/usr/lib"], lambda p: p.endswith(".xpm")),
+    ("AMPL", ["/usr/share/doc/glpk-utils/examples"], lambda p: p.endswith(".mod")),
+    ("Linear Programming", ["/usr/share/doc/glpk-utils/examples"], lambda p: p.endswith(".lp")),
+    ("Mathematical Programming System", ["/usr/share/doc/glpk-utils/examples"], lambda p: p.endswith(".mps")),
+    ("PicoLisp", ["/usr/lib/picolisp", "/usr/share/picolisp"], lambda p: p.endswith(".l")),
+    ("NewLisp", ["/usr/share/newlisp", "/usr/share/doc/newlisp"], lambda p: p.endswith(".lsp")),
+    ("Modula-2", ["/usr/lib/gcc/x86_64-linux-gnu/12/m2"], lambda p: p.endswith((".mod", ".def"))),
+    ("SRecode Template", ["/usr/share/emacs"], lambda p: p.endswith(".srt")),
+    ("QMake", ["/usr/lib/x86_64-linux-gnu/qt5/examples"], lambda p: p.endswith((".pro", ".pri"))),
+    ("OpenStep Property List", ["/usr/share/GNUstep", "/usr/lib/GNUstep"],
+     lambda p: p.endswith(".plist") and first_line(p).lstrip().startswith((b"{", b"("))),
+    ("SIP", ["/usr/lib/python3/dist-packages/PyQt5/bindings"], lambda p: p.endswith(".sip")),
+    ("M4", ["/usr/share/doc/m4/examples"], lambda p: p.endswith(".m4")),
+    ("BibTeX Style", ["/usr/share/texlive/texmf-dist/bibtex/bst"], lambda p: p.endswith(".bst")),
+    ("Survex data", ["/usr/share/survex", "/usr/share/doc/survex"], lambda p: p.endswith(".svx")),
+    ("Jasmin", ["/usr/share/doc/jasmin-sable/examples"], lambda p: p.endswith(".j")),
+    ("Scilab", ["/usr/share/scilab"], lambda p: p.endswith((".sci", ".sce", ".tst"))),
 ]
 
 
@@ -119,12 +154,17 @@ def qualifying(path):
         st = os.lstat(path)
     except OSError:
         return None
-    if not stat.S_ISREG(st.st_mode) or not MIN_BYTES <= st.st_size <= MAX_BYTES:
+    if not stat.S_ISREG(st.st_mode):
+        return None
+    compressed = path.endswith(".gz")
+    if not compressed and not MIN_BYTES <= st.st_size <= MAX_BYTES:
         return None
     try:
-        with open(path, "rb") as f:
+        with (gzip.open if compressed else open)(path, "rb") as f:
             data = f.read(MAX_BYTES + 1)
-    except OSError:
+    except (OSError, EOFError):
+        return None
+    if len(data) < MIN_BYTES:
         return None
     if len(data) > MAX_BYTES or b"\0" in data:
         return None
@@ -132,7 +172,67 @@ def qualifying(path):
 
 
 def sample_name(path):
+    path = path[:-3] if path.endswith(".gz") else path  # stored decompressed, under its own name
     return re.sub(r"[^A-Za-z0-9._+-]", "_", path.strip("/").replace("/", "__"))
+
+
+def package_owners():
+    """Installed path to the Debian package that installed it, from dpkg's file lists."""
+    owners = {}
+    info = "/var/lib/dpkg/info"
+    for name in sorted(os.listdir(info)) if os.path.isdir(info) else []:
+        if not name.endswith(".list"):
+            continue
+        package = name[:-len(".list")].split(":", 1)[0]
+        with open(os.path.join(info, name), encoding="utf-8", errors="surrogateescape") as f:
+            for line in f:
+                owners.setdefault(line.rstrip("\n"), package)
+    return owners
+
+
+def origin_of(path, owners):
+    """Where a file came from: "deb+<package>", "npm+<package>", or "local" for a file no package owns."""
+    if "/node_modules/" in path:
+        rest = path.rsplit("/node_modules/", 1)[1].split("/")
+        return "npm+" + ("+".join(rest[:2]) if rest[0].startswith("@") else rest[0])
+    package = owners.get(path) or owners.get(os.path.realpath(path))
+    return "deb+" + package if package else "local"
+
+
+def split_by_origin(files, train_cap, holdout_cap):
+    """Splits (origin, path, data) samples so that no origin is on both sides.
+
+    Origins are taken in SHA-256 order of their names; one goes to the held-out side while that side has
+    fewer than holdout_cap samples and the rest still holds min(train_cap, three quarters of all) samples. Each side
+    then takes its samples round-robin over its origins up to its cap."""
+    sizes = {}
+    for origin, _, _ in files:
+        sizes[origin] = sizes.get(origin, 0) + 1
+    held_origins, held, left = set(), 0, len(files)
+    for origin in sorted(sizes, key=lambda o: hashlib.sha256(o.encode()).hexdigest()):
+        if held < holdout_cap and left - sizes[origin] >= min(train_cap, len(files) * 3 // 4):
+            held_origins.add(origin)
+            held += sizes[origin]
+            left -= sizes[origin]
+    train = round_robin([f for f in files if f[0] not in held_origins], train_cap)
+    held_out = round_robin([f for f in files if f[0] in held_origins], holdout_cap)
+    return train, held_out
+
+
+def round_robin(files, cap):
+    """Up to cap samples taken in turn from each origin (origins in name order), so that one package with many
+    files does not stand for the whole language."""
+    by_origin = {}
+    for f in files:
+        by_origin.setdefault(f[0], []).append(f)
+    queues = [by_origin[o] for o in sorted(by_origin)]
+    out, i = [], 0
+    while len(out) < cap and any(i < len(q) for q in queues):
+        for q in queues:
+            if i < len(q) and len(out) < cap:
+                out.append(q[i])
+        i += 1
+    return out
 
 
 def main():
@@ -150,6 +250,7 @@ def main():
         label, _, directory = item.partition("=")
         extra.setdefault(label, []).append(directory)
 
+    owners = package_owners()
     claimed = set()
     for label, roots, predicate in RULES:
         found = {}
@@ -164,22 +265,20 @@ def main():
                     continue
                 found[path] = (hashlib.sha256(data).hexdigest(), data)
         ordered = sorted(((digest, path, data) for path, (digest, data) in found.items()))
-        picked = []
+        files = []
         for digest, path, data in ordered:
             if digest in claimed:
                 continue
             claimed.add(digest)
-            picked.append((path, data))
-            if len(picked) == args.train + args.holdout:
-                break
-        for i, (path, data) in enumerate(picked):
-            base = args.train_dir if i < args.train else args.holdout_dir
-            directory = os.path.join(base, label)
-            os.makedirs(directory, exist_ok=True)
-            with open(os.path.join(directory, sample_name(path)), "wb") as f:
-                f.write(data)
-        train = min(len(picked), args.train)
-        print(f"{label:20} {train:4} training, {len(picked) - train:4} held out", file=sys.stderr)
+            files.append((origin_of(path, owners), path, data))
+        train, held = split_by_origin(files, args.train, args.holdout)
+        for base, samples in ((args.train_dir, train), (args.holdout_dir, held)):
+            for origin, path, data in samples:
+                directory = os.path.join(base, label, origin)
+                os.makedirs(directory, exist_ok=True)
+                with open(os.path.join(directory, sample_name(path)), "wb") as f:
+                    f.write(data)
+        print(f"{label:20} {len(train):4} training, {len(held):4} held out", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // tovrik_trainer: trains the centroid classifier's model from a labelled corpus.
 //
-//   tovrik_trainer [--min-files N] CORPUS_DIR OUTPUT_DIR
+//   tovrik_trainer [--min-files N] [--max-entries N] CORPUS_DIR OUTPUT_DIR
 //
 // Writes OUTPUT_DIR/centroid.bin (the model), OUTPUT_DIR/centroid_metadata.h (its compiled-in metadata) and
 // OUTPUT_DIR/manifest.tsv (the training files whose SHA-256 is the model's source digest).
@@ -39,7 +39,7 @@ bool WriteFile(const std::string& path, const std::string& data) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tovrik_trainer [--min-files N] CORPUS_DIR OUTPUT_DIR\n");
+  std::fprintf(stderr, "usage: tovrik_trainer [--min-files N] [--max-entries N] CORPUS_DIR OUTPUT_DIR\n");
   return 2;
 }
 
@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
     if (a == "--min-files" && i + 1 < argc) {
       options.min_files_per_token = static_cast<std::size_t>(std::strtoul(argv[++i], nullptr, 10));
       if (options.min_files_per_token == 0) return Usage();
+    } else if (a == "--max-entries" && i + 1 < argc) {
+      options.max_entries_per_language = static_cast<std::size_t>(std::strtoul(argv[++i], nullptr, 10));
+      if (options.max_entries_per_language == 0) return Usage();
     } else if (!a.empty() && a[0] == '-') {
       return Usage();
     } else {

@@ -56,6 +56,40 @@ base::Error CollectFiles(const fs::path& root, const fs::path& dir, const std::s
   return base::Error();
 }
 
+// Cuts every centroid to its `limit` largest values, scales it to unit length again, and drops the tokens that
+// no centroid lists any more (the vocabulary keeps its byte order; indices are renumbered).
+void KeepLargestEntries(std::size_t limit, ModelContents* contents) {
+  std::vector<bool> used(contents->vocabulary.size(), false);
+  for (ModelRecord& record : contents->records) {
+    if (record.entries.size() > limit) {
+      std::vector<std::pair<std::uint32_t, double>> kept = record.entries;
+      std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+      kept.resize(limit);
+      std::sort(kept.begin(), kept.end());
+      double squares = 0;
+      for (const auto& [t, x] : kept) squares += x * x;
+      const double norm = std::sqrt(squares);
+      for (auto& [t, x] : kept) x /= norm;
+      record.entries = std::move(kept);
+    }
+    for (const auto& [t, x] : record.entries) used[t] = true;
+  }
+  std::vector<std::uint32_t> renumbered(contents->vocabulary.size(), 0);
+  std::vector<std::string> vocabulary;
+  std::vector<double> icf;
+  for (std::size_t t = 0; t < used.size(); ++t) {
+    if (!used[t]) continue;
+    renumbered[t] = static_cast<std::uint32_t>(vocabulary.size());
+    vocabulary.push_back(std::move(contents->vocabulary[t]));
+    icf.push_back(contents->icf[t]);
+  }
+  contents->vocabulary = std::move(vocabulary);
+  contents->icf = std::move(icf);
+  for (ModelRecord& record : contents->records) {
+    for (auto& [t, x] : record.entries) t = renumbered[t];
+  }
+}
+
 }  // namespace
 
 base::Result<std::vector<TrainingFile>> ReadCorpus(const std::string& root) {
@@ -177,6 +211,7 @@ base::Result<TrainingResult> Train(std::vector<TrainingFile> files, const Traini
     }
     result.contents.records.push_back(std::move(record));
   }
+  if (options.max_entries_per_language > 0) KeepLargestEntries(options.max_entries_per_language, &result.contents);
   return result;
 }
 

@@ -11,7 +11,8 @@
 //   df(t)       the number of languages whose samples hold t
 //   ICF(t)      1 + ln(L / df(t)), L the number of languages
 //   sample      (ln tf + 1) x ICF per token, scaled to unit length
-//   centroid    the mean of a language's sample vectors, scaled to unit length (every value positive)
+//   centroid    the mean of a language's sample vectors, scaled to unit length (every value positive),
+//               optionally cut to its largest values (see TrainingOptions)
 //
 // The source digest of the model is the SHA-256 of the manifest: one line "<label>\t<path>\t<sha256>\n" per
 // sample, path relative to the corpus root, in byte order of label and path.
@@ -39,6 +40,10 @@ struct TrainingFile {
 
 struct TrainingOptions {
   std::size_t min_files_per_token = 2;
+  // When positive, each centroid keeps only its this many largest values (ties: the lower index) and is scaled
+  // to unit length again; tokens no centroid lists then leave the vocabulary. That bounds the model's size and
+  // load time; a ranking does not depend on the tokens dropped, whose weights only add to a document's norm.
+  std::size_t max_entries_per_language = 0;
 };
 
 // Maps a corpus label to the language's model key; nullopt for a label that names no language.

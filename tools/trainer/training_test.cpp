@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "base/hash.h"
 #include "vexalang/centroid_model.h"
@@ -96,6 +97,42 @@ TEST(Training, ModelDecodesAndClassifies) {
   const std::string header = MetadataHeader(r->contents, model);
   EXPECT_THAT(header, ::testing::HasSubstr("kModelSHA256[] = \"" + model_hex + "\""));
   EXPECT_THAT(header, ::testing::HasSubstr("kSourceSHA256[] = \"" + source_hex + "\""));
+}
+
+TEST(Training, EntryCapKeepsTheLargestValuesAndOnlyTheTokensInUse) {
+  base::Result<TrainingResult> full = Train(SmallCorpus(), {}, SameKey);
+  TrainingOptions options;
+  options.max_entries_per_language = 2;
+  base::Result<TrainingResult> cut = Train(SmallCorpus(), options, SameKey);
+  ASSERT_TRUE(full.ok() && cut.ok());
+  ASSERT_EQ(cut->contents.records.size(), full->contents.records.size());
+  std::set<std::string> used;
+  for (std::size_t r = 0; r < cut->contents.records.size(); ++r) {
+    const ModelRecord& record = cut->contents.records[r];
+    ASSERT_EQ(record.entries.size(), 2u) << record.name;
+    // The two kept tokens are the two largest of the full centroid, scaled to unit length again.
+    std::vector<std::pair<double, std::string>> ranked;
+    for (const auto& [t, x] : full->contents.records[r].entries) ranked.emplace_back(-x, full->contents.vocabulary[t]);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::set<std::string> want = {ranked[0].second, ranked[1].second};
+    std::set<std::string> got;
+    double squares = 0;
+    for (const auto& [t, x] : record.entries) {
+      got.insert(cut->contents.vocabulary[t]);
+      used.insert(cut->contents.vocabulary[t]);
+      squares += x * x;
+    }
+    EXPECT_EQ(got, want) << record.name;
+    EXPECT_NEAR(squares, 1.0, 1e-12);
+  }
+  EXPECT_EQ(std::set<std::string>(cut->contents.vocabulary.begin(), cut->contents.vocabulary.end()), used);
+  EXPECT_TRUE(std::is_sorted(cut->contents.vocabulary.begin(), cut->contents.vocabulary.end()));
+  ASSERT_EQ(cut->contents.icf.size(), cut->contents.vocabulary.size());
+  const std::string model = EncodeModel(cut->contents);
+  std::string source_hex, model_hex;
+  base::Result<vexalang::CentroidModel> decoded =
+      vexalang::LoadCentroidModel(model, MetadataOf(cut->contents, model, &source_hex, &model_hex));
+  EXPECT_TRUE(decoded.ok()) << decoded.error().message();
 }
 
 TEST(Training, SameCorpusGivesTheSameBytesWhateverTheOrder) {

@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "39c9f63ebc64d7eb3c9b6ce45d8a1bffe118c95366fc20f0f3f52ce844e0316a";
-inline constexpr char kModelSHA256[] = "bddeacf4a2bf900ac79b3d4a2a7a8954d8b6ed152057b7be700fc5a524e05c89";
-inline constexpr std::uint32_t kVocabularyCount = 11836;
-inline constexpr std::uint32_t kLanguageCount = 28;
-inline constexpr std::uint32_t kEntryCount = 33151;
+inline constexpr char kSourceSHA256[] = "8a8a25af0f47210ec7f174f05a6b8f3a46cf639c347c85b25866805f54927d7a";
+inline constexpr char kModelSHA256[] = "d52882ec1f7d137b0eacab93a012b063a9321f1323c0b4fd5b5cdd91986517a1";
+inline constexpr std::uint32_t kVocabularyCount = 12177;
+inline constexpr std::uint32_t kLanguageCount = 210;
+inline constexpr std::uint32_t kEntryCount = 56119;
 
 }  // namespace tovrik::vexalang::model
