@@ -233,6 +233,9 @@ import org.apache.maven.settings.io.xpp3.SettingsXpp3Reader;
 // is written as a NUL character.
 public class ReadSettings {
   static String t(String s) { return s == null ? "\u0000" : s; }
+  static void row(String path, String section, String scope, String name, String url, String pattern) {
+    System.out.println(path + "\t" + section + "\t" + t(scope) + "\t" + t(name) + "\t" + t(url) + "\t" + t(pattern));
+  }
   public static void main(String[] args) throws Exception {
     for (String path : args) {
       Settings s = null;
@@ -249,16 +252,14 @@ public class ReadSettings {
         continue;
       }
       System.out.println(path + "\tread");
-      for (Mirror m : s.getMirrors())
-        System.out.println(path + "\tmirrors\t\u0000\t" + t(m.getId()) + "\t" + t(m.getUrl()) + "\t" + t(m.getMirrorOf()));
+      for (Mirror m : s.getMirrors()) row(path, "mirrors", null, m.getId(), m.getUrl(), m.getMirrorOf());
       for (Profile p : s.getProfiles()) {
-        System.out.println(path + "\tprofiles\t\u0000\t" + t(p.getId()) + "\t\u0000\t\u0000");
-        for (Repository r : p.getRepositories())
-          System.out.println(path + "\trepositories\t" + t(p.getId()) + "\t" + t(r.getId()) + "\t" + t(r.getUrl()) + "\t\u0000");
+        row(path, "profiles", null, p.getId(), null, null);
+        for (Repository r : p.getRepositories()) row(path, "repositories", p.getId(), r.getId(), r.getUrl(), null);
         for (Repository r : p.getPluginRepositories())
-          System.out.println(path + "\tpluginRepositories\t" + t(p.getId()) + "\t" + t(r.getId()) + "\t" + t(r.getUrl()) + "\t\u0000");
+          row(path, "pluginRepositories", p.getId(), r.getId(), r.getUrl(), null);
       }
-      for (String a : s.getActiveProfiles()) System.out.println(path + "\tactiveProfiles\t\u0000\t" + t(a) + "\t\u0000\t\u0000");
+      for (String a : s.getActiveProfiles()) row(path, "activeProfiles", null, a, null, null);
     }
   }
 }
@@ -305,12 +306,15 @@ MIRROR = "<mirrors><mirror><id>m</id><mirrorOf>*</mirrorOf><url>https://m.exampl
 MAVEN_FIXTURES = {
     "full": '<?xml version="1.0" encoding="UTF-8"?>\n<settings' + SETTINGS_NS +
             ' xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"'
-            ' xsi:schemaLocation="http://maven.apache.org/SETTINGS/1.2.0 https://maven.apache.org/xsd/settings-1.2.0.xsd">'
+            ' xsi:schemaLocation="http://maven.apache.org/SETTINGS/1.2.0'
+            ' https://maven.apache.org/xsd/settings-1.2.0.xsd">'
             "<localRepository>/home/u/.m2/repository</localRepository>"
             "<mirrors><mirror><id>corp</id><mirrorOf>*</mirrorOf>"
-            "<url> https://bob:PLANTEDMAVENPW@Repo.Corp.Example:0443/maven?token=PLANTEDMAVENQ </url></mirror>"
+            "<url> https://PLANTEDMAVENUSER:PLANTEDMAVENPW@Repo.Corp.Example:0443/maven?token=PLANTEDMAVENQ </url>"
+            "</mirror>"
             "<mirror><id>ext</id><mirrorOf>external:*,!corp</mirrorOf><url>http://10.0.0.7:8081/x</url></mirror>"
-            "</mirrors><servers><server><id>corp</id><username>bob</username><password>PLANTEDMAVENPW</password>"
+            "</mirrors><servers><server><id>corp</id><username>PLANTEDMAVENUSER</username>"
+            "<password>PLANTEDMAVENPW</password>"
             "</server></servers><proxies><proxy><id>p</id><host>proxy</host><password>PLANTEDMAVENPW</password>"
             "</proxy></proxies><profiles><profile><id>dev</id>"
             "<activation><activeByDefault>true</activeByDefault></activation>"
@@ -381,7 +385,7 @@ class MavenSettingsOracle(ScratchCase):
         maven = maven_settings(self.tmp, list(paths.values()))
         proc = run("analyze", "registries", "--json", "--source", "directory", self.tmp)
         self.assertEqual(proc.returncode, 0, proc.stderr)
-        for planted in (b"PLANTEDMAVENPW", b"PLANTEDMAVENQ", b"bob"):
+        for planted in (b"PLANTEDMAVENPW", b"PLANTEDMAVENQ", b"PLANTEDMAVENUSER"):
             self.assertNotIn(planted, proc.stdout + proc.stderr)
         ours = {c["path"]: c for c in json.loads(proc.stdout)["registries"]["configurations"]}
         compared = 0
