@@ -4,13 +4,19 @@
 //   bench_availability --gitmodules FILE   the submodule declarations of a .gitmodules file
 //   bench_availability --pointers LIST     the collector over the files LIST names (one path a line, relative to
 //                                          the working directory), each read through the scan's bounded read
+//   bench_availability --pointers-memory LIST   the same files read once, then the median CPU milliseconds of 7
+//                                          rounds of the collector (AddFile and Finish) served from memory: the
+//                                          collector's own cost without the file system's
 // Prints what was found, so that the script can check it against git's answer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "availability/collector.h"
 #include "availability/readers.h"
@@ -43,7 +49,7 @@ std::string ReadFile(const char* path) {
 int main(int argc, char** argv) {
   using namespace tovrik::availability;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_availability --index|--gitmodules FILE\n");
+    std::fprintf(stderr, "usage: bench_availability --index|--gitmodules FILE | --pointers|--pointers-memory LIST\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -60,13 +66,14 @@ int main(int argc, char** argv) {
     std::printf("%zu declarations, %zu diagnostics\n", r.Declarations.size(), r.Diagnostics.size());
     return 0;
   }
-  if (mode == "--pointers") {
+  if (mode == "--pointers" || mode == "--pointers-memory") {
     auto root = tovrik::platform::NewOSFileSystem(".");
     if (!root.ok()) return 1;
     std::shared_ptr<tovrik::platform::FileSystem> fs = *root;
     Options o;
     o.source.mode = "directory";
     Collector c(o);
+    std::vector<std::pair<std::string, std::string>> contents;  // path, first 1,024 bytes
     size_t start = 0;
     while (start < data.size()) {
       size_t end = data.find('\n', start);
@@ -76,17 +83,41 @@ int main(int argc, char** argv) {
       auto info = fs->Lstat(path);
       if (!info.ok()) continue;
       c.AddFile(File{path, info->size, "tracked",
-                     [fs, path](const tovrik::base::Context&,
-                                int64_t n) -> tovrik::base::Result<tovrik::scanner::ReadResult> {
+                     [fs, path, &contents](const tovrik::base::Context&,
+                                           int64_t n) -> tovrik::base::Result<tovrik::scanner::ReadResult> {
                        TOVRIK_ASSIGN_OR_RETURN(tovrik::scanner::BoundedRead got,
                                                tovrik::scanner::readBoundedSize(*fs, path, n - 1));
+                       contents.emplace_back(path, got.content);
                        return tovrik::scanner::ReadResult{std::move(got.content), got.size};
                      }});
     }
     auto report = c.Finish(tovrik::base::Context::Background());
     if (!report.ok()) return 1;
-    std::printf("%lld valid pointers, %lld inspections\n", static_cast<long long>((*report)->counts.valid_pointers),
-                static_cast<long long>((*report)->coverage.pointer_inspections));
+    if (mode == "--pointers") {
+      std::printf("%lld valid pointers, %lld inspections\n", static_cast<long long>((*report)->counts.valid_pointers),
+                  static_cast<long long>((*report)->coverage.pointer_inspections));
+      return 0;
+    }
+    std::vector<double> cpu;
+    for (int round = 0; round < 7; ++round) {
+      const std::clock_t c0 = std::clock();
+      Collector m(o);
+      for (const auto& [path, content] : contents) {
+        const std::string* bytes = &content;
+        m.AddFile(
+            File{path, static_cast<int64_t>(content.size()), "tracked",
+                 [bytes](const tovrik::base::Context&, int64_t n) -> tovrik::base::Result<tovrik::scanner::ReadResult> {
+                   return tovrik::scanner::ReadResult{bytes->substr(0, static_cast<size_t>(n)),
+                                                      static_cast<int64_t>(bytes->size())};
+                 }});
+      }
+      if (!m.Finish(tovrik::base::Context::Background()).ok()) return 1;
+      cpu.push_back(1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%lld valid pointers, %lld inspections; collector alone from memory: %.1f ms CPU (median of 7)\n",
+                static_cast<long long>((*report)->counts.valid_pointers),
+                static_cast<long long>((*report)->coverage.pointer_inspections), cpu[3]);
     return 0;
   }
   std::fprintf(stderr, "unknown mode %s\n", argv[1]);

@@ -3,7 +3,8 @@
 #   - a 150,000-entry index of a cone-mode sparse checkout (149,000 skip-worktree entries), the index reader
 #     against `git ls-files --sparse -t`, and the same checkout as a sparse index;
 #   - a 4,096-section .gitmodules, the reader against `git config -f .gitmodules --get-regexp`;
-#   - 16,000 small files that are Git LFS pointers: the collector alone (16,000 bounded reads and inspections) and
+#   - 16,000 small files that are Git LFS pointers: the collector alone (16,000 bounded reads and inspections; and
+#     its CPU time with the contents served from memory, to split its own cost from the file system's) and
 #     `tovrik analyze availability` (Git tree and directory, the whole scan) against `git ls-files --sparse -t`
 #     and `git lfs ls-files`.
 #   bench/availability.sh [BUILD_DIR]   (a Release build dir; default build/release)
@@ -82,6 +83,7 @@ echo "  ours: $("$bin/tovrik" analyze availability "$ptr" | sed -n 2p)"
 echo "  git lfs: $(git -C "$ptr" lfs ls-files | wc -l) pointers"
 (cd "$ptr" && git ls-files > "$work/pointer-list")
 echo "  collector: $(cd "$ptr" && "$bin/bench/bench_availability" --pointers "$work/pointer-list")"
+echo "  $(cd "$ptr" && "$bin/bench/bench_availability" --pointers-memory "$work/pointer-list")"
 peer=$(median "$runs" git -C "$ptr" ls-files --sparse -t)
 lfs=$(median "$runs" git -C "$ptr" lfs ls-files)
 ours=$(cd "$ptr" && median "$runs" "$bin/bench/bench_availability" --pointers "$work/pointer-list")

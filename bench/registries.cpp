@@ -1,16 +1,21 @@
 // The registries collector over 256 configuration files of 262,144 bytes each (64 per ecosystem), every file
 // built to sit at its reader's token limit, read from memory.
 //
-//   bench_registries [KIND]     prints "<files> files, <bytes> bytes, <milliseconds> ms per Finish" (best of 5);
+//   bench_registries [KIND]     prints the files, bytes and declarations, the SHA-256 of the report's JSON (equal
+//                               before and after a change that must not change results), then the median wall
+//                               and CPU milliseconds of one Finish over 7 rounds (CPU: all threads of the process);
 //                               KIND (maven, nuget, npm or cargo) keeps only that kind's 64 files
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
+#include "base/hash.h"
+#include "json/writer.h"
 #include "registries/registries.h"
 
 namespace {
@@ -82,10 +87,11 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 64; ++i) files.emplace_back("d" + std::to_string(100 + i) + "/" + name, &data);
   }
-  double best = 1e9;
+  constexpr int kRounds = 7;
+  std::vector<double> wall, cpu;
   int64_t declarations = 0;
-  std::string statuses;
-  for (int round = 0; round < 5; ++round) {
+  std::string statuses, digest;
+  for (int round = 0; round < kRounds; ++round) {
     auto c = registries::Collector::New(registries::Source{"directory", "", ""}, 0);
     for (const auto& [path, data] : files) {
       const std::string* d = data;
@@ -98,17 +104,30 @@ int main(int argc, char** argv) {
       if (err) return 1;
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     auto r = (*c)->Finish(base::Context::Background());
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const std::clock_t c1 = std::clock();
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
     if (!r.ok()) return 1;
-    best = std::min(best, ms);
+    json::Writer w(json::Style::kCompact);
+    (*r)->WriteJson(w);
+    auto text = w.Text();
+    if (!text.ok()) return 1;
+    digest = base::Hex(base::Sha256Sum(*text));
     declarations = (*r)->coverage.observed_declarations;
     statuses.clear();
     std::map<std::string, std::string> seen;
     for (const auto& cfg : (*r)->configurations) seen[cfg.ecosystem] = cfg.syntax_status;
     for (const auto& [eco, st] : seen) statuses += eco + "=" + st + " ";
   }
-  std::printf("%zu files, %zu bytes, %lld declarations observed, syntax %s, %.1f ms per Finish\n", files.size(),
-              files.size() * kBytes, static_cast<long long>(declarations), statuses.c_str(), best);
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf(
+      "%zu files, %zu bytes, %lld declarations observed, syntax %s, report %.12s, median of %d: %.1f ms wall, %.1f ms "
+      "CPU "
+      "per Finish\n",
+      files.size(), files.size() * kBytes, static_cast<long long>(declarations), statuses.c_str(), digest.c_str(),
+      kRounds, wall[kRounds / 2], cpu[kRounds / 2]);
   return 0;
 }

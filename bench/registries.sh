@@ -3,11 +3,14 @@
 #   bench/registries.sh [BUILD_DIR]   (a Release build dir; default build/release)
 # 1. The registries collector over 256 configuration files of 262,144 bytes at their token limits (bench_registries).
 # 2. analyze rules with 256 rules over a generated 200,000-file tree, against the peers doing the same selection:
-#    one `find` per selector kind (names, endings, prefixes) plus `grep -rlF -f` with the 256 literals.
-#    FILES=N changes the tree size; the tree is made in a temporary directory and removed afterwards.
+#    one `find` per selector kind (names, endings, prefixes) plus `grep -rlF -f` with the 128 literals the rules hold.
+#    FILES=N changes the tree size; the tree is made in a temporary directory and removed afterwards. Each side's
+#    figure is the median wall time of RUNS runs (default 5) after one warm-up run.
 set -euo pipefail
 build=${1:-build/release}
 files=${FILES:-200000}
+runs=${RUNS:-5}
+. "$(dirname "$0")/lib.sh"
 "$build/bench/bench_registries"
 
 work=$(mktemp -d)
@@ -42,12 +45,10 @@ json.dump({"schema_version": "1.0.0", "rules": rules}, open(rules_path, "w"))
 open(literals_path, "w").write("\n".join(literals) + "\n")
 PY
 cd "$work/tree"
-time_of() { local s e; s=$(date +%s.%N); "$@" > /dev/null 2>&1 || true; e=$(date +%s.%N); python3 -c "print(f'{$e - $s:.3f}')"; }
-# Warm the page cache once for both sides.
-find . -type f > /dev/null
-ours=$(time_of "$OLDPWD/$build/tovrik" analyze rules --rules-file "$work/rules.json" --json --source directory --tree-size 1000000 .)
-peer=$(time_of sh -c 'find . -type f -name "*.c" -o -name "*.h" -o -name "*.py" > /dev/null; find . -type f -name "f00*" > /dev/null; find . -type f -path "./d0*" > /dev/null; grep -rlF -f "$0" . > /dev/null' "$work/literals")
+# The warm-up runs of `median` fill the page cache for both sides.
+ours=$(median "$runs" "$OLDPWD/$build/tovrik" analyze rules --rules-file "$work/rules.json" --json --source directory --tree-size 1000000 .)
+peer=$(median "$runs" sh -c 'find . -type f -name "*.c" -o -name "*.h" -o -name "*.py" > /dev/null; find . -type f -name "f00*" > /dev/null; find . -type f -path "./d0*" > /dev/null; grep -rlF -f "$0" . > /dev/null' "$work/literals")
 cd "$OLDPWD"
-echo "tovrik analyze rules (256 rules, $files files): $ours s"
-echo "find x3 + grep -rlF -f (128 literals):         $peer s"
+echo "tovrik analyze rules (256 rules, $files files): $ours s (median of $runs)"
+echo "find x3 + grep -rlF -f (128 literals):         $peer s (median of $runs)"
 python3 -c "import sys; print(f'ratio (tovrik / peers): {float(sys.argv[1]) / float(sys.argv[2]):.2f}x')" "$ours" "$peer"

@@ -84,8 +84,6 @@ bool Explains(const Collector::Boundary& b, std::string_view target) {
 
 }  // namespace
 
-std::string Collector::BoundaryKey::operator()(const Boundary& b) const { return JoinKey(b.path, b.kind); }
-
 Collector::Collector(const Options& o)
     : report_(std::make_shared<Report>()),
       files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024))),
@@ -302,7 +300,8 @@ void Collector::MarkCheckoutMetadataIncomplete(std::string_view reason) {
 
 void Collector::addBoundary(std::string path, std::string kind) {
   const bool full = boundaries_.full();
-  boundaries_.Offer(Boundary{std::move(path), std::move(kind)});
+  std::string key = JoinKey(path, kind);
+  boundaries_.Offer(Boundary{std::move(path), std::move(kind), std::move(key)});
   if (full) {
     ++report_->coverage.omitted_boundary_paths;
     omit("boundary_path_limit");

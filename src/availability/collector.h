@@ -96,6 +96,7 @@ class Collector {
   struct Boundary {
     std::string path;
     std::string kind;  // "gitlink", "skip_worktree", "sparse_directory" or "lfs_pointer"
+    std::string key;   // the retention key, path and kind joined, made once (the heap compares it often)
   };
 
  private:
@@ -103,7 +104,7 @@ class Collector {
     const std::string& operator()(const File& f) const { return f.Path; }
   };
   struct BoundaryKey {
-    std::string operator()(const Boundary& b) const;
+    const std::string& operator()(const Boundary& b) const { return b.key; }
   };
 
   bool mutable_() const { return !finished_; }

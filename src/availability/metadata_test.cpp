@@ -239,6 +239,7 @@ TEST_F(AvailabilityGitIndexes, VersionsExtensionsAndObjectFormats) {
   const std::string data = ReadFile(optional + "/.git/index");
   EXPECT_NE(data.find("UNTR"), std::string::npos);
   EXPECT_NE(data.find("EOIE"), std::string::npos);
+  EXPECT_NE(data.find("IEOT"), std::string::npos);  // the offset table
   const SparseMetadata mo = Index(data);
   EXPECT_TRUE(mo.Complete) << testing::PrintToString(Codes(mo));
   EXPECT_TRUE(mo.Diagnostics.empty());

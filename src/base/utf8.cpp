@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <cstring>
+
 namespace tovrik::base::utf8 {
 
 Decoded DecodeRune(std::string_view s) {
@@ -104,8 +106,8 @@ bool Valid(std::string_view s) {
   while (i < n) {
     // ASCII fast path, eight bytes at a time.
     while (i + 8 <= n) {
-      std::uint64_t w = 0;
-      for (int k = 0; k < 8; ++k) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, sizeof w);  // one load: the byte loop was not merged by the compiler
       if (w & 0x8080808080808080ULL) break;
       i += 8;
     }

@@ -24,15 +24,17 @@ base::Error writeRegistries(std::ostream& out, const registries::Report* report)
     TOVRIK_RETURN_IF_ERROR(
         Put(out, base::Quote(c.path) + " (" + c.ecosystem + "; " + c.status + "; syntax: " + c.syntax_status + ")\n"));
     for (const registries::Declaration& d : c.declarations) {
-      std::string line =
-          "  " + std::to_string(d.index) + ": " + d.section + "/" + d.operation + " (" + d.semantics + ")";
+      std::string line = "  " + std::to_string(d.index) + ": " + std::string(d.section) + "/" +
+                         std::string(d.operation) + " (" + std::string(d.semantics) + ")";
       const std::pair<const char*, const std::optional<registries::Label>*> labels[] = {{"name", &d.name},
                                                                                         {"scope", &d.scope},
                                                                                         {"pattern", &d.pattern}};
       for (const auto& [key, l] : labels) {
-        if (*l) line += "; " + std::string(key) + "=" + base::Quote((*l)->value) + " (" + (*l)->status + ")";
+        if (*l)
+          line += "; " + std::string(key) + "=" + base::Quote((*l)->value) + " (" + std::string((*l)->status) + ")";
       }
-      if (d.endpoint) line += "; endpoint=" + base::Quote(d.endpoint->origin) + " (" + d.endpoint->status + ")";
+      if (d.endpoint)
+        line += "; endpoint=" + base::Quote(d.endpoint->origin) + " (" + std::string(d.endpoint->status) + ")";
       if (d.disabled) line += std::string("; disabled=") + (*d.disabled ? "true" : "false");
       TOVRIK_RETURN_IF_ERROR(Put(out, line + "\n"));
     }

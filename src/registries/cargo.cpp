@@ -26,16 +26,15 @@ struct inlineContext {
   int valueArrayDepth;
 };
 
+// A decoded table iterates its keys in ascending byte order (an ordered map of std::string keys), which is the
+// order every walk below takes.
 std::string_view tomlTreeBudget(const toml::node& value, int depth, int64_t& counter) {
   if (depth > kDepthLimit) return "toml_depth_limit";
   ++counter;
   if (const toml::table* t = value.as_table()) {
-    std::vector<std::pair<std::string_view, const toml::node*>> members;
-    for (const auto& [k, v] : *t) members.emplace_back(k.str(), &v);
-    std::sort(members.begin(), members.end());
-    for (const auto& [k, v] : members) {
+    for (const auto& [k, v] : *t) {
       if (++counter > kTokenLimit) return "toml_token_limit";
-      const std::string_view reason = tomlTreeBudget(*v, depth + 1, counter);
+      const std::string_view reason = tomlTreeBudget(v, depth + 1, counter);
       if (!reason.empty()) return reason;
     }
   } else if (const toml::array* a = value.as_array()) {
@@ -48,13 +47,6 @@ std::string_view tomlTreeBudget(const toml::node& value, int depth, int64_t& cou
   return "";
 }
 
-std::vector<std::string> sortedMapKeys(const toml::table& t) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : t) keys.emplace_back(k.str());
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
 const std::string* Text(const toml::node* n) {
   if (n == nullptr) return nullptr;
   const toml::value<std::string>* s = n->as_string();
@@ -62,24 +54,24 @@ const std::string* Text(const toml::node* n) {
 }
 
 void omitUnknownCargoKeys(Configuration& c, const toml::table& t, std::initializer_list<std::string_view> allowed) {
-  for (const std::string& k : sortedMapKeys(t)) {
-    if (std::find(allowed.begin(), allowed.end(), k) == allowed.end()) c.omit("unsupported_cargo_field");
+  for (const auto& [k, v] : t) {
+    if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end()) c.omit("unsupported_cargo_field");
   }
 }
 
-Declaration Cargo(std::string_view section, std::string_view operation, std::string_view name) {
+Declaration Cargo(const Configuration& c, std::string_view section, std::string_view operation, std::string_view name) {
   Declaration d;
-  d.section = std::string(section);
-  d.operation = std::string(operation);
+  d.section = section;
+  d.operation = operation;
   d.semantics = "declared";
   d.applicability = "unresolved";
-  d.name = label(name, "name");
+  d.name = c.label(name, "name");
   return d;
 }
 
-Endpoint cargoEndpoint(std::string_view text) {
+Endpoint cargoEndpoint(const Configuration& c, std::string_view text) {
   if (base::HasPrefix(text, "sparse+https://") || base::HasPrefix(text, "sparse+http://")) text.remove_prefix(7);
-  Endpoint e = endpoint(text);
+  Endpoint e = c.endpoint(text);
   if (e.status == "local_path") return Endpoint{"invalid", ""};
   return e;
 }
@@ -96,8 +88,9 @@ void parseCargoRegistries(Configuration& c, const toml::table& root) {
     c.omit("unsupported_cargo_registries_table");
     return;
   }
-  for (const std::string& name : sortedMapKeys(*registries)) {
-    const toml::table* entry = registries->get(name)->as_table();
+  for (const auto& [key, value] : *registries) {
+    const std::string_view name = key.str();
+    const toml::table* entry = value.as_table();
     if (entry == nullptr) {
       c.omit("unsupported_cargo_registry_entry");
       continue;
@@ -108,8 +101,8 @@ void parseCargoRegistries(Configuration& c, const toml::table& root) {
       continue;
     }
     if (index != nullptr) {
-      Declaration d = Cargo("cargoRegistry", "add", name);
-      d.endpoint = cargoEndpoint(*Text(index));
+      Declaration d = Cargo(c, "cargoRegistry", "add", name);
+      d.endpoint = cargoEndpoint(c, *Text(index));
       c.record(std::move(d));
     }
     omitUnknownCargoKeys(c, *entry, {"index"});
@@ -124,13 +117,14 @@ void parseCargoSources(Configuration& c, const toml::table& root) {
     c.omit("unsupported_cargo_source_table");
     return;
   }
-  for (const std::string& name : sortedMapKeys(*sources)) {
-    const toml::table* entry = sources->get(name)->as_table();
+  for (const auto& [key, value] : *sources) {
+    const std::string_view name = key.str();
+    const toml::table* entry = value.as_table();
     if (entry == nullptr) {
       c.omit("unsupported_cargo_source_entry");
       continue;
     }
-    c.record(Cargo("cargoSource", "add", name));
+    c.record(Cargo(c, "cargoSource", "add", name));
     for (std::string_view key : {"directory", "git", "local-registry", "registry"}) {
       const toml::node* v = entry->get(key);
       if (v == nullptr) continue;
@@ -139,16 +133,16 @@ void parseCargoSources(Configuration& c, const toml::table& root) {
         c.omit("unsupported_cargo_source_value");
         continue;
       }
-      Declaration d = Cargo("cargoSource", "source", name);
-      d.scope = label(key, "name");
+      Declaration d = Cargo(c, "cargoSource", "source", name);
+      d.scope = c.label(key, "name");
       const bool local = key == "directory" || key == "local-registry";
-      d.endpoint = local ? cargoLocalPath(*text) : cargoEndpoint(*text);
+      d.endpoint = local ? cargoLocalPath(*text) : cargoEndpoint(c, *text);
       c.record(std::move(d));
     }
     if (const toml::node* v = entry->get("replace-with")) {
       if (const std::string* text = Text(v)) {
-        Declaration d = Cargo("cargoSource", "replace", name);
-        d.scope = label(*text, "name");
+        Declaration d = Cargo(c, "cargoSource", "replace", name);
+        d.scope = c.label(*text, "name");
         c.record(std::move(d));
       } else {
         c.omit("unsupported_cargo_replacement");
@@ -168,7 +162,7 @@ void parseCargoDefault(Configuration& c, const toml::table& root) {
   }
   if (const toml::node* v = registry->get("default")) {
     if (const std::string* text = Text(v)) {
-      Declaration d = Cargo("cargoRegistry", "default", *text);
+      Declaration d = Cargo(c, "cargoRegistry", "default", *text);
       c.record(std::move(d));
     } else {
       c.omit("unsupported_cargo_default");
@@ -196,6 +190,8 @@ std::string_view cargoTOMLLimit(std::string_view data) {
     expecting_key = value_array_depth == 0;
     line_start = true;
   };
+  // The next line feed and carriage return at or after a comment's start (searched again only once passed).
+  size_t lf = 0, cr = 0;
   for (size_t i = 0; i < n; ++i) {
     const char b = data[i];
     if (in_string) {
@@ -214,10 +210,14 @@ std::string_view cargoTOMLLimit(std::string_view data) {
       continue;
     }
     if (in_comment) {
-      if (b == '\n' || b == '\r') {
-        in_comment = false;
-        line_break();
-      }
+      // Nothing but a line break ends a comment: jump to the next one.
+      if (lf < i) lf = data.find('\n', i);
+      if (cr < i) cr = data.find('\r', i);
+      const size_t end = std::min(lf, cr);
+      if (end == std::string_view::npos) break;  // the comment runs to the end of the data
+      i = end;
+      in_comment = false;
+      line_break();
       continue;
     }
     if (b == '#') {

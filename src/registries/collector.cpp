@@ -90,11 +90,17 @@ void Configuration::record(Declaration&& d) {
     }
   }
   if (d.endpoint && d.endpoint->status != "origin" && d.endpoint->status != "local_path") {
-    const std::string& s = d.endpoint->status;
+    const std::string_view s = d.endpoint->status;
     omit(s == "invalid" ? "endpoint_invalid" : s == "unresolved" ? "endpoint_unresolved" : "endpoint_unsupported");
   }
   add(std::move(d));
 }
+
+Label Configuration::label(std::string_view value, std::string_view kind) const {
+  return registries::label(value, kind, !full());
+}
+
+Endpoint Configuration::endpoint(std::string_view value) const { return registries::endpoint(value, !full()); }
 
 // ---- Parse ----
 

@@ -1,8 +1,8 @@
 // The Maven settings.xml reader: mirrors, profiles with their repositories and plugin repositories, and active
 // profiles. Servers and proxies, where Maven keeps credentials, are counted as unsupported sections and never
 // captured.
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,29 +23,39 @@ constexpr std::string_view kSchemaInstance = "http://www.w3.org/2001/XMLSchema-i
 
 enum class EntryKind { kMirror, kProfile, kRepository, kPluginRepository };
 
+// One captured field of an entry: its occurrences and the text of the first.
+struct mavenField {
+  int count = 0;
+  std::string text;
+};
+
 struct mavenEntry;
 
 struct mavenRepositoryEntry {
-  std::string section;
-  std::shared_ptr<mavenEntry> entry;
+  std::string_view section;  // "repositories" or "pluginRepositories"
+  std::unique_ptr<mavenEntry> entry;
 };
 
+// The captured fields of a mirror, profile, repository or plugin repository. The capture paths give entries
+// only these three fields: id (every kind), url (mirrors and repositories) and mirrorOf (mirrors).
 struct mavenEntry {
-  EntryKind kind;
-  std::map<std::string, std::string> fields;
-  std::map<std::string, int> counts;
+  EntryKind kind = EntryKind::kMirror;
+  mavenField id, url, mirror_of;
   bool duplicate = false;
-  std::vector<mavenRepositoryEntry> repositories;
+  std::vector<mavenRepositoryEntry> repositories;  // profiles only, in closing order
 
-  std::string field(const std::string& name) const {
-    auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
+  mavenField* slot(std::string_view name) {
+    if (name == "id") return &id;
+    if (name == "url") return &url;
+    if (name == "mirrorOf") return &mirror_of;
+    return nullptr;
   }
 };
 
 struct mavenFrame {
-  std::string name;
-  std::shared_ptr<mavenEntry> entry;
+  size_t parent_size;  // the element path's length without this element
+  size_t name_begin;   // this element's local name in the element path
+  std::unique_ptr<mavenEntry> entry;
 };
 
 bool supportedMavenNamespace(std::string_view ns) {
@@ -77,9 +87,9 @@ std::optional<EntryKind> EntryPath(std::string_view p) {
   return std::nullopt;
 }
 
-Declaration Declared(std::string section) {
+Declaration Declared(std::string_view section) {
   Declaration d;
-  d.section = std::move(section);
+  d.section = section;
   d.operation = "add";
   d.semantics = "declared";
   d.applicability = "unresolved";
@@ -92,29 +102,30 @@ void emitMavenMirror(Configuration& c, const mavenEntry& e) {
     return;
   }
   Declaration d = Declared("mirrors");
-  d.name = label(e.field("id"), "name");
-  d.pattern = label(e.field("mirrorOf"), "pattern");
-  d.endpoint = endpoint(e.field("url"));
+  d.name = c.label(e.id.text, "name");
+  d.pattern = c.label(e.mirror_of.text, "pattern");
+  d.endpoint = c.endpoint(e.url.text);
   c.record(std::move(d));
 }
 
-void emitMavenRepository(Configuration& c, const mavenEntry& e, const std::string& section,
-                         const std::string& profile) {
+void emitMavenRepository(Configuration& c, const mavenEntry& e, std::string_view section, std::string_view profile) {
   if (e.duplicate) {
     c.omit("duplicate_maven_field");
     return;
   }
   Declaration d = Declared(section);
-  d.name = label(e.field("id"), "name");
-  if (!profile.empty()) d.scope = label(profile, "name");
-  d.endpoint = endpoint(e.field("url"));
+  d.name = c.label(e.id.text, "name");
+  if (!profile.empty()) d.scope = c.label(profile, "name");
+  d.endpoint = c.endpoint(e.url.text);
   c.record(std::move(d));
 }
 
 // The field's count on its entry; the text is kept on its first occurrence only.
-void recordMavenField(mavenEntry& e, const std::string& name, const std::string& text) {
-  if (++e.counts[name] == 1) {
-    e.fields[name] = text;
+void recordMavenField(mavenEntry& e, std::string_view name, std::string_view text) {
+  mavenField* f = e.slot(name);
+  if (f == nullptr) return;  // no capture path gives an entry another field
+  if (++f->count == 1) {
+    f->text.assign(text);
   } else {
     e.duplicate = true;
   }
@@ -124,7 +135,11 @@ struct Walk {
   Walk(Configuration& conf, std::string_view d) : c(conf), data(d) {}
   Configuration& c;
   std::string_view data;
+  // The local names of the open elements joined with "/", and one frame per open element.
+  std::string path;
   std::vector<mavenFrame> stack;
+  // Entries of closed elements, kept for reuse so that a file of many mirrors allocates few.
+  std::vector<std::unique_ptr<mavenEntry>> spare;
   size_t tokens = 0;
   bool root_seen = false;
   bool root_closed = false;
@@ -137,23 +152,42 @@ struct Walk {
   bool overflow = false;
   bool nested = false;
 
-  std::string Path(std::string_view add) const {
-    std::string p;
-    for (const mavenFrame& f : stack) {
-      p += f.name;
-      p += '/';
-    }
-    p += add;
-    return p;
+  std::string_view Name(size_t i) const {
+    const size_t end = i + 1 < stack.size() ? stack[i + 1].parent_size : path.size();
+    return std::string_view(path).substr(stack[i].name_begin, end - stack[i].name_begin);
   }
 
-  void queueMavenRepository(const std::shared_ptr<mavenEntry>& repo, std::string section) {
+  std::unique_ptr<mavenEntry> NewEntry(EntryKind kind) {
+    std::unique_ptr<mavenEntry> e;
+    if (spare.empty()) {
+      e = std::make_unique<mavenEntry>();
+    } else {
+      e = std::move(spare.back());
+      spare.pop_back();
+    }
+    e->kind = kind;
+    e->id.count = e->url.count = e->mirror_of.count = 0;
+    e->id.text.clear();
+    e->url.text.clear();
+    e->mirror_of.text.clear();
+    e->duplicate = false;
+    return e;
+  }
+
+  void Release(std::unique_ptr<mavenEntry> e) {
+    for (mavenRepositoryEntry& r : e->repositories) Release(std::move(r.entry));
+    e->repositories.clear();
+    spare.push_back(std::move(e));
+  }
+
+  void queueMavenRepository(std::unique_ptr<mavenEntry> repo, std::string_view section) {
     for (size_t i = stack.size(); i-- > 0;) {
       if (stack[i].entry && stack[i].entry->kind == EntryKind::kProfile) {
-        stack[i].entry->repositories.push_back({std::move(section), repo});
+        stack[i].entry->repositories.push_back({section, std::move(repo)});
         return;
       }
     }
+    Release(std::move(repo));
   }
 
   // False after a failure.
@@ -178,82 +212,84 @@ struct Walk {
         break;
       }
     }
-    const std::string path = Path(local);
-    mavenFrame frame{std::string(local), nullptr};
-    if (auto kind = EntryPath(path)) frame.entry = std::make_shared<mavenEntry>(mavenEntry{*kind, {}, {}, false, {}});
+    // Structure checks against the parent's path, before this element joins it.
+    const std::string_view parent = path;
+    if (stack.size() == 1 && !OneOf(local, {"mirrors", "profiles", "activeProfiles", "interactiveMode", "offline"})) {
+      c.omit("unsupported_maven_section");
+    } else if (parent == "settings/profiles" && local != "profile") {
+      c.omit("unsupported_maven_profile_entry");
+    } else if (parent == "settings/profiles/profile" && !OneOf(local, {"id", "repositories", "pluginRepositories"})) {
+      c.omit("unsupported_maven_profile_entry");
+    } else if (parent == "settings/mirrors/mirror" && !OneOf(local, {"id", "mirrorOf", "url"})) {
+      c.omit("unsupported_maven_registry_field");
+    } else if (stack.size() == 5 && Name(1) == "profiles" &&
+               (Name(4) == "repository" || Name(4) == "pluginRepository") && !OneOf(local, {"id", "url"})) {
+      c.omit("unsupported_maven_registry_field");
+    }
+    mavenFrame frame{path.size(), 0, nullptr};
+    if (!path.empty()) path += '/';
+    frame.name_begin = path.size();
+    path += local;
+    if (auto kind = EntryPath(path)) frame.entry = NewEntry(*kind);
     if (isMavenCapturePath(path)) {
       capturing = true;
       capture_depth = stack.size() + 1;
-      capture_name = std::string(local);
+      capture_name.assign(local);
       text.clear();
       overflow = nested = false;
-    }
-    const std::string parent = stack.empty() ? std::string() : Path("");
-    if (stack.size() == 1 && !OneOf(local, {"mirrors", "profiles", "activeProfiles", "interactiveMode", "offline"})) {
-      c.omit("unsupported_maven_section");
-    } else if (parent == "settings/profiles/" && local != "profile") {
-      c.omit("unsupported_maven_profile_entry");
-    } else if (parent == "settings/profiles/profile/" && !OneOf(local, {"id", "repositories", "pluginRepositories"})) {
-      c.omit("unsupported_maven_profile_entry");
-    } else if (parent == "settings/mirrors/mirror/" && !OneOf(local, {"id", "mirrorOf", "url"})) {
-      c.omit("unsupported_maven_registry_field");
-    } else if (stack.size() == 5 && stack[1].name == "profiles" &&
-               (stack[4].name == "repository" || stack[4].name == "pluginRepository") && !OneOf(local, {"id", "url"})) {
-      c.omit("unsupported_maven_registry_field");
     }
     stack.push_back(std::move(frame));
     return true;
   }
 
   bool End(const xml::Token& t) {
-    if (stack.empty() || t.name.local != stack.back().name || t.name.space != root_ns) {
+    if (stack.empty() || t.name.local != Name(stack.size() - 1) || t.name.space != root_ns) {
       return Fail("invalid", "invalid_xml");
     }
     if (capturing && capture_depth == stack.size()) {
       capturing = false;
-      const std::string path = Path("");
-      if (isMavenCapturePath(std::string_view(path).substr(0, path.size() - 1))) {
+      if (isMavenCapturePath(path)) {
         mavenEntry* parent = stack.size() >= 2 ? stack[stack.size() - 2].entry.get() : nullptr;
         if (overflow || nested) {
           c.omit(overflow ? "maven_text_limit" : "unsupported_maven_nested_field");
           if (parent != nullptr) recordMavenField(*parent, capture_name, "");
         } else if (parent != nullptr) {
-          recordMavenField(*parent, capture_name, std::string(base::unicode::TrimSpace(text)));
+          recordMavenField(*parent, capture_name, base::unicode::TrimSpace(text));
         } else if (capture_name == "activeProfile") {
           Declaration d = Declared("activeProfiles");
-          d.name = label(base::unicode::TrimSpace(text), "name");
+          d.name = c.label(base::unicode::TrimSpace(text), "name");
           c.record(std::move(d));
         }
       }
     }
-    const std::shared_ptr<mavenEntry> entry = stack.back().entry;
-    if (entry) {
-      switch (entry->kind) {
-        case EntryKind::kMirror: emitMavenMirror(c, *entry); break;
-        case EntryKind::kProfile: {
-          std::string profile;
-          if (entry->duplicate) {
-            c.omit("duplicate_maven_field");
-          } else {
-            Declaration d = Declared("profiles");
-            d.name = label(entry->field("id"), "name");
-            c.record(std::move(d));
-            profile = entry->field("id");
-          }
-          for (const mavenRepositoryEntry& r : entry->repositories)
-            emitMavenRepository(c, *r.entry, r.section, profile);
-          break;
-        }
-        case EntryKind::kRepository:
-        case EntryKind::kPluginRepository: {
-          stack.pop_back();
-          queueMavenRepository(entry, entry->kind == EntryKind::kRepository ? "repositories" : "pluginRepositories");
-          return true;
-        }
-      }
-    }
+    std::unique_ptr<mavenEntry> entry = std::move(stack.back().entry);
+    path.resize(stack.back().parent_size);
     stack.pop_back();
     if (stack.empty()) root_closed = true;
+    if (!entry) return true;
+    switch (entry->kind) {
+      case EntryKind::kMirror: emitMavenMirror(c, *entry); break;
+      case EntryKind::kProfile: {
+        std::string_view profile;
+        if (entry->duplicate) {
+          c.omit("duplicate_maven_field");
+        } else {
+          Declaration d = Declared("profiles");
+          d.name = c.label(entry->id.text, "name");
+          c.record(std::move(d));
+          profile = entry->id.text;
+        }
+        for (const mavenRepositoryEntry& r : entry->repositories) emitMavenRepository(c, *r.entry, r.section, profile);
+        break;
+      }
+      case EntryKind::kRepository:
+      case EntryKind::kPluginRepository: {
+        const std::string_view section = entry->kind == EntryKind::kRepository ? "repositories" : "pluginRepositories";
+        queueMavenRepository(std::move(entry), section);
+        return true;
+      }
+    }
+    Release(std::move(entry));
     return true;
   }
 

@@ -1,5 +1,6 @@
 // The .npmrc reader: the default registry and scoped registries. Every other key, the authentication keys
 // among them, is passed over without being kept or counted.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ std::optional<std::string> npmValue(std::string_view text) {
     if (inner.find_first_of("'\"\\\r\n") != std::string_view::npos) return std::nullopt;
     return std::string(inner);
   }
+  // Unquoted: the text up to an unescaped "#" or ";", with escapes of "\\", "#" and ";" undone.
+  size_t special = 0;
+  while (special < text.size() && text[special] != '#' && text[special] != ';' && text[special] != '\\') ++special;
+  if (special == text.size() || text[special] != '\\') {
+    return std::string(base::unicode::TrimSpace(text.substr(0, special)));
+  }
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -82,8 +89,13 @@ std::optional<std::string> npmValue(std::string_view text) {
 void parseNPM(Configuration& c, std::string_view data) {
   bool section = false;
   size_t i = 0;
+  // The next line feed and carriage return at or after i, each searched again only once passed, so that a file
+  // of one kind of line end is not searched to its end for the other at every line.
+  size_t lf = data.find('\n'), cr = data.find('\r');
   while (i < data.size()) {
-    const size_t end = data.find_first_of("\r\n", i);
+    if (lf < i) lf = data.find('\n', i);
+    if (cr < i) cr = data.find('\r', i);
+    const size_t end = std::min(lf, cr);
     const std::string_view raw = data.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
     i = end == std::string_view::npos ? data.size() : end + 1;
     if (raw.empty()) continue;
@@ -131,8 +143,8 @@ void parseNPM(Configuration& c, std::string_view data) {
     d.section = "registry";
     d.operation = "registry";
     d.semantics = "declared";
-    if (key != "registry") d.scope = label(base::TrimSuffix(key, ":registry"), "scope");
-    d.endpoint = endpoint(*decoded);
+    if (key != "registry") d.scope = c.label(base::TrimSuffix(key, ":registry"), "scope");
+    d.endpoint = c.endpoint(*decoded);
     c.record(std::move(d));
   }
 }

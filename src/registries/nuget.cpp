@@ -1,10 +1,11 @@
 // The NuGet configuration reader: package sources added, cleared or removed, disabled states and the package
 // source mapping. Every other section (credentials and settings among them) is passed over unread.
-#include <map>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/strings.h"
 #include "base/unicode.h"
 #include "registries/registries.h"
 #include "registries/xml_walk.h"
@@ -13,7 +14,37 @@
 namespace tovrik::registries {
 namespace {
 
-using Attributes = std::map<std::string, std::string>;
+// One attribute of the element being read: its lower-cased name and its value (a view of the token).
+struct Attribute {
+  std::string name;
+  std::string_view value;
+};
+
+// The attributes of one element; the strings are reused from element to element.
+struct Attributes {
+  std::vector<Attribute> list;
+  size_t size = 0;
+
+  std::string_view Get(std::string_view name) const {
+    for (size_t i = 0; i < size; ++i) {
+      if (list[i].name == name) return list[i].value;
+    }
+    return {};
+  }
+  bool empty() const { return size == 0; }
+};
+
+// The lower-cased form of s (the simple Unicode mapping; ASCII without building a second string).
+void LowerInto(std::string& out, std::string_view s) {
+  for (char ch : s) {
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      out = base::unicode::ToLower(s);
+      return;
+    }
+  }
+  out.resize(s.size());
+  for (size_t i = 0; i < s.size(); ++i) out[i] = base::ToLowerASCII(s[i]);
+}
 
 // The lower-cased section name and the exact form it must be written in.
 std::string_view SectionForm(std::string_view lower) {
@@ -23,25 +54,44 @@ std::string_view SectionForm(std::string_view lower) {
   return "";
 }
 
-std::string Get(const Attributes& a, const std::string& name) {
-  auto it = a.find(name);
-  return it == a.end() ? std::string() : it->second;
-}
-
 bool extraAttrs(const Attributes& attrs, std::initializer_list<std::string_view> allowed) {
-  for (const auto& [name, value] : attrs) {
+  for (size_t i = 0; i < attrs.size; ++i) {
     bool ok = false;
-    for (std::string_view a : allowed) ok = ok || name == a;
+    for (std::string_view a : allowed) ok = ok || attrs.list[i].name == a;
     if (!ok) return true;
   }
   return false;
 }
 
+// The index of the first attribute whose lower-cased name repeats an earlier one's, or the count when none does.
+size_t FirstRepeat(const Attributes& attrs) {
+  const size_t n = attrs.size;
+  if (n <= 16) {
+    for (size_t i = 1; i < n; ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (attrs.list[i].name == attrs.list[j].name) return i;
+      }
+    }
+    return n;
+  }
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int c = attrs.list[a].name.compare(attrs.list[b].name);
+    return c != 0 ? c < 0 : a < b;
+  });
+  size_t first = n;
+  for (size_t k = 1; k < n; ++k) {
+    if (attrs.list[order[k]].name == attrs.list[order[k - 1]].name) first = std::min(first, order[k]);
+  }
+  return first;
+}
+
 Declaration Make(std::string_view section, std::string_view operation, std::string_view semantics) {
   Declaration d;
-  d.section = std::string(section);
-  d.operation = std::string(operation);
-  d.semantics = std::string(semantics);
+  d.section = section;
+  d.operation = operation;
+  d.semantics = semantics;
   return d;
 }
 
@@ -53,15 +103,15 @@ void observeNuGet(Configuration& c, std::string_view section, std::string_view e
       return;
     }
     Declaration d = Make(form, "add", "declared");
-    d.name = label(Get(attrs, "key"), "name");
+    d.name = c.label(attrs.Get("key"), "name");
     if (section == "packagesources") {
-      d.endpoint = endpoint(Get(attrs, "value"));
+      d.endpoint = c.endpoint(attrs.Get("value"));
       if (extraAttrs(attrs, {"key", "value", "protocolversion", "allowinsecureconnections",
                              "disabletlscertificatevalidation"})) {
         c.omit("unsupported_xml_attribute");
       }
     } else {
-      const std::string value = Get(attrs, "value");
+      const std::string_view value = attrs.Get("value");
       const std::string lower = base::unicode::ToLower(value);
       if (lower == "true" || lower == "false") {
         d.disabled = lower == "true";
@@ -77,7 +127,7 @@ void observeNuGet(Configuration& c, std::string_view section, std::string_view e
     c.record(Make(form, "clear", "declared"));
   } else if (element == "remove") {
     Declaration d = Make(form, "remove", "unsupported");
-    d.name = label(Get(attrs, "key"), "name");
+    d.name = c.label(attrs.Get("key"), "name");
     c.omit("unsupported_remove_semantics");
     if (extraAttrs(attrs, {"key"})) c.omit("unsupported_xml_attribute");
     c.record(std::move(d));
@@ -89,34 +139,45 @@ void observeNuGet(Configuration& c, std::string_view section, std::string_view e
 struct Walk {
   explicit Walk(Configuration& conf) : c(conf) {}
   Configuration& c;
-  std::vector<std::string> stack;  // lower-cased names
+  // Lower-cased names of the open elements: the first `depth` entries (the strings are reused).
+  std::vector<std::string> stack;
+  size_t depth = 0;
   bool root_closed = false;
   std::string mapping_key;
+  Attributes attrs;
 
   bool Fail(std::string_view syntax, std::string_view reason) {
     c.fail(syntax, reason);
     return false;
   }
 
-  bool InSection() const { return stack.size() >= 2 && !SectionForm(stack[1]).empty(); }
+  bool InSection() const { return depth >= 2 && !SectionForm(stack[1]).empty(); }
 
   bool Start(const xml::Token& t) {
     if (root_closed) return Fail("invalid", "invalid_xml");
     if (!t.name.space.empty()) return Fail("unsupported", "unsupported_xml_namespace");
-    Attributes attrs;
-    const bool deep = stack.size() >= 2 && !SectionForm(stack[1]).empty();
-    for (const xml::Attr& a : t.attrs) {
+    const bool deep = InSection();
+    attrs.size = t.attrs.size();
+    if (attrs.list.size() < attrs.size) attrs.list.resize(attrs.size);
+    for (size_t i = 0; i < attrs.size; ++i) {
+      LowerInto(attrs.list[i].name, t.attrs[i].name.local);
+      attrs.list[i].value = t.attrs[i].value;
+    }
+    const size_t repeat = FirstRepeat(attrs);
+    for (size_t i = 0; i < attrs.size; ++i) {
+      const xml::Attr& a = t.attrs[i];
+      const std::string& lower = attrs.list[i].name;
       if (!a.name.space.empty() || a.name.local == "xmlns") return Fail("unsupported", "unsupported_xml_namespace");
-      std::string lower = base::unicode::ToLower(a.name.local);
       if (deep && (lower == "key" || lower == "value" || lower == "pattern") && lower != a.name.local) {
         return Fail("unsupported", "unsupported_xml_case");
       }
-      if (!attrs.emplace(std::move(lower), std::string(a.value)).second) return Fail("invalid", "invalid_xml");
+      if (i == repeat) return Fail("invalid", "invalid_xml");
     }
-    const std::string name = base::unicode::ToLower(t.name.local);
-    stack.push_back(name);
-    if (stack.size() > internal::kXMLDepthLimit) return Fail("incomplete", "xml_depth_limit");
-    const size_t level = stack.size();
+    if (depth == stack.size()) stack.emplace_back();
+    LowerInto(stack[depth], t.name.local);
+    const std::string& name = stack[depth++];
+    if (depth > internal::kXMLDepthLimit) return Fail("incomplete", "xml_depth_limit");
+    const size_t level = depth;
     if (level == 1) {
       if (name != "configuration") return Fail("unsupported", "unsupported_xml_root");
       if (!attrs.empty()) c.omit("unsupported_xml_attribute");
@@ -130,17 +191,17 @@ struct Walk {
     if (!InSection()) return true;
     const std::string& section = stack[1];
     if (level == 3 && section == "packagesourcemapping" && name == "packagesource") {
-      mapping_key = Get(attrs, "key");
+      mapping_key.assign(attrs.Get("key"));
       Declaration d = Make("packageSourceMapping", "map", "declared");
-      d.name = label(mapping_key, "name");
+      d.name = c.label(mapping_key, "name");
       if (extraAttrs(attrs, {"key"})) c.omit("unsupported_xml_attribute");
       c.record(std::move(d));
     } else if (level == 3) {
       observeNuGet(c, section, name, attrs);
     } else if (level == 4 && section == "packagesourcemapping" && stack[2] == "packagesource" && name == "package") {
       Declaration d = Make("packageSourceMapping", "map", "declared");
-      d.name = label(mapping_key, "name");
-      d.pattern = label(Get(attrs, "pattern"), "pattern");
+      d.name = c.label(mapping_key, "name");
+      d.pattern = c.label(attrs.Get("pattern"), "pattern");
       if (extraAttrs(attrs, {"pattern"})) c.omit("unsupported_xml_attribute");
       c.record(std::move(d));
     } else {
@@ -165,7 +226,7 @@ void parseXML(Configuration& c, std::string_view data) {
     }
     const xml::Token& t = *next;
     if (t.kind == xml::TokenKind::kEnd) {
-      if (!(root_seen && w.root_closed && w.stack.empty())) c.fail("invalid", "invalid_xml");
+      if (!(root_seen && w.root_closed && w.depth == 0)) c.fail("invalid", "invalid_xml");
       return;
     }
     if (++tokens > internal::kXMLTokenLimit) {
@@ -176,7 +237,7 @@ void parseXML(Configuration& c, std::string_view data) {
       case xml::TokenKind::kCharData:
       case xml::TokenKind::kCData:
         if (internal::XMLSpaceOnly(t.text)) break;
-        if (w.stack.empty()) {
+        if (w.depth == 0) {
           c.fail("invalid", "invalid_xml");
           return;
         }
@@ -187,12 +248,11 @@ void parseXML(Configuration& c, std::string_view data) {
         root_seen = true;
         break;
       case xml::TokenKind::kEndElement:
-        if (w.stack.empty()) {
+        if (w.depth == 0) {
           c.fail("invalid", "invalid_xml");
           return;
         }
-        w.stack.pop_back();
-        if (w.stack.empty()) w.root_closed = true;
+        if (--w.depth == 0) w.root_closed = true;
         break;
       case xml::TokenKind::kDirective: c.fail("unsupported", "unsupported_xml_directive"); return;
       case xml::TokenKind::kProcInst: {

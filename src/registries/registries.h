@@ -47,24 +47,27 @@ inline constexpr int64_t kDeclarationsPerEcosystem = 1024;
 
 using OmissionMap = std::map<std::string, int64_t, std::less<>>;
 
+// Statuses and the fixed words of a declaration (section, operation, semantics, applicability) are views of
+// static texts: a reader assigns only literals to them.
+
 // A sanitised identifier: status "qualified_identifier" (value kept), "unresolved" or "omitted".
 struct Label {
-  std::string status;
+  std::string_view status;
   std::string value;
 };
 
 // A sanitised location: status "origin" (origin kept), "local_path", "unresolved", "unsupported" or "invalid".
 struct Endpoint {
-  std::string status;
+  std::string_view status;
   std::string origin;
 };
 
 struct Declaration {
   int64_t index = 0;
-  std::string section;
-  std::string operation;
-  std::string semantics;  // "declared" or "unsupported"
-  std::string applicability;
+  std::string_view section;
+  std::string_view operation;
+  std::string_view semantics;  // "declared" or "unsupported"
+  std::string_view applicability;
   std::optional<Label> name;
   std::optional<Label> scope;
   std::optional<Label> pattern;
@@ -92,6 +95,12 @@ struct Configuration {
   void add(Declaration&& d);
   // Counts the labels and endpoint of `d` that do not qualify, then adds it.
   void record(Declaration&& d);
+  // Whether the next declaration is only counted: 256 are kept already.
+  bool full() const { return static_cast<int64_t>(declarations.size()) >= kDeclarationsPerConfiguration; }
+  // label() and endpoint() for the declaration being made: once the file is full only the statuses count, so
+  // no value or origin text is built.
+  Label label(std::string_view value, std::string_view kind) const;
+  Endpoint endpoint(std::string_view value) const;
 };
 
 struct Source {
@@ -137,9 +146,10 @@ std::string_view MatchPath(std::string_view path);
 bool safePath(std::string_view path);
 // Whether the text holds an environment reference ("$" anywhere, or %NAME%).
 bool hasEnvironmentReference(std::string_view value);
-// kind: "name", "scope" or "pattern" (anything else reads as "name").
-Label label(std::string_view value, std::string_view kind);
-Endpoint endpoint(std::string_view value);
+// kind: "name", "scope" or "pattern" (anything else reads as "name"). Without keep_text the status is the same and
+// the value or origin is left empty.
+Label label(std::string_view value, std::string_view kind, bool keep_text = true);
+Endpoint endpoint(std::string_view value, bool keep_text = true);
 // Whether `text`, from the first byte through the first "?>", is an XML declaration of the accepted form.
 bool isXMLDeclaration(std::string_view text);
 

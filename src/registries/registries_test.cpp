@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ TEST(Label, Kinds) {
     Label l = label(c.value, c.kind);
     EXPECT_EQ(l.status, c.status) << c.value << " " << c.kind;
     EXPECT_EQ(l.value, c.status == "qualified_identifier" ? c.value : "") << c.value;
+    // Without its text (a declaration past the file's 256): the same status, no value.
+    Label bare = label(c.value, c.kind, false);
+    EXPECT_EQ(bare.status, c.status) << c.value;
+    EXPECT_EQ(bare.value, "") << c.value;
   }
 }
 
@@ -123,6 +128,9 @@ TEST(Endpoint, Forms) {
     Endpoint e = endpoint(c.value);
     EXPECT_EQ(e.status, c.status) << c.value;
     EXPECT_EQ(e.origin, c.origin) << c.value;
+    Endpoint bare = endpoint(c.value, false);
+    EXPECT_EQ(bare.status, c.status) << c.value;
+    EXPECT_EQ(bare.origin, "") << c.value;
   }
   EXPECT_EQ(endpoint("https://" + std::string(254, 'a')).status, "invalid");
   EXPECT_EQ(endpoint("https://a.example/" + std::string(8200, 'a')).status, "invalid");
@@ -148,13 +156,13 @@ Configuration Read(std::string_view path, std::string_view data) {
 }
 
 std::string Brief(const Declaration& d) {
-  std::string s = d.section + "/" + d.operation + "/" + d.semantics;
+  std::string s = std::string(d.section) + "/" + std::string(d.operation) + "/" + std::string(d.semantics);
   for (const std::optional<Label>* l : {&d.name, &d.scope, &d.pattern}) {
     s += " ";
-    s += *l ? (*l)->status.substr(0, 1) + ":" + (*l)->value : "-";
+    s += *l ? std::string((*l)->status.substr(0, 1)) + ":" + (*l)->value : "-";
   }
   s += " ";
-  s += d.endpoint ? d.endpoint->status + ":" + d.endpoint->origin : "-";
+  s += d.endpoint ? std::string(d.endpoint->status) + ":" + d.endpoint->origin : "-";
   if (d.disabled) s += *d.disabled ? " disabled" : " enabled";
   return s;
 }
@@ -462,6 +470,58 @@ TEST(CargoConfig, Refusals) {
   EXPECT_EQ(c.observed_declarations, 257);
   EXPECT_EQ(c.omitted_declarations, 1);
   EXPECT_EQ(c.omissions, (OmissionMap{{"declaration_limit", 1}}));
+}
+
+// Declarations past a file's 256 are not kept, but their labels and endpoints are still sanitised for the counts
+// (their texts are never built): each reader, 256 plain declarations, then ones that do not qualify.
+TEST(Registries, DeclarationsPastTheLimitStillCountTheirStatuses) {
+  auto repeat = [](int n, const std::function<std::string(int)>& f) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += f(i);
+    return s;
+  };
+  struct Case {
+    std::string path, data;
+    OmissionMap omissions;
+  };
+  const std::vector<Case> cases = {
+      {".npmrc",
+       repeat(256, [](int i) { return "@s" + std::to_string(i) + ":registry=https://n.example\n"; }) +
+           "@S:registry=ftp://x.example\n@t:registry=${HOME}\nregistry=https://[::1]:0/\n",
+       {{"declaration_limit", 3},
+        {"identifier_omitted", 1},
+        {"endpoint_unsupported", 1},
+        {"endpoint_unresolved", 1},
+        {"endpoint_invalid", 1}}},
+      {"settings.xml",
+       "<settings><mirrors>" +
+           repeat(256,
+                  [](int i) {
+                    return "<mirror><id>m" + std::to_string(i) + "</id><mirrorOf>*</mirrorOf>" +
+                           "<url>https://m.example</url></mirror>";
+                  }) +
+           "<mirror><id>a,b</id><mirrorOf>$x</mirrorOf><url>ssh://h</url></mirror></mirrors></settings>",
+       {{"declaration_limit", 1},
+        {"identifier_omitted", 1},
+        {"identifier_unresolved", 1},
+        {"endpoint_unsupported", 1}}},
+      {"NuGet.Config",
+       "<configuration><packageSources>" +
+           repeat(256, [](int i) { return "<add key=\"k" + std::to_string(i) + "\" value=\"https://n.example\"/>"; }) +
+           "<add key=\"%K%\" value=\"https://bad_host.example\"/></packageSources></configuration>",
+       {{"declaration_limit", 1}, {"identifier_unresolved", 1}, {"endpoint_invalid", 1}}},
+      {".cargo/config.toml",
+       repeat(256,
+              [](int i) { return "[registries.r" + std::to_string(1000 + i) + "]\nindex = \"https://c.example\"\n"; }) +
+           "[registries.zz]\nindex = \"./local\"\n",
+       {{"declaration_limit", 1}, {"endpoint_invalid", 1}}},
+  };
+  for (const Case& k : cases) {
+    Configuration c = Read(k.path, k.data);
+    EXPECT_EQ(c.declarations.size(), 256u) << k.path;
+    EXPECT_EQ(c.omissions, k.omissions) << k.path;
+    EXPECT_FALSE(c.declarations.back().endpoint->origin.empty()) << k.path;
+  }
 }
 
 // ---- the collector ----

@@ -47,10 +47,54 @@ bool MatchPattern(std::string_view s) {
   return PlainRun(s, IsPatternByte);
 }
 
+// Which bytes a location holds, found in one pass, so that the steps below search only for what is there.
+enum ByteClass : uint16_t {
+  kNonASCII = 1,
+  kDollar = 2,
+  kPercent = 4,
+  kControl = 8,  // code point 32 or less, or 127
+  kBackslash = 16,
+  kColon = 32,
+  kDelimiter = 64,  // "#", "?" or "@"
+  // Classes tested byte by byte:
+  kHostByte = 128,   // unreserved, sub-delimiters and "%": a host name as RFC 3986 writes it
+  kLabelByte = 256,  // letters, digits and "-"
+};
+
+constexpr std::array<uint16_t, 256> kByteClasses = [] {
+  std::array<uint16_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    uint16_t k = 0;
+    if (c >= 0x80) k |= kNonASCII;
+    if (c <= 32 || c == 127) k |= kControl;
+    if (c == '$') k |= kDollar;
+    if (c == '%') k |= kPercent;
+    if (c == '\\') k |= kBackslash;
+    if (c == ':') k |= kColon;
+    if (c == '#' || c == '?' || c == '@') k |= kDelimiter;
+    if (alnum || std::string_view("-._~!$&'()*+,;=%").find(static_cast<char>(c)) != std::string_view::npos) {
+      k |= kHostByte;
+    }
+    if (alnum || c == '-') k |= kLabelByte;
+    t[static_cast<size_t>(c)] = k;
+  }
+  return t;
+}();
+
+bool HasClass(char c, uint16_t k) { return (kByteClasses[static_cast<unsigned char>(c)] & k) != 0; }
+
+// The presence classes (kNonASCII to kDelimiter) of the bytes of v.
+uint16_t ClassesOf(std::string_view v) {
+  uint16_t seen = 0;
+  for (unsigned char c : v) seen |= kByteClasses[c];
+  return seen;
+}
+
 bool MatchDNSLabel(std::string_view s) {
   if (s.empty() || s.size() > 63 || !base::IsAlnumASCII(s.front()) || !base::IsAlnumASCII(s.back())) return false;
   for (char c : s) {
-    if (!base::IsAlnumASCII(c) && c != '-') return false;
+    if (!HasClass(c, kLabelByte)) return false;
   }
   return true;
 }
@@ -78,10 +122,8 @@ bool IsHex(char c) { return base::IsDigitASCII(c) || (c >= 'a' && c <= 'f') || (
 
 // Every "%" begins a two-digit escape.
 bool ValidEscapes(std::string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') continue;
+  for (size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 3)) {
     if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) return false;
-    i += 2;
   }
   return true;
 }
@@ -96,7 +138,9 @@ struct Reference {
 
 // RFC 3986 generic syntax. Paths, queries and fragments are taken leniently (any byte above space; escapes must
 // be well formed); the authority strictly.
-std::optional<Reference> ParseReference(std::string_view v) {
+std::optional<Reference> ParseReference(std::string_view v, uint16_t seen) {
+  const bool escapes = (seen & kPercent) != 0, delimiters = (seen & kDelimiter) != 0;
+  auto valid_escapes = [escapes](std::string_view s) { return !escapes || ValidEscapes(s); };
   Reference r;
   // Scheme: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":".
   size_t colon = std::string_view::npos;
@@ -111,14 +155,14 @@ std::optional<Reference> ParseReference(std::string_view v) {
     rest = v.substr(colon + 1);
   }
   // Fragment and query.
-  const size_t hash = rest.find('#');
+  const size_t hash = delimiters ? rest.find('#') : std::string_view::npos;
   if (hash != std::string_view::npos) {
-    if (!ValidEscapes(rest.substr(hash + 1))) return std::nullopt;
+    if (!valid_escapes(rest.substr(hash + 1))) return std::nullopt;
     rest = rest.substr(0, hash);
   }
-  const size_t query = rest.find('?');
+  const size_t query = delimiters ? rest.find('?') : std::string_view::npos;
   if (query != std::string_view::npos) {
-    if (!ValidEscapes(rest.substr(query + 1))) return std::nullopt;
+    if (!valid_escapes(rest.substr(query + 1))) return std::nullopt;
     rest = rest.substr(0, query);
   }
   std::string_view path = rest;
@@ -127,9 +171,9 @@ std::optional<Reference> ParseReference(std::string_view v) {
     const size_t slash = rest.find('/', 2);
     std::string_view authority = rest.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2);
     path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    const size_t at = authority.rfind('@');
+    const size_t at = delimiters ? authority.rfind('@') : std::string_view::npos;
     if (at != std::string_view::npos) {
-      if (!ValidEscapes(authority.substr(0, at))) return std::nullopt;
+      if (!valid_escapes(authority.substr(0, at))) return std::nullopt;
       authority = authority.substr(at + 1);
     }
     std::string_view hostport = authority;
@@ -147,13 +191,13 @@ std::optional<Reference> ParseReference(std::string_view v) {
         if (!IsUnreserved(c) && !IsSubDelim(c) && c != ':' && c != '%') return std::nullopt;
       }
     } else {
-      const size_t pc = hostport.find(':');
+      const size_t pc = (seen & kColon) != 0 ? hostport.find(':') : std::string_view::npos;
       std::string_view host = hostport.substr(0, pc);
       if (pc != std::string_view::npos) r.port = hostport.substr(pc + 1);
       for (char c : host) {
-        if (!IsUnreserved(c) && !IsSubDelim(c) && c != '%') return std::nullopt;
+        if (!HasClass(c, kHostByte)) return std::nullopt;
       }
-      if (!ValidEscapes(host)) return std::nullopt;
+      if (!valid_escapes(host)) return std::nullopt;
       r.host = host;
     }
     if (r.port) {
@@ -166,9 +210,9 @@ std::optional<Reference> ParseReference(std::string_view v) {
   } else {
     // A relative reference: its first segment may not hold a colon.
     const std::string_view first = path.substr(0, path.find('/'));
-    if (first.find(':') != std::string_view::npos) return std::nullopt;
+    if ((seen & kColon) != 0 && first.find(':') != std::string_view::npos) return std::nullopt;
   }
-  if (!ValidEscapes(path)) return std::nullopt;
+  if (!valid_escapes(path)) return std::nullopt;
   return r;
 }
 
@@ -300,7 +344,14 @@ std::string IPv6Text(const std::array<uint16_t, 8>& g) {
   return out;
 }
 
-Endpoint Status(std::string_view status) { return Endpoint{std::string(status), ""}; }
+// "http" or "https" in any letter case.
+bool IsWebScheme(std::string_view s) {
+  if (s.size() != 4 && s.size() != 5) return false;
+  char lower[5];
+  for (size_t i = 0; i < s.size(); ++i) lower[i] = base::ToLowerASCII(s[i]);
+  const std::string_view l(lower, s.size());
+  return l == "http" || l == "https";
+}
 
 bool IsLocalPath(std::string_view v) {
   if (base::HasPrefix(v, "\\\\")) return true;
@@ -345,9 +396,10 @@ bool safePath(std::string_view path) {
   return true;
 }
 
-bool hasEnvironmentReference(std::string_view v) {
-  if (v.find('$') != std::string_view::npos) return true;
-  // %NAME%: each "%" may open a reference; a name run is scanned once, so the test is linear.
+namespace {
+
+// %NAME%: each "%" may open a reference; a name run is scanned once, so the test is linear.
+bool HasPercentReference(std::string_view v) {
   size_t i = v.find('%');
   while (i != std::string_view::npos && i + 1 < v.size()) {
     size_t j = i + 1;
@@ -360,7 +412,13 @@ bool hasEnvironmentReference(std::string_view v) {
   return false;
 }
 
-Label label(std::string_view value, std::string_view kind) {
+}  // namespace
+
+bool hasEnvironmentReference(std::string_view v) {
+  return v.find('$') != std::string_view::npos || HasPercentReference(v);
+}
+
+Label label(std::string_view value, std::string_view kind, bool keep_text) {
   if (hasEnvironmentReference(value)) return Label{"unresolved", ""};
   bool ok = false;
   if (value.size() <= 130) {
@@ -373,66 +431,76 @@ Label label(std::string_view value, std::string_view kind) {
     }
   }
   if (!ok) return Label{"omitted", ""};
-  return Label{"qualified_identifier", std::string(value)};
+  return Label{"qualified_identifier", keep_text ? std::string(value) : std::string()};
 }
 
-Endpoint endpoint(std::string_view v) {
-  if (v.empty() || v.size() > 8192 || !base::utf8::Valid(v)) return Status("invalid");
-  if (hasEnvironmentReference(v)) return Status("unresolved");
-  for (unsigned char c : v) {
-    if (c <= 32 || c == 127) return Status("invalid");
+Endpoint endpoint(std::string_view v, bool keep_text) {
+  const Endpoint invalid{"invalid", ""};
+  if (v.empty() || v.size() > 8192) return invalid;
+  const uint16_t seen = ClassesOf(v);
+  const bool backslash = (seen & kBackslash) != 0, colon = (seen & kColon) != 0;
+  if ((seen & kNonASCII) != 0 && !base::utf8::Valid(v)) return invalid;
+  if ((seen & kDollar) != 0 || ((seen & kPercent) != 0 && HasPercentReference(v))) return Endpoint{"unresolved", ""};
+  if ((seen & kControl) != 0) return invalid;
+  if (IsLocalPath(v)) return Endpoint{"local_path", ""};
+  std::optional<Reference> ref = ParseReference(v, seen);
+  if (!ref) return invalid;
+  if (ref->scheme.empty() && !ref->has_authority && !colon && !backslash) {
+    return Endpoint{"local_path", ""};
   }
-  if (IsLocalPath(v)) return Status("local_path");
-  std::optional<Reference> ref = ParseReference(v);
-  if (!ref) return Status("invalid");
-  const bool backslash = v.find('\\') != std::string_view::npos;
-  if (ref->scheme.empty() && !ref->has_authority && v.find(':') == std::string_view::npos && !backslash) {
-    return Status("local_path");
+  if (!IsWebScheme(ref->scheme)) {
+    return Endpoint{"unsupported", ""};
   }
-  const std::string scheme = base::ToLowerASCII(ref->scheme);
-  if (scheme != "http" && scheme != "https") return Status("unsupported");
-  if (ref->opaque || !ref->has_authority || ref->host.empty() || ref->host.find('%') != std::string_view::npos ||
-      backslash) {
-    return Status("invalid");
+  if (ref->opaque || !ref->has_authority || ref->host.empty() ||
+      ((seen & kPercent) != 0 && ref->host.find('%') != std::string_view::npos) || backslash) {
+    return invalid;
   }
   std::string_view host_name = ref->host;
   const bool bracketed = base::HasPrefix(host_name, "[");
   if (bracketed) host_name = host_name.substr(1, host_name.size() - 2);
-  if (host_name.empty() || host_name.size() > 253) return Status("invalid");
-  if (ref->port && ref->port->empty()) return Status("invalid");  // "host:" with no port
-  std::string port;
+  if (host_name.empty() || host_name.size() > 253) return invalid;
+  if (ref->port && ref->port->empty()) return invalid;  // "host:" with no port
+  int port = 0;
   if (ref->port) {
     size_t k = 0;
     while (k + 1 < ref->port->size() && (*ref->port)[k] == '0') ++k;
     const std::string_view digits = ref->port->substr(k);
-    if (digits.size() > 5) return Status("invalid");
-    int value = 0;
-    for (char d : digits) value = value * 10 + (d - '0');
-    if (value < 1 || value > 65535) return Status("invalid");
-    port = std::to_string(value);
+    if (digits.size() > 5) return invalid;
+    for (char d : digits) port = port * 10 + (d - '0');
+    if (port < 1 || port > 65535) return invalid;
   }
-  std::string host;
-  if (auto v4 = bracketed ? std::nullopt : ParseIPv4(host_name)) {
-    host = IPv4Text(*v4);
-  } else if (auto v6 = ParseIPv6(host_name)) {
-    host = "[" + IPv6Text(*v6) + "]";
-  } else {
-    if (bracketed) return Status("invalid");
-    if (host_name.find_first_of(":[]") != std::string_view::npos) return Status("invalid");
+  // The host in its written form: an address's canonical text, or the lower-cased name.
+  std::optional<std::array<uint8_t, 4>> v4 = bracketed ? std::nullopt : ParseIPv4(host_name);
+  std::optional<std::array<uint16_t, 8>> v6 = v4 ? std::nullopt : ParseIPv6(host_name);
+  if (!v4 && !v6) {
+    if (bracketed) return invalid;
+    // A name: DNS labels between dots (":", "[" and "]" fail the label test), not all of digits only.
     std::string_view name = host_name;
     if (base::HasSuffix(name, ".")) name.remove_suffix(1);
-    if (name.empty()) return Status("invalid");
+    if (name.empty()) return invalid;
     bool all_digits = true;
-    for (std::string_view part : base::Split(name, ".")) {
-      if (!MatchDNSLabel(part)) return Status("invalid");
-      for (char c : part) all_digits = all_digits && base::IsDigitASCII(c);
+    size_t from = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (name[i] == '.') {
+        if (!MatchDNSLabel(name.substr(from, i - from))) return invalid;
+        from = i + 1;
+      } else {
+        all_digits = all_digits && base::IsDigitASCII(name[i]);
+      }
     }
-    if (all_digits) return Status("invalid");
-    host = base::ToLowerASCII(host_name);
+    if (!MatchDNSLabel(name.substr(from)) || all_digits) return invalid;
   }
-  std::string origin = scheme + "://" + host;
-  if (!port.empty()) origin += ":" + port;
-  return Endpoint{"origin", origin};
+  if (!keep_text) return Endpoint{"origin", ""};
+  std::string origin = base::ToLowerASCII(ref->scheme) + "://";
+  if (v4) {
+    origin += IPv4Text(*v4);
+  } else if (v6) {
+    origin += "[" + IPv6Text(*v6) + "]";
+  } else {
+    origin += base::ToLowerASCII(host_name);
+  }
+  if (ref->port) origin += ":" + std::to_string(port);
+  return Endpoint{"origin", std::move(origin)};
 }
 
 bool isXMLDeclaration(std::string_view t) {

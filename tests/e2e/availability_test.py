@@ -185,8 +185,15 @@ class DirectorySource(ScratchCase):
         untracked = self.make("untracked")
         git(untracked, "config", "core.untrackedCache", "true")
         git(untracked, "config", "index.recordOffsetTable", "true")
+        git(untracked, "config", "index.recordEndOfIndexEntries", "true")
+        git(untracked, "config", "index.threads", "2")
         git(untracked, "update-index", "--untracked-cache")
         git(untracked, "status", "--porcelain")
+        git(untracked, "update-index", "--force-write-index")
+        with open(os.path.join(untracked, ".git", "index"), "rb") as f:
+            index = f.read()
+        for extension in (b"UNTR", b"EOIE", b"IEOT"):  # untracked cache, end of entries, offset table
+            self.assertIn(extension, index)
         sha = os.path.join(self.tmp, "sha")
         os.makedirs(sha)
         git(sha, "init", "-q", "--object-format=sha256")

@@ -6,6 +6,7 @@ and grep -rlF the rule selections."""
 import ipaddress
 import json
 import os
+import re
 import shutil
 import subprocess
 import tomllib
@@ -216,6 +217,219 @@ class Registries(ScratchCase):
         self.assertIn('  2: registry/registry (declared); scope="@corp" (qualified_identifier); '
                       'endpoint="https://npm.corp.example" (origin)', text)
         self.assertEqual(text[-1], "Omitted inputs: 1 (non_regular_file)")
+
+
+MAVEN_SETTINGS_READER = r"""
+import java.io.FileInputStream;
+import java.io.InputStream;
+import org.apache.maven.settings.Mirror;
+import org.apache.maven.settings.Profile;
+import org.apache.maven.settings.Repository;
+import org.apache.maven.settings.Settings;
+import org.apache.maven.settings.io.xpp3.SettingsXpp3Reader;
+
+// What Maven's settings reader takes from each file, one tab-separated record a line: read strictly and, as
+// Maven's settings builder does when that fails, leniently; "refused" when neither reads it. An absent value
+// is written as a NUL character.
+public class ReadSettings {
+  static String t(String s) { return s == null ? "\u0000" : s; }
+  static void row(String path, String section, String scope, String name, String url, String pattern) {
+    System.out.println(path + "\t" + section + "\t" + t(scope) + "\t" + t(name) + "\t" + t(url) + "\t" + t(pattern));
+  }
+  public static void main(String[] args) throws Exception {
+    for (String path : args) {
+      Settings s = null;
+      for (boolean strict : new boolean[] {true, false}) {
+        try (InputStream in = new FileInputStream(path)) {
+          s = new SettingsXpp3Reader().read(in, strict);
+          break;
+        } catch (Exception e) {
+          // refused in this mode
+        }
+      }
+      if (s == null) {
+        System.out.println(path + "\trefused");
+        continue;
+      }
+      System.out.println(path + "\tread");
+      for (Mirror m : s.getMirrors()) row(path, "mirrors", null, m.getId(), m.getUrl(), m.getMirrorOf());
+      for (Profile p : s.getProfiles()) {
+        row(path, "profiles", null, p.getId(), null, null);
+        for (Repository r : p.getRepositories()) row(path, "repositories", p.getId(), r.getId(), r.getUrl(), null);
+        for (Repository r : p.getPluginRepositories())
+          row(path, "pluginRepositories", p.getId(), r.getId(), r.getUrl(), null);
+      }
+      for (String a : s.getActiveProfiles()) row(path, "activeProfiles", null, a, null, null);
+    }
+  }
+}
+"""
+
+MAVEN_SETTINGS_JARS = ["/usr/share/maven/lib/maven-settings-3.x.jar", "/usr/share/maven/lib/plexus-utils.jar"]
+
+
+def maven_settings(workdir, paths):
+    """path -> None when Maven's settings reader refuses the file, else {section: [(scope, name, url, pattern)]}
+    in Maven's order (absent values as None)."""
+    for tool in ("java", "javac"):
+        if not shutil.which(tool):
+            raise AssertionError("%s is missing (scripts/deps.sh installs openjdk-17-jdk-headless)" % tool)
+    for jar in MAVEN_SETTINGS_JARS:
+        if not os.path.exists(jar):
+            raise AssertionError("%s is missing (scripts/deps.sh installs maven)" % jar)
+    cp = ":".join(MAVEN_SETTINGS_JARS)
+    src = os.path.join(workdir, "ReadSettings.java")
+    with open(src, "w") as f:
+        f.write(MAVEN_SETTINGS_READER)
+    subprocess.run(["javac", "-d", workdir, "-cp", cp, src], check=True, capture_output=True)
+    out = subprocess.run(["java", "-cp", cp + ":" + workdir, "ReadSettings", *paths], check=True,
+                         capture_output=True, timeout=600)
+    read = {}
+    for line in out.stdout.decode().splitlines():
+        fields = line.split("\t")
+        if fields[1] == "refused":
+            read[fields[0]] = None
+        elif fields[1] == "read":
+            read[fields[0]] = {"mirrors": [], "profiles": [], "repositories": [], "pluginRepositories": [],
+                               "activeProfiles": []}
+        else:
+            read[fields[0]][fields[1]].append(tuple(None if v == "\0" else v for v in fields[2:]))
+    return read
+
+
+NAME = re.compile(r"[A-Za-z0-9][A-Za-z0-9._ -]{0,127}")
+PATTERN = re.compile(r"\*|[A-Za-z0-9][A-Za-z0-9._-]{0,127}\*?")
+SETTINGS_NS = ' xmlns="http://maven.apache.org/SETTINGS/1.2.0"'
+MIRROR = "<mirrors><mirror><id>m</id><mirrorOf>*</mirrorOf><url>https://m.example/r</url></mirror></mirrors>"
+
+# name -> settings.xml. Each file is read by Maven's settings reader and by `analyze registries`.
+MAVEN_FIXTURES = {
+    "full": '<?xml version="1.0" encoding="UTF-8"?>\n<settings' + SETTINGS_NS +
+            ' xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"'
+            ' xsi:schemaLocation="http://maven.apache.org/SETTINGS/1.2.0'
+            ' https://maven.apache.org/xsd/settings-1.2.0.xsd">'
+            "<localRepository>/home/u/.m2/repository</localRepository>"
+            "<mirrors><mirror><id>corp</id><mirrorOf>*</mirrorOf>"
+            "<url> https://PLANTEDMAVENUSER:PLANTEDMAVENPW@Repo.Corp.Example:0443/maven?token=PLANTEDMAVENQ </url>"
+            "</mirror>"
+            "<mirror><id>ext</id><mirrorOf>external:*,!corp</mirrorOf><url>http://10.0.0.7:8081/x</url></mirror>"
+            "</mirrors><servers><server><id>corp</id><username>PLANTEDMAVENUSER</username>"
+            "<password>PLANTEDMAVENPW</password>"
+            "</server></servers><proxies><proxy><id>p</id><host>proxy</host><password>PLANTEDMAVENPW</password>"
+            "</proxy></proxies><profiles><profile><id>dev</id>"
+            "<activation><activeByDefault>true</activeByDefault></activation>"
+            "<pluginRepositories><pluginRepository><id>plugins</id><url>https://[2001:DB8::1]:8443/p</url>"
+            "</pluginRepository></pluginRepositories><repositories><repository><id>releases</id>"
+            "<url>https://r.corp.example/releases</url><releases><enabled>true</enabled></releases></repository>"
+            "<repository><id>snapshots</id><url>https://r.corp.example/snapshots</url></repository></repositories>"
+            "<properties><x>1</x></properties></profile><profile><id>ci</id><repositories><repository>"
+            "<id>ci-repo</id><url>https://ci.example</url></repository></repositories></profile></profiles>"
+            "<activeProfiles><activeProfile>dev</activeProfile><activeProfile>ci</activeProfile></activeProfiles>"
+            "</settings>\n",
+    "settings-1.0.0": '<settings xmlns="http://maven.apache.org/SETTINGS/1.0.0">' + MIRROR + "</settings>",
+    "no-namespace": "<!-- comment --><settings>" + MIRROR + "<offline>false</offline></settings>",
+    "unknown-section": "<settings><pluginGroups><pluginGroup>x</pluginGroup></pluginGroups><other/>" + MIRROR +
+                       "</settings>",
+    "entities": "<settings><mirrors><mirror><id>a &amp; b</id><mirrorOf>central</mirrorOf>"
+                "<url><![CDATA[https://cdata.example/x]]></url></mirror><mirror><id>&#x6d;2</id>"
+                "<url>&#x68;ttps://ref.example</url></mirror></mirrors></settings>",
+    "env-references": "<settings><mirrors><mirror><id>${env.ID}</id><mirrorOf>*</mirrorOf>"
+                      "<url>${env.MIRROR_URL}</url></mirror></mirrors><profiles><profile><id>p</id><repositories>"
+                      "<repository><id>r</id><url>file:///srv/repo</url></repository></repositories></profile>"
+                      "</profiles></settings>",
+    "missing-id": "<settings><mirrors><mirror><mirrorOf>central</mirrorOf><url>https://m.example</url></mirror>"
+                  "</mirrors></settings>",
+    "long-url": "<settings><mirrors><mirror><id>long</id><url>https://l.example/" + "x" * 9000 +
+                "</url></mirror></mirrors></settings>",
+    "duplicate-url": "<settings><mirrors><mirror><id>d</id><url>https://a.example</url><url>https://b.example</url>"
+                     "</mirror></mirrors></settings>",
+    "doctype": "<!DOCTYPE settings><settings>" + MIRROR + "</settings>",
+    "other-namespace": '<settings xmlns="urn:example:other">' + MIRROR + "</settings>",
+    "capital-root": "<Settings>" + MIRROR + "</Settings>",
+    "latin-1": b'<?xml version="1.0" encoding="ISO-8859-1"?><settings><mirrors><mirror><id>caf\xe9</id>'
+               b"<url>https://m.example</url></mirror></mirrors></settings>",
+    "latin-1-declared": '<?xml version="1.0" encoding="ISO-8859-1"?><settings>' + MIRROR + "</settings>",
+    "not-well-formed": "<settings><mirrors></settings>",
+}
+
+# Where the two readings differ by design: name -> (our syntax status, Maven's reading, why).
+MAVEN_DIFFERENCES = {
+    "duplicate-url": ("complete", "refused",
+                      "a repeated field: Maven refuses the file; here the file is read and that entry alone is "
+                      "left out, counted as duplicate_maven_field"),
+    "doctype": ("unsupported", "read", "a document type declaration is never read (no DTD)"),
+    "other-namespace": ("unsupported", "read", "only the Maven settings namespaces are read; Maven ignores it"),
+    "capital-root": ("unsupported", "read", "the root must be settings; Maven's lenient reading takes any root"),
+    "latin-1": ("unsupported", "read", "UTF-8 only: a Latin-1 byte is unsupported_encoding"),
+    "latin-1-declared": ("invalid", "read", "UTF-8 only: the tokenizer refuses another declared encoding"),
+}
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class MavenSettingsOracle(ScratchCase):
+    """Mirrors, profiles, repositories, plugin repositories, active profiles and refused files against Maven's own
+    settings reader (Debian's Maven jars through a small Java harness compiled here)."""
+
+    def check_label(self, label, value, pattern, where):
+        if label["status"] == "qualified_identifier":
+            self.assertEqual(label["value"], value, where)
+        elif label["status"] == "unresolved":
+            self.assertIn("$", value, where)
+        else:
+            self.assertTrue(value is None or not pattern.fullmatch(value), where)
+
+    def test_declarations_agree_with_maven(self):
+        paths = {}
+        for name, text in MAVEN_FIXTURES.items():
+            paths[name] = write_file(self.tmp, name + "/settings.xml", text)
+        maven = maven_settings(self.tmp, list(paths.values()))
+        proc = run("analyze", "registries", "--json", "--source", "directory", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        for planted in (b"PLANTEDMAVENPW", b"PLANTEDMAVENQ", b"PLANTEDMAVENUSER"):
+            self.assertNotIn(planted, proc.stdout + proc.stderr)
+        ours = {c["path"]: c for c in json.loads(proc.stdout)["registries"]["configurations"]}
+        compared = 0
+        for name, path in paths.items():
+            config, theirs = ours[name + "/settings.xml"], maven[path]
+            if name in MAVEN_DIFFERENCES:
+                syntax, reading, why = MAVEN_DIFFERENCES[name]
+                self.assertEqual((config["syntax_status"], "refused" if theirs is None else "read"),
+                                 (syntax, reading), (name, why))
+                self.assertFalse(any(d["section"] == "mirrors" for d in config["declarations"]), name)
+                continue
+            if theirs is None:
+                self.assertEqual(config["syntax_status"], "invalid", name)
+                continue
+            self.assertEqual(config["syntax_status"], "complete", name)
+            for section, entries in theirs.items():
+                got = [d for d in config["declarations"] if d["section"] == section]
+                self.assertEqual(len(got), len(entries), (name, section))
+                for d, (scope, ident, url, pattern) in zip(got, entries):
+                    compared += 1
+                    where = (name, section, ident)
+                    if name == "missing-id":
+                        # An absent id: Maven's model gives it "default"; here the name is absent text.
+                        self.assertEqual((ident, d["name"]["status"]), ("default", "omitted"), where)
+                    else:
+                        self.check_label(d["name"], ident, NAME, where)
+                    if scope is not None:
+                        self.check_label(d["scope"], scope, NAME, where)
+                    if section == "mirrors":
+                        self.check_label(d["pattern"], pattern, PATTERN, where)
+                    if section in ("mirrors", "repositories", "pluginRepositories"):
+                        endpoint = d["endpoint"]
+                        if name == "long-url":
+                            # Text past 8,192 bytes is not kept: Maven keeps it.
+                            self.assertEqual(endpoint["status"], "invalid", where)
+                            self.assertEqual(config["omissions"].get("maven_text_limit"), 1, where)
+                        elif endpoint["status"] == "origin":
+                            self.assertEqual(endpoint["origin"], python_origin(url.strip()), where)
+                        else:
+                            self.assertIsNone(python_origin(url.strip()), where)
+        self.assertEqual(compared, 20)
+        self.assertEqual(ours["full/settings.xml"]["omissions"],
+                         {"unsupported_maven_section": 3, "unsupported_maven_profile_entry": 2,
+                          "unsupported_maven_registry_field": 1, "identifier_omitted": 1})
 
 
 def sh(*args, cwd=None):
