@@ -257,9 +257,14 @@ TEST(AvailabilityCollector, SameSectionInAnyOrder) {
   EXPECT_NE(want.find("\"gitlink_evidence_limit\":24"), std::string::npos) << want;
 }
 
+struct PlantedBoundary {
+  std::string path;
+  std::string kind;
+};
+
 struct CorrelationCase {
   std::string name;
-  std::vector<Collector::Boundary> boundaries;
+  std::vector<PlantedBoundary> boundaries;
   std::string target;
   std::string qualification;
   std::string boundary;  // "kind path" of the match
