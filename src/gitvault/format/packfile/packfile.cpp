@@ -52,22 +52,6 @@ ObjectPtr Named(const std::shared_ptr<plumbing::MemoryObject>& held, const Hash&
   return named;
 }
 
-// Keeps the first `cap` bytes written, then stops the copy that feeds it.
-const base::Error kPrefixFull = base::NewSentinel("prefix full");
-class PrefixWriter final : public ioutil::Writer {
- public:
-  PrefixWriter(std::string* out, size_t cap) : out_(out), cap_(cap) {}
-  ioutil::IoResult Write(const uint8_t* p, size_t len) override {
-    size_t take = std::min(len, cap_ - out_->size());
-    out_->append(reinterpret_cast<const char*>(p), take);
-    return {len, out_->size() >= cap_ ? kPrefixFull : base::Error()};
-  }
-
- private:
-  std::string* out_;
-  size_t cap_;
-};
-
 // The inflated data of one entry, read at absolute positions of the pack file from `offset` on. It owns its
 // file handle and its inflater, so it outlives the Packfile that made it.
 class EntryStream final : public ioutil::ReadCloser {
@@ -327,9 +311,8 @@ base::Result<int64_t> Packfile::ObjectSize(const ObjectHeader& h) {
   if (!plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
   // The two sizes take at most twenty bytes; the rest of the instructions is not inflated.
   std::string prefix;
-  PrefixWriter w(&prefix, 32);
-  WriteCount wc = s_->NextObject(w);
-  if (wc.err && !wc.err.SameAs(kPrefixFull)) return wc.err;
+  WriteCount wc = s_->NextObjectPrefix(&prefix, 32);
+  if (wc.err) return wc.err;
   return DeltaTargetSize(prefix);
 }
 
