@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -142,13 +143,20 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     ~CancelOnExit() { c.Cancel(); }
   } cancel_on_exit{run};
 
-  const size_t capacity = static_cast<size_t>(2 * o.Workers);
+  const size_t worker_count = static_cast<size_t>(o.Workers);
   // Workers pop jobs until the queue is closed or the run is done, and the merging task pops results until the
-  // closer has closed their queue: the producer may sleep until three quarters of the jobs are taken, and the
-  // merging task until three quarters of the result queue are filled. Each sleep and wake-up then serves several
-  // files, which matters most when the tasks outnumber the processors.
-  JobQueue jobs(capacity, std::max<size_t>(1, capacity / 4), 1);
-  ResultQueue results(capacity, capacity, std::max<size_t>(1, capacity * 3 / 4));
+  // closer has closed their queue.
+  // - A directory walk makes its jobs as it goes: its queue holds 2 × Workers, so that it never runs far ahead of
+  //   the workers, and it sleeps until three quarters of them are taken. A Git walk has collected every job
+  //   before it sends the first (they are all in memory already): its queue takes them all, so that the walk is
+  //   never put to sleep and woken again while workers wait for jobs (on a loaded machine one wake-up can take
+  //   longer than the workers need to empty a short queue).
+  // - Merging a result costs far less than making it, so results wait only while the merging task waits for a
+  //   processor: their queue holds 16 × Workers, and the merging task sleeps until 2 × Workers are there, so that
+  //   workers are rarely held up by a full queue and each wake-up serves several results.
+  const size_t job_capacity = git != nullptr ? std::numeric_limits<size_t>::max() : 2 * worker_count;
+  JobQueue jobs(job_capacity, std::max<size_t>(1, job_capacity / 4), 1);
+  ResultQueue results(16 * worker_count, 16 * worker_count, 2 * worker_count);
   ErrorSlot errors(run);
   SendFunction send = [&results, &run](result r) { return !results.Push(run, std::move(r)); };
   AnalysisEnv env{root, &o, &readers};
