@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,11 @@
 namespace tovrik::scanner {
 namespace {
 
-using ResultQueue = base::BoundedQueue<result>;
+// Workers hand their results over in batches: one queue operation (and at most one wake-up of the merging task)
+// serves several files.
+using ResultBatch = std::vector<result>;
+using ResultQueue = base::BoundedQueue<ResultBatch>;
+constexpr size_t kResultBatch = 8;
 
 base::Result<std::string> AbsoluteRoot(const std::string& root) {
   std::error_code ec;
@@ -61,14 +66,31 @@ class ErrorSlot {
   base::BoundedQueue<base::Error> slot_;
 };
 
-void Worker(const base::Context& run, const AnalysisEnv& env, JobQueue& jobs, const SendFunction& send,
-            ErrorSlot& errors) {
+// A worker keeps up to kResultBatch results of its own and sends them together: when it has that many, before
+// it waits for a job, and when the jobs are done.
+void Worker(const base::Context& run, const AnalysisEnv& env, JobQueue& jobs, ResultQueue& results, ErrorSlot& errors) {
   const Options& o = *env.options;
+  ResultBatch batch;
+  auto flush = [&] {
+    if (batch.empty()) return true;
+    const bool sent = !results.Push(run, std::move(batch));
+    batch = ResultBatch();
+    return sent;
+  };
+  auto send = [&](result r) {
+    batch.push_back(std::move(r));
+    return batch.size() < kResultBatch || flush();
+  };
   for (;;) {
-    auto next = jobs.Pop(run);
-    if (!next.ok()) return;  // closed and drained, or cancelled
+    std::optional<job> ready = jobs.TryPop();
+    if (!ready) {
+      if (!flush()) return;
+      auto next = jobs.Pop(run);
+      if (!next.ok()) return;  // closed and drained, or cancelled
+      ready = std::move(next).value();
+    }
     if (run.Done()) return;
-    job j = std::move(next).value();
+    job j = std::move(*ready);
     Analysis a = analyzeSelectedFile(run, env, j);
     if (!a.err) {
       if (!send(std::move(a.res))) return;
@@ -152,13 +174,17 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   //   never put to sleep and woken again while workers wait for jobs (on a loaded machine one wake-up can take
   //   longer than the workers need to empty a short queue).
   // - Merging a result costs far less than making it, so results wait only while the merging task waits for a
-  //   processor: their queue holds 16 × Workers, and the merging task sleeps until 2 × Workers are there, so that
-  //   workers are rarely held up by a full queue and each wake-up serves several results.
+  //   processor: their queue holds 2 × Workers batches (the walk's own results come one to a batch), and the
+  //   merging task is woken for each batch.
   const size_t job_capacity = git != nullptr ? std::numeric_limits<size_t>::max() : 2 * worker_count;
   JobQueue jobs(job_capacity, std::max<size_t>(1, job_capacity / 4), 1);
-  ResultQueue results(16 * worker_count, 16 * worker_count, 2 * worker_count);
+  ResultQueue results(2 * worker_count);
   ErrorSlot errors(run);
-  SendFunction send = [&results, &run](result r) { return !results.Push(run, std::move(r)); };
+  SendFunction send = [&results, &run](result r) {
+    ResultBatch one;
+    one.push_back(std::move(r));
+    return !results.Push(run, std::move(one));
+  };
   AnalysisEnv env{root, &o, &readers};
 
   reportBuilder builder(abs, o, readers, setup, std::move(acc), std::move(fallback));
@@ -175,7 +201,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   };
   auto work = [&] {
     errors.Report(base::CatchAll([&] {
-      Worker(run, env, jobs, send, errors);
+      Worker(run, env, jobs, results, errors);
       return base::Error();
     }));
   };
@@ -207,7 +233,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   for (;;) {
     auto next = results.Pop(background);
     if (!next.ok()) break;
-    errors.Report(base::CatchAll([&] { return builder.merge(std::move(next).value()); }));
+    for (result& r : *next) errors.Report(base::CatchAll([&] { return builder.merge(std::move(r)); }));
   }
   closer.join();
 
