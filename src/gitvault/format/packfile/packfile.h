@@ -2,7 +2,7 @@
 //
 // Entries whose data is at most 16 KiB are read whole at lookup time (`MemoryObject`); larger ones become an
 // `FSObject` that reads nothing until its `Reader` is asked for, then opens the pack again by name and reads the
-// object whole, or, above the large-object threshold, streams it (through a delta task for deltas). Delta chains
+// object whole, or, above the large-object threshold, streams it (a delta's target made as it is read). Delta chains
 // are resolved with an explicit loop, never by recursion, and end after 4095 delta entries ("%w: delta chain
 // depth exceeds %d"), which also ends a cycle of reference deltas. Bases come from the shared cache first, and
 // every object read whole goes into it. With a delta-base cache (shared by the readers of one repository), every
@@ -10,8 +10,7 @@
 // offset is then never needed to find a base.
 //
 // A Packfile serves one caller at a time. FSObjects and their streams own what they read through (reference-
-// counted file handles), so they stay valid after the Packfile is closed, and a delta task still running after
-// its consumer went away never reads a reused descriptor.
+// counted file handles), so they stay valid after the Packfile is closed and never read a reused descriptor.
 #pragma once
 
 #include <cstdint>
