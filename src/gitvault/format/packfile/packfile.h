@@ -15,8 +15,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/error.h"
 #include "gitvault/cache/delta_base_cache.h"
@@ -34,6 +35,25 @@ namespace tovrik::gitvault::format::packfile {
 inline constexpr int64_t kSmallObjectThreshold = 16384;
 inline constexpr int kMaxDeltaChainDepth = 4095;
 inline const base::Error ErrPackfileClosed = base::NewSentinel("pack file is closed");
+
+// Entry offsets and the types their entries resolve to: an open-addressing table, so that recording the type of
+// every entry read costs no allocation of its own (and dropping the table frees one block).
+class OffsetTypes {
+ public:
+  std::optional<plumbing::ObjectType> Find(int64_t offset) const;
+  void Set(int64_t offset, plumbing::ObjectType type);
+  size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    int64_t offset = 0;
+    plumbing::ObjectType type = plumbing::ObjectType::ObjectInvalid;
+    bool used = false;
+  };
+  size_t SlotOf(int64_t offset) const;
+  std::vector<Slot> slots_;  // a power of two in size, at most three quarters used
+  size_t used_ = 0;
+};
 
 class Packfile {
  public:
@@ -88,7 +108,7 @@ class Packfile {
   std::unique_ptr<ioutil::FileReader> reader_;
   std::unique_ptr<Scanner> s_;
   std::shared_ptr<cache::Object> cache_;
-  std::unordered_map<int64_t, plumbing::ObjectType> offset_to_type_;
+  OffsetTypes offset_to_type_;
   int64_t large_object_threshold_;
   std::string path_;
   std::shared_ptr<cache::DeltaBaseCache> bases_;
