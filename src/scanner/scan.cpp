@@ -28,7 +28,7 @@ namespace {
 // serves several files.
 using ResultBatch = std::vector<result>;
 using ResultQueue = base::BoundedQueue<ResultBatch>;
-constexpr size_t kResultBatch = 8;
+constexpr size_t kResultBatch = 32;
 
 base::Result<std::string> AbsoluteRoot(const std::string& root) {
   std::error_code ec;
