@@ -191,17 +191,6 @@ base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snaps
 }
 
 base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send) {
-  auto over = exceedsTreeLimit(ctx, snapshot);
-  if (!over.ok()) return WrapText(over.error(), "walk Git tree");
-  if (*over) {
-    result r;
-    r.warnings.push_back(
-        {".", "tree_size_limit",
-         "Git tree has at least " + std::to_string(snapshot.maxTreeSize) + " entries; language analysis omitted"});
-    if (!send(std::move(r))) return Refused(ctx);
-    return base::Error();
-  }
-
   std::vector<profile::Warning> warnings = snapshot.infoWarnings;
   std::vector<attributeRule> rules;
   // A deque: the items never move once made (a vector would copy every job each time it grows).
@@ -211,19 +200,28 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
   std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;
   GitObjects& primary = *snapshot.storage;
 
-  // Collection, in three steps: the tree's entries in walk order (up to the first iteration error, which ends
-  // the walk where it was met); the recorded sizes of its files, looked up on all lanes at once; then each entry
-  // in walk order, as if its size had been looked up right when it was met.
+  // Collection, in three steps: the tree's entries in walk order, read once, which is also the tree-size check
+  // (it ends at the entry that reaches the limit, and its errors, cancellation included, are the check's); the
+  // recorded sizes of its files, looked up on all lanes at once; then each entry in walk order, as if its size
+  // had been looked up right when it was met.
   gitTreeIterator it(primary, snapshot.tree, snapshot.errorPolicy == kPolicyContinue);
   std::vector<gitTreeIterator::Item> items;
   std::vector<plumbing::Hash> file_ids;
-  base::Error walk_err;
+  int64_t counted = 0;  // entries that are not directories, as the tree-size check counts them
   for (;;) {
-    if (ctx.Done()) return ctx.Err();
+    if (ctx.Done()) return WrapText(ctx.Err(), "walk Git tree");
     auto next = it.Next();
     if (!next.ok()) {
-      if (!base::Is(next.error(), gitvault::ioutil::ErrEndOfStream)) walk_err = WrapText(next.error(), "walk Git tree");
-      break;
+      if (base::Is(next.error(), gitvault::ioutil::ErrEndOfStream)) break;
+      return WrapText(next.error(), "walk Git tree");
+    }
+    if (next->omission.empty() && next->entry.Mode != filemode::ModeDirectory && ++counted >= snapshot.maxTreeSize) {
+      result r;
+      r.warnings.push_back(
+          {".", "tree_size_limit",
+           "Git tree has at least " + std::to_string(snapshot.maxTreeSize) + " entries; language analysis omitted"});
+      if (!send(std::move(r))) return Refused(ctx);
+      return base::Error();
     }
     if (next->omission.empty() && IsRegularMode(next->entry.Mode)) file_ids.push_back(next->entry.Hash);
     items.push_back(std::move(next).value());
@@ -300,7 +298,6 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
     for (attributeRule& r : parsed.rules) rules.push_back(std::move(r));
     for (std::string& w : parsed.warnings) warnings.push_back({item.path, code, std::move(w)});
   }
-  if (walk_err) return walk_err;
 
   std::stable_sort(rules.begin(), rules.end(),
                    [](const attributeRule& a, const attributeRule& b) { return ScopeDepth(a) < ScopeDepth(b); });
