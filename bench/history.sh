@@ -10,12 +10,15 @@
 #
 #   1. `tovrik --json --source git` against `git archive HEAD > /dev/null`, on all processors and on two
 #      (`taskset -c 0,1`); peak resident memory of both (GNU time).
-#   2. `--workers 1, 2, 4, 8`.
+#   2. `--workers 1, 2, 4, 8`, and whether more workers were never slower.
 #   3. `analyze metrics --source git` and `analyze all --json`, against git archive.
 #   4. Every blob of HEAD read through the object store, single-threaded, against `git cat-file --batch` fed the
 #      same ids.
 #   5. Checks: the output is byte-identical for --workers 1, 4 and 16; Git mode equals a directory scan of the
 #      commit's raw blobs (written out by `git cat-file`, since git archive applies eol attributes).
+#
+# ALL_CORES (default: every processor) and TWO_CORES (default 0,1) name the processors of the "all" and the
+# two-processor runs, for a machine whose other processors are busy.
 set -euo pipefail
 
 build=${1:?usage: bench/history.sh BUILD_DIR GIT_DIR}
@@ -28,21 +31,26 @@ git_dir=$(cd "$git_dir" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+two=${TWO_CORES:-0,1}
+all=()
+[ -n "${ALL_CORES:-}" ] && all=(taskset -c "$ALL_CORES")
 g() { git --git-dir="$git_dir" "$@"; }
 
-# stats N COMMAND...: "wall cpu" medians (seconds) of N runs after one warm-up; output discarded.
+# stats N COMMAND...: "wall cpu" medians (seconds, to the millisecond) of N runs after one warm-up; output
+# discarded. CPU time is user + system time of the command and its children.
 stats() {
-  local n=$1
-  shift
-  "$@" > /dev/null 2>&1
-  for _ in $(seq "$n"); do
-    /usr/bin/time -f '%e %U %S' -o "$scratch/t" "$@" > /dev/null 2>&1 || true
-    tail -1 "$scratch/t"
-  done > "$scratch/runs"
-  local w c
-  w=$(awk '{print $1}' "$scratch/runs" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  c=$(awk '{print $2 + $3}' "$scratch/runs" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  printf '%.3f %.3f\n' "$w" "$c"
+  python3 - "$@" << 'EOF'
+import os, statistics, subprocess, sys, time
+n, cmd = int(sys.argv[1]), sys.argv[2:]
+def run():
+    start = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(p.pid, 0)
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+run()
+runs = [run() for _ in range(n)]
+print("%.3f %.3f" % (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)))
+EOF
 }
 peak() { /usr/bin/time -f '%M' -o "$scratch/m" "$@" > /dev/null 2>&1; cat "$scratch/m"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
@@ -64,26 +72,35 @@ objects=$(g count-objects -v | awk '$1 == "in-pack:" {print $2}')
 echo "repository: $git_dir; HEAD $files entries, $bytes bytes; $objects packed objects; $(nproc) processors"
 
 archive="git --git-dir='$git_dir' archive HEAD > /dev/null"
-git8=$(stats "$runs" sh -c "$archive")
-git2=$(stats "$runs" taskset -c 0,1 sh -c "$archive")
+git8=$(stats "$runs" "${all[@]}" sh -c "$archive")
+git2=$(stats "$runs" taskset -c "$two" sh -c "$archive")
 row "git archive HEAD > /dev/null" "$git8"
-row "git archive, taskset -c 0,1" "$git2"
-row "tovrik --json --source git" "$(stats "$runs" "$bin" --json --source git "$git_dir")" "$git8"
-row "tovrik --json --source git, taskset -c 0,1" \
-  "$(stats "$runs" taskset -c 0,1 "$bin" --json --source git "$git_dir")" "$git2"
-printf '%-44s tovrik %d KiB, git archive %d KiB, ratio %.2f\n' "peak resident memory" \
-  "$(peak "$bin" --json --source git "$git_dir")" "$(peak git --git-dir="$git_dir" archive -o /dev/null HEAD)" \
-  "$(echo "$(peak "$bin" --json --source git "$git_dir") / $(peak git --git-dir="$git_dir" archive -o /dev/null HEAD)" | bc -l)"
+row "git archive, taskset -c $two" "$git2"
+row "tovrik --json --source git" "$(stats "$runs" "${all[@]}" "$bin" --json --source git "$git_dir")" "$git8"
+row "tovrik --json --source git, taskset -c $two" \
+  "$(stats "$runs" taskset -c "$two" "$bin" --json --source git "$git_dir")" "$git2"
+ours_peak=$(peak "${all[@]}" "$bin" --json --source git "$git_dir")
+git_peak=$(peak "${all[@]}" git --git-dir="$git_dir" archive -o /dev/null HEAD)
+printf '%-44s tovrik %d KiB, git archive %d KiB, ratio %.2f\n' "peak resident memory" "$ours_peak" "$git_peak" \
+  "$(echo "$ours_peak / $git_peak" | bc -l)"
+prev=""
+monotone=yes
 for w in 1 2 4 8; do
-  row "tovrik --json --source git --workers $w" "$(stats "$runs" "$bin" --json --source git --workers "$w" "$git_dir")"
+  got=$(stats "$runs" "${all[@]}" "$bin" --json --source git --workers "$w" "$git_dir")
+  row "tovrik --json --source git --workers $w" "$got"
+  [ -n "$prev" ] && [ "$(echo "${got%% *} > $prev" | bc -l)" = 1 ] && monotone=no
+  prev=${got%% *}
 done
-row "tovrik analyze metrics --source git" "$(stats "$runs" "$bin" analyze metrics --source git "$git_dir")" "$git8"
-row "tovrik analyze all --json --source git" "$(stats "$runs" "$bin" analyze all --json --source git "$git_dir")" "$git8"
+echo "more workers never slower (wall, 1 >= 2 >= 4 >= 8): $monotone"
+row "tovrik analyze metrics --source git" \
+  "$(stats "$runs" "${all[@]}" "$bin" analyze metrics --source git "$git_dir")" "$git8"
+row "tovrik analyze all --json --source git" \
+  "$(stats "$runs" "${all[@]}" "$bin" analyze all --json --source git "$git_dir")" "$git8"
 
 if [ -x "$store" ]; then
   g ls-tree -r HEAD | awk '$2 == "blob" { print $3 }' > "$scratch/ids"
-  peer=$(stats "$runs" sh -c "git --git-dir='$git_dir' cat-file --batch < '$scratch/ids'")
-  ours=$(stats "$runs" "$store" read "$git_dir" "$scratch/ids")
+  peer=$(stats "$runs" "${all[@]}" sh -c "git --git-dir='$git_dir' cat-file --batch < '$scratch/ids'")
+  ours=$(stats "$runs" "${all[@]}" "$store" read "$git_dir" "$scratch/ids")
   row "git cat-file --batch, HEAD blobs" "$peer"
   printf '%-44s wall %7.3f s  cpu %7.3f s  ratio to cat-file %5.2f  (load %s)\n' "store, HEAD blobs, one thread" \
     ${ours} "$(echo "${ours%% *} / ${peer%% *}" | bc -l)" "$(load)"

@@ -34,6 +34,7 @@ class SubFile final : public File {
   base::Result<size_t> ReadAt(std::span<uint8_t> buf, int64_t offset) override { return inner_->ReadAt(buf, offset); }
   const FileInfo& Info() const override { return inner_->Info(); }
   const std::string& Path() const override { return path_; }
+  std::shared_ptr<const MappedFile> Map(bool populate) override { return inner_->Map(populate); }
 
  private:
   FileHandle inner_;
@@ -83,6 +84,8 @@ class SubFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+std::shared_ptr<const MappedFile> File::Map(bool) { return nullptr; }
 
 base::Result<std::string> FileSystem::ReadLink(std::string_view path, size_t) {
   return base::NewError("readlink " + std::string(path) + ": symbolic links cannot be read in this view");

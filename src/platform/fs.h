@@ -58,10 +58,22 @@ struct DirEntry {
   std::optional<FileInfo> info;
 };
 
+// The bytes of a whole file mapped read-only into memory; they stay valid while this lives.
+class MappedFile {
+ public:
+  virtual ~MappedFile() = default;
+  virtual std::string_view Bytes() const = 0;
+};
+
 // An open regular file. Thread-safe: positional reads share no state.
 class File {
  public:
   virtual ~File() = default;
+  // The whole file (as large as Info() says) mapped read-only, its pages read in at once when `populate`; none
+  // when it cannot be mapped (empty, or not a mappable file), and callers read it instead. A mapping is for files
+  // that are never rewritten in place, such as Git's pack files: touching bytes cut off by a later truncation
+  // would end the process.
+  virtual std::shared_ptr<const MappedFile> Map(bool populate);
   // Reads up to buf.size() bytes at `offset`; returns the count, 0 only at or past the end of the file.
   // A short count is not an error: callers loop (see ReadFullAt).
   virtual base::Result<size_t> ReadAt(std::span<uint8_t> buf, int64_t offset) = 0;

@@ -309,6 +309,44 @@ TEST(OSFileSystemTest, RootPathIsAbsoluteAndClean) {
   std::filesystem::remove_all(dir);
 }
 
+// A mapping gives the file's bytes as they were opened, also through a sub-view and after the handle is gone; an
+// empty file, and the in-memory files, give none (their callers read instead).
+TEST(OSFileSystemTest, MapGivesTheWholeFile) {
+  char tmpl[] = "/tmp/tovrik-fs-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  stdfs::create_directories(dir + "/sub");
+  std::string content(70000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 3);
+  std::ofstream(dir + "/sub/data", std::ios::binary) << content;
+  std::ofstream(dir + "/sub/empty").flush();
+  auto fs = NewOSFileSystem(dir);
+  ASSERT_TRUE(fs.ok());
+  for (bool populate : {false, true}) {
+    auto file = (*fs)->Open("sub/data");
+    ASSERT_TRUE(file.ok());
+    std::shared_ptr<const MappedFile> mapped = (*file)->Map(populate);
+    ASSERT_NE(mapped, nullptr);
+    file->reset();
+    EXPECT_EQ(mapped->Bytes(), content);
+  }
+  auto sub = NewSubFileSystem(*fs, "sub");
+  ASSERT_TRUE(sub.ok());
+  auto through_sub = (*sub)->Open("data");
+  ASSERT_TRUE(through_sub.ok());
+  auto sub_mapped = (*through_sub)->Map(false);
+  ASSERT_NE(sub_mapped, nullptr);
+  EXPECT_EQ(sub_mapped->Bytes(), content);
+  auto empty = (*fs)->Open("sub/empty");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ((*empty)->Map(true), nullptr);
+  MemFileSystem mem;
+  mem.AddFile("f", "bytes");
+  auto in_memory = mem.Open("f");
+  ASSERT_TRUE(in_memory.ok());
+  EXPECT_EQ((*in_memory)->Map(true), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(OSFileSystemTest, RootMustBeADirectory) {
   EXPECT_TRUE(base::Is(NewOSFileSystem("/nonexistent-tovrik-root").error(), ErrNotExist));
 }

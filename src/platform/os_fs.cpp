@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -97,8 +98,26 @@ class OSFile final : public File {
   }
   const FileInfo& Info() const override { return info_; }
   const std::string& Path() const override { return path_; }
+  std::shared_ptr<const MappedFile> Map(bool populate) override {
+    if (info_.size <= 0 || static_cast<uint64_t>(info_.size) > SIZE_MAX) return nullptr;
+    const auto size = static_cast<size_t>(info_.size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd_.get(), 0);
+    if (p == MAP_FAILED) return nullptr;
+    return std::make_shared<Mapping>(static_cast<const char*>(p), size);
+  }
 
  private:
+  class Mapping final : public MappedFile {
+   public:
+    Mapping(const char* p, size_t n) : p_(p), n_(n) {}
+    ~Mapping() override { ::munmap(const_cast<char*>(p_), n_); }
+    std::string_view Bytes() const override { return {p_, n_}; }
+
+   private:
+    const char* p_;
+    size_t n_;
+  };
+
   Fd fd_;
   FileInfo info_;
   std::string path_;

@@ -53,9 +53,6 @@ void* MapAlignedPages(size_t size) {
   if (aligned > start) ::munmap(raw, aligned - start);
   const uintptr_t end = start + 2 * size;
   if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-#ifdef MADV_HUGEPAGE
-  (void)::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // a hint; small pages also work
-#endif
   return reinterpret_cast<void*>(aligned);
 }
 

@@ -26,7 +26,8 @@ int ProcessorLimit();
 int WriteAllFd(int fd, const char* p, size_t n);
 
 // `size` bytes of zeroed, private, unreserved memory aligned to `size` (a power of two); std::bad_alloc when the
-// system refuses. Large pages are asked for (a hint).
+// system refuses. Pages are the system's default kind: no large pages are asked for, since the first touch of a
+// large page zeroes all of it (on virtual machines often at several times the cost per byte of small pages).
 void* MapAlignedPages(size_t size);
 // Gives back what MapAlignedPages gave (the same address and size).
 void UnmapPages(void* p, size_t size);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,7 +24,11 @@
 namespace tovrik::scanner {
 namespace {
 
-using ResultQueue = base::BoundedQueue<result>;
+// Workers hand their results over in batches: one queue operation (and at most one wake-up of the merging task)
+// serves several files.
+using ResultBatch = std::vector<result>;
+using ResultQueue = base::BoundedQueue<ResultBatch>;
+constexpr size_t kResultBatch = 32;
 
 base::Result<std::string> AbsoluteRoot(const std::string& root) {
   std::error_code ec;
@@ -60,14 +66,31 @@ class ErrorSlot {
   base::BoundedQueue<base::Error> slot_;
 };
 
-void Worker(const base::Context& run, const AnalysisEnv& env, JobQueue& jobs, const SendFunction& send,
-            ErrorSlot& errors) {
+// A worker keeps up to kResultBatch results of its own and sends them together: when it has that many, before
+// it waits for a job, and when the jobs are done.
+void Worker(const base::Context& run, const AnalysisEnv& env, JobQueue& jobs, ResultQueue& results, ErrorSlot& errors) {
   const Options& o = *env.options;
+  ResultBatch batch;
+  auto flush = [&] {
+    if (batch.empty()) return true;
+    const bool sent = !results.Push(run, std::move(batch));
+    batch = ResultBatch();
+    return sent;
+  };
+  auto send = [&](result r) {
+    batch.push_back(std::move(r));
+    return batch.size() < kResultBatch || flush();
+  };
   for (;;) {
-    auto next = jobs.Pop(run);
-    if (!next.ok()) return;  // closed and drained, or cancelled
+    std::optional<job> ready = jobs.TryPop();
+    if (!ready) {
+      if (!flush()) return;
+      auto next = jobs.Pop(run);
+      if (!next.ok()) return;  // closed and drained, or cancelled
+      ready = std::move(next).value();
+    }
     if (run.Done()) return;
-    job j = std::move(next).value();
+    job j = std::move(*ready);
     Analysis a = analyzeSelectedFile(run, env, j);
     if (!a.err) {
       if (!send(std::move(a.res))) return;
@@ -142,15 +165,26 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     ~CancelOnExit() { c.Cancel(); }
   } cancel_on_exit{run};
 
-  const size_t capacity = 2 * static_cast<size_t>(o.Workers);
+  const size_t worker_count = static_cast<size_t>(o.Workers);
   // Workers pop jobs until the queue is closed or the run is done, and the merging task pops results until the
-  // closer has closed their queue: the producer may sleep until three quarters of the jobs are taken, and the
-  // merging task until three quarters of the result queue are filled. Each sleep and wake-up then serves several
-  // files, which matters most when the tasks outnumber the processors.
-  JobQueue jobs(capacity, std::max<size_t>(1, capacity / 4), 1);
-  ResultQueue results(capacity, capacity, std::max<size_t>(1, capacity * 3 / 4));
+  // closer has closed their queue.
+  // - A directory walk makes its jobs as it goes: its queue holds 2 × Workers, so that it never runs far ahead of
+  //   the workers, and it sleeps until three quarters of them are taken. A Git walk has collected every job
+  //   before it sends the first (they are all in memory already): its queue takes them all, so that the walk is
+  //   never put to sleep and woken again while workers wait for jobs (on a loaded machine one wake-up can take
+  //   longer than the workers need to empty a short queue).
+  // - Merging a result costs far less than making it, so results wait only while the merging task waits for a
+  //   processor: their queue holds 2 × Workers batches (the walk's own results come one to a batch), and the
+  //   merging task is woken for each batch.
+  const size_t job_capacity = git != nullptr ? std::numeric_limits<size_t>::max() : 2 * worker_count;
+  JobQueue jobs(job_capacity, std::max<size_t>(1, job_capacity / 4), 1);
+  ResultQueue results(2 * worker_count);
   ErrorSlot errors(run);
-  SendFunction send = [&results, &run](result r) { return !results.Push(run, std::move(r)); };
+  SendFunction send = [&results, &run](result r) {
+    ResultBatch one;
+    one.push_back(std::move(r));
+    return !results.Push(run, std::move(one));
+  };
   AnalysisEnv env{root, &o, &readers};
 
   reportBuilder builder(abs, o, readers, setup, std::move(acc), std::move(fallback));
@@ -167,7 +201,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   };
   auto work = [&] {
     errors.Report(base::CatchAll([&] {
-      Worker(run, env, jobs, send, errors);
+      Worker(run, env, jobs, results, errors);
       return base::Error();
     }));
   };
@@ -199,7 +233,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   for (;;) {
     auto next = results.Pop(background);
     if (!next.ok()) break;
-    errors.Report(base::CatchAll([&] { return builder.merge(std::move(next).value()); }));
+    for (result& r : *next) errors.Report(base::CatchAll([&] { return builder.merge(std::move(r)); }));
   }
   closer.join();
 

@@ -1,7 +1,13 @@
 #include "scanner/tree_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/context.h"
@@ -44,6 +50,50 @@ size_t ScopeDepth(const attributeRule& r) {
 }
 
 base::Error Refused(const base::Context& ctx) { return ctx.Err() ? ctx.Err() : base::kErrCanceled; }
+
+// Below this many files one lane looks their sizes up faster than several tasks started for it.
+constexpr size_t kParallelSizesFrom = 256;
+
+// The recorded sizes of `ids`, looked up on every free lane at once (each lane by one task, the calling task
+// among them), or on `primary` alone when there is one lane or few ids. A slot stays empty only when the context
+// was done before its lookup.
+std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Context& ctx, GitObjects& primary,
+                                                              gitObjectLanes* lanes,
+                                                              const std::vector<plumbing::Hash>& ids) {
+  std::vector<std::optional<base::Result<int64_t>>> sizes(ids.size());
+  const size_t tasks = lanes == nullptr || ids.size() < kParallelSizesFrom ? 1 : lanes->size();
+  if (tasks <= 1) {
+    for (size_t i = 0; i < ids.size() && !ctx.Done(); ++i) sizes[i] = primary.EncodedObjectSize(ids[i]);
+    return sizes;
+  }
+  std::atomic<size_t> next{0};
+  std::mutex mu;
+  std::exception_ptr thrown;  // the first failure that escaped a lookup, raised again in the calling task
+  auto look_up = [&] {
+    auto lease = lanes->acquire(ctx);
+    if (!lease.ok()) return;
+    try {
+      for (size_t i = next++; i < ids.size() && !ctx.Done(); i = next++) {
+        sizes[i] = lease->storage->EncodedObjectSize(ids[i]);
+      }
+    } catch (...) {
+      std::lock_guard lock(mu);
+      if (!thrown) thrown = std::current_exception();
+      next = ids.size();
+    }
+    lease->release();
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t t = 1; t < tasks; ++t) helpers.emplace_back(look_up);
+  } catch (const std::system_error&) {
+    // Fewer tasks than lanes: the ones started and this one share the lookups.
+  }
+  look_up();
+  for (std::thread& h : helpers) h.join();
+  if (thrown) std::rethrow_exception(thrown);
+  return sizes;
+}
 
 }  // namespace
 
@@ -141,17 +191,6 @@ base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snaps
 }
 
 base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send) {
-  auto over = exceedsTreeLimit(ctx, snapshot);
-  if (!over.ok()) return WrapText(over.error(), "walk Git tree");
-  if (*over) {
-    result r;
-    r.warnings.push_back(
-        {".", "tree_size_limit",
-         "Git tree has at least " + std::to_string(snapshot.maxTreeSize) + " entries; language analysis omitted"});
-    if (!send(std::move(r))) return Refused(ctx);
-    return base::Error();
-  }
-
   std::vector<profile::Warning> warnings = snapshot.infoWarnings;
   std::vector<attributeRule> rules;
   // A deque: the items never move once made (a vector would copy every job each time it grows).
@@ -161,15 +200,36 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
   std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;
   GitObjects& primary = *snapshot.storage;
 
+  // Collection, in three steps: the tree's entries in walk order, read once, which is also the tree-size check
+  // (it ends at the entry that reaches the limit, and its errors, cancellation included, are the check's); the
+  // recorded sizes of its files, looked up on all lanes at once; then each entry in walk order, as if its size
+  // had been looked up right when it was met.
   gitTreeIterator it(primary, snapshot.tree, snapshot.errorPolicy == kPolicyContinue);
+  std::vector<gitTreeIterator::Item> items;
+  std::vector<plumbing::Hash> file_ids;
+  int64_t counted = 0;  // entries that are not directories, as the tree-size check counts them
   for (;;) {
-    if (ctx.Done()) return ctx.Err();
+    if (ctx.Done()) return WrapText(ctx.Err(), "walk Git tree");
     auto next = it.Next();
     if (!next.ok()) {
       if (base::Is(next.error(), gitvault::ioutil::ErrEndOfStream)) break;
       return WrapText(next.error(), "walk Git tree");
     }
-    gitTreeIterator::Item& item = *next;
+    if (next->omission.empty() && next->entry.Mode != filemode::ModeDirectory && ++counted >= snapshot.maxTreeSize) {
+      result r;
+      r.warnings.push_back(
+          {".", "tree_size_limit",
+           "Git tree has at least " + std::to_string(snapshot.maxTreeSize) + " entries; language analysis omitted"});
+      if (!send(std::move(r))) return Refused(ctx);
+      return base::Error();
+    }
+    if (next->omission.empty() && IsRegularMode(next->entry.Mode)) file_ids.push_back(next->entry.Hash);
+    items.push_back(std::move(next).value());
+  }
+  std::vector<std::optional<base::Result<int64_t>>> sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids);
+  size_t file_index = 0;
+  for (gitTreeIterator::Item& item : items) {
+    if (ctx.Done()) return ctx.Err();
     if (!item.omission.empty()) {
       // An omitted entry is a skipped result with its warning; a name that is not valid UTF-8 is shown with
       // replacement characters (the warning's quoted name keeps its bytes as escapes).
@@ -192,7 +252,9 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
       pending.push_back(std::move(p));
       continue;
     }
-    auto size = primary.EncodedObjectSize(item.entry.Hash);
+    std::optional<base::Result<int64_t>>& looked_up = sizes[file_index++];
+    if (!looked_up) return Refused(ctx);
+    base::Result<int64_t>& size = *looked_up;
     if (!size.ok()) {
       if (snapshot.errorPolicy != kPolicyContinue) {
         return WrapText(size.error(), "read Git object size " + item.path);

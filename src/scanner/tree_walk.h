@@ -3,8 +3,9 @@
 // one skipped-entry result per non-regular entry and one file job per regular file, each job carrying its resolved
 // attributes and a bounded reader of its blob. Also the lookup of one path in the tree.
 //
-// The walk runs in the producer task. It reads trees and object sizes through the primary storage only while
-// collecting, before any job exists; attribute files and file contents are read through the lanes.
+// The walk runs in the producer task. It reads the tree once, through the primary storage, and the files' sizes
+// (on all lanes at once for a large tree) only while collecting, before any job exists; attribute files and file
+// contents are read through the lanes.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "base/context.h"
@@ -335,6 +336,41 @@ TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
     ASSERT_TRUE(w.err);
     EXPECT_EQ(w.err.message(), "read Git blob .gitattributes: zlib: invalid header");
   }
+}
+
+// With several lanes the sizes of a large tree are looked up by several tasks at once; the walk's outcome is the
+// one lane's: every job in walk order with its size, the skipped results of missing blobs under "continue", and
+// under "fail" the first missing blob in walk order.
+TEST_F(TreeWalkTest, SizesOnSeveralLanesAsOnOne) {
+  auto store = EmptyStore();
+  const plumbing::Hash missing_a = plumbing::NewHash(std::string(40, 'e'));
+  const plumbing::Hash missing_b = plumbing::NewHash(std::string(40, 'f'));
+  std::vector<std::tuple<std::string, std::string, plumbing::Hash>> files;
+  for (int i = 0; i < 700; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    files.emplace_back("100644", name, i == 450 ? missing_b : AddBlob(*store, std::string(i % 97, 'x')));
+  }
+  const plumbing::Hash sub = AddTree(*store, files);
+  const plumbing::Hash root =
+      AddTree(*store, {{"100644", "a.txt", AddBlob(*store, "a")}, {"40000", "d", sub}, {"100644", "z.txt", missing_a}});
+  auto outcome = [&](size_t lanes, const std::string& policy) {
+    auto s = Synthetic(store, root);
+    s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));
+    s->errorPolicy = policy;
+    Walked w = Walk(*s);
+    std::string text = w.err ? w.err.message() + "\n" : "";
+    for (const result& r : w.results) text += r.path + " " + r.omission + "\n";
+    for (const job& j : w.jobs) text += j.path + " " + std::to_string(j.size) + "\n";
+    return text;
+  };
+  const std::string one = outcome(1, "continue");
+  EXPECT_NE(one.find("d/f0450.txt missing_git_object\n"), std::string::npos);
+  EXPECT_NE(one.find("z.txt missing_git_object\n"), std::string::npos);
+  EXPECT_NE(one.find("d/f0096.txt 96\n"), std::string::npos);
+  EXPECT_EQ(outcome(8, "continue"), one);
+  EXPECT_EQ(outcome(8, "fail"), "read Git object size d/f0450.txt: object not found\n");
+  EXPECT_EQ(outcome(1, "fail"), outcome(8, "fail"));
 }
 
 TEST_F(TreeWalkTest, RuleBudgetAcrossFiles) {

@@ -11,6 +11,7 @@
 
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
+#include "gitvault/sync/spin_mutex.h"
 
 namespace tovrik::gitvault::cache {
 
@@ -50,7 +51,7 @@ class DeltaBaseCache {
   };
 
   const int64_t max_bytes_;
-  mutable std::mutex mu_;
+  mutable sync::SpinMutex mu_;
   int64_t bytes_ = 0;
   std::list<Entry> ll_;  // most recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index_;

@@ -3,8 +3,9 @@
 namespace tovrik::gitvault::cache {
 
 void ObjectLRU::Clear() {
+  std::list<Entry> dropped;  // released after the lock
   std::lock_guard lock(mu_);
-  ll_.clear();
+  dropped.swap(ll_);
   index_.clear();
   actual_size_ = 0;
 }
@@ -21,6 +22,8 @@ void ObjectLRU::Put(const std::shared_ptr<plumbing::EncodedObject>& obj) {
   // Hashing happens here, outside the lock: the id depends only on the object.
   const plumbing::Hash key = obj->GetHash();
   const FileSize size = obj->Size();
+  std::shared_ptr<plumbing::EncodedObject> replaced;  // released after the lock, with `evicted`
+  std::list<Entry> evicted;
   std::lock_guard lock(mu_);
   if (index_.empty() && ll_.empty()) index_.reserve(1000);
   FileSize change;
@@ -28,6 +31,7 @@ void ObjectLRU::Put(const std::shared_ptr<plumbing::EncodedObject>& obj) {
   if (it != index_.end()) {
     ll_.splice(ll_.begin(), ll_, it->second);
     change = size - it->second->obj->Size();
+    replaced = std::move(it->second->obj);
     it->second->obj = obj;
   } else {
     if (size > max_size_) return;
@@ -41,10 +45,10 @@ void ObjectLRU::Put(const std::shared_ptr<plumbing::EncodedObject>& obj) {
       actual_size_ = 0;
       break;
     }
-    Entry& last = ll_.back();
-    actual_size_ -= last.obj->Size();
-    index_.erase(last.id);
-    ll_.pop_back();
+    auto last = std::prev(ll_.end());
+    actual_size_ -= last->obj->Size();
+    index_.erase(last->id);
+    evicted.splice(evicted.begin(), ll_, last);
   }
 }
 

@@ -1,7 +1,8 @@
 // A size-bounded least-recently-used cache of Git objects, shared by the read lanes of one snapshot.
 //
 // Thread-safe: one mutex serialises Get, Put and Clear. An object's id is computed before the lock is taken,
-// so no hashing happens under it; cached objects are shared and only read afterwards.
+// so no hashing happens under it, and objects leaving the cache are released after it; cached objects are shared
+// and only read afterwards.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
+#include "gitvault/sync/spin_mutex.h"
 
 namespace tovrik::gitvault::cache {
 
@@ -43,7 +46,7 @@ class ObjectLRU final : public Object {
     std::shared_ptr<plumbing::EncodedObject> obj;
   };
   const FileSize max_size_;
-  mutable std::mutex mu_;
+  mutable sync::SpinMutex mu_;
   FileSize actual_size_ = 0;
   std::list<Entry> ll_;  // most recently used first
   std::unordered_map<plumbing::Hash, std::list<Entry>::iterator, plumbing::HashHasher> index_;

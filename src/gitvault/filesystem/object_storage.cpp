@@ -105,10 +105,16 @@ base::Error ObjectStorage::RequireIndex() {
 base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
   auto load = [&]() -> base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> {
     TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPackIdx(id));
-    ioutil::FileReader reader(std::move(file));
     auto idx = std::make_shared<format::idxfile::MemoryIndex>();
-    format::idxfile::Decoder decoder(&reader);
-    TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
+    // Mapped where the file allows it: the tables are then read where the page cache holds them.
+    if (std::shared_ptr<const platform::MappedFile> mapped = file->Map(true)) {
+      format::idxfile::Decoder decoder(std::move(mapped));
+      TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
+    } else {
+      ioutil::FileReader reader(std::move(file));
+      format::idxfile::Decoder decoder(&reader);
+      TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
+    }
     if (idx->PackfileChecksum != id) {
       return base::WrapWithText(format::idxfile::ErrIdxMalformed,
                                 format::idxfile::ErrIdxMalformed.message() + ": packfile mismatch: target is " +

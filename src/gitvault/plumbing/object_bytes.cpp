@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "gitvault/sync/spin_mutex.h"
 #include "platform/system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -132,7 +133,7 @@ class Pool {
       heap_blocks_.fetch_add(1, std::memory_order_relaxed);
       return {static_cast<char*>(p), n};
     }
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard lock(mu_);
     Block b;
     if (n > kMaxSlabBlock) {
       const int pages = static_cast<int>((n + kPageSize - 1) / kPageSize);
@@ -150,7 +151,7 @@ class Pool {
       heap_blocks_.fetch_sub(1, std::memory_order_relaxed);
       return;
     }
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard lock(mu_);
     Poison(b.data, b.capacity);
     Chunk* c = ChunkOf(b.data);
     const int page = PageOf(c, b.data);
@@ -169,7 +170,7 @@ class Pool {
   }
 
   Stats Current() {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard lock(mu_);
     Stats st;
     st.chunks = chunks_.size();
     for (const Chunk* c : chunks_) st.pages_in_use += static_cast<size_t>(kPages - 1 - c->free_pages);
@@ -276,7 +277,7 @@ class Pool {
     return c;
   }
 
-  std::mutex mu_;
+  sync::SpinMutex mu_;
   std::vector<Chunk*> chunks_;
   Slab* available_[kClasses] = {};
   std::atomic<size_t> heap_blocks_{0};

@@ -1,10 +1,9 @@
 // The bytes of one object held whole in memory, and the pool they come from.
 //
 // Objects read whole fill the shared object cache (96 MiB by default) and stay there until evicted, so a scan
-// touches that much fresh memory before any of it is reused. From the general heap that is one page fault per
-// 4 KiB page, which on virtual machines costs more than inflating the bytes. The pool hands out blocks from
-// 2 MiB chunks that the kernel is asked to back with huge pages (one fault per chunk), and a freed block goes
-// to the next object of its size.
+// touches that much fresh memory before any of it is reused. The pool hands out blocks from 2 MiB chunks mapped
+// once (pages are faulted in only where blocks are used), keeps two empty chunks mapped for the next objects, and
+// gives a freed block to the next object of its size.
 //
 // Pool layout: a chunk is 256 pages of 8 KiB; page 0 holds the chunk's bookkeeping. Requests up to 32 KiB are
 // served from slabs (runs of pages cut into blocks of one size class, four classes per doubling); requests up to

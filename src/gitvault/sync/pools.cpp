@@ -45,21 +45,23 @@ class Pool {
   size_t idle_bytes_ = 0;
 };
 
+// The pools are never destroyed: the process's exit does not wait while their idle items are freed one by one,
+// and an item given back by a task still running at exit finds its pool.
 Pool<ioutil::BufReader>& BufioPool() {
-  static Pool<ioutil::BufReader> p;
-  return p;
+  static auto* p = new Pool<ioutil::BufReader>;
+  return *p;
 }
 Pool<std::vector<uint8_t>>& SlicePool() {
-  static Pool<std::vector<uint8_t>> p;
-  return p;
+  static auto* p = new Pool<std::vector<uint8_t>>;
+  return *p;
 }
 Pool<std::string>& BufferPool() {
-  static Pool<std::string> p;
-  return p;
+  static auto* p = new Pool<std::string>;
+  return *p;
 }
 Pool<Inflater>& InflaterPool() {
-  static Pool<Inflater> p;
-  return p;
+  static auto* p = new Pool<Inflater>;
+  return *p;
 }
 
 const base::Error ErrZlibHeader = base::NewSentinel("zlib: invalid header");

@@ -9,16 +9,39 @@
 namespace tovrik::gitvault::format::idxfile {
 namespace {
 
-// Reads through `src`, feeding every byte into the SHA-1 digest.
-class HashingReader final : public ioutil::Reader {
+// The decoder's input: a stream read through, every byte fed into the SHA-1 digest as it comes; or a whole file
+// mapped into memory, whose tables are handed out as views of the mapping (no copy, no fresh memory) and whose
+// bytes are hashed once, when the digest is asked for.
+class Input final : public ioutil::Reader {
  public:
-  explicit HashingReader(ioutil::Reader* src) : src_(src), h_(hash::New(hash::HashAlgorithm::AlgorithmSHA1)) {}
+  explicit Input(ioutil::Reader* src) : src_(src), h_(hash::New(hash::HashAlgorithm::AlgorithmSHA1)) {}
+  explicit Input(std::string_view whole)
+      : whole_(whole), mapped_(true), h_(hash::New(hash::HashAlgorithm::AlgorithmSHA1)) {}
   ioutil::IoResult Read(uint8_t* p, size_t len) override {
+    if (mapped_) {
+      const size_t n = std::min(len, whole_.size() - pos_);
+      if (n == 0 && len > 0) return {0, ioutil::ErrEndOfStream};
+      std::memcpy(p, whole_.data() + pos_, n);
+      pos_ += n;
+      return {n, base::Error()};
+    }
     ioutil::IoResult r = src_->Read(p, len);
     if (r.n) (void)h_->Write(p, r.n);
     return r;
   }
-  plumbing::Hash Sum() const {
+  // The next `len` bytes as a view of the mapping; none when the input is a stream or fewer bytes remain (the
+  // caller then reads them, and meets the short input's error).
+  std::optional<std::string_view> Take(uint64_t len) {
+    if (!mapped_ || whole_.size() - pos_ < len) return std::nullopt;
+    std::string_view view = whole_.substr(pos_, static_cast<size_t>(len));
+    pos_ += static_cast<size_t>(len);
+    return view;
+  }
+  // The digest of every byte read so far (asked once).
+  plumbing::Hash Sum() {
+    if (mapped_) {
+      (void)h_->Write(reinterpret_cast<const uint8_t*>(whole_.data()), pos_);
+    }
     plumbing::Hash out;
     uint8_t d[64];
     h_->SumInto(d);
@@ -27,7 +50,10 @@ class HashingReader final : public ioutil::Reader {
   }
 
  private:
-  ioutil::Reader* src_;
+  ioutil::Reader* src_ = nullptr;
+  std::string_view whole_;
+  size_t pos_ = 0;
+  bool mapped_ = false;
   std::unique_ptr<hash::Digest> h_;
 };
 
@@ -59,13 +85,22 @@ base::Result<Entry> EntryIter::Next() {
 
 base::Error Decoder::Decode(MemoryIndex* idx) {
   std::optional<int64_t> size;
-  if (auto* sizer = dynamic_cast<ioutil::Sizer*>(src_)) {
-    auto s = sizer->StatSize();
-    if (!s.ok())
-      return plumbing::Join("malformed IDX file: stat input: " + s.error().message(), ErrIdxMalformed, s.error());
-    size = *s;
+  std::optional<Input> input;
+  if (mapped_) {
+    const std::string_view whole = mapped_->Bytes();
+    size = static_cast<int64_t>(whole.size());
+    input.emplace(whole);
+    idx->mapped_ = mapped_;
+  } else {
+    if (auto* sizer = dynamic_cast<ioutil::Sizer*>(src_)) {
+      auto s = sizer->StatSize();
+      if (!s.ok())
+        return plumbing::Join("malformed IDX file: stat input: " + s.error().message(), ErrIdxMalformed, s.error());
+      size = *s;
+    }
+    input.emplace(src_);
   }
-  HashingReader r(src_);
+  Input& r = *input;
   uint8_t magic[4];
   ioutil::IoResult got = ioutil::ReadFull(r, magic, 4);
   if (got.err) return got.err;
@@ -102,6 +137,7 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
   // megabytes read once and kept, and fresh heap pages cost a fault each. When the input's size already showed
   // that the tables are there, a block is read straight into its memory; otherwise it grows only as data arrives.
   auto read_block = [&](uint64_t len) -> base::Result<std::string_view> {
+    if (std::optional<std::string_view> view = r.Take(len)) return *view;
     plumbing::ObjectBytes block;
     if (size) {
       block.resize_uninitialized(static_cast<size_t>(len));

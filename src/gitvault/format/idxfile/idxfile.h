@@ -22,6 +22,7 @@
 #include "gitvault/ioutil/io.h"
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object_bytes.h"
+#include "platform/fs.h"
 
 namespace tovrik::gitvault::format::idxfile {
 
@@ -92,8 +93,10 @@ class MemoryIndex final : public Index {
   base::Error BuildReverse();
   bool ReverseFromFile(std::string_view rev);
 
-  // The blocks of the file's id, CRC-32 and offset tables as read, which Names, CRC32 and Offset32 view.
+  // The blocks of the file's id, CRC-32 and offset tables as read, which Names, CRC32 and Offset32 view; or the
+  // whole file mapped, which they view instead.
   std::vector<plumbing::ObjectBytes> blocks_;
+  std::shared_ptr<const platform::MappedFile> mapped_;
   // The reverse order: positions by ascending offset (equal offsets by ascending position), and their offsets.
   std::vector<uint32_t> rev_pos_;
   std::vector<uint64_t> rev_offsets_;
@@ -116,10 +119,13 @@ class Decoder {
  public:
   // `input` is read through; when it also is an ioutil::Sizer, its size bounds the tables before any allocation.
   explicit Decoder(ioutil::Reader* input) : src_(input) {}
+  // The whole idx file mapped into memory: the decoded index views its tables there and keeps the mapping.
+  explicit Decoder(std::shared_ptr<const platform::MappedFile> mapped) : mapped_(std::move(mapped)) {}
   base::Error Decode(MemoryIndex* idx);
 
  private:
-  ioutil::Reader* src_;
+  ioutil::Reader* src_ = nullptr;
+  std::shared_ptr<const platform::MappedFile> mapped_;
 };
 
 }  // namespace tovrik::gitvault::format::idxfile

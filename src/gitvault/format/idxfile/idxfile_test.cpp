@@ -19,6 +19,23 @@ struct Decoded {
   std::unique_ptr<MemoryIndex> idx = std::make_unique<MemoryIndex>();
 };
 
+// The whole file as a mapping would give it.
+class StringMapping final : public platform::MappedFile {
+ public:
+  explicit StringMapping(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string_view Bytes() const override { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+Decoded DecodeMapped(const std::string& bytes) {
+  Decoded d;
+  Decoder dec(std::make_shared<StringMapping>(bytes));
+  d.err = dec.Decode(d.idx.get());
+  return d;
+}
+
 Decoded Decode(const std::string& bytes, bool sized = true) {
   Decoded d;
   ioutil::BytesReader at(bytes);
@@ -64,8 +81,9 @@ TEST(IdxGitTest, MatchesShowIndex) {
   for (const auto* pack : {&repo.ofs, &repo.large_offsets}) {
     SCOPED_TRACE(pack->idx_path);
     std::string bytes = testing::ReadFileBytes(pack->idx_path);
-    for (bool sized : {true, false}) {
-      Decoded d = Decode(bytes, sized);
+    for (int mode : {0, 1, 2}) {  // read with its size known, read without, mapped
+      SCOPED_TRACE(mode);
+      Decoded d = mode == 2 ? DecodeMapped(bytes) : Decode(bytes, mode == 0);
       ASSERT_FALSE(d.err) << d.err.message();
       std::string shown = testing::Sh(repo.repo, "git show-index < " + testing::ShellQuote(pack->idx_path));
       std::istringstream lines(shown);
@@ -202,21 +220,26 @@ TEST(IdxTest, HeaderAndTableErrors) {
       {"extra bytes past bound", good + std::string(9, 'x'), &ErrIdxMalformed, ""},
       {"empty", "", &ioutil::ErrEndOfStream, ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Decoded d = Decode(c.bytes);
-    if (c.err == nullptr) {
-      EXPECT_FALSE(d.err) << d.err.message();
-      continue;
-    }
-    EXPECT_TRUE(base::Is(d.err, *c.err)) << d.err.message();
-    if (!c.message.empty()) {
-      EXPECT_EQ(d.err.message(), c.message);
+  // A mapped file fails exactly as one read with its size known.
+  for (bool mapped : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (mapped ? ", mapped" : ""));
+      Decoded d = mapped ? DecodeMapped(c.bytes) : Decode(c.bytes);
+      if (c.err == nullptr) {
+        EXPECT_FALSE(d.err) << d.err.message();
+        continue;
+      }
+      EXPECT_TRUE(base::Is(d.err, *c.err)) << d.err.message();
+      if (!c.message.empty()) {
+        EXPECT_EQ(d.err.message(), c.message);
+      }
+      EXPECT_EQ(d.err.message(), Decode(c.bytes).err.message());
     }
   }
   Decoded mismatch = Decode(flipped);
   EXPECT_TRUE(base::Is(mismatch.err, ErrIdxMalformed));
   EXPECT_EQ(mismatch.err.message().rfind("malformed IDX file: checksum mismatch: \"", 0), 0u) << mismatch.err.message();
+  EXPECT_EQ(DecodeMapped(flipped).err.message(), mismatch.err.message());
   // Without a size the cut file fails at the short read instead.
   Decoded unsized = Decode(truncated, false);
   EXPECT_TRUE(unsized.err.SameAs(ioutil::ErrUnexpectedEOF)) << unsized.err.message();

@@ -1,7 +1,7 @@
 #include "gitvault/format/packfile/delta.h"
 
 #include <algorithm>
-#include <thread>
+#include <vector>
 
 #include "gitvault/format/packfile/errors.h"
 #include "gitvault/plumbing/errors.h"
@@ -192,27 +192,36 @@ class Instructions {
   ioutil::BufReader buf_;
 };
 
-class DeltaTask {
+// The target of a delta made as it is read, in the reader's own task: each read carries on with the instruction
+// it stopped in (a copy from the base or an insert from the instructions) and takes new ones until it has as many
+// bytes as asked or the target is complete. A failure ends the stream; the bytes made before it are handed out
+// first, by the read that met it.
+class DeltaStream final : public ioutil::ReadCloser {
  public:
-  DeltaTask(std::shared_ptr<plumbing::EncodedObject> base, std::shared_ptr<Instructions> ins,
-            std::unique_ptr<ioutil::PipeWriter> out, uint64_t src_size, uint64_t target_size)
-      : base_(std::move(base)),
-        ins_(std::move(ins)),
-        out_(std::move(out)),
-        src_size_(src_size),
-        target_size_(target_size),
-        base_buf_(4096) {}
+  DeltaStream(std::shared_ptr<plumbing::EncodedObject> base, std::shared_ptr<Instructions> ins, uint64_t src_size,
+              uint64_t target_size)
+      : base_(std::move(base)), ins_(std::move(ins)), src_size_(src_size), remaining_(target_size), base_buf_(4096) {}
+  ~DeltaStream() override { (void)Close(); }
 
-  void Run() {
-    // The task's thread ends here: what applying lets out (an exhausted allocation) is the stream's error.
-    base::Error err = base::CatchAll([&] { return Apply(); });
-    // Bytes made before a failure are handed out before it, as without the buffer.
-    base::Error flushed = Flush();
-    if (!err) err = flushed;
-    (void)out_->CloseWithError(err);
+  ioutil::IoResult Read(uint8_t* p, size_t len) override {
+    if (closed_) return {0, ioutil::ErrClosedPipe};
+    size_t made = 0;
+    if (!err_) {
+      // What applying lets out (an exhausted allocation) is the stream's error.
+      err_ = base::CatchAll([&] { return Make(p, len, &made); });
+    }
+    if (made > 0) return {made, base::Error()};
+    if (len == 0) return {0, base::Error()};
+    return {0, err_};
+  }
+
+  base::Error Close() override {
+    if (closed_) return base::Error();
+    closed_ = true;
     if (base_reader_) (void)base_reader_->Close();
     base_reader_.reset();
     ins_->Close();
+    return base::Error();
   }
 
  private:
@@ -265,99 +274,74 @@ class DeltaTask {
     return base::Error();
   }
 
-  // Output goes through a buffer handed to the pipe when full: deltas are many small copies and inserts, and
-  // every write to the pipe is a hand-over between two tasks.
-  base::Error Flush() {
-    if (out_len_ == 0) return base::Error();
-    ioutil::IoResult w = out_->Write(out_buf_.data(), out_len_);
-    out_len_ = 0;
-    return w.err;
+  // The next instruction, as the pending copy or insert; at the end of the target, the end of the stream (or the
+  // error of instructions that go on past it).
+  base::Error NextInstruction() {
+    ioutil::BufReader& ins = ins_->r();
+    if (remaining_ == 0) {
+      auto extra = ins.ReadByte();
+      if (extra.ok()) return ErrDeltaInvalid;
+      return extra.error().SameAs(ioutil::ErrEndOfStream) ? ioutil::ErrEndOfStream : extra.error();
+    }
+    auto cmd = ins.ReadByte();
+    if (!cmd.ok()) return EofToInvalid(cmd.error());
+    if (*cmd & 0x80) {
+      auto offset = DecodeOffsetByteReader(*cmd, ins);
+      if (!offset.ok()) return EofToInvalid(offset.error());
+      auto size = DecodeSizeByteReader(*cmd, ins);
+      if (!size.ok()) return EofToInvalid(size.error());
+      uint64_t end;
+      if (*size > remaining_ || AddOverflows(*offset, *size, &end) || end > src_size_) return ErrDeltaInvalid;
+      TOVRIK_RETURN_IF_ERROR(MoveBaseTo(*offset));
+      from_base_ = true;
+      pending_ = *size;
+      return base::Error();
+    }
+    if (*cmd == 0) return ErrWrongDeltaCommand;
+    if (*cmd > remaining_) return ErrDeltaInvalid;
+    from_base_ = false;
+    pending_ = *cmd;
+    return base::Error();
   }
 
-  // Reads exactly `size` bytes of `src` into the output buffer.
-  base::Error CopyInto(ioutil::Reader& src, uint64_t size, uint64_t* advanced) {
-    uint64_t done = 0;
-    while (done < size) {
-      if (out_len_ == out_buf_.size()) TOVRIK_RETURN_IF_ERROR(Flush());
-      size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, out_buf_.size() - out_len_));
-      ioutil::IoResult r = ioutil::ReadFull(src, out_buf_.data() + out_len_, want);
-      out_len_ += r.n;
-      done += r.n;
-      if (advanced != nullptr) *advanced += r.n;
+  // Makes up to `len` bytes into `p`, counting them in `*made`; an error (the end included) ends the stream.
+  base::Error Make(uint8_t* p, size_t len, size_t* made) {
+    if (!started_) {
+      started_ = true;
+      auto r = base_->Reader();
+      if (!r.ok()) return ErrDeltaInvalid;
+      base_reader_ = std::move(*r);
+      base_buf_.Reset(base_reader_.get());
+    }
+    while (*made < len) {
+      if (pending_ == 0) TOVRIK_RETURN_IF_ERROR(NextInstruction());
+      if (pending_ == 0) continue;
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(pending_, len - *made));
+      ioutil::IoResult r =
+          ioutil::ReadFull(from_base_ ? static_cast<ioutil::Reader&>(base_buf_) : ins_->r(), p + *made, want);
+      *made += r.n;
+      pending_ -= r.n;
+      remaining_ -= r.n;
+      if (from_base_) pos_ += r.n;
       if (r.err) return EofToInvalid(r.err);
     }
     return base::Error();
   }
 
-  base::Error CopyFromBase(uint64_t size) { return CopyInto(base_buf_, size, &pos_); }
-
-  base::Error CopyFromInstructions(uint64_t n) { return CopyInto(ins_->r(), n, nullptr); }
-
-  base::Error Apply() {
-    auto r = base_->Reader();
-    if (!r.ok()) return ErrDeltaInvalid;
-    base_reader_ = std::move(*r);
-    base_buf_.Reset(base_reader_.get());
-    uint64_t remaining = target_size_;
-    ioutil::BufReader& ins = ins_->r();
-    for (;;) {
-      if (remaining == 0) {
-        auto extra = ins.ReadByte();
-        if (extra.ok()) return ErrDeltaInvalid;
-        return extra.error().SameAs(ioutil::ErrEndOfStream) ? base::Error() : extra.error();
-      }
-      auto cmd = ins.ReadByte();
-      if (!cmd.ok()) return EofToInvalid(cmd.error());
-      if (*cmd & 0x80) {
-        auto offset = DecodeOffsetByteReader(*cmd, ins);
-        if (!offset.ok()) return EofToInvalid(offset.error());
-        auto size = DecodeSizeByteReader(*cmd, ins);
-        if (!size.ok()) return EofToInvalid(size.error());
-        uint64_t end;
-        if (*size > remaining || AddOverflows(*offset, *size, &end) || end > src_size_) return ErrDeltaInvalid;
-        TOVRIK_RETURN_IF_ERROR(MoveBaseTo(*offset));
-        TOVRIK_RETURN_IF_ERROR(CopyFromBase(*size));
-        remaining -= *size;
-      } else if (*cmd != 0) {
-        if (*cmd > remaining) return ErrDeltaInvalid;
-        TOVRIK_RETURN_IF_ERROR(CopyFromInstructions(*cmd));
-        remaining -= *cmd;
-      } else {
-        return ErrWrongDeltaCommand;
-      }
-    }
-  }
-
   std::shared_ptr<plumbing::EncodedObject> base_;
   std::shared_ptr<Instructions> ins_;
-  std::unique_ptr<ioutil::PipeWriter> out_;
   uint64_t src_size_;
-  uint64_t target_size_;
+  uint64_t remaining_;  // target bytes not made yet
   std::unique_ptr<ioutil::ReadCloser> base_reader_;
   ioutil::BufReader base_buf_;
-  uint64_t pos_ = 0;
+  uint64_t pos_ = 0;  // the base reader's position
   bool seek_allowed_ = true;
+  bool started_ = false;
+  bool closed_ = false;
+  bool from_base_ = false;
+  uint64_t pending_ = 0;  // bytes left of the current instruction
+  base::Error err_;       // the error that ended the stream (the end of the target included)
   std::vector<uint8_t> copy_buf_ = std::vector<uint8_t>(16384);
-  std::vector<uint8_t> out_buf_ = std::vector<uint8_t>(65536);
-  size_t out_len_ = 0;
-};
-
-// The consumer's end: reading reads the pipe; closing closes it and waits for the task.
-class DeltaStream final : public ioutil::ReadCloser {
- public:
-  DeltaStream(std::unique_ptr<ioutil::PipeReader> pipe, std::thread task)
-      : pipe_(std::move(pipe)), task_(std::move(task)) {}
-  ~DeltaStream() override { (void)Close(); }
-  ioutil::IoResult Read(uint8_t* p, size_t len) override { return pipe_->Read(p, len); }
-  base::Error Close() override {
-    (void)pipe_->Close();
-    if (task_.joinable()) task_.join();
-    return base::Error();
-  }
-
- private:
-  std::unique_ptr<ioutil::PipeReader> pipe_;
-  std::thread task_;
 };
 
 }  // namespace
@@ -381,19 +365,8 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> ReaderFromDeltaWithMetrics(
     ins->Close();
     return err.SameAs(ioutil::ErrEndOfStream) ? ErrDeltaInvalid : err;
   }
-  auto [reader, writer] = ioutil::NewPipe();
-  auto task = std::make_shared<DeltaTask>(std::move(base), ins, std::move(writer), *src_size, *target_size);
-  std::thread t;
-  base::Error started = base::CatchAll([&] {
-    t = std::thread([task] { task->Run(); });
-    return base::Error();
-  });
-  if (started) {
-    (void)reader->Close();
-    ins->Close();
-    return base::WrapWithText(started, "start delta task: " + started.message());
-  }
-  return std::unique_ptr<ioutil::ReadCloser>(std::make_unique<DeltaStream>(std::move(reader), std::move(t)));
+  return std::unique_ptr<ioutil::ReadCloser>(
+      std::make_unique<DeltaStream>(std::move(base), std::move(ins), *src_size, *target_size));
 }
 
 }  // namespace tovrik::gitvault::format::packfile

@@ -1,8 +1,9 @@
 // Applies Git's delta encoding: instructions that build a target from a source (the base object's content).
 //
-// Two forms: in memory (ApplyDelta, PatchDelta) and streaming (ReaderFromDeltaWithMetrics), which produces the
-// target through a pipe from one task while the consumer reads. Both check every instruction against the two
-// sizes the stream declares; neither reads the source past its end, and neither recurses.
+// Two forms: in memory (ApplyDelta, PatchDelta) and streaming (ReaderFromDeltaWithMetrics), which makes the
+// target as the consumer reads it, in the consumer's task (no second task, no hand-over between tasks). Both check
+// every instruction against the two sizes the stream declares; neither reads the source past its end, and neither
+// recurses.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,8 @@ base::Error ApplyDelta(plumbing::EncodedObject& target, plumbing::EncodedObject&
 base::Error PatchDelta(std::string* dst, std::string_view src, std::string_view delta);
 base::Error PatchDelta(plumbing::ObjectBytes* dst, std::string_view src, std::string_view delta);
 
-// Reads the two sizes from `instructions` and returns a stream of the target, produced by one task.
-// The consumer must close the stream; closing it early ends the task at its next write. Close waits for the
-// task to end, so after it the instruction stream and the base's reader are released.
+// Reads the two sizes from `instructions` and returns a stream of the target, made as it is read. The consumer
+// must close the stream, which releases the instruction stream and the base's reader; it may close it early.
 base::Result<std::unique_ptr<ioutil::ReadCloser>> ReaderFromDeltaWithMetrics(
     std::shared_ptr<plumbing::EncodedObject> base, std::unique_ptr<ioutil::ReadCloser> instructions);
 

@@ -52,22 +52,6 @@ ObjectPtr Named(const std::shared_ptr<plumbing::MemoryObject>& held, const Hash&
   return named;
 }
 
-// Keeps the first `cap` bytes written, then stops the copy that feeds it.
-const base::Error kPrefixFull = base::NewSentinel("prefix full");
-class PrefixWriter final : public ioutil::Writer {
- public:
-  PrefixWriter(std::string* out, size_t cap) : out_(out), cap_(cap) {}
-  ioutil::IoResult Write(const uint8_t* p, size_t len) override {
-    size_t take = std::min(len, cap_ - out_->size());
-    out_->append(reinterpret_cast<const char*>(p), take);
-    return {len, out_->size() >= cap_ ? kPrefixFull : base::Error()};
-  }
-
- private:
-  std::string* out_;
-  size_t cap_;
-};
-
 // The inflated data of one entry, read at absolute positions of the pack file from `offset` on. It owns its
 // file handle and its inflater, so it outlives the Packfile that made it.
 class EntryStream final : public ioutil::ReadCloser {
@@ -100,6 +84,43 @@ class EntryStream final : public ioutil::ReadCloser {
 };
 
 }  // namespace
+
+size_t OffsetTypes::SlotOf(int64_t offset) const {
+  const uint64_t mixed = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
+}
+
+std::optional<ObjectType> OffsetTypes::Find(int64_t offset) const {
+  if (slots_.empty()) return std::nullopt;
+  for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
+    const Slot& s = slots_[i];
+    if (!s.used) return std::nullopt;
+    if (s.offset == offset) return s.type;
+  }
+}
+
+void OffsetTypes::Set(int64_t offset, ObjectType type) {
+  if (4 * (used_ + 1) > 3 * slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot());
+    used_ = 0;
+    for (const Slot& s : old) {
+      if (s.used) Set(s.offset, s.type);
+    }
+  }
+  for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (!s.used) {
+      s = Slot{offset, type, true};
+      ++used_;
+      return;
+    }
+    if (s.offset == offset) {
+      s.type = type;
+      return;
+    }
+  }
+}
 
 Packfile::Packfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
                    platform::FileHandle file, std::shared_ptr<cache::Object> cache, int64_t large_object_threshold)
@@ -183,7 +204,7 @@ base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& 
     TOVRIK_ASSIGN_OR_RETURN(size, ObjectSize(h));
   }
   TOVRIK_ASSIGN_OR_RETURN(ObjectType t, ResolveType(h));
-  offset_to_type_[h.Offset] = t;
+  offset_to_type_.Set(h.Offset, t);
   auto obj = std::make_shared<FSObject>(id, h.Offset, size, t, index_, fs_, path_, cache_, large_object_threshold_);
   obj->ShareDeltaBases(bases_, pack_);
   return ObjectPtr(std::move(obj));
@@ -233,7 +254,7 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     if (IsRegular(h.Type)) {
       TOVRIK_ASSIGN_OR_RETURN(auto obj, ReadRegular(h));
       if (!h_id.IsZero()) obj->SetHash(h_id);
-      offset_to_type_[h.Offset] = h.Type;
+      offset_to_type_.Set(h.Offset, h.Type);
       if (by_id || !h_id.IsZero()) cache_->Put(obj);
       BasePut(h.Offset, obj);
       base = std::move(obj);
@@ -285,7 +306,7 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     target->SetType(base->Type());
     TOVRIK_RETURN_IF_ERROR(ApplyDelta(*target, *base, *instructions));
     if (!chain[i].id.IsZero()) target->SetHash(chain[i].id);
-    offset_to_type_[chain[i].offset] = base->Type();
+    offset_to_type_.Set(chain[i].offset, base->Type());
     if (by_id || !chain[i].id.IsZero()) cache_->Put(target);
     BasePut(chain[i].offset, target);
     base = std::move(target);
@@ -311,14 +332,13 @@ base::Result<ObjectType> Packfile::ResolveType(const ObjectHeader& first) {
     if (h.Type == ObjectType::ObjectReferenceDelta) {
       TOVRIK_ASSIGN_OR_RETURN(base_offset, index_->FindOffset(h.Reference));
     }
-    auto known = offset_to_type_.find(base_offset);
-    if (known != offset_to_type_.end()) {
-      t = known->second;
+    if (std::optional<ObjectType> known = offset_to_type_.Find(base_offset)) {
+      t = *known;
       break;
     }
     TOVRIK_ASSIGN_OR_RETURN(h, HeaderAt(base_offset));
   }
-  for (int64_t off : visited) offset_to_type_[off] = t;
+  for (int64_t off : visited) offset_to_type_.Set(off, t);
   return t;
 }
 
@@ -327,9 +347,8 @@ base::Result<int64_t> Packfile::ObjectSize(const ObjectHeader& h) {
   if (!plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
   // The two sizes take at most twenty bytes; the rest of the instructions is not inflated.
   std::string prefix;
-  PrefixWriter w(&prefix, 32);
-  WriteCount wc = s_->NextObject(w);
-  if (wc.err && !wc.err.SameAs(kPrefixFull)) return wc.err;
+  WriteCount wc = s_->NextObjectPrefix(&prefix, 32);
+  if (wc.err) return wc.err;
   return DeltaTargetSize(prefix);
 }
 
@@ -415,13 +434,13 @@ class ObjectIter final : public storer::EncodedObjectIter {
       TOVRIK_ASSIGN_OR_RETURN(idxfile::Entry e, iter_->Next());
       const auto offset = static_cast<int64_t>(e.Offset);
       if (typ_ == ObjectType::ObjectAny) return p_->ObjectAtOffset(offset, e.Hash);
-      if (auto known = p_->offset_to_type_.find(offset); known != p_->offset_to_type_.end()) {
-        if (known->second == typ_) return p_->ObjectAtOffset(offset, e.Hash);
+      if (std::optional<ObjectType> known = p_->offset_to_type_.Find(offset)) {
+        if (*known == typ_) return p_->ObjectAtOffset(offset, e.Hash);
         continue;
       }
       if (ObjectPtr cached = p_->CacheGet(e.Hash)) {
         if (cached->Type() == typ_) return cached;
-        p_->offset_to_type_[offset] = cached->Type();
+        p_->offset_to_type_.Set(offset, cached->Type());
         continue;
       }
       TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p_->HeaderAt(offset));
@@ -431,7 +450,7 @@ class ObjectIter final : public storer::EncodedObjectIter {
         continue;
       }
       if (h.Type == typ_) return p_->NextObject(h, e.Hash);
-      p_->offset_to_type_[offset] = h.Type;
+      p_->offset_to_type_.Set(offset, h.Type);
     }
   }
 

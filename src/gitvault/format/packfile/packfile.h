@@ -2,7 +2,7 @@
 //
 // Entries whose data is at most 16 KiB are read whole at lookup time (`MemoryObject`); larger ones become an
 // `FSObject` that reads nothing until its `Reader` is asked for, then opens the pack again by name and reads the
-// object whole, or, above the large-object threshold, streams it (through a delta task for deltas). Delta chains
+// object whole, or, above the large-object threshold, streams it (a delta's target made as it is read). Delta chains
 // are resolved with an explicit loop, never by recursion, and end after 4095 delta entries ("%w: delta chain
 // depth exceeds %d"), which also ends a cycle of reference deltas. Bases come from the shared cache first, and
 // every object read whole goes into it. With a delta-base cache (shared by the readers of one repository), every
@@ -10,14 +10,14 @@
 // offset is then never needed to find a base.
 //
 // A Packfile serves one caller at a time. FSObjects and their streams own what they read through (reference-
-// counted file handles), so they stay valid after the Packfile is closed, and a delta task still running after
-// its consumer went away never reads a reused descriptor.
+// counted file handles), so they stay valid after the Packfile is closed and never read a reused descriptor.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/error.h"
 #include "gitvault/cache/delta_base_cache.h"
@@ -35,6 +35,25 @@ namespace tovrik::gitvault::format::packfile {
 inline constexpr int64_t kSmallObjectThreshold = 16384;
 inline constexpr int kMaxDeltaChainDepth = 4095;
 inline const base::Error ErrPackfileClosed = base::NewSentinel("pack file is closed");
+
+// Entry offsets and the types their entries resolve to: an open-addressing table, so that recording the type of
+// every entry read costs no allocation of its own (and dropping the table frees one block).
+class OffsetTypes {
+ public:
+  std::optional<plumbing::ObjectType> Find(int64_t offset) const;
+  void Set(int64_t offset, plumbing::ObjectType type);
+  size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    int64_t offset = 0;
+    plumbing::ObjectType type = plumbing::ObjectType::ObjectInvalid;
+    bool used = false;
+  };
+  size_t SlotOf(int64_t offset) const;
+  std::vector<Slot> slots_;  // a power of two in size, at most three quarters used
+  size_t used_ = 0;
+};
 
 class Packfile {
  public:
@@ -89,7 +108,7 @@ class Packfile {
   std::unique_ptr<ioutil::FileReader> reader_;
   std::unique_ptr<Scanner> s_;
   std::shared_ptr<cache::Object> cache_;
-  std::unordered_map<int64_t, plumbing::ObjectType> offset_to_type_;
+  OffsetTypes offset_to_type_;
   int64_t large_object_threshold_;
   std::string path_;
   std::shared_ptr<cache::DeltaBaseCache> bases_;

@@ -72,6 +72,17 @@ std::string StreamBase() {
   return base;
 }
 
+// Letters that compress poorly: a delta appending them has instructions far longer than their first bytes.
+std::string Scattered(size_t n) {
+  std::string out;
+  uint32_t x = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    out.push_back(static_cast<char>('a' + (x >> 16) % 26));
+  }
+  return out;
+}
+
 // Every pack of this file, written by one run of the pack writer (each run of a tool costs a fork).
 std::vector<std::pair<std::string, std::string>> AllSpecs() {
   std::vector<std::pair<std::string, std::string>> specs = {
@@ -80,6 +91,7 @@ std::vector<std::pair<std::string, std::string>> AllSpecs() {
       {"one-large", Json({Blob(std::string(20000, 'a'))})},
       {"by-offset", Json({Blob(std::string(30000, 'a')), Ofs(0, std::string(50, 'z')),
                           R"({"kind":"blob","text":"at the end","idx_offset":"end"})"})},
+      {"wide-delta", Json({Blob("base"), Ofs(0, Scattered(60000))})},
       {"by-type", Json({R"({"kind":"commit","text":"tree 4b825dc642cb6eb9a060e54bf8d69288fbee4904\n\nmsg\n"})",
                         Blob("blob text"), Ofs(1, " and more")})},
       {"overrun", Json({R"({"kind":"blob","text":")" + std::string(140000, 'q') + R"(","length":131073})"})},
@@ -162,6 +174,14 @@ TEST(PackReaderTest, SizesByOffset) {
   EXPECT_LE(t.fs->BytesRequested("p.pack"), 4096u);
   const auto end = static_cast<int64_t>(t.pack_bytes.size());
   EXPECT_TRUE(p->GetSizeByOffset(end).error().SameAs(ioutil::ErrEndOfStream));
+  // A delta's target size is at the start of its instructions: only that much is inflated, from the bytes that
+  // were read with its header, however long the instructions are.
+  auto wp = P("wide-delta");
+  TestPack& w = *wp;
+  w.fs->ClearEvents();
+  auto wide = w.Open();
+  EXPECT_EQ(*wide->GetSizeByOffset(w.Offset(1)), 60004);
+  EXPECT_LE(w.fs->BytesRequested("p.pack"), 4096u);
   EXPECT_TRUE(p->GetSizeByOffset(-1).error().SameAs(plumbing::ErrObjectMissing));
   EXPECT_TRUE(p->Get(t.Id(2)).error().SameAs(plumbing::ErrObjectMissing));
   EXPECT_TRUE(p->GetByOffset(12345).error().SameAs(plumbing::ErrObjectMissing));

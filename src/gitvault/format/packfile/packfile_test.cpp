@@ -7,6 +7,7 @@
 
 #include "gitvault/format/packfile/delta.h"
 #include "gitvault/format/packfile/errors.h"
+#include "gitvault/format/packfile/packfile.h"
 #include "gitvault/format/packfile/scanner.h"
 #include "gitvault/git_repo_fixture.h"
 #include "gitvault/plumbing/errors.h"
@@ -460,4 +461,25 @@ TEST(DeltaTest, ConsumerClosesEarly) {
 }
 
 }  // namespace
+// The offset-to-type table keeps every offset recorded, the last type given for it, across its growth; offsets
+// that collide in their first slot and offsets far apart (large packs) alike.
+TEST(OffsetTypesTest, KeepsEveryOffsetAcrossGrowth) {
+  OffsetTypes t;
+  EXPECT_FALSE(t.Find(12).has_value());
+  std::vector<int64_t> offsets;
+  for (int64_t i = 0; i < 5000; ++i) offsets.push_back(12 + i * 37);
+  for (int64_t i = 0; i < 100; ++i) offsets.push_back((int64_t{1} << 40) + (i << 32));
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    t.Set(offsets[i], i % 2 ? ObjectType::ObjectBlob : ObjectType::ObjectTree);
+  }
+  t.Set(offsets[7], ObjectType::ObjectCommit);
+  EXPECT_EQ(t.size(), offsets.size());
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const ObjectType want = i == 7 ? ObjectType::ObjectCommit : i % 2 ? ObjectType::ObjectBlob : ObjectType::ObjectTree;
+    ASSERT_EQ(t.Find(offsets[i]), std::optional<ObjectType>(want)) << offsets[i];
+  }
+  EXPECT_FALSE(t.Find(13).has_value());
+  EXPECT_FALSE(t.Find(-1).has_value());
+}
+
 }  // namespace tovrik::gitvault::format::packfile

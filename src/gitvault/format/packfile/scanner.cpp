@@ -122,6 +122,27 @@ WriteCount Scanner::NextObject(ioutil::Writer& w) {
   });
 }
 
+WriteCount Scanner::NextObjectPrefix(std::string* out, size_t n) {
+  const auto limit = static_cast<size_t>(std::max<int64_t>(pending_ ? pending_->Length : 0, 0));
+  pending_.reset();
+  return Inflate(&r_, [&](ioutil::Reader& zr, WriteCount& res) {
+    const size_t want = std::min(n, limit);
+    out->resize(want);
+    size_t got = 0;
+    while (got < want) {
+      ioutil::IoResult r = zr.Read(reinterpret_cast<uint8_t*>(out->data()) + got, want - got);
+      got += r.n;
+      if (r.err) {
+        if (!r.err.SameAs(ioutil::ErrEndOfStream)) res.err = r.err;
+        break;
+      }
+      if (r.n == 0) break;
+    }
+    out->resize(got);
+    res.n = static_cast<int64_t>(got);
+  });
+}
+
 WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
   const int64_t limit = pending_ ? pending_->Length : 0;
   if (limit > plumbing::kMaxWholeObjectBytes) {

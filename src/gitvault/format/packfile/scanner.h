@@ -51,7 +51,10 @@ class Scanner {
   base::Result<ObjectHeader> NextObjectHeader();
   // Inflates the pending entry's data into `w`, accepting at most its declared length.
   WriteCount NextObject(ioutil::Writer& w);
-  // The same, inflating straight into the end of `out` (no intermediate buffer); `out` grows by what was written.
+  // The first `n` bytes (fewer when the data is shorter) of the pending entry's data, inflating no more than that.
+  WriteCount NextObjectPrefix(std::string* out, size_t n);
+  // The same as NextObject, inflating straight into the end of `out` (no intermediate buffer); `out` grows by what
+  // was written.
   // A declared length above plumbing::kMaxWholeObjectBytes is refused before anything is read.
   WriteCount NextObjectInto(plumbing::ObjectBytes* out);
   // The logical position (the next byte the scanner will consume).
