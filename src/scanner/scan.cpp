@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -31,10 +30,9 @@ using ResultQueue = base::BoundedQueue<ResultBatch>;
 constexpr size_t kResultBatch = 32;
 
 base::Result<std::string> AbsoluteRoot(const std::string& root) {
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(root.empty() ? std::string(".") : root, ec);
-  if (ec) return base::NewError("resolve scan root: " + ec.message());
-  return base::path::Clean(abs.string());
+  auto abs = platform::OSDirectories()->Absolute(root.empty() ? std::string_view(".") : std::string_view(root));
+  if (!abs.ok()) return base::WrapWithText(abs.error(), "resolve scan root: " + abs.error().message());
+  return base::path::Clean(*abs);
 }
 
 base::Error InspectRoot(const std::string& abs) {
