@@ -40,6 +40,11 @@ CXX_TOP_HEADERS = ("cursesapp.h", "cursesf.h", "cursesm.h", "cursesp.h", "curses
                    "gmpxx.h")
 
 
+# Perl's generated Unicode tables and the collation tailorings of Unicode::Collate are data written as Perl
+# (one large quoted string or hash each): they teach the model nothing about the language and read like Raku.
+PERL_DATA = re.compile(r"/(unicore|Unicode/Collate/Locale)/")
+
+
 def under(path, *prefixes):
     return any(path.startswith(p.rstrip("/") + "/") for p in prefixes)
 
@@ -78,7 +83,7 @@ RULES = [
     ("Python", ["/usr/lib/python3", "/usr/lib/python3.11"], lambda p: p.endswith(".py")),
     ("Perl", ["/usr/share/perl", "/usr/share/perl5", "/usr/lib/x86_64-linux-gnu/perl", "/usr/lib/x86_64-linux-gnu/perl5",
               "/usr/lib/x86_64-linux-gnu/perl-base", "/usr/share/postgresql-common"],
-     lambda p: p.endswith((".pm", ".pl", ".t"))),
+     lambda p: p.endswith((".pm", ".pl", ".t")) and not PERL_DATA.search(p)),
     ("Pod", ["/usr/share/perl", "/usr/lib/x86_64-linux-gnu/perl"], lambda p: p.endswith(".pod")),
     ("Prolog", ["/usr/lib/swi-prolog", "/usr/share/swi-prolog"], lambda p: p.endswith(".pl")),
     ("Pascal", ["/usr/share/fpcsrc"], lambda p: p.endswith((".pas", ".pp", ".inc", ".lpr", ".dpr"))),

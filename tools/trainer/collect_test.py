@@ -164,6 +164,20 @@ class OriginSplitTest(unittest.TestCase):
         train, held = collect_corpus.split_by_origin(files, 40, 25)
         self.assertEqual((len(train), len(held)), (8, 0))
 
+    def test_perl_data_tables_are_not_perl_samples(self):
+        perl = next(predicate for label, _, predicate in collect_corpus.RULES if label == "Perl")
+        cases = (
+            ("/usr/share/perl/5.36.0/Unicode/Collate.pm", True),
+            ("/usr/share/perl/5.36.0/Unicode/Collate/CJK/Big5.pm", True),
+            ("/usr/share/perl5/Debconf/Log.pm", True),
+            ("/usr/share/perl/5.36.0/Unicode/Collate/Locale/se.pl", False),
+            ("/usr/share/perl/5.36.0/unicore/Name.pm", False),
+            ("/usr/lib/x86_64-linux-gnu/perl-base/unicore/lib/WB/NU.pl", False),
+        )
+        for path, wanted in cases:
+            with self.subTest(path=path):
+                self.assertEqual(bool(perl(path)), wanted)
+
     def test_origin_names_the_package(self):
         owners = {"/usr/share/x/a.pl": "perl-modules-5.36"}
         self.assertEqual(collect_corpus.origin_of("/usr/share/x/a.pl", owners), "deb+perl-modules-5.36")

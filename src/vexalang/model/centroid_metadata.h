@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "8a8a25af0f47210ec7f174f05a6b8f3a46cf639c347c85b25866805f54927d7a";
-inline constexpr char kModelSHA256[] = "d52882ec1f7d137b0eacab93a012b063a9321f1323c0b4fd5b5cdd91986517a1";
-inline constexpr std::uint32_t kVocabularyCount = 12177;
+inline constexpr char kSourceSHA256[] = "2a18aee7933db7d13a7fceca4926a42fb881996e4bd82061e919c9017ebcb108";
+inline constexpr char kModelSHA256[] = "eeef381cb7e352c9770876412de7064cba0841f9c7d1ba949edbd045879a7c36";
+inline constexpr std::uint32_t kVocabularyCount = 12136;
 inline constexpr std::uint32_t kLanguageCount = 210;
-inline constexpr std::uint32_t kEntryCount = 56119;
+inline constexpr std::uint32_t kEntryCount = 56220;
 
 }  // namespace tovrik::vexalang::model
