@@ -224,8 +224,10 @@ class Tokenizer {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  // prefix -> indexes into bindings_, innermost last
+  // prefix -> indexes into bindings_, innermost last; the default namespace ("xmlns") apart, since every
+  // unprefixed element name looks it up
   std::unordered_map<std::string, std::vector<size_t>, StringHash, std::equal_to<>> scopes_;
+  std::vector<size_t> default_scope_;
   std::vector<RawAttr> raw_;
   std::vector<Attr> attrs_;
   std::string scratch_;
