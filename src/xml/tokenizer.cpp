@@ -229,29 +229,33 @@ void Tokenizer::PopElement() {
   open_.pop_back();
 }
 
-void Tokenizer::SkipSpace() {
+inline void Tokenizer::SkipSpace() {
   while (pos_ < input_.size() && IsSpace(input_[pos_])) ++pos_;
 }
 
-bool Tokenizer::ReadName(size_t* len) {
+// ASCII names, the usual case, by table; a byte from 0x80 up ends the fast scan and goes to ReadNameFrom.
+inline bool Tokenizer::ReadName(size_t* len) {
   const size_t n = input_.size();
   const auto* p = reinterpret_cast<const unsigned char*>(input_.data());
   size_t i = pos_;
-  bool first = true;
-  // ASCII names, the usual case, by table; a byte from 0x80 up ends the fast scan and goes to the decode below.
   if (i < n && p[i] < 0x80) {
     if ((kASCIIName[p[i]] & kNameStartBit) == 0) {
       *len = 0;
       return false;
     }
     ++i;
-    first = false;
     while (i < n && (kASCIIName[p[i]] & kNameCharBit) != 0) ++i;
     if (i >= n || p[i] < 0x80) {
       *len = i - pos_;
       return true;
     }
+    return ReadNameFrom(i, false, len);
   }
+  return ReadNameFrom(i, true, len);
+}
+
+bool Tokenizer::ReadNameFrom(size_t i, bool first, size_t* len) {
+  const size_t n = input_.size();
   while (i < n) {
     const auto c = static_cast<unsigned char>(input_[i]);
     Rune r;

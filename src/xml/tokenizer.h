@@ -204,6 +204,8 @@ class Tokenizer {
   base::Error ReadEntity(std::string* out);
   base::Error CheckChars(size_t from, size_t to);
   bool ReadName(size_t* len);
+  // ReadName from byte i of the name at pos_ on (`first`: i is the name's first byte), decoding each character.
+  bool ReadNameFrom(size_t i, bool first, size_t* len);
   void SkipSpace();
   Name Resolve(std::string_view qname, bool element) const;
   void PopElement();
