@@ -193,7 +193,7 @@ base::Result<Token> Tokenizer::Next() {
   return t;
 }
 
-base::Error Tokenizer::Step(Token* t) {
+inline base::Error Tokenizer::Step(Token* t) {
   if (self_close_pending_) {
     self_close_pending_ = false;
     const Open& o = open_.back();
@@ -214,7 +214,7 @@ base::Error Tokenizer::Step(Token* t) {
   return ScanText(t);
 }
 
-void Tokenizer::PopElement() {
+inline void Tokenizer::PopElement() {
   const Open o = open_.back();
   while (bindings_.size() > o.bindings) {
     if (bindings_.back().prefix.empty()) {
@@ -443,7 +443,7 @@ base::Error Tokenizer::ScanText(Token* t) {
   return base::Error();
 }
 
-base::Error Tokenizer::ScanMarkup(Token* t) {
+inline base::Error Tokenizer::ScanMarkup(Token* t) {
   const size_t n = input_.size();
   const size_t i = pos_ + 1;
   if (i >= n) return FailEOF();
@@ -655,7 +655,7 @@ base::Error Tokenizer::CheckDeclaration(std::string_view content, size_t end) {
   return base::Error();
 }
 
-Name Tokenizer::Resolve(std::string_view qname, bool element) const {
+inline Name Tokenizer::Resolve(std::string_view qname, bool element) const {
   Name nm;
   nm.qname = qname;
   const size_t c = qname.find(':');
