@@ -6,28 +6,21 @@
 #include <cstring>
 #include <string>
 
+#include "base/words.h"
+
 namespace tovrik::json::internal {
+
+// Word-at-a-time skipping (see base/words.h).
+using base::words::AnyByteBelow;
+using base::words::AnyByteIs;
+using base::words::AnyByteNonAscii;
+using base::words::kHighs;
+using base::words::kOnes;
+using base::words::LoadWord;
 
 // One decoded character: `rune` is -1 and `size` 1 when the bytes at the position do not start a valid UTF-8
 // sequence (overlong forms, surrogates, values past U+10FFFF, truncated or stray continuation bytes). Each such
 // byte stands alone, so a bad three-byte prefix yields three separate errors, as Go's utf8.DecodeRune counts them.
-// Word-at-a-time skipping of plain ASCII text: these tell whether any byte of an 8-byte word is `b`, below `b`
-// (b <= 0x80), or outside ASCII. Each answer is exact for the word as a whole (which byte matched is not), so
-// callers skip whole words that hold no stop byte and look at the rest byte by byte.
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
-inline uint64_t AnyByteIs(uint64_t w, unsigned char b) {
-  const uint64_t x = w ^ (kOnes * b);
-  return (x - kOnes) & ~x & kHighs;
-}
-inline uint64_t AnyByteBelow(uint64_t w, unsigned char b) { return (w - kOnes * b) & ~w & kHighs; }
-inline uint64_t AnyByteNonAscii(uint64_t w) { return w & kHighs; }
-inline uint64_t LoadWord(const unsigned char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
 struct Decoded {
   int32_t rune;
   int size;

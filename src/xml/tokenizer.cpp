@@ -1,28 +1,35 @@
 #include "xml/tokenizer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <memory>
 #include <utility>
 
 #include "base/quote.h"
 #include "base/strings.h"
 #include "base/utf8.h"
+#include "base/words.h"
 
 namespace tovrik::xml {
 namespace {
 
 using base::utf8::Rune;
+using base::words::AnyByteBelow;
+using base::words::AnyByteIs;
+using base::words::AnyByteNonAscii;
+using base::words::LoadWord;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The XML 1.0 Char production.
-bool IsChar(Rune r) {
+constexpr bool IsChar(Rune r) {
   return r == 0x9 || r == 0xA || r == 0xD || (r >= 0x20 && r <= 0xD7FF) || (r >= 0xE000 && r <= 0xFFFD) ||
          (r >= 0x10000 && r <= 0x10FFFF);
 }
 
 // NameStartChar and NameChar of XML 1.0 (fifth edition).
-bool IsNameStart(Rune r) {
+constexpr bool IsNameStart(Rune r) {
   if (r < 0x80) return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') || r == '_' || r == ':';
   return (r >= 0xC0 && r <= 0xD6) || (r >= 0xD8 && r <= 0xF6) || (r >= 0xF8 && r <= 0x2FF) ||
          (r >= 0x370 && r <= 0x37D) || (r >= 0x37F && r <= 0x1FFF) || (r >= 0x200C && r <= 0x200D) ||
@@ -30,7 +37,7 @@ bool IsNameStart(Rune r) {
          (r >= 0xF900 && r <= 0xFDCF) || (r >= 0xFDF0 && r <= 0xFFFD) || (r >= 0x10000 && r <= 0xEFFFF);
 }
 
-bool IsNameChar(Rune r) {
+constexpr bool IsNameChar(Rune r) {
   if (r < 0x80) return IsNameStart(r) || r == '-' || r == '.' || (r >= '0' && r <= '9');
   return IsNameStart(r) || r == 0xB7 || (r >= 0x300 && r <= 0x36F) || (r >= 0x203F && r <= 0x2040);
 }
@@ -58,6 +65,29 @@ bool StartsWith(std::string_view s, size_t at, std::string_view prefix) {
 bool CutPrefixOf(std::string_view s, size_t at, std::string_view word) {
   const std::string_view rest = s.substr(at);
   return rest.size() < word.size() && word.substr(0, rest.size()) == rest;
+}
+
+// ASCII bytes that may start (kNameStartBit) or continue (kNameCharBit) a name; bytes from 0x80 up have neither,
+// so a table scan stops at them and leaves them to the full decode.
+constexpr uint8_t kNameStartBit = 1;
+constexpr uint8_t kNameCharBit = 2;
+constexpr std::array<uint8_t, 256> kASCIIName = [] {
+  std::array<uint8_t, 256> t{};
+  for (Rune c = 0; c < 0x80; ++c) {
+    t[c] = static_cast<uint8_t>((IsNameStart(c) ? kNameStartBit : 0) | (IsNameChar(c) ? kNameCharBit : 0));
+  }
+  return t;
+}();
+
+// The offset in its word of the first byte a non-zero AnyByte* mask (or an OR of them) flags. The lowest flag of
+// each mask is exact (a false flag needs a true one below it), so on a little-endian load that is the first byte
+// to look at; on a big-endian one the words' byte order is reversed, and the scan just looks from the word's start.
+size_t FirstHit(uint64_t hit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<size_t>(std::countr_zero(hit)) / 8;
+  } else {
+    return 0;
+  }
 }
 
 int HexValue(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
@@ -163,7 +193,7 @@ base::Result<Token> Tokenizer::Next() {
   return t;
 }
 
-base::Error Tokenizer::Step(Token* t) {
+inline base::Error Tokenizer::Step(Token* t) {
   if (self_close_pending_) {
     self_close_pending_ = false;
     const Open& o = open_.back();
@@ -184,25 +214,48 @@ base::Error Tokenizer::Step(Token* t) {
   return ScanText(t);
 }
 
-void Tokenizer::PopElement() {
+inline void Tokenizer::PopElement() {
   const Open o = open_.back();
   while (bindings_.size() > o.bindings) {
-    auto it = scopes_.find(bindings_.back().prefix);
-    it->second.pop_back();
-    if (it->second.empty()) scopes_.erase(it);
+    if (bindings_.back().prefix.empty()) {
+      default_scope_.pop_back();
+    } else {
+      auto it = scopes_.find(bindings_.back().prefix);
+      it->second.pop_back();
+      if (it->second.empty()) scopes_.erase(it);
+    }
     bindings_.pop_back();
   }
   open_.pop_back();
 }
 
-void Tokenizer::SkipSpace() {
+inline void Tokenizer::SkipSpace() {
   while (pos_ < input_.size() && IsSpace(input_[pos_])) ++pos_;
 }
 
-bool Tokenizer::ReadName(size_t* len) {
+// ASCII names, the usual case, by table; a byte from 0x80 up ends the fast scan and goes to ReadNameFrom.
+inline bool Tokenizer::ReadName(size_t* len) {
   const size_t n = input_.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(input_.data());
   size_t i = pos_;
-  bool first = true;
+  if (i < n && p[i] < 0x80) {
+    if ((kASCIIName[p[i]] & kNameStartBit) == 0) {
+      *len = 0;
+      return false;
+    }
+    ++i;
+    while (i < n && (kASCIIName[p[i]] & kNameCharBit) != 0) ++i;
+    if (i >= n || p[i] < 0x80) {
+      *len = i - pos_;
+      return true;
+    }
+    return ReadNameFrom(i, false, len);
+  }
+  return ReadNameFrom(i, true, len);
+}
+
+bool Tokenizer::ReadNameFrom(size_t i, bool first, size_t* len) {
+  const size_t n = input_.size();
   while (i < n) {
     const auto c = static_cast<unsigned char>(input_[i]);
     Rune r;
@@ -225,9 +278,20 @@ bool Tokenizer::ReadName(size_t* len) {
 }
 
 base::Error Tokenizer::CheckChars(size_t from, size_t to) {
+  const auto* p = reinterpret_cast<const unsigned char*>(input_.data());
   size_t i = from;
   while (i < to) {
-    const auto c = static_cast<unsigned char>(input_[i]);
+    // Whole words of printable ASCII need no look.
+    while (i + 8 <= to) {
+      const uint64_t hit = AnyByteBelow(LoadWord(p + i), 0x20) | AnyByteNonAscii(LoadWord(p + i));
+      if (hit != 0) {
+        i += FirstHit(hit);
+        break;
+      }
+      i += 8;
+    }
+    if (i >= to) break;
+    const auto c = p[i];
     if (c < 0x80) {
       if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return Fail(i, "illegal character code " + CodeText(c));
       ++i;
@@ -259,9 +323,12 @@ base::Error Tokenizer::ReadEntity(std::string* out) {
       ++i;
     }
     if (i >= n) return FailEOF();
-    const std::string shown = Shown(input_.substr(at, i - at));
-    if (input_[i] != ';') return Fail(at, "invalid character entity " + shown + " (no semicolon)", kErrEntity);
-    if (i == digits || !IsChar(v)) return Fail(at, "invalid character entity " + shown + ";", kErrEntity);
+    if (input_[i] != ';') {
+      return Fail(at, "invalid character entity " + Shown(input_.substr(at, i - at)) + " (no semicolon)", kErrEntity);
+    }
+    if (i == digits || !IsChar(v)) {
+      return Fail(at, "invalid character entity " + Shown(input_.substr(at, i - at)) + ";", kErrEntity);
+    }
     base::utf8::AppendRune(out, v);
     pos_ = i + 1;
     return base::Error();
@@ -304,8 +371,23 @@ base::Error Tokenizer::ReadText(char stop, size_t* vbegin, size_t* vlen, bool* i
     copying = true;
     scratch_.append(input_.data() + seg, upto - seg);
   };
+  const auto* p = reinterpret_cast<const unsigned char*>(input_.data());
+  // The bytes that end a fast skip besides controls and non-ASCII: the stop quote (or "]" of "]]>" in content),
+  // "<" and "&".
+  const auto third = static_cast<unsigned char>(stop == '<' ? ']' : stop);
   while (i < n) {
-    const auto c = static_cast<unsigned char>(input_[i]);
+    while (i + 8 <= n) {
+      const uint64_t w = LoadWord(p + i);
+      const uint64_t hit =
+          AnyByteIs(w, '<') | AnyByteIs(w, '&') | AnyByteIs(w, third) | AnyByteBelow(w, 0x20) | AnyByteNonAscii(w);
+      if (hit != 0) {
+        i += FirstHit(hit);
+        break;
+      }
+      i += 8;
+    }
+    if (i >= n) break;
+    const auto c = p[i];
     if (c == static_cast<unsigned char>(stop)) break;
     if (c == '<') return Fail(i, "unescaped < inside quoted string");
     if (c == '&') {
@@ -361,7 +443,7 @@ base::Error Tokenizer::ScanText(Token* t) {
   return base::Error();
 }
 
-base::Error Tokenizer::ScanMarkup(Token* t) {
+inline base::Error Tokenizer::ScanMarkup(Token* t) {
   const size_t n = input_.size();
   const size_t i = pos_ + 1;
   if (i >= n) return FailEOF();
@@ -573,7 +655,7 @@ base::Error Tokenizer::CheckDeclaration(std::string_view content, size_t end) {
   return base::Error();
 }
 
-Name Tokenizer::Resolve(std::string_view qname, bool element) const {
+inline Name Tokenizer::Resolve(std::string_view qname, bool element) const {
   Name nm;
   nm.qname = qname;
   const size_t c = qname.find(':');
@@ -585,8 +667,7 @@ Name Tokenizer::Resolve(std::string_view qname, bool element) const {
   }
   if (nm.prefix.empty()) {
     if (!element) return nm;
-    auto it = scopes_.find(std::string_view());
-    if (it != scopes_.end()) nm.space = bindings_[it->second.back()].uri;
+    if (!default_scope_.empty()) nm.space = bindings_[default_scope_.back()].uri;
     return nm;
   }
   if (nm.prefix == "xmlns") {
@@ -597,7 +678,7 @@ Name Tokenizer::Resolve(std::string_view qname, bool element) const {
     nm.space = kXMLNamespace;
     return nm;
   }
-  auto it = scopes_.find(nm.prefix);
+  auto it = scopes_.empty() ? scopes_.end() : scopes_.find(nm.prefix);
   nm.space = it != scopes_.end() ? std::string_view(bindings_[it->second.back()].uri) : nm.prefix;
   return nm;
 }
@@ -674,7 +755,11 @@ base::Error Tokenizer::ScanStart(Token* t) {
       continue;
     }
     bindings_.push_back(Binding{std::string(prefix), std::string(value_of(ra))});
-    scopes_[std::string(prefix)].push_back(bindings_.size() - 1);
+    if (prefix.empty()) {
+      default_scope_.push_back(bindings_.size() - 1);
+    } else {
+      scopes_[std::string(prefix)].push_back(bindings_.size() - 1);
+    }
   }
   open_.push_back(Open{qb, ql, before});
   max_depth_seen_ = std::max(max_depth_seen_, open_.size());

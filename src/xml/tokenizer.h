@@ -204,6 +204,8 @@ class Tokenizer {
   base::Error ReadEntity(std::string* out);
   base::Error CheckChars(size_t from, size_t to);
   bool ReadName(size_t* len);
+  // ReadName from byte i of the name at pos_ on (`first`: i is the name's first byte), decoding each character.
+  bool ReadNameFrom(size_t i, bool first, size_t* len);
   void SkipSpace();
   Name Resolve(std::string_view qname, bool element) const;
   void PopElement();
@@ -224,8 +226,10 @@ class Tokenizer {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  // prefix -> indexes into bindings_, innermost last
+  // prefix -> indexes into bindings_, innermost last; the default namespace ("xmlns") apart, since every
+  // unprefixed element name looks it up
   std::unordered_map<std::string, std::vector<size_t>, StringHash, std::equal_to<>> scopes_;
+  std::vector<size_t> default_scope_;
   std::vector<RawAttr> raw_;
   std::vector<Attr> attrs_;
   std::string scratch_;

@@ -158,6 +158,75 @@ TEST(TokenizerTest, RefusedDocuments) {
   }
 }
 
+// Text, attribute values and comments are skipped a word at a time; every byte that needs a look must be found
+// wherever it falls in a word, so each is tried after 0 to 17 plain bytes (and followed by as many).
+TEST(TokenizerTest, StopBytesAtEveryWordPosition) {
+  struct Case {
+    std::string special;  // put between the plain runs
+    std::string text;     // what the char data becomes, or "" for an error
+    std::string attr;     // what a double-quoted attribute value becomes, or "" for an error
+    std::string message;  // the error's text after "line 1: ", when text or attr is ""
+  };
+  const std::vector<Case> cases = {
+      {"&amp;", "&", "&", ""},
+      {"&#233;", "\xC3\xA9", "\xC3\xA9", ""},
+      {"\r\n", "\n", "\n", ""},
+      {"\r", "\n", "\n", ""},
+      {"\t\n", "\t\n", "\t\n", ""},
+      {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9", ""},
+      {"]", "]", "]", ""},
+      {"]]", "]]", "]]", ""},
+      {"]]>", "", "]]>", "unescaped ]]> not in CDATA section"},
+      {"'", "'", "'", ""},
+      {">", ">", ">", ""},
+      {"<", "", "", "unescaped < inside quoted string"},
+      {"\x01", "", "", "illegal character code U+0001"},
+      {"\x7F", "\x7F", "\x7F", ""},
+      {"\xFF", "", "", "invalid UTF-8"},
+      {"\xEF\xBF\xBE", "", "", "illegal character code U+FFFE"},
+  };
+  for (const Case& c : cases) {
+    for (size_t k = 0; k <= 17; ++k) {
+      const std::string before(k, 'a'), after(17 - k, 'b');
+      const std::string body = before + c.special + after;
+      const std::string text_doc = "<r>" + body + "</r>";
+      const std::string attr_doc = "<r v=\"" + body + "\"/>";
+      auto text = Dump(text_doc);
+      auto attr = Dump(attr_doc);
+      if (c.text.empty()) {
+        // "<" in text starts markup: the plain run after it is no name of a tag that closes.
+        if (c.special != "<") {
+          ASSERT_FALSE(text.ok()) << k << " " << Escaped(c.special);
+          EXPECT_EQ(text.error().message(), "xml syntax error on line 1: " + c.message) << k;
+          EXPECT_EQ(base::As<ErrorAt>(text.error())->offset, 3 + k) << Escaped(c.special);
+        }
+      } else {
+        ASSERT_TRUE(text.ok()) << k << " " << Escaped(c.special) << ": " << text.error().message();
+        EXPECT_EQ(*text, "S {}r | T " + Escaped(before + c.text + after) + " | E {}r") << k;
+      }
+      if (c.attr.empty()) {
+        ASSERT_FALSE(attr.ok()) << k << " " << Escaped(c.special);
+        EXPECT_EQ(attr.error().message(), "xml syntax error on line 1: " + c.message) << k;
+        EXPECT_EQ(base::As<ErrorAt>(attr.error())->offset, 6 + k) << Escaped(c.special);
+      } else {
+        ASSERT_TRUE(attr.ok()) << k << " " << Escaped(c.special) << ": " << attr.error().message();
+        EXPECT_EQ(*attr, "S {}r {}v=" + Escaped(before + c.attr + after) + "/ | E {}r") << k;
+      }
+    }
+  }
+  // The quote that ends a value, and a control byte in a comment, at every position.
+  for (size_t k = 0; k <= 17; ++k) {
+    const std::string before(k, 'a');
+    auto attr = Dump("<r v='" + before + "\"x' w=\"" + before + "'y\"/>");
+    ASSERT_TRUE(attr.ok()) << k;
+    EXPECT_EQ(*attr, "S {}r {}v=" + before + "\"x {}w=" + before + "'y/ | E {}r");
+    auto comment = Dump("<r><!--" + before + "\x02" + "bbbbbbbbbbbbbbbb--></r>");
+    ASSERT_FALSE(comment.ok()) << k;
+    EXPECT_EQ(comment.error().message(), "xml syntax error on line 1: illegal character code U+0002");
+    EXPECT_EQ(base::As<ErrorAt>(comment.error())->offset, 7 + k);
+  }
+}
+
 TEST(TokenizerTest, ErrorStaysAndCarriesItsOffset) {
   Tokenizer tok("<a>\n<b></c>");
   ASSERT_TRUE(tok.Next().ok());

@@ -1,0 +1,2 @@
+add_executable(bench_xml_tokenize ${CMAKE_CURRENT_LIST_DIR}/xml_tokenize_bench.cpp)
+target_link_libraries(bench_xml_tokenize PRIVATE tovrik_xml)
