@@ -21,8 +21,9 @@ namespace {
 
 constexpr int64_t kMaxCount = std::numeric_limits<int64_t>::max();
 // Files read ahead and then parsed together, and the threads that parse them: a batch holds at most
-// kParseBatch contents of the file-size cap.
-constexpr size_t kParseBatch = 16;
+// kParseBatch contents of the file-size cap (16 MiB). Each batch ends when its slowest parse does, so a batch must
+// be several times the thread count for a few expensive files (Cargo's TOML) not to leave the other threads idle.
+constexpr size_t kParseBatch = 64;
 constexpr size_t kParseThreads = 8;
 
 // One admitted file between its read and its place in the report.
