@@ -17,10 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$build" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME="$work" GIT_AUTHOR_NAME=b GIT_AUTHOR_EMAIL=b@e \
-  GIT_COMMITTER_NAME=b GIT_COMMITTER_EMAIL=b@e
+isolated_git "$work"
 
-ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.2f}')" "$1" "$2"; }
 row() { printf '%-58s %8.4f s  (git %8.4f s, ratio %s)\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
 # 1. The index.

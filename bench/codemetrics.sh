@@ -46,7 +46,6 @@ cat_t=$(median "$runs" cat_files)
 cloc_t=$(median "$peer_runs" cloc --skip-uniqueness --quiet "--list-file=$scratch/list")
 sloc_t=$(median "$peer_runs" sloccount "$tree")
 
-ratio() { printf "%.2f" "$(echo "$1 / $2" | bc -l)"; }
 printf '%-36s %9s\n' "command" "median s"
 printf '%-36s %9.3f\n' "tovrik analyze metrics" "$cli"
 printf '%-36s %9.3f\n' "bench_codemetrics count -j $jobs" "$ours"
