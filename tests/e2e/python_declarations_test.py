@@ -1,18 +1,15 @@
 """`analyze declarations` over Python trees: a uv workspace written here (virtual root, members, an excluded
-member, a workspace source, a lock), requirements files with includes beside and away from Python sources, and,
-when its mirror is on this machine, a real project (Flask, read from its Git history) whose pyproject files are
-compared with what python's tomllib reads from the same commits."""
+member, a workspace source, a lock) and requirements files with includes beside and away from Python sources.
+bench/pyprojects_oracle.py holds the same reading to tomllib on a real repository given by its path."""
 
 import json
 import os
 import subprocess
-import tomllib
 import unittest
 
 from support import ScratchCase, git
 
 BIN = os.environ.get("TOVRIK_BIN", "")
-FLASK = os.environ.get("TOVRIK_FLASK_MIRROR", "/work/.mirror/pallets+flask/repo")
 
 
 def run(*args):
@@ -93,43 +90,6 @@ class UvWorkspace(ScratchCase):
         self.assertEqual(one, many)
         text = run("analyze", "declarations", "--source", "directory", self.tmp).stdout.decode()
         self.assertIn('"pyproject.toml": python-uv; name: "root"', text)
-
-
-@unittest.skipUnless(os.path.isdir(FLASK), "the Flask mirror is not on this machine")
-class FlaskProject(unittest.TestCase):
-    def test_pyprojects_match_tomllib(self):
-        section = declarations(FLASK, "git")
-        by_id = {p["id"]: p for p in section["projects"]}
-        listed = subprocess.run(["git", "-C", FLASK, "ls-tree", "-r", "--name-only", "HEAD"], capture_output=True,
-                                check=True).stdout.decode().split("\n")
-        pyprojects = sorted(p for p in listed if p == "pyproject.toml" or p.endswith("/pyproject.toml"))
-        self.assertTrue(pyprojects)
-        for path in pyprojects:
-            raw = subprocess.run(["git", "-C", FLASK, "show", "HEAD:" + path], capture_output=True, check=True).stdout
-            data = tomllib.loads(raw.decode())
-            project = data.get("project", {})
-            got = by_id[path]
-            self.assertEqual(got.get("name", ""), project.get("name", ""), path)
-            self.assertEqual(got.get("version", ""), project.get("version", ""), path)
-            want = set()
-            for text in project.get("dependencies", []):
-                want.add((text.split(";")[0].strip(), ""))
-            for extra, items in project.get("optional-dependencies", {}).items():
-                for text in items:
-                    want.add((text.split(";")[0].strip(), "extra:" + extra.lower()))
-            for group, items in data.get("dependency-groups", {}).items():
-                for text in items:
-                    if isinstance(text, str):
-                        want.add((text.split(";")[0].strip(), "group:" + group.lower()))
-            have = {(r["value"], r.get("condition", "").split("; ")[0] if not r.get("condition", "").startswith("marker:")
-                     else "") for r in got["requirements"] if r["kind"] == "python-dependency"}
-            self.assertEqual(have, want, path)
-            scripts = project.get("scripts", {})
-            self.assertEqual(sorted(i["name"] for i in got["interfaces"] if i["kind"] == "python-console-script"),
-                             sorted(scripts), path)
-        # The lock beside the top pyproject is found; requirements files beside a pyproject are not projects.
-        self.assertEqual(refs(by_id["pyproject.toml"], "uv-lockfile"), [("uv.lock", "present", "declared")])
-        self.assertFalse([p for p in by_id if p.endswith("requirements.txt")])
 
 
 if __name__ == "__main__":
