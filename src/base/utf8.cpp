@@ -1,6 +1,6 @@
 #include "base/utf8.h"
 
-#include <cstring>
+#include "base/words.h"
 
 namespace tovrik::base::utf8 {
 
@@ -105,12 +105,8 @@ bool Valid(std::string_view s) {
   const std::size_t n = s.size();
   while (i < n) {
     // ASCII fast path, eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, sizeof w);  // one load: the byte loop was not merged by the compiler
-      if (w & 0x8080808080808080ULL) break;
-      i += 8;
-    }
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    while (i + 8 <= n && !words::AnyByteNonAscii(words::LoadWord(p + i))) i += 8;
     if (i >= n) break;
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
