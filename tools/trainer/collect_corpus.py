@@ -4,7 +4,8 @@
     collect_corpus.py [--train N] [--holdout M] [--extra-root DIR] TRAIN_DIR HOLDOUT_DIR
 
 Each language has a rule: where its files live and which names or paths make the label unambiguous. Files of
-300 to 51,200 bytes without NUL bytes qualify; identical contents are kept once (the first label to claim a
+300 to 51,200 bytes without NUL bytes qualify unless their content belies the label (label_rules.py);
+identical contents are kept once (the first label to claim a
 content keeps it). The qualifying files of a language are ordered by the SHA-256 of their content. The split
 for the held-out evaluation is by origin (the Debian or npm package that installed a file), so no package is
 on both sides: whole packages go to HOLDOUT_DIR/<label>/ until it has M samples, the others give the N
@@ -24,6 +25,8 @@ import re
 import shutil
 import stat
 import sys
+
+import label_rules
 
 MIN_BYTES = 300
 MAX_BYTES = 51200
@@ -266,7 +269,7 @@ def main():
                 if path in found or not predicate(path):
                     continue
                 data = qualifying(path)
-                if data is None:
+                if data is None or not label_rules.fits(label, path, data):
                     continue
                 found[path] = (hashlib.sha256(data).hexdigest(), data)
         ordered = sorted(((digest, path, data) for path, (digest, data) in found.items()))

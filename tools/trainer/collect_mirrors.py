@@ -6,7 +6,8 @@
 MIRROR_ROOT holds one mirror per repository at MIRROR_ROOT/<owner>+<name>/repo (bare, or a work tree whose
 .git is used). Every rule below names a language, a repository written mostly in that language and the path
 rule that makes the label plain there (extensions, and where needed a pattern the path must match). Blobs
-are read at the repository's HEAD commit with git; files of 300 to 51,200 bytes without NUL bytes qualify and
+are read at the repository's HEAD commit with git; files of 300 to 51,200 bytes without NUL bytes qualify
+unless their content belies the label (label_rules.py: the plain C headers of a C++ repository, say), and
 identical contents are kept once (the first rule to claim a content keeps it; a label already present in
 TRAIN_DIR or HOLDOUT_DIR keeps the contents it has there).
 
@@ -32,6 +33,8 @@ import os
 import re
 import subprocess
 import sys
+
+import label_rules
 
 MIN_BYTES = 300
 MAX_BYTES = 51200
@@ -381,7 +384,7 @@ def repo_candidates(mirror_root, label, repo, exts, pattern):
     out = []
     for path, oid in picked:
         data = blobs.get(oid)
-        if data is None or b"\0" in data:
+        if data is None or b"\0" in data or not label_rules.fits(label, path, data):
             continue
         out.append((hashlib.sha256(data).hexdigest(), path, data))
     out.sort()

@@ -1,5 +1,6 @@
 """The corpus collectors: samples from bare Git mirrors made here with git, split by repository, capped,
-deduplicated and named after their origin; and the split of packaged files by origin."""
+deduplicated and named after their origin; the split of packaged files by origin; and the content checks that
+keep a file whose content belies its origin's label out of the corpus."""
 
 import contextlib
 import hashlib
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import collect_corpus  # noqa: E402
 import collect_mirrors  # noqa: E402
+import label_rules  # noqa: E402
 
 
 def git(cwd, *args):
@@ -184,6 +186,56 @@ class OriginSplitTest(unittest.TestCase):
         self.assertEqual(collect_corpus.origin_of("/n/node_modules/rxjs/src/a.ts", owners), "npm+rxjs")
         self.assertEqual(collect_corpus.origin_of("/n/node_modules/@types/node/a.ts", owners), "npm+@types+node")
         self.assertEqual(collect_corpus.origin_of("/etc/unowned.ini", owners), "local")
+
+
+class LabelRulesTest(unittest.TestCase):
+    def test_content_that_belies_the_label(self):
+        c_api = (b"/* A C interface: class and namespace in a comment. */\n#ifdef __cplusplus\nextern \"C\" {\n"
+                 b"#endif\n#define MAKE(x) friend class x##_Test\ntypedef struct glslang_input_s { int stage; }"
+                 b" glslang_input_t;\n// template <T>\n")
+        cases = (
+            ("C++", "include/api.h", c_api, False),
+            ("C++", "include/empty.h", b"// Copyright\n#ifndef X_H_\n#define X_H_\n#endif  // X_H_\n", False),
+            ("C++", "include/ns.h", b"namespace fmt {\nint f();\n}\n", True),
+            ("C++", "include/scope.h", b"int x = std::max(1, 2);\n", True),
+            ("C++", "include/long_define.h", b"#define A(x) \\\n  class x {};\nint b;\n", False),
+            ("C++", "src/plain.cc", c_api, True),  # only headers can be plain C in a C++ project
+            ("C", "src/api.h", c_api, True),
+            ("PLpgSQL", "sql/f.sql", b"CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END $$ LANGUAGE plpgsql;", True),
+            ("PLpgSQL", "sql/do.sql", b"DO $$\nBEGIN\n  PERFORM 1;\nEND\n$$;\n", True),
+            ("PLpgSQL", "test/t.sql", b"\\set ON_ERROR_STOP true\nSELECT plan(1);\nGRANT ALL ON t TO r;\n", False),
+            ("PLpgSQL", "sql/c.sql", b"CREATE FUNCTION f() RETURNS int AS 'lib', 'f' LANGUAGE C;\n", False),
+            ("PLSQL", "src/p.sql", b"create or replace package body logger as\nend logger;\n/\n", True),
+            ("PLSQL", "src/b.sql", b"set serveroutput on\nbegin\n  null;\nend;\n/\n", True),
+            ("PLSQL", "src/grants.sql", b"grant execute on logger to &user;\ngrant select on logs to &user;\n", False),
+            ("Text", "/usr/share/doc/x/README.txt", b"Read me.\n", True),
+            ("Text", "/usr/lib/python3/dist-packages/x-1.0.egg-info/entry_points.txt", b"[console_scripts]\n", False),
+            ("Text", "/usr/lib/python3/dist-packages/x-1.0.dist-info/top_level.txt", b"x\n", False),
+            ("Perl", "lib/A.pm", b"package A;\n1;\n", True),
+        )
+        for label, path, data, wanted in cases:
+            with self.subTest(label=label, path=path):
+                self.assertEqual(label_rules.fits(label, path, data), wanted)
+
+    def test_mirror_collection_leaves_out_what_does_not_fit(self):
+        with tempfile.TemporaryDirectory() as root:
+            cxx = b"namespace n {\nclass A {};\n}\n" * 20
+            plain = b"typedef struct s { int a; } s_t;\n" * 20
+            make_mirror(root, "a/cxx", {"include/a.h": cxx, "include/plain.h": plain, "src/plain.cc": plain})
+            saved = collect_mirrors.RULES
+            collect_mirrors.RULES = [("C++", "a/cxx", (".h", ".cc"), None)]
+            argv = sys.argv
+            out = os.path.join(root, "out")
+            sys.argv = ["collect_mirrors.py", os.path.join(root, "mirrors"), os.path.join(out, "train"),
+                        os.path.join(out, "holdout")]
+            try:
+                with contextlib.redirect_stderr(io.StringIO()):
+                    collect_mirrors.main()
+            finally:
+                sys.argv = argv
+                collect_mirrors.RULES = saved
+            self.assertEqual(sorted(os.path.basename(p) for p in tree(os.path.join(out, "train"))),
+                             ["include__a.h", "src__plain.cc"])
 
 
 if __name__ == "__main__":

@@ -6,10 +6,10 @@
 namespace tovrik::vexalang::model {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr char kSourceSHA256[] = "2a18aee7933db7d13a7fceca4926a42fb881996e4bd82061e919c9017ebcb108";
-inline constexpr char kModelSHA256[] = "eeef381cb7e352c9770876412de7064cba0841f9c7d1ba949edbd045879a7c36";
-inline constexpr std::uint32_t kVocabularyCount = 12136;
+inline constexpr char kSourceSHA256[] = "ba8c75afaa7d969185b3b1039e29c7df2d2237f067519a6fa513ea83f23a0801";
+inline constexpr char kModelSHA256[] = "54cb35c8470725e07902176cd7ae2c206fcf5f1bdb5b261659dc319f747c20f9";
+inline constexpr std::uint32_t kVocabularyCount = 12149;
 inline constexpr std::uint32_t kLanguageCount = 210;
-inline constexpr std::uint32_t kEntryCount = 56220;
+inline constexpr std::uint32_t kEntryCount = 56225;
 
 }  // namespace tovrik::vexalang::model
