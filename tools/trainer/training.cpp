@@ -56,37 +56,89 @@ base::Error CollectFiles(const fs::path& root, const fs::path& dir, const std::s
   return base::Error();
 }
 
-// Cuts every centroid to its `limit` largest values, scales it to unit length again, and drops the tokens that
-// no centroid lists any more (the vocabulary keeps its byte order; indices are renumbered).
-void KeepLargestEntries(std::size_t limit, ModelContents* contents) {
-  std::vector<bool> used(contents->vocabulary.size(), false);
-  for (ModelRecord& record : contents->records) {
-    if (record.entries.size() > limit) {
-      std::vector<std::pair<std::uint32_t, double>> kept = record.entries;
-      std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-      kept.resize(limit);
-      std::sort(kept.begin(), kept.end());
-      double squares = 0;
-      for (const auto& [t, x] : kept) squares += x * x;
-      const double norm = std::sqrt(squares);
-      for (auto& [t, x] : kept) x /= norm;
-      record.entries = std::move(kept);
+using TokenCounts = std::vector<std::map<std::string, std::uint32_t>>;
+using TokenIndex = std::unordered_map<std::string, std::uint32_t>;
+
+// A language's centroid over the vocabulary `index` with the weights `icf`: the sum of its samples' vectors,
+// each (ln tf + 1) x ICF per token and scaled to unit length, then scaled to unit length itself. With `keep`
+// (sorted indices), only those entries are summed; the samples are still scaled over the whole vocabulary.
+std::vector<std::pair<std::uint32_t, double>> Centroid(const std::vector<std::size_t>& samples,
+                                                       const TokenCounts& counts, const TokenIndex& index,
+                                                       const std::vector<double>& icf,
+                                                       const std::vector<std::uint32_t>* keep) {
+  std::map<std::uint32_t, double> sum;
+  for (std::size_t i : samples) {
+    std::vector<std::pair<std::uint32_t, double>> w;
+    for (const auto& [token, n] : counts[i]) {
+      auto it = index.find(token);
+      if (it == index.end()) continue;
+      w.emplace_back(it->second, (std::log(static_cast<double>(n)) + 1) * icf[it->second]);
     }
-    for (const auto& [t, x] : record.entries) used[t] = true;
+    if (w.empty()) continue;
+    std::sort(w.begin(), w.end());
+    double squares = 0;
+    for (const auto& [t, x] : w) squares += x * x;
+    const double norm = std::sqrt(squares);
+    for (const auto& [t, x] : w) {
+      if (keep == nullptr || std::binary_search(keep->begin(), keep->end(), t)) sum[t] += x / norm;
+    }
+  }
+  std::vector<std::pair<std::uint32_t, double>> entries;
+  double squares = 0;
+  for (const auto& [t, x] : sum) squares += x * x;
+  const double norm = std::sqrt(squares);
+  if (norm > 0) {
+    for (const auto& [t, x] : sum) entries.emplace_back(t, x / norm);
+  }
+  return entries;
+}
+
+// The ICF of every token: 1 + ln(L / df), L the number of languages and df the number of them that hold it.
+std::vector<double> InverseClassFrequencies(const std::vector<std::uint32_t>& df, double languages) {
+  std::vector<double> icf(df.size());
+  for (std::size_t t = 0; t < df.size(); ++t) icf[t] = 1 + std::log(languages / static_cast<double>(df[t]));
+  return icf;
+}
+
+// Cuts every centroid to the tokens of its `limit` largest values (ties: the lower index) and drops the tokens
+// that no centroid keeps (the vocabulary keeps its byte order; indices are renumbered). The ICF is then taken
+// again over the centroids, each token's df being the number of centroids that list it, and every centroid
+// is formed again over its kept tokens with those weights, so the model's ICF and centroids agree with what it
+// lists and with the document vectors the classifier forms over its vocabulary.
+void KeepLargestEntries(std::size_t limit, const std::vector<std::vector<std::size_t>>& samples_of_record,
+                        const TokenCounts& counts, ModelContents* contents) {
+  std::vector<std::vector<std::uint32_t>> kept(contents->records.size());
+  std::vector<bool> used(contents->vocabulary.size(), false);
+  for (std::size_t r = 0; r < contents->records.size(); ++r) {
+    std::vector<std::pair<std::uint32_t, double>> ranked = contents->records[r].entries;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (ranked.size() > limit) ranked.resize(limit);
+    for (const auto& [t, x] : ranked) {
+      kept[r].push_back(t);
+      used[t] = true;
+    }
   }
   std::vector<std::uint32_t> renumbered(contents->vocabulary.size(), 0);
   std::vector<std::string> vocabulary;
-  std::vector<double> icf;
+  TokenIndex index;
   for (std::size_t t = 0; t < used.size(); ++t) {
     if (!used[t]) continue;
     renumbered[t] = static_cast<std::uint32_t>(vocabulary.size());
+    index.emplace(contents->vocabulary[t], renumbered[t]);
     vocabulary.push_back(std::move(contents->vocabulary[t]));
-    icf.push_back(contents->icf[t]);
+  }
+  std::vector<std::uint32_t> df(vocabulary.size(), 0);
+  for (std::vector<std::uint32_t>& tokens : kept) {
+    for (std::uint32_t& t : tokens) {
+      t = renumbered[t];
+      ++df[t];
+    }
+    std::sort(tokens.begin(), tokens.end());
   }
   contents->vocabulary = std::move(vocabulary);
-  contents->icf = std::move(icf);
-  for (ModelRecord& record : contents->records) {
-    for (auto& [t, x] : record.entries) t = renumbered[t];
+  contents->icf = InverseClassFrequencies(df, static_cast<double>(contents->records.size()));
+  for (std::size_t r = 0; r < contents->records.size(); ++r) {
+    contents->records[r].entries = Centroid(samples_of_record[r], counts, index, contents->icf, &kept[r]);
   }
 }
 
@@ -135,7 +187,7 @@ base::Result<TrainingResult> Train(std::vector<TrainingFile> files, const Traini
   result.contents.source_digest = base::Sha256Sum(result.manifest);
 
   // Per sample: token -> count. Per token: the number of samples holding it.
-  std::vector<std::map<std::string, std::uint32_t>> counts(files.size());
+  TokenCounts counts(files.size());
   std::map<std::string, std::size_t> sample_frequency;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (files[i].content.size() > kMaxSampleBytes) {
@@ -145,7 +197,7 @@ base::Result<TrainingResult> Train(std::vector<TrainingFile> files, const Traini
     for (const auto& [token, n] : counts[i]) ++sample_frequency[token];
   }
 
-  std::unordered_map<std::string, std::uint32_t> index;
+  TokenIndex index;
   for (const auto& [token, n] : sample_frequency) {
     if (n < options.min_files_per_token) continue;
     index.emplace(token, static_cast<std::uint32_t>(result.contents.vocabulary.size()));
@@ -180,38 +232,19 @@ base::Result<TrainingResult> Train(std::vector<TrainingFile> files, const Traini
     }
     for (std::uint32_t t : seen) ++df[t];
   }
-  result.contents.icf.resize(v);
-  for (std::size_t t = 0; t < v; ++t) {
-    result.contents.icf[t] = 1 + std::log(languages / static_cast<double>(df[t]));
-  }
+  result.contents.icf = InverseClassFrequencies(df, languages);
 
+  std::vector<std::vector<std::size_t>> samples_of_record;
   for (const auto& [key, samples] : samples_by_key) {
-    std::map<std::uint32_t, double> sum;
-    for (std::size_t i : samples) {
-      std::vector<std::pair<std::uint32_t, double>> w;
-      for (const auto& [token, n] : counts[i]) {
-        auto it = index.find(token);
-        if (it == index.end()) continue;
-        w.emplace_back(it->second, (std::log(static_cast<double>(n)) + 1) * result.contents.icf[it->second]);
-      }
-      if (w.empty()) continue;
-      std::sort(w.begin(), w.end());
-      double squares = 0;
-      for (const auto& [t, x] : w) squares += x * x;
-      const double norm = std::sqrt(squares);
-      for (const auto& [t, x] : w) sum[t] += x / norm;
-    }
     ModelRecord record;
     record.name = key;
-    double squares = 0;
-    for (const auto& [t, x] : sum) squares += x * x;
-    const double norm = std::sqrt(squares);
-    if (norm > 0) {
-      for (const auto& [t, x] : sum) record.entries.emplace_back(t, x / norm);
-    }
+    record.entries = Centroid(samples, counts, index, result.contents.icf, nullptr);
     result.contents.records.push_back(std::move(record));
+    samples_of_record.push_back(samples);
   }
-  if (options.max_entries_per_language > 0) KeepLargestEntries(options.max_entries_per_language, &result.contents);
+  if (options.max_entries_per_language > 0) {
+    KeepLargestEntries(options.max_entries_per_language, samples_of_record, counts, &result.contents);
+  }
   return result;
 }
 

@@ -14,6 +14,10 @@
 //   centroid    the mean of a language's sample vectors, scaled to unit length (every value positive),
 //               optionally cut to its largest values (see TrainingOptions)
 //
+// So df(t) is also the number of centroids that list t, as the model format has it. A cut keeps that true: df
+// and ICF are taken again over the centroids as cut, and every centroid is formed again from its samples with
+// those weights over its kept tokens.
+//
 // The source digest of the model is the SHA-256 of the manifest: one line "<label>\t<path>\t<sha256>\n" per
 // sample, path relative to the corpus root, in byte order of label and path.
 #pragma once
@@ -40,9 +44,9 @@ struct TrainingFile {
 
 struct TrainingOptions {
   std::size_t min_files_per_token = 2;
-  // When positive, each centroid keeps only its this many largest values (ties: the lower index) and is scaled
-  // to unit length again; tokens no centroid lists then leave the vocabulary. That bounds the model's size and
-  // load time; a ranking does not depend on the tokens dropped, whose weights only add to a document's norm.
+  // When positive, each centroid keeps only the tokens of its this many largest values (ties: the lower index);
+  // tokens no centroid keeps leave the vocabulary, and ICF and centroids are formed again over what is left.
+  // That bounds the model's size and load time.
   std::size_t max_entries_per_language = 0;
 };
 

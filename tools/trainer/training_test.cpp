@@ -135,6 +135,44 @@ TEST(Training, EntryCapKeepsTheLargestValuesAndOnlyTheTokensInUse) {
   EXPECT_TRUE(decoded.ok()) << decoded.error().message();
 }
 
+TEST(Training, CutTakesIcfAndCentroidsAgainOverTheKeptTokens) {
+  // "aa" is in every sample, so its ICF is 1 before the cut; Python's two largest values are "bb" and "cc", so
+  // after a cut to two only Perl lists "aa", whose ICF becomes 1 + ln 2 like that of the other three.
+  const std::vector<TrainingFile> files = {
+      {"Python", "Python/a.py", "aa aa bb cc\n"},
+      {"Python", "Python/b.py", "aa bb cc\n"},
+      {"Perl", "Perl/a.pl", "aa dd dd\n"},
+      {"Perl", "Perl/b.pl", "aa dd ee\n"},
+  };
+  TrainingOptions options;
+  base::Result<TrainingResult> full = Train(files, options, SameKey);
+  options.max_entries_per_language = 2;
+  base::Result<TrainingResult> cut = Train(files, options, SameKey);
+  ASSERT_TRUE(full.ok() && cut.ok());
+  const std::vector<std::string> vocabulary = {"aa", "bb", "cc", "dd"};
+  ASSERT_EQ(full->contents.vocabulary, vocabulary);
+  ASSERT_EQ(cut->contents.vocabulary, vocabulary);
+  const double k = 1 + std::log(2.0);
+  EXPECT_DOUBLE_EQ(full->contents.icf[0], 1.0);
+  for (std::size_t t = 0; t < 4; ++t) EXPECT_DOUBLE_EQ(cut->contents.icf[t], k) << vocabulary[t];
+  // Perl's samples weigh aa and dd (k, k x k) and (k, k); their unit vectors summed and scaled to unit length.
+  const double aa = 1 / std::sqrt(1 + k * k) + 1 / std::sqrt(2.0);
+  const double dd = k / std::sqrt(1 + k * k) + 1 / std::sqrt(2.0);
+  const double norm = std::sqrt(aa * aa + dd * dd);
+  const ModelRecord& perl = cut->contents.records[0];
+  ASSERT_EQ(perl.name, "Perl");
+  ASSERT_EQ(perl.entries.size(), 2u);
+  EXPECT_EQ(perl.entries[0].first, 0u);
+  EXPECT_NEAR(perl.entries[0].second, aa / norm, 1e-12);
+  EXPECT_EQ(perl.entries[1].first, 3u);
+  EXPECT_NEAR(perl.entries[1].second, dd / norm, 1e-12);
+  const ModelRecord& python = cut->contents.records[1];
+  ASSERT_EQ(python.entries.size(), 2u);
+  EXPECT_EQ(python.entries[0].first, 1u);
+  EXPECT_EQ(python.entries[1].first, 2u);
+  EXPECT_NEAR(python.entries[0].second, std::sqrt(0.5), 1e-12);
+}
+
 TEST(Training, SameCorpusGivesTheSameBytesWhateverTheOrder) {
   std::vector<TrainingFile> files = SmallCorpus();
   base::Result<TrainingResult> a = Train(files, {}, SameKey);
