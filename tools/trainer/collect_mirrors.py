@@ -285,6 +285,8 @@ RULES = [
     ("Tact", "tact-lang/tact", (".tact",), None),
     ("TeX", "latex3/latex3", (".cls", ".sty", ".dtx", ".tex"), None),
     ("TeX", "latex3/latex2e", (".cls", ".sty", ".dtx", ".tex"), None),
+    ("Text", "haproxy/haproxy", (".txt",), r"^doc/"),
+    ("Text", "opendtrace/toolkit", (".txt",), r"^Notes/"),
     ("Teal", "teal-language/tl", (".tl",), None),
     ("Terra", "terralang/terra", (".t",), None),
     ("Tree-sitter Query", "nvim-treesitter/nvim-treesitter", (".scm",), None),
