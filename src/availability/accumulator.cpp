@@ -83,8 +83,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
 
   base::Error finish(const scanner::FinishContext& fc) override {
     root_ = fc.root;
-    const base::Context background;
-    const base::Context& ctx = fc.ctx != nullptr ? *fc.ctx : background;
+    const base::Context& ctx = fc.Ctx();
     if (fc.report != nullptr) {
       for (const profile::Warning& w : fc.report->warnings) {
         if (w.code == kTreeSizeLimit) collector_.MarkInventoryIncomplete(kTreeSizeLimit);

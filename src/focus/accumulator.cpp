@@ -97,7 +97,7 @@ class focusAccumulator : public scanner::Accumulator {
     for (declarations::ProjectRecord& rec : collector->ProjectRecords()) {
       in.Records.push_back(ProjectRecord{std::move(rec.Project), rec.Parsed && rec.Complete});
     }
-    auto built = Build(*fc.ctx, request_, in);
+    auto built = Build(fc.Ctx(), request_, in);
     if (!built.ok()) return base::WrapWithText(built.error(), "plan focus: " + built.error().message());
     const Result& plan = *built;
     fc.report->focus = plan.Report;
@@ -147,14 +147,14 @@ class focusAccumulator : public scanner::Accumulator {
     scanner::AnalysisEnv env{root, &measureOptions_, &scanner::DefaultSectionReaders()};
     const bool keepGoing = measureOptions_.ErrorPolicy == scanner::kPolicyContinue;
     for (const std::string& path : paths) {
-      if (fc.ctx->Done()) return fc.ctx->Err();
+      if (fc.Ctx().Done()) return fc.Ctx().Err();
       auto held = jobs_.find(path);
       if (held == jobs_.end()) {
         return base::NewError("selected path " + base::Quote(path) + " is unavailable from the source session");
       }
-      scanner::Analysis a = scanner::analyzeFile(*fc.ctx, env, held->second);
+      scanner::Analysis a = scanner::analyzeFile(fc.Ctx(), env, held->second);
       if (a.err) {
-        if (!keepGoing || fc.ctx->Done() || !scanner::isRecoverableFileError(a.err)) return a.err;
+        if (!keepGoing || fc.Ctx().Done() || !scanner::isRecoverableFileError(a.err)) return a.err;
         a.res.path = path;
         a.res.skipped = true;
         a.res.omission = std::string(kFileReadError);

@@ -70,8 +70,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
   }
 
   base::Error finish(const scanner::FinishContext& fc) override {
-    const base::Context background;
-    const base::Context& ctx = fc.ctx != nullptr ? *fc.ctx : background;
+    const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();
     root_ = fc.root;
     const declarations::Collector* collector = declarations::Collector::FromScan(fc.declarations);

@@ -44,8 +44,8 @@ class registryAccumulator : public scanner::Accumulator {
   }
 
   base::Error finish(const scanner::FinishContext& fc) override {
-    if (fc.ctx->Done()) return fc.ctx->Err();
-    auto report = collector_->Finish(*fc.ctx);
+    if (fc.Ctx().Done()) return fc.Ctx().Err();
+    auto report = collector_->Finish(fc.Ctx());
     if (!report.ok()) return report.error();
     fc.report->registries = std::move(report).value();
     return base::Error();

@@ -46,7 +46,7 @@ class rulesAccumulator : public scanner::Accumulator {
   }
 
   base::Error finish(const scanner::FinishContext& fc) override {
-    const base::Context& ctx = *fc.ctx;
+    const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();
     std::vector<pendingRuleFile> pending = std::move(pending_);
     pending_.clear();

@@ -106,6 +106,9 @@ struct FinishContext {
   platform::FileSystem* root = nullptr;
   DeclarationsCollector* declarations = nullptr;
   profile::Report* report = nullptr;
+
+  // The run's context, or the background context when a caller (a test, a report without a scan) gave none.
+  const base::Context& Ctx() const;
 };
 
 // The environments, lockfiles, availability, focus, rules and registries accumulators.
