@@ -176,6 +176,28 @@ TEST_P(FsTest, ReadDirSortedByBytes) {
   EXPECT_FALSE(fs->ReadDir("a.txt").ok());
 }
 
+// The typed listing names the same entries with the same types as the full one, in a sub-view too; only the
+// metadata of entries that are no directories may be left out.
+TEST_P(FsTest, ReadDirTypesAgreesWithReadDir) {
+  auto sub = NewSubFileSystem(fs, "sub");
+  ASSERT_TRUE(sub.ok());
+  for (auto [view, dir] : {std::pair{fs, ""}, std::pair{fs, "sub"}, std::pair{*sub, ""}}) {
+    auto full = view->ReadDir(dir);
+    auto typed = view->ReadDirTypes(dir);
+    ASSERT_TRUE(full.ok() && typed.ok()) << dir;
+    ASSERT_EQ(full->size(), typed->size()) << dir;
+    for (size_t i = 0; i < full->size(); ++i) {
+      EXPECT_EQ((*typed)[i].name, (*full)[i].name);
+      EXPECT_EQ((*typed)[i].type, (*full)[i].type) << (*full)[i].name;
+      if ((*typed)[i].type == FileType::kDirectory) {
+        EXPECT_EQ((*typed)[i].info.has_value(), (*full)[i].info.has_value());
+      }
+    }
+  }
+  EXPECT_TRUE(base::Is(fs->ReadDirTypes("link-to-sub").error(), ErrSymlink));
+  EXPECT_TRUE(base::Is(fs->ReadDirTypes("nope").error(), ErrNotExist));
+}
+
 // Links are read, never followed: the stored target comes back whatever it points at, a link on the way and a
 // target over the limit are refused, and anything that is not a link gives an error.
 TEST_P(FsTest, ReadLinkGivesTheStoredTarget) {

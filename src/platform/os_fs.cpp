@@ -210,7 +210,12 @@ class OSFileSystem final : public FileSystem {
     return target;
   }
 
-  base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override {
+  base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override { return List(path, true); }
+  base::Result<std::vector<DirEntry>> ReadDirTypes(std::string_view path) override { return List(path, false); }
+
+ private:
+  // The listing; `every` looks up each entry, otherwise only directories and entries without a listed type.
+  base::Result<std::vector<DirEntry>> List(std::string_view path, bool every) {
     auto parts = SplitPath(path);
     if (!parts.ok()) return base::Wrap(parts.error(), "readdir " + std::string(path));
     auto fd = OpenConfined(*parts, O_RDONLY | O_DIRECTORY, path);
@@ -232,6 +237,14 @@ class OSFileSystem final : public FileSystem {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
       DirEntry entry{std::string(name), FileType::kOther, std::nullopt};
+      if (!every) {
+        const FileType listed = ListedType(e->d_type);
+        if (listed != FileType::kDirectory && e->d_type != DT_UNKNOWN) {
+          entry.type = listed;
+          out.push_back(std::move(entry));
+          continue;
+        }
+      }
       struct stat st;
       if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         entry.type = TypeOf(st.st_mode);
@@ -245,7 +258,19 @@ class OSFileSystem final : public FileSystem {
     return out;
   }
 
- private:
+  static FileType ListedType(unsigned char t) {
+    switch (t) {
+      case DT_REG: return FileType::kRegular;
+      case DT_DIR: return FileType::kDirectory;
+      case DT_LNK: return FileType::kSymlink;
+      case DT_FIFO: return FileType::kFifo;
+      case DT_SOCK: return FileType::kSocket;
+      case DT_CHR:
+      case DT_BLK: return FileType::kDevice;
+      default: return FileType::kOther;
+    }
+  }
+
   base::Result<FileInfo> StatFd(int fd, std::string_view path) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return ErrnoError(errno, "stat", path);

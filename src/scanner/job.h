@@ -92,6 +92,7 @@ struct job {
   std::vector<tracedOverride> traceOverrides;  // explained path only
   JobRead read;                                // the source's own read; empty for directory sources
   std::optional<bool> vendorPath;              // the vendor path rules' answer, when already asked
+  bool listedRegular = false;                  // the directory walk's own look-up found a regular file here
 };
 
 struct result {
