@@ -53,12 +53,11 @@ class JobSink {
   base::Error Put(const base::Context& ctx, job j) {
     if (single_ != nullptr) return single_->Push(ctx, std::move(j));
     batch_.push_back(std::move(j));
-    return batch_.size() < kJobBatch ? base::Error() : Flush(ctx, false);
+    return batch_.size() < kJobBatch ? base::Error() : Flush(ctx);
   }
-  // Hands over the jobs kept back; with `when_dry` only while the workers have none queued.
-  base::Error Flush(const base::Context& ctx, bool when_dry) {
+  // Hands over the jobs kept back.
+  base::Error Flush(const base::Context& ctx) {
     if (batches_ == nullptr || batch_.empty()) return base::Error();
-    if (when_dry && batches_->size() != 0) return base::Error();
     base::Error err = batches_->Push(ctx, std::move(batch_));
     batch_ = JobBatch();
     batch_.reserve(kJobBatch);
@@ -106,7 +105,7 @@ class Walker {
       }
       TOVRIK_RETURN_IF_ERROR(Enter(child, frames));  // `top` and `e` are not used past this
     }
-    return Handed(jobs_.Flush(ctx_, false));
+    return Handed(jobs_.Flush(ctx_));
   }
 
  private:
@@ -122,8 +121,6 @@ class Walker {
   // listing, so that its own failure still comes first.
   base::Error Enter(const std::string& path, std::vector<Frame>& frames) {
     if (ctx_.Done()) return ctx_.Err();
-    // Listing takes a while: workers that ran out of jobs get the ones kept back first.
-    TOVRIK_RETURN_IF_ERROR(Handed(jobs_.Flush(ctx_, true)));
     auto entries = root_.ReadDir(path);
     if (!entries.ok()) {
       TOVRIK_RETURN_IF_ERROR(PushRules(path, nullptr));

@@ -24,8 +24,9 @@ class DirectorySource final : public ContentSource {
       : root_(std::move(root)), options_(options) {}
 
   base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) override;
-  // The same walk handing its jobs over in batches of up to kJobBatch: a batch goes when it is full, when the walk
-  // is about to list a directory while the workers have no job queued, and at the end of the walk.
+  // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter). The workers wait for
+  // a batch at most while the walk makes it: as the walk goes on, it makes the next batch while they work through
+  // the last one.
   base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send);
   std::string Mode() const override { return std::string(kSourceDirectory); }
   std::string Tree() const override { return ""; }
