@@ -164,7 +164,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   std::optional<RulesFile> rules_file;
   JobRead rules_read;
   if (o.Rules) {
-    rules_file = RulesFile{j.path, j.size};
+    rules_file = RulesFile{j.path, j.size, j.listedRegular};
     rules_read = j.read;
   }
   std::optional<DiscoveryFile> discovery;

@@ -75,6 +75,7 @@ struct DiscoveryFile {
 struct RulesFile {
   std::string Path;
   int64_t Size = 0;
+  bool Listed = false;  // the job's listedRegular: the directory walk looked the file up as a regular file
 };
 
 // A diagnostic of the project inventory raised while reading a manifest.
