@@ -6,6 +6,8 @@
 #    one `find` per selector kind (names, endings, prefixes) plus `grep -rlF -f` with the 128 literals the rules hold.
 #    FILES=N changes the tree size; the tree is made in a temporary directory and removed afterwards. Each side's
 #    figure is the median wall time of RUNS runs (default 5) after one warm-up run.
+# 3. The plain language scan (`tovrik --json`) of the same tree.
+#    BASELINE=path/to/an/older/tovrik times that binary too, in the same run, for before/after figures.
 set -euo pipefail
 build=${1:-build/release}
 files=${FILES:-200000}
@@ -46,9 +48,22 @@ open(literals_path, "w").write("\n".join(literals) + "\n")
 PY
 cd "$work/tree"
 # The warm-up runs of `median` fill the page cache for both sides.
-ours=$(median "$runs" "$OLDPWD/$build/tovrik" analyze rules --rules-file "$work/rules.json" --json --source directory --tree-size 1000000 .)
+bin=$OLDPWD/$build/tovrik
+base=${BASELINE:+$(realpath "$BASELINE")}
+rules() { median "$runs" "$1" analyze rules --rules-file "$work/rules.json" --json --source directory --tree-size 1000000 .; }
+languages() { median "$runs" "$1" --json --source directory --tree-size 1000000 .; }
+ours=$(rules "$bin")
 peer=$(median "$runs" sh -c 'find . -type f -name "*.c" -o -name "*.h" -o -name "*.py" > /dev/null; find . -type f -name "f00*" > /dev/null; find . -type f -path "./d0*" > /dev/null; grep -rlF -f "$0" . > /dev/null' "$work/literals")
+plain=$(languages "$bin")
+if [ -n "$base" ]; then
+  base_rules=$(rules "$base")
+  base_plain=$(languages "$base")
+fi
 cd "$OLDPWD"
 echo "tovrik analyze rules (256 rules, $files files): $ours s (median of $runs)"
 echo "find x3 + grep -rlF -f (128 literals):         $peer s (median of $runs)"
-python3 -c "import sys; print(f'ratio (tovrik / peers): {float(sys.argv[1]) / float(sys.argv[2]):.2f}x')" "$ours" "$peer"
+echo "ratio (tovrik / peers): $(ratio "$ours" "$peer")x"
+echo "tovrik --json (languages, $files files):      $plain s (median of $runs)"
+if [ -n "$base" ]; then
+  echo "baseline analyze rules: $base_rules s, ratio $(ratio "$base_rules" "$peer")x; baseline --json: $base_plain s"
+fi

@@ -63,6 +63,10 @@ class SubFileSystem final : public FileSystem {
     TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "readdir"));
     return parent_->ReadDir(full);
   }
+  base::Result<std::vector<DirEntry>> ReadDirTypes(std::string_view path) override {
+    TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "readdir"));
+    return parent_->ReadDirTypes(full);
+  }
   base::Result<std::string> ReadLink(std::string_view path, size_t limit) override {
     TOVRIK_ASSIGN_OR_RETURN(std::string full, Full(path, "readlink"));
     return parent_->ReadLink(full, limit);

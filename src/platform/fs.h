@@ -97,6 +97,11 @@ class FileSystem {
   virtual base::Result<FileInfo> Stat(std::string_view path) = 0;
   // The entries of a directory ("." and ".." left out), sorted by name in byte order.
   virtual base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) = 0;
+  // The same listing for callers that need only to tell directories from the rest: an entry the listing itself
+  // names as something other than a directory keeps that type and may come without `info` (no look-up is made for
+  // it); directories, and entries the listing cannot type, are looked up as ReadDir does, so an entry whose
+  // look-up fails reads as kOther exactly as there. The default is ReadDir.
+  virtual base::Result<std::vector<DirEntry>> ReadDirTypes(std::string_view path) { return ReadDir(path); }
   // The target of the symbolic link at `path`, as stored (the link is read, never followed; a link before it fails
   // with ErrSymlink). A target longer than `limit` bytes fails with ErrLinkTargetTooLong; an entry that is no link
   // fails with the system's "invalid argument". A view that cannot read links fails every call.

@@ -176,6 +176,28 @@ TEST_P(FsTest, ReadDirSortedByBytes) {
   EXPECT_FALSE(fs->ReadDir("a.txt").ok());
 }
 
+// The typed listing names the same entries with the same types as the full one, in a sub-view too; only the
+// metadata of entries that are no directories may be left out.
+TEST_P(FsTest, ReadDirTypesAgreesWithReadDir) {
+  auto sub = NewSubFileSystem(fs, "sub");
+  ASSERT_TRUE(sub.ok());
+  for (auto [view, dir] : {std::pair{fs, ""}, std::pair{fs, "sub"}, std::pair{*sub, ""}}) {
+    auto full = view->ReadDir(dir);
+    auto typed = view->ReadDirTypes(dir);
+    ASSERT_TRUE(full.ok() && typed.ok()) << dir;
+    ASSERT_EQ(full->size(), typed->size()) << dir;
+    for (size_t i = 0; i < full->size(); ++i) {
+      EXPECT_EQ((*typed)[i].name, (*full)[i].name);
+      EXPECT_EQ((*typed)[i].type, (*full)[i].type) << (*full)[i].name;
+      if ((*typed)[i].type == FileType::kDirectory) {
+        EXPECT_EQ((*typed)[i].info.has_value(), (*full)[i].info.has_value());
+      }
+    }
+  }
+  EXPECT_TRUE(base::Is(fs->ReadDirTypes("link-to-sub").error(), ErrSymlink));
+  EXPECT_TRUE(base::Is(fs->ReadDirTypes("nope").error(), ErrNotExist));
+}
+
 // Links are read, never followed: the stored target comes back whatever it points at, a link on the way and a
 // target over the limit are refused, and anything that is not a link gives an error.
 TEST_P(FsTest, ReadLinkGivesTheStoredTarget) {
@@ -311,6 +333,42 @@ TEST(OSFileSystemTest, RootPathIsAbsoluteAndClean) {
 
 // A mapping gives the file's bytes as they were opened, also through a sub-view and after the handle is gone; an
 // empty file, and the in-memory files, give none (their callers read instead).
+// A listing far longer than one read of the kernel's records: every entry once, in byte order, typed and with
+// its metadata (the typed listing leaves the files' out).
+TEST(OSFileSystemTest, LongListing) {
+  Tree t;
+  std::vector<std::string> want;
+  stdfs::create_directory(t.dir / "long");
+  for (int i = 0; i < 3000; ++i) {
+    char name[80];
+    std::snprintf(name, sizeof name, "entry-%04d-with-a-name-long-enough-to-fill-records-quickly", i);
+    want.emplace_back(name);
+    if (i % 100 == 0) {
+      stdfs::create_directory(t.dir / "long" / name);
+    } else {
+      std::ofstream(t.dir / "long" / name) << i;
+    }
+  }
+  for (bool force_walk : {false, true}) {
+    auto fs = NewOSFileSystem(t.dir.string(), force_walk);
+    ASSERT_TRUE(fs.ok());
+    auto full = (*fs)->ReadDir("long");
+    auto typed = (*fs)->ReadDirTypes("long");
+    ASSERT_TRUE(full.ok() && typed.ok());
+    ASSERT_EQ(full->size(), want.size());
+    ASSERT_EQ(typed->size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      const FileType type = i % 100 == 0 ? FileType::kDirectory : FileType::kRegular;
+      EXPECT_EQ((*full)[i].name, want[i]);
+      EXPECT_EQ((*full)[i].type, type);
+      ASSERT_TRUE((*full)[i].info.has_value());
+      EXPECT_EQ((*full)[i].info->size, type == FileType::kRegular ? static_cast<int64_t>(std::to_string(i).size()) : 0);
+      EXPECT_EQ((*typed)[i].name, want[i]);
+      EXPECT_EQ((*typed)[i].type, type);
+    }
+  }
+}
+
 TEST(OSFileSystemTest, MapGivesTheWholeFile) {
   char tmpl[] = "/tmp/tovrik-fs-XXXXXX";
   const std::string dir = ::mkdtemp(tmpl);

@@ -210,42 +210,72 @@ class OSFileSystem final : public FileSystem {
     return target;
   }
 
-  base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override {
+  base::Result<std::vector<DirEntry>> ReadDir(std::string_view path) override { return List(path, true); }
+  base::Result<std::vector<DirEntry>> ReadDirTypes(std::string_view path) override { return List(path, false); }
+
+ private:
+  // The listing; `every` looks up each entry, otherwise only directories and entries without a listed type.
+  base::Result<std::vector<DirEntry>> List(std::string_view path, bool every) {
     auto parts = SplitPath(path);
     if (!parts.ok()) return base::Wrap(parts.error(), "readdir " + std::string(path));
     auto fd = OpenConfined(*parts, O_RDONLY | O_DIRECTORY, path);
     if (!fd.ok()) return fd.error();
-    DIR* d = ::fdopendir(fd->get());
-    if (d == nullptr) return ErrnoError(errno, "readdir", path);
-    fd->release();
+    // The kernel's records read straight into one buffer: the directory stream of the C library would check the
+    // descriptor again (fcntl and fstat) on every listing, and listings are most of a walk's calls.
+    alignas(8) char buf[32768];
     std::vector<DirEntry> out;
-    int err = 0;
     for (;;) {
-      // errno tells the end of the listing from a failure only when it is cleared before each call: the stat of
-      // an entry below may leave it set, and one entry that cannot be inspected is no failed listing.
-      errno = 0;
-      struct dirent* e = ::readdir(d);
-      if (e == nullptr) {
-        err = errno;
-        break;
+      const long n = ::syscall(SYS_getdents64, fd->get(), buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ErrnoError(errno, "readdir", path);
       }
-      std::string_view name = e->d_name;
-      if (name == "." || name == "..") continue;
-      DirEntry entry{std::string(name), FileType::kOther, std::nullopt};
-      struct stat st;
-      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        entry.type = TypeOf(st.st_mode);
-        entry.info = InfoOf(st);
+      if (n == 0) break;
+      for (long at = 0; at < n;) {
+        // struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1), name (NUL-ended).
+        const char* rec = buf + at;
+        uint16_t reclen;
+        std::memcpy(&reclen, rec + 16, sizeof reclen);
+        const unsigned char type = static_cast<unsigned char>(rec[18]);
+        const char* cname = rec + 19;
+        at += reclen;
+        std::string_view name = cname;
+        if (name == "." || name == "..") continue;
+        DirEntry entry{std::string(name), FileType::kOther, std::nullopt};
+        if (!every) {
+          const FileType listed = ListedType(type);
+          if (listed != FileType::kDirectory && type != DT_UNKNOWN) {
+            entry.type = listed;
+            out.push_back(std::move(entry));
+            continue;
+          }
+        }
+        // An entry that cannot be inspected stays in the listing as kOther without metadata.
+        struct stat st;
+        if (::fstatat(fd->get(), cname, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          entry.type = TypeOf(st.st_mode);
+          entry.info = InfoOf(st);
+        }
+        out.push_back(std::move(entry));
       }
-      out.push_back(std::move(entry));
     }
-    ::closedir(d);
-    if (err != 0) return ErrnoError(err, "readdir", path);
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return out;
   }
 
- private:
+  static FileType ListedType(unsigned char t) {
+    switch (t) {
+      case DT_REG: return FileType::kRegular;
+      case DT_DIR: return FileType::kDirectory;
+      case DT_LNK: return FileType::kSymlink;
+      case DT_FIFO: return FileType::kFifo;
+      case DT_SOCK: return FileType::kSocket;
+      case DT_CHR:
+      case DT_BLK: return FileType::kDevice;
+      default: return FileType::kOther;
+    }
+  }
+
   base::Result<FileInfo> StatFd(int fd, std::string_view path) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return ErrnoError(errno, "stat", path);

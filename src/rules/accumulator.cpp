@@ -16,6 +16,7 @@ namespace {
 struct pendingRuleFile {
   File file;
   scanner::JobRead read;
+  bool listed = false;  // looked up as a regular file by the directory walk
 };
 
 class rulesAccumulator : public scanner::Accumulator {
@@ -41,7 +42,7 @@ class rulesAccumulator : public scanner::Accumulator {
       TOVRIK_RETURN_IF_ERROR(collector_->OmitContent(pending_.back().file, "content_budget"));
       pending_.pop_back();
     }
-    pending_.insert(at, pendingRuleFile{std::move(f), r.rulesRead});
+    pending_.insert(at, pendingRuleFile{std::move(f), r.rulesRead, r.rulesFile->Listed});
     return base::Error();
   }
 
@@ -61,7 +62,8 @@ class rulesAccumulator : public scanner::Accumulator {
         content = std::move(got->data);
         reported = got->size;
       } else {
-        auto got = scanner::readBoundedSize(*fc.root, p.file.Path, limit_);
+        auto got = p.listed ? scanner::readListedFile(*fc.root, p.file.Path, limit_)
+                            : scanner::readBoundedSize(*fc.root, p.file.Path, limit_);
         if (!got.ok())
           return base::WrapWithText(got.error(), "read rule candidate " + p.file.Path + ": " + got.error().message());
         content = std::move(got->content);

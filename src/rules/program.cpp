@@ -207,8 +207,15 @@ base::Result<std::shared_ptr<const Program>> Compile(std::string_view document) 
       for (const std::string& e : *r.extensions) program->byExtension[std::string(ExtensionOf(e))].add(p);
     } else {
       program->prefixOnly.add(p);
+      for (const std::string& pre : r.prefixes) {
+        program->byPrefix[pre].add(p);
+        program->prefixLengths.push_back(pre.size());
+      }
     }
   }
+  std::vector<size_t>& lengths = program->prefixLengths;
+  std::sort(lengths.begin(), lengths.end());
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
   program->digest = base::Hex(base::Sha256Sum(document));
   return std::shared_ptr<const Program>(std::move(program));
 }
@@ -216,12 +223,17 @@ base::Result<std::shared_ptr<const Program>> Compile(std::string_view document) 
 mask Program::candidates(const File& f) const {
   const std::string_view name = NameOf(f.Path);
   const std::string_view ext = ExtensionOf(f.Path);
-  mask u = prefixOnly;
+  // The prefix-only rules match when the path begins with one of their prefixes: those are found by prefix.
+  mask kept;
+  for (const size_t n : prefixLengths) {
+    if (n > f.Path.size()) break;
+    if (auto it = byPrefix.find(std::string_view(f.Path).substr(0, n)); it != byPrefix.end()) kept |= it->second;
+  }
+  mask u;
   if (auto it = byFilename.find(name); it != byFilename.end()) u |= it->second;
   if (!ext.empty()) {
     if (auto it = byExtension.find(ext); it != byExtension.end()) u |= it->second;
   }
-  mask kept;
   u.each([&](size_t p) {
     const rule& r = rules[p];
     if (r.filenames && r.filenames->find(std::string(name)) == r.filenames->end()) return;

@@ -98,7 +98,11 @@ struct Program {
   std::map<std::string, mask, std::less<>> byFilename;
   std::map<std::string, mask, std::less<>> byExtension;
   mask prefixOnly;
-  mask contentRules;  // the rules with a literal
+  // The prefix-only rules by prefix, and the lengths those prefixes have: a path finds the ones it begins with
+  // through one look-up per length instead of a comparison per rule and prefix.
+  std::map<std::string, mask, std::less<>> byPrefix;
+  std::vector<size_t> prefixLengths;  // ascending, distinct
+  mask contentRules;                  // the rules with a literal
 
   size_t RuleCount() const { return rules.size(); }
   std::vector<std::string> RuleIDs() const;

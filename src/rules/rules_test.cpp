@@ -131,7 +131,9 @@ TEST(RulesProgram, Candidates) {
                     R"({"id":"src","match":{"path_prefixes":["src/"]}},)"
                     R"({"id":"gomod","match":{"filenames":["go.mod"],"path_prefixes":["tools/"]}},)"
                     R"({"id":"env","match":{"extensions":[".env"]}},)"
-                    R"({"id":"json","match":{"extensions":[".json"],"path_prefixes":["cfg/","etc/"]}})"));
+                    R"({"id":"json","match":{"extensions":[".json"],"path_prefixes":["cfg/","etc/"]}},)"
+                    R"({"id":"deep","match":{"path_prefixes":["src/main/","lib/","a/b/c/"]}},)"
+                    R"({"id":"lib","match":{"path_prefixes":["lib/"]}})"));
   auto ids = [&](const std::string& path) {
     std::vector<std::string> out;
     p->candidates(File{path, 0}).each([&](size_t i) { out.push_back(p->rules[i].id); });
@@ -154,6 +156,12 @@ TEST(RulesProgram, Candidates) {
       {"etc/a.json", {"json"}},
       {"etc/a.JSON", {}},
       {"src/Makefile", {"make", "src"}},
+      {"src/main/a.c", {"deep", "src"}},
+      {"src/mainx/a.c", {"src"}},
+      {"lib/a", {"deep", "lib"}},
+      {"lib", {}},
+      {"a/b/c/Makefile", {"deep", "make"}},
+      {"a/b/cd/Makefile", {"make"}},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(ids(path), want) << path;
   EXPECT_FALSE(validPath("a:b"));

@@ -52,6 +52,27 @@ base::Result<platform::FileHandle> openRegular(platform::FileSystem& root, std::
   return root.Open(path);
 }
 
+namespace {
+
+// The read of an opened file, from its check on.
+base::Result<BoundedRead> ReadOpened(const platform::FileHandle& file, std::string_view path, int64_t limit) {
+  // The handle's metadata was taken right after the open (fstat).
+  const platform::FileInfo& opened = file->Info();
+  if (!opened.IsRegular()) {
+    return recoverable(base::NewError("read " + std::string(path) + ": file changed to a non-regular file"));
+  }
+  const int64_t want = limit == std::numeric_limits<int64_t>::max() ? limit : limit + 1;
+  auto data = platform::ReadPrefix(*file, want);
+  if (!data.ok()) return recoverable(WithPath(data.error(), "read", path));
+  BoundedRead out;
+  out.truncated = static_cast<int64_t>(data->size()) > limit;
+  out.content = std::move(data).value();
+  out.size = opened.size;
+  return out;
+}
+
+}  // namespace
+
 base::Result<BoundedRead> readBoundedSize(platform::FileSystem& root, std::string_view path, int64_t limit) {
   // A limit of -1 reads nothing but still reports the size (a reader asking for 0 bytes).
   if (limit < -1) limit = -1;
@@ -67,19 +88,14 @@ base::Result<BoundedRead> readBoundedSize(platform::FileSystem& root, std::strin
     }
     return recoverable(WithPath(err, "open", path));
   }
-  // The handle's metadata was taken right after the open (fstat).
-  const platform::FileInfo& opened = (*file)->Info();
-  if (!opened.IsRegular()) {
-    return recoverable(base::NewError("read " + std::string(path) + ": file changed to a non-regular file"));
-  }
-  const int64_t want = limit == std::numeric_limits<int64_t>::max() ? limit : limit + 1;
-  auto data = platform::ReadPrefix(**file, want);
-  if (!data.ok()) return recoverable(WithPath(data.error(), "read", path));
-  BoundedRead out;
-  out.truncated = static_cast<int64_t>(data->size()) > limit;
-  out.content = std::move(data).value();
-  out.size = opened.size;
-  return out;
+  return ReadOpened(*file, path, limit);
+}
+
+base::Result<BoundedRead> readListedFile(platform::FileSystem& root, std::string_view path, int64_t limit) {
+  if (limit < -1) limit = -1;
+  auto file = openRegular(root, path);
+  if (!file.ok()) return readBoundedSize(root, path, limit);
+  return ReadOpened(*file, path, limit);
 }
 
 }  // namespace tovrik::scanner

@@ -40,6 +40,12 @@ struct BoundedRead {
 // "open %s: %w", "stat %s: %w", "read %s: file changed to a non-regular file", "read %s: %w"; all recoverable.
 base::Result<BoundedRead> readBoundedSize(platform::FileSystem& root, std::string_view path, int64_t limit);
 
+// The same read of a file whose own look-up was just made by the directory walk that listed it as a regular file
+// (`job::listedRegular`): that look-up stands for the first one here. The open never follows a link nor waits
+// (a link, pipe or device swapped in since is refused by the check of the opened file, as below), and a failed
+// open falls back to readBoundedSize, so every failure reads exactly as there.
+base::Result<BoundedRead> readListedFile(platform::FileSystem& root, std::string_view path, int64_t limit);
+
 // Opens `path` read-only below `root` (a regular file only).
 base::Result<platform::FileHandle> openRegular(platform::FileSystem& root, std::string_view path);
 

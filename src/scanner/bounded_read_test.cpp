@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/context.h"
 #include "gitvault/ioutil/io.h"
+#include "platform/mem_fs.h"
 #include "scanner/analyze.h"
 #include "scanner/scan_test_util.h"
 
@@ -50,21 +52,47 @@ TEST(BoundedReadTest, Cases) {
       {"missing", 10, "", false, 0, "inspect missing: lstat missing: file does not exist"},
       {"link/x", 10, "", false, 0, "inspect link/x: "},
   };
-  for (const Case& c : cases) {
-    auto r = readBoundedSize(*f.fs, c.path, c.limit);
-    if (*c.error == '\0') {
-      ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().message();
-      EXPECT_EQ(r->content, c.content) << c.path << " " << c.limit;
-      EXPECT_EQ(r->truncated, c.truncated) << c.path << " " << c.limit;
-      EXPECT_EQ(r->size, c.size) << c.path;
-    } else {
-      ASSERT_FALSE(r.ok()) << c.path;
-      EXPECT_EQ(r.error().message().rfind(c.error, 0), 0u) << r.error().message();
-      EXPECT_TRUE(isRecoverableFileError(r.error())) << c.path;
+  // A file the walk listed is read without a second look-up; every outcome is the same.
+  for (auto read : {readBoundedSize, readListedFile})
+    for (const Case& c : cases) {
+      auto r = read(*f.fs, c.path, c.limit);
+      if (*c.error == '\0') {
+        ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().message();
+        EXPECT_EQ(r->content, c.content) << c.path << " " << c.limit;
+        EXPECT_EQ(r->truncated, c.truncated) << c.path << " " << c.limit;
+        EXPECT_EQ(r->size, c.size) << c.path;
+      } else {
+        ASSERT_FALSE(r.ok()) << c.path;
+        EXPECT_EQ(r.error().message().rfind(c.error, 0), 0u) << r.error().message();
+        EXPECT_TRUE(isRecoverableFileError(r.error())) << c.path;
+      }
     }
-  }
   auto missing = readBoundedSize(*f.fs, "missing", 1);
   EXPECT_TRUE(base::Is(missing.error(), platform::ErrNotExist));
+  EXPECT_TRUE(base::Is(readListedFile(*f.fs, "missing", 1).error(), platform::ErrNotExist));
+}
+
+// The read of a listed file opens it and reads it, and looks it up only when the open fails.
+TEST(BoundedReadTest, ListedFileNotLookedUpAgain) {
+  platform::MemFileSystem mem;
+  mem.AddFile("a.txt", "abc");
+  mem.AddSpecial("pipe", platform::FileType::kFifo);
+  auto kinds = [&] {
+    std::vector<platform::FsEvent::Kind> out;
+    for (const auto& e : mem.Events()) out.push_back(e.kind);
+    mem.ClearEvents();
+    return out;
+  };
+  mem.ClearEvents();
+  auto r = readListedFile(mem, "a.txt", 10);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->content, "abc");
+  for (auto k : kinds()) EXPECT_NE(k, platform::FsEvent::kLstat);
+  auto pipe = readListedFile(mem, "pipe", 10);
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_EQ(pipe.error().message(), "read pipe: not a regular file");
+  auto seen = kinds();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), platform::FsEvent::kLstat), seen.end());
 }
 
 // A root where the named file turns into a FIFO between the type check and the open.
@@ -92,6 +120,11 @@ TEST(BoundedReadTest, FifoSwappedInDoesNotBlock) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "read five: file changed to a non-regular file");
   EXPECT_TRUE(isRecoverableFileError(r.error()));
+  // Listed as a regular file, a pipe by the time it is read: refused as the pipe it now is.
+  auto listed = readListedFile(swap, "five", 10);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().message(), "read five: not a regular file");
+  EXPECT_TRUE(isRecoverableFileError(listed.error()));
 }
 
 TEST(BoundedReadTest, RecoverableMarking) {

@@ -44,9 +44,35 @@ result WarningOnly(std::string path, std::string code, std::string message) {
   return r;
 }
 
+// Where the walk puts its jobs: one at a time into a job queue, or kept back and handed over in batches.
+class JobSink {
+ public:
+  explicit JobSink(JobQueue& single) : single_(&single) {}
+  explicit JobSink(JobBatchQueue& batches) : batches_(&batches) {}
+
+  base::Error Put(const base::Context& ctx, job j) {
+    if (single_ != nullptr) return single_->Push(ctx, std::move(j));
+    batch_.push_back(std::move(j));
+    return batch_.size() < kJobBatch ? base::Error() : Flush(ctx);
+  }
+  // Hands over the jobs kept back.
+  base::Error Flush(const base::Context& ctx) {
+    if (batches_ == nullptr || batch_.empty()) return base::Error();
+    base::Error err = batches_->Push(ctx, std::move(batch_));
+    batch_ = JobBatch();
+    batch_.reserve(kJobBatch);
+    return err;
+  }
+
+ private:
+  JobQueue* single_ = nullptr;
+  JobBatchQueue* batches_ = nullptr;
+  JobBatch batch_;
+};
+
 class Walker {
  public:
-  Walker(platform::FileSystem& root, const Options& o, const base::Context& ctx, JobQueue& jobs,
+  Walker(platform::FileSystem& root, const Options& o, const base::Context& ctx, JobSink& jobs,
          const SendFunction& send)
       : root_(root), o_(o), ctx_(ctx), jobs_(jobs), send_(send) {}
 
@@ -79,7 +105,7 @@ class Walker {
       }
       TOVRIK_RETURN_IF_ERROR(Enter(child, frames));  // `top` and `e` are not used past this
     }
-    return base::Error();
+    return Handed(jobs_.Flush(ctx_));
   }
 
  private:
@@ -90,12 +116,24 @@ class Walker {
   };
 
   // Takes the directory's rules and lists it; an unreadable one is reported (or fails the walk) and not entered.
+  // The listing comes first so that it can tell whether the directory holds an attribute file, and with what
+  // metadata, without a look-up by path; when it fails, the attribute file is looked up by path as before the
+  // listing, so that its own failure still comes first.
   base::Error Enter(const std::string& path, std::vector<Frame>& frames) {
     if (ctx_.Done()) return ctx_.Err();
-    TOVRIK_RETURN_IF_ERROR(PushRules(path));
     auto entries = root_.ReadDir(path);
-    if (!entries.ok()) return Unreadable(path, entries.error());
+    if (!entries.ok()) {
+      TOVRIK_RETURN_IF_ERROR(PushRules(path, nullptr));
+      return Unreadable(path, entries.error());
+    }
+    TOVRIK_RETURN_IF_ERROR(PushRules(path, &*entries));
     frames.push_back(Frame{path, std::move(*entries), 0});
+    return base::Error();
+  }
+
+  // A failed hand-over of jobs ends the walk with the run's error when the run is done.
+  base::Error Handed(const base::Error& err) {
+    if (err) return ctx_.Err() ? ctx_.Err() : err;
     return base::Error();
   }
 
@@ -136,14 +174,27 @@ class Walker {
     return Send(std::move(r));
   }
 
-  base::Error PushRules(const std::string& dir) {
+  // The attribute file's metadata: from the directory's listing when it has it (no entry: it does not exist),
+  // else looked up by path.
+  base::Result<platform::FileInfo> AttributeFileInfo(const std::string& file,
+                                                     const std::vector<platform::DirEntry>* listing) {
+    if (listing == nullptr) return root_.Lstat(file);
+    constexpr std::string_view kName = ".gitattributes";
+    auto at = std::lower_bound(listing->begin(), listing->end(), kName,
+                               [](const platform::DirEntry& e, std::string_view name) { return e.name < name; });
+    if (at == listing->end() || at->name != kName) return base::Wrap(platform::ErrNotExist, "lstat " + file);
+    if (at->info) return *at->info;
+    return root_.Lstat(file);
+  }
+
+  base::Error PushRules(const std::string& dir, const std::vector<platform::DirEntry>* listing) {
     stack_.resize(std::min(stack_.size(), DepthOf(dir)));
     const std::string file = Child(dir, ".gitattributes");
     auto warn = [&](const char* message) {
       stack_.emplace_back();
       return Send(WarningOnly(file, std::string(kUnsupportedAttributes), message));
     };
-    auto info = root_.Lstat(file);
+    auto info = AttributeFileInfo(file, listing);
     if (!info.ok()) {
       const base::Error& err = info.error();
       if (base::Is(err, platform::ErrNotExist) ||
@@ -194,15 +245,14 @@ class Walker {
     j.size = info->size;
     j.attrs = std::move(resolved->attrs);
     j.traceOverrides = std::move(resolved->trace);
-    base::Error err = jobs_.Push(ctx_, std::move(j));
-    if (err) return ctx_.Err() ? ctx_.Err() : err;
-    return base::Error();
+    j.listedRegular = true;
+    return Handed(jobs_.Put(ctx_, std::move(j)));
   }
 
   platform::FileSystem& root_;
   const Options& o_;
   const base::Context& ctx_;
-  JobQueue& jobs_;
+  JobSink& jobs_;
   const SendFunction& send_;
   std::vector<std::vector<attributeRule>> stack_;
   int64_t accepted_ = 0;
@@ -221,7 +271,7 @@ class Counter {
     };
     std::vector<Frame> frames;
     auto enter = [&](const std::string& path) -> base::Error {
-      auto entries = root_.ReadDir(path);
+      auto entries = root_.ReadDirTypes(path);
       if (!entries.ok()) {
         if (o_.ErrorPolicy == kPolicyContinue && base::Is(entries.error(), platform::ErrPermission)) {
           return base::Error();
@@ -262,7 +312,14 @@ class Counter {
 }  // namespace
 
 base::Error DirectorySource::walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) {
-  Walker w(*root_, options_, ctx, jobs, send);
+  JobSink sink(jobs);
+  Walker w(*root_, options_, ctx, sink, send);
+  return w.Directory(".");
+}
+
+base::Error DirectorySource::walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) {
+  JobSink sink(jobs);
+  Walker w(*root_, options_, ctx, sink, send);
   return w.Directory(".");
 }
 

@@ -15,6 +15,7 @@ namespace tovrik::scanner {
 
 inline constexpr int64_t kAttributeFileLimit = 1048576;
 inline constexpr int64_t kAttributeRuleBudget = 10000;
+inline constexpr size_t kJobBatch = 32;
 
 class DirectorySource final : public ContentSource {
  public:
@@ -23,6 +24,10 @@ class DirectorySource final : public ContentSource {
       : root_(std::move(root)), options_(options) {}
 
   base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) override;
+  // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter). The workers wait for
+  // a batch at most while the walk makes it: as the walk goes on, it makes the next batch while they work through
+  // the last one.
+  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send);
   std::string Mode() const override { return std::string(kSourceDirectory); }
   std::string Tree() const override { return ""; }
   std::string Commit() const override { return ""; }

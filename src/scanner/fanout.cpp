@@ -43,8 +43,9 @@ JobRead cachedFileReader(std::shared_ptr<platform::FileSystem> root, const job& 
   auto state = std::make_shared<CacheState>();
   JobRead wrapped = j.read;
   std::string path = j.path;
-  return [state, root = std::move(root), wrapped = std::move(wrapped),
-          path = std::move(path)](int64_t n) -> base::Result<ReadResult> {
+  const bool listed = j.listedRegular;
+  return [state, root = std::move(root), wrapped = std::move(wrapped), path = std::move(path),
+          listed](int64_t n) -> base::Result<ReadResult> {
     if (n < 0) n = 0;
     const int64_t have = static_cast<int64_t>(state->content.size());
     if (state->loaded && (have >= n || have == state->size)) {
@@ -56,7 +57,7 @@ JobRead cachedFileReader(std::shared_ptr<platform::FileSystem> root, const job& 
       if (!r.ok()) return r.error();
       fresh = std::move(r).value();
     } else {
-      auto r = readBoundedSize(*root, path, n);
+      auto r = listed ? readListedFile(*root, path, n) : readBoundedSize(*root, path, n);
       if (!r.ok()) return r.error();
       fresh = ReadResult{std::move(r->content), r->size};
       if (static_cast<int64_t>(fresh.data.size()) > n) fresh.data.resize(static_cast<size_t>(n));
@@ -107,7 +108,7 @@ void ParseProject(const AnalysisEnv& env, const job& j, Analysis& a) {
     }
     read = std::move(r).value();
   } else {
-    auto r = readBoundedSize(*env.root, j.path, limit);
+    auto r = readJobFile(*env.root, j, limit);
     if (!r.ok()) {
       a.err = recoverable(a.res.registryFile ? RegistryReadError(r.error()) : r.error());
       return;
@@ -163,7 +164,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   std::optional<RulesFile> rules_file;
   JobRead rules_read;
   if (o.Rules) {
-    rules_file = RulesFile{j.path, j.size};
+    rules_file = RulesFile{j.path, j.size, j.listedRegular};
     rules_read = j.read;
   }
   std::optional<DiscoveryFile> discovery;

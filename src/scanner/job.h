@@ -75,6 +75,7 @@ struct DiscoveryFile {
 struct RulesFile {
   std::string Path;
   int64_t Size = 0;
+  bool Listed = false;  // the job's listedRegular: the directory walk looked the file up as a regular file
 };
 
 // A diagnostic of the project inventory raised while reading a manifest.
@@ -92,6 +93,7 @@ struct job {
   std::vector<tracedOverride> traceOverrides;  // explained path only
   JobRead read;                                // the source's own read; empty for directory sources
   std::optional<bool> vendorPath;              // the vendor path rules' answer, when already asked
+  bool listedRegular = false;                  // the directory walk's own look-up found a regular file here
 };
 
 struct result {

@@ -64,9 +64,52 @@ class ErrorSlot {
   base::BoundedQueue<base::Error> slot_;
 };
 
+// A worker's jobs one at a time from a job queue (a Git walk's).
+class SingleJobs {
+ public:
+  explicit SingleJobs(JobQueue& q) : q_(q) {}
+  std::optional<job> TryNext() { return q_.TryPop(); }
+  base::Result<job> Next(const base::Context& run) { return q_.Pop(run); }
+
+ private:
+  JobQueue& q_;
+};
+
+// A worker's jobs from the batches of a directory walk: the batch taken last is worked through first.
+class BatchedJobs {
+ public:
+  explicit BatchedJobs(JobBatchQueue& q) : q_(q) {}
+  std::optional<job> TryNext() {
+    while (at_ == batch_.size()) {
+      std::optional<JobBatch> next = q_.TryPop();
+      if (!next) return std::nullopt;
+      Take(std::move(*next));
+    }
+    return std::move(batch_[at_++]);
+  }
+  base::Result<job> Next(const base::Context& run) {
+    while (at_ == batch_.size()) {
+      auto next = q_.Pop(run);
+      if (!next.ok()) return next.error();
+      Take(std::move(next).value());
+    }
+    return std::move(batch_[at_++]);
+  }
+
+ private:
+  void Take(JobBatch b) {
+    batch_ = std::move(b);
+    at_ = 0;
+  }
+  JobBatchQueue& q_;
+  JobBatch batch_;
+  size_t at_ = 0;
+};
+
 // A worker keeps up to kResultBatch results of its own and sends them together: when it has that many, before
 // it waits for a job, and when the jobs are done.
-void Worker(const base::Context& run, const AnalysisEnv& env, JobQueue& jobs, ResultQueue& results, ErrorSlot& errors) {
+template <typename Jobs>
+void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQueue& results, ErrorSlot& errors) {
   const Options& o = *env.options;
   ResultBatch batch;
   auto flush = [&] {
@@ -80,10 +123,10 @@ void Worker(const base::Context& run, const AnalysisEnv& env, JobQueue& jobs, Re
     return batch.size() < kResultBatch || flush();
   };
   for (;;) {
-    std::optional<job> ready = jobs.TryPop();
+    std::optional<job> ready = jobs.TryNext();
     if (!ready) {
       if (!flush()) return;
-      auto next = jobs.Pop(run);
+      auto next = jobs.Next(run);
       if (!next.ok()) return;  // closed and drained, or cancelled
       ready = std::move(next).value();
     }
@@ -166,16 +209,19 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   const size_t worker_count = static_cast<size_t>(o.Workers);
   // Workers pop jobs until the queue is closed or the run is done, and the merging task pops results until the
   // closer has closed their queue.
-  // - A directory walk makes its jobs as it goes: its queue holds 2 × Workers, so that it never runs far ahead of
-  //   the workers, and it sleeps until three quarters of them are taken. A Git walk has collected every job
-  //   before it sends the first (they are all in memory already): its queue takes them all, so that the walk is
-  //   never put to sleep and woken again while workers wait for jobs (on a loaded machine one wake-up can take
+  // - A directory walk makes its jobs as it goes and hands them over in batches (see walkBatches): its queue holds
+  //   2 × Workers batches, so that it never runs far ahead of the workers, and it sleeps until three quarters of
+  //   them are taken. Per file, the hand-over of single jobs cost more than the rest of a rules-only or
+  //   discovery-only file's work (a lock, and often a sleep and a wake-up, for every file). A Git walk has collected
+  //   every job before it sends the first (they are all in memory already): its queue takes them all, so that the walk
+  //   is never put to sleep and woken again while workers wait for jobs (on a loaded machine one wake-up can take
   //   longer than the workers need to empty a short queue).
   // - Merging a result costs far less than making it, so results wait only while the merging task waits for a
   //   processor: their queue holds 2 × Workers batches (the walk's own results come one to a batch), and the
   //   merging task is woken for each batch.
   const size_t job_capacity = git != nullptr ? std::numeric_limits<size_t>::max() : 2 * worker_count;
   JobQueue jobs(job_capacity, std::max<size_t>(1, job_capacity / 4), 1);
+  JobBatchQueue job_batches(job_capacity, std::max<size_t>(1, job_capacity / 4), 1);
   ResultQueue results(2 * worker_count);
   ErrorSlot errors(run);
   SendFunction send = [&results, &run](result r) {
@@ -191,15 +237,21 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   // that cannot start ends the run the same way, after the started ones are stopped and joined.
   auto produce = [&] {
     errors.Report(base::CatchAll([&] {
-      base::Error err = source->walk(run, jobs, send);
-      if (err && git == nullptr) err = base::WrapWithText(err, "walk directory: " + err.message());
+      if (git != nullptr) return source->walk(run, jobs, send);
+      base::Error err = directory->walkBatches(run, job_batches, send);
+      if (err) err = base::WrapWithText(err, "walk directory: " + err.message());
       return err;
     }));
     jobs.Close();
+    job_batches.Close();
   };
   auto work = [&] {
     errors.Report(base::CatchAll([&] {
-      Worker(run, env, jobs, results, errors);
+      if (git != nullptr) {
+        Worker(run, env, SingleJobs(jobs), results, errors);
+      } else {
+        Worker(run, env, BatchedJobs(job_batches), results, errors);
+      }
       return base::Error();
     }));
   };
@@ -221,6 +273,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   if (started) {
     errors.Report(base::WrapWithText(started, "start scan task: " + started.message()));
     jobs.Close();
+    job_batches.Close();
     join_tasks();
     if (auto err = errors.Take()) return *err;
     return started;

@@ -368,6 +368,7 @@ class FaultFs : public platform::FileSystem {
   std::map<std::string, base::Error> open_errors;
   std::map<std::string, base::Error> readdir_errors;
   std::map<std::string, int64_t> walked_sizes;  // what Lstat reports (the file grows afterwards)
+  std::map<std::string, base::Error> lstat_errors;
 
   base::Result<platform::FileHandle> Open(std::string_view p) override {
     auto it = open_errors.find(std::string(p));
@@ -375,6 +376,8 @@ class FaultFs : public platform::FileSystem {
     return inner_->Open(p);
   }
   base::Result<platform::FileInfo> Lstat(std::string_view p) override {
+    auto failed = lstat_errors.find(std::string(p));
+    if (failed != lstat_errors.end()) return failed->second;
     auto info = inner_->Lstat(p);
     auto it = walked_sizes.find(std::string(p));
     if (info.ok() && it != walked_sizes.end()) info->size = it->second;
@@ -434,6 +437,19 @@ TEST_F(ScanTest, ErrorPolicies) {
   auto walk = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
   ASSERT_FALSE(walk.ok());
   EXPECT_EQ(walk.error().message(), "walk directory: readdir other: input/output error");
+
+  // A directory that cannot be listed still has its attribute file looked up first, and that failure wins.
+  fs->readdir_errors.clear();
+  fs->readdir_errors["locked"] = base::Wrap(platform::ErrPermission, "readdir locked");
+  fs->lstat_errors["locked/.gitattributes"] = base::NewError("lstat locked/.gitattributes: input/output error");
+  auto attr = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
+  ASSERT_FALSE(attr.ok());
+  EXPECT_EQ(attr.error().message(),
+            "walk directory: inspect locked/.gitattributes: lstat locked/.gitattributes: input/output error");
+  fs->lstat_errors["locked/.gitattributes"] = base::Wrap(platform::ErrPermission, "lstat locked/.gitattributes");
+  auto skipped = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
+  ASSERT_TRUE(skipped.ok()) << skipped.error().message();
+  EXPECT_EQ(Codes(*skipped), (std::vector<std::string>{"locked permission_denied"}));
 }
 
 TEST_F(ScanTest, DirectoriesPastTheDepthLimit) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/queue.h"
@@ -20,6 +21,9 @@
 namespace tovrik::scanner {
 
 using JobQueue = base::BoundedQueue<job>;
+// Jobs handed over several at a time: one queue operation, and at most one wake-up of a worker, serves a batch.
+using JobBatch = std::vector<job>;
+using JobBatchQueue = base::BoundedQueue<JobBatch>;
 using SendFunction = std::function<bool(result)>;
 
 class ContentSource {

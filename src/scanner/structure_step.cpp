@@ -46,7 +46,7 @@ base::Error countStructure(const base::Context& ctx, const AnalysisEnv& env, res
       reread = std::move(r->data);
       reported = r->size;
     } else {
-      auto r = readBoundedSize(*env.root, j.path, limit);
+      auto r = readJobFile(*env.root, j, limit);
       if (!r.ok()) return r.error();
       reread = std::move(r->content);
       reported = r->size;
