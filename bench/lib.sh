@@ -106,14 +106,14 @@ peak_kib() {
   rm -f "$f"
 }
 
-# runs_ok COMMAND...: runs COMMAND once; on failure prints "failed (exit N): <its last stderr line>" and
+# runs_ok COMMAND...: runs COMMAND once; on failure prints "  failed (exit N): <its last stderr line>" and
 # returns 1, so a real repository that breaks a command is reported, not timed.
 runs_ok() {
   local err status=0
   err=$(mktemp)
   "$@" > /dev/null 2> "$err" || status=$?
   if [ "$status" != 0 ]; then
-    echo "failed (exit $status): $(tail -1 "$err")"
+    echo "  failed (exit $status): $(tail -1 "$err")"
     rm -f "$err"
     return 1
   fi
