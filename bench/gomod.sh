@@ -5,9 +5,9 @@
 #   bench/gomod.sh [BUILD_DIR] [REPO...]   (a Release build dir, default build/release; REPO: real repositories,
 #   bare Git directories or folders)
 # Then, for each REPO, every go.mod and go.work of its HEAD (written out to a folder first; blobs a mirror lacks are
-# left out, and so are vendor/ and testdata/ folders): each file where the two sides differ is named (a file the
-# installed go command refuses shows its first error: often a grammar newer than it), then, over the files both
-# read to the same structure, bench_gomod --dump-mod / --dump-work against `go mod edit -json` /
+# left out, and so are vendor/ and testdata/ folders): the files where the two sides differ (the first five named;
+# a file the installed go command refuses shows its first error: often a grammar newer than it), our whole-process
+# time over all files, then, over the files both read to the same structure, bench_gomod --dump-mod / --dump-work against `go mod edit -json` /
 # `go work edit -json`, whole process, the median of RUNS (default 11) per file, summed over the files, with the
 # ratio. REAL_ONLY=1 skips the generated workspace.
 set -euo pipefail
@@ -33,13 +33,22 @@ real_runs() {
 import json, subprocess, sys
 ours_bin = sys.argv[1]
 same = []
+shown = hidden = 0
+def show(line):
+    global shown, hidden
+    if shown < 5:
+        print(line)
+        shown += 1
+    else:
+        hidden += 1
 for path in open(sys.argv[2]).read().split():
     kind = "work" if path.endswith("go.work") else "mod"
     g = subprocess.run(["go", kind, "edit", "-json", path], capture_output=True)
     o = subprocess.run([ours_bin, "--dump-%s=%s" % (kind, path)], capture_output=True)
     if (g.returncode == 0) != (o.returncode == 0):
-        err = (g.stderr or o.stderr).decode(errors="replace").splitlines()
-        print("  %s: go exit %d, ours exit %d: %s" % (path, g.returncode, o.returncode, err[1 if len(err) > 1 else 0]))
+        err = (g.stderr or o.stderr).decode(errors="replace").replace(path, "").splitlines()
+        show("  %s: go exit %d, ours exit %d: %s" % (path.split("/real/", 1)[-1], g.returncode, o.returncode,
+                                                     err[1 if len(err) > 1 else 0].lstrip(":")))
         continue
     if g.returncode != 0:
         continue
@@ -57,10 +66,21 @@ for path in open(sys.argv[2]).read().split():
     if norm(g) == norm(o):
         same.append(path)
     else:
-        print("  %s: structure differs" % path)
+        show("  %s: structure differs" % path.split("/real/", 1)[-1])
+if hidden:
+    print("  ... and %d more files where the two differ" % hidden)
 print("  same structure as the go command: %d files" % len(same))
 open(sys.argv[3], "w").write("".join(p + "\n" for p in same))
 PY
+    t_ours=0
+    n=0
+    while read -r f; do
+      kind=mod
+      [ "${f##*/}" = go.work ] && kind=work
+      t_ours=$(echo "$t_ours + $(median "$runs" "$build/bench/bench_gomod" "--dump-$kind=$f")" | bc -l)
+      n=$((n + 1))
+    done < "$dir/list"
+    [ "$n" = 0 ] || echo "  whole process, median of $runs per file, over all $n files: bench_gomod $(ms "$t_ours") ms"
     t_ours=0
     t_peer=0
     n=0
