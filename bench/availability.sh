@@ -7,8 +7,13 @@
 #     its CPU time with the contents served from memory, to split its own cost from the file system's) and
 #     `tovrik analyze availability` (Git tree and directory, the whole scan) against `git ls-files --sparse -t`
 #     and `git lfs ls-files`.
-#   bench/availability.sh [BUILD_DIR]   (a Release build dir; default build/release)
+#   bench/availability.sh [BUILD_DIR] [REPO...]   (a Release build dir, default build/release; REPO: real
+#   repositories, bare Git directories or checked-out folders)
 # Each figure is the median wall time of RUNS whole-process runs (default 7), after one warm-up run.
+# Then each REPO, against the same git commands: the index reader on its index (a bare directory gets one made by
+# `git read-tree HEAD`), the .gitmodules reader when HEAD has one, and `tovrik analyze availability` on its Git
+# tree and on its HEAD written out to a folder (blobs a mirror lacks are left out; a command that fails on it is
+# reported, not timed). REAL_ONLY=1 skips the made-up repositories.
 set -euo pipefail
 build=${1:-build/release}
 runs=${RUNS:-7}
@@ -19,7 +24,57 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 isolated_git "$work"
 
+shift $(($# < 1 ? $# : 1))
+
 row() { printf '%-58s %8.4f s  (git %8.4f s, ratio %s)\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
+
+real_runs() {
+  local repo name tree git_dir index peer lfs ours
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(real_tree "$repo" "$work/real/$name")
+    if is_bare "$repo"; then
+      git_dir=$(cd "$repo" && pwd)
+      index="$work/real/$name.index"
+      GIT_INDEX_FILE=$index git --git-dir="$git_dir" read-tree HEAD
+    else
+      git_dir=$(cd "$repo/.git" && pwd)
+      index="$git_dir/index"
+    fi
+    # git's side reads the same index against the written-out files.
+    g() { GIT_INDEX_FILE=$index git --git-dir="$git_dir" --work-tree="$tree" "$@"; }
+    echo "$name: $(tree_size "$tree"); index $(g ls-files --sparse -t | wc -l) entries," \
+      "$(stat -c %s "$index") bytes"
+    echo "  ours: $("$bin/bench/bench_availability" --index "$index")"
+    ours=$(median "$runs" "$bin/bench/bench_availability" --index "$index")
+    peer=$(median "$runs" g ls-files --sparse -t)
+    row "  index reader / git ls-files --sparse -t" "$ours" "$peer"
+    if [ -f "$tree/.gitmodules" ]; then
+      echo "  ours: $("$bin/bench/bench_availability" --gitmodules "$tree/.gitmodules")"
+      echo "  git:  $(git config -f "$tree/.gitmodules" --get-regexp '^submodule\..*\.path$' | wc -l) paths"
+      ours=$(median "$runs" "$bin/bench/bench_availability" --gitmodules "$tree/.gitmodules")
+      peer=$(median "$runs" git config -f "$tree/.gitmodules" --get-regexp '^submodule\..*\.path$')
+      row "  .gitmodules / git config --get-regexp" "$ours" "$peer"
+    fi
+    peer=$(median "$runs" g ls-files --sparse -t)
+    lfs=$(median "$runs" g lfs ls-files)
+    echo "  git lfs: $(g lfs ls-files | wc -l) pointers"
+    if runs_ok "$bin/tovrik" analyze availability --source git "$git_dir"; then
+      echo "  ours: $("$bin/tovrik" analyze availability --source git "$git_dir" | sed -n 2p)"
+      ours=$(median "$runs" "$bin/tovrik" analyze availability --source git "$git_dir")
+      row "  Git tree / git ls-files --sparse -t" "$ours" "$peer"
+      row "  Git tree / git lfs ls-files" "$ours" "$lfs"
+    fi
+    runs_ok "$bin/tovrik" analyze availability --source directory "$tree" || continue
+    ours=$(median "$runs" "$bin/tovrik" analyze availability --source directory "$tree")
+    row "  directory / git ls-files --sparse -t" "$ours" "$peer"
+    row "  directory / git lfs ls-files" "$ours" "$lfs"
+  done
+}
+if [ "${REAL_ONLY:-0}" = 1 ]; then
+  real_runs "$@"
+  exit
+fi
 
 # 1. The index.
 repo="$work/index"
@@ -92,3 +147,4 @@ row "16,000 pointers, Git tree / git lfs ls-files" "$ours" "$lfs"
 ours=$(median "$runs" "$bin/tovrik" analyze availability --source directory "$ptr")
 row "16,000 pointers, directory / git ls-files --sparse -t" "$ours" "$peer"
 row "16,000 pointers, directory / git lfs ls-files" "$ours" "$lfs"
+real_runs "$@"

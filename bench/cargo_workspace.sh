@@ -2,9 +2,12 @@
 # Cargo workspace resolution figures: a generated workspace of 1,000 crates (glob members, excluded crates,
 # literal members, path-dependency members, inherited version / edition / rust-version and workspace
 # dependencies), read and resolved by bench_cargo_workspace against `cargo metadata --offline --no-deps`.
-#   bench/cargo_workspace.sh [BUILD_DIR]   (a Release build dir; default build/release)
+#   bench/cargo_workspace.sh [BUILD_DIR] [REPO...]   (a Release build dir, default build/release; REPO: real
+#   repositories with a root Cargo.toml, bare Git directories or folders)
 # CRATES=N changes the workspace size; RUNS=N the repetitions (median). The members and default members of both
 # sides are compared and must agree.
+# Then each REPO (its HEAD written out to a folder first; blobs a mirror lacks are left out): the same comparison
+# (a difference is listed, not fatal) and the same figures and ratio. REAL_ONLY=1 skips the generated workspace.
 set -euo pipefail
 build=${1:-build/release}
 crates=${CRATES:-1000}
@@ -13,6 +16,36 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+shift $(($# < 1 ? $# : 1))
+
+real_runs() {
+  local repo name tree ours core peer
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(real_tree "$repo" "$work/real/$name")
+    echo "$name: $(tree_size "$tree"), $(find "$tree" -name Cargo.toml | wc -l) Cargo.toml"
+    "$build/bench/bench_cargo_workspace" "$tree" "$runs" > "$work/ours.json"
+    if ! cargo metadata --offline --no-deps --format-version 1 --manifest-path "$tree/Cargo.toml" \
+      > "$work/cargo.json" 2> "$work/cargo.err"; then
+      echo "  cargo metadata failed: $(grep -m1 -i error "$work/cargo.err")"
+      continue
+    fi
+    python3 "$here/cargo_members.py" "$work/ours.json" "$work/cargo.json" "$tree" | sed 's/^/  /' || true
+    ours=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_seconds'])" "$work/ours.json")
+    core=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_parse_resolve_seconds'])" \
+      "$work/ours.json")
+    peer=$(median "$runs" cargo metadata --offline --no-deps --format-version 1 --manifest-path "$tree/Cargo.toml")
+    echo "  tovrik walk + read + parse + resolve (median of $runs): $ours s"
+    echo "  tovrik parse + resolve alone (median of $runs): $core s"
+    echo "  cargo metadata --offline --no-deps (median of $runs): $peer s"
+    python3 -c "import sys; print(f'  ratio (tovrik / cargo): {float(sys.argv[1]) / float(sys.argv[2]):.3f}x')" \
+      "$ours" "$peer"
+  done
+}
+if [ "${REAL_ONLY:-0}" = 1 ]; then
+  real_runs "$@"
+  exit
+fi
 python3 - "$work/ws" "$crates" <<'PY'
 import os, sys
 root, n = sys.argv[1], int(sys.argv[2])
@@ -63,3 +96,4 @@ echo "tovrik walk + read + parse + resolve (median of $runs): $ours s"
 echo "tovrik parse + resolve alone (median of $runs): $core s"
 echo "cargo metadata --offline --no-deps (median of $runs): $peer s"
 python3 -c "import sys; print(f'ratio (tovrik / cargo): {float(sys.argv[1]) / float(sys.argv[2]):.3f}x')" "$ours" "$peer"
+real_runs "$@"

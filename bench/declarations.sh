@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Declarations figures.
-#   bench/declarations.sh [BUILD_DIR]   (a Release build dir; default build/release)
+#   bench/declarations.sh [BUILD_DIR] [REPO...]   (a Release build dir, default build/release; REPO: real
+#   repositories, bare Git directories or folders)
 # 1. ValidateTOML on a ~1 MB Cargo-like manifest (bench_declarations_toml), and python3's tomllib decoding the
 #    same text (median of 9 runs): MB/s of each and their ratio.
 # 2. `analyze declarations` over a generated polyglot tree of 4,096 manifests (.csproj, pom.xml, Cargo.toml,
 #    package.json, go.mod, pyproject.toml, Gemfile, composer.json) of 16 KiB each: 64 MiB of manifest bytes, the
 #    whole per-scan input cap. Wall time (median of RUNS) and peak resident memory (/usr/bin/time) for
 #    --workers 1 and the default, directory and Git sources.
+# 3. Each REPO: the same command and figures, as a directory (its HEAD written out to a folder first; blobs a mirror
+#    lacks are left out) and, for a Git directory, as its Git tree (a command that fails on it is reported, not
+#    timed), with the status line of its report. REAL_ONLY=1 skips 1 and 2. The TOML figures have no real form
+#    here: bench_declarations_toml reads only its own text.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -15,6 +20,46 @@ bin=$(cd "$build" && pwd)/tovrik
 runs=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+shift $(($# < 1 ? $# : 1))
+
+# timed SOURCE WORKERS TREE [PREFIX]: the median wall time, CPU time and peak memory of one configuration.
+timed() {
+  local t usage user sys rss
+  t=$(median "$runs" "$bin" analyze declarations --json --source "$1" --workers "$2" "$3")
+  usage=$( { /usr/bin/time -f '%U %S %M' "$bin" analyze declarations --json --source "$1" \
+             --workers "$2" "$3" > "$work/out.json"; } 2>&1 | tail -1)
+  read -r user sys rss <<< "$usage"
+  echo "${4:-}analyze declarations --source $1 --workers $2: ${t}s median wall, ${user}s user + ${sys}s" \
+       "system, peak RSS ${rss} KiB"
+}
+status_line() {  # FILE [PREFIX]: the status line of the declarations report in FILE
+  python3 - "$@" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))["declarations"]
+print("%sstatus %s, candidates %d, parsed %d, projects %d, omitted files %d" % (
+    sys.argv[2] if len(sys.argv) > 2 else "", d["status"], d["coverage"]["manifest_candidates"],
+    d["coverage"]["parsed_manifests"], len(d["projects"]), d["coverage"].get("omitted_files", 0)))
+PY
+}
+real_runs() {
+  local repo name tree workers
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(real_tree "$repo" "$work/real/$name")
+    echo "$name: $(tree_size "$tree")"
+    if runs_ok "$bin" analyze declarations --json --source directory "$tree"; then
+      for workers in 1 0; do timed directory "$workers" "$tree" "  "; done
+      status_line "$work/out.json" "  "
+    fi
+    { is_bare "$repo" || [ -e "$repo/.git" ]; } || continue
+    runs_ok "$bin" analyze declarations --json --source git "$repo" || continue
+    for workers in 1 0; do timed git "$workers" "$repo" "  "; done
+  done
+}
+if [ "${REAL_ONLY:-0}" = 1 ]; then
+  real_runs "$@"
+  exit
+fi
 
 "$build/bench/bench_declarations_toml" --text "$work/bench.toml"
 "$build/bench/bench_declarations_toml" --benchmark_format=console | tee "$work/toml.out"
@@ -65,19 +110,7 @@ git -C "$work/tree" init -q && git -C "$work/tree" add -A && git -C "$work/tree"
 bytes=$(find "$work/tree" -type f -not -path '*/.git/*' -not -name main.txt -printf '%s\n' | awk '{s+=$1} END {print s}')
 echo "polyglot tree: 4096 manifests, $bytes manifest bytes"
 for source in directory git; do
-  for workers in 1 0; do
-    t=$(median "$runs" "$bin" analyze declarations --json --source "$source" --workers "$workers" "$work/tree")
-    usage=$( { /usr/bin/time -f '%U %S %M' "$bin" analyze declarations --json --source "$source" \
-               --workers "$workers" "$work/tree" > "$work/out.json"; } 2>&1 | tail -1)
-    read -r user sys rss <<< "$usage"
-    echo "analyze declarations --source $source --workers $workers: ${t}s median wall, ${user}s user + ${sys}s" \
-         "system, peak RSS ${rss} KiB"
-  done
+  for workers in 1 0; do timed "$source" "$workers" "$work/tree"; done
 done
-python3 - "$work/out.json" <<'PY'
-import json, sys
-d = json.load(open(sys.argv[1]))["declarations"]
-print("status %s, candidates %d, parsed %d, projects %d, omitted files %d" % (
-    d["status"], d["coverage"]["manifest_candidates"], d["coverage"]["parsed_manifests"], len(d["projects"]),
-    d["coverage"]["omitted_files"]))
-PY
+status_line "$work/out.json"
+real_runs "$@"

@@ -5,9 +5,13 @@
 # frameworks). The peer is `tovrik analyze declarations` over the same tree: the same walk and manifest reading
 # without the environments step, so the ratio is what the environments analysis adds. Both as a directory and as a
 # Git tree. Also the analysis alone on the same shape in memory (bench_environments, Google Benchmark).
-#   bench/environments.sh [BUILD_DIR]   (a Release build dir; default build/release)
+#   bench/environments.sh [BUILD_DIR] [REPO...]   (a Release build dir, default build/release; REPO: real
+#   repositories, bare Git directories or folders)
 # Each figure is the median wall time of RUNS whole-process runs (default 7), after one warm-up run. PROJECTS
 # (default 4096) sets the number of projects and toolchain files, for measuring how the cost grows with them.
+# Then each REPO: the same summary and the same two rows, as a directory (its HEAD written out to a folder first;
+# blobs a mirror lacks are left out) and, for a Git directory, as its Git tree (a command that fails on it is
+# reported, not timed). REAL_ONLY=1 skips the generated tree.
 set -euo pipefail
 build=${1:-build/release}
 runs=${RUNS:-7}
@@ -19,7 +23,46 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 isolated_git "$work"
 
+shift $(($# < 1 ? $# : 1))
+
 row() { printf '%-64s %8.4f s  (declarations %8.4f s, ratio %s)\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
+
+summary() {  # FILE: the summary line of the analysis's JSON in FILE
+  python3 - "$1" <<'PY'
+import json, sys
+e = json.load(open(sys.argv[1]))["environments"]
+c = e["coverage"]
+print(f"  status {e['status']}: {c['contexts']} selections, {c['requirements']} requirements "
+      f"({c.get('omitted_requirements', 0)} omitted), {c.get('toolchain_declarations', 0)} toolchain declarations, "
+      f"{c.get('global_json_read', 0)} global.json read, {len(e['conflicts'])} conflicts, {len(e['boundaries'])} boundaries")
+PY
+}
+
+real_runs() {
+  local repo name tree ours peer
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(real_tree "$repo" "$work/real/$name")
+    echo "$name: $(tree_size "$tree")"
+    if runs_ok "$bin/tovrik" analyze environments --json --source directory "$tree"; then
+      "$bin/tovrik" analyze environments --json --source directory "$tree" > "$work/real.json" 2> /dev/null
+      summary "$work/real.json"
+      ours=$(median "$runs" "$bin/tovrik" analyze environments --json --source directory "$tree")
+      peer=$(median "$runs" "$bin/tovrik" analyze declarations --json --source directory "$tree")
+      row "  directory: analyze environments / analyze declarations" "$ours" "$peer"
+    fi
+    is_bare "$repo" || [ -e "$repo/.git" ] || continue
+    if runs_ok "$bin/tovrik" analyze environments --json --source git "$repo"; then
+      ours=$(median "$runs" "$bin/tovrik" analyze environments --json --source git "$repo")
+      peer=$(median "$runs" "$bin/tovrik" analyze declarations --json --source git "$repo")
+      row "  Git tree: analyze environments / analyze declarations" "$ours" "$peer"
+    fi
+  done
+}
+if [ "${REAL_ONLY:-0}" = 1 ]; then
+  real_runs "$@"
+  exit
+fi
 
 tree="$work/tree"
 python3 - "$tree" "$projects" <<'PY'
@@ -52,8 +95,8 @@ import json, sys
 e = json.load(open(sys.argv[1]))["environments"]
 c = e["coverage"]
 print(f"status {e['status']}: {c['contexts']} selections, {c['requirements']} requirements "
-      f"({c['omitted_requirements']} omitted), {c['toolchain_declarations']} toolchain declarations, "
-      f"{c['global_json_read']} global.json read, {len(e['conflicts'])} conflicts, {len(e['boundaries'])} boundaries")
+      f"({c.get('omitted_requirements', 0)} omitted), {c.get('toolchain_declarations', 0)} toolchain declarations, "
+      f"{c.get('global_json_read', 0)} global.json read, {len(e['conflicts'])} conflicts, {len(e['boundaries'])} boundaries")
 PY
 ours=$(median "$runs" "$bin/tovrik" analyze environments --json --source directory "$tree")
 peer=$(median "$runs" "$bin/tovrik" analyze declarations --json --source directory "$tree")
@@ -62,3 +105,4 @@ ours=$(median "$runs" "$bin/tovrik" analyze environments --json "$tree")
 peer=$(median "$runs" "$bin/tovrik" analyze declarations --json "$tree")
 row "Git tree: analyze environments / analyze declarations" "$ours" "$peer"
 "$bin/bench/bench_environments" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+real_runs "$@"

@@ -25,3 +25,97 @@ isolated_git() {
   export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME="$1" GIT_AUTHOR_NAME=b GIT_AUTHOR_EMAIL=b@e \
     GIT_COMMITTER_NAME=b GIT_COMMITTER_EMAIL=b@e
 }
+
+# Real repositories. A REPO argument is a bare Git directory (a mirror) or a folder; scripts never fetch one.
+
+# real_name REPO: a label for REPO: the mirror's folder for OWNER+NAME/repo, else the last path element.
+real_name() {
+  local p
+  p=$(cd "$1" && pwd)
+  case $(basename "$p") in
+    repo | .git) basename "$(dirname "$p")" ;;
+    *) basename "$p" ;;
+  esac
+}
+
+# is_bare REPO: whether REPO is a Git directory itself (a bare clone or mirror), not a folder of files.
+is_bare() { [ -f "$1/HEAD" ] && [ -d "$1/objects" ] && [ -d "$1/refs" ]; }
+
+# real_tree REPO DIR: prints a folder holding REPO's files: REPO itself when it is a folder, else its HEAD written
+# into DIR from the object store (links as links, gitlinks as empty folders). A blob the mirror lacks is skipped
+# and counted on stderr, where git archive would stop.
+real_tree() {
+  if ! is_bare "$1"; then
+    (cd "$1" && pwd)
+    return
+  fi
+  mkdir -p "$2"
+  git --git-dir="$1" ls-tree -r -z --full-tree HEAD | python3 -c '
+import os, subprocess, sys
+root, git_dir = sys.argv[1], sys.argv[2]
+cat = subprocess.Popen(["git", "--git-dir=" + git_dir, "cat-file", "--batch"], stdin=subprocess.PIPE,
+                       stdout=subprocess.PIPE)
+missing = 0
+for e in sys.stdin.buffer.read().split(b"\0"):
+    if not e:
+        continue
+    meta, path = e.split(b"\t", 1)
+    mode, kind, oid = meta.split(b" ")
+    dest = os.path.join(root.encode(), path)
+    os.makedirs(os.path.dirname(dest), exist_ok=True)
+    if kind == b"commit":
+        os.makedirs(dest, exist_ok=True)
+        continue
+    cat.stdin.write(oid + b"\n")
+    cat.stdin.flush()
+    head = cat.stdout.readline().split()
+    if head[-1] == b"missing":
+        missing += 1
+        continue
+    data = cat.stdout.read(int(head[2]))
+    cat.stdout.read(1)
+    if mode == b"120000":
+        os.symlink(data, dest)
+    else:
+        with open(dest, "wb") as f:
+            f.write(data)
+        if mode == b"100755":
+            os.chmod(dest, 0o755)
+cat.stdin.close()
+cat.wait()
+if missing:
+    print("%s: %d blobs of HEAD missing from the mirror, left out" % (git_dir, missing), file=sys.stderr)
+' "$2" "$1"
+  echo "$2"
+}
+
+# tree_size DIR [FIND_TESTS...]: "N files, B bytes" of the files under DIR (outside .git) that pass FIND_TESTS.
+tree_size() {
+  local d=$1
+  shift
+  find "$d" -path '*/.git' -prune -o -type f "$@" -printf '%s\n' |
+    awk '{n++; s += $1} END {printf "%d files, %d bytes", n, s}'
+}
+
+# peak_kib COMMAND...: the peak resident memory of COMMAND in KiB (GNU time); its output is discarded.
+peak_kib() {
+  local f
+  f=$(mktemp)
+  /usr/bin/time -f '%M' -o "$f" "$@" > /dev/null 2>&1 || true
+  tail -1 "$f"
+  rm -f "$f"
+}
+
+# runs_ok COMMAND...: runs COMMAND once; on failure prints "  failed (exit N): <its last stderr line>" and
+# returns 1, so a real repository that breaks a command is reported, not timed.
+runs_ok() {
+  local err status=0
+  err=$(mktemp)
+  "$@" > /dev/null 2> "$err" || status=$?
+  if [ "$status" != 0 ]; then
+    echo "  failed (exit $status): $(tail -1 "$err")"
+    rm -f "$err"
+    return 1
+  fi
+  rm -f "$err"
+}

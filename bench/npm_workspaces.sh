@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # npm workspace resolution on a generated workspace of 2,000 packages, against npm's own workspace mapping.
-#   bench/npm_workspaces.sh [BUILD_DIR]   (a Release build dir; default build/release)
+#   bench/npm_workspaces.sh [BUILD_DIR] [REPO...]   (a Release build dir, default build/release; REPO: real
+#   repositories, bare Git directories or folders)
 # The tree: packages/* (1,000, of which 50 legacy-* excluded by a negation), apps/<group>/<app> (500, reached by
 # apps/**) with a plugins/ folder under half of the apps (250, excluded by a negation over a nested glob),
 # tools/** (100, plus 50 under the dot folder tools/.internal that ** never enters), 50 installed packages under
@@ -8,6 +9,9 @@
 # library npm bundles; then each side is timed as the median of RUNS runs: npm's mapping (node start and
 # library load included, and without them: the mapping call alone, in one node process) and ours (reading the
 # manifests already in memory, parsing and resolving).
+# Then each REPO (its HEAD written out to a folder first; blobs a mirror lacks are left out): its package.json
+# count, the members of both sides compared (a difference is printed, not fatal, and the next REPO follows) and the
+# same timings and ratio. REAL_ONLY=1 skips the generated workspace.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -17,6 +21,7 @@ runs=${RUNS:-5}
 libs="$(npm root -g)/npm/node_modules"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+shift $(($# < 1 ? $# : 1))
 
 python3 - "$work/ws" <<'PY'
 import json, os, sys
@@ -72,6 +77,36 @@ const pkg = JSON.parse(fs.readFileSync(path.join(cwd, 'package.json'), 'utf8'));
 })();
 JS
 
+real_runs() {
+  local repo name tree t_npm t_ours
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(real_tree "$repo" "$work/real/$name")
+    echo "$name: $(tree_size "$tree"), $(find "$tree" -name package.json | wc -l) package.json," \
+      "workspaces $(python3 -c 'import json, sys; print(json.dumps(json.load(open(sys.argv[1])).get("workspaces")))' \
+        "$tree/package.json")"
+    # No members: npm prints one empty line.
+    node "$work/map.js" "$libs" "$tree" | sed '/^$/d' > "$work/npm.txt"
+    "$bin" "$tree" 2>&1 > "$work/ours.txt" | sed 's/^/  /'
+    sed -i '/^$/d' "$work/ours.txt"
+    if diff -u "$work/npm.txt" "$work/ours.txt" > "$work/diff.txt"; then
+      echo "  members agree with npm: $(wc -l < "$work/npm.txt")"
+    else
+      echo "  members differ from npm's (npm $(wc -l < "$work/npm.txt"), ours $(wc -l < "$work/ours.txt")):"
+      head -20 "$work/diff.txt" | sed 's/^/    /'
+    fi
+    node "$work/map.js" "$libs" "$tree" 9 2>&1 > /dev/null | sed 's/^/  /'
+    "$bin" "$tree" 9 2>&1 > /dev/null | tail -1 | sed 's/^/  /'
+    t_npm=$(median "$runs" node "$work/map.js" "$libs" "$tree")
+    t_ours=$(median "$runs" "$bin" "$tree")
+    echo "  whole process, median of $runs: npm mapping ${t_npm}s, ours ${t_ours}s, ratio npm/ours $(ratio "$t_npm" "$t_ours")"
+  done
+}
+if [ "${REAL_ONLY:-0}" = 1 ]; then
+  real_runs "$@"
+  exit
+fi
+
 node "$work/map.js" "$libs" "$work/ws" > "$work/npm.txt"
 "$bin" "$work/ws" > "$work/ours.txt"
 if ! diff -u "$work/npm.txt" "$work/ours.txt" > "$work/diff.txt"; then
@@ -83,3 +118,4 @@ node "$work/map.js" "$libs" "$work/ws" 9 2>&1 >/dev/null
 t_npm=$(median "$runs" node "$work/map.js" "$libs" "$work/ws")
 t_ours=$(median "$runs" "$bin" "$work/ws")
 echo "whole process, median of $runs: npm mapping ${t_npm}s, ours (walk + read + parse + resolve) ${t_ours}s, ratio npm/ours $(echo "$t_npm / $t_ours" | bc -l | cut -c1-5)"
+real_runs "$@"

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # The project inventory end to end on two generated trees, against Maven itself for the Maven half.
-#   bench/projects.sh [BUILD_DIR]   (a Release build dir; default build/release)
+#   bench/projects.sh [BUILD_DIR] [REPO...]   (a Release build dir, default build/release; REPO: real
+#   repositories, bare Git directories or folders)
 # .NET: 2,000 SDK projects under one .sln, each with conditional property groups, package references and two
 # project references (a chain and a fan into a shared core). Maven: a 500-module reactor, every module with a
 # parent, properties and a dependency on the module before it. Both are Git repositories; each figure is the
 # median of RUNS runs of `analyze projects` / `analyze graph` (JSON to /dev/null), and `mvn -o -B -q validate` on
 # the same reactor (which reads the same POMs and builds the reactor model, without plugins).
+# Then each REPO: its project count, edges and status, and the same `analyze projects` / `analyze graph` figures on
+# its Git tree and on its HEAD written out to a folder (blobs a mirror lacks are left out; a command that fails on
+# it is reported, not timed); with a root pom.xml, `mvn -o -B -q validate` there too, when it can run offline
+# (a real reactor's parents and plugins are seldom all in the local Maven repository). REAL_ONLY=1 skips the
+# generated trees.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -76,15 +82,57 @@ for i in range(m):
 </project>
 """ % (i, dep))
 PY
+report() {  # label seconds
+  printf '%-52s %8.3f s\n' "$1" "$2"
+}
+real_runs() {
+  local repo name tree src ours peer
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(real_tree "$repo" "$work/real/$name")
+    echo "$name: $(tree_size "$tree")"
+    src=$tree
+    { is_bare "$repo" || [ -e "$repo/.git" ]; } && src=$repo
+    if ! runs_ok "$bin" analyze graph --json "$src"; then
+      src=$tree
+      runs_ok "$bin" analyze graph --json --source directory "$tree" || continue
+    fi
+    echo "  projects, graph edges/status: $("$bin" analyze projects --json "$src" 2> /dev/null |
+      python3 -c 'import json,sys; print(len(json.load(sys.stdin)["projects"]["projects"]))')," \
+      "$("$bin" analyze graph --json "$src" 2> /dev/null |
+      python3 -c 'import json,sys; g=json.load(sys.stdin)["graph"]; print(g["coverage"]["unique_edges"], g["status"])')"
+    if [ "$src" = "$repo" ]; then
+      ours=$(median "$runs" "$bin" analyze projects --json "$repo")
+      report "  analyze projects, git" "$ours"
+      report "  analyze graph, git" "$(median "$runs" "$bin" analyze graph --json "$repo")"
+    fi
+    ours=$(median "$runs" "$bin" analyze projects --json --source directory "$tree")
+    report "  analyze projects, directory" "$ours"
+    report "  analyze graph, directory" "$(median "$runs" "$bin" analyze graph --json --source directory "$tree")"
+    if [ -f "$tree/pom.xml" ] && command -v mvn > /dev/null; then
+      if ! (cd "$tree" && runs_ok mvn -o -B -q validate > /dev/null); then
+        (cd "$tree" && { mvn -o -B -q validate 2>&1 || true; } | grep -a ERROR | head -1 | cut -c1-240 |
+          sed 's/\x1b\[[0-9;]*m//g; s/^/    /')
+        continue
+      fi
+      peer=$(median "$(( runs < 3 ? runs : 3 ))" mvn -o -B -q -f "$tree/pom.xml" validate)
+      report "  mvn -o -B -q validate" "$peer"
+      echo "  ratio (mvn validate time / analyze projects time, directory): $(ratio "$peer" "$ours")x"
+    fi
+  done
+}
+if [ "${REAL_ONLY:-0}" = 1 ]; then
+  shift $(($# < 1 ? $# : 1))
+  real_runs "$@"
+  exit
+fi
+
 for d in dotnet maven; do
   git -C "$work/$d" init -q
   git -C "$work/$d" add -A
   git -C "$work/$d" -c user.name=b -c user.email=b@example.com commit -qm bench
 done
 
-report() {  # label seconds
-  printf '%-52s %8.3f s\n' "$1" "$2"
-}
 nproj=$("$bin" analyze projects --json "$work/dotnet" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["projects"]["projects"]))')
 edges=$("$bin" analyze graph --json "$work/dotnet" | python3 -c 'import json,sys; g=json.load(sys.stdin)["graph"]; print(g["coverage"]["unique_edges"], g["status"])')
 echo ".NET tree: $nproj projects, graph edges/status: $edges"
@@ -100,3 +148,5 @@ if command -v mvn >/dev/null; then
   report "mvn -o -B -q validate, Maven reactor" "$peer"
   python3 -c "import sys; print(f'ratio (mvn validate time / analyze projects time): {float(sys.argv[2]) / float(sys.argv[1]):.1f}x')" "$ours" "$peer"
 fi
+shift $(($# < 1 ? $# : 1))
+real_runs "$@"

@@ -4,11 +4,20 @@
 //
 //   bench_yaml_decode                       runs the benchmarks (MB/s via SetBytesProcessed)
 //   bench_yaml_decode --write-doc=PATH      writes the same stream, for the peer (bench/yaml.sh)
+//   bench_yaml_decode --decode-files ROUNDS decodes every file named on stdin (one path a line, read into memory
+//                                           first) ROUNDS times and prints the files, bytes, documents, seconds
+//                                           and the files whose stream stopped on an error
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <yaml.h>
 
@@ -201,9 +210,48 @@ void LibyamlEventsOnly(benchmark::State& state) {
 }
 BENCHMARK(LibyamlEventsOnly)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
+// Real files: any top-level value, no document limit, so every file is read to its end or its first error.
+int DecodeFiles(int rounds) {
+  std::vector<std::string> docs;
+  std::string line;
+  size_t bytes = 0;
+  while (std::getline(std::cin, line)) {
+    std::ifstream in(line, std::ios::binary);
+    docs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes += docs.back().size();
+  }
+  yaml::Options o;
+  o.top = yaml::Options::Top::kAny;
+  o.max_documents = 1 << 30;
+  size_t documents = 0;
+  size_t refused = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int r = 0; r < rounds; ++r) {
+    for (const std::string& d : docs) {
+      yaml::Stream s(d, o);
+      for (;;) {
+        auto next = s.Next();
+        if (!next.ok()) {
+          ++refused;
+          break;
+        }
+        if (!next->has_value()) break;
+        benchmark::DoNotOptimize(**next);
+        ++documents;
+      }
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t n = static_cast<size_t>(rounds > 0 ? rounds : 1);
+  std::printf("%zu files, %zu bytes, %zu documents, %.4f s, %zu refused\n", docs.size(), bytes * n, documents / n,
+              seconds, refused / n);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--decode-files") == 0) return DecodeFiles(std::atoi(argv[2]));
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--write-doc=", 12) == 0) {
       FILE* f = std::fopen(argv[i] + 12, "wb");
