@@ -84,7 +84,7 @@ std::shared_ptr<format::packfile::PackMapping> SharedPacks::Mapping(const Hash& 
   if (it == mappings_.end()) {
     std::shared_ptr<const platform::MappedFile> mapped = file.Map(false);
     if (!mapped) return nullptr;
-    it = mappings_.emplace(pack, std::make_shared<format::packfile::PackMapping>(std::move(mapped))).first;
+    it = mappings_.emplace(pack, std::make_shared<format::packfile::PackMapping>(std::move(mapped), true)).first;
   }
   if (static_cast<int64_t>(it->second->File()->Bytes().size()) != size) return nullptr;
   return it->second;

@@ -148,6 +148,7 @@ constexpr int64_t kMappedAroundTouch = 65536;
 }  // namespace
 
 void PackMapping::CountEntry(int64_t length) {
+  if (!release_pages_) return;
   const int64_t counted = kMappedAroundTouch + std::max<int64_t>(length, 0);
   if (since_release_.fetch_add(counted, std::memory_order_relaxed) + counted < kMappedReadBetweenReleases) return;
   // One task releases; the others go on reading (their bytes stay valid).

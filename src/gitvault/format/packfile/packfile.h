@@ -66,13 +66,17 @@ inline constexpr int64_t kMappedReadBetweenReleases = int64_t{32} << 20;
 
 class PackMapping {
  public:
-  explicit PackMapping(std::shared_ptr<const platform::MappedFile> file) : file_(std::move(file)) {}
+  // `release_pages` only for a mapping of the file made by the system (platform::File::Map): the pages of any other
+  // memory must never be given back.
+  PackMapping(std::shared_ptr<const platform::MappedFile> file, bool release_pages)
+      : file_(std::move(file)), release_pages_(release_pages) {}
   const std::shared_ptr<const platform::MappedFile>& File() const { return file_; }
   // Counts an entry of `length` declared bytes read through the mapping.
   void CountEntry(int64_t length);
 
  private:
   std::shared_ptr<const platform::MappedFile> file_;
+  bool release_pages_;
   std::atomic<int64_t> since_release_{0};
 };
 

@@ -46,7 +46,7 @@ struct TestPack {
     if (!file.ok()) throw std::runtime_error(file.error().message());
     auto mapped = (*file)->Map(false);
     if (!mapped) throw std::runtime_error("no mapping");
-    mapping = std::make_shared<PackMapping>(std::move(mapped));
+    mapping = std::make_shared<PackMapping>(std::move(mapped), true);
     return NewPackfileWithCacheAndMetrics(idx, fs, *fs->Open("p.pack"), cache, threshold, mapping);
   }
   std::shared_ptr<PackMapping> mapping;  // the last one OpenMapped made
