@@ -62,7 +62,7 @@ class OffsetTypes {
 // `kMappedReadBetweenReleases` (each counted as its declared length plus the 64 KiB the system maps around a touched
 // page), the mapping's pages are given back (the next touch maps them again from the file's cached pages), so that
 // a long read keeps only what it touched since. Thread-safe.
-inline constexpr int64_t kMappedReadBetweenReleases = int64_t{32} << 20;
+inline constexpr int64_t kMappedReadBetweenReleases = int64_t{8} << 20;
 
 class PackMapping {
  public:
