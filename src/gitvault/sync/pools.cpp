@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "gitvault/sync/adler32.h"
+
 namespace tovrik::gitvault::sync {
 namespace {
 
@@ -168,8 +170,7 @@ ioutil::IoResult Inflater::Read(uint8_t* p, size_t len) {
     uInt before_out = s.zs.avail_out;
     int rc = inflate(&s.zs, Z_NO_FLUSH);
     size_t produced_now = before_out - s.zs.avail_out;
-    if (produced_now)
-      s.adler = static_cast<uint32_t>(adler32(s.adler, s.zs.next_out - produced_now, static_cast<uInt>(produced_now)));
+    if (produced_now) s.adler = Adler32(s.adler, s.zs.next_out - produced_now, produced_now);
     size_t n = len - s.zs.avail_out;
     if (rc == Z_STREAM_END) {
       // The 4-byte big-endian Adler-32 trailer follows the deflate data.
