@@ -233,11 +233,13 @@ base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& 
   const bool delta = plumbing::IsDelta(h.Type);
   if (!delta && h.Length <= kSmallObjectThreshold) return ReadWhole(h, id, 0, nullptr);
   int64_t size = 0;
+  std::shared_ptr<const std::string> instructions;
   if (delta && h.Length <= kSmallObjectThreshold) {
     sync::BytesBufferLease buf;
     TOVRIK_RETURN_IF_ERROR(InflateEntry(h, &*buf));
     TOVRIK_ASSIGN_OR_RETURN(size, DeltaTargetSize(*buf));
     if (size <= kSmallObjectThreshold) return ReadWhole(h, id, 0, &*buf);
+    instructions = std::make_shared<const std::string>(*buf);
   } else {
     TOVRIK_ASSIGN_OR_RETURN(size, ObjectSize(h));
   }
@@ -246,6 +248,7 @@ base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& 
   auto obj = std::make_shared<FSObject>(id, h.Offset, size, t, index_, fs_, path_, cache_, large_object_threshold_);
   obj->ShareDeltaBases(bases_, pack_);
   obj->ReadFrom(mapped_);
+  obj->KeepInstructions(std::move(instructions));
   return ObjectPtr(std::move(obj));
 }
 
@@ -460,7 +463,7 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> FSObject::Reader() {
     return NewBoundedReadCloser(std::move(direct), size_);
   }
   TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
-  TOVRIK_ASSIGN_OR_RETURN(ObjectPtr obj, p.ReadWhole(h, hash_, 0, nullptr));
+  TOVRIK_ASSIGN_OR_RETURN(ObjectPtr obj, p.ReadWhole(h, hash_, 0, instructions_.get()));
   return obj->Reader();
 }
 
@@ -472,7 +475,7 @@ base::Result<std::shared_ptr<const plumbing::MemoryObject>> FSObject::ReadWholeO
     if (large_object_threshold_ > 0 && size_ > large_object_threshold_) return Whole();
     TOVRIK_ASSIGN_OR_RETURN(std::unique_ptr<Packfile> p, Reopen());
     TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p->HeaderAt(offset_));
-    TOVRIK_ASSIGN_OR_RETURN(obj, p->ReadWhole(h, hash_, 0, nullptr));
+    TOVRIK_ASSIGN_OR_RETURN(obj, p->ReadWhole(h, hash_, 0, instructions_.get()));
   }
   return Whole(std::dynamic_pointer_cast<const plumbing::MemoryObject>(obj));
 }

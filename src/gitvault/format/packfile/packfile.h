@@ -176,6 +176,9 @@ class FSObject final : public plumbing::EncodedObject {
   }
   // The mapped pack file to read from instead of opening the pack again.
   void ReadFrom(std::shared_ptr<PackMapping> mapped) { mapped_ = std::move(mapped); }
+  // The delta's instructions, inflated already to find the target's size: read whole, it applies them rather than
+  // inflate them again.
+  void KeepInstructions(std::shared_ptr<const std::string> instructions) { instructions_ = std::move(instructions); }
   plumbing::Hash GetHash() override { return hash_; }
   // Opens the pack again (or reads its mapping): the object read whole (and cached), or streamed when above the
   // threshold.
@@ -206,6 +209,7 @@ class FSObject final : public plumbing::EncodedObject {
   std::shared_ptr<cache::DeltaBaseCache> bases_;
   plumbing::Hash pack_;
   std::shared_ptr<PackMapping> mapped_;
+  std::shared_ptr<const std::string> instructions_;  // none: inflated when read
 };
 
 }  // namespace tovrik::gitvault::format::packfile
