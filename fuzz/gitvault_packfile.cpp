@@ -1,7 +1,10 @@
 // The random-access pack reader over arbitrary pack bytes, with an index of up to eight entries whose offsets
 // come from the input: lookups by id and offset, sizes, iteration, and every object's content, whole or
 // streamed. Ids are 0x01.., 0x02.., ... (first byte i + 1, the rest zero), so reference deltas can name them.
+// Everything is read twice, from the pack file and through a mapping of it, and the two readings must agree.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "gitvault/format/packfile/packfile.h"
 #include "platform/mem_fs.h"
@@ -11,18 +14,37 @@ namespace {
 using namespace tovrik;
 using namespace tovrik::gitvault;
 
-void Drain(plumbing::EncodedObject& obj) {
+// The object's content as its reader gives it (at most 64 MiB), summed up: length, a checksum, the error.
+std::string Drain(plumbing::EncodedObject& obj) {
   auto r = obj.Reader();
-  if (!r.ok()) return;
+  if (!r.ok()) return "reader: " + r.error().message();
   uint8_t buf[4096];
   size_t total = 0;
+  uint64_t sum = 0;
+  std::string end;
   for (;;) {
     ioutil::IoResult got = (*r)->Read(buf, sizeof buf);
+    for (size_t i = 0; i < got.n; ++i) sum = sum * 131 + buf[i];
     total += got.n;
-    if (got.err || total > (size_t{64} << 20)) break;
+    if (got.err) {
+      end = got.err.message();
+      break;
+    }
+    if (total > (size_t{64} << 20)) break;
   }
   (void)(*r)->Close();
+  return std::to_string(total) + " " + std::to_string(sum) + " " + end;
 }
+
+// The pack's bytes offered as a mapping of its file.
+class InMemoryMapping final : public platform::MappedFile {
+ public:
+  explicit InMemoryMapping(std::string_view bytes) : bytes_(bytes) {}
+  std::string_view Bytes() const override { return bytes_; }
+
+ private:
+  std::string_view bytes_;
+};
 
 }  // namespace
 
@@ -55,26 +77,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     idx->CRC32.push_back(view(std::string(4, '\0')));
   }
   auto fs = std::make_shared<platform::MemFileSystem>();
-  fs->AddFile("p.pack", std::string(reinterpret_cast<const char*>(data) + 1 + 2 * n, size - 1 - 2 * n));
+  const std::string pack(reinterpret_cast<const char*>(data) + 1 + 2 * n, size - 1 - 2 * n);
+  fs->AddFile("p.pack", pack);
   auto cache = std::shared_ptr<cache::Object>(cache::NewObjectLRU(1 << 20));
-  for (int64_t threshold : {int64_t{0}, int64_t{20}}) {
-    auto p = format::packfile::NewPackfileWithCacheAndMetrics(idx, fs, *fs->Open("p.pack"), cache, threshold);
-    for (size_t i = 0; i < n; ++i) {
-      auto obj = p->Get(ids[i]);
-      if (obj.ok()) Drain(**obj);
-      auto offset = idx->FindOffset(ids[i]);
-      if (offset.ok()) (void)p->GetSizeByOffset(*offset);
+  // Every result, read from the file and then through a mapping of it: the two must agree.
+  std::string results[2];
+  for (int mapped = 0; mapped < 2; ++mapped) {
+    std::string& out = results[mapped];
+    std::shared_ptr<format::packfile::PackMapping> mapping;
+    if (mapped != 0 && !pack.empty()) {
+      mapping = std::make_shared<format::packfile::PackMapping>(std::make_shared<InMemoryMapping>(pack), false);
+    } else if (mapped != 0) {
+      out = results[0];  // an empty file is never mapped
+      break;
     }
-    auto iter = p->GetByType(plumbing::ObjectType::ObjectBlob);
-    if (iter.ok()) {
-      for (size_t k = 0; k < n; ++k) {
-        auto obj = (*iter)->Next();
-        if (!obj.ok() && obj.error().SameAs(ioutil::ErrEndOfStream)) break;
+    for (int64_t threshold : {int64_t{0}, int64_t{20}}) {
+      auto p =
+          format::packfile::NewPackfileWithCacheAndMetrics(idx, fs, *fs->Open("p.pack"), cache, threshold, mapping);
+      for (size_t i = 0; i < n; ++i) {
+        auto obj = p->Get(ids[i]);
+        out += obj.ok() ? std::to_string((*obj)->Size()) + " " + Drain(**obj) : obj.error().message();
+        out += "\n";
+        auto offset = idx->FindOffset(ids[i]);
+        if (offset.ok()) {
+          auto got = p->GetSizeByOffset(*offset);
+          out += (got.ok() ? std::to_string(*got) : got.error().message()) + "\n";
+        }
       }
-      (*iter)->Close();
+      auto iter = p->GetByType(plumbing::ObjectType::ObjectBlob);
+      if (iter.ok()) {
+        for (size_t k = 0; k < n; ++k) {
+          auto obj = (*iter)->Next();
+          out += (obj.ok() ? (*obj)->GetHash().String() : obj.error().message()) + "\n";
+          if (!obj.ok() && obj.error().SameAs(ioutil::ErrEndOfStream)) break;
+        }
+        (*iter)->Close();
+      }
+      (void)p->Close();
+      cache->Clear();
     }
-    (void)p->Close();
-    cache->Clear();
+  }
+  if (results[0] != results[1]) {
+    std::fprintf(stderr, "read from the file:\n%s\nread through the mapping:\n%s\n", results[0].c_str(),
+                 results[1].c_str());
+    __builtin_trap();
   }
   return 0;
 }

@@ -77,6 +77,19 @@ base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> SharedPacks::Index(c
   return idx;
 }
 
+std::shared_ptr<format::packfile::PackMapping> SharedPacks::Mapping(const Hash& pack, platform::File& file) {
+  const int64_t size = file.Info().size;
+  std::lock_guard lock(mu_);
+  auto it = mappings_.find(pack);
+  if (it == mappings_.end()) {
+    std::shared_ptr<const platform::MappedFile> mapped = file.Map(false);
+    if (!mapped) return nullptr;
+    it = mappings_.emplace(pack, std::make_shared<format::packfile::PackMapping>(std::move(mapped), true)).first;
+  }
+  if (static_cast<int64_t>(it->second->File()->Bytes().size()) != size) return nullptr;
+  return it->second;
+}
+
 ObjectStorage::~ObjectStorage() { (void)Close(); }
 
 std::unique_ptr<ObjectStorage> NewObjectStorageWithOptions(std::shared_ptr<dotgit::DotGit> dir,
@@ -169,8 +182,9 @@ base::Result<ObjectStorage::PackHandle> ObjectStorage::Packfile(size_t pack) {
   }
   TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPack(id));
   TOVRIK_RETURN_IF_ERROR(CheckPackMatchesIndex(*file, id, idx->PackfileChecksum));
+  std::shared_ptr<format::packfile::PackMapping> mapped = shared_->Mapping(id, *file);
   auto p = format::packfile::NewPackfileWithCacheAndMetrics(idx, dir_->Fs(), std::move(file), object_cache_,
-                                                            options_.LargeObjectThreshold);
+                                                            options_.LargeObjectThreshold, std::move(mapped));
   p->ShareDeltaBases(shared_->Bases(), id);
   if (!packfiles_) {
     out.p = p.get();

@@ -38,7 +38,7 @@
 namespace tovrik::gitvault::filesystem {
 
 // What the stores over one repository share: each pack's index, decoded once (with its reverse order, made once
-// when first needed), and the delta bases read from the packs. Thread-safe.
+// when first needed), each pack file's read-only mapping, and the delta bases read from the packs. Thread-safe.
 class SharedPacks {
  public:
   explicit SharedPacks(int64_t delta_base_bytes = cache::kDefaultDeltaBaseCacheBytes)
@@ -48,10 +48,15 @@ class SharedPacks {
   // again and meets the error itself). Callers wait while another loads.
   base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> Index(const plumbing::Hash& pack, const Loader& load);
   const std::shared_ptr<cache::DeltaBaseCache>& Bases() const { return bases_; }
+  // Pack `pack` mapped read-only, made from `file` (an open pack file already checked against its index) the
+  // first time and shared afterwards by every reader of that pack; none when the file cannot be mapped (it is
+  // then read), or when its size differs from the size of the file first mapped.
+  std::shared_ptr<format::packfile::PackMapping> Mapping(const plumbing::Hash& pack, platform::File& file);
 
  private:
   std::mutex mu_;
   std::map<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>> indexes_;
+  std::map<plumbing::Hash, std::shared_ptr<format::packfile::PackMapping>> mappings_;
   std::shared_ptr<cache::DeltaBaseCache> bases_;
 };
 

@@ -1,6 +1,8 @@
 // Git readers over files of the platform seam.
 #pragma once
 
+#include <memory>
+
 #include "gitvault/ioutil/io.h"
 #include "platform/fs.h"
 
@@ -31,6 +33,26 @@ class FileReader final : public ReadSeeker, public ReaderAt, public Sizer, publi
  private:
   FileReaderAt at_;
   SectionReader section_;
+};
+
+// The same over a file mapped read-only: reads copy from the mapping, which this keeps alive, with no system call
+// and with the results and errors of reads of the file it maps; its bytes can also be read in place.
+class MappedFileReader final : public ReadSeeker, public ReaderAt, public Sizer, public Closer {
+ public:
+  explicit MappedFileReader(std::shared_ptr<const platform::MappedFile> m) : m_(std::move(m)), bytes_(m_->Bytes()) {}
+  IoResult Read(uint8_t* p, size_t len) override;
+  std::optional<std::string_view> ReadInPlace(size_t max) override;
+  IoResult ReadAt(uint8_t* p, size_t len, int64_t offset) override;
+  base::Result<int64_t> Seek(int64_t offset, Whence whence) override;
+  base::Result<int64_t> StatSize() override { return static_cast<int64_t>(bytes_.size()); }
+  base::Error Close() override { return base::Error(); }
+  // Every byte of the file.
+  std::string_view Bytes() const { return bytes_; }
+
+ private:
+  std::shared_ptr<const platform::MappedFile> m_;
+  std::string_view bytes_;
+  int64_t pos_ = 0;
 };
 
 }  // namespace tovrik::gitvault::ioutil

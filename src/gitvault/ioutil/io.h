@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,13 @@ class Reader {
  public:
   virtual ~Reader() = default;
   virtual IoResult Read(uint8_t* p, size_t len) = 0;
+  // The next bytes, at most `max` of them, consumed as Read would consume them but left where they lie, so that a
+  // caller can use them without a copy (valid while the reader's source lives); empty at the end. Only readers
+  // whose bytes all lie in memory offer it: the others give nullopt, and callers Read.
+  virtual std::optional<std::string_view> ReadInPlace(size_t max) {
+    (void)max;
+    return std::nullopt;
+  }
 };
 
 class ByteReader {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "gitvault/sync/adler32.h"
+
 namespace tovrik::gitvault::sync {
 namespace {
 
@@ -84,6 +86,21 @@ struct Inflater::State {
   uint32_t adler = 1;
 };
 
+namespace {
+
+// Input that lies in memory is inflated where it lies instead of being copied into the input buffer first. False
+// when the source offers no such bytes.
+bool TakeInPlace(Inflater::State& s) {
+  std::optional<std::string_view> got = s.src->ReadInPlace(size_t{1} << 30);
+  if (!got) return false;
+  s.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(got->data()));
+  s.zs.avail_in = static_cast<uInt>(got->size());
+  if (got->empty()) s.src_ended = true;
+  return true;
+}
+
+}  // namespace
+
 Inflater::Inflater() : s_(std::make_unique<State>()) {
   std::memset(&s_->zs, 0, sizeof s_->zs);
   if (inflateInit2(&s_->zs, -15) == Z_OK) s_->zs_ready = true;
@@ -136,6 +153,7 @@ ioutil::IoResult Inflater::Read(uint8_t* p, size_t len) {
   s.zs.avail_out = static_cast<uInt>(len);
   for (;;) {
     if (s.zs.avail_in == 0 && !s.src_ended) {
+      if (TakeInPlace(s)) continue;
       ioutil::IoResult got = s.src->Read(s.in, sizeof s.in);
       s.zs.next_in = s.in;
       s.zs.avail_in = static_cast<uInt>(got.n);
@@ -152,8 +170,7 @@ ioutil::IoResult Inflater::Read(uint8_t* p, size_t len) {
     uInt before_out = s.zs.avail_out;
     int rc = inflate(&s.zs, Z_NO_FLUSH);
     size_t produced_now = before_out - s.zs.avail_out;
-    if (produced_now)
-      s.adler = static_cast<uint32_t>(adler32(s.adler, s.zs.next_out - produced_now, static_cast<uInt>(produced_now)));
+    if (produced_now) s.adler = Adler32(s.adler, s.zs.next_out - produced_now, produced_now);
     size_t n = len - s.zs.avail_out;
     if (rc == Z_STREAM_END) {
       // The 4-byte big-endian Adler-32 trailer follows the deflate data.
@@ -166,6 +183,7 @@ ioutil::IoResult Inflater::Read(uint8_t* p, size_t len) {
           continue;
         }
         if (s.src_ended) break;
+        if (TakeInPlace(s)) continue;
         ioutil::IoResult got = s.src->Read(s.in, sizeof s.in);
         s.zs.next_in = s.in;
         s.zs.avail_in = static_cast<uInt>(got.n);

@@ -32,8 +32,9 @@ class Inflater final : public ioutil::ReadCloser {
   ioutil::IoResult Read(uint8_t* p, size_t len) override;
   base::Error Close() override;
 
- private:
   struct State;
+
+ private:
   std::unique_ptr<State> s_;
 };
 

@@ -1,6 +1,9 @@
 #include "gitvault/format/packfile/delta.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "gitvault/format/packfile/errors.h"
@@ -292,7 +295,11 @@ class DeltaStream final : public ioutil::ReadCloser {
       if (!size.ok()) return EofToInvalid(size.error());
       uint64_t end;
       if (*size > remaining_ || AddOverflows(*offset, *size, &end) || end > src_size_) return ErrDeltaInvalid;
-      TOVRIK_RETURN_IF_ERROR(MoveBaseTo(*offset));
+      if (base_bytes_) {
+        pos_ = *offset;
+      } else {
+        TOVRIK_RETURN_IF_ERROR(MoveBaseTo(*offset));
+      }
       from_base_ = true;
       pending_ = *size;
       return base::Error();
@@ -308,15 +315,30 @@ class DeltaStream final : public ioutil::ReadCloser {
   base::Error Make(uint8_t* p, size_t len, size_t* made) {
     if (!started_) {
       started_ = true;
-      auto r = base_->Reader();
-      if (!r.ok()) return ErrDeltaInvalid;
-      base_reader_ = std::move(*r);
-      base_buf_.Reset(base_reader_.get());
+      // A base held whole in memory, exactly as long as the instructions say, is copied from where it lies (every
+      // copy was checked to end within that length); any other base is read through its stream.
+      const auto* whole = dynamic_cast<const plumbing::MemoryObject*>(base_.get());
+      if (whole != nullptr && whole->HoldsWhole() && whole->Content().size() == src_size_) {
+        base_bytes_ = whole->Content();
+      } else {
+        auto r = base_->Reader();
+        if (!r.ok()) return ErrDeltaInvalid;
+        base_reader_ = std::move(*r);
+        base_buf_.Reset(base_reader_.get());
+      }
     }
     while (*made < len) {
       if (pending_ == 0) TOVRIK_RETURN_IF_ERROR(NextInstruction());
       if (pending_ == 0) continue;
       const size_t want = static_cast<size_t>(std::min<uint64_t>(pending_, len - *made));
+      if (from_base_ && base_bytes_) {
+        std::memcpy(p + *made, base_bytes_->data() + pos_, want);
+        *made += want;
+        pending_ -= want;
+        remaining_ -= want;
+        pos_ += want;
+        continue;
+      }
       ioutil::IoResult r =
           ioutil::ReadFull(from_base_ ? static_cast<ioutil::Reader&>(base_buf_) : ins_->r(), p + *made, want);
       *made += r.n;
@@ -331,7 +353,8 @@ class DeltaStream final : public ioutil::ReadCloser {
   std::shared_ptr<plumbing::EncodedObject> base_;
   std::shared_ptr<Instructions> ins_;
   uint64_t src_size_;
-  uint64_t remaining_;  // target bytes not made yet
+  uint64_t remaining_;                          // target bytes not made yet
+  std::optional<std::string_view> base_bytes_;  // the base's content, when it is read in place
   std::unique_ptr<ioutil::ReadCloser> base_reader_;
   ioutil::BufReader base_buf_;
   uint64_t pos_ = 0;  // the base reader's position

@@ -1,5 +1,6 @@
 #include "gitvault/format/packfile/packfile.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/quote.h"
@@ -7,6 +8,7 @@
 #include "gitvault/format/packfile/errors.h"
 #include "gitvault/plumbing/errors.h"
 #include "gitvault/sync/pools.h"
+#include "platform/mapped_pages.h"
 
 namespace tovrik::gitvault::format::packfile {
 
@@ -52,14 +54,25 @@ ObjectPtr Named(const std::shared_ptr<plumbing::MemoryObject>& held, const Hash&
   return named;
 }
 
-// The inflated data of one entry, read at absolute positions of the pack file from `offset` on. It owns its
-// file handle and its inflater, so it outlives the Packfile that made it.
+// A pack file read from `offset` on at absolute positions, holding the file open.
+class FileFrom final : public ioutil::Reader {
+ public:
+  FileFrom(platform::FileHandle file, int64_t offset) : at_(std::move(file)), src_(&at_, offset) {}
+  ioutil::IoResult Read(uint8_t* p, size_t len) override { return src_.Read(p, len); }
+
+ private:
+  ioutil::FileReaderAt at_;
+  ioutil::ReaderAtAsReader src_;
+};
+
+// The inflated data of one entry, read from `src` (the pack file from the entry's data on). It owns its source
+// (and so the file handle or mapping under it) and its inflater, so it outlives the Packfile that made it.
 class EntryStream final : public ioutil::ReadCloser {
  public:
-  EntryStream(platform::FileHandle file, int64_t offset) : at_(std::move(file)), src_(&at_, offset) {}
+  explicit EntryStream(std::unique_ptr<ioutil::Reader> src) : src_(std::move(src)) {}
   ~EntryStream() override { (void)Close(); }
   base::Error Start() {
-    auto [z, err] = sync::GetZlibReader(&src_);
+    auto [z, err] = sync::GetZlibReader(src_.get());
     zlib_ = std::move(z);
     started_ = true;
     if (err) return base::NewError("zlib reset error: " + err.message());
@@ -76,8 +89,7 @@ class EntryStream final : public ioutil::ReadCloser {
   }
 
  private:
-  ioutil::FileReaderAt at_;
-  ioutil::ReaderAtAsReader src_;
+  std::unique_ptr<ioutil::Reader> src_;
   sync::ZLibReader zlib_;
   bool started_ = false;
   bool closed_ = false;
@@ -122,24 +134,47 @@ void OffsetTypes::Set(int64_t offset, ObjectType type) {
   }
 }
 
+namespace {
+
+std::unique_ptr<ioutil::ReadSeeker> PackReader(const platform::FileHandle& file,
+                                               const std::shared_ptr<PackMapping>& mapped) {
+  if (mapped) return std::make_unique<ioutil::MappedFileReader>(mapped->File());
+  return std::make_unique<ioutil::FileReader>(file);
+}
+
+// What the system maps around a touched page of a file mapping (its fault-around window), at most.
+constexpr int64_t kMappedAroundTouch = 65536;
+
+}  // namespace
+
+void PackMapping::CountEntry(int64_t length) {
+  if (!release_pages_) return;
+  const int64_t counted = kMappedAroundTouch + std::max<int64_t>(length, 0);
+  if (since_release_.fetch_add(counted, std::memory_order_relaxed) + counted < kMappedReadBetweenReleases) return;
+  // One task releases; the others go on reading (their bytes stay valid).
+  if (since_release_.exchange(0, std::memory_order_relaxed) >= kMappedReadBetweenReleases) {
+    platform::ReleaseMappedPages(file_->Bytes());
+  }
+}
+
 Packfile::Packfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
-                   platform::FileHandle file, std::shared_ptr<cache::Object> cache, int64_t large_object_threshold)
+                   platform::FileHandle file, std::shared_ptr<cache::Object> cache, int64_t large_object_threshold,
+                   std::shared_ptr<PackMapping> mapped)
     : index_(std::move(index)),
       fs_(std::move(fs)),
       file_(std::move(file)),
-      reader_(std::make_unique<ioutil::FileReader>(file_)),
+      mapped_(std::move(mapped)),
+      reader_(PackReader(file_, mapped_)),
       s_(std::make_unique<Scanner>(reader_.get())),
       cache_(std::move(cache)),
       large_object_threshold_(large_object_threshold),
-      path_(file_->Path()) {}
+      path_(file_ ? file_->Path() : std::string()) {}
 
-std::unique_ptr<Packfile> NewPackfileWithCacheAndMetrics(std::shared_ptr<idxfile::Index> index,
-                                                         std::shared_ptr<platform::FileSystem> fs,
-                                                         platform::FileHandle file,
-                                                         std::shared_ptr<cache::Object> cache,
-                                                         int64_t large_object_threshold) {
+std::unique_ptr<Packfile> NewPackfileWithCacheAndMetrics(
+    std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs, platform::FileHandle file,
+    std::shared_ptr<cache::Object> cache, int64_t large_object_threshold, std::shared_ptr<PackMapping> mapped) {
   return std::make_unique<Packfile>(std::move(index), std::move(fs), std::move(file), std::move(cache),
-                                    large_object_threshold);
+                                    large_object_threshold, std::move(mapped));
 }
 
 std::unique_ptr<Packfile> NewPackfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
@@ -153,6 +188,7 @@ base::Error Packfile::Close() {
   s_.reset();
   reader_.reset();
   file_.reset();
+  mapped_.reset();
   return base::Error();
 }
 
@@ -160,7 +196,9 @@ ObjectPtr Packfile::CacheGet(const Hash& id) { return cache_->Get(id); }
 
 base::Result<ObjectHeader> Packfile::HeaderAt(int64_t offset) {
   if (!s_) return ErrPackfileClosed;
-  return s_->SeekObjectHeader(offset);
+  auto h = s_->SeekObjectHeader(offset);
+  if (mapped_ && h.ok()) mapped_->CountEntry(h->Length);
+  return h;
 }
 
 base::Result<ObjectPtr> Packfile::Get(const Hash& id) {
@@ -184,8 +222,8 @@ base::Error Packfile::InflateEntry(const ObjectHeader& h, std::string* out) {
   if (h.Length > plumbing::kMaxWholeObjectBytes) {
     return plumbing::ObjectTooLarge("delta at offset " + std::to_string(h.Offset), h.Length);
   }
-  ioutil::StringWriter w(out);
-  WriteCount wc = s_->NextObject(w);
+  out->clear();
+  WriteCount wc = s_->NextObjectInto(out);
   return wc.err;
 }
 
@@ -195,11 +233,13 @@ base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& 
   const bool delta = plumbing::IsDelta(h.Type);
   if (!delta && h.Length <= kSmallObjectThreshold) return ReadWhole(h, id, 0, nullptr);
   int64_t size = 0;
+  std::shared_ptr<const std::string> instructions;
   if (delta && h.Length <= kSmallObjectThreshold) {
     sync::BytesBufferLease buf;
     TOVRIK_RETURN_IF_ERROR(InflateEntry(h, &*buf));
     TOVRIK_ASSIGN_OR_RETURN(size, DeltaTargetSize(*buf));
     if (size <= kSmallObjectThreshold) return ReadWhole(h, id, 0, &*buf);
+    instructions = std::make_shared<const std::string>(*buf);
   } else {
     TOVRIK_ASSIGN_OR_RETURN(size, ObjectSize(h));
   }
@@ -207,6 +247,8 @@ base::Result<ObjectPtr> Packfile::NextObject(const ObjectHeader& h, const Hash& 
   offset_to_type_.Set(h.Offset, t);
   auto obj = std::make_shared<FSObject>(id, h.Offset, size, t, index_, fs_, path_, cache_, large_object_threshold_);
   obj->ShareDeltaBases(bases_, pack_);
+  obj->ReadFrom(mapped_);
+  obj->KeepInstructions(std::move(instructions));
   return ObjectPtr(std::move(obj));
 }
 
@@ -357,12 +399,21 @@ base::Result<int64_t> Packfile::GetSizeByOffset(int64_t offset) {
   base::Error err = s_->SeekFromStart(offset);
   if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
   TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, s_->NextObjectHeader());
+  if (mapped_) mapped_->CountEntry(IsRegular(h.Type) ? 0 : 32);
   return ObjectSize(h);
 }
 
 base::Result<std::unique_ptr<ioutil::ReadCloser>> Packfile::ReaderDirect(const ObjectHeader& h) {
   if (!IsRegular(h.Type) && !plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
-  auto stream = std::make_unique<EntryStream>(file_, s_->Position());
+  std::unique_ptr<ioutil::Reader> src;
+  if (mapped_) {
+    auto in_memory = std::make_unique<ioutil::MappedFileReader>(mapped_->File());
+    (void)in_memory->Seek(s_->Position(), ioutil::Whence::kStart);
+    src = std::move(in_memory);
+  } else {
+    src = std::make_unique<FileFrom>(file_, s_->Position());
+  }
+  auto stream = std::make_unique<EntryStream>(std::move(src));
   TOVRIK_RETURN_IF_ERROR(stream->Start());
   if (IsRegular(h.Type)) return std::unique_ptr<ioutil::ReadCloser>(std::move(stream));
   // The base is read whole; the streamed entry itself is the first delta of the chain.
@@ -392,18 +443,27 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> Packfile::ReaderDirect(const O
   return ReaderFromDeltaWithMetrics(std::move(base), std::move(stream));
 }
 
+base::Result<std::unique_ptr<Packfile>> FSObject::Reopen() {
+  platform::FileHandle file;
+  if (!mapped_) {
+    TOVRIK_ASSIGN_OR_RETURN(file, fs_->Open(path_));
+  }
+  auto p = std::make_unique<Packfile>(index_, nullptr, std::move(file), cache_, large_object_threshold_, mapped_);
+  p->ShareDeltaBases(bases_, pack_);
+  return p;
+}
+
 base::Result<std::unique_ptr<ioutil::ReadCloser>> FSObject::Reader() {
   if (ObjectPtr cached = cache_->Get(hash_); cached && cached.get() != this) return cached->Reader();
-  TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, fs_->Open(path_));
-  Packfile p(index_, nullptr, std::move(file), cache_, large_object_threshold_);
-  p.ShareDeltaBases(bases_, pack_);
+  TOVRIK_ASSIGN_OR_RETURN(std::unique_ptr<Packfile> pack, Reopen());
+  Packfile& p = *pack;
   if (large_object_threshold_ > 0 && size_ > large_object_threshold_) {
     TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
     TOVRIK_ASSIGN_OR_RETURN(auto direct, p.ReaderDirect(h));
     return NewBoundedReadCloser(std::move(direct), size_);
   }
   TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
-  TOVRIK_ASSIGN_OR_RETURN(ObjectPtr obj, p.ReadWhole(h, hash_, 0, nullptr));
+  TOVRIK_ASSIGN_OR_RETURN(ObjectPtr obj, p.ReadWhole(h, hash_, 0, instructions_.get()));
   return obj->Reader();
 }
 
@@ -413,11 +473,9 @@ base::Result<std::shared_ptr<const plumbing::MemoryObject>> FSObject::ReadWholeO
   if (obj && obj.get() == this) obj.reset();
   if (!obj) {
     if (large_object_threshold_ > 0 && size_ > large_object_threshold_) return Whole();
-    TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, fs_->Open(path_));
-    Packfile p(index_, nullptr, std::move(file), cache_, large_object_threshold_);
-    p.ShareDeltaBases(bases_, pack_);
-    TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p.HeaderAt(offset_));
-    TOVRIK_ASSIGN_OR_RETURN(obj, p.ReadWhole(h, hash_, 0, nullptr));
+    TOVRIK_ASSIGN_OR_RETURN(std::unique_ptr<Packfile> p, Reopen());
+    TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, p->HeaderAt(offset_));
+    TOVRIK_ASSIGN_OR_RETURN(obj, p->ReadWhole(h, hash_, 0, instructions_.get()));
   }
   return Whole(std::dynamic_pointer_cast<const plumbing::MemoryObject>(obj));
 }

@@ -1,8 +1,9 @@
 // Random access to the objects of one pack file through its index.
 //
 // Entries whose data is at most 16 KiB are read whole at lookup time (`MemoryObject`); larger ones become an
-// `FSObject` that reads nothing until its `Reader` is asked for, then opens the pack again by name and reads the
-// object whole, or, above the large-object threshold, streams it (a delta's target made as it is read). Delta chains
+// `FSObject` that reads nothing until its `Reader` is asked for, then opens the pack again by name (or reads the
+// pack's mapping, when the pack was read through one) and reads the object whole, or, above the large-object
+// threshold, streams it (a delta's target made as it is read). Delta chains
 // are resolved with an explicit loop, never by recursion, and end after 4095 delta entries ("%w: delta chain
 // depth exceeds %d"), which also ends a cycle of reference deltas. Bases come from the shared cache first, and
 // every object read whole goes into it. With a delta-base cache (shared by the readers of one repository), every
@@ -13,6 +14,7 @@
 // counted file handles), so they stay valid after the Packfile is closed and never read a reused descriptor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,12 +57,38 @@ class OffsetTypes {
   size_t used_ = 0;
 };
 
+// A pack file mapped read-only, shared by the readers of that pack. The pages they touch count in the process's
+// resident memory while they stay mapped; once the entries read through the mapping add up to
+// `kMappedReadBetweenReleases` (each counted as its declared length plus the 64 KiB the system maps around a touched
+// page), the mapping's pages are given back (the next touch maps them again from the file's cached pages), so that
+// a long read keeps only what it touched since. Thread-safe.
+inline constexpr int64_t kMappedReadBetweenReleases = int64_t{8} << 20;
+
+class PackMapping {
+ public:
+  // `release_pages` only for a mapping of the file made by the system (platform::File::Map): the pages of any other
+  // memory must never be given back.
+  PackMapping(std::shared_ptr<const platform::MappedFile> file, bool release_pages)
+      : file_(std::move(file)), release_pages_(release_pages) {}
+  const std::shared_ptr<const platform::MappedFile>& File() const { return file_; }
+  // Counts an entry of `length` declared bytes read through the mapping.
+  void CountEntry(int64_t length);
+
+ private:
+  std::shared_ptr<const platform::MappedFile> file_;
+  bool release_pages_;
+  std::atomic<int64_t> since_release_{0};
+};
+
 class Packfile {
  public:
   // `fs` may be null: then every object is read whole. `file` must have been opened through `fs` (its Path() is
-  // the name an FSObject opens again).
+  // the name an FSObject opens again). `mapped`, when given, is that whole file mapped read-only: entries are read
+  // from it instead of the file (`file` may then be null when `fs` is), and the FSObjects made keep it and read
+  // from it rather than open the file again.
   Packfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs, platform::FileHandle file,
-           std::shared_ptr<cache::Object> cache, int64_t large_object_threshold);
+           std::shared_ptr<cache::Object> cache, int64_t large_object_threshold,
+           std::shared_ptr<PackMapping> mapped = nullptr);
   Packfile(const Packfile&) = delete;
   Packfile& operator=(const Packfile&) = delete;
 
@@ -105,7 +133,8 @@ class Packfile {
   std::shared_ptr<idxfile::Index> index_;
   std::shared_ptr<platform::FileSystem> fs_;
   platform::FileHandle file_;
-  std::unique_ptr<ioutil::FileReader> reader_;
+  std::shared_ptr<PackMapping> mapped_;
+  std::unique_ptr<ioutil::ReadSeeker> reader_;
   std::unique_ptr<Scanner> s_;
   std::shared_ptr<cache::Object> cache_;
   OffsetTypes offset_to_type_;
@@ -119,7 +148,8 @@ std::unique_ptr<Packfile> NewPackfileWithCacheAndMetrics(std::shared_ptr<idxfile
                                                          std::shared_ptr<platform::FileSystem> fs,
                                                          platform::FileHandle file,
                                                          std::shared_ptr<cache::Object> cache,
-                                                         int64_t large_object_threshold);
+                                                         int64_t large_object_threshold,
+                                                         std::shared_ptr<PackMapping> mapped = nullptr);
 // The same with a 96 MiB cache of its own.
 std::unique_ptr<Packfile> NewPackfile(std::shared_ptr<idxfile::Index> index, std::shared_ptr<platform::FileSystem> fs,
                                       platform::FileHandle file, int64_t large_object_threshold);
@@ -144,8 +174,14 @@ class FSObject final : public plumbing::EncodedObject {
     bases_ = std::move(bases);
     pack_ = pack;
   }
+  // The mapped pack file to read from instead of opening the pack again.
+  void ReadFrom(std::shared_ptr<PackMapping> mapped) { mapped_ = std::move(mapped); }
+  // The delta's instructions, inflated already to find the target's size: read whole, it applies them rather than
+  // inflate them again.
+  void KeepInstructions(std::shared_ptr<const std::string> instructions) { instructions_ = std::move(instructions); }
   plumbing::Hash GetHash() override { return hash_; }
-  // Opens the pack again: the object read whole (and cached), or streamed when above the threshold.
+  // Opens the pack again (or reads its mapping): the object read whole (and cached), or streamed when above the
+  // threshold.
   base::Result<std::unique_ptr<ioutil::ReadCloser>> Reader() override;
   // The object as Reader() reads it whole (from the cache, or read and cached), for a caller that wants the
   // content in memory rather than a stream over it; none when Reader() would stream it.
@@ -158,6 +194,9 @@ class FSObject final : public plumbing::EncodedObject {
   int64_t Offset() const { return offset_; }
 
  private:
+  // A reader of its own over the pack, on every read: the file opened again, or the mapping.
+  base::Result<std::unique_ptr<Packfile>> Reopen();
+
   plumbing::Hash hash_;
   int64_t offset_;
   int64_t size_;
@@ -169,6 +208,8 @@ class FSObject final : public plumbing::EncodedObject {
   int64_t large_object_threshold_;
   std::shared_ptr<cache::DeltaBaseCache> bases_;
   plumbing::Hash pack_;
+  std::shared_ptr<PackMapping> mapped_;
+  std::shared_ptr<const std::string> instructions_;  // none: inflated when read
 };
 
 }  // namespace tovrik::gitvault::format::packfile

@@ -5,6 +5,7 @@
 #include "gitvault/format/packfile/packfile.h"
 #include "gitvault/plumbing/errors.h"
 #include "gitvault/store_test_util.h"
+#include "platform/mapped_pages.h"
 #include "platform/mem_fs.h"
 
 namespace tovrik::gitvault::format::packfile {
@@ -36,6 +37,19 @@ struct TestPack {
   std::unique_ptr<Packfile> Open(int64_t threshold = 131072, bool with_fs = true) {
     return NewPackfileWithCacheAndMetrics(idx, with_fs ? fs : nullptr, *fs->Open("p.pack"), cache, threshold);
   }
+  // The same pack read through a read-only mapping of its file (the memory file system still names it, and
+  // counts any open of it).
+  std::unique_ptr<Packfile> OpenMapped(int64_t threshold = 131072) {
+    auto os = platform::NewOSFileSystem(dir);
+    if (!os.ok()) throw std::runtime_error(os.error().message());
+    auto file = (*os)->Open(prefix + ".pack");
+    if (!file.ok()) throw std::runtime_error(file.error().message());
+    auto mapped = (*file)->Map(false);
+    if (!mapped) throw std::runtime_error("no mapping");
+    mapping = std::make_shared<PackMapping>(std::move(mapped), true);
+    return NewPackfileWithCacheAndMetrics(idx, fs, *fs->Open("p.pack"), cache, threshold, mapping);
+  }
+  std::shared_ptr<PackMapping> mapping;  // the last one OpenMapped made
   plumbing::Hash Id(size_t i) const { return NewHash(made.ids[i]); }
   int64_t Offset(size_t i) const { return *idx->FindOffset(Id(i)); }
   size_t Opens() const { return fs->Opened().size(); }
@@ -279,6 +293,52 @@ TEST(PackReaderTest, StreamedDeltaOutlivesItsPackAndStopsEarly) {
   }
   auto dropped = (*obj)->Reader();  // never read, never closed: the destructor ends it
   ASSERT_TRUE(dropped.ok());
+}
+
+// Read through a mapping of the pack file, every entry of every pack gives what reading the file gives (content,
+// size, type, or the same error), read twice (the second read after the mapping's pages were given back), and
+// objects read later never open the pack again.
+TEST(PackReaderTest, MappedPackReadsAsTheFile) {
+  std::vector<std::string> names = {"sizes", "by-offset", "wide-delta", "by-type", "overrun", "stream", "ref-cycle"};
+  for (size_t i = 0; i < DamagedCases().size(); ++i) names.push_back("damaged-" + std::to_string(i));
+  auto describe = [](base::Result<storer::ObjectPtr> obj) {
+    if (!obj.ok()) return "error " + obj.error().message();
+    base::Error err;
+    std::string content = ReadContent(**obj, &err);
+    return std::string(plumbing::String((*obj)->Type())) + " " + std::to_string((*obj)->Size()) + " " + content + " " +
+           (err ? err.message() : "");
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    auto read = P(name);
+    auto mapped = P(name);
+    for (size_t i = 0; i < read->made.ids.size(); ++i) {
+      SCOPED_TRACE(i);
+      read->cache = NewCache();
+      const std::string want = describe(read->Open()->Get(read->Id(i)));
+      for (int pass = 0; pass < 2; ++pass) {
+        mapped->cache = NewCache();
+        auto p = mapped->OpenMapped();
+        const size_t opens = mapped->Opens();
+        EXPECT_EQ(describe(p->Get(mapped->Id(i))), want);
+        EXPECT_EQ(mapped->Opens(), opens);
+        auto size = p->GetSizeByOffset(mapped->Offset(i));
+        auto size_read = read->Open()->GetSizeByOffset(read->Offset(i));
+        EXPECT_EQ(size.ok() ? std::to_string(*size) : size.error().message(),
+                  size_read.ok() ? std::to_string(*size_read) : size_read.error().message());
+        platform::ReleaseMappedPages(mapped->mapping->File()->Bytes());
+      }
+    }
+  }
+  // The chain limit holds as well.
+  for (const auto& [name, ok] : {std::pair<std::string, bool>{"chain-4095", true}, {"chain-4096", false}}) {
+    auto t = P(name);
+    auto got = t->OpenMapped()->Get(NewHash(t->made.ids.back()));
+    EXPECT_EQ(got.ok(), ok) << name;
+    if (!ok) {
+      EXPECT_TRUE(base::Is(got.error(), ErrPackMalformed));
+    }
+  }
 }
 
 // Chains are walked with a loop: 4095 deltas over a blob resolve and agree with git, a 4096th fails, and so does

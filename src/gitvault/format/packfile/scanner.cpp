@@ -1,7 +1,10 @@
 #include "gitvault/format/packfile/scanner.h"
 
+#include <cstring>
+
 #include "gitvault/binary/binary.h"
 #include "gitvault/format/packfile/errors.h"
+#include "gitvault/ioutil/file.h"
 #include "gitvault/plumbing/errors.h"
 #include "gitvault/sync/pools.h"
 
@@ -12,15 +15,35 @@ using plumbing::ObjectType;
 ScannerReader::ScannerReader(ioutil::ReadSeeker* file) : file_(file), rbuf_(4096, file) {
   auto pos = file_->Seek(0, ioutil::Whence::kCurrent);
   offset_ = pos.ok() ? *pos : 0;
+  // A file whose bytes lie in memory is read there: all of it is taken once, and the position moves over it.
+  if (auto* mapped = dynamic_cast<ioutil::MappedFileReader*>(file)) mem_ = mapped->Bytes();
 }
 
 ioutil::IoResult ScannerReader::Read(uint8_t* p, size_t len) {
+  if (mem_) {
+    std::optional<std::string_view> got = ReadInPlace(len);
+    if (got->empty()) return {0, len == 0 ? base::Error() : ioutil::ErrEndOfStream};
+    std::memcpy(p, got->data(), got->size());
+    return {got->size(), base::Error()};
+  }
   ioutil::IoResult r = rbuf_.Read(p, len);
   offset_ += static_cast<int64_t>(r.n);
   return r;
 }
 
+std::optional<std::string_view> ScannerReader::ReadInPlace(size_t max) {
+  if (!mem_) return std::nullopt;
+  if (offset_ >= static_cast<int64_t>(mem_->size())) return std::string_view();
+  std::string_view out = mem_->substr(static_cast<size_t>(offset_), max);
+  offset_ += static_cast<int64_t>(out.size());
+  return out;
+}
+
 base::Result<uint8_t> ScannerReader::ReadByte() {
+  if (mem_) {
+    if (offset_ >= static_cast<int64_t>(mem_->size())) return ioutil::ErrEndOfStream;
+    return static_cast<uint8_t>((*mem_)[static_cast<size_t>(offset_++)]);
+  }
   auto b = rbuf_.ReadByte();
   if (b.ok()) ++offset_;
   return b;
@@ -28,6 +51,14 @@ base::Result<uint8_t> ScannerReader::ReadByte() {
 
 base::Result<int64_t> ScannerReader::Seek(int64_t offset, ioutil::Whence whence) {
   if (whence == ioutil::Whence::kCurrent && offset == 0) return offset_;
+  if (mem_) {
+    const int64_t base = whence == ioutil::Whence::kStart     ? 0
+                         : whence == ioutil::Whence::kCurrent ? offset_
+                                                              : static_cast<int64_t>(mem_->size());
+    if (base + offset < 0) return ioutil::ErrNegativeRead;
+    offset_ = base + offset;
+    return offset_;
+  }
   // Entries read one after the other often lie within the bytes already buffered: no new read then.
   if (whence == ioutil::Whence::kStart && offset >= 0 && rbuf_.MoveWithin(offset - offset_)) {
     offset_ = offset;
@@ -143,7 +174,15 @@ WriteCount Scanner::NextObjectPrefix(std::string* out, size_t n) {
   });
 }
 
-WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
+namespace {
+
+void ResizeForInflate(plumbing::ObjectBytes* out, size_t n) { out->resize_uninitialized(n); }
+void ResizeForInflate(std::string* out, size_t n) { out->resize(n); }
+
+}  // namespace
+
+template <class Buffer>
+WriteCount Scanner::InflateInto(Buffer* out) {
   const int64_t limit = pending_ ? pending_->Length : 0;
   if (limit > plumbing::kMaxWholeObjectBytes) {
     const int64_t at = pending_->Offset;
@@ -152,14 +191,14 @@ WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
   }
   // A declared length is only a claim: above this bound the data grows the buffer as it comes.
   if (limit > (int64_t{64} << 20)) {
-    ioutil::AppendWriter<plumbing::ObjectBytes> w(out);
+    ioutil::AppendWriter<Buffer> w(out);
     return NextObject(w);
   }
   pending_.reset();
   return Inflate(&r_, [&](ioutil::Reader& zr, WriteCount& res) {
     const size_t want = static_cast<size_t>(limit);
     const size_t start = out->size();
-    out->resize_uninitialized(start + want);
+    ResizeForInflate(out, start + want);
     size_t got = 0;
     while (got < want) {
       ioutil::IoResult r = zr.Read(reinterpret_cast<uint8_t*>(out->data()) + start + got, want - got);
@@ -180,10 +219,13 @@ WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) {
         res.err = r.err;
       }
     }
-    out->resize_uninitialized(start + got);
+    ResizeForInflate(out, start + got);
     res.n = static_cast<int64_t>(got);
   });
 }
+
+WriteCount Scanner::NextObjectInto(plumbing::ObjectBytes* out) { return InflateInto(out); }
+WriteCount Scanner::NextObjectInto(std::string* out) { return InflateInto(out); }
 
 ioutil::IoResult BoundedWriter::Write(const uint8_t* p, size_t len) {
   if (n_ + static_cast<int64_t>(len) <= limit_) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "gitvault/ioutil/io.h"
@@ -23,11 +25,13 @@ struct ObjectHeader {
   int64_t OffsetReference = 0;  // pack offset of an offset delta's base
 };
 
-// The pack file as the scanner reads it: a 4096-byte buffer and the logical position of the next byte.
+// The pack file as the scanner reads it: a 4096-byte buffer and the logical position of the next byte; or, over a
+// pack file whose bytes all lie in memory (a mapping), those bytes themselves, read in place.
 class ScannerReader final : public ioutil::Reader, public ioutil::ByteReader {
  public:
   explicit ScannerReader(ioutil::ReadSeeker* file);
   ioutil::IoResult Read(uint8_t* p, size_t len) override;
+  std::optional<std::string_view> ReadInPlace(size_t max) override;
   base::Result<uint8_t> ReadByte() override;
   base::Result<int64_t> Seek(int64_t offset, ioutil::Whence whence);
 
@@ -35,6 +39,7 @@ class ScannerReader final : public ioutil::Reader, public ioutil::ByteReader {
   ioutil::ReadSeeker* file_;
   ioutil::BufReader rbuf_;
   int64_t offset_ = 0;
+  std::optional<std::string_view> mem_;  // the whole file, when in memory
 };
 
 struct WriteCount {
@@ -57,10 +62,14 @@ class Scanner {
   // was written.
   // A declared length above plumbing::kMaxWholeObjectBytes is refused before anything is read.
   WriteCount NextObjectInto(plumbing::ObjectBytes* out);
+  WriteCount NextObjectInto(std::string* out);
   // The logical position (the next byte the scanner will consume).
   int64_t Position() { return *r_.Seek(0, ioutil::Whence::kCurrent); }
 
  private:
+  template <class Buffer>
+  WriteCount InflateInto(Buffer* out);
+
   ScannerReader r_;
   std::optional<ObjectHeader> pending_;
 };
