@@ -18,6 +18,7 @@
 
 #include "discovery/census.h"
 #include "formats/inspect.h"
+#include "listed_files.h"
 #include "vexalang/strategies.h"
 #include "xml/tokenizer.h"
 
@@ -104,14 +105,8 @@ void BM_DiscoveryAdd(benchmark::State& state) {
 BENCHMARK(BM_DiscoveryAdd);
 
 int TokenizeFiles(int rounds) {
-  std::vector<std::string> docs;
-  std::string line;
   size_t bytes = 0;
-  while (std::getline(std::cin, line)) {
-    std::ifstream in(line, std::ios::binary);
-    docs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bytes += docs.back().size();
-  }
+  const std::vector<std::string> docs = tovrik::bench::ReadListedFiles(bytes);
   size_t refused = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < rounds; ++r) {

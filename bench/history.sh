@@ -35,6 +35,7 @@ two=${TWO_CORES:-0,1}
 all=()
 [ -n "${ALL_CORES:-}" ] && all=(taskset -c "$ALL_CORES")
 g() { git --git-dir="$git_dir" "$@"; }
+source "$(dirname "$0")/lib.sh"
 
 # stats N COMMAND...: "wall cpu" medians (seconds, to the millisecond) of N runs after one warm-up; output
 # discarded. CPU time is user + system time of the command and its children.
@@ -111,36 +112,7 @@ cmp -s "$scratch/w1.json" "$scratch/w4.json" && cmp -s "$scratch/w1.json" "$scra
   echo "workers 1, 4, 16: identical output" || echo "workers 1, 4, 16: OUTPUTS DIFFER"
 
 # The commit's raw blobs as files (links as links; gitlinks as empty directories), then a directory scan.
-mkdir "$scratch/tree"
-g ls-tree -r -z --full-tree HEAD | python3 -c '
-import os, subprocess, sys
-root, git_dir = sys.argv[1], sys.argv[2]
-entries = [e for e in sys.stdin.buffer.read().split(b"\0") if e]
-cat = subprocess.Popen(["git", "--git-dir=" + git_dir, "cat-file", "--batch"], stdin=subprocess.PIPE,
-                       stdout=subprocess.PIPE)
-for e in entries:
-    meta, path = e.split(b"\t", 1)
-    mode, kind, oid = meta.split(b" ")
-    dest = os.path.join(root.encode(), path)
-    os.makedirs(os.path.dirname(dest), exist_ok=True)
-    if kind == b"commit":
-        os.makedirs(dest, exist_ok=True)
-        continue
-    cat.stdin.write(oid + b"\n")
-    cat.stdin.flush()
-    size = int(cat.stdout.readline().split()[2])
-    data = cat.stdout.read(size)
-    cat.stdout.read(1)
-    if mode == b"120000":
-        os.symlink(data, dest)
-    else:
-        with open(dest, "wb") as f:
-            f.write(data)
-        if mode == b"100755":
-            os.chmod(dest, 0o755)
-cat.stdin.close()
-cat.wait()
-' "$scratch/tree" "$git_dir"
+real_tree "$git_dir" "$scratch/tree" > /dev/null
 "$bin" --json --source directory "$scratch/tree" > "$scratch/dir.json"
 cmp -s "$scratch/w1.json" "$scratch/dir.json" && echo "Git mode equals the directory scan of the raw blobs" ||
   echo "Git mode DIFFERS from the directory scan of the raw blobs"

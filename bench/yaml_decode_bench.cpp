@@ -21,6 +21,7 @@
 
 #include <yaml.h>
 
+#include "listed_files.h"
 #include "yaml/decode.h"
 
 namespace {
@@ -212,14 +213,8 @@ BENCHMARK(LibyamlEventsOnly)->Unit(benchmark::kMillisecond)->MinTime(2)->UseReal
 
 // Real files: any top-level value, no document limit, so every file is read to its end or its first error.
 int DecodeFiles(int rounds) {
-  std::vector<std::string> docs;
-  std::string line;
   size_t bytes = 0;
-  while (std::getline(std::cin, line)) {
-    std::ifstream in(line, std::ios::binary);
-    docs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bytes += docs.back().size();
-  }
+  const std::vector<std::string> docs = tovrik::bench::ReadListedFiles(bytes);
   yaml::Options o;
   o.top = yaml::Options::Top::kAny;
   o.max_documents = 1 << 30;
