@@ -29,7 +29,7 @@ shift $(($# < 1 ? $# : 1))
 row() { printf '%-58s %8.4f s  (git %8.4f s, ratio %s)\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
 real_runs() {
-  local repo name tree git_dir index peer lfs ours
+  local repo name tree git_dir index ls peer lfs ours
   for repo in "$@"; do
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$work/real/$name")
@@ -47,8 +47,8 @@ real_runs() {
       "$(stat -c %s "$index") bytes"
     echo "  ours: $("$bin/bench/bench_availability" --index "$index")"
     ours=$(median "$runs" "$bin/bench/bench_availability" --index "$index")
-    peer=$(median "$runs" g ls-files --sparse -t)
-    row "  index reader / git ls-files --sparse -t" "$ours" "$peer"
+    ls=$(median "$runs" g ls-files --sparse -t)
+    row "  index reader / git ls-files --sparse -t" "$ours" "$ls"
     if [ -f "$tree/.gitmodules" ]; then
       echo "  ours: $("$bin/bench/bench_availability" --gitmodules "$tree/.gitmodules")"
       echo "  git:  $(git config -f "$tree/.gitmodules" --get-regexp '^submodule\..*\.path$' | wc -l) paths"
@@ -56,18 +56,17 @@ real_runs() {
       peer=$(median "$runs" git config -f "$tree/.gitmodules" --get-regexp '^submodule\..*\.path$')
       row "  .gitmodules / git config --get-regexp" "$ours" "$peer"
     fi
-    peer=$(median "$runs" g ls-files --sparse -t)
     lfs=$(median "$runs" g lfs ls-files)
     echo "  git lfs: $(g lfs ls-files | wc -l) pointers"
     if runs_ok "$bin/tovrik" analyze availability --source git "$git_dir"; then
       echo "  ours: $("$bin/tovrik" analyze availability --source git "$git_dir" | sed -n 2p)"
       ours=$(median "$runs" "$bin/tovrik" analyze availability --source git "$git_dir")
-      row "  Git tree / git ls-files --sparse -t" "$ours" "$peer"
+      row "  Git tree / git ls-files --sparse -t" "$ours" "$ls"
       row "  Git tree / git lfs ls-files" "$ours" "$lfs"
     fi
     runs_ok "$bin/tovrik" analyze availability --source directory "$tree" || continue
     ours=$(median "$runs" "$bin/tovrik" analyze availability --source directory "$tree")
-    row "  directory / git ls-files --sparse -t" "$ours" "$peer"
+    row "  directory / git ls-files --sparse -t" "$ours" "$ls"
     row "  directory / git lfs ls-files" "$ours" "$lfs"
   done
 }
