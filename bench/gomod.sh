@@ -22,7 +22,7 @@ shift $(($# < 1 ? $# : 1))
 ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
 
 real_runs() {
-  local repo name tree f kind ours peer t_ours t_peer n
+  local repo name tree f kind ours peer all n_all t_ours t_peer n
   for repo in "$@"; do
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$dir/real/$name")
@@ -72,15 +72,9 @@ if hidden:
 print("  same structure as the go command: %d files" % len(same))
 open(sys.argv[3], "w").write("".join(p + "\n" for p in same))
 PY
-    t_ours=0
-    n=0
-    while read -r f; do
-      kind=mod
-      [ "${f##*/}" = go.work ] && kind=work
-      t_ours=$(echo "$t_ours + $(median "$runs" "$build/bench/bench_gomod" "--dump-$kind=$f")" | bc -l)
-      n=$((n + 1))
-    done < "$dir/list"
-    [ "$n" = 0 ] || echo "  whole process, median of $runs per file, over all $n files: bench_gomod $(ms "$t_ours") ms"
+    # Each file is timed once; the files of the same structure are also timed with the go command.
+    all=0
+    n_all=0
     t_ours=0
     t_peer=0
     n=0
@@ -88,11 +82,15 @@ PY
       kind=mod
       [ "${f##*/}" = go.work ] && kind=work
       ours=$(median "$runs" "$build/bench/bench_gomod" "--dump-$kind=$f")
+      all=$(echo "$all + $ours" | bc -l)
+      n_all=$((n_all + 1))
+      grep -qxF -- "$f" "$dir/same" || continue
       peer=$(median "$runs" go "$kind" edit -json "$f")
       t_ours=$(echo "$t_ours + $ours" | bc -l)
       t_peer=$(echo "$t_peer + $peer" | bc -l)
       n=$((n + 1))
-    done < "$dir/same"
+    done < "$dir/list"
+    [ "$n_all" = 0 ] || echo "  whole process, median of $runs per file, over all $n_all files: bench_gomod $(ms "$all") ms"
     [ "$n" = 0 ] && continue
     echo "  whole process, median of $runs per file, over $n files: bench_gomod $(ms "$t_ours") ms," \
       "go edit -json $(ms "$t_peer") ms, ratio (go / ours) $(ratio "$t_peer" "$t_ours")"
