@@ -3,8 +3,8 @@
 #   bench/sweep.sh BUILD_DIR OUT_DIR REPO...      (BUILD_DIR holds tovrik; REPO is a Git directory or a checkout)
 # For each repository: the legacy languages JSON and `analyze all --json` with every profiler that needs no argument
 # or external worker, in Git mode, under the default error policy and again under --on-error continue when the
-# default one fails. With EXPORT=1, HEAD is also written to a directory (git archive; a tree walk that skips
-# absent blobs when the archive cannot be made) and the same commands plus the text-mode projects, declarations,
+# default one fails. With EXPORT=1, HEAD is also written to a directory (git archive; lib.sh's real_tree, which
+# skips absent blobs and counts them in OUT_DIR/<name>/export.err, when the archive cannot be made) and the same commands plus the text-mode projects, declarations,
 # lockfiles and environments commands run with --source directory, and the Git and directory languages are compared
 # (git archive applies export-ignore, export-subst and eol attributes, so a difference there needs reading).
 # Prints one TSV row per repository: name, files at HEAD, then status, seconds and peak MiB per command (and the
@@ -12,6 +12,8 @@
 # stdout/stderr of every run under OUT_DIR/<name>/. Environment: JOBS (parallel repositories, default 3),
 # TIMEOUT (seconds per run, default 120), CPUS (taskset list, default 2-7).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
 [ $# -ge 3 ] || { sed -n '2,3p' "$0" >&2; exit 2; }
 bin=$(cd "$1" && pwd)/tovrik
 out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -25,8 +27,7 @@ export profilers
 one() {
   local repo=$1 gd=$1 name d x
   [ -d "$repo/.git" ] && gd=$repo/.git
-  name=$(basename "$repo")
-  [ "$name" = repo ] && name=$(basename "$(dirname "$repo")")
+  name=$(real_name "$repo")
   d=$out/$name
   mkdir -p "$d"
   run() { # tag args...: one run, its status, wall time and peak memory
@@ -56,29 +57,7 @@ one() {
     x=$(mktemp -d)
     git --git-dir="$gd" archive HEAD 2> /dev/null | tar -x -C "$x" 2> /dev/null || {
       rm -rf "$x" && x=$(mktemp -d)
-      python3 - "$gd" "$x" << 'PY'
-import os, subprocess, sys
-gd, dest = sys.argv[1], sys.argv[2].encode()
-ls = subprocess.run(["git", "--git-dir", gd, "ls-tree", "-r", "-z", "HEAD"], capture_output=True, check=True).stdout
-cat = subprocess.Popen(["git", "--git-dir", gd, "cat-file", "--batch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-for entry in filter(None, ls.split(b"\0")):
-    meta, path = entry.split(b"\t", 1)
-    mode, kind, oid = meta.split(b" ")
-    if kind != b"blob":
-        continue
-    cat.stdin.write(oid + b"\n"); cat.stdin.flush()
-    head = cat.stdout.readline().split()
-    if head[1] == b"missing":
-        continue
-    data = cat.stdout.read(int(head[2])); cat.stdout.read(1)
-    full = os.path.join(dest, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    if mode == b"120000":
-        os.symlink(data, full)
-    else:
-        with open(full, "wb") as f:
-            f.write(data)
-PY
+      real_tree "$gd" "$x" > /dev/null 2> "$d/export.err"
     }
     run dlang --json --source directory "$x"
     # shellcheck disable=SC2086
@@ -91,7 +70,7 @@ PY
   fi
   printf '%s\n' "$row" # one write per row, so parallel repositories never interleave
 }
-export -f one
+export -f one real_name real_tree is_bare
 head=repository$'\t'files
 for t in lang all clang call; do head+=$'\t'$t$'_status\t'$t$'_s\t'$t$'_mib'; done
 [ "$EXPORT" = 1 ] && for t in dlang dall dprojects ddeclarations dlockfiles denvironments; do
