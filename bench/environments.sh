@@ -27,12 +27,12 @@ shift $(($# < 1 ? $# : 1))
 
 row() { printf '%-64s %8.4f s  (declarations %8.4f s, ratio %s)\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
-summary() {  # FILE: the summary line of the analysis's JSON in FILE
-  python3 - "$1" <<'PY'
+summary() {  # FILE [PREFIX]: the summary line of the analysis's JSON in FILE
+  python3 - "$1" "${2:-}" <<'PY'
 import json, sys
 e = json.load(open(sys.argv[1]))["environments"]
 c = e["coverage"]
-print(f"  status {e['status']}: {c['contexts']} selections, {c['requirements']} requirements "
+print(f"{sys.argv[2]}status {e['status']}: {c['contexts']} selections, {c['requirements']} requirements "
       f"({c.get('omitted_requirements', 0)} omitted), {c.get('toolchain_declarations', 0)} toolchain declarations, "
       f"{c.get('global_json_read', 0)} global.json read, {len(e['conflicts'])} conflicts, {len(e['boundaries'])} boundaries")
 PY
@@ -46,7 +46,7 @@ real_runs() {
     echo "$name: $(tree_size "$tree")"
     if runs_ok "$bin/tovrik" analyze environments --json --source directory "$tree"; then
       "$bin/tovrik" analyze environments --json --source directory "$tree" > "$work/real.json" 2> /dev/null
-      summary "$work/real.json"
+      summary "$work/real.json" "  "
       ours=$(median "$runs" "$bin/tovrik" analyze environments --json --source directory "$tree")
       peer=$(median "$runs" "$bin/tovrik" analyze declarations --json --source directory "$tree")
       row "  directory: analyze environments / analyze declarations" "$ours" "$peer"
@@ -90,14 +90,7 @@ for p in range(projects):
 PY
 (cd "$tree" && git init -q && git config gc.auto 0 && git add -A && git commit -q -m init)
 "$bin/tovrik" analyze environments --json "$tree" > "$work/env.json"
-python3 - "$work/env.json" <<'PY'
-import json, sys
-e = json.load(open(sys.argv[1]))["environments"]
-c = e["coverage"]
-print(f"status {e['status']}: {c['contexts']} selections, {c['requirements']} requirements "
-      f"({c.get('omitted_requirements', 0)} omitted), {c.get('toolchain_declarations', 0)} toolchain declarations, "
-      f"{c.get('global_json_read', 0)} global.json read, {len(e['conflicts'])} conflicts, {len(e['boundaries'])} boundaries")
-PY
+summary "$work/env.json"
 ours=$(median "$runs" "$bin/tovrik" analyze environments --json --source directory "$tree")
 peer=$(median "$runs" "$bin/tovrik" analyze declarations --json --source directory "$tree")
 row "directory: analyze environments / analyze declarations" "$ours" "$peer"
