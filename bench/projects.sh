@@ -20,6 +20,51 @@ bin=$(cd "$build" && pwd)/tovrik
 runs=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+shift $(($# < 1 ? $# : 1))
+
+report() {  # label seconds
+  printf '%-52s %8.3f s\n' "$1" "$2"
+}
+real_runs() {
+  local repo name tree src ours peer
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(real_tree "$repo" "$work/real/$name")
+    echo "$name: $(tree_size "$tree")"
+    src=$tree
+    { is_bare "$repo" || [ -e "$repo/.git" ]; } && src=$repo
+    if ! runs_ok "$bin" analyze graph --json "$src"; then
+      src=$tree
+      runs_ok "$bin" analyze graph --json --source directory "$tree" || continue
+    fi
+    echo "  projects, graph edges/status: $("$bin" analyze projects --json "$src" 2> /dev/null |
+      python3 -c 'import json,sys; print(len(json.load(sys.stdin)["projects"]["projects"]))')," \
+      "$("$bin" analyze graph --json "$src" 2> /dev/null |
+      python3 -c 'import json,sys; g=json.load(sys.stdin)["graph"]; print(g["coverage"]["unique_edges"], g["status"])')"
+    if [ "$src" = "$repo" ]; then
+      ours=$(median "$runs" "$bin" analyze projects --json "$repo")
+      report "  analyze projects, git" "$ours"
+      report "  analyze graph, git" "$(median "$runs" "$bin" analyze graph --json "$repo")"
+    fi
+    ours=$(median "$runs" "$bin" analyze projects --json --source directory "$tree")
+    report "  analyze projects, directory" "$ours"
+    report "  analyze graph, directory" "$(median "$runs" "$bin" analyze graph --json --source directory "$tree")"
+    if [ -f "$tree/pom.xml" ] && command -v mvn > /dev/null; then
+      # Maven reports its errors on standard output.
+      if ! (cd "$tree" && mvn -o -B -q validate > "$work/mvn.out" 2>&1); then
+        grep -a -m1 ERROR "$work/mvn.out" | cut -c1-240 | sed 's/\x1b\[[0-9;]*m//g; s/^/    /' || true
+        continue
+      fi
+      peer=$(median "$(( runs < 3 ? runs : 3 ))" mvn -o -B -q -f "$tree/pom.xml" validate)
+      report "  mvn -o -B -q validate" "$peer"
+      echo "  ratio (mvn validate time / analyze projects time, directory): $(ratio "$peer" "$ours")x"
+    fi
+  done
+}
+if [ "${REAL_ONLY:-0}" = 1 ]; then
+  real_runs "$@"
+  exit
+fi
 
 python3 - "$work" <<'PY'
 import os, sys
@@ -82,50 +127,6 @@ for i in range(m):
 </project>
 """ % (i, dep))
 PY
-report() {  # label seconds
-  printf '%-52s %8.3f s\n' "$1" "$2"
-}
-real_runs() {
-  local repo name tree src ours peer
-  for repo in "$@"; do
-    name=$(real_name "$repo")
-    tree=$(real_tree "$repo" "$work/real/$name")
-    echo "$name: $(tree_size "$tree")"
-    src=$tree
-    { is_bare "$repo" || [ -e "$repo/.git" ]; } && src=$repo
-    if ! runs_ok "$bin" analyze graph --json "$src"; then
-      src=$tree
-      runs_ok "$bin" analyze graph --json --source directory "$tree" || continue
-    fi
-    echo "  projects, graph edges/status: $("$bin" analyze projects --json "$src" 2> /dev/null |
-      python3 -c 'import json,sys; print(len(json.load(sys.stdin)["projects"]["projects"]))')," \
-      "$("$bin" analyze graph --json "$src" 2> /dev/null |
-      python3 -c 'import json,sys; g=json.load(sys.stdin)["graph"]; print(g["coverage"]["unique_edges"], g["status"])')"
-    if [ "$src" = "$repo" ]; then
-      ours=$(median "$runs" "$bin" analyze projects --json "$repo")
-      report "  analyze projects, git" "$ours"
-      report "  analyze graph, git" "$(median "$runs" "$bin" analyze graph --json "$repo")"
-    fi
-    ours=$(median "$runs" "$bin" analyze projects --json --source directory "$tree")
-    report "  analyze projects, directory" "$ours"
-    report "  analyze graph, directory" "$(median "$runs" "$bin" analyze graph --json --source directory "$tree")"
-    if [ -f "$tree/pom.xml" ] && command -v mvn > /dev/null; then
-      if ! (cd "$tree" && runs_ok mvn -o -B -q validate > /dev/null); then
-        (cd "$tree" && { mvn -o -B -q validate 2>&1 || true; } | grep -a ERROR | head -1 | cut -c1-240 |
-          sed 's/\x1b\[[0-9;]*m//g; s/^/    /')
-        continue
-      fi
-      peer=$(median "$(( runs < 3 ? runs : 3 ))" mvn -o -B -q -f "$tree/pom.xml" validate)
-      report "  mvn -o -B -q validate" "$peer"
-      echo "  ratio (mvn validate time / analyze projects time, directory): $(ratio "$peer" "$ours")x"
-    fi
-  done
-}
-if [ "${REAL_ONLY:-0}" = 1 ]; then
-  shift $(($# < 1 ? $# : 1))
-  real_runs "$@"
-  exit
-fi
 
 for d in dotnet maven; do
   git -C "$work/$d" init -q
@@ -148,5 +149,4 @@ if command -v mvn >/dev/null; then
   report "mvn -o -B -q validate, Maven reactor" "$peer"
   python3 -c "import sys; print(f'ratio (mvn validate time / analyze projects time): {float(sys.argv[2]) / float(sys.argv[1]):.1f}x')" "$ours" "$peer"
 fi
-shift $(($# < 1 ? $# : 1))
 real_runs "$@"
