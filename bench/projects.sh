@@ -26,25 +26,28 @@ report() {  # label seconds
   printf '%-52s %8.3f s\n' "$1" "$2"
 }
 real_runs() {
-  local repo name tree src ours peer
+  local repo name tree kind src ours peer
   for repo in "$@"; do
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$work/real/$name")
     echo "$name: $(tree_size "$tree")"
+    # The counts come from the Git tree when there is one and tovrik reads it, else from the folder.
+    kind=directory
     src=$tree
-    { is_bare "$repo" || [ -e "$repo/.git" ]; } && src=$repo
-    if ! runs_ok "$bin" analyze graph --json "$src"; then
-      src=$tree
+    if { is_bare "$repo" || [ -e "$repo/.git" ]; } && runs_ok "$bin" analyze graph --json --source git "$repo"; then
+      kind=git
+      src=$repo
+    else
       runs_ok "$bin" analyze graph --json --source directory "$tree" || continue
     fi
-    echo "  projects, graph edges/status: $("$bin" analyze projects --json "$src" 2> /dev/null |
+    echo "  projects, graph edges/status: $("$bin" analyze projects --json --source "$kind" "$src" 2> /dev/null |
       python3 -c 'import json,sys; print(len(json.load(sys.stdin)["projects"]["projects"]))')," \
-      "$("$bin" analyze graph --json "$src" 2> /dev/null |
+      "$("$bin" analyze graph --json --source "$kind" "$src" 2> /dev/null |
       python3 -c 'import json,sys; g=json.load(sys.stdin)["graph"]; print(g["coverage"]["unique_edges"], g["status"])')"
-    if [ "$src" = "$repo" ]; then
-      ours=$(median "$runs" "$bin" analyze projects --json "$repo")
+    if [ "$kind" = git ]; then
+      ours=$(median "$runs" "$bin" analyze projects --json --source git "$repo")
       report "  analyze projects, git" "$ours"
-      report "  analyze graph, git" "$(median "$runs" "$bin" analyze graph --json "$repo")"
+      report "  analyze graph, git" "$(median "$runs" "$bin" analyze graph --json --source git "$repo")"
     fi
     ours=$(median "$runs" "$bin" analyze projects --json --source directory "$tree")
     report "  analyze projects, directory" "$ours"
