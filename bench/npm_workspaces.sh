@@ -82,6 +82,10 @@ real_runs() {
   for repo in "$@"; do
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$work/real/$name")
+    if [ ! -f "$tree/package.json" ]; then
+      echo "$name: $(tree_size "$tree"), no package.json at the top: no workspace to map"
+      continue
+    fi
     echo "$name: $(tree_size "$tree"), $(find "$tree" -name package.json | wc -l) package.json," \
       "workspaces $(python3 -c 'import json, sys; print(json.dumps(json.load(open(sys.argv[1])).get("workspaces")))' \
         "$tree/package.json")"
