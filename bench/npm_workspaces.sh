@@ -23,39 +23,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 shift $(($# < 1 ? $# : 1))
 
-python3 - "$work/ws" <<'PY'
-import json, os, sys
-root = sys.argv[1]
-def pkg(rel, name, extra=None):
-    d = os.path.join(root, rel)
-    os.makedirs(d, exist_ok=True)
-    doc = {"name": name, "version": "1.0.0"}
-    doc.update(extra or {})
-    with open(os.path.join(d, "package.json"), "w") as f:
-        json.dump(doc, f)
-n = 0
-for i in range(950):
-    pkg("packages/p%04d" % i, "p%04d" % i, {"dependencies": {"p%04d" % ((i + 1) % 950): "workspace:*"}}); n += 1
-for i in range(50):
-    pkg("packages/legacy-%02d" % i, "legacy-%02d" % i); n += 1
-for g in range(20):
-    for a in range(25):
-        pkg("apps/g%02d/a%02d" % (g, a), "app-%02d-%02d" % (g, a), {"dependencies": {"p0001": "^1.0.0"}}); n += 1
-        if a % 2 == 0:
-            pkg("apps/g%02d/a%02d/plugins/x" % (g, a), "plugin-%02d-%02d" % (g, a)); n += 1
-for i in range(100):
-    pkg("tools/t%03d" % i, "tool-%03d" % i, {"bin": {"t%03d" % i: "./bin.js"}}); n += 1
-for i in range(50):
-    pkg("tools/.internal/i%02d" % i, "internal-%02d" % i); n += 1
-for i in range(50):
-    pkg("node_modules/dep%02d" % i, "dep%02d" % i); n += 1
-    pkg("apps/g00/node_modules/dep%02d" % i, "dep%02d" % i); n += 1
-with open(os.path.join(root, "package.json"), "w") as f:
-    json.dump({"name": "root", "private": True, "workspaces": [
-        "packages/*", "!packages/legacy-*", "apps/**", "!apps/*/*/plugins/**", "tools/**"]}, f)
-print("packages: %d" % n, file=sys.stderr)
-PY
-
 cat > "$work/map.js" <<'JS'
 const mapWorkspaces = require(process.argv[2] + '/@npmcli/map-workspaces');
 const fs = require('fs'), path = require('path');
@@ -111,6 +78,38 @@ if [ "${REAL_ONLY:-0}" = 1 ]; then
   exit
 fi
 
+python3 - "$work/ws" <<'PY'
+import json, os, sys
+root = sys.argv[1]
+def pkg(rel, name, extra=None):
+    d = os.path.join(root, rel)
+    os.makedirs(d, exist_ok=True)
+    doc = {"name": name, "version": "1.0.0"}
+    doc.update(extra or {})
+    with open(os.path.join(d, "package.json"), "w") as f:
+        json.dump(doc, f)
+n = 0
+for i in range(950):
+    pkg("packages/p%04d" % i, "p%04d" % i, {"dependencies": {"p%04d" % ((i + 1) % 950): "workspace:*"}}); n += 1
+for i in range(50):
+    pkg("packages/legacy-%02d" % i, "legacy-%02d" % i); n += 1
+for g in range(20):
+    for a in range(25):
+        pkg("apps/g%02d/a%02d" % (g, a), "app-%02d-%02d" % (g, a), {"dependencies": {"p0001": "^1.0.0"}}); n += 1
+        if a % 2 == 0:
+            pkg("apps/g%02d/a%02d/plugins/x" % (g, a), "plugin-%02d-%02d" % (g, a)); n += 1
+for i in range(100):
+    pkg("tools/t%03d" % i, "tool-%03d" % i, {"bin": {"t%03d" % i: "./bin.js"}}); n += 1
+for i in range(50):
+    pkg("tools/.internal/i%02d" % i, "internal-%02d" % i); n += 1
+for i in range(50):
+    pkg("node_modules/dep%02d" % i, "dep%02d" % i); n += 1
+    pkg("apps/g00/node_modules/dep%02d" % i, "dep%02d" % i); n += 1
+with open(os.path.join(root, "package.json"), "w") as f:
+    json.dump({"name": "root", "private": True, "workspaces": [
+        "packages/*", "!packages/legacy-*", "apps/**", "!apps/*/*/plugins/**", "tools/**"]}, f)
+print("packages: %d" % n, file=sys.stderr)
+PY
 node "$work/map.js" "$libs" "$work/ws" > "$work/npm.txt"
 "$bin" "$work/ws" > "$work/ours.txt"
 if ! diff -u "$work/npm.txt" "$work/ours.txt" > "$work/diff.txt"; then
