@@ -23,8 +23,17 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 shift $(($# < 2 ? $# : 2))
 
+# timed PREFIX FILES REPO LIST: tovrik over REPO with the worker against the loop over the requests LIST names.
+timed() {
+  local ours peer
+  ours=$(median "${runs:-1}" "$tovrik" analyze structure --structural-worker "$worker" --json "$3")
+  peer=$(median "${runs:-1}" sh -c "xargs -n1 -P1 '$worker' --request < '$4'")
+  printf '%sfiles %d   tovrik %.2f s (%.0f us/file)   xargs -n1 -P1 loop %.2f s (%.0f us/file)   ratio %.2f\n' \
+    "$1" "$2" "$ours" "$(echo "$ours * 1000000 / $2" | bc -l)" "$peer" "$(echo "$peer * 1000000 / $2" | bc -l)" \
+    "$(echo "$ours / $peer" | bc -l)"
+}
 real_runs() {
-  local repo name n ours peer status
+  local repo name n status
   for repo in "$@"; do
     name=$(real_name "$repo")
     rm -rf "$tmp/real"
@@ -41,11 +50,7 @@ real_runs() {
     n=$(wc -l < "$tmp/real/list")
     echo "$name: status $status; $n requests, $(cat "$tmp"/real/requests/r.* 2> /dev/null | wc -c) bytes"
     [ "$n" -gt 0 ] || continue
-    ours=$(median "${runs:-1}" "$tovrik" analyze structure --structural-worker "$worker" --json "$repo")
-    peer=$(median "${runs:-1}" sh -c "xargs -n1 -P1 '$worker' --request < '$tmp/real/list'")
-    printf '  files %d   tovrik %.2f s (%.0f us/file)   xargs -n1 -P1 loop %.2f s (%.0f us/file)   ratio %.2f\n' \
-      "$n" "$ours" "$(echo "$ours * 1000000 / $n" | bc -l)" "$peer" "$(echo "$peer * 1000000 / $n" | bc -l)" \
-      "$(echo "$ours / $peer" | bc -l)"
+    timed "  " "$n" "$repo" "$tmp/real/list"
   done
 }
 if [ "${REAL_ONLY:-0}" = 1 ]; then
@@ -73,9 +78,5 @@ analyzed=$("$tovrik" analyze structure --structural-worker "$worker" --json "$tm
            python3 -c 'import json,sys; print(json.load(sys.stdin)["structure"]["analyzed_files"])')
 [ "$analyzed" = "$files" ] || { echo "tovrik analysed $analyzed of $files files" >&2; exit 1; }
 
-ours=$(median "${runs:-1}" "$tovrik" analyze structure --structural-worker "$worker" --json "$tmp/repo")
-peer=$(median "${runs:-1}" sh -c "xargs -n1 -P1 '$worker' --request < '$tmp/list'")
-printf 'files %d   tovrik %.2f s (%.0f us/file)   xargs -n1 -P1 loop %.2f s (%.0f us/file)   ratio %.2f\n' \
-  "$files" "$ours" "$(echo "$ours * 1000000 / $files" | bc -l)" "$peer" "$(echo "$peer * 1000000 / $files" | bc -l)" \
-  "$(echo "$ours / $peer" | bc -l)"
+timed "" "$files" "$tmp/repo" "$tmp/list"
 real_runs "$@"
