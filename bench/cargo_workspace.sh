@@ -18,8 +18,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 shift $(($# < 1 ? $# : 1))
 
+# figures PREFIX WORKSPACE: our medians, from $work/ours.json, and cargo metadata's over WORKSPACE, with the ratio.
+figures() {
+  local ours core peer
+  ours=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_seconds'])" "$work/ours.json")
+  core=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_parse_resolve_seconds'])" \
+    "$work/ours.json")
+  peer=$(median "$runs" cargo metadata --offline --no-deps --format-version 1 --manifest-path "$2/Cargo.toml")
+  echo "$1tovrik walk + read + parse + resolve (median of $runs): $ours s"
+  echo "$1tovrik parse + resolve alone (median of $runs): $core s"
+  echo "$1cargo metadata --offline --no-deps (median of $runs): $peer s"
+  python3 -c "import sys; print(f'{sys.argv[3]}ratio (tovrik / cargo): {float(sys.argv[1]) / float(sys.argv[2]):.3f}x')" \
+    "$ours" "$peer" "$1"
+}
 real_runs() {
-  local repo name tree ours core peer
+  local repo name tree
   for repo in "$@"; do
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$work/real/$name")
@@ -31,15 +44,7 @@ real_runs() {
       continue
     fi
     python3 "$here/cargo_members.py" "$work/ours.json" "$work/cargo.json" "$tree" | sed 's/^/  /' || true
-    ours=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_seconds'])" "$work/ours.json")
-    core=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_parse_resolve_seconds'])" \
-      "$work/ours.json")
-    peer=$(median "$runs" cargo metadata --offline --no-deps --format-version 1 --manifest-path "$tree/Cargo.toml")
-    echo "  tovrik walk + read + parse + resolve (median of $runs): $ours s"
-    echo "  tovrik parse + resolve alone (median of $runs): $core s"
-    echo "  cargo metadata --offline --no-deps (median of $runs): $peer s"
-    python3 -c "import sys; print(f'  ratio (tovrik / cargo): {float(sys.argv[1]) / float(sys.argv[2]):.3f}x')" \
-      "$ours" "$peer"
+    figures "  " "$tree"
   done
 }
 if [ "${REAL_ONLY:-0}" = 1 ]; then
@@ -87,13 +92,6 @@ ws="$work/ws"
 "$build/bench/bench_cargo_workspace" "$ws" "$runs" > "$work/ours.json"
 cargo metadata --offline --no-deps --format-version 1 --manifest-path "$ws/Cargo.toml" > "$work/cargo.json"
 python3 "$here/cargo_members.py" "$work/ours.json" "$work/cargo.json" "$ws"
-ours=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_seconds'])" "$work/ours.json")
-core=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['median_parse_resolve_seconds'])" "$work/ours.json")
-peer=$(median "$runs" cargo metadata --offline --no-deps --format-version 1 --manifest-path "$ws/Cargo.toml")
-manifests=$(find "$ws" -name Cargo.toml | wc -l)
-echo "manifests: $manifests"
-echo "tovrik walk + read + parse + resolve (median of $runs): $ours s"
-echo "tovrik parse + resolve alone (median of $runs): $core s"
-echo "cargo metadata --offline --no-deps (median of $runs): $peer s"
-python3 -c "import sys; print(f'ratio (tovrik / cargo): {float(sys.argv[1]) / float(sys.argv[2]):.3f}x')" "$ours" "$peer"
+echo "manifests: $(find "$ws" -name Cargo.toml | wc -l)"
+figures "" "$ws"
 real_runs "$@"
