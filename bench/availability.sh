@@ -58,8 +58,8 @@ real_runs() {
     fi
     lfs=$(median "$runs" g lfs ls-files)
     echo "  git lfs: $(g lfs ls-files | wc -l) pointers"
-    if runs_ok "$bin/tovrik" analyze availability --source git "$git_dir"; then
-      echo "  ours: $("$bin/tovrik" analyze availability --source git "$git_dir" | sed -n 2p)"
+    if runs_to "$work/real.txt" "$bin/tovrik" analyze availability --source git "$git_dir"; then
+      echo "  ours: $(sed -n 2p "$work/real.txt")"
       ours=$(median "$runs" "$bin/tovrik" analyze availability --source git "$git_dir")
       row "  Git tree / git ls-files --sparse -t" "$ours" "$ls"
       row "  Git tree / git lfs ls-files" "$ours" "$lfs"

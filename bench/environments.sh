@@ -44,8 +44,7 @@ real_runs() {
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$work/real/$name")
     echo "$name: $(tree_size "$tree")"
-    if runs_ok "$bin/tovrik" analyze environments --json --source directory "$tree"; then
-      "$bin/tovrik" analyze environments --json --source directory "$tree" > "$work/real.json" 2> /dev/null
+    if runs_to "$work/real.json" "$bin/tovrik" analyze environments --json --source directory "$tree"; then
       summary "$work/real.json" "  "
       ours=$(median "$runs" "$bin/tovrik" analyze environments --json --source directory "$tree")
       peer=$(median "$runs" "$bin/tovrik" analyze declarations --json --source directory "$tree")

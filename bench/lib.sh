@@ -106,12 +106,13 @@ peak_kib() {
   rm -f "$f"
 }
 
-# runs_ok COMMAND...: runs COMMAND once; on failure prints "  failed (exit N): <its last stderr line>" and
-# returns 1, so a real repository that breaks a command is reported, not timed.
-runs_ok() {
-  local err status=0
+# runs_to FILE COMMAND...: runs COMMAND once, its output written to FILE; on failure prints "  failed (exit N):
+# <its last stderr line>" and returns 1, so a real repository that breaks a command is reported, not timed.
+runs_to() {
+  local out=$1 err status=0
+  shift
   err=$(mktemp)
-  "$@" > /dev/null 2> "$err" || status=$?
+  "$@" > "$out" 2> "$err" || status=$?
   if [ "$status" != 0 ]; then
     echo "  failed (exit $status): $(tail -1 "$err")"
     rm -f "$err"
@@ -119,3 +120,6 @@ runs_ok() {
   fi
   rm -f "$err"
 }
+
+# runs_ok COMMAND...: runs_to with the output discarded.
+runs_ok() { runs_to /dev/null "$@"; }

@@ -27,8 +27,8 @@ real_runs() {
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$work/real/$name")
     echo "$name: $(tree_size "$tree"), $(find "$tree" -name package-lock.json -not -path '*/node_modules/*' | wc -l) package-lock.json"
-    runs_ok "$bin" analyze lockfiles --npm-workspace-locks --json --source directory "$tree" || continue
-    "$bin" analyze lockfiles --npm-workspace-locks --json --source directory "$tree" > "$work/real.json" 2> /dev/null
+    runs_to "$work/real.json" "$bin" analyze lockfiles --npm-workspace-locks --json --source directory "$tree" ||
+      continue
     python3 - "$work/real.json" <<'PY'
 import collections, json, sys
 s = json.load(open(sys.argv[1]))["lockfiles"]

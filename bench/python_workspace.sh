@@ -23,8 +23,7 @@ real_runs() {
   for repo in "$@"; do
     name=$(real_name "$repo")
     tree=$(real_tree "$repo" "$work/real/$name")
-    runs_ok "$tovrik" analyze declarations --json --source directory "$tree" || continue
-    "$tovrik" analyze declarations --json --source directory "$tree" > "$work/ours.json" 2> /dev/null
+    runs_to "$work/ours.json" "$tovrik" analyze declarations --json --source directory "$tree" || continue
     python3 "$here/python_workspace.py" files "$work/ours.json" > "$work/list"
     echo "$name: $(tree_size "$tree"); $(wc -l < "$work/list") requirements files read," \
       "$(python3 -c 'import json, sys; print(sum(1 for p in json.load(open(sys.argv[1]))["declarations"]["projects"] if p["id"].endswith("pyproject.toml")))' "$work/ours.json") pyproject.toml"
