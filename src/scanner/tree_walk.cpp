@@ -150,46 +150,6 @@ base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
   return gitvault::ioutil::ErrEndOfStream;
 }
 
-base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snapshot) {
-  // The root frame reads the snapshot's tree where it lies; deeper frames own the subtrees they read.
-  struct Frame {
-    const GitTree* root = nullptr;
-    GitTree owned;
-    size_t next = 0;
-    const std::vector<GitTreeEntry>& entries() const { return root ? root->Entries : owned.Entries; }
-  };
-  std::vector<Frame> stack;
-  stack.push_back(Frame{&snapshot.tree, GitTree(), 0});
-  int64_t count = 0;
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next >= top.entries().size()) {
-      stack.pop_back();
-      continue;
-    }
-    if (ctx.Done()) return ctx.Err();
-    const GitTreeEntry& e = top.entries()[top.next++];
-    // Under "continue" the entries the walk omits (unsafe names, directories past the depth limit) are not
-    // counted; the walk reports them.
-    const bool omit = snapshot.errorPolicy == kPolicyContinue;
-    if (base::Error unsafe = validateGitTreeComponent(e.Name)) {
-      if (omit) continue;
-      return unsafe;
-    }
-    if (e.Mode != filemode::ModeDirectory) {
-      if (++count >= snapshot.maxTreeSize) return true;
-      continue;
-    }
-    if (stack.size() > kMaxGitTreeDepth) {
-      if (omit) continue;
-      return ErrTreeDepthExceeded;
-    }
-    TOVRIK_ASSIGN_OR_RETURN(GitTree sub, snapshot.storage->GetTree(e.Hash));
-    stack.push_back(Frame{nullptr, std::move(sub), 0});
-  }
-  return false;
-}
-
 base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send) {
   std::vector<profile::Warning> warnings = snapshot.infoWarnings;
   std::vector<attributeRule> rules;

@@ -65,9 +65,6 @@ class gitTreeIterator {
   std::vector<gitTreeFrame> stack_;
 };
 
-// Whether the tree holds at least `maxTreeSize` entries that are not directories.
-base::Result<bool> exceedsTreeLimit(const base::Context& ctx, gitSnapshot& snapshot);
-
 // Walks the snapshot into `jobs` and `send` (see the file comment).
 base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send);
 

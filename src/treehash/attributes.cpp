@@ -11,6 +11,22 @@ constexpr std::array<std::string_view, 6> kRelevant = {"crlf",  "eol",  "filter"
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// What a one-character escape of a C-quoted name stands for; 0 for any other character.
+char SimpleEscape(char e) {
+  switch (e) {
+    case '"':
+    case '\\': return e;
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    default: return 0;
+  }
+}
+
 attrState Set() { return {true, true, false, ""}; }
 attrState Unset() { return {true, false, true, ""}; }
 
@@ -88,41 +104,10 @@ unquoted unquoteC(std::string_view q) {
     }
     if (++i >= q.size()) return unquoted{};
     char e = q[i];
-    switch (e) {
-      case '"':
-      case '\\':
-        u.text.push_back(e);
-        ++i;
-        continue;
-      case 'a':
-        u.text.push_back('\a');
-        ++i;
-        continue;
-      case 'b':
-        u.text.push_back('\b');
-        ++i;
-        continue;
-      case 'f':
-        u.text.push_back('\f');
-        ++i;
-        continue;
-      case 'n':
-        u.text.push_back('\n');
-        ++i;
-        continue;
-      case 'r':
-        u.text.push_back('\r');
-        ++i;
-        continue;
-      case 't':
-        u.text.push_back('\t');
-        ++i;
-        continue;
-      case 'v':
-        u.text.push_back('\v');
-        ++i;
-        continue;
-      default: break;
+    if (const char simple = SimpleEscape(e); simple != 0) {
+      u.text.push_back(simple);
+      ++i;
+      continue;
     }
     if (e >= '0' && e <= '3' && i + 2 < q.size() && q[i + 1] >= '0' && q[i + 1] <= '7' && q[i + 2] >= '0' &&
         q[i + 2] <= '7') {

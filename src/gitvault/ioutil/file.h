@@ -36,23 +36,23 @@ class FileReader final : public ReadSeeker, public ReaderAt, public Sizer, publi
 };
 
 // The same over a file mapped read-only: reads copy from the mapping, which this keeps alive, with no system call
-// and with the results and errors of reads of the file it maps; its bytes can also be read in place.
-class MappedFileReader final : public ReadSeeker, public ReaderAt, public Sizer, public Closer {
+// and with the results and errors of reads of the file it maps; its bytes can also be read in place or one by one.
+class MappedFileReader final : public ReadSeeker, public ReaderAt, public ByteReader, public Sizer, public Closer {
  public:
-  explicit MappedFileReader(std::shared_ptr<const platform::MappedFile> m) : m_(std::move(m)), bytes_(m_->Bytes()) {}
-  IoResult Read(uint8_t* p, size_t len) override;
-  std::optional<std::string_view> ReadInPlace(size_t max) override;
-  IoResult ReadAt(uint8_t* p, size_t len, int64_t offset) override;
-  base::Result<int64_t> Seek(int64_t offset, Whence whence) override;
-  base::Result<int64_t> StatSize() override { return static_cast<int64_t>(bytes_.size()); }
+  explicit MappedFileReader(std::shared_ptr<const platform::MappedFile> m) : all_(m->Bytes()), in_(all_, m) {}
+  IoResult Read(uint8_t* p, size_t len) override { return in_.Read(p, len); }
+  std::optional<std::string_view> ReadInPlace(size_t max) override { return in_.Take(max); }
+  base::Result<uint8_t> ReadByte() override { return in_.ReadByte(); }
+  IoResult ReadAt(uint8_t* p, size_t len, int64_t offset) override { return in_.ReadAt(p, len, offset); }
+  base::Result<int64_t> Seek(int64_t offset, Whence whence) override { return in_.Seek(offset, whence); }
+  base::Result<int64_t> StatSize() override { return static_cast<int64_t>(all_.size()); }
   base::Error Close() override { return base::Error(); }
   // Every byte of the file.
-  std::string_view Bytes() const { return bytes_; }
+  std::string_view Bytes() const { return all_; }
 
  private:
-  std::shared_ptr<const platform::MappedFile> m_;
-  std::string_view bytes_;
-  int64_t pos_ = 0;
+  std::string_view all_;
+  BytesReader in_;  // keeps the mapping
 };
 
 }  // namespace tovrik::gitvault::ioutil

@@ -107,6 +107,14 @@ IoResult BytesReader::ReadAt(uint8_t* p, size_t len, int64_t offset) {
   return {n, n < len ? ErrEndOfStream : base::Error()};
 }
 
+std::string_view BytesReader::Take(size_t max) {
+  const size_t n = std::min(max, Remaining());
+  if (n == 0) return {};
+  std::string_view out = data_.substr(pos_, n);
+  pos_ += n;
+  return out;
+}
+
 base::Result<uint8_t> BytesReader::ReadByte() {
   if (pos_ >= data_.size()) return ErrEndOfStream;
   return static_cast<uint8_t>(data_[pos_++]);

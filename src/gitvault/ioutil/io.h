@@ -118,6 +118,9 @@ class BytesReader final : public ReadCloser, public Seeker, public ReaderAt, pub
   base::Result<int64_t> Seek(int64_t offset, Whence whence) override;
   base::Error Close() override { return base::Error(); }
   size_t Remaining() const { return pos_ >= data_.size() ? 0 : data_.size() - pos_; }
+  // The next bytes, at most `max` of them, consumed as Read consumes them and returned where they lie; empty at
+  // the end.
+  std::string_view Take(size_t max);
 
  private:
   std::string_view data_;

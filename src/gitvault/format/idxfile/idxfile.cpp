@@ -16,15 +16,9 @@ class Input final : public ioutil::Reader {
  public:
   explicit Input(ioutil::Reader* src) : src_(src), h_(hash::New(hash::HashAlgorithm::AlgorithmSHA1)) {}
   explicit Input(std::string_view whole)
-      : whole_(whole), mapped_(true), h_(hash::New(hash::HashAlgorithm::AlgorithmSHA1)) {}
+      : whole_(whole), mem_(std::in_place, whole), h_(hash::New(hash::HashAlgorithm::AlgorithmSHA1)) {}
   ioutil::IoResult Read(uint8_t* p, size_t len) override {
-    if (mapped_) {
-      const size_t n = std::min(len, whole_.size() - pos_);
-      if (n == 0 && len > 0) return {0, ioutil::ErrEndOfStream};
-      std::memcpy(p, whole_.data() + pos_, n);
-      pos_ += n;
-      return {n, base::Error()};
-    }
+    if (mem_) return mem_->Read(p, len);
     ioutil::IoResult r = src_->Read(p, len);
     if (r.n) (void)h_->Write(p, r.n);
     return r;
@@ -32,15 +26,13 @@ class Input final : public ioutil::Reader {
   // The next `len` bytes as a view of the mapping; none when the input is a stream or fewer bytes remain (the
   // caller then reads them, and meets the short input's error).
   std::optional<std::string_view> Take(uint64_t len) {
-    if (!mapped_ || whole_.size() - pos_ < len) return std::nullopt;
-    std::string_view view = whole_.substr(pos_, static_cast<size_t>(len));
-    pos_ += static_cast<size_t>(len);
-    return view;
+    if (!mem_ || mem_->Remaining() < len) return std::nullopt;
+    return mem_->Take(static_cast<size_t>(len));
   }
   // The digest of every byte read so far (asked once).
   plumbing::Hash Sum() {
-    if (mapped_) {
-      (void)h_->Write(reinterpret_cast<const uint8_t*>(whole_.data()), pos_);
+    if (mem_) {
+      (void)h_->Write(reinterpret_cast<const uint8_t*>(whole_.data()), whole_.size() - mem_->Remaining());
     }
     plumbing::Hash out;
     uint8_t d[64];
@@ -52,8 +44,7 @@ class Input final : public ioutil::Reader {
  private:
   ioutil::Reader* src_ = nullptr;
   std::string_view whole_;
-  size_t pos_ = 0;
-  bool mapped_ = false;
+  std::optional<ioutil::BytesReader> mem_;  // over `whole_`, when the file is mapped
   std::unique_ptr<hash::Digest> h_;
 };
 

@@ -232,6 +232,7 @@ class DeltaStream final : public ioutil::ReadCloser {
     return err.SameAs(ioutil::ErrEndOfStream) || err.SameAs(ioutil::ErrUnexpectedEOF) ? ErrDeltaInvalid : err;
   }
 
+  // The base's stream, opened (again) at its start.
   base::Error Reopen() {
     if (base_reader_) (void)base_reader_->Close();
     base_reader_.reset();
@@ -321,10 +322,7 @@ class DeltaStream final : public ioutil::ReadCloser {
       if (whole != nullptr && whole->HoldsWhole() && whole->Content().size() == src_size_) {
         base_bytes_ = whole->Content();
       } else {
-        auto r = base_->Reader();
-        if (!r.ok()) return ErrDeltaInvalid;
-        base_reader_ = std::move(*r);
-        base_buf_.Reset(base_reader_.get());
+        TOVRIK_RETURN_IF_ERROR(Reopen());
       }
     }
     while (*made < len) {

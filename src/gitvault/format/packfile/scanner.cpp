@@ -1,7 +1,5 @@
 #include "gitvault/format/packfile/scanner.h"
 
-#include <cstring>
-
 #include "gitvault/binary/binary.h"
 #include "gitvault/format/packfile/errors.h"
 #include "gitvault/ioutil/file.h"
@@ -15,50 +13,32 @@ using plumbing::ObjectType;
 ScannerReader::ScannerReader(ioutil::ReadSeeker* file) : file_(file), rbuf_(4096, file) {
   auto pos = file_->Seek(0, ioutil::Whence::kCurrent);
   offset_ = pos.ok() ? *pos : 0;
-  // A file whose bytes lie in memory is read there: all of it is taken once, and the position moves over it.
-  if (auto* mapped = dynamic_cast<ioutil::MappedFileReader*>(file)) mem_ = mapped->Bytes();
+  // A file whose bytes lie in memory is read there, through no buffer: the mapped file's reader is the position.
+  mem_ = dynamic_cast<ioutil::MappedFileReader*>(file);
 }
 
 ioutil::IoResult ScannerReader::Read(uint8_t* p, size_t len) {
-  if (mem_) {
-    std::optional<std::string_view> got = ReadInPlace(len);
-    if (got->empty()) return {0, len == 0 ? base::Error() : ioutil::ErrEndOfStream};
-    std::memcpy(p, got->data(), got->size());
-    return {got->size(), base::Error()};
-  }
+  if (mem_) return mem_->Read(p, len);
   ioutil::IoResult r = rbuf_.Read(p, len);
   offset_ += static_cast<int64_t>(r.n);
   return r;
 }
 
 std::optional<std::string_view> ScannerReader::ReadInPlace(size_t max) {
-  if (!mem_) return std::nullopt;
-  if (offset_ >= static_cast<int64_t>(mem_->size())) return std::string_view();
-  std::string_view out = mem_->substr(static_cast<size_t>(offset_), max);
-  offset_ += static_cast<int64_t>(out.size());
-  return out;
+  if (mem_) return mem_->ReadInPlace(max);
+  return std::nullopt;
 }
 
 base::Result<uint8_t> ScannerReader::ReadByte() {
-  if (mem_) {
-    if (offset_ >= static_cast<int64_t>(mem_->size())) return ioutil::ErrEndOfStream;
-    return static_cast<uint8_t>((*mem_)[static_cast<size_t>(offset_++)]);
-  }
+  if (mem_) return mem_->ReadByte();
   auto b = rbuf_.ReadByte();
   if (b.ok()) ++offset_;
   return b;
 }
 
 base::Result<int64_t> ScannerReader::Seek(int64_t offset, ioutil::Whence whence) {
+  if (mem_) return mem_->Seek(offset, whence);
   if (whence == ioutil::Whence::kCurrent && offset == 0) return offset_;
-  if (mem_) {
-    const int64_t base = whence == ioutil::Whence::kStart     ? 0
-                         : whence == ioutil::Whence::kCurrent ? offset_
-                                                              : static_cast<int64_t>(mem_->size());
-    if (base + offset < 0) return ioutil::ErrNegativeRead;
-    offset_ = base + offset;
-    return offset_;
-  }
   // Entries read one after the other often lie within the bytes already buffered: no new read then.
   if (whence == ioutil::Whence::kStart && offset >= 0 && rbuf_.MoveWithin(offset - offset_)) {
     offset_ = offset;

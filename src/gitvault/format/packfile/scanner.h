@@ -15,6 +15,10 @@
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
 
+namespace tovrik::gitvault::ioutil {
+class MappedFileReader;
+}  // namespace tovrik::gitvault::ioutil
+
 namespace tovrik::gitvault::format::packfile {
 
 struct ObjectHeader {
@@ -39,7 +43,7 @@ class ScannerReader final : public ioutil::Reader, public ioutil::ByteReader {
   ioutil::ReadSeeker* file_;
   ioutil::BufReader rbuf_;
   int64_t offset_ = 0;
-  std::optional<std::string_view> mem_;  // the whole file, when in memory
+  ioutil::MappedFileReader* mem_ = nullptr;  // the file itself, when its bytes lie in memory
 };
 
 struct WriteCount {
