@@ -215,11 +215,14 @@ std::pair<std::string, ImportState> NuGetWalker::resolveImportPath(std::string_v
   const std::string t = replaceBackslashes(trimText(text));
   if (t.empty() || hasControl(t)) return {"", ImportState::kUnmodeled};
   const std::string lower = lowerText(t);
-  for (std::string_view bin : {"$(msbuildbinpath)/", "$(msbuildtoolspath)/"}) {
-    for (std::string_view targets :
-         {"microsoft.common.targets", "microsoft.csharp.targets", "microsoft.visualbasic.targets"}) {
-      if (lower == std::string(bin) + std::string(targets)) return {"", ImportState::kSDKTargets};
-    }
+  static constexpr std::string_view kSDKTargets[] = {"$(msbuildbinpath)/microsoft.common.targets",
+                                                     "$(msbuildbinpath)/microsoft.csharp.targets",
+                                                     "$(msbuildbinpath)/microsoft.visualbasic.targets",
+                                                     "$(msbuildtoolspath)/microsoft.common.targets",
+                                                     "$(msbuildtoolspath)/microsoft.csharp.targets",
+                                                     "$(msbuildtoolspath)/microsoft.visualbasic.targets"};
+  if (std::find(std::begin(kSDKTargets), std::end(kSDKTargets), lower) != std::end(kSDKTargets)) {
+    return {"", ImportState::kSDKTargets};
   }
   if (lower == "$(msbuildextensionspath)/$(msbuildtoolsversion)/microsoft.common.props") {
     return {"", ImportState::kSDKProps};
