@@ -1,5 +1,8 @@
 #include "base/quote.h"
 
+#include <cstdint>
+
+#include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 
@@ -145,5 +148,57 @@ std::string CutDiagnostic(std::string_view s) {
 }
 
 std::string DiagnosticValue(std::string_view s) { return TerminalValue(CutDiagnostic(s)); }
+
+bool AppendGoEscape(std::string_view in, std::size_t* at, std::string* out) {
+  std::size_t i = *at;
+  if (i >= in.size()) return false;
+  const char e = in[i++];
+  switch (e) {
+    case 'a': out->push_back('\a'); break;
+    case 'b': out->push_back('\b'); break;
+    case 'f': out->push_back('\f'); break;
+    case 'n': out->push_back('\n'); break;
+    case 'r': out->push_back('\r'); break;
+    case 't': out->push_back('\t'); break;
+    case 'v': out->push_back('\v'); break;
+    case '\\': out->push_back('\\'); break;
+    case '"': out->push_back('"'); break;
+    case 'x':
+    case 'u':
+    case 'U': {
+      const std::size_t n = e == 'x' ? 2 : (e == 'u' ? 4 : 8);
+      if (in.size() - i < n) return false;
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        const int h = HexDigitValue(static_cast<unsigned char>(in[i + k]));
+        if (h < 0) return false;
+        v = (v << 4) | static_cast<std::uint32_t>(h);
+      }
+      i += n;
+      if (e == 'x') {
+        out->push_back(static_cast<char>(v));
+      } else {
+        if (!utf8::ValidRune(static_cast<utf8::Rune>(v))) return false;
+        utf8::AppendRune(out, static_cast<utf8::Rune>(v));
+      }
+      break;
+    }
+    default: {
+      if (e < '0' || e > '7' || in.size() - i < 2) return false;
+      std::uint32_t v = static_cast<std::uint32_t>(e - '0');
+      for (std::size_t k = 0; k < 2; ++k) {
+        const char d = in[i + k];
+        if (d < '0' || d > '7') return false;
+        v = (v << 3) | static_cast<std::uint32_t>(d - '0');
+      }
+      if (v > 255) return false;
+      i += 2;
+      out->push_back(static_cast<char>(v));
+      break;
+    }
+  }
+  *at = i;
+  return true;
+}
 
 }  // namespace tovrik::base

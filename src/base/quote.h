@@ -23,6 +23,12 @@ bool CanBackquote(std::string_view s);
 // "`s`" when CanBackquote(s), else Quote(s): the form Go's regexp package uses to show a pattern in its errors.
 std::string QuotePattern(std::string_view s);
 
+// Decodes the escape of a Go interpreted string literal that starts just after its backslash, at in[*at]: \a \b
+// \f \n \r \t \v \\ \", \xHH (one byte), \ooo (one byte, at most \377), \uHHHH and \UHHHHHHHH (a valid code point,
+// appended as UTF-8). Appends the decoded text to out and moves *at past the escape; false, with out and *at
+// unchanged, for a malformed escape.
+bool AppendGoEscape(std::string_view in, std::size_t* at, std::string* out);
+
 // True when s is valid UTF-8 and holds no character of category Cc or Cf.
 bool IsTerminalSafe(std::string_view s);
 // s unchanged when terminal-safe, else QuoteToASCII(s) without its outer quotes.

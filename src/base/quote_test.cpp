@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace tovrik::base {
 namespace {
 
@@ -104,6 +107,52 @@ TEST(TerminalValue, DiagnosticCutOnCharacterBoundary) {
   EXPECT_EQ(DiagnosticValue("short\xff"), R"(short\xff)");
   EXPECT_EQ(DiagnosticValue("ab\n" + std::string(300, 'c')), "ab\\n" + std::string(253, 'c') + "...");
   EXPECT_EQ(DiagnosticValue(a256), a256);
+}
+
+// Each escape is decoded from just after its backslash; what follows it is left for the caller.
+TEST(AppendGoEscape, DecodesOneEscape) {
+  struct Escape {
+    std::string in;
+    std::optional<std::string> want;  // nullopt: malformed
+    size_t used;
+  };
+  const Escape cases[] = {
+      {"n", "\n", 1},
+      {"abfnrtv", "\a", 1},
+      {"\\\\x", "\\", 1},
+      {"\"", "\"", 1},
+      {"x41z", "A", 3},
+      {"xff", "\xff", 3},
+      {"x4", std::nullopt, 0},
+      {"xg0", std::nullopt, 0},
+      {"101", "A", 3},
+      {"377", "\xff", 3},
+      {"400", std::nullopt, 0},
+      {"18", std::nullopt, 0},
+      {"7", std::nullopt, 0},
+      {"u00e9!", "\xc3\xa9", 5},
+      {"u00E", std::nullopt, 0},
+      {"ud800", std::nullopt, 0},
+      {"U0001F600", "\xf0\x9f\x98\x80", 9},
+      {"U00110000", std::nullopt, 0},
+      {"'", std::nullopt, 0},
+      {"q", std::nullopt, 0},
+      {"", std::nullopt, 0},
+  };
+  for (const Escape& c : cases) {
+    std::string out = "<";
+    size_t at = 0;
+    const bool ok = AppendGoEscape(c.in, &at, &out);
+    EXPECT_EQ(ok, c.want.has_value()) << c.in;
+    EXPECT_EQ(out, "<" + c.want.value_or("")) << c.in;
+    EXPECT_EQ(at, c.used) << c.in;
+  }
+  // The escape may start anywhere in the text.
+  std::string out;
+  size_t at = 2;
+  ASSERT_TRUE(AppendGoEscape("a\\t", &at, &out));
+  EXPECT_EQ(out, "\t");
+  EXPECT_EQ(at, 3u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/quote.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 
@@ -31,72 +32,18 @@ struct Line {
 
 bool IsPunct(char c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == ','; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Decodes the body of an interpreted string (between the quotes) by Go's escape rules. Returns false on a
 // malformed escape.
 bool Unquote(std::string_view body, std::string* out) {
   out->clear();
-  for (size_t i = 0; i < body.size(); i++) {
-    char c = body[i];
-    if (c != '\\') {
-      out->push_back(c);
+  size_t i = 0;
+  while (i < body.size()) {
+    if (body[i] != '\\') {
+      out->push_back(body[i++]);
       continue;
     }
-    if (++i >= body.size()) return false;
-    c = body[i];
-    switch (c) {
-      case 'a': out->push_back('\a'); break;
-      case 'b': out->push_back('\b'); break;
-      case 'f': out->push_back('\f'); break;
-      case 'n': out->push_back('\n'); break;
-      case 'r': out->push_back('\r'); break;
-      case 't': out->push_back('\t'); break;
-      case 'v': out->push_back('\v'); break;
-      case '\\': out->push_back('\\'); break;
-      case '"': out->push_back('"'); break;
-      case 'x': {
-        if (i + 2 >= body.size()) return false;
-        int hi = HexValue(body[i + 1]), lo = HexValue(body[i + 2]);
-        if (hi < 0 || lo < 0) return false;
-        out->push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        break;
-      }
-      case 'u':
-      case 'U': {
-        size_t n = c == 'u' ? 4 : 8;
-        if (i + n >= body.size()) return false;
-        uint32_t r = 0;
-        for (size_t k = 1; k <= n; k++) {
-          int h = HexValue(body[i + k]);
-          if (h < 0) return false;
-          r = r * 16 + static_cast<uint32_t>(h);
-        }
-        if (!base::utf8::ValidRune(static_cast<base::utf8::Rune>(r))) return false;
-        base::utf8::AppendRune(out, static_cast<base::utf8::Rune>(r));
-        i += n;
-        break;
-      }
-      default: {
-        if (c < '0' || c > '7' || i + 2 >= body.size()) return false;
-        int v = 0;
-        for (size_t k = 0; k < 3; k++) {
-          char d = body[i + k];
-          if (d < '0' || d > '7') return false;
-          v = v * 8 + (d - '0');
-        }
-        if (v > 255) return false;
-        out->push_back(static_cast<char>(v));
-        i += 2;
-        break;
-      }
-    }
+    ++i;
+    if (!base::AppendGoEscape(body, &i, out)) return false;
   }
   return true;
 }

@@ -101,7 +101,7 @@ class run {
   internal::DirectoryLists markers_;
   std::unordered_map<std::string, ParsedLock> cache_;
   std::unique_ptr<internal::NPMResolver> npm_;
-  std::unique_ptr<internal::NuGetRun> nuget_;
+  std::unique_ptr<internal::NuGetRun> nuget_;  // null when no kept project is a .NET one
   std::vector<ProjectRecord> kept_;
 };
 
@@ -270,6 +270,10 @@ void run::finishNuGet(Context& c, const ProjectRecord& record, const Association
 }
 
 base::Error run::prepareNuGet() {
+  // Only a .NET project's context reads the index and the evaluations: without one, no copy of the paths is made.
+  if (std::none_of(kept_.begin(), kept_.end(), [](const ProjectRecord& r) { return r.Project.Kind == "dotnet"; })) {
+    return base::Error();
+  }
   // The index sees every path the run knows; for a path in both lists the selected entry wins.
   std::map<std::string, File> files;
   for (const auto& [path, f] : inventory_) files[path] = f;

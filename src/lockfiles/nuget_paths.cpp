@@ -27,18 +27,14 @@ bool climbs(std::string_view p) {
 
 bool hasControl(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
-std::string backslashesToSlashes(std::string_view s) { return replaceBackslashes(s); }
-
 }  // namespace
 
 bool isExpressionChar(char c) { return c == '$' || c == '@' || c == '%'; }
 
-size_t indexASCIIFold(std::string_view text, std::string_view sought) { return base::IndexFoldASCII(text, sought); }
-
 std::string replaceFold(std::string_view text, std::string_view old, std::string_view repl) {
   std::string out;
   for (;;) {
-    const size_t at = indexASCIIFold(text, old);
+    const size_t at = base::IndexFoldASCII(text, old);
     if (at == std::string_view::npos) break;
     out.append(text.substr(0, at));
     out.append(repl);
@@ -216,14 +212,17 @@ std::optional<std::pair<std::string, ImportState>> NuGetWalker::resolveFileAbove
 
 std::pair<std::string, ImportState> NuGetWalker::resolveImportPath(std::string_view text, std::string_view file,
                                                                    std::string_view manifest, bool fromProperty) const {
-  const std::string t = backslashesToSlashes(trimText(text));
+  const std::string t = replaceBackslashes(trimText(text));
   if (t.empty() || hasControl(t)) return {"", ImportState::kUnmodeled};
   const std::string lower = lowerText(t);
-  for (std::string_view bin : {"$(msbuildbinpath)/", "$(msbuildtoolspath)/"}) {
-    for (std::string_view targets :
-         {"microsoft.common.targets", "microsoft.csharp.targets", "microsoft.visualbasic.targets"}) {
-      if (lower == std::string(bin) + std::string(targets)) return {"", ImportState::kSDKTargets};
-    }
+  static constexpr std::string_view kSDKTargets[] = {"$(msbuildbinpath)/microsoft.common.targets",
+                                                     "$(msbuildbinpath)/microsoft.csharp.targets",
+                                                     "$(msbuildbinpath)/microsoft.visualbasic.targets",
+                                                     "$(msbuildtoolspath)/microsoft.common.targets",
+                                                     "$(msbuildtoolspath)/microsoft.csharp.targets",
+                                                     "$(msbuildtoolspath)/microsoft.visualbasic.targets"};
+  if (std::find(std::begin(kSDKTargets), std::end(kSDKTargets), lower) != std::end(kSDKTargets)) {
+    return {"", ImportState::kSDKTargets};
   }
   if (lower == "$(msbuildextensionspath)/$(msbuildtoolsversion)/microsoft.common.props") {
     return {"", ImportState::kSDKProps};
@@ -245,7 +244,7 @@ std::pair<std::string, ImportState> NuGetWalker::resolveImportPath(std::string_v
 
 std::vector<std::string> NuGetWalker::wildcardTargets(NuGetEval& ev, std::string_view project,
                                                       std::string_view file) const {
-  const std::string text = backslashesToSlashes(project);
+  const std::string text = replaceBackslashes(project);
   auto fail = [&]() {
     ev.unmodeled.push_back(NuGetCause{"nuget-msbuild-input-unmodeled", std::string(file),
                                       nugetDetail("wildcard Import " + std::string(project))});
@@ -324,7 +323,7 @@ std::vector<NuGetCause> sortNuGetCauses(std::vector<NuGetCause> causes) {
 
 std::optional<std::string> nugetPatternFromExpressions(std::string_view text, std::string_view file,
                                                        std::string_view manifest) {
-  std::string t = replaceFold(backslashesToSlashes(text), "$(MSBuildProjectName)", projectName(manifest));
+  std::string t = replaceFold(replaceBackslashes(text), "$(MSBuildProjectName)", projectName(manifest));
   std::string anchor;
   std::string_view rest;
   if (base::HasPrefixFoldASCII(t, kThisFileDir)) {
@@ -411,7 +410,7 @@ std::vector<LockValue> nugetLockValues(std::string_view text, std::string_view m
   }
   const NuGetCause backslash{"nuget-lock-path-conditional", std::string(file),
                              "NuGetLockFilePath uses a backslash, which is a directory separator only on Windows"};
-  LockValue windows = nugetLockValueFor(backslashesToSlashes(t), manifest, file);
+  LockValue windows = nugetLockValueFor(replaceBackslashes(t), manifest, file);
   LockValue plain = nugetLockValueFor(t, manifest, file);
   for (LockValue* v : {&windows, &plain}) {
     if (v->cause.Reason.empty()) v->cause = backslash;

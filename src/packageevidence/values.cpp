@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/hash.h"
+#include "base/strings.h"
 #include "base/utf8.h"
 #include "json/fold.h"
 #include "json/value.h"
@@ -19,12 +20,7 @@ constexpr size_t kMaxCatalogers = 256;
 
 bool Has(std::string_view s, std::string_view sub) { return s.find(sub) != std::string_view::npos; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexValue(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
 // One percent-decoding of a URL path segment ("+" stays "+"); nullopt for a "%" without two hexadecimal digits.
 std::optional<std::string> PercentDecode(std::string_view s) {

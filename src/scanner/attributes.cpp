@@ -7,6 +7,7 @@
 
 #include "base/context.h"
 #include "base/path.h"
+#include "base/quote.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -59,13 +60,6 @@ void AppendLiteral(std::string& out, std::string_view ch) {
   out.append(ch);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Unquotes a double-quoted literal with backslash escapes (the text includes both quotes). False on bad syntax.
 bool UnquoteDouble(std::string_view q, std::string* out) {
   if (q.size() < 2 || q.front() != '"' || q.back() != '"') return false;
@@ -86,61 +80,8 @@ bool UnquoteDouble(std::string_view q, std::string* out) {
       ++i;
       continue;
     }
-    if (i + 1 >= in.size()) return false;
-    const char e = in[i + 1];
-    i += 2;
-    switch (e) {
-      case 'a': out->push_back('\a'); break;
-      case 'b': out->push_back('\b'); break;
-      case 'f': out->push_back('\f'); break;
-      case 'n': out->push_back('\n'); break;
-      case 'r': out->push_back('\r'); break;
-      case 't': out->push_back('\t'); break;
-      case 'v': out->push_back('\v'); break;
-      case '\\': out->push_back('\\'); break;
-      case '"': out->push_back('"'); break;
-      case 'x':
-      case 'u':
-      case 'U': {
-        const size_t n = e == 'x' ? 2 : (e == 'u' ? 4 : 8);
-        if (i + n > in.size()) return false;
-        uint32_t v = 0;
-        for (size_t k = 0; k < n; ++k) {
-          const int h = HexValue(in[i + k]);
-          if (h < 0) return false;
-          v = (v << 4) | static_cast<uint32_t>(h);
-        }
-        i += n;
-        if (e == 'x') {
-          out->push_back(static_cast<char>(v));
-        } else {
-          if (!base::utf8::ValidRune(static_cast<base::utf8::Rune>(v))) return false;
-          base::utf8::AppendRune(out, static_cast<base::utf8::Rune>(v));
-        }
-        break;
-      }
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7': {
-        uint32_t v = static_cast<uint32_t>(e - '0');
-        if (i + 2 > in.size()) return false;
-        for (size_t k = 0; k < 2; ++k) {
-          const char d = in[i + k];
-          if (d < '0' || d > '7') return false;
-          v = (v << 3) | static_cast<uint32_t>(d - '0');
-        }
-        i += 2;
-        if (v > 255) return false;
-        out->push_back(static_cast<char>(v));
-        break;
-      }
-      default: return false;
-    }
+    ++i;
+    if (!base::AppendGoEscape(in, &i, out)) return false;
   }
   return true;
 }
