@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <memory>
 #include <utility>
 
@@ -18,7 +17,7 @@ using base::utf8::Rune;
 using base::words::AnyByteBelow;
 using base::words::AnyByteIs;
 using base::words::AnyByteNonAscii;
-using base::words::LoadWord;
+using base::words::SkipWords;
 
 constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -78,17 +77,6 @@ constexpr std::array<uint8_t, 256> kASCIIName = [] {
   }
   return t;
 }();
-
-// The offset in its word of the first byte a non-zero AnyByte* mask (or an OR of them) flags. The lowest flag of
-// each mask is exact (a false flag needs a true one below it), so on a little-endian load that is the first byte
-// to look at; on a big-endian one the words' byte order is reversed, and the scan just looks from the word's start.
-size_t FirstHit(uint64_t hit) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<size_t>(std::countr_zero(hit)) / 8;
-  } else {
-    return 0;
-  }
-}
 
 int HexValue(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
@@ -282,14 +270,7 @@ base::Error Tokenizer::CheckChars(size_t from, size_t to) {
   size_t i = from;
   while (i < to) {
     // Whole words of printable ASCII need no look.
-    while (i + 8 <= to) {
-      const uint64_t hit = AnyByteBelow(LoadWord(p + i), 0x20) | AnyByteNonAscii(LoadWord(p + i));
-      if (hit != 0) {
-        i += FirstHit(hit);
-        break;
-      }
-      i += 8;
-    }
+    i = SkipWords(p, i, to, [](uint64_t w) { return AnyByteBelow(w, 0x20) | AnyByteNonAscii(w); });
     if (i >= to) break;
     const auto c = p[i];
     if (c < 0x80) {
@@ -376,16 +357,9 @@ base::Error Tokenizer::ReadText(char stop, size_t* vbegin, size_t* vlen, bool* i
   // "<" and "&".
   const auto third = static_cast<unsigned char>(stop == '<' ? ']' : stop);
   while (i < n) {
-    while (i + 8 <= n) {
-      const uint64_t w = LoadWord(p + i);
-      const uint64_t hit =
-          AnyByteIs(w, '<') | AnyByteIs(w, '&') | AnyByteIs(w, third) | AnyByteBelow(w, 0x20) | AnyByteNonAscii(w);
-      if (hit != 0) {
-        i += FirstHit(hit);
-        break;
-      }
-      i += 8;
-    }
+    i = SkipWords(p, i, n, [third](uint64_t w) {
+      return AnyByteIs(w, '<') | AnyByteIs(w, '&') | AnyByteIs(w, third) | AnyByteBelow(w, 0x20) | AnyByteNonAscii(w);
+    });
     if (i >= n) break;
     const auto c = p[i];
     if (c == static_cast<unsigned char>(stop)) break;
