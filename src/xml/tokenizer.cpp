@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/quote.h"
+#include "base/repeat.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "base/words.h"
@@ -98,37 +99,14 @@ std::string_view TokenKindName(TokenKind kind) {
 
 namespace {
 
-// Index of the second attribute of the first repeated (space, local) pair, or -1.
-ptrdiff_t FindDuplicate(std::span<const Attr> attrs) {
-  const size_t n = attrs.size();
-  if (n < 2) return -1;
-  if (n <= 16) {
-    for (size_t j = 1; j < n; ++j) {
-      for (size_t i = 0; i < j; ++i) {
-        if (attrs[i].name.local == attrs[j].name.local && attrs[i].name.space == attrs[j].name.space) {
-          return static_cast<ptrdiff_t>(j);
-        }
-      }
-    }
-    return -1;
-  }
-  std::vector<size_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = i;
-  auto key = [&](size_t i) { return std::pair(attrs[i].name.space, attrs[i].name.local); };
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
-  ptrdiff_t found = -1;
-  for (size_t k = 1; k < n; ++k) {
-    if (key(order[k]) == key(order[k - 1])) {
-      const auto idx = static_cast<ptrdiff_t>(order[k]);
-      if (found < 0 || idx < found) found = idx;
-    }
-  }
-  return found;
+// Index of the second attribute of the first repeated (space, local) pair, or attrs.size().
+size_t FindDuplicate(std::span<const Attr> attrs) {
+  return base::FirstRepeat(attrs.size(), [&](size_t i) { return std::pair(attrs[i].name.space, attrs[i].name.local); });
 }
 
 }  // namespace
 
-bool HasDuplicateAttribute(std::span<const Attr> attrs) { return FindDuplicate(attrs) >= 0; }
+bool HasDuplicateAttribute(std::span<const Attr> attrs) { return FindDuplicate(attrs) < attrs.size(); }
 
 Tokenizer::Tokenizer(std::string_view input, Options options) : input_(input), options_(std::move(options)) {
   if (input_.size() > options_.max_input_bytes) {
@@ -741,10 +719,10 @@ base::Error Tokenizer::ScanStart(Token* t) {
   for (const RawAttr& ra : raw_)
     attrs_.push_back(Attr{Resolve(input_.substr(ra.qbegin, ra.qlen), false), value_of(ra)});
   if (!options_.allow_duplicate_attributes) {
-    const ptrdiff_t dup = FindDuplicate(attrs_);
-    if (dup >= 0) {
-      return Fail(raw_[static_cast<size_t>(dup)].qbegin,
-                  "duplicate attribute " + Shown(attrs_[static_cast<size_t>(dup)].name.qname) + " in element <" +
+    const size_t dup = FindDuplicate(attrs_);
+    if (dup < attrs_.size()) {
+      return Fail(raw_[dup].qbegin,
+                  "duplicate attribute " + Shown(attrs_[dup].name.qname) + " in element <" +
                       Shown(input_.substr(qb, ql)) + ">",
                   kErrDuplicateAttribute);
     }
