@@ -3,6 +3,8 @@
 // callers skip whole words that hold no stop byte and look at the rest byte by byte.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +22,27 @@ inline uint64_t LoadWord(const unsigned char* p) {
   uint64_t w;
   std::memcpy(&w, p, sizeof w);
   return w;
+}
+
+// The offset in its word of the first byte a non-zero AnyByte* mask (or an OR of them) flags. The lowest flag of
+// each mask is exact (a false flag needs a true one below it), so on a little-endian load that is the first byte
+// to look at; on a big-endian one the words' byte order is reversed, and the scan just looks from the word's start.
+inline size_t FirstHit(uint64_t hit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<size_t>(std::countr_zero(hit)) / 8;
+  } else {
+    return 0;
+  }
+}
+
+// Skips from `i` the whole words of p[i, end) in which `stops` (a word -> AnyByte* mask) flags no byte: returns
+// the first byte the word-scan cannot pass (FirstHit of the first flagged word), or where fewer than 8 bytes are left.
+template <typename Stops>
+inline size_t SkipWords(const unsigned char* p, size_t i, size_t end, Stops stops) {
+  for (; i + 8 <= end; i += 8) {
+    if (const uint64_t hit = stops(LoadWord(p + i)); hit != 0) return i + FirstHit(hit);
+  }
+  return i;
 }
 
 }  // namespace tovrik::base::words

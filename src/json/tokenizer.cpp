@@ -462,14 +462,10 @@ base::Error Tokenizer::ScanString(size_t at, std::string_view* text) {
   size_t start = i;
   bool copied = false;
   for (;;) {
-    while (i + 8 <= n) {
-      const uint64_t w = internal::LoadWord(p + i);
-      if (internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteBelow(w, 0x20) |
-          internal::AnyByteNonAscii(w)) {
-        break;
-      }
-      i += 8;
-    }
+    i = internal::SkipWords(p, i, n, [](uint64_t w) {
+      return internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteBelow(w, 0x20) |
+             internal::AnyByteNonAscii(w);
+    });
     while (i < n && !kStringStop[p[i]]) ++i;
     if (i >= n) return UnexpectedEnd(n);
     const unsigned char c = p[i];

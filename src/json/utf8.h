@@ -17,6 +17,7 @@ using base::words::AnyByteNonAscii;
 using base::words::kHighs;
 using base::words::kOnes;
 using base::words::LoadWord;
+using base::words::SkipWords;
 
 // One decoded character: `rune` is -1 and `size` 1 when the bytes at the position do not start a valid UTF-8
 // sequence (overlong forms, surrogates, values past U+10FFFF, truncated or stray continuation bytes). Each such

@@ -53,15 +53,11 @@ void ForEachPiece(std::string_view s, Plain plain, Escape escape) {
   size_t start = 0, i = 0;
   char buf[8];
   while (i < n) {
-    while (i + 8 <= n) {
-      const uint64_t w = internal::LoadWord(p + i);
-      if (internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteIs(w, '<') |
-          internal::AnyByteIs(w, '>') | internal::AnyByteIs(w, '&') | internal::AnyByteBelow(w, 0x20) |
-          internal::AnyByteNonAscii(w)) {
-        break;
-      }
-      i += 8;
-    }
+    i = internal::SkipWords(p, i, n, [](uint64_t w) {
+      return internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteIs(w, '<') |
+             internal::AnyByteIs(w, '>') | internal::AnyByteIs(w, '&') | internal::AnyByteBelow(w, 0x20) |
+             internal::AnyByteNonAscii(w);
+    });
     if (i >= n) break;
     const unsigned char c = p[i];
     if (c < 0x80) {

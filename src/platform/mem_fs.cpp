@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "base/path.h"
+#include "base/strings.h"
 
 namespace tovrik::platform {
 namespace {
@@ -346,25 +347,13 @@ class MemDirectories final : public Directories {
   }
 
  private:
+  // The components of `path`, empty ones included, put before those still pending.
   static void Push(std::deque<std::string>& pending, std::string_view path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-      size_t end = path.find('/', start);
-      if (end == std::string_view::npos) end = path.size();
-      parts.emplace_back(path.substr(start, end - start));
-      start = end + 1;
-    }
+    const std::vector<std::string_view> parts = base::Split(path, "/");
     pending.insert(pending.begin(), parts.begin(), parts.end());
   }
-  static std::string Rel(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts) {
-      if (!out.empty()) out.push_back('/');
-      out += p;
-    }
-    return out;
-  }
+  // The resolved components (none empty, ".", or "..") as a path relative to the root.
+  static std::string Rel(const std::vector<std::string>& parts) { return base::path::Join(parts); }
 
   std::shared_ptr<MemFileSystem> fs_;
   std::string cwd_;

@@ -1,10 +1,10 @@
 // The NuGet configuration reader: package sources added, cleared or removed, disabled states and the package
 // source mapping. Every other section (credentials and settings among them) is passed over unread.
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/repeat.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "registries/registries.h"
@@ -65,26 +65,7 @@ bool extraAttrs(const Attributes& attrs, std::initializer_list<std::string_view>
 
 // The index of the first attribute whose lower-cased name repeats an earlier one's, or the count when none does.
 size_t FirstRepeat(const Attributes& attrs) {
-  const size_t n = attrs.size;
-  if (n <= 16) {
-    for (size_t i = 1; i < n; ++i) {
-      for (size_t j = 0; j < i; ++j) {
-        if (attrs.list[i].name == attrs.list[j].name) return i;
-      }
-    }
-    return n;
-  }
-  std::vector<size_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const int c = attrs.list[a].name.compare(attrs.list[b].name);
-    return c != 0 ? c < 0 : a < b;
-  });
-  size_t first = n;
-  for (size_t k = 1; k < n; ++k) {
-    if (attrs.list[order[k]].name == attrs.list[order[k - 1]].name) first = std::min(first, order[k]);
-  }
-  return first;
+  return base::FirstRepeat(attrs.size, [&](size_t i) -> const std::string& { return attrs.list[i].name; });
 }
 
 Declaration Make(std::string_view section, std::string_view operation, std::string_view semantics) {

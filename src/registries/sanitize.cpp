@@ -345,13 +345,7 @@ std::string IPv6Text(const std::array<uint16_t, 8>& g) {
 }
 
 // "http" or "https" in any letter case.
-bool IsWebScheme(std::string_view s) {
-  if (s.size() != 4 && s.size() != 5) return false;
-  char lower[5];
-  for (size_t i = 0; i < s.size(); ++i) lower[i] = base::ToLowerASCII(s[i]);
-  const std::string_view l(lower, s.size());
-  return l == "http" || l == "https";
-}
+bool IsWebScheme(std::string_view s) { return base::EqualFoldASCII(s, "http") || base::EqualFoldASCII(s, "https"); }
 
 bool IsLocalPath(std::string_view v) {
   if (base::HasPrefix(v, "\\\\")) return true;

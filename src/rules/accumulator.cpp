@@ -62,8 +62,7 @@ class rulesAccumulator : public scanner::Accumulator {
         content = std::move(got->data);
         reported = got->size;
       } else {
-        auto got = p.listed ? scanner::readListedFile(*fc.root, p.file.Path, limit_)
-                            : scanner::readBoundedSize(*fc.root, p.file.Path, limit_);
+        auto got = scanner::readJobFile(*fc.root, p.file.Path, p.listed, limit_);
         if (!got.ok())
           return base::WrapWithText(got.error(), "read rule candidate " + p.file.Path + ": " + got.error().message());
         content = std::move(got->content);

@@ -206,7 +206,6 @@ base::Result<std::shared_ptr<const Program>> Compile(std::string_view document) 
     } else if (r.extensions) {
       for (const std::string& e : *r.extensions) program->byExtension[std::string(ExtensionOf(e))].add(p);
     } else {
-      program->prefixOnly.add(p);
       for (const std::string& pre : r.prefixes) {
         program->byPrefix[pre].add(p);
         program->prefixLengths.push_back(pre.size());

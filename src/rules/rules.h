@@ -97,7 +97,6 @@ struct Program {
   std::vector<rule> rules;
   std::map<std::string, mask, std::less<>> byFilename;
   std::map<std::string, mask, std::less<>> byExtension;
-  mask prefixOnly;
   // The prefix-only rules by prefix, and the lengths those prefixes have: a path finds the ones it begins with
   // through one look-up per length instead of a comparison per rule and prefix.
   std::map<std::string, mask, std::less<>> byPrefix;

@@ -28,11 +28,8 @@ bool IsTestPath(std::string_view path) {
 JobRead ReadAgain(const AnalysisEnv& env, const job& j) {
   if (j.read) return j.read;
   auto root = env.root;
-  job file;  // only what the read needs
-  file.path = j.path;
-  file.listedRegular = j.listedRegular;
-  return [root, file = std::move(file)](int64_t n) -> base::Result<ReadResult> {
-    auto r = readJobFile(*root, file, n);
+  return [root, path = j.path, listed = j.listedRegular](int64_t n) -> base::Result<ReadResult> {
+    auto r = readJobFile(*root, path, listed, n);
     if (!r.ok()) return r.error();
     ReadResult out{std::move(r->content), r->size};
     if (static_cast<int64_t>(out.data.size()) > n) out.data.resize(static_cast<size_t>(n));
@@ -121,10 +118,6 @@ void TraceLanguageDecision(LanguageTrace& trace, const overrides& attrs, const L
 }
 
 }  // namespace
-
-base::Result<BoundedRead> readJobFile(platform::FileSystem& root, const job& j, int64_t limit) {
-  return j.listedRegular ? readListedFile(root, j.path, limit) : readBoundedSize(root, j.path, limit);
-}
 
 bool isCIHookPath(std::string_view path) {
   const std::string_view name = base::path::Base(path);
@@ -223,7 +216,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     if (static_cast<int64_t>(content.size()) > limit) content.resize(static_cast<size_t>(limit));
     too_large = o.MaxFileBytes > 0 && size > o.MaxFileBytes;
   } else {
-    auto r = readJobFile(*env.root, j, limit);
+    auto r = readJobFile(*env.root, j.path, j.listedRegular, limit);
     if (!r.ok()) {
       read_failed(r.error());
       return a;

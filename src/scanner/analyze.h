@@ -15,7 +15,6 @@
 
 #include "base/error.h"
 #include "platform/fs.h"
-#include "scanner/bounded_read.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
 #include "scanner/options.h"
@@ -60,10 +59,6 @@ bool isCIHookPath(std::string_view path);
 // when it holds enough, and a fresh read that does not extend the cached bytes fails with
 // "%s changed during profiling" (not recoverable).
 JobRead cachedFileReader(std::shared_ptr<platform::FileSystem> root, const job& j);
-
-// The bounded read of a job's file below the root (a job without a read of its own): readListedFile when the walk
-// that made the job has just looked the file up, else readBoundedSize.
-base::Result<BoundedRead> readJobFile(platform::FileSystem& root, const job& j, int64_t limit);
 
 // The formats / registries candidate read: context first, then the job's read or a bounded read of n bytes.
 ReaderRead candidateRead(std::shared_ptr<platform::FileSystem> root, const job& j);

@@ -98,4 +98,8 @@ base::Result<BoundedRead> readListedFile(platform::FileSystem& root, std::string
   return ReadOpened(*file, path, limit);
 }
 
+base::Result<BoundedRead> readJobFile(platform::FileSystem& root, std::string_view path, bool listed, int64_t limit) {
+  return listed ? readListedFile(root, path, limit) : readBoundedSize(root, path, limit);
+}
+
 }  // namespace tovrik::scanner

@@ -46,6 +46,10 @@ base::Result<BoundedRead> readBoundedSize(platform::FileSystem& root, std::strin
 // open falls back to readBoundedSize, so every failure reads exactly as there.
 base::Result<BoundedRead> readListedFile(platform::FileSystem& root, std::string_view path, int64_t limit);
 
+// The bounded read of a job's file below the root (a job without a read of its own): readListedFile when the walk
+// that made the job has just looked the file up (`listed`), else readBoundedSize.
+base::Result<BoundedRead> readJobFile(platform::FileSystem& root, std::string_view path, bool listed, int64_t limit);
+
 // Opens `path` read-only below `root` (a regular file only).
 base::Result<platform::FileHandle> openRegular(platform::FileSystem& root, std::string_view path);
 

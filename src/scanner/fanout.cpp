@@ -57,7 +57,7 @@ JobRead cachedFileReader(std::shared_ptr<platform::FileSystem> root, const job& 
       if (!r.ok()) return r.error();
       fresh = std::move(r).value();
     } else {
-      auto r = listed ? readListedFile(*root, path, n) : readBoundedSize(*root, path, n);
+      auto r = readJobFile(*root, path, listed, n);
       if (!r.ok()) return r.error();
       fresh = ReadResult{std::move(r->content), r->size};
       if (static_cast<int64_t>(fresh.data.size()) > n) fresh.data.resize(static_cast<size_t>(n));
@@ -108,7 +108,7 @@ void ParseProject(const AnalysisEnv& env, const job& j, Analysis& a) {
     }
     read = std::move(r).value();
   } else {
-    auto r = readJobFile(*env.root, j, limit);
+    auto r = readJobFile(*env.root, j.path, j.listedRegular, limit);
     if (!r.ok()) {
       a.err = recoverable(a.res.registryFile ? RegistryReadError(r.error()) : r.error());
       return;

@@ -46,7 +46,7 @@ base::Error countStructure(const base::Context& ctx, const AnalysisEnv& env, res
       reread = std::move(r->data);
       reported = r->size;
     } else {
-      auto r = readJobFile(*env.root, j, limit);
+      auto r = readJobFile(*env.root, j.path, j.listedRegular, limit);
       if (!r.ok()) return r.error();
       reread = std::move(r->content);
       reported = r->size;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <memory>
 #include <utility>
 
 #include "base/quote.h"
+#include "base/repeat.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "base/words.h"
@@ -18,7 +18,7 @@ using base::utf8::Rune;
 using base::words::AnyByteBelow;
 using base::words::AnyByteIs;
 using base::words::AnyByteNonAscii;
-using base::words::LoadWord;
+using base::words::SkipWords;
 
 constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -79,17 +79,6 @@ constexpr std::array<uint8_t, 256> kASCIIName = [] {
   return t;
 }();
 
-// The offset in its word of the first byte a non-zero AnyByte* mask (or an OR of them) flags. The lowest flag of
-// each mask is exact (a false flag needs a true one below it), so on a little-endian load that is the first byte
-// to look at; on a big-endian one the words' byte order is reversed, and the scan just looks from the word's start.
-size_t FirstHit(uint64_t hit) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<size_t>(std::countr_zero(hit)) / 8;
-  } else {
-    return 0;
-  }
-}
-
 int HexValue(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
 }  // namespace
@@ -110,37 +99,14 @@ std::string_view TokenKindName(TokenKind kind) {
 
 namespace {
 
-// Index of the second attribute of the first repeated (space, local) pair, or -1.
-ptrdiff_t FindDuplicate(std::span<const Attr> attrs) {
-  const size_t n = attrs.size();
-  if (n < 2) return -1;
-  if (n <= 16) {
-    for (size_t j = 1; j < n; ++j) {
-      for (size_t i = 0; i < j; ++i) {
-        if (attrs[i].name.local == attrs[j].name.local && attrs[i].name.space == attrs[j].name.space) {
-          return static_cast<ptrdiff_t>(j);
-        }
-      }
-    }
-    return -1;
-  }
-  std::vector<size_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = i;
-  auto key = [&](size_t i) { return std::pair(attrs[i].name.space, attrs[i].name.local); };
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
-  ptrdiff_t found = -1;
-  for (size_t k = 1; k < n; ++k) {
-    if (key(order[k]) == key(order[k - 1])) {
-      const auto idx = static_cast<ptrdiff_t>(order[k]);
-      if (found < 0 || idx < found) found = idx;
-    }
-  }
-  return found;
+// Index of the second attribute of the first repeated (space, local) pair, or attrs.size().
+size_t FindDuplicate(std::span<const Attr> attrs) {
+  return base::FirstRepeat(attrs.size(), [&](size_t i) { return std::pair(attrs[i].name.space, attrs[i].name.local); });
 }
 
 }  // namespace
 
-bool HasDuplicateAttribute(std::span<const Attr> attrs) { return FindDuplicate(attrs) >= 0; }
+bool HasDuplicateAttribute(std::span<const Attr> attrs) { return FindDuplicate(attrs) < attrs.size(); }
 
 Tokenizer::Tokenizer(std::string_view input, Options options) : input_(input), options_(std::move(options)) {
   if (input_.size() > options_.max_input_bytes) {
@@ -282,14 +248,7 @@ base::Error Tokenizer::CheckChars(size_t from, size_t to) {
   size_t i = from;
   while (i < to) {
     // Whole words of printable ASCII need no look.
-    while (i + 8 <= to) {
-      const uint64_t hit = AnyByteBelow(LoadWord(p + i), 0x20) | AnyByteNonAscii(LoadWord(p + i));
-      if (hit != 0) {
-        i += FirstHit(hit);
-        break;
-      }
-      i += 8;
-    }
+    i = SkipWords(p, i, to, [](uint64_t w) { return AnyByteBelow(w, 0x20) | AnyByteNonAscii(w); });
     if (i >= to) break;
     const auto c = p[i];
     if (c < 0x80) {
@@ -376,16 +335,9 @@ base::Error Tokenizer::ReadText(char stop, size_t* vbegin, size_t* vlen, bool* i
   // "<" and "&".
   const auto third = static_cast<unsigned char>(stop == '<' ? ']' : stop);
   while (i < n) {
-    while (i + 8 <= n) {
-      const uint64_t w = LoadWord(p + i);
-      const uint64_t hit =
-          AnyByteIs(w, '<') | AnyByteIs(w, '&') | AnyByteIs(w, third) | AnyByteBelow(w, 0x20) | AnyByteNonAscii(w);
-      if (hit != 0) {
-        i += FirstHit(hit);
-        break;
-      }
-      i += 8;
-    }
+    i = SkipWords(p, i, n, [third](uint64_t w) {
+      return AnyByteIs(w, '<') | AnyByteIs(w, '&') | AnyByteIs(w, third) | AnyByteBelow(w, 0x20) | AnyByteNonAscii(w);
+    });
     if (i >= n) break;
     const auto c = p[i];
     if (c == static_cast<unsigned char>(stop)) break;
@@ -767,10 +719,10 @@ base::Error Tokenizer::ScanStart(Token* t) {
   for (const RawAttr& ra : raw_)
     attrs_.push_back(Attr{Resolve(input_.substr(ra.qbegin, ra.qlen), false), value_of(ra)});
   if (!options_.allow_duplicate_attributes) {
-    const ptrdiff_t dup = FindDuplicate(attrs_);
-    if (dup >= 0) {
-      return Fail(raw_[static_cast<size_t>(dup)].qbegin,
-                  "duplicate attribute " + Shown(attrs_[static_cast<size_t>(dup)].name.qname) + " in element <" +
+    const size_t dup = FindDuplicate(attrs_);
+    if (dup < attrs_.size()) {
+      return Fail(raw_[dup].qbegin,
+                  "duplicate attribute " + Shown(attrs_[dup].name.qname) + " in element <" +
                       Shown(input_.substr(qb, ql)) + ">",
                   kErrDuplicateAttribute);
     }
