@@ -1,5 +1,6 @@
 #include "scanner/scan.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -187,19 +188,6 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   if (!made.ok()) return made.error();
   Accumulators acc = std::move(made).value();
 
-  if (git == nullptr) {
-    auto tripped = directoryTreeLimit(ctx, *root, o);
-    if (!tripped.ok()) {
-      // The pre-count is the first of the two walks of the directory: its failures read as the walk's.
-      const base::Error err = tripped.error();
-      return base::WrapWithText(err, "walk directory: " + err.message());
-    }
-    if (*tripped) {
-      if (o.Focus) return base::NewError("focus inventory omitted: tree size limit reached");
-      return treeLimitReport(ctx, *root, abs, o, readers, acc);
-    }
-  }
-
   base::Context run = base::Context::WithCancel(ctx);
   struct CancelOnExit {
     base::Context c;
@@ -231,7 +219,35 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   };
   AnalysisEnv env{root, &o, &readers};
 
-  reportBuilder builder(abs, o, readers, setup, std::move(acc), std::move(fallback));
+  // A directory is listed once, by a listing task that runs ahead of the walk and enforces the tree-size limit.
+  // Until it has listed the whole tree without reaching the limit, the merging task keeps the results back:
+  // a tree over the limit gives the tree-limit report from accumulators nothing was merged into, and the
+  // listing's outcome (its error, or the limit) stands above every other error of the run.
+  std::optional<base::Result<bool>> listed;
+  std::atomic<bool> listed_whole{git != nullptr};
+  auto list = [&] {
+    base::Result<bool> out = false;
+    base::Error thrown = base::CatchAll([&] {
+      out = directory->list(ctx, [&run] { run.Cancel(); });
+      return base::Error();
+    });
+    if (thrown) {
+      out = thrown;
+      run.Cancel();
+    }
+    if (out.ok() && !*out) listed_whole.store(true, std::memory_order_release);
+    listed = std::move(out);
+  };
+  std::vector<ResultBatch> held;
+  std::optional<reportBuilder> builder;
+  auto merge = [&](ResultBatch& batch) {
+    if (!builder) builder.emplace(abs, o, readers, setup, std::move(acc), std::move(fallback));
+    for (result& r : batch) errors.Report(base::CatchAll([&] { return builder->merge(std::move(r)); }));
+  };
+  auto merge_held = [&] {
+    for (ResultBatch& batch : held) merge(batch);
+    held.clear();
+  };
 
   // Each task's body is a barrier: what it lets out (an exhausted allocation, ...) is the run's error, and a task
   // that cannot start ends the run the same way, after the started ones are stopped and joined.
@@ -255,6 +271,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
       return base::Error();
     }));
   };
+  std::thread lister;
   std::thread producer;
   std::vector<std::thread> workers;
   auto join_tasks = [&] {
@@ -264,6 +281,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   };
   std::thread closer;
   base::Error started = base::CatchAll([&] {
+    if (directory) lister = std::thread(list);
     producer = std::thread(produce);
     workers.reserve(static_cast<size_t>(o.Workers));
     for (int i = 0; i < o.Workers; ++i) workers.emplace_back(work);
@@ -275,6 +293,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     jobs.Close();
     job_batches.Close();
     join_tasks();
+    if (lister.joinable()) lister.join();
     if (auto err = errors.Take()) return *err;
     return started;
   }
@@ -284,13 +303,31 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   for (;;) {
     auto next = results.Pop(background);
     if (!next.ok()) break;
-    for (result& r : *next) errors.Report(base::CatchAll([&] { return builder.merge(std::move(r)); }));
+    if (!listed_whole.load(std::memory_order_acquire)) {
+      held.push_back(std::move(next).value());
+      continue;
+    }
+    merge_held();
+    merge(*next);
   }
   closer.join();
+  if (lister.joinable()) lister.join();
 
+  if (directory) {
+    if (!listed->ok()) {
+      const base::Error err = listed->error();
+      return base::WrapWithText(err, "walk directory: " + err.message());
+    }
+    if (**listed) {
+      if (o.Focus) return base::NewError("focus inventory omitted: tree size limit reached");
+      return treeLimitReport(ctx, *root, abs, o, readers, acc);
+    }
+    merge_held();
+  }
   if (auto err = errors.Take()) return *err;
   if (ctx.Done()) return ctx.Err();
-  return builder.finish(run, root.get());
+  if (!builder) builder.emplace(abs, o, readers, setup, std::move(acc), std::move(fallback));
+  return builder->finish(run, root.get());
 }
 
 }  // namespace
