@@ -131,11 +131,13 @@ base::Result<platform::FileHandle> OpenChecked(platform::FileSystem& root, std::
 
 char* ReadBuffer::Reserve(size_t n, size_t keep) {
   if (n <= capacity_) return data_.get();
-  // Default-initialised: the bytes are not cleared, the read writes them.
-  std::unique_ptr<char[]> grown(new char[n]);
+  // Half as much again at least, so that files of growing sizes cost few allocations; default-initialised: the
+  // bytes are not cleared, the read writes them.
+  const size_t room = std::max(n, capacity_ + capacity_ / 2);
+  std::unique_ptr<char[]> grown(new char[room]);
   if (keep > 0) std::memcpy(grown.get(), data_.get(), keep);
   data_ = std::move(grown);
-  capacity_ = n;
+  capacity_ = room;
   return data_.get();
 }
 

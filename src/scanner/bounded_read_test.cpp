@@ -53,37 +53,26 @@ TEST(BoundedReadTest, Cases) {
       {"missing", 10, "", false, 0, "inspect missing: lstat missing: file does not exist"},
       {"link/x", 10, "", false, 0, "inspect link/x: "},
   };
+  // Either kind of read result against a case.
+  auto check = [](const Case& c, const auto& r) {
+    if (*c.error == '\0') {
+      ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().message();
+      EXPECT_EQ(r->content, c.content) << c.path << " " << c.limit;
+      EXPECT_EQ(r->truncated, c.truncated) << c.path << " " << c.limit;
+      EXPECT_EQ(r->size, c.size) << c.path;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.path;
+      EXPECT_EQ(r.error().message().rfind(c.error, 0), 0u) << r.error().message();
+      EXPECT_TRUE(isRecoverableFileError(r.error())) << c.path;
+    }
+  };
   // A file the walk listed is read without a second look-up; every outcome is the same.
   for (auto read : {readBoundedSize, readListedFile})
-    for (const Case& c : cases) {
-      auto r = read(*f.fs, c.path, c.limit);
-      if (*c.error == '\0') {
-        ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().message();
-        EXPECT_EQ(r->content, c.content) << c.path << " " << c.limit;
-        EXPECT_EQ(r->truncated, c.truncated) << c.path << " " << c.limit;
-        EXPECT_EQ(r->size, c.size) << c.path;
-      } else {
-        ASSERT_FALSE(r.ok()) << c.path;
-        EXPECT_EQ(r.error().message().rfind(c.error, 0), 0u) << r.error().message();
-        EXPECT_TRUE(isRecoverableFileError(r.error())) << c.path;
-      }
-    }
+    for (const Case& c : cases) check(c, read(*f.fs, c.path, c.limit));
   // The same reads into one reused buffer: a shorter file after a longer one shows only its own bytes.
   ReadBuffer buffer;
   for (const bool listed : {false, true})
-    for (const Case& c : cases) {
-      auto r = readJobFileInto(*f.fs, c.path, listed, c.limit, buffer);
-      if (*c.error == '\0') {
-        ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().message();
-        EXPECT_EQ(r->content, c.content) << c.path << " " << c.limit;
-        EXPECT_EQ(r->truncated, c.truncated) << c.path << " " << c.limit;
-        EXPECT_EQ(r->size, c.size) << c.path;
-      } else {
-        ASSERT_FALSE(r.ok()) << c.path;
-        EXPECT_EQ(r.error().message().rfind(c.error, 0), 0u) << r.error().message();
-        EXPECT_TRUE(isRecoverableFileError(r.error())) << c.path;
-      }
-    }
+    for (const Case& c : cases) check(c, readJobFileInto(*f.fs, c.path, listed, c.limit, buffer));
   auto missing = readBoundedSize(*f.fs, "missing", 1);
   EXPECT_TRUE(base::Is(missing.error(), platform::ErrNotExist));
   EXPECT_TRUE(base::Is(readListedFile(*f.fs, "missing", 1).error(), platform::ErrNotExist));

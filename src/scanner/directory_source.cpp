@@ -237,14 +237,18 @@ class Walker {
       return Send(std::move(r));
     }
     stack_.resize(std::min(stack_.size(), DepthOf(path)));
-    auto resolved = resolveAttributeRuleSets(ctx_, path, stack_, path == o_.ExplainPath);
-    if (!resolved.ok()) return resolved.error();
     job j;
     j.path = path;
     j.size = info->size;
-    j.attrs = std::move(resolved->attrs);
-    j.traceOverrides = std::move(resolved->trace);
     j.listedRegular = true;
+    // Without a rule above the file (and without a trace to show) nothing is resolved: the attributes stay unset.
+    const bool traced = path == o_.ExplainPath;
+    if (traced || std::any_of(stack_.begin(), stack_.end(), [](const auto& rules) { return !rules.empty(); })) {
+      auto resolved = resolveAttributeRuleSets(ctx_, path, stack_, traced);
+      if (!resolved.ok()) return resolved.error();
+      j.attrs = std::move(resolved->attrs);
+      j.traceOverrides = std::move(resolved->trace);
+    }
     return Handed(jobs_.Put(ctx_, std::move(j)));
   }
 

@@ -1,6 +1,5 @@
 #include "scanner/scan.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -112,11 +111,14 @@ class BatchedJobs {
 template <typename Jobs>
 void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQueue& results, ErrorSlot& errors) {
   const Options& o = *env.options;
+  // Room for a whole batch at once: a result is large, and growing the batch moved every result before it.
   ResultBatch batch;
+  batch.reserve(kResultBatch);
   auto flush = [&] {
     if (batch.empty()) return true;
     const bool sent = !results.Push(run, std::move(batch));
     batch = ResultBatch();
+    batch.reserve(kResultBatch);
     return sent;
   };
   auto send = [&](result r) {
@@ -220,11 +222,9 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   AnalysisEnv env{root, &o, &readers};
 
   // A directory is listed once, by a listing task that runs ahead of the walk and enforces the tree-size limit.
-  // Until it has listed the whole tree without reaching the limit, the merging task keeps the results back:
-  // a tree over the limit gives the tree-limit report from accumulators nothing was merged into, and the
-  // listing's outcome (its error, or the limit) stands above every other error of the run.
+  // A tree at or over the limit gives the tree-limit report from accumulators made anew, as if no file had been
+  // merged, and the listing's outcome (its error, or the limit) stands above every other error of the run.
   std::optional<base::Result<bool>> listed;
-  std::atomic<bool> listed_whole{git != nullptr};
   auto list = [&] {
     base::Result<bool> out = false;
     base::Error thrown = base::CatchAll([&] {
@@ -235,19 +235,10 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
       out = thrown;
       run.Cancel();
     }
-    if (out.ok() && !*out) listed_whole.store(true, std::memory_order_release);
     listed = std::move(out);
   };
-  std::vector<ResultBatch> held;
-  std::optional<reportBuilder> builder;
-  auto merge = [&](ResultBatch& batch) {
-    if (!builder) builder.emplace(abs, o, readers, setup, std::move(acc), std::move(fallback));
-    for (result& r : batch) errors.Report(base::CatchAll([&] { return builder->merge(std::move(r)); }));
-  };
-  auto merge_held = [&] {
-    for (ResultBatch& batch : held) merge(batch);
-    held.clear();
-  };
+
+  reportBuilder builder(abs, o, readers, setup, std::move(acc), std::move(fallback));
 
   // Each task's body is a barrier: what it lets out (an exhausted allocation, ...) is the run's error, and a task
   // that cannot start ends the run the same way, after the started ones are stopped and joined.
@@ -303,12 +294,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   for (;;) {
     auto next = results.Pop(background);
     if (!next.ok()) break;
-    if (!listed_whole.load(std::memory_order_acquire)) {
-      held.push_back(std::move(next).value());
-      continue;
-    }
-    merge_held();
-    merge(*next);
+    for (result& r : *next) errors.Report(base::CatchAll([&] { return builder.merge(std::move(r)); }));
   }
   closer.join();
   if (lister.joinable()) lister.join();
@@ -320,14 +306,14 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     }
     if (**listed) {
       if (o.Focus) return base::NewError("focus inventory omitted: tree size limit reached");
-      return treeLimitReport(ctx, *root, abs, o, readers, acc);
+      auto fresh = MakeAccumulators(readers, setup);
+      if (!fresh.ok()) return fresh.error();
+      return treeLimitReport(ctx, *root, abs, o, readers, *fresh);
     }
-    merge_held();
   }
   if (auto err = errors.Take()) return *err;
   if (ctx.Done()) return ctx.Err();
-  if (!builder) builder.emplace(abs, o, readers, setup, std::move(acc), std::move(fallback));
-  return builder->finish(run, root.get());
+  return builder.finish(run, root.get());
 }
 
 }  // namespace

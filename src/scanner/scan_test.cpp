@@ -490,12 +490,12 @@ TEST_F(ScanTest, TreeSizeLimitInTheOneListing) {
   };
   // One over the limit, at it, one under it.
   for (const Case c : {Case{5, true}, Case{6, true}, Case{7, false}}) {
-    for (const char* policy : {"continue", "fail"}) {
-      SCOPED_TRACE(std::to_string(c.limit) + " " + policy);
+    for (const bool fail : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.limit) + (fail ? " fail" : " continue"));
       Options o;
       o.MaxTreeSize = c.limit;
       o.ExcludePaths = {{"skip", true}};
-      o.ErrorPolicy = policy;
+      o.ErrorPolicy = fail ? kPolicyFail : kPolicyContinue;
       o.Workers = 4;
       o.Metrics = MetricsOptions{};
       fs->ForgetListings();
@@ -513,7 +513,7 @@ TEST_F(ScanTest, TreeSizeLimitInTheOneListing) {
       }
       using Listed = std::map<std::string, int>;
       EXPECT_EQ(fs->Listings(), (Listed{{".", 1}, {"src", 1}, {"src/deep", 1}}));
-      if (std::string(policy) == "fail") {
+      if (fail) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().message(), "open a.py: open a.py: permission denied");
         continue;

@@ -73,14 +73,14 @@ base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::strin
 
   cancellation callback(ctx, on_line);
   FileJob job;
-  job.Language = grammar;
+  job.Language = std::string(grammar);
   job.Filename = path;
   job.Content = content;
   job.Bytes = static_cast<std::int64_t>(content.size());
   job.Callback = &callback;
   CountStats(job);
   TOVRIK_RETURN_IF_ERROR(ctx.Err());
-  return CountResult{std::string(job.Language), job.Lines, job.Code, job.Comment, job.Blank, job.Complexity};
+  return CountResult{job.Language, job.Lines, job.Code, job.Comment, job.Blank, job.Complexity};
 }
 
 }  // namespace internal

@@ -28,7 +28,7 @@ class FileJobCallback {
 
 // One file to count. The caller owns it (and the bytes its views point at) for one call.
 struct FileJob {
-  std::string_view Language;  // grammar name: the key of the compiled record in the feature store
+  std::string Language;       // grammar name: the key of the compiled record in the feature store
   std::string_view Filename;  // carried, never read by counting
   std::string_view Content;   // the bytes to count
   std::int64_t Bytes = 0;     // Content.size()

@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& os, const Counts& c) {
 Counts CountText(std::string_view grammar, std::string_view text) {
   LoadLanguageFeature(grammar);
   FileJob job;
-  job.Language = grammar;
+  job.Language = std::string(grammar);
   job.Content = text;
   job.Bytes = static_cast<std::int64_t>(text.size());
   CountStats(job);
