@@ -78,6 +78,15 @@ inline bool HaveTool(const std::string& tool, const std::string& probe) {
   return c.present;
 }
 
+// The directory whose node_modules holds the npm packages the tests use as oracles, at the versions of
+// tests/npm/package-lock.json: build/npm in the source tree. Runs the npm step of scripts/deps.sh first, which
+// returns at once when they are installed (and holds a lock, so tests running side by side do not race).
+inline std::string NpmOracleDir() {
+  const std::string source = tovrik::testing::SourceDir();
+  RunCommand(ShellQuote(source + "/scripts/deps.sh") + " --npm >&2");
+  return source + "/build/npm";
+}
+
 }  // namespace tovrik::testsupport
 
 // In a test body or SetUp: goes on when the tool is there; otherwise skips the test, or fails it naming the tool
