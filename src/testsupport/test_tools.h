@@ -54,7 +54,7 @@ inline ToolCheck CheckTool(const std::string& tool, const std::string& probe) {
   const std::string lookup = "oracle tool missing: " + tool + " (`" + probe + "` failed)";
   if (!InCI()) {
     c.skip = true;
-    c.message = lookup + "; scripts/deps.sh installs it";
+    c.message = lookup + "; skipped outside CI (scripts/deps.sh installs the tests' tools)";
     return c;
   }
   const std::map<std::string, std::string> skippable = SkippableTools();

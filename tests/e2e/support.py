@@ -30,7 +30,7 @@ def missing_tool(name, command):
     AssertionError naming it."""
     lookup = "oracle tool missing: %s (%s is not on PATH)" % (name, command)
     if not CI:
-        return unittest.SkipTest(lookup + "; scripts/deps.sh installs it")
+        return unittest.SkipTest(lookup + "; skipped outside CI (scripts/deps.sh installs the tests' tools)")
     reason = skippable_tools().get(name)
     if reason is not None:
         return unittest.SkipTest(lookup + "; it cannot be had on the build machines: " + reason)
