@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only what is missing, so a warm machine pays nothing: the Debian
 # packages, then the npm packages the tests use as oracles (tests/npm, at its lockfile's versions) under build/npm.
-# Every tool a test runs as an oracle comes from here or with the machine image (rustup and pyenv); under CI=true a
-# test whose tool is missing fails, unless tests/skippable_tools.txt says why that tool cannot be had.
+# Every tool a test runs as an oracle comes from here or with the machine image (see below); under CI=true a test
+# whose tool is missing fails, unless tests/skippable_tools.txt says why that tool cannot be had.
 #   scripts/deps.sh          everything
 #   scripts/deps.sh --npm    the npm packages only (the tests that use them run this first)
 set -euo pipefail
@@ -31,10 +31,10 @@ debian() {
       dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
   fi
-  # Commands that the machine image may bring from elsewhere (npm with the Node.js build, cargo with rustup);
-  # Debian's packages where it does not. The npm oracle tests also read the libraries npm bundles.
+  # npm installs the oracle packages below and is an oracle itself; Debian ships it apart from nodejs.
   command -v npm >/dev/null 2>&1 || missing+=(npm)
-  command -v cargo >/dev/null 2>&1 || missing+=(cargo)  # cargo metadata: the Cargo workspace and registry oracles
+  # The machine image brings the rest: rustup with its stable toolchain (cargo metadata reads the 2024 edition,
+  # which Debian 12's cargo does not know), pyenv, and npm with the libraries it bundles (Node.js's own build).
   if [ ${#missing[@]} -gt 0 ]; then
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
