@@ -3,7 +3,7 @@
 // Of a record the running system reads only `FSName` (the classifier's name for "F*" and "Pro*C"); the other
 // fields are carried as the language data defines them. Built on the first lookup; read-only
 // afterwards, by any number of threads. Lookups hand out copies. Texts are views of the program's constant
-// data (valid for the life of the process); only the lists are allocated, once, at start-up.
+// data (valid for the life of the process); only the lists are allocated, once, when the table is built.
 #pragma once
 
 #include <cstdint>
