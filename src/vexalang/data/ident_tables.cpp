@@ -40,84 +40,66 @@ LanguageList FindRow(const RowMap& map, std::string_view key) {
   return it == map.end() ? LanguageList() : it->second;
 }
 
-// Each map is built on its first lookup (a function-local static: one thread builds it, threads arriving
-// meanwhile wait) and is never freed or changed afterwards.
-const std::unordered_map<std::string_view, std::string_view>& AliasTable() {
-  static const auto* const map = BuildParallelMap(internal::AliasKeys(), internal::AliasNames());
-  return *map;
+// The maps, each made from its constant arrays.
+const auto* MakeAliases() { return BuildParallelMap(internal::AliasKeys(), internal::AliasNames()); }
+const RowMap* MakeExtensions() { return BuildRowMap(internal::ExtensionRows(), internal::ExtensionRowNames()); }
+const RowMap* MakeFilenames() { return BuildRowMap(internal::FilenameRows(), internal::FilenameRowNames()); }
+const auto* MakeGroups() { return BuildParallelMap(internal::GroupMembers(), internal::GroupNames()); }
+const auto* MakeIDs() { return BuildParallelMap(internal::LanguageNameArray(), internal::LanguageIDArray()); }
+const RowMap* MakeInterpreters() { return BuildRowMap(internal::InterpreterRows(), internal::InterpreterRowNames()); }
+const auto* MakeTypes() { return BuildParallelMap(internal::LanguageNameArray(), internal::LanguageTypeArray()); }
+
+// The map that `Make` makes, made on its first lookup (a function-local static: one thread makes it, threads
+// arriving meanwhile wait) and never freed or changed afterwards.
+template <auto Make>
+const auto& Table() {
+  static const auto* const table = Make();
+  return *table;
 }
-const RowMap& ExtensionTable() {
-  static const RowMap* const map = BuildRowMap(internal::ExtensionRows(), internal::ExtensionRowNames());
-  return *map;
-}
-const RowMap& FilenameTable() {
-  static const RowMap* const map = BuildRowMap(internal::FilenameRows(), internal::FilenameRowNames());
-  return *map;
-}
-const std::unordered_map<std::string_view, std::string_view>& GroupTable() {
-  static const auto* const map = BuildParallelMap(internal::GroupMembers(), internal::GroupNames());
-  return *map;
-}
-const std::unordered_map<std::string_view, std::int64_t>& IDTable() {
-  static const auto* const map = BuildParallelMap(internal::LanguageNameArray(), internal::LanguageIDArray());
-  return *map;
-}
-const RowMap& InterpreterTable() {
-  static const RowMap* const map = BuildRowMap(internal::InterpreterRows(), internal::InterpreterRowNames());
-  return *map;
-}
-const std::unordered_map<std::string_view, std::uint8_t>& TypeTable() {
-  static const auto* const map = BuildParallelMap(internal::LanguageNameArray(), internal::LanguageTypeArray());
-  return *map;
+
+template <typename Map>
+auto FindValue(const Map& map, std::string_view key) -> std::optional<typename Map::mapped_type> {
+  auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace
 
 // A builder that already ran does nothing: the tables are fixed, so building them twice could only repeat work.
 
-void BuildAliasTable() { (void)AliasTable(); }
+void BuildAliasTable() { (void)Table<MakeAliases>(); }
 
 void BuildExtensionAndFilenameTables() {
-  (void)ExtensionTable();
-  (void)FilenameTable();
+  (void)Table<MakeExtensions>();
+  (void)Table<MakeFilenames>();
 }
 
 void BuildGroupIdInterpreterTables() {
-  (void)GroupTable();
-  (void)IDTable();
-  (void)InterpreterTable();
+  (void)Table<MakeGroups>();
+  (void)Table<MakeIDs>();
+  (void)Table<MakeInterpreters>();
 }
 
-void BuildLanguageTypes() { (void)TypeTable(); }
+void BuildLanguageTypes() { (void)Table<MakeTypes>(); }
 
 std::string_view LanguageByAliasKey(std::string_view alias_key) {
-  const auto& table = AliasTable();
-  auto it = table.find(alias_key);
-  return it == table.end() ? std::string_view() : it->second;
+  return FindValue(Table<MakeAliases>(), alias_key).value_or(std::string_view());
 }
 
-LanguageList ExtensionLanguages(std::string_view extension) { return FindRow(ExtensionTable(), extension); }
-LanguageList FilenameLanguages(std::string_view filename) { return FindRow(FilenameTable(), filename); }
-LanguageList InterpreterLanguages(std::string_view interpreter) { return FindRow(InterpreterTable(), interpreter); }
+LanguageList ExtensionLanguages(std::string_view extension) { return FindRow(Table<MakeExtensions>(), extension); }
+LanguageList FilenameLanguages(std::string_view filename) { return FindRow(Table<MakeFilenames>(), filename); }
+LanguageList InterpreterLanguages(std::string_view interpreter) {
+  return FindRow(Table<MakeInterpreters>(), interpreter);
+}
 
 std::string_view LanguageGroup(std::string_view name) {
-  const auto& table = GroupTable();
-  auto it = table.find(name);
-  return it == table.end() ? std::string_view() : it->second;
+  return FindValue(Table<MakeGroups>(), name).value_or(std::string_view());
 }
 
-std::optional<std::int64_t> LanguageID(std::string_view name) {
-  const auto& table = IDTable();
-  auto it = table.find(name);
-  if (it == table.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<std::int64_t> LanguageID(std::string_view name) { return FindValue(Table<MakeIDs>(), name); }
 
-int LanguageType(std::string_view name) {
-  const auto& table = TypeTable();
-  auto it = table.find(name);
-  return it == table.end() ? 0 : it->second;
-}
+int LanguageType(std::string_view name) { return FindValue(Table<MakeTypes>(), name).value_or(0); }
 
 std::span<const std::string_view> LanguageNames() { return internal::LanguageNameArray(); }
 std::span<const std::int64_t> LanguageIDValues() { return internal::LanguageIDArray(); }
