@@ -60,7 +60,8 @@ TEST(LazyRegex, ConcurrentFirstUseCompilesOnce) {
       seen[static_cast<std::size_t>(t)] = &shared.get();
       std::vector<Span> groups;
       const std::string_view text = R"(crate "serde")";
-      if (shared->FindSubmatch(text, &groups) && groups[2].In(text) == "serde") matched[static_cast<std::size_t>(t)] = 1;
+      if (shared->FindSubmatch(text, &groups) && groups[2].In(text) == "serde")
+        matched[static_cast<std::size_t>(t)] = 1;
     });
   }
   while (ready.load() < kThreads) std::this_thread::yield();
