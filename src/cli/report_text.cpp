@@ -4,24 +4,26 @@
 #include <string>
 
 #include "availability/text.h"
-#include "cli/declarations_text.h"
-#include "cli/environments_text.h"
+#include "cli/analyze_json.h"
 #include "cli/languages.h"
-#include "cli/lockfiles_text.h"
-#include "cli/packages_text.h"
-#include "cli/projects_text.h"
-#include "cli/registries_text.h"
-#include "cli/rules_text.h"
-#include "cli/structure_text.h"
+#include "cli/profilers.h"
 #include "codemetrics/metrics_text.h"
+#include "declarations/text.h"
 #include "discovery/text.h"
 #include "environments/environments.h"
+#include "environments/text.h"
 #include "focus/text.h"
 #include "formats/text.h"
 #include "lockfiles/lockfiles.h"
+#include "lockfiles/text.h"
 #include "packageevidence/packageevidence.h"
+#include "packageevidence/text.h"
+#include "projects/text.h"
 #include "registries/registries.h"
+#include "registries/text.h"
 #include "rules/rules.h"
+#include "rules/text.h"
+#include "structure/text.h"
 
 namespace tovrik::cli {
 namespace {
@@ -33,19 +35,19 @@ base::Error WriteDiscovery(std::ostream& out, const profile::Report& r) {
 }
 
 base::Error WriteGraph(std::ostream& out, const profile::Report& r) {
-  return writeGraph(out, profile::SectionAs<projects::GraphReport>(r.graph));
+  return projects::writeGraph(out, profile::SectionAs<projects::GraphReport>(r.graph));
 }
 
 base::Error WriteProjects(std::ostream& out, const profile::Report& r) {
-  return writeProjects(out, profile::SectionAs<projects::Report>(r.projects));
+  return projects::writeProjects(out, profile::SectionAs<projects::Report>(r.projects));
 }
 
 base::Error WriteDeclarations(std::ostream& out, const profile::Report& r) {
-  return writeProjectDeclarations(out, profile::SectionAs<declarations::Report>(r.declarations));
+  return declarations::writeProjectDeclarations(out, profile::SectionAs<declarations::Report>(r.declarations));
 }
 
 base::Error WriteEnvironments(std::ostream& out, const profile::Report& r) {
-  return writeEnvironments(out, profile::SectionAs<environments::Report>(r.environments));
+  return environments::writeEnvironments(out, profile::SectionAs<environments::Report>(r.environments));
 }
 
 base::Error WriteAvailability(std::ostream& out, const profile::Report& r) {
@@ -57,19 +59,19 @@ base::Error WriteFormats(std::ostream& out, const profile::Report& r) {
 }
 
 base::Error WriteRegistries(std::ostream& out, const profile::Report& r) {
-  return writeRegistries(out, profile::SectionAs<registries::Report>(r.registries));
+  return registries::writeRegistries(out, profile::SectionAs<registries::Report>(r.registries));
 }
 
 base::Error WritePackages(std::ostream& out, const profile::Report& r) {
-  return writePackageEvidence(out, profile::SectionAs<packageevidence::Report>(r.package_evidence));
+  return packageevidence::writePackageEvidence(out, profile::SectionAs<packageevidence::Report>(r.package_evidence));
 }
 
 base::Error WriteLockfiles(std::ostream& out, const profile::Report& r) {
-  return writeLockfiles(out, profile::SectionAs<lockfiles::Report>(r.lockfiles));
+  return lockfiles::writeLockfiles(out, profile::SectionAs<lockfiles::Report>(r.lockfiles));
 }
 
 base::Error WriteRules(std::ostream& out, const profile::Report& r) {
-  return writeRules(out, profile::SectionAs<rules::Report>(r.rules));
+  return rules::writeRules(out, profile::SectionAs<rules::Report>(r.rules));
 }
 
 // The text of a section whose writer is not part of this build: nothing for an absent section; a present one
@@ -106,9 +108,9 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
     TOVRIK_RETURN_IF_ERROR(WriteProjects(out, r));
   }
-  if (const auto* structure = StructureSection(r.structure)) {
+  if (const auto* section = structure::StructureSection(r.structure)) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nStructure:\n"));
-    TOVRIK_RETURN_IF_ERROR(WriteStructure(out, structure));
+    TOVRIK_RETURN_IF_ERROR(structure::WriteStructure(out, section));
   } else {
     TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
   }
@@ -121,44 +123,89 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
 
 }  // namespace
 
-base::Error Put(std::ostream& out, std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) return base::NewError("write output: the output stream failed");
-  return base::Error();
+base::Error WriteLanguagesOutput(std::ostream& out, const profile::Report& r, const Options& o) {
+  return WriteLanguages(out, r.languages, o);
+}
+
+base::Error WriteEcosystemsJSON(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteJSON(out, r.ecosystems);
+}
+
+base::Error WriteFrameworksJSON(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteJSON(out, r.frameworks);
+}
+
+base::Error WriteEcosystemsText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteFindings(out, r.ecosystems);
+}
+
+base::Error WriteFrameworksText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteFindings(out, r.frameworks);
+}
+
+base::Error WriteMetricsText(std::ostream& out, const profile::Report& r, const Options& o) {
+  return codemetrics::writeMetrics(out, Metrics(r), o.metricsFiles);
+}
+
+base::Error WriteAllText(std::ostream& out, const profile::Report& r, const Options& o) { return WriteAll(out, r, o); }
+
+base::Error WriteDiscoveryText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteDiscovery(out, r);
+}
+
+base::Error WriteFormatsText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteFormats(out, r);
+}
+
+base::Error WriteGraphText(std::ostream& out, const profile::Report& r, const Options&) { return WriteGraph(out, r); }
+
+base::Error WriteProjectsText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteProjects(out, r);
+}
+
+base::Error WriteDeclarationsText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteDeclarations(out, r);
+}
+
+base::Error WriteAvailabilityText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteAvailability(out, r);
+}
+
+base::Error WriteEnvironmentsText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteEnvironments(out, r);
+}
+
+base::Error WritePackagesText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WritePackages(out, r);
+}
+
+base::Error WriteLockfilesText(std::ostream& out, const profile::Report& r, const Options&) {
+  return WriteLockfiles(out, r);
+}
+
+base::Error WriteStructureText(std::ostream& out, const profile::Report& r, const Options&) {
+  return structure::WriteStructure(out, structure::StructureSection(r.structure));
+}
+
+base::Error WriteFocusText(std::ostream& out, const profile::Report& r, const Options&) {
+  return focus::writeFocus(out, r);
+}
+
+base::Error WriteRulesText(std::ostream& out, const profile::Report& r, const Options&) {
+  TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
+  return WriteRules(out, r);
+}
+
+base::Error WriteRegistriesText(std::ostream& out, const profile::Report& r, const Options&) {
+  TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
+  return WriteRegistries(out, r);
 }
 
 base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const Options& o, std::string_view p) {
-  if (p == "languages") return WriteLanguages(out, r.languages, o);
-  if (p == "frameworks") return WriteFindings(out, r.frameworks);
-  if (p == "ecosystems") return WriteFindings(out, r.ecosystems);
-  if (p == "metrics") return codemetrics::writeMetrics(out, Metrics(r), o.metricsFiles);
-  if (p == "all") return WriteAll(out, r, o);
-  if (p == "discovery") return WriteDiscovery(out, r);
-  if (p == "formats") return WriteFormats(out, r);
-  if (p == "graph") return WriteGraph(out, r);
-  if (p == "projects") return WriteProjects(out, r);
-  if (p == "declarations") return WriteDeclarations(out, r);
-  if (p == "availability") return WriteAvailability(out, r);
-  if (p == "environments") return WriteEnvironments(out, r);
-  if (p == "packages") return WritePackages(out, r);
-  if (p == "lockfiles") return WriteLockfiles(out, r);
-  if (p == "structure") return WriteStructure(out, StructureSection(r.structure));
-  if (p == "focus") return focus::writeFocus(out, r);
-  if (p == "rules") {
-    TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
-    return WriteRules(out, r);
-  }
-  if (p == "registries") {
-    TOVRIK_RETURN_IF_ERROR(WriteDiscovery(out, r));
-    return WriteRegistries(out, r);
-  }
-  const std::pair<std::string_view, const profile::SectionPtr*> sections[] = {{"graph", &r.graph},
-                                                                              {"projects", &r.projects},
-                                                                              {"structure", &r.structure},
-                                                                              {"assessment", &r.assessment}};
-  for (const auto& [name, section] : sections) {
-    if (p == name) return NoWriter(*section, name);
-  }
+  const Profiler* row = FindProfiler(p);
+  if (row == nullptr) return base::Error();
+  if (row->text != nullptr) return row->text(out, r, o);
+  if (row->slot != nullptr) return NoWriter(r.*(row->slot), row->name);
   return base::Error();
 }
 

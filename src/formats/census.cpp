@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "formats/inspect.h"
 #include "json/writer.h"
+#include "profile/section.h"
 
 namespace tovrik::formats {
 namespace {
@@ -47,12 +48,13 @@ Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_s
   report_->limits.max_source_file_bytes = max_source_bytes;
 }
 
-void Collector::SetErrorPolicy(std::string_view policy) { continue_on_error_ = policy == "continue"; }
+void Collector::SetErrorPolicy(profile::ErrorPolicy policy) {
+  continue_on_error_ = policy == profile::ErrorPolicy::kContinue;
+}
 
 void Collector::Omit(std::string_view reason) {
   ++report_->omissions[std::string(reason)];
-  // A skipped section stays skipped: nothing of it was inspected, which is more than "partial" says.
-  if (report_->status != "skipped") report_->status = "partial";
+  profile::MarkPartial(report_->status);
 }
 
 void Collector::Skip(std::string_view reason) {

@@ -2,7 +2,7 @@
 // bounded syntax check of text, XML and JSON. Archives are never opened and nothing is decompressed or run.
 //
 //   auto census = formats::New("directory", "", 0);
-//   census->SetErrorPolicy("continue");
+//   census->SetErrorPolicy(profile::ErrorPolicy::kContinue);
 //   census->Add(candidate);                              // once per selected regular file, from the merging task
 //   TOVRIK_ASSIGN_OR_RETURN(profile::SectionPtr section, census->Finish(ctx));
 //
@@ -114,7 +114,7 @@ class Collector : public scanner::FormatCensus {
  public:
   Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
 
-  void SetErrorPolicy(std::string_view policy) override;
+  void SetErrorPolicy(profile::ErrorPolicy policy) override;
   void Add(const Candidate& candidate) override;
   void Omit(std::string_view reason) override;
   void Skip(std::string_view reason) override;

@@ -223,7 +223,7 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
       if (ctx.Done()) return ctx.Err();
       if (!read.ok()) {
         if (IsContextError(read.error())) return read.error();
-        if (policy_ != "continue") {
+        if (policy_ != profile::ErrorPolicy::kContinue) {
           stop = k;
           stop_err = scanner::kErrRegistryRead;
           break;
