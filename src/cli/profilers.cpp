@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/report_text.h"
+#include "cli/section_text.h"
 #include "cli/tree.h"
 #include "command/command.h"
 
@@ -77,7 +78,7 @@ const Profiler kTable[] = {
      .only = Only::kDiscovery,
      .sections = section::kDiscovery,
      .slot = &profile::Report::discovery,
-     .text = WriteDiscoveryText,
+     .text = kDiscoveryText,
      .help =
          {"Inventory file metadata and candidate manifests or artifacts",
           "Inventory regular-file metadata, vendor and data paths included, without reading source payloads. Filename "
@@ -88,7 +89,7 @@ const Profiler kTable[] = {
      .only = Only::kFormats,
      .sections = section::kFormats,
      .slot = &profile::Report::formats,
-     .text = WriteFormatsText,
+     .text = kFormatsText,
      .selector = &Options::formats,
      .selector_help = "Inspect bounded content for format evidence, including data and artifact files",
      .help = {"Inspect bounded content for format evidence",
@@ -141,7 +142,7 @@ const Profiler kTable[] = {
     {.name = "projects",
      .sections = section::kProjects,
      .slot = &profile::Report::projects,
-     .text = WriteProjectsText,
+     .text = kProjectsText,
      .selector = &Options::projects,
      .selector_help = "Map projects, declared build requirements, and content composition",
      .help = {"Discover supported project manifests and shared build inputs",
@@ -155,7 +156,7 @@ const Profiler kTable[] = {
      .only = Only::kDeclarations,
      .sections = section::kDeclarations,
      .slot = &profile::Report::declarations,
-     .text = WriteDeclarationsText,
+     .text = kDeclarationsText,
      .selector = &Options::declarations,
      .selector_help = "Read declared project identities, workspace relationships, requirements, and interfaces",
      .help = {"Read static project declarations and named interfaces",
@@ -168,7 +169,7 @@ const Profiler kTable[] = {
      .only = Only::kDeclarations,
      .sections = section::kEnvironments,
      .slot = &profile::Report::environments,
-     .text = WriteEnvironmentsText,
+     .text = kEnvironmentsText,
      .selector = &Options::environments,
      .selector_help = "Map declared project environments using manifest evidence and bounded global.json and "
                       "Python/Node/Rust toolchain inputs",
@@ -184,7 +185,7 @@ const Profiler kTable[] = {
      .only = Only::kDeclarations,
      .sections = section::kLockfiles,
      .slot = &profile::Report::lockfiles,
-     .text = WriteLockfilesText,
+     .text = kLockfilesText,
      .selector = &Options::lockfiles,
      .selector_help = "Associate selected npm and NuGet lockfiles and run named static declaration checks",
      .help =
@@ -225,7 +226,7 @@ const Profiler kTable[] = {
      .only = Only::kAvailability,
      .sections = section::kAvailability,
      .slot = &profile::Report::availability,
-     .text = WriteAvailabilityText,
+     .text = kAvailabilityText,
      .selector = &Options::availability,
      .selector_help = "Inspect bounded source-availability evidence without fetching missing material",
      .help =
@@ -237,7 +238,7 @@ const Profiler kTable[] = {
     {.name = "graph",
      .sections = section::kGraph | section::kProjects,
      .slot = &profile::Report::graph,
-     .text = WriteGraphText,
+     .text = kGraphText,
      .selector = &Options::graph,
      .selector_help = "Analyze static .NET project-reference graphs (includes project inventory)",
      .help = {"Describe static .NET project-reference graphs",
@@ -249,7 +250,7 @@ const Profiler kTable[] = {
      .flags = group::kPackages,
      .needs = Need::kSyftReport,
      .slot = &profile::Report::package_evidence,
-     .text = WritePackagesText,
+     .text = kPackagesText,
      .help =
          {"Import an existing Syft JSON report with project context",
           "Import a bounded native Syft JSON report and read project declarations for optional attribution. Requires "

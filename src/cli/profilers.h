@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "cli/options.h"
+#include "cli/report_text.h"
 #include "profile/report.h"
 #include "scanner/options.h"
 
@@ -63,9 +64,6 @@ inline constexpr Traits kSingleFile = 1u << 0;        // a file path is inspecte
 inline constexpr Traits kQuietWithoutHead = 1u << 1;  // no warning for a repository without a HEAD commit (auto)
 inline constexpr Traits kNotInBuild = 1u << 2;        // its section has no builder in this build: refused
 }  // namespace traits
-
-// Writes a profiler's output of a finished report.
-using ReportWriter = base::Error (*)(std::ostream& out, const profile::Report& report, const Options& options);
 
 struct ProfilerHelp {
   std::string_view summary = {};  // empty: composed from the name (frameworks, ecosystems)

@@ -21,9 +21,12 @@ using base::Put;
 base::Error WriteProfilerText(std::ostream& out, const profile::Report& report, const Options& options,
                               std::string_view profiler);
 
-// The writers the profiler table names. The language statistics write their own JSON and text; the findings
-// profilers write their list alone as JSON; the rest write the text of their sections (`rules` and `registries`
-// after the discovery census their --discovery adds).
+// Writes a profiler's output of a finished report.
+using ReportWriter = base::Error (*)(std::ostream& out, const profile::Report& report, const Options& options);
+
+// The writers the profiler table names besides the section writers (cli/section_text.h). The language
+// statistics write their own JSON and text; the findings profilers write their list alone as JSON; `rules` and
+// `registries` write their section after the discovery census their --discovery adds.
 base::Error WriteLanguagesOutput(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteEcosystemsJSON(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteFrameworksJSON(std::ostream& out, const profile::Report& report, const Options& options);
@@ -31,15 +34,6 @@ base::Error WriteEcosystemsText(std::ostream& out, const profile::Report& report
 base::Error WriteFrameworksText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteMetricsText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteAllText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteDiscoveryText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteFormatsText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteGraphText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteProjectsText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteDeclarationsText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteAvailabilityText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteEnvironmentsText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WritePackagesText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteLockfilesText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteStructureText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteFocusText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteRulesText(std::ostream& out, const profile::Report& report, const Options& options);
