@@ -169,11 +169,6 @@ std::unique_ptr<scanner::FormatCensus> NewCensus(const scanner::CollectorSetup& 
 
 // ---- JSON ----
 
-void WriteJson(json::Writer& w, const Source& s) {
-  json::ObjectWriter o(w);
-  o.Field("mode", s.mode).FieldOmitEmpty("tree", s.tree).Field("consistency", s.consistency);
-}
-
 void WriteJson(json::Writer& w, const Scope& s) {
   json::ObjectWriter o(w);
   o.Field("population", s.population).Field("selection", s.selection).Field("archive_expansion", s.archive_expansion);

@@ -25,6 +25,7 @@
 #include "base/error.h"
 #include "formats/inspect.h"
 #include "profile/report.h"
+#include "profile/source.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
 
@@ -37,11 +38,8 @@ inline constexpr int64_t kPathBytes = 2048;        // longest accepted path
 inline constexpr int64_t kOutputBytes = 16777216;  // budget of the observations
 inline constexpr int64_t kOutputReserve = 4096;    // of the budget, kept for the rest of the section
 
-struct Source {
-  std::string mode;         // "git" or "directory"
-  std::string tree;         // left out when empty
-  std::string consistency;  // "selected_git_tree" or "live_directory_reads"
-};
+// The shared source block; consistency "selected_git_tree" or "live_directory_reads".
+using Source = profile::SectionSource;
 
 struct Scope {
   std::string population = "selected_regular_files_including_vendor_and_data";
@@ -95,7 +93,6 @@ struct Report : profile::Section {
   void WriteJson(json::Writer& w) const override;
 };
 
-void WriteJson(json::Writer& w, const Source& s);
 void WriteJson(json::Writer& w, const Scope& s);
 void WriteJson(json::Writer& w, const Limits& l);
 void WriteJson(json::Writer& w, const Coverage& c);

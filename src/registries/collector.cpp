@@ -359,10 +359,7 @@ void WriteConfiguration(json::Writer& w, const Configuration& c) {
 void Report::WriteJson(json::Writer& w) const {
   json::ObjectWriter o(w);
   o.Field("status", status).Field("engine", engine).Field("rule_version", rule_version);
-  {
-    json::ObjectWriter s(o.Key("source"));
-    s.Field("mode", source.mode).FieldOmitEmpty("tree", source.tree).Field("consistency", source.consistency);
-  }
+  profile::WriteJson(o.Key("source"), source);
   {
     json::ObjectWriter s(o.Key("scope"));
     s.Field("supported_configurations", supportedConfigurations())

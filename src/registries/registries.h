@@ -29,6 +29,7 @@
 #include "base/error.h"
 #include "profile/report.h"
 #include "profile/section.h"
+#include "profile/source.h"
 #include "scanner/job.h"
 
 namespace tovrik::base {
@@ -104,11 +105,8 @@ struct Configuration {
   Endpoint endpoint(std::string_view value) const;
 };
 
-struct Source {
-  std::string mode;  // "git" or "directory"
-  std::string tree;  // 40 lower-case hexadecimal digits in git mode
-  std::string consistency;
-};
+// The shared source block (the tree in git mode only).
+using Source = profile::SectionSource;
 
 struct Scope {
   int64_t max_file_bytes = kMaxFileBytes;
