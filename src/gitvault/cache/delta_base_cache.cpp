@@ -98,4 +98,11 @@ size_t DeltaBaseCache::Claims() const {
   return claims_.size();
 }
 
+size_t DeltaBaseCache::Waiting() const {
+  std::lock_guard lock(mu_);
+  size_t n = 0;
+  for (const auto& [key, claim] : claims_) n += static_cast<size_t>(claim->waiting);
+  return n;
+}
+
 }  // namespace tovrik::gitvault::cache

@@ -56,8 +56,9 @@ class DeltaBaseCache {
   int64_t MaxBytes() const { return max_bytes_; }
   int64_t Bytes() const;
   size_t Len() const;
-  // How many entries are being made under a claim.
+  // How many entries are being made under a claim, and how many readers wait for one.
   size_t Claims() const;
+  size_t Waiting() const;
 
  private:
   struct Key {
