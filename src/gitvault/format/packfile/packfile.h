@@ -97,8 +97,10 @@ using OffsetTypes = OffsetTable<plumbing::ObjectType>;
 // resident memory while they stay mapped; once the entries read through the mapping add up to
 // `kMappedReadBetweenReleases` (each counted as its declared length plus the 64 KiB the system maps around a touched
 // page), the mapping's pages are given back (the next touch maps them again from the file's cached pages), so that
-// a long read keeps only what it touched since. Thread-safe.
-inline constexpr int64_t kMappedReadBetweenReleases = int64_t{8} << 20;
+// a long read keeps only what it touched since. Each release is one system call over the whole mapping that
+// every task's processor must follow (its page tables change under all of them), so releases are kept far apart.
+// Thread-safe.
+inline constexpr int64_t kMappedReadBetweenReleases = int64_t{64} << 20;
 
 class PackMapping {
  public:
