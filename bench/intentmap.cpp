@@ -15,8 +15,12 @@
 #include <string>
 
 #include "base/context.h"
+#include "declarations/collector.h"
+#include "declarations/readers.h"
 #include "declarations/records.h"
 #include "intentmap/detector.h"
+#include "projects/projects.h"
+#include "projects/scan.h"
 #include "scanner/scan.h"
 #include "vexalang/strategies.h"
 
@@ -78,6 +82,31 @@ const std::string& GeneratedMonorepo() {
   return root;
 }
 
+// The declarations section and the project inventory it reads .NET and JVM projects through.
+class DeclarationReaders : public tovrik::scanner::SectionReaders {
+ public:
+  bool IsProjectManifest(std::string_view path) const override { return tovrik::projects::IsManifest(path); }
+  bool IsDotnetOrJVMProject(std::string_view path) const override {
+    return tovrik::projects::IsDotnet(path) || tovrik::projects::IsJVM(path);
+  }
+  std::shared_ptr<const tovrik::projects::Document> ParseProject(std::string_view path,
+                                                                 std::string_view content) const override {
+    return tovrik::projects::ParseShared(path, content);
+  }
+  bool IsDeclarationManifest(std::string_view path) const override { return tovrik::declarations::IsManifest(path); }
+  std::unique_ptr<tovrik::scanner::DeclarationsCollector> NewDeclarations(
+      const tovrik::scanner::CollectorSetup& setup) const override {
+    const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
+    return std::make_unique<tovrik::declarations::Collector>(setup.source.mode, tree, setup.options->MaxFileBytes);
+  }
+  std::unique_ptr<tovrik::scanner::ProjectsCollector> NewProjects(
+      const tovrik::scanner::CollectorSetup& setup) const override {
+    return tovrik::projects::NewScanCollector(setup);
+  }
+};
+
+const DeclarationReaders kReaders;
+
 struct Outcome {
   intentmap::Report report;
   int64_t projects = 0;
@@ -92,7 +121,7 @@ Outcome ScanWithIntent(const std::string& root, int workers, bool with_detector)
   o.ErrorPolicy = tovrik::profile::ErrorPolicy::kContinue;
   auto detector = std::make_shared<intentmap::Detector>();
   if (with_detector) o.Detectors.push_back(detector);
-  auto r = Scan(tovrik::base::Context::Background(), root, o);
+  auto r = Scan(tovrik::base::Context::Background(), root, o, kReaders);
   if (!r.ok()) {
     out.error = r.error().message();
     return out;
@@ -141,7 +170,7 @@ void BM_AddDeclarationsFinish(benchmark::State& state) {
   Options o;
   o.Declarations = true;
   o.ErrorPolicy = tovrik::profile::ErrorPolicy::kContinue;
-  auto r = Scan(tovrik::base::Context::Background(), GeneratedMonorepo(), o);
+  auto r = Scan(tovrik::base::Context::Background(), GeneratedMonorepo(), o, kReaders);
   const auto* decl = r.ok() ? dynamic_cast<const tovrik::declarations::Report*>(r->declarations.get()) : nullptr;
   if (decl == nullptr) {
     state.SkipWithError("no declarations section");
