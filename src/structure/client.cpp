@@ -10,9 +10,9 @@
 #include "base/quote.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "formats/inspect.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "jsontext/jsontext.h"
 #include "structure/capabilities.h"
 #include "structure/checks.h"
 #include "structure/strict.h"
@@ -148,7 +148,7 @@ std::string EncodeRequest(const std::string& path, const std::string& language, 
 }
 
 bool ValidCapabilityReply(std::string_view out, bool functions, bool hotspots) {
-  if (!formats::ValidUnicode(out) || !StrictWalk(out, true)) return false;
+  if (!jsontext::ValidUnicode(out) || !StrictWalk(out, true)) return false;
   auto members = RawMembers(out);
   if (!members || !ExactKeys(*members, {"protocol", "version", "parse_count", "features"})) return false;
   auto protocol = DecodeString(Find(*members, "protocol")->text, "protocol");
@@ -193,7 +193,7 @@ Client::Result DecodeEnrichedResponse(std::string_view out, std::string_view sou
     return Fail(tmpl, base::NewError("structure worker response contains invalid JSON, duplicate keys, or unknown "
                                      "fields"));
   };
-  if (!formats::ValidUnicode(out) || !StrictWalk(out, true)) return bad_json();
+  if (!jsontext::ValidUnicode(out) || !StrictWalk(out, true)) return bad_json();
   auto members = RawMembers(out);
   if (!members) return bad_json();
   const RawMember* provenance = nullptr;

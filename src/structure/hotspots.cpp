@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "formats/inspect.h"
+#include "jsontext/jsontext.h"
 #include "structure/strict.h"
 
 namespace tovrik::structure {
@@ -169,7 +169,7 @@ bool CheckMetric(std::string_view raw, std::string_view expected, const FileHots
 
 std::optional<FileHotspots> DecodeHotspots(std::string_view raw, std::string_view source, bool syntax_errors,
                                            uint64_t syntax_nodes) {
-  if (!formats::ValidUnicode(raw)) return std::nullopt;
+  if (!jsontext::ValidUnicode(raw)) return std::nullopt;
   auto members = RawMembers(raw);
   if (!members || !ExactKeys(*members, {"provider", "rule", "rule_version", "syntax_errors", "total_spaces",
                                         "invalid_span_spaces", "metrics"})) {
