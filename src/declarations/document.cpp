@@ -102,12 +102,6 @@ std::optional<std::string> LocalTarget(std::string_view manifest_path, std::stri
   return joined;
 }
 
-std::string_view baseName(std::string_view path) {
-  if (path.empty()) return ".";
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return path;
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+std::string_view baseName(std::string_view path) { return base::path::Base(path); }
 
 }  // namespace tovrik::declarations

@@ -20,13 +20,11 @@ constexpr size_t kHardInventory = 200000;
 constexpr size_t kHardRecords = 4096;
 constexpr std::string_view kOwnershipBasis = "nearest-project-manifest-directory-v1";
 
+// The planner's paths: at most 8,192 bytes of UTF-8, without NUL, CR or LF; not the root.
 bool validPath(std::string_view p) {
-  if (p.empty() || p.size() > 8192 || !base::utf8::Valid(p)) return false;
-  if (p == "." || p == ".." || p.substr(0, 3) == "../" || p.front() == '/') return false;
-  for (char c : p) {
-    if (c == '\\' || c == '\0' || c == '\r' || c == '\n') return false;
-  }
-  return base::path::Clean(p) == p;
+  return base::path::IsRootRelative(p, {.max_bytes = 8192,
+                                        .utf8 = true,
+                                        .controls = base::path::RelativeRule::Controls::kNulAndLineBreaks});
 }
 
 bool projectCandidate(std::string_view path) {

@@ -82,9 +82,8 @@ void GraphReport::WriteJson(json::Writer& w) const {
 }
 
 bool graphLocalPath(std::string_view p) {
-  if (p.empty() || p == "." || base::path::Clean(p) != p) return false;
-  if (base::HasPrefix(p, "/") || LeavesTree(p)) return false;
-  return p.find_first_of(std::string_view("\\:\0\r\n", 5)) == std::string_view::npos;
+  using Rule = base::path::RelativeRule;
+  return base::path::IsRootRelative(p, {.controls = Rule::Controls::kNulAndLineBreaks, .colon = Rule::Colon::kRefused});
 }
 
 bool graphExternal(std::string_view source_id, std::string_view value) {

@@ -11,13 +11,7 @@
 namespace tovrik::projects {
 namespace internal {
 
-std::string_view BaseName(std::string_view p) {
-  if (p.empty()) return ".";
-  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  if (p == "/") return "/";
-  const size_t slash = p.rfind('/');
-  return slash == std::string_view::npos ? p : p.substr(slash + 1);
-}
+std::string_view BaseName(std::string_view p) { return base::path::Base(p); }
 
 std::string DirOf(std::string_view p) { return base::path::Dir(p); }
 
