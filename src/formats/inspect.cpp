@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/path.h"
 #include "base/regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
@@ -88,11 +89,9 @@ bool OnlyXMLSpace(std::string_view s) {
 }  // namespace
 
 std::string_view ExtensionHint(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  const std::string ext = base::ToLowerASCII(name.substr(dot));
+  const std::string_view dotted = base::path::Ext(path);
+  if (dotted.empty()) return {};
+  const std::string ext = base::ToLowerASCII(dotted);
   for (const Hint& h : kHints) {
     if (h.extension == ext) return h.format;
   }

@@ -79,17 +79,10 @@ bool PlainText(std::string_view s) {
 }
 
 // The part of `s` from the last "." after the last "/", or empty.
-std::string_view ExtensionOf(std::string_view s) {
-  const size_t slash = s.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? s : s.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
+std::string_view ExtensionOf(std::string_view s) { return base::path::Ext(s); }
 
-std::string_view NameOf(std::string_view s) {
-  const size_t slash = s.rfind('/');
-  return slash == std::string_view::npos ? s : s.substr(slash + 1);
-}
+// The last element of a checked path.
+std::string_view NameOf(std::string_view s) { return base::path::Base(s); }
 
 bool ValidUTF8(std::string_view s) { return base::utf8::Valid(s); }
 
