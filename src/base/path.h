@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/path.h"
 
 namespace tovrik::base::path {
 
@@ -27,6 +28,8 @@ std::string Dir(std::string_view p);
 // The suffix from the final "." of the last element ("" when it has none): "a/b.tar.gz" -> ".gz".
 std::string_view Ext(std::string_view p);
 inline bool IsAbs(std::string_view p) { return !p.empty() && p[0] == '/'; }
+// For a path already cleaned: whether it climbs out of the directory it is relative to ("..", "../x").
+inline bool ClimbsOut(std::string_view cleaned) { return cleaned == ".." || cleaned.substr(0, 3) == "../"; }
 // Splits after the final slash: dir + file == p.
 struct SplitResult {
   std::string_view dir;

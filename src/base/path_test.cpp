@@ -82,6 +82,11 @@ TEST(Path, BaseDirExt) {
   EXPECT_FALSE(IsAbs("x/"));
 }
 
+TEST(Path, ClimbsOut) {
+  for (const char* p : {"..", "../a", "../.."}) EXPECT_TRUE(ClimbsOut(p)) << p;
+  for (const char* p : {".", "a", "a/..b", "..a", "...", "/..", ""}) EXPECT_FALSE(ClimbsOut(p)) << p;
+}
+
 TEST(Path, Join) {
   EXPECT_EQ(Join({"a", "b", "c"}), "a/b/c");
   EXPECT_EQ(Join({"a", "", "c"}), "a/c");

@@ -98,7 +98,7 @@ std::optional<std::string> LocalTarget(std::string_view manifest_path, std::stri
   const std::string dir = base::path::Dir(manifest_path);
   std::string joined = base::path::Join({dir, v, file_name});
   if (joined.empty()) return std::string(".");
-  if (joined == ".." || joined.rfind("../", 0) == 0 || joined[0] == '/') return std::nullopt;
+  if (base::path::ClimbsOut(joined) || base::path::IsAbs(joined)) return std::nullopt;
   return joined;
 }
 

@@ -77,7 +77,7 @@ void SortUnique(std::vector<std::string>& v) {
 }
 
 bool InvalidTarget(std::string_view t) {
-  if (base::HasPrefix(t, "/") || t == ".." || base::HasPrefix(t, "../")) return true;
+  if (base::path::IsAbs(t) || base::path::ClimbsOut(t)) return true;
   return t.find_first_of(std::string_view("\\:\0\r\n", 5)) != std::string_view::npos;
 }
 

@@ -145,7 +145,7 @@ Reference dotnetReference(std::string_view evidence, std::string_view kind, std:
   std::string target;
   if (!unusable) {
     target = base::path::Clean(internal::DirOf(evidence) + "/" + slashed);
-    if (target == ".." || base::HasPrefix(target, "../")) target.clear();
+    if (base::path::ClimbsOut(target)) target.clear();
   }
   if (target.empty()) {
     ref.State = "unresolved";

@@ -15,8 +15,6 @@
 namespace tovrik::projects {
 namespace {
 
-bool LeavesTree(std::string_view cleaned) { return cleaned == ".." || base::HasPrefix(cleaned, "../"); }
-
 std::string Slashed(std::string_view s) {
   std::string out(s);
   std::replace(out.begin(), out.end(), '\\', '/');
@@ -90,13 +88,13 @@ bool graphExternal(std::string_view source_id, std::string_view value) {
   const std::string v = Slashed(internal::Trim(value));
   if (dotnetDynamic(v) || v.find_first_of(std::string_view("*?%[]\0\r\n", 8)) != std::string::npos) return false;
   if (base::HasPrefix(v, "/") || base::Contains(v, ":")) return true;
-  return LeavesTree(base::path::Clean(internal::DirOf(source_id) + "/" + v));
+  return base::path::ClimbsOut(base::path::Clean(internal::DirOf(source_id) + "/" + v));
 }
 
 bool graphExternalTarget(std::string_view target) {
   if (target.empty() || dotnetDynamic(target)) return false;
   const std::string t = base::path::Clean(Slashed(target));
-  return base::HasPrefix(t, "/") || base::Contains(t, ":") || LeavesTree(t);
+  return base::HasPrefix(t, "/") || base::Contains(t, ":") || base::path::ClimbsOut(t);
 }
 
 std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
