@@ -2,6 +2,7 @@
 // references of the declared local references.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <map>
 #include <string>
 #include <string_view>
@@ -227,21 +228,26 @@ std::vector<DeclaredRequirement> declaredRequirements(const Project& p) {
 std::string_view lastExtension(std::string_view path) { return base::path::Ext(base::path::Base(path)); }
 
 // The parent directory of a relative root: "a/b" -> "a", "a" -> ".", "." -> ".".
-std::string parentDir(const std::string& dir) { return dir == "." ? std::string(".") : base::path::Dir(dir); }
+// The parent directory of a cleaned root: "a/b" -> "a", "a" -> ".", "." -> ".", "/a" -> "/", "/" -> "/".
+std::string_view parentDir(std::string_view dir) {
+  const size_t slash = dir.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? dir.substr(0, 1) : dir.substr(0, slash);
+}
 
 // The nearest ancestor directory of the component's root that holds exactly one component other than itself.
 // The walk ends at "." or where a directory is its own parent (an absolute root ends at "/").
 const Component* nearestParent(const Builder& b, const Component& c) {
-  std::string dir = parentDir(c.Root);
+  std::string_view dir = parentDir(c.Root);
   for (;;) {
-    if (!b.ambiguousRoots.contains(dir)) {
-      auto it = b.byRoot.find(dir);
-      if (it != b.byRoot.end() && b.graph.Components[it->second].Key != c.Key) return &b.graph.Components[it->second];
+    auto it = b.byRoot.find(dir);
+    if (it != b.byRoot.end() && !it->second.ambiguous && b.graph.Components[it->second.at].Key != c.Key) {
+      return &b.graph.Components[it->second.at];
     }
     if (dir == ".") return nullptr;
-    std::string up = parentDir(dir);
+    const std::string_view up = parentDir(dir);
     if (up == dir) return nullptr;
-    dir = std::move(up);
+    dir = up;
   }
 }
 
@@ -309,11 +315,13 @@ void addComponents(Builder& b, bool complete) {
                 .Coverage = complete ? "complete" : "partial",
                 .Requirements = declaredRequirements(*p)};
     const size_t at = b.graph.Components.size();
-    b.byKey.emplace(c.Key, at);
-    b.sourceOf.emplace(c.Key, p);
-    if (!b.byRoot.emplace(c.Root, at).second) b.ambiguousRoots.insert(c.Root);
-    if (c.Ecosystem == "gradle") b.gradleByRoot[c.Root].push_back(at);
+    assert(at < b.graph.Components.capacity());
     b.graph.Components.push_back(std::move(c));
+    const Component& placed = b.graph.Components.back();
+    b.byKey.emplace(p->ID, Builder::Keyed{at, p});
+    auto [root, fresh] = b.byRoot.emplace(placed.Root, Builder::Rooted{at});
+    if (!fresh) root->second.ambiguous = true;
+    if (placed.Ecosystem == "gradle") b.gradleByRoot[placed.Root].push_back(at);
   }
 }
 
@@ -324,14 +332,15 @@ void addContainment(Builder& b) {
     if (c.gradleSettingsRoot) continue;
     const Component* parent = nearestParent(b, c);
     if (parent == nullptr) continue;
-    b.graph.Relationships.push_back({.Type = "contains",
-                                     .From = parent->Key,
-                                     .To = c.Key,
-                                     .DeclarationKind = "root-containment",
-                                     .Evidence = c.Manifest,
-                                     .State = "inferred",
-                                     .Condition = {},
-                                     .Coverage = "complete"});
+    b.add({.Type = "contains",
+           .From = parent->Key,
+           .To = c.Key,
+           .DeclarationKind = "root-containment",
+           .Evidence = c.Manifest,
+           .State = "inferred",
+           .Condition = {},
+           .Coverage = "complete"},
+          Builder::kUnrecorded);
   }
 }
 
@@ -365,10 +374,8 @@ bool activated(const std::unordered_map<std::string, std::vector<std::string>>& 
 // Gradle roots are never targets.
 const Component* referenceTarget(const Builder& b, const Reference& r) {
   if (const Component* c = b.component(r.Target); c != nullptr && !c->gradleSettingsRoot) return c;
-  const std::string root = cleanRoot(r.Target);
-  if (b.ambiguousRoots.contains(root)) return nullptr;
-  auto it = b.byRoot.find(root);
-  return it == b.byRoot.end() ? nullptr : &b.graph.Components[it->second];
+  auto it = b.byRoot.find(cleanRoot(r.Target));
+  return it == b.byRoot.end() || it->second.ambiguous ? nullptr : &b.graph.Components[it->second.at];
 }
 
 void addReferences(Builder& b) {
@@ -380,8 +387,7 @@ void addReferences(Builder& b) {
   for (const Project* project : b.projects) {
     const Project& p = *project;
     // Of several projects sharing an id, only the one that became the component declares its references.
-    auto source = b.sourceOf.find(p.ID);
-    if (source == b.sourceOf.end() || source->second != &p) continue;
+    if (b.source(p.ID) != &p) continue;
     const Component* owner = b.component(p.ID);
     const std::string key = owner->Key;
     const auto goIndex = goRequireIndex(p);
@@ -411,8 +417,8 @@ void addReferences(Builder& b) {
       if (from == to) continue;
       std::string coverage = isDefiniteRelationship(r.Kind, r.State, r.Condition) || active ? "complete" : "partial";
       if (r.Kind == "parent" && p.Kind == "maven") {
-        auto parent = b.sourceOf.find(target->Key);
-        const std::string check = parent == b.sourceOf.end() ? "" : MavenParentCheck(p, *parent->second);
+        const Project* parent = b.source(target->Key);
+        const std::string check = parent == nullptr ? "" : MavenParentCheck(p, *parent);
         if (check == "parent_coordinates_mismatch" || check == "parent_version_mismatch") {
           QualifiedReference q = qualified(key, r, true);
           q.Reason = check;
@@ -429,13 +435,44 @@ void addReferences(Builder& b) {
              .State = r.State,
              .Condition = r.Condition,
              .Coverage = std::move(coverage)},
-            b.relationshipKeys);
+            Builder::kSharedRecord);
     }
   }
 }
 
 std::string qualifiedKey(const QualifiedReference& q) {
   return mapdoc::JoinKey({q.From, q.DeclarationKind, q.Target, q.Value, q.Evidence, q.State, q.Condition, q.Reason});
+}
+
+// Moves the elements into the order of their keys.
+template <typename T>
+void permute(std::vector<T>& list, const std::vector<std::pair<std::string, size_t>>& keys) {
+  std::vector<T> out;
+  out.reserve(list.size());
+  for (const auto& [k, i] : keys) out.push_back(std::move(list[i]));
+  list = std::move(out);
+}
+
+// Sorts by relationshipKey, made once per element, and drops a relationship whose key its record already held
+// when it was appended.
+void sortRelationships(std::vector<Relationship>& list, const std::vector<char>& records) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::string key = relationshipKey(list[i]);
+    key.push_back('\0');
+    key.push_back(records[i]);
+    keys.emplace_back(std::move(key), i);
+  }
+  std::sort(keys.begin(), keys.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const bool repeat =
+        kept > 0 && keys[kept - 1].first == keys[i].first && records[keys[i].second] != Builder::kUnrecorded;
+    if (!repeat) keys[kept++] = std::move(keys[i]);
+  }
+  keys.resize(kept);
+  permute(list, keys);
 }
 
 // Sorts by the qualified-reference key, made once per element; equal keys are ordered by the fields the key
@@ -449,10 +486,7 @@ void sortQualified(std::vector<QualifiedReference>& list) {
     const QualifiedReference &x = list[a.second], &y = list[b.second];
     return std::tie(x.TargetStatus, x.gradleSettingsEvidence) < std::tie(y.TargetStatus, y.gradleSettingsEvidence);
   });
-  std::vector<QualifiedReference> out;
-  out.reserve(list.size());
-  for (const auto& [k, i] : keys) out.push_back(std::move(list[i]));
-  list = std::move(out);
+  permute(list, keys);
 }
 
 }  // namespace
@@ -467,6 +501,7 @@ ComponentGraph Build(const declarations::Report* report) {
   b.graph.DeclarationsStatus = report->Status;
   const bool complete = report->Status == "complete";
   b.projects = sortedProjects(report->Projects);
+  b.reserve(b.projects.size());
   addComponents(b, complete);
   addGradleSettingsMembership(b);
   addContainment(b);
@@ -476,12 +511,7 @@ ComponentGraph Build(const declarations::Report* report) {
   ComponentGraph& g = b.graph;
   std::sort(g.Components.begin(), g.Components.end(),
             [](const Component& x, const Component& y) { return x.Key < y.Key; });
-  std::sort(g.Relationships.begin(), g.Relationships.end(), [](const Relationship& x, const Relationship& y) {
-    // Field by field is the order of the NUL-joined key; coverage and the settings flag only order equal keys.
-    return std::tie(x.Type, x.From, x.To, x.DeclarationKind, x.Evidence, x.State, x.Condition, x.Coverage,
-                    x.gradleSettingsEvidence) < std::tie(y.Type, y.From, y.To, y.DeclarationKind, y.Evidence, y.State,
-                                                         y.Condition, y.Coverage, y.gradleSettingsEvidence);
-  });
+  sortRelationships(g.Relationships, b.records);
   sortQualified(g.QualifiedReferences);
   g.ComponentCount = static_cast<int64_t>(g.Components.size());
   g.RelationshipCount = static_cast<int64_t>(g.Relationships.size());

@@ -1,5 +1,6 @@
 // The Gradle and Maven relations of the component graph: Gradle settings membership, the Maven parent check and
 // Maven dependencies on sibling modules.
+#include <cassert>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -124,17 +125,15 @@ void addGradleSettingsMembership(Builder& b) {
     auto it = b.gradleByRoot.find(root);
     return it == b.gradleByRoot.end() ? kNone : it->second;
   };
-  std::unordered_set<std::string> keys;  // this step's own record of relationship keys
   for (const Project* s : b.settings) {
     const std::string root = cleanRoot(s->Root);
     const std::vector<size_t>& g = gradleAt(root);
     const bool single = g.size() == 1;
     const std::string rootKey = single ? b.graph.Components[g[0]].Key : s->ID;
     const bool ambiguous = g.size() >= 2;
-    if (!single && !b.syntheticKeys.contains(s->ID) && !b.byKey.contains(s->ID)) {
-      b.syntheticKeys.insert(s->ID);
-      b.byKey.emplace(s->ID, b.graph.Components.size());
-      b.sourceOf.emplace(s->ID, s);
+    if (!single && !b.byKey.contains(s->ID)) {
+      assert(b.graph.Components.size() < b.graph.Components.capacity());
+      b.byKey.emplace(s->ID, Builder::Keyed{b.graph.Components.size(), s});
       b.graph.Components.push_back({.Key = s->ID,
                                     .Root = root,
                                     .Manifest = s->ID,
@@ -175,7 +174,7 @@ void addGradleSettingsMembership(Builder& b) {
                  .Condition = r.Condition,
                  .Coverage = isDefiniteRelationship(r.Kind, r.State, r.Condition) ? "complete" : "partial",
                  .gradleSettingsEvidence = true},
-                keys);
+                Builder::kGradleRecord);
         } else {
           out.push_back(
               gradleQualified(rootKey, r,
@@ -197,10 +196,7 @@ void addMavenSiblingDependencies(Builder& b) {
   };
   std::unordered_map<std::string, Entry> counted;
   std::unordered_map<std::string, std::string> versions;
-  auto isComponentProject = [&](const Project* p) {
-    auto it = b.sourceOf.find(p->ID);
-    return it != b.sourceOf.end() && it->second == p;
-  };
+  auto isComponentProject = [&](const Project* p) { return b.source(p->ID) == p; };
   for (const Project* p : b.projects) {
     if (p->Kind != "maven") continue;
     versions.try_emplace(p->ID, mavenProjectVersion(*p));
@@ -238,7 +234,7 @@ void addMavenSiblingDependencies(Builder& b) {
              .State = r.State,
              .Condition = r.Condition,
              .Coverage = complete ? "complete" : "partial"},
-            b.relationshipKeys);
+            Builder::kSharedRecord);
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -15,22 +16,46 @@ struct Builder {
   ComponentGraph graph;
   std::vector<const declarations::Project*> projects;  // sorted by id
   std::vector<const declarations::Project*> settings;  // the Gradle settings projects, in that order
-  std::unordered_map<std::string, size_t> byKey;       // component key -> position in graph.Components
-  std::unordered_map<std::string, const declarations::Project*> sourceOf;  // component key -> its project
-  std::unordered_map<std::string, size_t> byRoot;                          // cleaned root -> the first component there
-  std::unordered_set<std::string> ambiguousRoots;                          // roots holding two or more components
-  std::unordered_map<std::string, std::vector<size_t>> gradleByRoot;       // Gradle components per root, in order
-  std::unordered_set<std::string> relationshipKeys;  // shared by the references and Maven sibling steps
-  std::unordered_set<std::string> syntheticKeys;     // synthetic Gradle settings roots
+  // The indexes' keys are views of the report's ids and of the components' roots: the report is not changed and
+  // graph.Components never grows past the reserved size (one component at most per project) while they are in use.
+  struct Keyed {
+    size_t at;                            // position in graph.Components
+    const declarations::Project* source;  // the project it was made from
+  };
+  std::unordered_map<std::string_view, Keyed> byKey;
+  struct Rooted {
+    size_t at;               // the first component at the root
+    bool ambiguous = false;  // two or more components stand there
+  };
+  std::unordered_map<std::string_view, Rooted> byRoot;
+  std::unordered_map<std::string_view, std::vector<size_t>> gradleByRoot;  // Gradle components per root, in order
+  // Which record of relationship keys each relationship of graph.Relationships was appended under: a relationship
+  // whose key its record already holds is dropped when the list is sorted (the first appended stays).
+  std::vector<char> records;
 
-  // The component with that key, or nullptr.
-  const Component* component(const std::string& key) const {
-    auto it = byKey.find(key);
-    return it == byKey.end() ? nullptr : &graph.Components[it->second];
+  void reserve(size_t projects) {
+    graph.Components.reserve(projects);
+    byKey.reserve(projects);
+    byRoot.reserve(projects);
+    graph.Relationships.reserve(4 * projects);
+    records.reserve(4 * projects);
   }
-  // Appends the relationship unless its key was already recorded in `keys`.
-  void add(Relationship r, std::unordered_set<std::string>& keys) {
-    if (keys.insert(relationshipKey(r)).second) graph.Relationships.push_back(std::move(r));
+  // The project a component was made from, or nullptr.
+  const declarations::Project* source(std::string_view key) const {
+    auto it = byKey.find(key);
+    return it == byKey.end() ? nullptr : it->second.source;
+  }
+  // The component with that key, or nullptr.
+  const Component* component(std::string_view key) const {
+    auto it = byKey.find(key);
+    return it == byKey.end() ? nullptr : &graph.Components[it->second.at];
+  }
+  // The records: containment is never tested for duplicates; Gradle settings membership keeps its own record; the
+  // references and Maven sibling steps share one.
+  static constexpr char kUnrecorded = '0', kGradleRecord = '1', kSharedRecord = '2';
+  void add(Relationship r, char record) {
+    graph.Relationships.push_back(std::move(r));
+    records.push_back(record);
   }
 };
 

@@ -1,6 +1,7 @@
 // Declarations reports written by hand for the component graph's tests and benchmarks.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +66,8 @@ inline declarations::Report Rep(std::vector<declarations::Project> projects, std
 }
 
 // A generated report of about n projects: a Maven reactor (a parent, modules that depend on their predecessor),
-// an npm workspace and a Cargo workspace, each a third of n, every member nested under its workspace root.
+// an npm workspace and a Cargo workspace, each a third of n, every member nested under its workspace root; the
+// projects sorted by id, as the declarations section lists them.
 inline declarations::Report Generated(int n) {
   std::vector<declarations::Project> ps;
   const int third = n / 3;
@@ -101,6 +103,8 @@ inline declarations::Report Generated(int n) {
     ps.push_back(std::move(p));
   }
   ps.push_back(std::move(cargo));
+  // In the order the declarations section writes its projects.
+  std::sort(ps.begin(), ps.end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
   return Rep(std::move(ps));
 }
 
