@@ -469,7 +469,9 @@ void sortRelationships(std::vector<Relationship>& list, const std::vector<char>&
   for (size_t i = 0; i < keys.size(); ++i) {
     const bool repeat =
         kept > 0 && keys[kept - 1].first == keys[i].first && records[keys[i].second] != Builder::kUnrecorded;
-    if (!repeat) keys[kept++] = std::move(keys[i]);
+    if (repeat) continue;
+    if (kept != i) keys[kept] = std::move(keys[i]);  // never a self-move, which may empty the key
+    ++kept;
   }
   keys.resize(kept);
   permute(list, keys);

@@ -221,6 +221,20 @@ TEST(BuildTest, ReferencesWithoutEvidenceCiteTheirManifest) {
   EXPECT_EQ(g.QualifiedReferences[0].Evidence, "package.json");
 }
 
+TEST(BuildTest, RepeatedDeclarationsMakeOneRelationship) {
+  // The same reference twice, and a Maven dependency declared three times (as in a profile and the main list).
+  declarations::Report r = Rep({Proj("package.json", ".", "npm"), Proj("a/package.json", "a", "npm"),
+                                Pom("m", "g", "m", "1"), Pom("n", "g", "n", "1")});
+  for (int i = 0; i < 2; ++i) r.Projects[0].References.push_back(Ref("npm-workspace-member", "a", "package.json"));
+  for (int i = 0; i < 3; ++i) r.Projects[2].Requirements.push_back(Req("maven-dependency", "g:n:1", "m/pom.xml"));
+  const ComponentGraph g = Build(&r);
+  EXPECT_THAT(Rels(g), ElementsAre("contains package.json>a/package.json root-containment complete",
+                                   "contains package.json>m/pom.xml root-containment complete",
+                                   "contains package.json>n/pom.xml root-containment complete",
+                                   "depends_on_local m/pom.xml>n/pom.xml maven-sibling-dependency complete",
+                                   "member_of a/package.json>package.json npm-workspace-member complete"));
+}
+
 // The report's order never shows: any permutation of the projects gives the same graph.
 TEST(BuildTest, ProjectOrderDoesNotMatter) {
   declarations::Report r = Generated(300);

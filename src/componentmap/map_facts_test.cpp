@@ -135,6 +135,9 @@ TEST(MapFactsTest, GeneratedGraphsValidateAndIgnoreProjectOrder) {
   declarations::Report r = Generated(600);
   r.Projects.push_back(Proj("settings.gradle", "java", "jvm-configuration", "g"));
   r.Projects.back().References.push_back(Ref("gradle-module", "java/m1", "settings.gradle"));
+  r.Projects.back().References.push_back(Ref("gradle-module", "java/m1", "settings.gradle"));
+  r.Projects[0].References.push_back(r.Projects[0].References.front());
+  r.Projects[0].Requirements.push_back(r.Projects[0].Requirements.front());
   const MapResult want = MapFacts(Build(&r));
   ASSERT_FALSE(Check(want)) << Check(want).message();
   EXPECT_EQ(want.Nodes.size(), 604u);
