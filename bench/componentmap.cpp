@@ -1,7 +1,7 @@
 // The component graph on generated declarations reports: a Maven reactor, an npm workspace and a Cargo workspace
-// of a third of the projects each, every module depending on its predecessor. Build at 20,000 and 40,000 projects
-// shows how the time grows with the input (doubling the input should at most double the time); MapFacts turns the
-// 20,000-project graph into map nodes and edges.
+// of a third of the projects each, every module depending on its predecessor. Build at 20,000, 40,000 and 80,000
+// projects shows how the time grows with the input (doubling the input should at most double the time); MapFacts turns
+// the 20,000-project graph into map nodes and edges.
 //
 //   bench_componentmap                  the benchmarks
 //   bench_componentmap_repo DIR...      (componentmap_repo.cpp) counts of real repositories
@@ -26,7 +26,7 @@ void BM_Build(benchmark::State& state) {
   state.counters["relationships"] = static_cast<double>(relationships);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(report.Projects.size()));
 }
-BENCHMARK(BM_Build)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 void BM_MapFacts(benchmark::State& state) {
   const declarations::Report report = componentmap::testing::Generated(static_cast<int>(state.range(0)));
