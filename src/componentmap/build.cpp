@@ -374,7 +374,9 @@ bool activated(const std::unordered_map<std::string, std::vector<std::string>>& 
 // Gradle roots are never targets.
 const Component* referenceTarget(const Builder& b, const Reference& r) {
   if (const Component* c = b.component(r.Target); c != nullptr && !c->gradleSettingsRoot) return c;
-  auto it = b.byRoot.find(cleanRoot(r.Target));
+  // A target that is already clean is looked up as it stands (most are); any other is cleaned first.
+  const bool clean = base::path::IsRootRelative(r.Target, {.root = true, .backslash = true});
+  auto it = clean ? b.byRoot.find(r.Target) : b.byRoot.find(cleanRoot(r.Target));
   return it == b.byRoot.end() || it->second.ambiguous ? nullptr : &b.graph.Components[it->second.at];
 }
 
