@@ -1,8 +1,8 @@
 // The build tools themselves as oracles: Maven reactors, Cargo, npm and Go workspaces written at test time are
 // scanned with the declarations section and built into a graph, and the graph's membership and local dependency
 // edges are compared with what `mvn -o -B validate`, `cargo metadata --offline --no-deps`,
-// `npm pkg get name --workspaces` and `go work edit -json` / `go mod edit -json` report. A test whose tool is not
-// installed is skipped.
+// `npm pkg get name --workspaces` and `go work edit -json` / `go mod edit -json` report. A missing tool skips the test,
+// or fails it under CI=true.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "json/value.h"
 #include "mapdoc/mapdoc.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::componentmap {
 namespace {
@@ -26,8 +27,6 @@ namespace {
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
-
-bool have(const std::string& tool) { return RunCommand("command -v " + tool + " >/dev/null 2>&1").status == 0; }
 
 struct Scanned {
   declarations::Report report;
@@ -135,7 +134,7 @@ std::map<std::string, std::string> coordinates(const declarations::Report& r) {
 }
 
 TEST(MavenOracleTest, ReactorOrderFollowsTheGraph) {
-  if (!have("mvn")) GTEST_SKIP() << "mvn is not installed";
+  TOVRIK_REQUIRE_TOOL("mvn", "command -v mvn");
   TempDir dir("componentmap-mvn");
   const std::string root = parent("com.acme", "root", "1.0");
   dir.Write("pom.xml", pom("<groupId>com.acme</groupId><artifactId>root</artifactId><version>1.0</version>"
@@ -185,7 +184,7 @@ TEST(MavenOracleTest, ReactorOrderFollowsTheGraph) {
 }
 
 TEST(MavenOracleTest, RejectedParentVersion) {
-  if (!have("mvn")) GTEST_SKIP() << "mvn is not installed";
+  TOVRIK_REQUIRE_TOOL("mvn", "command -v mvn");
   TempDir dir("componentmap-mvn");
   dir.Write("pom.xml", pom("<groupId>com.acme</groupId><artifactId>root</artifactId><version>1.0</version>"
                            "<packaging>pom</packaging><modules><module>a</module></modules>"));
@@ -203,7 +202,7 @@ TEST(MavenOracleTest, RejectedParentVersion) {
 // ---- Cargo ----
 
 TEST(CargoOracleTest, WorkspaceMembersAndPathDependencies) {
-  if (!have("cargo")) GTEST_SKIP() << "cargo is not installed";
+  TOVRIK_REQUIRE_TOOL("cargo", "command -v cargo");
   TempDir dir("componentmap-cargo");
   dir.Write("Cargo.toml", "[workspace]\nmembers = [\"crates/*\", \"tool\"]\nresolver = \"2\"\n");
   auto crate = [&](const std::string& d, const std::string& name, const std::string& deps) {
@@ -255,7 +254,7 @@ TEST(CargoOracleTest, WorkspaceMembersAndPathDependencies) {
 // ---- npm ----
 
 TEST(NpmOracleTest, WorkspaceMembers) {
-  if (!have("npm")) GTEST_SKIP() << "npm is not installed";
+  TOVRIK_REQUIRE_TOOL("npm", "command -v npm");
   TempDir dir("componentmap-npm");
   dir.Write("package.json", R"({"name": "mono", "private": true, "workspaces": ["packages/*", "apps/web"]})");
   dir.Write("packages/a/package.json", R"({"name": "@m/a", "version": "1.0.0"})");
@@ -287,7 +286,7 @@ TEST(NpmOracleTest, WorkspaceMembers) {
 // ---- Go ----
 
 TEST(GoOracleTest, WorkspaceUsesAndLocalReplacements) {
-  if (!have("go")) GTEST_SKIP() << "go is not installed";
+  TOVRIK_REQUIRE_TOOL("go", "command -v go");
   TempDir dir("componentmap-go");
   dir.Write("go.work", "go 1.21\n\nuse (\n\t./app\n\t./lib\n)\n");
   dir.Write("app/go.mod",
