@@ -3,8 +3,12 @@
 #include <array>
 #include <cstdint>
 
+<<<<<<< HEAD
 #include "base/path.h"
 #include "base/regex.h"
+=======
+#include "base/lazy_regex.h"
+>>>>>>> main
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -167,12 +171,12 @@ SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
 }
 
 bool ValidXMLDeclaration(std::string_view content) {
-  static const base::Regex pattern =
-      base::Regex::MustCompile(R"re(\Aversion[ \t\r\n]*=[ \t\r\n]*(?:"1\.0"|'1\.0'))re"
-                               R"re((?:[ \t\r\n]+encoding[ \t\r\n]*=[ \t\r\n]*(?:"(?i:utf-8)"|'(?i:utf-8)'))?)re"
-                               R"re((?:[ \t\r\n]+standalone[ \t\r\n]*=[ \t\r\n]*(?:"(?:yes|no)"|'(?:yes|no)'))?)re"
-                               R"re([ \t\r\n]*\z)re");
-  return pattern.Match(content);
+  static const base::LazyRegex pattern(
+      R"re(\Aversion[ \t\r\n]*=[ \t\r\n]*(?:"1\.0"|'1\.0'))re"
+      R"re((?:[ \t\r\n]+encoding[ \t\r\n]*=[ \t\r\n]*(?:"(?i:utf-8)"|'(?i:utf-8)'))?)re"
+      R"re((?:[ \t\r\n]+standalone[ \t\r\n]*=[ \t\r\n]*(?:"(?:yes|no)"|'(?:yes|no)'))?)re"
+      R"re([ \t\r\n]*\z)re");
+  return pattern->Match(content);
 }
 
 SyntaxCheck InspectXML(std::string_view bytes, bool complete) {
