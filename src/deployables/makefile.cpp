@@ -2,6 +2,7 @@
 // Dockerfile and build context. Narrow on purpose: anything dynamic, compound or unusual is skipped silently.
 // Nothing is expanded (no variables beyond the command-prefix check, no includes), so the work is bounded by the
 // file's size alone.
+#include <algorithm>
 #include <map>
 
 #include "base/lazy_regex.h"
@@ -157,7 +158,9 @@ ReadResult ReadMakefile(std::string_view path, std::string_view content) {
       continued = true;
       continue;
     }
-    std::string_view text = base::TrimPrefix(trimmed, "@");
+    // make strips any run of the recipe prefixes "@" (silent), "-" (ignore errors) and "+" (always run) before it
+    // hands the line to the shell: a "-docker build" is as much an image build as "@docker build".
+    std::string_view text = trimmed.substr(std::min(trimmed.size(), trimmed.find_first_not_of("@-+")));
     if (size_t comment = text.find(" #"); comment != std::string_view::npos) text = text.substr(0, comment);
     text = base::TrimSpaceASCII(text);
     if (text.empty() || base::HasSuffix(text, "\\") || HasAny(text, ";&|`<>\n")) continue;
