@@ -3,12 +3,8 @@
 #include <array>
 #include <cstdint>
 
-<<<<<<< HEAD
-#include "base/path.h"
-#include "base/regex.h"
-=======
 #include "base/lazy_regex.h"
->>>>>>> main
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
