@@ -1,4 +1,4 @@
-// tovrik_mapdriver [--workers N] [--source auto|git|directory] PATH
+// tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH
 //
 // Runs one scan of PATH with the map road's collectors and detectors, finishes them and writes one JSON document
 // holding each report: {"declarations": ..., "projects": ..., "deployables": ...}. A stand-in for the map command:
@@ -42,8 +42,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if ((a == "--workers" || a == "--source") && i + 1 < args.size()) {
+    if ((a == "--workers" || a == "--source" || a == "--error-policy") && i + 1 < args.size()) {
       const std::string& v = args[++i];
+      if (a == "--error-policy") {
+        options.ErrorPolicy = v;
+        continue;
+      }
       if (a == "--source") {
         options.Source = v == "auto" ? "" : v;
         continue;
@@ -54,14 +58,18 @@ int main(int argc, char** argv) {
         return Fail("invalid --workers value " + v);
       }
     } else if (!a.empty() && a[0] == '-') {
-      return Fail("unknown flag " + a + " (usage: tovrik_mapdriver [--workers N] [--source auto|git|directory] PATH)");
+      return Fail(
+          "unknown flag " + a +
+          " (usage: tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH)");
     } else if (root.empty()) {
       root = a;
     } else {
       return Fail("one path only");
     }
   }
-  if (root.empty()) return Fail("usage: tovrik_mapdriver [--workers N] [--source auto|git|directory] PATH");
+  if (root.empty())
+    return Fail(
+        "usage: tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH");
 
   // The map road's detectors: the built-in ones, then the deployables collector.
   auto deployables = deployables::NewCollector();
