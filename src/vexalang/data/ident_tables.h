@@ -77,8 +77,8 @@ std::span<const std::uint8_t> LanguageTypeValues();
 // when the content shows that a tool wrote the file. Pure; no state, no failure.
 using GeneratedContentDetector = bool (*)(std::string_view path, std::string_view extension, std::string_view content);
 
-// The 31 tests in their fixed order. The caller walks them and stops at the first
-// true answer. The tests build their patterns and sets on their first call.
+// The 31 tests in their fixed order. The caller walks them and stops at the first true answer. The tests build
+// their patterns and sets on their first call.
 std::span<const GeneratedContentDetector> GeneratedContentDetectors();
 
 }  // namespace tovrik::vexalang::data
