@@ -170,7 +170,7 @@ Report Collector::Finish() const {
   if (static_cast<int64_t>(r.Definitions.size()) > limits.Definitions) {
     r.Omissions[std::string(code::kDefinitionLimit)] += static_cast<int64_t>(r.Definitions.size()) - limits.Definitions;
     r.Definitions.resize(static_cast<size_t>(limits.Definitions));
-    r.Status = kStatusPartial;
+    profile::MarkPartial(r.Status);
   }
   int64_t used = 0;
   for (Definition& d : r.Definitions) {
@@ -179,14 +179,14 @@ Report Collector::Finish() const {
       r.Omissions[std::string(code::kReferenceLimit)] += static_cast<int64_t>(d.References.size()) - room;
       d.References.resize(static_cast<size_t>(room));
       d.Coverage = kCoverageQualified;
-      r.Status = kStatusPartial;
+      profile::MarkPartial(r.Status);
     }
     used += static_cast<int64_t>(d.References.size());
   }
   for (BuildContext& c : contexts) {
     if (used + 2 > limits.References) {
       r.Omissions[std::string(code::kReferenceLimit)] += 1;
-      r.Status = kStatusPartial;
+      profile::MarkPartial(r.Status);
       continue;
     }
     r.BuildContexts.push_back(std::move(c));

@@ -22,7 +22,7 @@ Limits Limits::Normalized() const {
 }
 
 void Report::Omit(std::string_view path, std::string_view code, std::string_view message, int64_t n) {
-  Status = kStatusPartial;
+  profile::MarkPartial(Status);
   Omissions[std::string(code)] += n;
   Coverage.OmittedFiles += n;
   if (static_cast<int64_t>(Diagnostics.size()) < Limits.Diagnostics) {
@@ -59,11 +59,7 @@ void WriteJson(json::Writer& w, const Diagnostic& d) {
 void WriteJson(json::Writer& w, const Report& r) {
   json::ObjectWriter o(w);
   o.Field("provider", r.Provider).Field("provider_version", r.ProviderVersion).Field("status", r.Status);
-  {
-    json::ObjectWriter s(o.Key("source"));
-    s.Field("mode", r.Source.Mode).FieldOmitEmpty("tree", r.Source.Tree).Field("consistency", r.Source.Consistency);
-  }
-  o.Field("selection", r.Selection);
+  o.Field("source", r.Source).Field("selection", r.Selection);
   {
     const Limits& l = r.Limits;
     json::ObjectWriter s(o.Key("limits"));

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "profile/section.h"
+#include "profile/source.h"
+
 namespace tovrik::json {
 class Writer;
 }
@@ -22,18 +25,13 @@ namespace tovrik::deployables {
 inline constexpr std::string_view kProvider = "tovrik";
 inline constexpr std::string_view kProviderVersion = "1.3.0";
 inline constexpr std::string_view kSelection = "supported-static-declarations-in-selected-regular-files";
-inline constexpr std::string_view kStatusComplete = "complete";
-inline constexpr std::string_view kStatusPartial = "partial";
 inline constexpr std::string_view kCoverageComplete = "complete";
 inline constexpr std::string_view kCoverageQualified = "qualified";
 // The longest name, reference value or evidence value a reader keeps (Bounded).
 inline constexpr size_t kStringBound = 8192;
 
-struct Source {
-  std::string Mode;
-  std::string Tree;
-  std::string Consistency;
-};
+// The source identity the collector is created with, echoed unchanged: the shared section source block.
+using Source = profile::SectionSource;
 
 // A value of 0 or less takes the default (Normalized); there is no upper clamp.
 struct Limits {
@@ -130,7 +128,7 @@ struct BuildContext {
 struct Report {
   std::string Provider{kProvider};
   std::string ProviderVersion{kProviderVersion};
-  std::string Status{kStatusComplete};
+  std::string Status{profile::Spell(profile::Status::kComplete)};  // complete, or partial once anything is cut
   deployables::Source Source;
   std::string Selection{kSelection};
   deployables::Limits Limits;

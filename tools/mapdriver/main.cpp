@@ -5,6 +5,7 @@
 // it grows with the map road's collectors and goes when that command exists.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "deployables/collector.h"
 #include "detectors/detectors.h"
 #include "json/writer.h"
+#include "profile/section.h"
 #include "scanner/scan.h"
 
 namespace {
@@ -45,7 +47,9 @@ int main(int argc, char** argv) {
     if ((a == "--workers" || a == "--source" || a == "--error-policy") && i + 1 < args.size()) {
       const std::string& v = args[++i];
       if (a == "--error-policy") {
-        options.ErrorPolicy = v;
+        std::optional<profile::ErrorPolicy> policy = profile::ParseErrorPolicy(v);
+        if (!policy) return Fail("invalid --error-policy value " + v);
+        options.ErrorPolicy = *policy;
         continue;
       }
       if (a == "--source") {
