@@ -1,6 +1,6 @@
 // The deployables collector at its caps, over a generated monorepo:
 // - a root Procfile of 512 process lines whose targets bind among 60,000 potential target files;
-// - a root Makefile of 256 KiB of image builds (more build contexts than the reference budget holds);
+// - a root Makefile of 256 KiB (the file cap) of image builds: 4,824 build contexts;
 // - 5,000 service descriptors of 4 KiB (more than the 4,096-file and 16 MiB budgets keep).
 // BM_Detect feeds every file to a new collector; BM_Finish finishes one that holds the kept 4,096 candidates.
 // Peak memory: /usr/bin/time -v build/release/bench/bench_deployables (maximum resident set size).
