@@ -16,8 +16,8 @@ TEST(ReplaceAllFunc, Cases) {
       {R"(\$\{([A-Za-z_]+)\})", "a ${X} b ${Y_Z}", "a [X] b [Y_Z]"},
       {"x", "", ""},
       {"x", "abc", "abc"},
-      {"x*", "abc", "[]a[]b[]c[]"},  // empty matches, as Go's ReplaceAllStringFunc gives them
-      {"a|(b)", "ab", "[a][b]"},      // a group that did not take part is empty
+      {"x*", "abc", "[]a[]b[]c[]"},                     // empty matches, as Go's ReplaceAllStringFunc gives them
+      {"a|(b)", "ab", "[a][b]"},                        // a group that did not take part is empty
       {"é", "\xff\xc3\xa9\xff", "\xff[\xc3\xa9]\xff"},  // invalid bytes stay, positions map back
   };
   for (const Row& r : rows) {
