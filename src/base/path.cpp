@@ -1,5 +1,6 @@
 #include "base/path.h"
 
+#include "base/credentials.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 
@@ -301,5 +302,31 @@ Result<bool> Match(std::string_view pattern, std::string_view name) {
   }
   return name.empty();
 }
+
+namespace {
+
+bool SchemeByte(char c, bool first) {
+  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return first ? letter : letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+}  // namespace
+
+bool IsExternal(std::string_view v) {
+  size_t scheme = 0;
+  while (scheme < v.size() && SchemeByte(v[scheme], scheme == 0)) ++scheme;
+  if (scheme > 0 && scheme < v.size() && v[scheme] == ':') {
+    std::string_view rest = v.substr(scheme + 1);
+    if (rest.substr(0, 1) == ":") return true;                  // a forced getter: git::..., s3::...
+    if (scheme >= 2 && rest.substr(0, 2) == "//") return true;  // a URL: scheme://...
+  }
+  size_t at = v.find('@');
+  if (at == 0 || at == std::string_view::npos || v.substr(0, at).find('/') != std::string_view::npos) return false;
+  size_t colon = v.find(':', at + 1);
+  return colon != std::string_view::npos && colon > at + 1 &&
+         v.substr(at + 1, colon - at - 1).find('/') == std::string_view::npos;
+}
+
+std::string ExternalValue(std::string_view v) { return StripCredentials(v); }
 
 }  // namespace tovrik::base::path

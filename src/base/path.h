@@ -66,6 +66,15 @@ struct RelativeRule {
 };
 bool IsRootRelative(std::string_view p, const RelativeRule& rule);
 
+// An external value names something outside the tree and is never a local path, whatever cleaning would make of
+// it (Clean turns "s3://b/k" into "s3:/b/k"): a value with a URL scheme of two or more characters followed by
+// "//" ("https://h/x", "s3://b/k", "file:///x"; a drive letter "C://x" is not a scheme), a forced getter
+// ("git::https://h/x", "s3::b/k"), or the scp-like form user@host: ("git@github.com:o/r.git"), whose user part
+// holds no "/" and whose host holds no "/".
+bool IsExternal(std::string_view value);
+// An external value as a reader reports it: without user information, query and fragment (StripCredentials).
+std::string ExternalValue(std::string_view value);
+
 // Go's path.Match: shell glob of one name ("*" and "?" never match "/", "[...]" classes with "^" negation and
 // ranges, "\\" escapes). A malformed pattern gives kErrBadPattern.
 Result<bool> Match(std::string_view pattern, std::string_view name);

@@ -173,6 +173,39 @@ TEST(Path, IsRootRelativeAgreesWithClean) {
   }
 }
 
+TEST(Path, IsExternal) {
+  struct Row {
+    const char* in;
+    bool external;
+    const char* value;  // ExternalValue, for the external ones
+  };
+  const std::vector<Row> rows = {
+      {"s3://bucket/key", true, "s3://bucket/key"},
+      {"https://u:tok@host/x.tar.gz?sig=1#top", true, "https://host/x.tar.gz"},
+      {"file:///srv/x", true, "file:///srv/x"},
+      {"git::https://host/r.git?ref=v1", true, "git::https://host/r.git"},
+      {"s3::bucket/key", true, "s3::bucket/key"},
+      {"git@github.com:o/r.git", true, "github.com:o/r.git"},
+      {"svc+ssh://h/x", true, "svc+ssh://h/x"},
+      {"C://x", false, ""},  // a drive letter, not a scheme
+      {"C:/x", false, ""},
+      {"s3:/b/k", false, ""},
+      {"docs/a@b:c", false, ""},  // the user part holds a "/"
+      {"a@b/c:d", false, ""},     // the host holds a "/"
+      {"@host:x", false, ""},
+      {"a@:x", false, ""},
+      {"host:path", false, ""},
+      {"src/app.py", false, ""},
+      {"./deploy", false, ""},
+      {"", false, ""},
+      {"1http://x", false, ""},  // a scheme begins with a letter
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(IsExternal(r.in), r.external) << r.in;
+    if (r.external) EXPECT_EQ(ExternalValue(r.in), r.value) << r.in;
+  }
+}
+
 TEST(Path, Match) {
   struct M {
     const char* pattern;
