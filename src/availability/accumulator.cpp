@@ -98,14 +98,17 @@ class availabilityAccumulator final : public scanner::Accumulator {
   }
 
  private:
-  // The bounded read of one selected file: the blob for a Git source, the file below the scan root otherwise.
+  // The bounded read of one selected file: the blob for a Git source, the file below the scan root otherwise. It
+  // holds only what reading needs, not the whole job: every selected file gets one until the candidates are
+  // bounded.
   Read readFunction(const scanner::job& j) {
-    return [this, j](const base::Context& ctx, int64_t n) -> base::Result<scanner::ReadResult> {
+    return [this, read = j.read, path = j.path, size = j.size](const base::Context& ctx,
+                                                               int64_t n) -> base::Result<scanner::ReadResult> {
       if (ctx.Done()) return ctx.Err();
-      if (j.read) return j.read(n);
-      if (n <= 0) return scanner::ReadResult{std::string(), j.size};
-      if (root_ == nullptr) return base::NewError("read " + j.path + ": no scan root");
-      TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, j.path, n - 1));
+      if (read) return read(n);
+      if (n <= 0) return scanner::ReadResult{std::string(), size};
+      if (root_ == nullptr) return base::NewError("read " + path + ": no scan root");
+      TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, path, n - 1));
       return scanner::ReadResult{std::move(got.content), got.size};
     };
   }
