@@ -1,6 +1,6 @@
 // The scan's bridge to the lockfile analysis. It reads no content itself. While results are merged it keeps the
 // lock candidates, and for every selected path one compact entry (its size, whether a job came with it, and for a
-// Git source the blob read) with the path text in one shared buffer: the NuGet evaluation may import any selected
+// Git source the blob read) with the path text in shared blocks: the NuGet evaluation may import any selected
 // file, but only a run with a .NET project record ever looks past the candidates, so the entries become the
 // analysis's selected inventory only then. Reads go through one bounded read function after the walk.
 #include "lockfiles/accumulator.h"
@@ -101,7 +101,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
     in.SelectedComplete = true;
     // The analysis reads the selected inventory to evaluate .NET projects, and to learn how a path rewritten by
     // its path rules (backslashes in normalising mode) was written.
-    if (evaluatesDotnet(in.ProjectRecords, *declared) || (!workspaceLocks_ && base::ContainsByte(paths_, '\\'))) {
+    if (evaluatesDotnet(in.ProjectRecords, *declared) || (!workspaceLocks_ && backslash_)) {
       in.Selected = selected(in.SelectedComplete);
     }
     in.InventoryComplete = true;
@@ -144,14 +144,12 @@ class lockfileAccumulator final : public scanner::Accumulator {
     File file;
     size_t entry = 0;  // the result's entry
   };
-  // One selected path as it arrived: its text in `paths_`, the job's size and read when a job came with it.
+  // One selected path as it arrived: its text (kept in `blocks_`), the job's size and read when a job came with it.
   struct Entry {
-    size_t offset = 0;
-    uint32_t length = 0;
-    uint32_t read = kNoRead;  // index into reads_
+    std::string_view path;
     int64_t size = 0;
+    uint32_t read = kNoRead;  // index into reads_
     bool job = false;
-    std::string_view path(const std::string& paths) const { return std::string_view(paths).substr(offset, length); }
   };
 
   void incomplete(std::string code) {
@@ -159,11 +157,25 @@ class lockfileAccumulator final : public scanner::Accumulator {
     omission_ = std::move(code);
   }
 
+  std::string_view keep(std::string_view text) {
+    constexpr size_t kBlockBytes = 65536;
+    if (text.size() > blockLeft_) {
+      const size_t n = std::max(kBlockBytes, text.size());
+      blocks_.push_back(std::unique_ptr<char[]>(new char[n]));  // filled before it is read: not cleared
+      blockLeft_ = n;
+      blockEnd_ = blocks_.back().get();
+    }
+    char* at = blockEnd_;
+    std::copy(text.begin(), text.end(), at);
+    blockEnd_ += text.size();
+    blockLeft_ -= text.size();
+    return std::string_view(at, text.size());
+  }
+
   void record(const scanner::result& r) {
     Entry e;
-    e.offset = paths_.size();
-    e.length = static_cast<uint32_t>(r.path.size());
-    paths_.append(r.path);
+    e.path = keep(r.path);
+    if (base::ContainsByte(r.path, '\\')) backslash_ = true;
     if (r.selectedJob) {
       e.job = true;
       e.size = r.selectedJob->size;
@@ -181,11 +193,9 @@ class lockfileAccumulator final : public scanner::Accumulator {
     std::vector<uint32_t> order(entries_.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return entries_[a].path(paths_) < entries_[b].path(paths_); });
+                     [&](uint32_t a, uint32_t b) { return entries_[a].path < entries_[b].path; });
     order.erase(std::unique(order.begin(), order.end(),
-                            [&](uint32_t a, uint32_t b) {
-                              return entries_[a].path(paths_) == entries_[b].path(paths_);
-                            }),
+                            [&](uint32_t a, uint32_t b) { return entries_[a].path == entries_[b].path; }),
                 order.end());
     if (order.size() > kMaxPaths) {
       complete = false;
@@ -198,14 +208,14 @@ class lockfileAccumulator final : public scanner::Accumulator {
     out.reserve(order.size());
     for (uint32_t i : order) {
       const Entry& e = entries_[i];
-      out.push_back(File{std::string(e.path(paths_)), e.size, !e.job});
+      out.push_back(File{std::string(e.path), e.size, !e.job});
     }
     return out;
   }
 
   // The entry whose job is held under `path`: the first that came with a job. A candidate's is its own entry (a
   // path seen twice as a candidate ends the scan); any other path (a NuGet import) is found through an index of
-  // every job, built on the first such read, after the walk, when `paths_` no longer moves.
+  // every job, built on the first such read.
   const Entry* jobFor(std::string_view path) {
     if (auto it = candidates_.find(path); it != candidates_.end()) {
       const Entry& e = entries_[it->second.entry];
@@ -215,7 +225,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
       indexed_ = true;
       jobAt_.reserve(entries_.size());
       for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].job) jobAt_.try_emplace(entries_[i].path(paths_), i);
+        if (entries_[i].job) jobAt_.try_emplace(entries_[i].path, i);
       }
     }
     auto it = jobAt_.find(path);
@@ -231,7 +241,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
       return ReadResult{std::move(got.data), got.size};
     }
     if (n <= 0) return ReadResult{std::string(), e->size};
-    const std::string p(e->path(paths_));
+    const std::string p(e->path);
     if (root_ == nullptr) return base::NewError("read " + p + ": no scan root");
     TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, p, n - 1));
     return ReadResult{std::move(got.content), got.size};
@@ -241,7 +251,11 @@ class lockfileAccumulator final : public scanner::Accumulator {
   std::string errorPolicy_;
   bool workspaceLocks_;
   std::map<std::string, Candidate, std::less<>> candidates_;
-  std::string paths_;
+  // The text of every selected path, in blocks that never move, so that entries and indexes hold views.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* blockEnd_ = nullptr;
+  size_t blockLeft_ = 0;
+  bool backslash_ = false;  // a selected path holds a backslash
   std::vector<Entry> entries_;
   std::vector<scanner::JobRead> reads_;
   std::unordered_map<std::string_view, size_t> jobAt_;  // path -> entry of its job, once `indexed_`
