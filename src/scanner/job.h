@@ -68,6 +68,9 @@ struct DiscoveryFile {
   std::optional<bool> Generated;
   std::optional<bool> Documentation;
   std::optional<bool> VendorPath;  // the vendor path rules' answer, computed once
+  // The documentation path rules' answer when no attribute decides, computed by the worker so that the merging
+  // task matches no pattern per file.
+  std::optional<bool> DocumentationPath;
   // The `linguist-vendored` value when set, else the vendor path rules' answer.
   bool LinguistVendored() const;
 };
