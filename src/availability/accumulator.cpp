@@ -63,6 +63,8 @@ base::Result<Metadata> readOptionalMetadata(const base::Context& ctx, platform::
   return m;
 }
 
+static_assert(scanner::kHeadBytes == kPointerBytes, "a result's head is the pointer inspection window");
+
 class availabilityAccumulator final : public scanner::Accumulator {
  public:
   availabilityAccumulator(const Options& options, bool directory)
@@ -77,7 +79,11 @@ class availabilityAccumulator final : public scanner::Accumulator {
     if (!r.selectedJob) return base::Error();
     const scanner::job& j = *r.selectedJob;
     if (j.path == ".gitmodules") gitmodules_ = j;
-    collector_.AddFile(File{j.path, j.size, j.attrs.lfsTracked ? "tracked" : "unknown", readFunction(j)});
+    // The worker's own read of the file's first bytes, when there was one, is inspected now: nothing is read again.
+    std::optional<Inspected> inspected;
+    if (r.head) inspected = InspectHead(r.head->data, r.head->size);
+    collector_.AddFile(File{j.path, j.size, j.attrs.lfsTracked ? "tracked" : "unknown", readFunction(j)},
+                       std::move(inspected));
     return base::Error();
   }
 

@@ -226,6 +226,9 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     content = std::move(r->content);
     if (static_cast<int64_t>(content.size()) > limit) content.resize(static_cast<size_t>(limit));
   }
+  if (o.Availability && size >= 0 && static_cast<int64_t>(content.size()) >= std::min(size, kHeadBytes)) {
+    res.head = ReadResult{content.substr(0, static_cast<size_t>(std::min(size, kHeadBytes))), size};
+  }
   if (o.RunCounters) {
     o.RunCounters->FilesContentRead.fetch_add(1, std::memory_order_relaxed);
     o.RunCounters->BytesRequested.fetch_add(size, std::memory_order_relaxed);

@@ -99,6 +99,9 @@ struct job {
   bool listedRegular = false;                  // the directory walk's own look-up found a regular file here
 };
 
+// The leading bytes of a file a result carries for the availability profiler (its pointer inspection window).
+inline constexpr int64_t kHeadBytes = 1024;
+
 struct result {
   std::shared_ptr<LanguageTrace> languageTrace;
   std::optional<Gitlink> gitlink;
@@ -127,6 +130,9 @@ struct result {
   std::shared_ptr<const structure::FileRecord> structural;
   bool unreadableTree = false;
   std::optional<profile::SummarizedTree> envTree;
+  // With the availability profiler: the file's first kHeadBytes (or all of a shorter file) and its size, as the
+  // worker read them, so that the pointer inspection after the walk reads nothing again.
+  std::optional<ReadResult> head;
 };
 
 }  // namespace tovrik::scanner
