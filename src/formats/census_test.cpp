@@ -17,6 +17,7 @@
 #include "scanner/scan.h"
 #include "scanner/scan_test_util.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::formats {
 namespace {
@@ -374,7 +375,7 @@ TEST(FormatCensusTest, RealFilesOfThisMachine) {
                                  "open(\"data.json\", \"w\"))'"),
             0);
   dir.Write("src/Hello.java", "public class Hello { public static void main(String[] a) {} }\n");
-  const bool java = scanner::testing::Sh(dir.path(), "command -v javac") == 0;
+  const bool java = testsupport::HaveTool("javac", "command -v javac");
   if (java) {
     ASSERT_EQ(scanner::testing::Sh(dir.path(), "javac -d classes src/Hello.java"), 0);
   }

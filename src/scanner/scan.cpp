@@ -18,7 +18,6 @@
 #include "scanner/report_builder.h"
 #include "scanner/source.h"
 #include "scanner/tree_limit_report.h"
-#include "vexalang/strategies.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -304,8 +303,6 @@ base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& 
   auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
   if (!checked.ok()) return checked.error();
   const Options o = std::move(checked).value();
-  // The language tables are built once, before any worker exists (a no-op after the first time).
-  vexalang::Initialize();
   auto abs = AbsoluteRoot(root);
   if (!abs.ok()) return abs.error();
   TOVRIK_RETURN_IF_ERROR(InspectRoot(*abs));
@@ -341,7 +338,6 @@ base::Result<profile::Report> ScanFileSystem(const base::Context& ctx, const std
   auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
   if (!checked.ok()) return checked.error();
   const Options o = std::move(checked).value();
-  vexalang::Initialize();
   return Run(ctx, root_name, o, readers, nullptr, std::nullopt, std::move(fs));
 }
 
