@@ -11,7 +11,6 @@
 #include "availability/references.h"
 #include "base/context.h"
 #include "platform/fs.h"
-#include "scanner/bounded_read.h"
 
 namespace tovrik::availability {
 namespace {
@@ -70,7 +69,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
   availabilityAccumulator(const Options& options, bool directory)
       : collector_(options), directory_(directory), maxFileBytes_(options.MaxFileBytes) {}
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     if (r.gitlink) collector_.AddGitlink(Gitlink{r.gitlink->Path, r.gitlink->Commit, false});
     if (!r.omission.empty()) {
       collector_.MarkInventoryIncomplete(r.omission);
@@ -87,7 +86,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     root_ = fc.root;
     const base::Context& ctx = fc.Ctx();
     if (fc.report != nullptr) {
@@ -108,14 +107,8 @@ class availabilityAccumulator final : public scanner::Accumulator {
   // holds only what reading needs, not the whole job: every selected file gets one until the candidates are
   // bounded.
   Read readFunction(const scanner::job& j) {
-    return [this, read = j.read, path = j.path, size = j.size](const base::Context& ctx,
-                                                               int64_t n) -> base::Result<scanner::ReadResult> {
-      if (ctx.Done()) return ctx.Err();
-      if (read) return read(n);
-      if (n <= 0) return scanner::ReadResult{std::string(), size};
-      if (root_ == nullptr) return base::NewError("read " + path + ": no scan root");
-      TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, path, n - 1));
-      return scanner::ReadResult{std::move(got.content), got.size};
+    return [this, read = j.read, path = j.path, size = j.size](const base::Context& ctx, int64_t n) {
+      return scanner::ReadHeld(ctx, root_, read, path, size, n);
     };
   }
 

@@ -232,7 +232,7 @@ TEST(ToolchainFiles, ReadErrorsFollowThePolicy) {
   auto failed = Analyze(base::Context(), m.input);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "could not read selected toolchain file rust-toolchain");
-  m.input.ErrorPolicy = "continue";
+  m.input.ErrorPolicy = profile::ErrorPolicy::kContinue;
   auto kept = Analyze(base::Context(), m.input);
   ASSERT_TRUE(kept.ok()) << kept.error().message();
   EXPECT_EQ((*kept)->diagnostics[0].code, "file-read-error");

@@ -178,7 +178,7 @@ TEST(FormatCensusTest, ReadFailures) {
   };
   {
     auto c = New("directory", "", 0);
-    c->SetErrorPolicy("continue");
+    c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
     c->Add(failing);
     c->Add(Fake("ok.txt", "ok"));
     auto got = c->Finish(base::Context::Background());
@@ -189,7 +189,7 @@ TEST(FormatCensusTest, ReadFailures) {
   }
   {
     auto c = New("directory", "", 0);
-    c->SetErrorPolicy("fail");
+    c->SetErrorPolicy(profile::ErrorPolicy::kFail);
     c->Add(failing);
     auto got = c->Finish(base::Context::Background());
     ASSERT_FALSE(got.ok());
@@ -223,7 +223,7 @@ TEST(FormatCensusTest, ReadFailures) {
   };
   for (const Case& k : cases) {
     auto c = New("directory", "", 0);
-    c->SetErrorPolicy("continue");
+    c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
     c->Add(k.candidate);
     auto got = c->Finish(base::Context::Background());
     ASSERT_FALSE(got.ok()) << k.name;
@@ -326,14 +326,14 @@ class Readers : public scanner::SectionReaders {
   }
 };
 
-base::Result<profile::Report> ScanFormats(const std::string& root, int workers, std::string policy = "") {
+base::Result<profile::Report> ScanFormats(const std::string& root, int workers, std::string policy = "fail") {
   scanner::testing::InitLanguages();
   scanner::Options o;
   o.Formats = true;
-  o.FormatsOnly = true;
+  o.Exclusive = scanner::Only::kFormats;
   o.Workers = workers;
   o.Source = "directory";
-  o.ErrorPolicy = std::move(policy);
+  o.ErrorPolicy = *profile::ParseErrorPolicy(policy);
   return scanner::Scan(base::Context::Background(), root, o, Readers());
 }
 

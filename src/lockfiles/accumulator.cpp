@@ -15,7 +15,6 @@
 #include "base/strings.h"
 #include "declarations/collector.h"
 #include "platform/fs.h"
-#include "scanner/bounded_read.h"
 
 namespace tovrik::lockfiles {
 namespace {
@@ -51,15 +50,15 @@ class lockfileAccumulator final : public scanner::Accumulator {
  public:
   explicit lockfileAccumulator(const scanner::Options& o)
       : maxFileBytes_(o.MaxFileBytes),
-        errorPolicy_(o.ErrorPolicy.empty() ? "fail" : o.ErrorPolicy),
+        errorPolicy_(o.ErrorPolicy),
         workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment) {}
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
       if (w.code == kTreeSizeLimit) incomplete(std::string(kTreeSizeLimit));
     }
-    if (!r.omission.empty() && !(r.omission == "file_read_error" && errorPolicy_ == "continue")) {
-      incomplete(r.omission);
+    if (const std::string_view code = scanner::IncompleteBy(r, errorPolicy_); !code.empty()) {
+      incomplete(std::string(code));
     }
     if (r.path.empty()) return base::Error();
     record(r);
@@ -75,7 +74,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();
     root_ = fc.root;
@@ -235,20 +234,15 @@ class lockfileAccumulator final : public scanner::Accumulator {
   base::Result<ReadResult> read(const base::Context& ctx, std::string_view path, int64_t n) {
     const Entry* e = jobFor(path);
     if (e == nullptr) return base::NewError("lockfile is not a selected regular file");
-    if (ctx.Done()) return ctx.Err();
-    if (e->read != kNoRead) {
-      TOVRIK_ASSIGN_OR_RETURN(scanner::ReadResult got, reads_[e->read](n));
-      return ReadResult{std::move(got.data), got.size};
-    }
-    if (n <= 0) return ReadResult{std::string(), e->size};
-    const std::string p(e->path);
-    if (root_ == nullptr) return base::NewError("read " + p + ": no scan root");
-    TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, p, n - 1));
-    return ReadResult{std::move(got.content), got.size};
+    const scanner::JobRead none;
+    TOVRIK_ASSIGN_OR_RETURN(scanner::ReadResult got,
+                            scanner::ReadHeld(ctx, root_, e->read != kNoRead ? reads_[e->read] : none, e->path, e->size,
+                                              n));
+    return ReadResult{std::move(got.data), got.size};
   }
 
   int64_t maxFileBytes_;
-  std::string errorPolicy_;
+  profile::ErrorPolicy errorPolicy_;
   bool workspaceLocks_;
   std::map<std::string, Candidate, std::less<>> candidates_;
   // The text of every selected path, in blocks that never move, so that entries and indexes hold views.

@@ -150,23 +150,6 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
   }
 }
 
-base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const CollectorSetup& setup) {
-  const Options& o = *setup.options;
-  Accumulators acc;
-  auto take = [](base::Result<std::unique_ptr<Accumulator>> made, std::unique_ptr<Accumulator>& into) {
-    if (!made.ok()) return made.error();
-    into = std::move(made).value();
-    return base::Error();
-  };
-  if (o.Environments) TOVRIK_RETURN_IF_ERROR(take(readers.NewEnvironments(setup), acc.environments));
-  if (o.Lockfiles) TOVRIK_RETURN_IF_ERROR(take(readers.NewLockfiles(setup), acc.lockfiles));
-  if (o.Availability) TOVRIK_RETURN_IF_ERROR(take(readers.NewAvailability(setup), acc.availability));
-  if (o.Focus) TOVRIK_RETURN_IF_ERROR(take(readers.NewFocus(setup), acc.focus));
-  if (o.Rules) TOVRIK_RETURN_IF_ERROR(take(readers.NewRules(setup), acc.rules));
-  if (o.Registries) TOVRIK_RETURN_IF_ERROR(take(readers.NewRegistries(setup), acc.registries));
-  return acc;
-}
-
 base::Result<profile::Report> Run(const base::Context& ctx, const std::string& abs, const Options& o,
                                   const SectionReaders& readers, ContentSource* git,
                                   std::optional<profile::Warning> fallback,
