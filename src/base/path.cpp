@@ -1,8 +1,60 @@
 #include "base/path.h"
 
+#include "base/unicode.h"
 #include "base/utf8.h"
 
 namespace tovrik::base::path {
+namespace {
+
+bool refusedByte(unsigned char b, RelativeRule::Controls controls) {
+  using C = RelativeRule::Controls;
+  switch (controls) {
+    case C::kNone:
+    case C::kUnicode:  // judged by character, below
+      return false;
+    case C::kNul: return b == 0;
+    case C::kNulAndLineBreaks: return b == 0 || b == '\r' || b == '\n';
+    case C::kAscii: return b < 0x20 || b == 0x7F;
+  }
+  return false;
+}
+
+bool hasUnicodeControl(std::string_view p) {
+  for (size_t i = 0; i < p.size();) {
+    const utf8::Decoded d = utf8::DecodeRune(p.substr(i));
+    const utf8::Rune r = d.rune;
+    if (r <= 0x1F || (r >= 0x7F && r <= 0x9F) || unicode::IsFormat(r)) return true;
+    i += static_cast<size_t>(d.width);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsRootRelative(std::string_view p, const RelativeRule& rule) {
+  using C = RelativeRule::Controls;
+  if (p.empty() || (rule.max_bytes > 0 && p.size() > rule.max_bytes)) return false;
+  if ((rule.utf8 || rule.controls == C::kUnicode) && !utf8::Valid(p)) return false;
+  if (rule.colon == RelativeRule::Colon::kNoDrive && p.size() >= 2 && p[1] == ':') return false;
+  for (const char c : p) {
+    if ((c == '\\' && !rule.backslash) || (c == ':' && rule.colon == RelativeRule::Colon::kRefused) ||
+        refusedByte(static_cast<unsigned char>(c), rule.controls)) {
+      return false;
+    }
+  }
+  if (rule.controls == C::kUnicode && hasUnicodeControl(p)) return false;
+  if (p == ".") return rule.root;
+  // Every element between slashes is a name: not empty (no leading, trailing or doubled slash), not "." or "..".
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = p.find('/', start);
+    const std::string_view e =
+        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (e.empty() || e == "." || e == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
 
 std::string Clean(std::string_view p) {
   if (p.empty()) return ".";
