@@ -62,6 +62,8 @@ base::Result<Metadata> readOptionalMetadata(const base::Context& ctx, platform::
   return m;
 }
 
+static_assert(scanner::kHeadBytes == kPointerBytes, "a result's head is the pointer inspection window");
+
 class availabilityAccumulator final : public scanner::Accumulator {
  public:
   availabilityAccumulator(const Options& options, bool directory)
@@ -76,7 +78,11 @@ class availabilityAccumulator final : public scanner::Accumulator {
     if (!r.selectedJob) return base::Error();
     const scanner::job& j = *r.selectedJob;
     if (j.path == ".gitmodules") gitmodules_ = j;
-    collector_.AddFile(File{j.path, j.size, j.attrs.lfsTracked ? "tracked" : "unknown", readFunction(j)});
+    // The worker's own read of the file's first bytes, when there was one, is inspected now: nothing is read again.
+    std::optional<Inspected> inspected;
+    if (r.head) inspected = InspectHead(r.head->data, r.head->size);
+    collector_.AddFile(File{j.path, j.size, j.attrs.lfsTracked ? "tracked" : "unknown", readFunction(j)},
+                       std::move(inspected));
     return base::Error();
   }
 
@@ -97,9 +103,13 @@ class availabilityAccumulator final : public scanner::Accumulator {
   }
 
  private:
-  // The bounded read of one selected file: the blob for a Git source, the file below the scan root otherwise.
+  // The bounded read of one selected file: the blob for a Git source, the file below the scan root otherwise. It
+  // holds only what reading needs, not the whole job: every selected file gets one until the candidates are
+  // bounded.
   Read readFunction(const scanner::job& j) {
-    return [this, j](const base::Context& ctx, int64_t n) { return scanner::ReadHeldJob(ctx, root_, j, n); };
+    return [this, read = j.read, path = j.path, size = j.size](const base::Context& ctx, int64_t n) {
+      return scanner::ReadHeld(ctx, root_, read, path, size, n);
+    };
   }
 
   base::Error readGitmodules(const base::Context& ctx) {

@@ -109,7 +109,7 @@ bool Collector::validPath(std::string_view p) const {
   return !base::HasPrefix(base::unicode::ToLower(p), ".git/");
 }
 
-void Collector::AddFile(File f) {
+void Collector::AddFile(File f, std::optional<Inspected> inspected) {
   if (!mutable_()) return;
   Report& r = *report_;
   ++r.coverage.selected_regular_files;
@@ -127,7 +127,7 @@ void Collector::AddFile(File f) {
     return;
   }
   const bool full = files_.full();
-  files_.Offer(std::move(f));
+  files_.Offer(Candidate{std::move(f), std::move(inspected)});
   if (full) {
     ++r.coverage.omitted_pointer_files;
     omit("pointer_inspection_limit");
@@ -292,6 +292,16 @@ void Collector::addBoundary(std::string path, std::string kind) {
   }
 }
 
+Inspected InspectHead(std::string_view data, int64_t size) {
+  if (static_cast<int64_t>(data.size()) > kPointerBytes) data = data.substr(0, static_cast<size_t>(kPointerBytes));
+  Inspected out;
+  out.bytes = static_cast<int64_t>(data.size());
+  out.size = size;
+  PointerInspection in = InspectLFSPointer(data, size);
+  if (!in.Kind.empty()) out.pointer = std::make_shared<const PointerInspection>(std::move(in));
+  return out;
+}
+
 base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx) {
   if (finished_) {
     if (finishError_) return finishError_;
@@ -303,30 +313,34 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx
     return err;
   };
   Report& r = *report_;
-  const std::vector<File> files = files_.TakeSorted();
-  for (const File& f : files) {
+  const std::vector<Candidate> candidates = files_.TakeSorted();
+  for (const Candidate& c : candidates) {
+    const File& f = c.file;
     if (ctx.Done()) return fail(ctx.Err());
-    auto got = f.read(ctx, kPointerBytes);
-    if (!got.ok()) {
-      const base::Error& cause = got.error();
-      return fail(base::WrapWithText(cause, "read availability candidate " + f.Path + ": " + cause.message()));
+    Inspected seen;
+    if (c.inspected) {
+      seen = *c.inspected;
+    } else {
+      auto got = f.read(ctx, kPointerBytes);
+      if (!got.ok()) {
+        const base::Error& cause = got.error();
+        return fail(base::WrapWithText(cause, "read availability candidate " + f.Path + ": " + cause.message()));
+      }
+      seen = InspectHead(got->data, got->size);
     }
-    std::string_view data = got->data;
-    if (static_cast<int64_t>(data.size()) > kPointerBytes) data = data.substr(0, static_cast<size_t>(kPointerBytes));
     ++r.coverage.pointer_inspections;
-    r.coverage.content_bytes_read += static_cast<int64_t>(data.size());
-    if (got->size != f.Size) {
+    r.coverage.content_bytes_read += seen.bytes;
+    if (seen.size != f.Size) {
       omit("input_changed");
       continue;
     }
-    const PointerInspection in = InspectLFSPointer(data, got->size);
-    if (in.Kind.empty()) {
-      if (f.LFSAttribute == "tracked" &&
-          static_cast<int64_t>(data.size()) == std::min<int64_t>(got->size, kPointerBytes)) {
+    if (!seen.pointer) {
+      if (f.LFSAttribute == "tracked" && seen.bytes == std::min<int64_t>(seen.size, kPointerBytes)) {
         ++r.counts.lfs_attributed_non_pointer_files;
       }
       continue;
     }
+    const PointerInspection& in = *seen.pointer;
     if (in.Kind == "valid_pointer") {
       ++r.counts.valid_pointers;
       if (in.Canonical) ++r.counts.canonical_pointers;

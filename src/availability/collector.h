@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,16 @@ struct Options {
 // The bounded read of one selected file: at most `n` leading bytes and the file's size in the snapshot.
 using Read = scanner::ReaderRead;
 
+// The pointer inspection of a file's first bytes, made from a read that already happened: how many bytes it
+// saw, the file's size in that read, and the inspection when it observed something.
+struct Inspected {
+  int64_t bytes = 0;
+  int64_t size = 0;
+  std::shared_ptr<const PointerInspection> pointer;  // null: no observation
+};
+// Inspects `data` (at most kPointerBytes are looked at) of a file of `size` bytes.
+Inspected InspectHead(std::string_view data, int64_t size);
+
 // One pointer candidate.
 struct File {
   std::string Path;
@@ -67,7 +78,9 @@ class Collector {
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
 
-  void AddFile(File file);
+  // A candidate read after the walk; with `inspected`, one whose first bytes were already inspected, which is then
+  // not read again (its read still makes it a valid candidate).
+  void AddFile(File file, std::optional<Inspected> inspected = std::nullopt);
   void AddGitlink(const Gitlink& gitlink);
   void AddSubmoduleDeclaration(const SubmoduleDeclaration& declaration);
   void AddSparseIndication(const SparseIndication& indication);
@@ -100,8 +113,12 @@ class Collector {
   };
 
  private:
+  struct Candidate {
+    File file;
+    std::optional<Inspected> inspected;
+  };
   struct FileKey {
-    const std::string& operator()(const File& f) const { return f.Path; }
+    const std::string& operator()(const Candidate& c) const { return c.file.Path; }
   };
   struct BoundaryKey {
     const std::string& operator()(const Boundary& b) const { return b.key; }
@@ -114,7 +131,7 @@ class Collector {
   void boundOutput();
 
   std::shared_ptr<Report> report_;
-  base::BoundedHeap<File, FileKey> files_;
+  base::BoundedHeap<Candidate, FileKey> files_;
   base::BoundedHeap<Gitlink, GitlinkKey> gitlinks_;
   base::BoundedHeap<SubmoduleDeclaration, DeclarationKey> submodules_;
   base::BoundedHeap<SparseIndication, SparseKey> sparse_;

@@ -196,6 +196,41 @@ TEST(AvailabilityCollector, PointerCandidates) {
   EXPECT_EQ(Json(*r).find("\"extension_count\""), std::string::npos);
 }
 
+// A candidate whose first bytes the scan already read is inspected from them and never read again; the report is
+// the one its read would have given, changed size included.
+TEST(AvailabilityCollector, InspectedCandidatesAreNotReadAgain) {
+  struct Case {
+    std::string path, data, attribute;
+    int64_t size;
+  };
+  const std::vector<Case> cases = {
+      {"p/canonical", kPointerText, "tracked", static_cast<int64_t>(kPointerText.size())},
+      {"p/like", "version https://git-lfs.github.com/spec/v1\nbroken\n", "unknown", 50},
+      {"p/text", "just text", "tracked", 9},
+      {"p/long", std::string(1500, 'x'), "tracked", 1500},
+      {"p/changed", "abcdef", "unknown", 6},
+  };
+  Collector read(Directory());
+  Collector inspected(Directory());
+  for (const Case& c : cases) {
+    const int64_t listed = c.path == "p/changed" ? 5 : c.size;
+    read.AddFile(File{c.path, listed, c.attribute, Returns(c.data, c.size)});
+    Read never = [](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
+      return base::NewError("read again");
+    };
+    inspected.AddFile(File{c.path, listed, c.attribute, never}, InspectHead(c.data, c.size));
+  }
+  auto want = Finish(read);
+  auto got = Finish(inspected);
+  ASSERT_TRUE(want && got);
+  EXPECT_EQ(got->coverage.pointer_inspections, 5);
+  EXPECT_EQ(got->coverage.content_bytes_read, want->coverage.content_bytes_read);
+  EXPECT_EQ(got->counts.valid_pointers, 1);
+  EXPECT_EQ(got->counts.lfs_attributed_non_pointer_files, 2);
+  EXPECT_EQ(got->omissions.at("input_changed"), 1);
+  EXPECT_EQ(Json(*got), Json(*want));
+}
+
 TEST(AvailabilityCollector, FinishOnceAndCancellation) {
   Collector c(Directory());
   c.AddFile(FileOf("a", "x"));

@@ -291,7 +291,7 @@ void Collector::Add(const File& file) {
   if (file.Generated.value_or(false)) Count(roles_, "generated", "gitattributes", file.Size);
   if (file.Documentation.has_value()) {
     if (*file.Documentation) Count(roles_, "documentation", "gitattributes", file.Size);
-  } else if (vexalang::IsDocumentation(file.Path)) {
+  } else if (file.DocumentationPath.has_value() ? *file.DocumentationPath : vexalang::IsDocumentation(file.Path)) {
     Count(roles_, "documentation", "vexa_path", file.Size);
   }
   if (TestPath(file.Path)) Count(roles_, "test_candidate", "path_name", file.Size);

@@ -1,10 +1,14 @@
-// The scan's bridge to the lockfile analysis. It reads no content itself: it holds the job of every selected
-// regular file so that the analysis can read lockfiles (and, for NuGet, the MSBuild files they depend on)
-// after the walk through one bounded read function.
+// The scan's bridge to the lockfile analysis. It reads no content itself. While results are merged it keeps the
+// lock candidates, and for every selected path one compact entry (its size, whether a job came with it, and for a
+// Git source the blob read) with the path text in shared blocks: the NuGet evaluation may import any selected
+// file, but only a run with a .NET project record ever looks past the candidates, so the entries become the
+// analysis's selected inventory only then. Reads go through one bounded read function after the walk.
 #include "lockfiles/accumulator.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "base/context.h"
 #include "base/path.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr size_t kMaxPaths = 200000;
 constexpr std::string_view kTreeSizeLimit = "tree_size_limit";
+constexpr uint32_t kNoRead = std::numeric_limits<uint32_t>::max();
 
 enum class Kind { kNone, kSized, kUnsized };
 
@@ -29,6 +34,16 @@ Kind classify(std::string_view path) {
     if (base::EqualFoldASCII(name, m)) return Kind::kUnsized;
   }
   return IsAlternativeNPMMarker(name) ? Kind::kUnsized : Kind::kNone;
+}
+
+// Whether the analysis of these records evaluates a .NET project.
+bool evaluatesDotnet(const std::vector<declarations::ProjectRecord>& records, const declarations::Report& declared) {
+  auto dotnet = [](const declarations::Project& p) { return p.Kind == "dotnet"; };
+  if (!records.empty()) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const declarations::ProjectRecord& r) { return dotnet(r.Project); });
+  }
+  return std::any_of(declared.Projects.begin(), declared.Projects.end(), dotnet);
 }
 
 class lockfileAccumulator final : public scanner::Accumulator {
@@ -46,25 +61,16 @@ class lockfileAccumulator final : public scanner::Accumulator {
       incomplete(std::string(code));
     }
     if (r.path.empty()) return base::Error();
-    if (selected_.count(r.path) == 0) {
-      if (selected_.size() >= kMaxPaths) {
-        selectedComplete_ = false;
-      } else if (r.selectedJob) {
-        selected_.emplace(r.path, File{r.path, r.selectedJob->size, false});
-      } else {
-        selected_.emplace(r.path, File{r.path, 0, true});
-      }
-    }
-    if (r.selectedJob) jobs_.emplace(r.path, *r.selectedJob);
+    record(r);
     const Kind kind = classify(r.path);
     if (kind == Kind::kNone) return base::Error();
-    if (files_.size() >= kMaxPaths) {
+    if (candidates_.size() >= kMaxPaths) {
       incomplete("inventory_path_limit");
       return base::Error();
     }
-    if (files_.count(r.path) != 0) return base::NewError("duplicate lockfile path");
+    if (candidates_.count(r.path) != 0) return base::NewError("duplicate lockfile path");
     const int64_t size = kind == Kind::kSized && r.selectedJob ? r.selectedJob->size : 0;
-    files_.emplace(r.path, File{r.path, size, !r.selectedJob});
+    candidates_.emplace(r.path, Candidate{File{r.path, size, !r.selectedJob}, entries_.size() - 1});
     return base::Error();
   }
 
@@ -73,7 +79,8 @@ class lockfileAccumulator final : public scanner::Accumulator {
     if (ctx.Done()) return ctx.Err();
     root_ = fc.root;
     const declarations::Collector* collector = declarations::Collector::FromScan(fc.declarations);
-    const declarations::Report* declared = collector != nullptr ? collector->report().get() : nullptr;
+    std::shared_ptr<const declarations::Report> declared;
+    if (collector != nullptr) declared = collector->report();
     if (!inventoryComplete_) {
       if (fc.report != nullptr) {
         const std::string source = declared != nullptr ? declared->Source : "directory";
@@ -87,13 +94,19 @@ class lockfileAccumulator final : public scanner::Accumulator {
     LockfileInput in;
     in.Source = declared->Source;
     in.Tree = declared->Tree;
-    for (auto& [path, f] : files_) in.Files.push_back(f);
-    for (auto& [path, f] : selected_) in.Selected.push_back(f);
-    in.SelectedComplete = selectedComplete_;
+    in.Files.reserve(candidates_.size());
+    for (auto& [path, c] : candidates_) in.Files.push_back(c.file);
+    in.ProjectRecords = collector->ProjectRecords();
+    in.SelectedComplete = true;
+    // The analysis reads the selected inventory to evaluate .NET projects, and to learn how a path rewritten by
+    // its path rules (backslashes in normalising mode) was written.
+    if (evaluatesDotnet(in.ProjectRecords, *declared) || (!workspaceLocks_ && backslash_)) {
+      in.Selected = selected(in.SelectedComplete);
+    }
     in.InventoryComplete = true;
     in.OmittedFiles = 0;
-    in.Declarations = std::make_shared<declarations::Report>(*declared);
-    in.ProjectRecords = collector->ProjectRecords();
+    // The finished declarations section itself: the analysis only reads it.
+    in.Declarations = std::move(declared);
     const declarations::OmittedPathList omitted = collector->OmittedPaths();
     in.OmittedManifests = omitted.Paths;
     in.OmittedTrees = omitted.Trees;
@@ -126,26 +139,121 @@ class lockfileAccumulator final : public scanner::Accumulator {
   std::vector<std::string> ReadErrors() const override { return readErrors_; }
 
  private:
+  struct Candidate {
+    File file;
+    size_t entry = 0;  // the result's entry
+  };
+  // One selected path as it arrived: its text (kept in `blocks_`), the job's size and read when a job came with it.
+  struct Entry {
+    std::string_view path;
+    int64_t size = 0;
+    uint32_t read = kNoRead;  // index into reads_
+    bool job = false;
+  };
+
   void incomplete(std::string code) {
     inventoryComplete_ = false;
-    selectedComplete_ = false;
     omission_ = std::move(code);
   }
 
+  std::string_view keep(std::string_view text) {
+    constexpr size_t kBlockBytes = 65536;
+    if (text.size() > blockLeft_) {
+      const size_t n = std::max(kBlockBytes, text.size());
+      blocks_.push_back(std::unique_ptr<char[]>(new char[n]));  // filled before it is read: not cleared
+      blockLeft_ = n;
+      blockEnd_ = blocks_.back().get();
+    }
+    char* at = blockEnd_;
+    std::copy(text.begin(), text.end(), at);
+    blockEnd_ += text.size();
+    blockLeft_ -= text.size();
+    return std::string_view(at, text.size());
+  }
+
+  void record(const scanner::result& r) {
+    Entry e;
+    e.path = keep(r.path);
+    if (base::ContainsByte(r.path, '\\')) backslash_ = true;
+    if (r.selectedJob) {
+      e.job = true;
+      e.size = r.selectedJob->size;
+      if (r.selectedJob->read) {
+        e.read = static_cast<uint32_t>(reads_.size());
+        reads_.push_back(r.selectedJob->read);
+      }
+    }
+    entries_.push_back(e);
+  }
+
+  // The selected inventory, sorted by path: the first entry of each path, the first 200000 paths in arrival
+  // order; `complete` is cleared when more arrived.
+  std::vector<File> selected(bool& complete) const {
+    std::vector<uint32_t> order(entries_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return entries_[a].path < entries_[b].path; });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](uint32_t a, uint32_t b) { return entries_[a].path == entries_[b].path; }),
+                order.end());
+    if (order.size() > kMaxPaths) {
+      complete = false;
+      std::vector<uint32_t> first = order;
+      std::nth_element(first.begin(), first.begin() + kMaxPaths - 1, first.end());
+      const uint32_t last = first[kMaxPaths - 1];
+      order.erase(std::remove_if(order.begin(), order.end(), [&](uint32_t i) { return i > last; }), order.end());
+    }
+    std::vector<File> out;
+    out.reserve(order.size());
+    for (uint32_t i : order) {
+      const Entry& e = entries_[i];
+      out.push_back(File{std::string(e.path), e.size, !e.job});
+    }
+    return out;
+  }
+
+  // The entry whose job is held under `path`: the first that came with a job. A candidate's is its own entry (a
+  // path seen twice as a candidate ends the scan); any other path (a NuGet import) is found through an index of
+  // every job, built on the first such read.
+  const Entry* jobFor(std::string_view path) {
+    if (auto it = candidates_.find(path); it != candidates_.end()) {
+      const Entry& e = entries_[it->second.entry];
+      return e.job ? &e : nullptr;
+    }
+    if (!indexed_) {
+      indexed_ = true;
+      jobAt_.reserve(entries_.size());
+      for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].job) jobAt_.try_emplace(entries_[i].path, i);
+      }
+    }
+    auto it = jobAt_.find(path);
+    return it == jobAt_.end() ? nullptr : &entries_[it->second];
+  }
+
   base::Result<ReadResult> read(const base::Context& ctx, std::string_view path, int64_t n) {
-    auto it = jobs_.find(path);
-    if (it == jobs_.end()) return base::NewError("lockfile is not a selected regular file");
-    TOVRIK_ASSIGN_OR_RETURN(scanner::ReadResult got, scanner::ReadHeldJob(ctx, root_, it->second, n));
+    const Entry* e = jobFor(path);
+    if (e == nullptr) return base::NewError("lockfile is not a selected regular file");
+    const scanner::JobRead none;
+    TOVRIK_ASSIGN_OR_RETURN(scanner::ReadResult got,
+                            scanner::ReadHeld(ctx, root_, e->read != kNoRead ? reads_[e->read] : none, e->path, e->size,
+                                              n));
     return ReadResult{std::move(got.data), got.size};
   }
 
   int64_t maxFileBytes_;
   profile::ErrorPolicy errorPolicy_;
   bool workspaceLocks_;
-  std::map<std::string, scanner::job, std::less<>> jobs_;
-  std::map<std::string, File, std::less<>> files_;
-  std::map<std::string, File, std::less<>> selected_;
-  bool selectedComplete_ = true;
+  std::map<std::string, Candidate, std::less<>> candidates_;
+  // The text of every selected path, in blocks that never move, so that entries and indexes hold views.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* blockEnd_ = nullptr;
+  size_t blockLeft_ = 0;
+  bool backslash_ = false;  // a selected path holds a backslash
+  std::vector<Entry> entries_;
+  std::vector<scanner::JobRead> reads_;
+  std::unordered_map<std::string_view, size_t> jobAt_;  // path -> entry of its job, once `indexed_`
+  bool indexed_ = false;
   bool inventoryComplete_ = true;
   std::string omission_;
   platform::FileSystem* root_ = nullptr;

@@ -5,12 +5,14 @@
 #include "base/context.h"
 #include "base/path.h"
 #include "declarations/collector.h"
+#include "declarations/readers.h"
+#include "lockfiles/test_util.h"
 #include "platform/mem_fs.h"
 
 namespace tovrik::lockfiles {
 namespace {
 
-// A scan in miniature: a memory file system, the declarations collector fed with every package.json, and the
+// A scan in miniature: a memory file system, the declarations collector fed with every manifest, and the
 // lockfile accumulator fed with one result per file.
 struct Scan {
   scanner::Options options;
@@ -43,7 +45,7 @@ struct Scan {
     declared.EnableProjectRecords();
     for (const scanner::result& r : results) {
       TOVRIK_RETURN_IF_ERROR(acc->Add(r));
-      if (r.path.empty() || base::path::Base(r.path) != "package.json") continue;
+      if (r.path.empty() || !declarations::IsManifest(r.path)) continue;
       const std::string content = files[r.path];
       scanner::DeclarationCandidate c{
           r.path, r.size,
@@ -89,6 +91,33 @@ TEST(LockfileAccumulator, CandidatesAndReads) {
   EXPECT_EQ(section->Coverage.LockfilesRead, 1);
   EXPECT_GT(s.fs.BytesRequested("package-lock.json"), 0u);
   EXPECT_LE(s.fs.BytesRequested("package-lock.json"), static_cast<size_t>(kMaxFileBytes + 1));
+}
+
+// A .NET project makes the analysis look past the candidates: the selected inventory reaches it, and a file
+// that is no candidate (the imported props file) is read through the same read function.
+TEST(LockfileAccumulator, DotnetProjectsReadTheSelectedInventory) {
+  Scan s;
+  s.File("build/Common.props", R"(<Project><ItemGroup><PackageReference Include="Serilog" /></ItemGroup></Project>)");
+  s.File("src/App/App.csproj", R"(<Project Sdk="Microsoft.NET.Sdk"><Import Project="../../build/Common.props" />)"
+                               R"(<ItemGroup><PackageReference Include="Newtonsoft.Json" /></ItemGroup></Project>)");
+  s.File("src/App/packages.lock.json", test::NuGetLock({"net8.0"}, {"Newtonsoft.Json", "Serilog"}));
+  s.File("src/App/Program.cs", "class P {}");
+  auto r = s.Run();
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  const Report* section = Section(*r);
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->Contexts.size(), 1u);
+  const Context& c = section->Contexts[0];
+  EXPECT_EQ(c.Ecosystem, "nuget");
+  EXPECT_EQ(c.AssociationState, "observed");
+  ASSERT_EQ(c.Checks.size(), 1u);
+  EXPECT_EQ(c.Checks[0].Status, "match");
+  EXPECT_EQ(c.Checks[0].Compared, 2);
+  EXPECT_GT(s.fs.BytesRequested("build/Common.props"), 0u);
+  EXPECT_EQ(s.fs.BytesRequested("src/App/Program.cs"), 0u);
+  EXPECT_EQ(section->Coverage.InputBytes,
+            static_cast<int64_t>(s.files["build/Common.props"].size() + s.files["src/App/App.csproj"].size() +
+                                 s.files["src/App/packages.lock.json"].size()));
 }
 
 TEST(LockfileAccumulator, IncompleteInventoryIsSkipped) {

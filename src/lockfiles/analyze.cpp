@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/strings.h"
 #include "lockfiles/internal.h"
 #include "lockfiles/nuget.h"
 
@@ -73,6 +74,7 @@ class run {
     rep_.Diagnostics.push_back(Diagnostic{std::move(path), std::move(code), std::move(message)});
   }
   base::Error admit();
+  base::Error admitSelected();
   std::vector<ProjectRecord> keepRecords();
   base::Error contextStep(const ProjectRecord& record);
   base::Result<const ParsedLock*> lockfile(const std::string& path, const std::string& ecosystem);
@@ -90,8 +92,10 @@ class run {
   std::unordered_map<std::string, File> inventory_;
   std::vector<std::string> admissionOrder_;
   std::unordered_map<std::string, File> selected_;
-  // Clean path -> the path as handed in, which the read function knows (they differ when backslashes were
-  // replaced in normalising mode).
+  bool selectedAdmitted_ = false;
+  // Whether a path handed in is rewritten by the path rules (backslashes in normalising mode); only then is
+  // `given_` kept: clean path -> the path as handed in, which the read function knows.
+  bool rewritten_ = false;
   std::unordered_map<std::string, std::string> given_;
   bool selectedComplete_ = false;
   bool inventoryComplete_ = false;
@@ -105,14 +109,20 @@ class run {
   std::vector<ProjectRecord> kept_;
 };
 
-base::Error run::admit() {
-  std::vector<File> files = in_.Files;
-  std::vector<File> selected = in_.Selected;
-  auto byPath = [](const File& a, const File& b) { return a.Path < b.Path; };
-  std::stable_sort(files.begin(), files.end(), byPath);
-  std::stable_sort(selected.begin(), selected.end(), byPath);
-  if (ctx_.Done()) return ctx_.Err();
+std::vector<File> sortedByPath(const std::vector<File>& files) {
+  std::vector<File> sorted = files;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const File& a, const File& b) { return a.Path < b.Path; });
+  return sorted;
+}
 
+bool anyBackslash(const std::vector<File>& files) {
+  return std::any_of(files.begin(), files.end(), [](const File& f) { return base::ContainsByte(f.Path, '\\'); });
+}
+
+base::Error run::admitSelected() {
+  selectedAdmitted_ = true;
+  const std::vector<File> selected = sortedByPath(in_.Selected);
+  if (ctx_.Done()) return ctx_.Err();
   selectedComplete_ = in_.SelectedComplete;
   for (const File& f : selected) {
     std::string p = literal_ ? f.Path : internal::replaceBackslashes(f.Path);
@@ -123,7 +133,7 @@ base::Error run::admit() {
     auto it = selected_.find(p);
     if (it == selected_.end()) {
       if (static_cast<int64_t>(selected_.size()) < lim_.InventoryPaths) {
-        given_.emplace(p, f.Path);
+        if (rewritten_) given_.emplace(p, f.Path);
         selected_.emplace(p, File{p, f.Size, f.NonRegular});
       } else {
         selectedComplete_ = false;
@@ -132,7 +142,16 @@ base::Error run::admit() {
       selectedComplete_ = false;
     }
   }
+  return base::Error();
+}
 
+base::Error run::admit() {
+  const std::vector<File> files = sortedByPath(in_.Files);
+  if (ctx_.Done()) return ctx_.Err();
+  // Only the NuGet evaluation reads the selected index, so it is admitted when a .NET project needs it, unless
+  // paths are rewritten: then the first selected text of a clean path is the one reads use, so it comes first.
+  rewritten_ = !literal_ && (anyBackslash(in_.Files) || anyBackslash(in_.Selected));
+  if (rewritten_) TOVRIK_RETURN_IF_ERROR(admitSelected());
   for (const File& f : files) {
     if (ctx_.Done()) return ctx_.Err();
     if (rep_.Coverage.InventoryPaths >= lim_.InventoryPaths) {
@@ -150,7 +169,7 @@ base::Error run::admit() {
     }
     auto it = inventory_.find(p);
     if (it == inventory_.end()) {
-      given_.emplace(p, f.Path);
+      if (rewritten_) given_.emplace(p, f.Path);
       inventory_.emplace(p, File{p, f.Size, f.NonRegular});
       admissionOrder_.push_back(p);
       ++rep_.Coverage.InventoryPaths;
@@ -274,6 +293,7 @@ base::Error run::prepareNuGet() {
   if (std::none_of(kept_.begin(), kept_.end(), [](const ProjectRecord& r) { return r.Project.Kind == "dotnet"; })) {
     return base::Error();
   }
+  if (!selectedAdmitted_) TOVRIK_RETURN_IF_ERROR(admitSelected());
   // The index sees every path the run knows; for a path in both lists the selected entry wins.
   std::map<std::string, File> files;
   for (const auto& [path, f] : inventory_) files[path] = f;

@@ -184,8 +184,10 @@ using ReadFunction =
 struct LockfileInput {
   std::string Source;  // "directory" or "git"
   std::string Tree;
-  std::vector<File> Files;     // the lock-candidate inventory
-  std::vector<File> Selected;  // every selected file
+  std::vector<File> Files;  // the lock-candidate inventory
+  // Every selected file. Only the evaluation of .NET projects reads it, and the path rules when they rewrite a
+  // path (backslashes without WorkspaceLocks): the scan hands it in only for such a run.
+  std::vector<File> Selected;
   bool SelectedComplete = false;
   bool InventoryComplete = false;
   int64_t OmittedFiles = 0;

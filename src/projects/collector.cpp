@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "base/path.h"
@@ -120,15 +121,7 @@ Collector::Collector(std::string source, std::string tree) : report_(std::make_s
 
 void Collector::Add(const std::string& path, int64_t size, const std::string& role, const Document& doc,
                     std::shared_ptr<Document> owner) {
-  present_.insert(path);
-  for (std::string dir = DirOf(path);;) {
-    if (!directories_.insert(dir).second) break;
-    if (dir == "." || dir == "/") break;
-    std::string up = DirOf(dir);
-    if (up == dir) break;
-    dir = std::move(up);
-  }
-  files_.push_back({path, role, size});
+  files_.push_back({path, size});
   Counts& c = roles_[role];
   c.Files += 1;
   c.Bytes += size;
@@ -204,6 +197,34 @@ std::shared_ptr<Report> Collector::Finish() {
     if (!loc.kind.empty()) index[loc.kind][loc.location].push_back(c.Path);
   }
 
+  // The inventoried paths and their directories, made on the first reference that needs them.
+  std::unordered_set<std::string_view> present;
+  std::unordered_set<std::string> directories;
+  bool presentMade = false;
+  bool directoriesMade = false;
+  auto isPresent = [&](const std::string& target) {
+    if (!presentMade) {
+      presentMade = true;
+      present.reserve(files_.size());
+      for (const InventoryFile& f : files_) present.insert(f.path);
+    }
+    return present.count(target) > 0;
+  };
+  auto isDirectory = [&](const std::string& target) {
+    if (!directoriesMade) {
+      directoriesMade = true;
+      for (const InventoryFile& f : files_) {
+        for (std::string dir = DirOf(f.path);;) {
+          if (!directories.insert(dir).second) break;
+          if (dir == "." || dir == "/") break;
+          std::string up = DirOf(dir);
+          if (up == dir) break;
+          dir = std::move(up);
+        }
+      }
+    }
+    return directories.count(target) > 0;
+  };
   auto resolve = [&](std::vector<Reference>& refs) {
     for (Reference& ref : refs) {
       if (ref.Target.empty()) {
@@ -219,7 +240,7 @@ std::shared_ptr<Report> Collector::Finish() {
                                  "Reference target is not a path within the selected inventory."});
         continue;
       }
-      const bool found = present_.count(target) > 0 || (ref.Kind == "gradle-module" && directories_.count(target) > 0);
+      const bool found = isPresent(target) || (ref.Kind == "gradle-module" && isDirectory(target));
       ref.Target = std::move(target);
       ref.TargetStatus = found ? "present" : "missing";
       if (ref.State == "declared") ref.State = found ? "resolved" : "missing";

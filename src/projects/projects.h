@@ -62,16 +62,15 @@ class Collector {
  private:
   struct InventoryFile {
     std::string path;
-    std::string role;
     int64_t size;
   };
   struct Owned {
     std::shared_ptr<Document> doc;
   };
   std::shared_ptr<Report> report_;
+  // Every inventoried file, for the attribution to projects and, looked up only when references are resolved,
+  // for their targets: no set of every path or directory is kept while files arrive.
   std::vector<InventoryFile> files_;
-  std::unordered_set<std::string> present_;
-  std::unordered_set<std::string> directories_;
   std::map<std::string, Counts> roles_;
   std::vector<Owned> project_owners_;  // parallel to report_->Projects until Finish sorts them
   std::vector<Owned> config_owners_;   // parallel to report_->Configurations

@@ -232,6 +232,9 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     too_large = o.MaxFileBytes > 0 && (size > o.MaxFileBytes || (limit == o.MaxFileBytes && r->truncated));
     content = r->content.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0)));
   }
+  if (o.Availability && size >= 0 && static_cast<int64_t>(content.size()) >= std::min(size, kHeadBytes)) {
+    res.head = ReadResult{std::string(content.substr(0, static_cast<size_t>(std::min(size, kHeadBytes)))), size};
+  }
   if (o.RunCounters) {
     o.RunCounters->FilesContentRead.fetch_add(1, std::memory_order_relaxed);
     o.RunCounters->BytesRequested.fetch_add(size, std::memory_order_relaxed);

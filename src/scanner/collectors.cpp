@@ -16,11 +16,16 @@ const base::Context& FinishContext::Ctx() const {
 }
 
 base::Result<ReadResult> ReadHeldJob(const base::Context& ctx, platform::FileSystem* root, const job& j, int64_t n) {
+  return ReadHeld(ctx, root, j.read, j.path, j.size, n);
+}
+
+base::Result<ReadResult> ReadHeld(const base::Context& ctx, platform::FileSystem* root, const JobRead& read,
+                                  std::string_view path, int64_t size, int64_t n) {
   if (ctx.Done()) return ctx.Err();
-  if (j.read) return j.read(n);
-  if (n <= 0) return ReadResult{std::string(), j.size};
-  if (root == nullptr) return base::NewError("read " + j.path + ": no scan root");
-  TOVRIK_ASSIGN_OR_RETURN(BoundedRead got, readBoundedSize(*root, j.path, n - 1));
+  if (read) return read(n);
+  if (n <= 0) return ReadResult{std::string(), size};
+  if (root == nullptr) return base::NewError("read " + std::string(path) + ": no scan root");
+  TOVRIK_ASSIGN_OR_RETURN(BoundedRead got, readBoundedSize(*root, path, n - 1));
   return ReadResult{std::move(got.content), got.size};
 }
 

@@ -213,6 +213,9 @@ const SectionReaders& DefaultSectionReaders();
 // blob), else at most `n` bytes of its file below `root` with the file's size; for n <= 0 only the size the walk
 // saw. A done context refuses.
 base::Result<ReadResult> ReadHeldJob(const base::Context& ctx, platform::FileSystem* root, const job& j, int64_t n);
+// The same from what a collector kept of the job: its read (may be empty), path and size.
+base::Result<ReadResult> ReadHeld(const base::Context& ctx, platform::FileSystem* root, const JobRead& read,
+                                  std::string_view path, int64_t size, int64_t n);
 
 // The omission of a merged result that leaves a section's inventory incomplete: any omission but a file that could
 // not be read under the "continue" policy (the run reports that one itself); empty when there is none.

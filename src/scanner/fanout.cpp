@@ -171,7 +171,10 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   if (o.Discovery) {
     const bool vendor_path = vexalang::IsVendor(j.path);
     j.vendorPath = vendor_path;
-    discovery = DiscoveryFile{j.path, j.size, j.attrs.vendored, j.attrs.generated, j.attrs.documentation, vendor_path};
+    std::optional<bool> documentation_path;
+    if (!j.attrs.documentation) documentation_path = vexalang::IsDocumentation(j.path);
+    discovery = DiscoveryFile{
+        j.path, j.size, j.attrs.vendored, j.attrs.generated, j.attrs.documentation, vendor_path, documentation_path};
   }
   if (o.Exclusive == Only::kDiscovery) {
     result r;

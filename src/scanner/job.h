@@ -68,6 +68,9 @@ struct DiscoveryFile {
   std::optional<bool> Generated;
   std::optional<bool> Documentation;
   std::optional<bool> VendorPath;  // the vendor path rules' answer, computed once
+  // The documentation path rules' answer when no attribute decides, computed by the worker so that the merging
+  // task matches no pattern per file.
+  std::optional<bool> DocumentationPath;
   // The `linguist-vendored` value when set, else the vendor path rules' answer.
   bool LinguistVendored() const;
 };
@@ -95,6 +98,9 @@ struct job {
   std::optional<bool> vendorPath;              // the vendor path rules' answer, when already asked
   bool listedRegular = false;                  // the directory walk's own look-up found a regular file here
 };
+
+// The leading bytes of a file a result carries for the availability profiler (its pointer inspection window).
+inline constexpr int64_t kHeadBytes = 1024;
 
 struct result {
   std::shared_ptr<LanguageTrace> languageTrace;
@@ -124,6 +130,9 @@ struct result {
   std::shared_ptr<const structure::FileRecord> structural;
   bool unreadableTree = false;
   std::optional<profile::SummarizedTree> envTree;
+  // With the availability profiler: the file's first kHeadBytes (or all of a shorter file) and its size, as the
+  // worker read them, so that the pointer inspection after the walk reads nothing again.
+  std::optional<ReadResult> head;
 };
 
 }  // namespace tovrik::scanner

@@ -124,7 +124,9 @@ class GitSource(ScratchCase):
         self.assertTrue(everything.stdout.decode().startswith("Source availability: complete (selected_git_tree)\n"))
         doc = json.loads(run("analyze", "all", "--availability", "--json", self.repo).stdout)
         self.assertEqual(doc["schema_version"], "1.6.0")
-        self.assertIn("availability", doc)
+        # Beside the other profilers the prefixes come from the scan's own reads: the section is the same.
+        alone = json.loads(run("analyze", "availability", "--json", self.repo).stdout)
+        self.assertEqual(doc["availability"], alone["availability"])
 
     def test_gitmodules_over_the_file_limit(self):
         report, _ = section("--max-file-bytes", "10", self.repo)
