@@ -188,7 +188,9 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   const bool assessment = p == "assessment" || (p == "all" && o.assessment);
   if (assessment) {
     auto collector = NewDeploymentCollector();
-    if (!collector.ok()) return base::WrapWithText(collector.error(), p + " analysis is not available in this build");
+    // The missing part is the assessment section, also when `all` asked for it.
+    if (!collector.ok())
+      return base::WrapWithText(collector.error(), "assessment analysis is not available in this build");
     inputs.detectors.push_back(std::move(collector).value());
   }
 
