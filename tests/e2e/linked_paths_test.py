@@ -8,20 +8,13 @@ import os
 import subprocess
 import unittest
 
+from packages_test import document as syft_document
 from support import ScratchCase, git
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 
 RULES = {"schema_version": "1.0.0", "rules": [{"id": "python", "match": {"extensions": [".py"]}}]}
-SYFT = {
-    "artifacts": [], "artifactRelationships": [], "files": [],
-    "source": {"id": "d1563248892cd59af469f406eee907c76fa4f9041f5410d45b93aef903bc4216", "name": "checkout",
-               "version": "", "type": "directory", "metadata": {"path": "/checkout"}},
-    "distro": {"prettyName": "debian", "name": "debian", "id": "debian", "version": "12"},
-    "descriptor": {"name": "syft", "version": "1.18.1", "configuration": {}},
-    "schema": {"version": "16.1.10",
-               "url": "https://raw.githubusercontent.com/anchore/syft/main/schema/json/schema-16.1.10.json"},
-}
+SYFT = syft_document([])
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")

@@ -10,6 +10,7 @@ import os
 import subprocess
 import unittest
 
+from packages_test import artifact as syft_artifact, document as syft_report
 from support import ScratchCase, git
 
 BIN = os.environ.get("TOVRIK_BIN", "")
@@ -125,20 +126,11 @@ def rules_document():
 
 def syft_document():
     # The importer redacts what it cannot accept: the planted values must not come out raw through that either.
-    artifact = {"id": "a1", "name": PLANT, "version": PLANT, "type": "python",
-                "foundBy": "python-installed-package-cataloger",
-                "locations": [{"path": "/checkout/" + PLANT, "accessPath": "/checkout/" + PLANT}], "licenses": [],
-                "language": PLANT, "cpes": [], "purl": "pkg:pypi/" + PLANT, "metadataType": "python-package",
-                "metadata": {"name": PLANT}}
-    return {
-        "artifacts": [artifact], "artifactRelationships": [], "files": [],
-        "source": {"id": "d1563248892cd59af469f406eee907c76fa4f9041f5410d45b93aef903bc4216", "name": "checkout",
-                   "version": "", "type": "directory", "metadata": {"path": "/checkout"}},
-        "distro": {"prettyName": "debian", "name": "debian", "id": "debian", "version": "12"},
-        "descriptor": {"name": "syft", "version": "1.18.1", "configuration": {}},
-        "schema": {"version": "16.1.10",
-                   "url": "https://raw.githubusercontent.com/anchore/syft/main/schema/json/schema-16.1.10.json"},
-    }
+    planted = syft_artifact("a1", PLANT, PLANT, "pkg:pypi/" + PLANT,
+                            [{"path": "/checkout/" + PLANT, "accessPath": "/checkout/" + PLANT}],
+                            metadata={"name": PLANT})
+    planted["language"] = PLANT
+    return syft_report([planted])
 
 
 def commands(repo, rules, syft):
