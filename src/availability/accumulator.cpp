@@ -11,7 +11,6 @@
 #include "availability/references.h"
 #include "base/context.h"
 #include "platform/fs.h"
-#include "scanner/bounded_read.h"
 
 namespace tovrik::availability {
 namespace {
@@ -68,7 +67,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
   availabilityAccumulator(const Options& options, bool directory)
       : collector_(options), directory_(directory), maxFileBytes_(options.MaxFileBytes) {}
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     if (r.gitlink) collector_.AddGitlink(Gitlink{r.gitlink->Path, r.gitlink->Commit, false});
     if (!r.omission.empty()) {
       collector_.MarkInventoryIncomplete(r.omission);
@@ -81,7 +80,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     root_ = fc.root;
     const base::Context& ctx = fc.Ctx();
     if (fc.report != nullptr) {
@@ -100,14 +99,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
  private:
   // The bounded read of one selected file: the blob for a Git source, the file below the scan root otherwise.
   Read readFunction(const scanner::job& j) {
-    return [this, j](const base::Context& ctx, int64_t n) -> base::Result<scanner::ReadResult> {
-      if (ctx.Done()) return ctx.Err();
-      if (j.read) return j.read(n);
-      if (n <= 0) return scanner::ReadResult{std::string(), j.size};
-      if (root_ == nullptr) return base::NewError("read " + j.path + ": no scan root");
-      TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, j.path, n - 1));
-      return scanner::ReadResult{std::move(got.content), got.size};
-    };
+    return [this, j](const base::Context& ctx, int64_t n) { return scanner::ReadHeldJob(ctx, root_, j, n); };
   }
 
   base::Error readGitmodules(const base::Context& ctx) {

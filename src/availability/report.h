@@ -14,6 +14,7 @@
 
 namespace tovrik::availability {
 
+// Its own source block, not profile::SectionSource: availability adds what it did with the checkout metadata.
 struct Source {
   std::string mode;               // "git" or "directory"
   std::string tree;               // the selected tree id; left out when empty

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/quote.h"
+#include "base/stream.h"
 
 namespace tovrik::availability {
 namespace {
@@ -14,11 +15,7 @@ const char* Bool(bool b) { return b ? "true" : "false"; }
 
 base::Error writeAvailability(std::ostream& out, const Report* r) {
   if (r == nullptr) return base::Error();
-  auto put = [&](const std::string& s) {
-    out.write(s.data(), static_cast<std::streamsize>(s.size()));
-    if (!out) return base::NewError("write output: the output stream failed");
-    return base::Error();
-  };
+  auto put = [&](const std::string& s) { return base::Put(out, s); };
   TOVRIK_RETURN_IF_ERROR(
       put("Source availability: " + base::TerminalValue(r->status) + " (" + base::TerminalValue(r->source.consistency) +
           ")\nLFS pointers: " + std::to_string(r->counts.valid_pointers) + "; pointer-like files: " +

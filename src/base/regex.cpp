@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,7 +83,14 @@ struct Regex::Impl {
 
 Regex::~Regex() = default;
 
+namespace {
+constinit std::atomic<std::uint64_t> g_compilations{0};
+}  // namespace
+
+std::uint64_t Regex::CompileCount() { return g_compilations.load(std::memory_order_relaxed); }
+
 Result<Regex> Regex::Compile(std::string_view pattern, RegexOptions options) {
+  g_compilations.fetch_add(1, std::memory_order_relaxed);
   RE2::Options opt;
   opt.set_log_errors(false);
   opt.set_longest_match(options.longest);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ class Regex {
   // "panic: regexp: Compile(<pattern quoted>): <error>" to standard error and ends the process with status 2.
   static Regex MustCompile(std::string_view pattern, RegexOptions options = {});
   static Regex MustCompileMultiline(std::string_view pattern, RegexOptions options = {});
+  // How many patterns this process has compiled so far, by any of the above (failures included). Lets a test
+  // prove that nothing compiles a pattern at load time or on a road that needs none.
+  static std::uint64_t CompileCount();
 
   Regex(const Regex&) = default;
   Regex(Regex&&) noexcept = default;

@@ -1,5 +1,6 @@
 #include "cli/analyze.h"
 
+#include <cassert>
 #include <ostream>
 #include <string>
 
@@ -9,11 +10,13 @@
 #include "cli/diagnostics.h"
 #include "cli/inspect.h"
 #include "cli/languages.h"
+#include "cli/profilers.h"
 #include "cli/report_text.h"
 #include "cli/section_readers.h"
 #include "command/command.h"
 #include "platform/system.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "scanner/scan.h"
 
 namespace tovrik::cli {
@@ -24,18 +27,11 @@ using command::Command;
 constexpr int64_t kMaxMetricsFileBytes = 268435456;
 constexpr int64_t kMaxStructuralFileBytes = 8388608;
 
-bool OneOf(std::string_view p, std::initializer_list<std::string_view> names) {
-  for (auto n : names) {
-    if (p == n) return true;
-  }
-  return false;
-}
-
-// Step 5: the metrics flags and the metrics request.
+// The metrics flags and the metrics request.
 base::Result<std::optional<scanner::MetricsOptions>> MetricsRequest(const Command& cmd, const Options& o,
-                                                                    std::string_view p) {
-  if (!MetricsRequested(o, p)) {
-    if (p == "all" || p == "focus") {
+                                                                    const Profiler& p) {
+  if ((SelectedSections(p, o) & section::kMetrics) == 0) {
+    if ((p.flags & group::kMetrics) != 0) {
       for (std::string_view flag : {"files", "metrics-scope", "metrics-max-file-bytes"}) {
         if (!cmd.Changed(flag)) continue;
         if (flag == "files" && o.structure) continue;
@@ -57,11 +53,11 @@ base::Result<std::optional<scanner::MetricsOptions>> MetricsRequest(const Comman
   return std::optional<scanner::MetricsOptions>(m);
 }
 
-// Step 6: the structural analysis flags and its worker client.
+// The structural analysis flags and its worker client.
 base::Result<std::shared_ptr<scanner::StructureClient>> StructureRequest(const Command& cmd, const Options& o,
-                                                                         std::string_view p) {
-  if (!StructureRequested(o, p)) {
-    if (p == "all") {
+                                                                         const Profiler& p) {
+  if ((SelectedSections(p, o) & section::kStructure) == 0) {
+    if ((p.flags & group::kStructure) != 0) {
       for (std::string_view flag :
            {"hotspots", "functions", "structural-worker", "structural-max-file-bytes", "structural-timeout"}) {
         if (cmd.Changed(flag)) return base::NewError("--" + std::string(flag) + " requires --structure");
@@ -87,8 +83,9 @@ base::Result<std::shared_ptr<scanner::StructureClient>> StructureRequest(const C
 }  // namespace
 
 base::Error WriteReportWarnings(std::ostream& err, const profile::Report& report, const Options& o,
-                                std::string_view p) {
-  const bool quiet_git = p == "languages" && o.source == "auto";
+                                std::string_view profiler) {
+  const Profiler* p = FindProfiler(profiler);
+  const bool quiet_git = p != nullptr && (p->traits & traits::kQuietWithoutHead) != 0 && o.source == "auto";
   for (const profile::Warning& w : report.warnings) {
     if (quiet_git && (w.code == "git_head_not_found" || w.code == "git_no_commits_or_corrupt_gitdir")) continue;
     TOVRIK_RETURN_IF_ERROR(
@@ -99,15 +96,13 @@ base::Error WriteReportWarnings(std::ostream& err, const profile::Report& report
 
 namespace {
 
-// Step 21: the selected output.
-base::Error WriteOutput(std::ostream& out, const profile::Report& report, const Options& o, std::string_view p) {
-  if (p == "languages") return WriteLanguages(out, report.languages, o);
+// The selected output: the profiler's own JSON writer or the whole document, else its text.
+base::Error WriteOutput(std::ostream& out, const profile::Report& report, const Options& o, const Profiler& p) {
   if (o.json) {
-    if (p == "ecosystems") return WriteJSON(out, report.ecosystems);
-    if (p == "frameworks") return WriteJSON(out, report.frameworks);
+    if (p.json != nullptr) return p.json(out, report, o);
     return PutDocument(out, profile::MarshalReport(report));
   }
-  return WriteProfilerText(out, report, o, p);
+  return WriteProfilerText(out, report, o, p.name);
 }
 
 }  // namespace
@@ -118,12 +113,14 @@ base::Error PutDocument(std::ostream& out, base::Result<std::string> doc) {
 }
 
 base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, std::string_view profiler) {
-  const std::string p(profiler);
-  // 1-2. Limits that cannot be negative.
+  const Profiler* row = FindProfiler(profiler);
+  assert(row != nullptr && "a profiler outside the table");
+  const Profiler& p = *row;
+  // Limits that cannot be negative.
   if (o.workers < 0) return base::NewError("--workers must be zero or greater");
   if (o.maxFileBytes < 0) return base::NewError("--max-file-bytes must be zero or greater");
 
-  // 3-4. Optional inputs read before the scan.
+  // Optional inputs read before the scan.
   ScanInputs inputs;
   auto inventory = LoadPackageEvidence(cmd, o, p);
   if (!inventory.ok()) return inventory.error();
@@ -133,7 +130,7 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   if (!rules.ok()) return rules.error();
   inputs.rules = std::move(rules).value();
 
-  // 5-6. Metrics and structural analysis.
+  // Metrics and structural analysis.
   auto metrics = MetricsRequest(cmd, o, p);
   if (!metrics.ok()) return metrics.error();
   inputs.metrics = *metrics;
@@ -141,22 +138,23 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   if (!structure.ok()) return structure.error();
   inputs.structure = std::move(structure).value();
 
-  // 7-10. The path and the value checks of the shared flags.
+  // The path and the value checks of the shared flags.
   const std::string path = args.empty() ? "." : args[0];
   if (o.source != "auto" && o.source != "git" && o.source != "directory") {
     return EnumValueError("--source", "auto, git, or directory", o.source, {"auto", "git", "directory"});
   }
   if (cmd.Changed("tree") && o.tree.empty()) return base::NewError("--tree requires a full Git tree object ID");
-  if (o.onError != "fail" && o.onError != "continue") {
+  if (!profile::ParseErrorPolicy(o.onError)) {
     return EnumValueError("--on-error", "fail or continue", o.onError, {"fail", "continue"});
   }
 
-  // 11. A path that exists and is not a directory: single-file inspection, for language statistics only. A
+  // A path that exists and is not a directory: single-file inspection, for language statistics only. A
   // path that cannot be examined goes on to the scan, which reports it.
   const platform::PathLookup found = platform::LookupPath(path, true);
   if (found.err == 0 && !found.directory) {
     if (!o.tree.empty()) return base::NewError("--tree requires a directory path");
-    if (p != "languages") return base::NewError(p + " analysis requires a directory");
+    if ((p.traits & traits::kSingleFile) == 0)
+      return base::NewError(std::string(p.name) + " analysis requires a directory");
     if (cmd.Changed("rev") && o.source == "directory") return base::NewError("--rev requires a Git content source");
     // A single file is inspected at the committed HEAD or on disk, never at an explicit revision.
     Options file_options = o;
@@ -164,7 +162,7 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
     return RunFile(cmd, path, file_options);
   }
 
-  // 12-13. The revision rule: an explicit --rev selects Git; the default revision is left to the scan.
+  // The revision rule: an explicit --rev selects Git; the default revision is left to the scan.
   if (cmd.Changed("rev") && o.source == "directory") return base::NewError("--rev requires a Git content source");
   if (cmd.Changed("rev")) {
     if (o.source == "auto") o.source = "git";
@@ -172,21 +170,22 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
     o.revision.clear();
   }
 
-  // 14. The focus request.
-  if (p == "focus") {
+  // The focus request.
+  if (p.needs == Need::kFocus) {
     auto focus = FocusRequest(cmd, o);
     if (!focus.ok()) return focus.error();
     inputs.focus = std::move(focus).value();
   }
 
-  // 15-16. The detectors, and the deployment-declaration collector of the assessment.
-  if (OneOf(p, {"all", "assessment", "frameworks", "ecosystems"})) {
+  // The detectors, and the deployment-declaration collector of the assessment.
+  const Sections selected = SelectedSections(p, o);
+  const std::string unavailable = std::string(p.name) + " analysis is not available in this build";
+  if ((selected & section::kDetectors) != 0) {
     auto detectors = DefaultDetectors();
-    if (!detectors.ok()) return base::WrapWithText(detectors.error(), p + " analysis is not available in this build");
+    if (!detectors.ok()) return base::WrapWithText(detectors.error(), unavailable);
     inputs.detectors = std::move(detectors).value();
   }
-  const bool assessment = p == "assessment" || (p == "all" && o.assessment);
-  if (assessment) {
+  if ((selected & section::kAssessment) != 0) {
     auto collector = NewDeploymentCollector();
     // The missing part is the assessment section, also when `all` asked for it.
     if (!collector.ok())
@@ -194,18 +193,18 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
     inputs.detectors.push_back(std::move(collector).value());
   }
 
-  // 17. The scan. Sections whose builders are not part of this build are refused before anything is read.
-  TOVRIK_RETURN_IF_ERROR(CheckSectionsAvailable(o, p));
-  const scanner::Options scan_options = ScanOptionsFor(o, p, inputs);
+  // The scan. Sections whose builders are not part of this build are refused before anything is read.
+  TOVRIK_RETURN_IF_ERROR(CheckSectionsAvailable(p));
+  const scanner::Options scan_options = ScanOptionsFor(o, p.name, inputs);
   auto scanned = scanner::Scan(cmd.Context(), path, scan_options, AnalyzeSectionReaders());
   if (!scanned.ok()) return scanned.error();
   profile::Report report = std::move(scanned).value();
 
-  // 18. Completion of the report.
+  // Completion of the report.
   TOVRIK_RETURN_IF_ERROR(CompleteReport(cmd, report, o, p, inputs));
 
-  // 19-21. Warnings, the strategy map, the output.
-  TOVRIK_RETURN_IF_ERROR(WriteReportWarnings(cmd.ErrOrDiscard(), report, o, p));
+  // Warnings, the strategy map, the output.
+  TOVRIK_RETURN_IF_ERROR(WriteReportWarnings(cmd.ErrOrDiscard(), report, o, p.name));
   o.fileStrategies = report.strategies;
   return WriteOutput(cmd.OutOrDiscard(), report, o, p);
 }

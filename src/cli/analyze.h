@@ -18,7 +18,7 @@ struct Report;
 
 namespace tovrik::cli {
 
-// run: checks the flags, scans the path (the single positional argument, else ".") with the named profiler
+// Run: checks the flags, scans the path (the single positional argument, else ".") with the named profiler
 // and writes its output. The root command runs it with the profiler "languages".
 base::Error Run(command::Command& cmd, const std::vector<std::string>& args, Options& options,
                 std::string_view profiler);

@@ -1,4 +1,4 @@
-// writeJSON: the indented JSON writer of the analyze road and of the other commands that write a document of
+// WriteJSON: the indented JSON writer of the analyze road and of the other commands that write a document of
 // two-space indented JSON.
 #pragma once
 

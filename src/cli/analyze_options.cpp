@@ -1,38 +1,48 @@
 #include "cli/analyze_options.h"
 
+#include "cli/profilers.h"
+#include "profile/section.h"
+
 namespace tovrik::cli {
+namespace {
+
+Sections SelectedBy(const Options& options, std::string_view profiler) {
+  const Profiler* p = FindProfiler(profiler);
+  return p == nullptr ? 0 : SelectedSections(*p, options);
+}
+
+}  // namespace
 
 bool MetricsRequested(const Options& options, std::string_view profiler) {
-  return profiler == "metrics" || ((profiler == "all" || profiler == "focus") && options.metrics);
+  return (SelectedBy(options, profiler) & section::kMetrics) != 0;
 }
 
 bool StructureRequested(const Options& options, std::string_view profiler) {
-  return profiler == "structure" || (profiler == "all" && options.structure);
+  return (SelectedBy(options, profiler) & section::kStructure) != 0;
 }
 
-scanner::Options ScanOptionsFor(const Options& options, std::string_view p, const ScanInputs& inputs) {
-  const bool all = p == "all";
+scanner::Options ScanOptionsFor(const Options& options, std::string_view profiler, const ScanInputs& inputs) {
+  const Profiler* p = FindProfiler(profiler);
+  const Sections s = p == nullptr ? 0 : SelectedSections(*p, options);
+  const FlagGroups groups = p == nullptr ? 0 : p->flags;
+  auto on = [s](Sections bit) { return (s & bit) != 0; };
   scanner::Options o;
-  o.Assessment = p == "assessment" || (all && options.assessment);
-  o.Lockfiles = p == "lockfiles" || (all && options.lockfiles);
-  o.NPMWorkspaceLocks = (p == "lockfiles" || all) && options.npmWorkspaceLocks;
-  o.Environments = p == "environments" || (all && options.environments);
-  if (p == "focus") o.Focus = inputs.focus;
-  o.Availability = p == "availability" || (all && options.availability);
-  o.AvailabilityOnly = p == "availability";
+  o.Assessment = on(section::kAssessment);
+  o.Lockfiles = on(section::kLockfiles);
+  o.NPMWorkspaceLocks = (groups & group::kNpmLocks) != 0 && options.npmWorkspaceLocks;
+  o.Environments = on(section::kEnvironments);
+  if (on(section::kFocus)) o.Focus = inputs.focus;
+  o.Availability = on(section::kAvailability);
   // --discovery exists only on rules, registries and all; elsewhere the field keeps its default.
-  o.Discovery = p == "discovery" || options.discovery;
-  o.Formats = p == "formats" || (all && options.formats);
-  o.FormatsOnly = p == "formats";
-  o.DiscoveryOnly = p == "discovery";
+  o.Discovery = on(section::kDiscovery) || options.discovery;
+  o.Formats = on(section::kFormats);
+  o.Exclusive = p == nullptr ? scanner::Only::kNone : p->only;
   o.Rules = inputs.rules;
-  o.RulesOnly = p == "rules";
-  o.Registries = p == "registries" || (all && options.registries);
-  o.RegistriesOnly = p == "registries";
+  o.Registries = on(section::kRegistries);
   o.Source = options.source;
   o.Revision = options.revision;
   o.Tree = options.tree;
-  o.ErrorPolicy = options.onError;
+  o.ErrorPolicy = profile::ParseErrorPolicy(options.onError).value_or(profile::ErrorPolicy::kFail);
   o.MaxTreeSize = options.maxTreeSize < 1 ? 1 : options.maxTreeSize;
   o.Workers = options.workers;
   o.MaxFileBytes = options.maxFileBytes;
@@ -40,10 +50,8 @@ scanner::Options ScanOptionsFor(const Options& options, std::string_view p, cons
   o.IncludeStrategies = options.strategies;
   o.Detectors = inputs.detectors;
   o.Metrics = inputs.metrics;
-  o.Projects =
-      p == "projects" || p == "graph" || inputs.packageInventory || (all && (options.projects || options.graph));
-  o.Declarations = p == "declarations" || (all && options.declarations);
-  o.DeclarationsOnly = p == "declarations" || p == "environments" || p == "lockfiles";
+  o.Projects = on(section::kProjects) || inputs.packageInventory;
+  o.Declarations = on(section::kDeclarations);
   o.Structure = inputs.structure;
   o.StructureFiles = options.metricsFiles;
   return o;

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "cli/packages_text.h"
-#include "cli/rules_text.h"
+#include "cli/packages_input.h"
+#include "cli/rules_input.h"
 #include "command/command.h"
 #include "detectors/detectors.h"
 #include "focus/focus.h"
@@ -32,11 +32,11 @@ int SchemaMinor(const std::string& version) {
 }  // namespace
 
 base::Result<std::shared_ptr<const packageevidence::Report>> LoadPackageEvidence(const command::Command& cmd,
-                                                                                 const Options& o, std::string_view p) {
+                                                                                 const Options& o, const Profiler& p) {
   using Inventory = std::shared_ptr<const packageevidence::Report>;
-  if (p != "packages" && p != "all" && p != "assessment") return Inventory();
+  if ((p.flags & group::kPackages) == 0) return Inventory();
   if (!o.syftReport.empty()) return LoadSyftReport(cmd, o);
-  if (p == "packages") return base::NewError("packages analysis requires --syft-report");
+  if (p.needs == Need::kSyftReport) return base::NewError(std::string(p.name) + " analysis requires --syft-report");
   for (std::string_view flag :
        {"syft-report", "syft-root", "syft-report-max-bytes", "syft-report-sha256", "syft-source-tree"}) {
     if (cmd.Changed(flag)) return base::NewError("--" + std::string(flag) + " requires a nonempty --syft-report");
@@ -45,10 +45,10 @@ base::Result<std::shared_ptr<const packageevidence::Report>> LoadPackageEvidence
 }
 
 base::Result<std::shared_ptr<const rules::Program>> LoadRules(const command::Command& cmd, const Options& o,
-                                                              std::string_view p) {
-  if (p != "rules" && p != "all") return std::shared_ptr<const rules::Program>();
+                                                              const Profiler& p) {
+  if ((p.flags & group::kRulesFile) == 0) return std::shared_ptr<const rules::Program>();
   if (!o.rulesFile.empty()) return LoadRulesFile(cmd.Context(), o.rulesFile);
-  if (p == "rules" || cmd.Changed("rules-file")) {
+  if (p.needs == Need::kRulesFile || cmd.Changed("rules-file")) {
     return base::NewError("rules analysis requires a nonempty --rules-file");
   }
   return std::shared_ptr<const rules::Program>();
@@ -92,24 +92,17 @@ base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
   return NotInBuild("the deployment-declaration reader");
 }
 
-base::Error CheckSectionsAvailable(const Options& o, std::string_view p) {
-  // Language statistics, code metrics and the detector findings are built by the scan itself; the discovery and
-  // format censuses by the collectors the road hands to it.
-  for (std::string_view built :
-       {"languages", "metrics", "discovery", "formats", "ecosystems", "frameworks", "registries", "projects", "graph",
-        "rules", "availability", "structure", "packages", "declarations", "lockfiles", "environments", "focus"}) {
-    if (p == built) return base::Error();
-  }
-  if (p != "all") return NotInBuild(std::string(p) + " analysis");
-  // `all` holds the language statistics and the findings, and adds a section per flag; every flag's section has a
-  // builder now (the rules, package, structure and assessment flags were refused while their inputs were loaded).
-  (void)o;
+base::Error CheckSectionsAvailable(const Profiler& p) {
+  // Language statistics, code metrics and the detector findings are built by the scan itself, the other sections
+  // by the collectors the road hands to it; `all` adds a section per flag, each with a builder now (the rules,
+  // package, structure and assessment flags were refused while their inputs were loaded).
+  if ((p.traits & traits::kNotInBuild) != 0) return NotInBuild(std::string(p.name) + " analysis");
   return base::Error();
 }
 
-base::Error CompleteReport(const command::Command&, profile::Report& report, const Options& o, std::string_view p,
+base::Error CompleteReport(const command::Command&, profile::Report& report, const Options& o, const Profiler& p,
                            const ScanInputs& inputs) {
-  if (p == "graph" || (p == "all" && o.graph)) {
+  if ((SelectedSections(p, o) & section::kGraph) != 0) {
     report.graph = projects::AnalyzeGraph(profile::SectionAs<projects::Report>(report.projects));
   }
   if (inputs.packages) {

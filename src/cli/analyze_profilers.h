@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "cli/analyze_options.h"
 #include "cli/options.h"
+#include "cli/profilers.h"
 #include "profile/detector.h"
 #include "profile/report.h"
 
@@ -19,20 +20,20 @@ class Command;
 
 namespace tovrik::cli {
 
-// loadPackageEvidence: the imported package inventory (packages, all and assessment with --syft-report), or
-// none; the flag errors of the three profilers without one.
+// The imported package inventory of a profiler with the package flags (packages, all and assessment) given
+// --syft-report, or none; the flag errors of such a profiler without one.
 base::Result<std::shared_ptr<const packageevidence::Report>> LoadPackageEvidence(const command::Command& cmd,
                                                                                  const Options& o,
-                                                                                 std::string_view profiler);
+                                                                                 const Profiler& profiler);
 
-// loadRules: the compiled rules program (rules, and all with --rules-file), or none.
+// The compiled rules program of a profiler with --rules-file (rules, and all given the flag), or none.
 base::Result<std::shared_ptr<const rules::Program>> LoadRules(const command::Command& cmd, const Options& o,
-                                                              std::string_view profiler);
+                                                              const Profiler& profiler);
 
 // The structural worker client of a structure request whose flags passed their checks.
 base::Result<std::shared_ptr<scanner::StructureClient>> NewStructureClient(const Options& o);
 
-// validateFocusFlags, then the focus request.
+// The focus flag checks, then the focus request.
 base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::Command& cmd, const Options& o);
 
 // The built-in detector list (`manifests`, then `layout`).
@@ -41,11 +42,11 @@ base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors()
 base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector();
 
 // Refuses a profiler whose report section has no builder in this build.
-base::Error CheckSectionsAvailable(const Options& o, std::string_view profiler);
+base::Error CheckSectionsAvailable(const Profiler& profiler);
 
 // Completion of a scanned report: assessment entry points, the project graph, package associations, and
 // `schema_version` raised to the highest step among the sections present.
 base::Error CompleteReport(const command::Command& cmd, profile::Report& report, const Options& o,
-                           std::string_view profiler, const ScanInputs& inputs);
+                           const Profiler& profiler, const ScanInputs& inputs);
 
 }  // namespace tovrik::cli

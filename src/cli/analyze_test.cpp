@@ -332,7 +332,7 @@ TEST(ScanOptionsFor, FlagTable) {
   EXPECT_EQ(got.Workers, 3);
   EXPECT_EQ(got.MaxFileBytes, 7);
   EXPECT_EQ(got.Tree, "t");
-  EXPECT_EQ(got.ErrorPolicy, "continue");
+  EXPECT_EQ(got.ErrorPolicy, profile::ErrorPolicy::kContinue);
   EXPECT_EQ(got.MaxTreeSize, 1);
   EXPECT_TRUE(got.IncludeFiles);
   EXPECT_TRUE(got.IncludeStrategies);
@@ -344,25 +344,37 @@ TEST(ScanOptionsFor, FlagTable) {
     bool (*check)(const scanner::Options&);
   };
   const Case cases[] = {
-      {"discovery", [](Options&) {}, [](const scanner::Options& x) { return x.Discovery && x.DiscoveryOnly; }},
+      {"discovery", [](Options&) {},
+       [](const scanner::Options& x) { return x.Discovery && x.Exclusive == scanner::Only::kDiscovery; }},
       {"rules", [](Options& x) { x.discovery = true; },
-       [](const scanner::Options& x) { return x.RulesOnly && x.Discovery && !x.DiscoveryOnly; }},
-      {"formats", [](Options&) {}, [](const scanner::Options& x) { return x.Formats && x.FormatsOnly; }},
-      {"availability", [](Options&) {}, [](const scanner::Options& x) { return x.Availability && x.AvailabilityOnly; }},
-      {"registries", [](Options&) {}, [](const scanner::Options& x) { return x.Registries && x.RegistriesOnly; }},
+       [](const scanner::Options& x) {
+         return x.Exclusive == scanner::Only::kRules && x.Discovery && x.Exclusive != scanner::Only::kDiscovery;
+       }},
+      {"formats", [](Options&) {},
+       [](const scanner::Options& x) { return x.Formats && x.Exclusive == scanner::Only::kFormats; }},
+      {"availability", [](Options&) {},
+       [](const scanner::Options& x) { return x.Availability && x.Exclusive == scanner::Only::kAvailability; }},
+      {"registries", [](Options&) {},
+       [](const scanner::Options& x) { return x.Registries && x.Exclusive == scanner::Only::kRegistries; }},
       {"graph", [](Options&) {}, [](const scanner::Options& x) { return x.Projects && !x.Declarations; }},
       {"environments", [](Options&) {},
-       [](const scanner::Options& x) { return x.Environments && x.DeclarationsOnly && !x.Declarations; }},
+       [](const scanner::Options& x) {
+         return x.Environments && x.Exclusive == scanner::Only::kDeclarations && !x.Declarations;
+       }},
       {"lockfiles", [](Options& x) { x.npmWorkspaceLocks = true; },
-       [](const scanner::Options& x) { return x.Lockfiles && x.NPMWorkspaceLocks && x.DeclarationsOnly; }},
-      {"declarations", [](Options&) {}, [](const scanner::Options& x) { return x.Declarations && x.DeclarationsOnly; }},
+       [](const scanner::Options& x) {
+         return x.Lockfiles && x.NPMWorkspaceLocks && x.Exclusive == scanner::Only::kDeclarations;
+       }},
+      {"declarations", [](Options&) {},
+       [](const scanner::Options& x) { return x.Declarations && x.Exclusive == scanner::Only::kDeclarations; }},
       {"assessment", [](Options&) {}, [](const scanner::Options& x) { return x.Assessment && !x.Lockfiles; }},
       {"metrics", [](Options& x) { x.metricsFiles = true; },
        [](const scanner::Options& x) { return x.StructureFiles; }},
       {"all", [](Options&) {},
        [](const scanner::Options& x) {
          return !x.Assessment && !x.Lockfiles && !x.Environments && !x.Availability && !x.Formats && !x.Registries &&
-                !x.Projects && !x.Declarations && !x.DeclarationsOnly && !x.FormatsOnly;
+                !x.Projects && !x.Declarations && x.Exclusive != scanner::Only::kDeclarations &&
+                x.Exclusive != scanner::Only::kFormats;
        }},
       {"all",
        [](Options& x) {
@@ -371,8 +383,8 @@ TEST(ScanOptionsFor, FlagTable) {
        },
        [](const scanner::Options& x) {
          return x.Assessment && x.Lockfiles && x.Environments && x.Availability && x.Formats && x.Registries &&
-                x.Projects && x.Declarations && x.NPMWorkspaceLocks && !x.DeclarationsOnly && !x.AvailabilityOnly &&
-                !x.RegistriesOnly;
+                x.Projects && x.Declarations && x.NPMWorkspaceLocks && x.Exclusive != scanner::Only::kDeclarations &&
+                x.Exclusive != scanner::Only::kAvailability && x.Exclusive != scanner::Only::kRegistries;
        }},
       {"projects", [](Options&) {}, [](const scanner::Options& x) { return x.Projects; }},
   };

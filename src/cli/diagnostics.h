@@ -17,59 +17,59 @@ namespace tovrik::cli {
 // Inputs longer than this get no suggestion.
 inline constexpr size_t kMaxSuggestionInput = 64;
 
-// terminalValue: the text unchanged when it is valid UTF-8 without control (Cc) or format (Cf) characters;
+// TerminalValue: the text unchanged when it is valid UTF-8 without control (Cc) or format (Cf) characters;
 // otherwise its escaped ASCII form without surrounding quotes.
 std::string TerminalValue(std::string_view text);
 
-// diagnosticValue: a caller-supplied text cut to its longest valid-UTF-8 prefix of at most 256 bytes (with
+// DiagnosticValue: a caller-supplied text cut to its longest valid-UTF-8 prefix of at most 256 bytes (with
 // "..." appended when cut), then made terminal-safe.
 std::string DiagnosticValue(std::string_view text);
 
-// diagnosticError: an error whose text is `message` (terminal-safe) and whose cause is the error it stands for.
+// DiagnosticError: an error whose text is `message` (terminal-safe) and whose cause is the error it stands for.
 struct DiagnosticError : base::ErrorDetail {};
 base::Error NewDiagnosticError(std::string message, const base::Error& cause);
 
-// safeCLIError: nil for nil; the error itself when its text is terminal-safe; else a diagnosticError with the
+// SafeCLIError: nil for nil; the error itself when its text is terminal-safe; else a diagnosticError with the
 // escaped text, caused by the error.
 base::Error SafeCLIError(const base::Error& err);
 
-// oneEdit: the two byte strings differ by exactly one insertion, deletion, replacement or adjacent swap.
+// OneEdit: the two byte strings differ by exactly one insertion, deletion, replacement or adjacent swap.
 bool OneEdit(std::string_view a, std::string_view b);
 
-// boundedEditDistance: the byte Levenshtein distance, or bound + 1 as soon as it is known to exceed `bound`.
+// BoundedEditDistance: the byte Levenshtein distance, or bound + 1 as soon as it is known to exceed `bound`.
 size_t BoundedEditDistance(std::string_view a, std::string_view b, size_t bound);
 
-// nearbyName: the suggested candidate for `input`, or "" for none. An exact match wins at once; else a unique
+// NearbyName: the suggested candidate for `input`, or "" for none. An exact match wins at once; else a unique
 // candidate one edit away (the same name listed twice counts once); else, for inputs of at least 6 bytes, the
 // candidate of at least 6 bytes at the smallest distance up to 2 when no other entry shares that distance.
 std::string NearbyName(std::string_view input, const std::vector<std::string>& candidates);
 
-// enumValueError: "<flag> must be <words>", with "; did you mean <candidate>?" when a different allowed value
+// EnumValueError: "<flag> must be <words>", with "; did you mean <candidate>?" when a different allowed value
 // is near the given one. The given value is never part of the message.
 base::Error EnumValueError(std::string_view flag, std::string_view words, std::string_view value,
                            const std::vector<std::string>& allowed);
 
-// flagErrorWithHint: the parser's error on `cmd`'s flags rewritten as one diagnosticError line ending in
+// FlagErrorWithHint: the parser's error on `cmd`'s flags rewritten as one diagnosticError line ending in
 // "; see: <command path> --help".
 base::Error FlagErrorWithHint(command::Command& cmd, const base::Error& err);
 
-// savedReportFlagRejected: whether the saved-input command `cmd` refuses the scan flag `flag`.
+// SavedReportFlagRejected: whether the saved-input command `cmd` refuses the scan flag `flag`.
 bool SavedReportFlagRejected(const command::Command& cmd, std::string_view flag);
 
-// analysisSelectionError: the error of `analyze` given without a known profiler.
+// AnalysisSelectionError: the error of `analyze` given without a known profiler.
 base::Error AnalysisSelectionError(command::Command& cmd, const std::vector<std::string>& args);
 
-// missingPathCommandHint: `err` unchanged, or, when the single path argument does not exist and looks like a
+// MissingPathCommandHint: `err` unchanged, or, when the single path argument does not exist and looks like a
 // mistyped command, wrapped with a hint naming the profiler or command meant.
 base::Error MissingPathCommandHint(command::Command& cmd, const std::vector<std::string>& args, const base::Error& err);
 
-// isTypoCandidate: non-empty, at most 64 bytes, no leading "-", no slash or backslash, terminal-safe.
+// IsTypoCandidate: non-empty, at most 64 bytes, no leading "-", no slash or backslash, terminal-safe.
 bool IsTypoCandidate(std::string_view text);
 
-// nearbySubcommandPath: the command path of the visible subcommand of `cmd` suggested for `input`, or "".
+// NearbySubcommandPath: the command path of the visible subcommand of `cmd` suggested for `input`, or "".
 std::string NearbySubcommandPath(const command::Command& cmd, std::string_view input);
 
-// subcommandTypoSuffix: "; did you mean `<command path>`?" when the argument looks like a mistyped subcommand
+// SubcommandTypoSuffix: "; did you mean `<command path>`?" when the argument looks like a mistyped subcommand
 // and names nothing on disk; else "".
 std::string SubcommandTypoSuffix(const command::Command& cmd, std::string_view first_arg);
 

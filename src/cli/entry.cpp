@@ -9,7 +9,6 @@
 #include "cli/tree.h"
 #include "command/command.h"
 #include "platform/signals.h"
-#include "vexalang/strategies.h"
 
 namespace tovrik::cli {
 
@@ -43,9 +42,8 @@ int Main(std::string_view name, int argc, char** argv) {
   // Nothing the run lets out ends the process without its one error line: an exhausted allocation, the value of a
   // failed result or a task that could not start is reported as any other error, with status 1.
   base::Error err = base::CatchAll([&] {
-    // The language tables are built once, before the command line is read; every command and worker reads them.
-    vexalang::Initialize();
-
+    // Nothing is built ahead of the command: the language tables, patterns and model are built on their first
+    // use, so a command that needs none of them (--version, help, a saved-document reader) pays for none.
     std::string program(name);
     if (program.empty()) program = DetectNameForOS(argc > 0 && argv[0] != nullptr ? argv[0] : "", "windows");
 

@@ -26,28 +26,28 @@ using platform::SignalWatcher;
 inline constexpr std::string_view kFullName = "tovrik";
 inline constexpr std::string_view kShortName = "tovk";
 
-// nameContextKey: the run-context key under which the program name is stored.
+// kNameContextKey: the run-context key under which the program name is stored.
 inline constexpr base::ContextKey<std::string> kNameContextKey{"program name"};
 
 // The program name stored in the run context of `cmd`; "tovrik" when there is none or it is empty.
 std::string CommandName(const command::Command& cmd);
 
-// detectNameForOS: `tovk` or `tovrik` from a program path. Both "/" and "\" separate path elements and a
+// DetectNameForOS: `tovk` or `tovrik` from a program path. Both "/" and "\" separate path elements and a
 // drive prefix ("C:") is not part of the name; a final ".exe" (any letter case) is dropped; on "windows" the
 // rest is compared with "tovk" ignoring letter case, elsewhere exactly.
 std::string DetectNameForOS(std::string_view program_path, std::string_view os);
 
-// moduleVersion: the recorded release version without its "v", or "" unless it begins with "v", holds at
+// ModuleVersion: the recorded release version without its "v", or "" unless it begins with "v", holds at
 // most one "-" and no "+".
 std::string ModuleVersion(std::string_view recorded);
 
-// effectiveVersion: the built-in text when a build replaced it (anything but "1.5.0"); else the module version
+// EffectiveVersion: the built-in text when a build replaced it (anything but "1.5.0"); else the module version
 // when the build recorded one that `ModuleVersion` accepts; else "1.5.0".
 std::string EffectiveVersion(std::string_view built_in, std::optional<std::string_view> recorded);
 // The same, for this build.
 std::string EffectiveVersion();
 
-// comparisonExit: the outcome of `map compare --exit-code` when the maps differ (1) or the result is uncertain
+// ComparisonExit: the outcome of `map compare --exit-code` when the maps differ (1) or the result is uncertain
 // (2). Its text is "map comparison: " followed by the status. The entry exits with `code`, printing nothing.
 struct ComparisonExit : base::ErrorDetail {
   int code;
@@ -56,7 +56,7 @@ struct ComparisonExit : base::ErrorDetail {
 };
 base::Error NewComparisonExit(int code, std::string status);
 
-// comparisonErrorExit: marks a handled error of `map compare --exit-code` (exit status 3). Its text is the
+// ComparisonErrorExit: marks a handled error of `map compare --exit-code` (exit status 3). Its text is the
 // cause's text and it unwraps to the cause.
 struct ComparisonErrorExit : base::ErrorDetail {};
 base::Error NewComparisonErrorExit(const base::Error& cause);
@@ -77,7 +77,7 @@ int FinishRun(base::Error err, std::ostream& out, std::ostream& errout, SignalWa
 // terminal-safe, marked as a `comparisonErrorExit` when it belongs to `map compare --exit-code`.
 base::Error RunTree(command::Command& root, const std::vector<std::string>& args);
 
-// mapCompareExitCodesSelected: whether `--exit-code` was asked for on a `map compare` command line, even when
+// MapCompareExitCodesSelected: whether `--exit-code` was asked for on a `map compare` command line, even when
 // the command's own flag parsing failed: a probe parse over copies of the command's flags (unknown flags
 // skipped) finds it set to true, or fails with an error that names "--exit-code".
 bool MapCompareExitCodesSelected(command::Command& cmd, const std::vector<std::string>& args);

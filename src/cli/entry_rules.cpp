@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kDefaultVersion = "1.5.0";
 
-// ignoredFlagValue: stands for a flag in the exit-code probe; accepts anything and stores nothing.
+// IgnoredFlagValue: stands for a flag in the exit-code probe; accepts anything and stores nothing.
 class IgnoredFlagValue : public command::Value {
  public:
   IgnoredFlagValue(std::string kind, bool no_opt) : kind_(std::move(kind)), no_opt_(no_opt) {}

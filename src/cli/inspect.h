@@ -33,7 +33,7 @@ struct InspectedFile {
   bool Binary = false;
 };
 
-// fileOutput: the inspection result in its JSON key order.
+// FileOutput: the inspection result in its JSON key order.
 struct FileOutput {
   int64_t lines = 0;
   int64_t sloc = 0;
@@ -45,7 +45,7 @@ struct FileOutput {
   bool vendored = false;
 };
 
-// runFile: inspects `path` (its language at the committed HEAD of its repository, or on disk) and writes the
+// RunFile: inspects `path` (its language at the committed HEAD of its repository, or on disk) and writes the
 // compact JSON object {path: fileOutput} with `json`, else the text form. Reads `source`, `maxFileBytes`,
 // `strategies` and `json`; the revision of `options` is always empty here.
 base::Error RunFile(command::Command& cmd, const std::string& path, const Options& options);
@@ -56,15 +56,15 @@ FileOutput MakeFileOutput(std::string_view path, const InspectedFile& file);
 base::Error WriteFileOutput(std::ostream& out, const std::string& path, const FileOutput& output,
                             std::string_view strategy, const Options& options);
 
-// countLines: (lines, source lines) of content whose newlines may be UTF-16 or UTF-32 encoded (by its
+// CountLines: (lines, source lines) of content whose newlines may be UTF-16 or UTF-32 encoded (by its
 // byte-order mark). A final line end (CR LF, CR or LF as bytes) is dropped first; a source line holds more than
 // blanks, tabs, CR, LF, VT and FF.
 std::pair<int64_t, int64_t> CountLines(std::string_view content);
 
-// encodedNewlines: the newline sequences of the content's encoding, CR LF first, then CR, then LF.
+// EncodedNewlines: the newline sequences of the content's encoding, CR LF first, then CR, then LF.
 std::vector<std::string_view> EncodedNewlines(std::string_view content);
 
-// nextNewline: (position, length) of the earliest newline sequence, the first listed winning at equal
+// NextNewline: (position, length) of the earliest newline sequence, the first listed winning at equal
 // positions; (-1, 0) when there is none. Searched as bytes, without code-unit alignment.
 std::pair<int64_t, int64_t> NextNewline(std::string_view content, const std::vector<std::string_view>& newlines);
 

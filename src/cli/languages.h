@@ -18,7 +18,7 @@ namespace tovrik::cli {
 // (terminal-safe, with " [strategy]" from `fileStrategies` under `strategies`), in first-file order.
 base::Error WriteLanguages(std::ostream& out, const std::vector<profile::Language>& rows, const Options& options);
 
-// writeFindings: "name\troot" per finding, both terminal-safe, in the given order.
+// WriteFindings: "name\troot" per finding, both terminal-safe, in the given order.
 base::Error WriteFindings(std::ostream& out, const std::vector<profile::Finding>& findings);
 
 }  // namespace tovrik::cli

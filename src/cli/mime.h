@@ -10,7 +10,7 @@ namespace tovrik::cli {
 // "" when the last element has no dot. A leading dot counts (".bashrc" has the extension ".bashrc").
 std::string_view FileExtension(std::string_view path);
 
-// fileMIME: the MIME type of the path's extension (without its dot), looked up as it is and then lower-cased;
+// FileMIME: the MIME type of the path's extension (without its dot), looked up as it is and then lower-cased;
 // "text/plain" when neither finds a row or the path has no extension. The table is parsed on the first call
 // only (safe from several threads at once) and kept for the life of the process.
 std::string FileMIME(std::string_view path);

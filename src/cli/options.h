@@ -1,7 +1,6 @@
-// The one options record that every command of a tree shares, and the profiler names.
+// The one options record that every command of a tree shares.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -56,13 +55,6 @@ struct Options {
   std::string syftReportSHA256;
   std::string syftSourceTree;
   int64_t syftMaxBytes = 16777216;
-};
-
-// The profilers of `analyze`, in the order their commands are added.
-inline constexpr std::array<std::string_view, 19> kProfilers = {
-    "languages",    "discovery",    "formats",    "rules",      "registries", "metrics",      "projects",
-    "declarations", "environments", "lockfiles",  "assessment", "focus",      "availability", "graph",
-    "packages",     "structure",    "frameworks", "ecosystems", "all",
 };
 
 }  // namespace tovrik::cli

@@ -7,6 +7,7 @@
 #include "cli/analyze.h"
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
+#include "cli/profilers.h"
 
 namespace tovrik::cli {
 namespace {
@@ -29,20 +30,15 @@ std::string ExampleLines(std::string_view name, std::initializer_list<std::strin
   return out;
 }
 
-bool Has(std::initializer_list<std::string_view> profilers, std::string_view profiler) {
-  for (auto p : profilers) {
-    if (p == profiler) return true;
-  }
-  return false;
-}
-
-// The flags of one profiler command, in a fixed order; each binds its field of the shared record.
-void AddProfilerFlags(Command& cmd, std::string_view p, Options& o) {
+// The flags of one profiler command, by its row's flag groups in a fixed order; each binds its field of the
+// shared record.
+void AddProfilerFlags(Command& cmd, const Profiler& p, Options& o) {
   auto& f = cmd.Flags();
-  if (Has({"metrics", "all", "structure", "focus"}, p)) {
+  auto has = [&p](FlagGroups g) { return (p.flags & g) != 0; };
+  if (has(group::kFiles)) {
     f.Bool(&o.metricsFiles, "files", "", false, "Include per-file metrics or structural observations");
   }
-  if (Has({"structure", "all"}, p)) {
+  if (has(group::kStructure)) {
     f.Bool(&o.structureHotspots, "hotspots", "", false,
            "Summarize measured function populations and retain highest-valued metric evidence");
     f.Bool(&o.structureFunctions, "functions", "", false,
@@ -53,48 +49,33 @@ void AddProfilerFlags(Command& cmd, std::string_view p, Options& o) {
     f.Duration(&o.structuralTimeout, "structural-timeout", "", std::chrono::seconds(10),
                "Time limit for each structural worker invocation");
   }
-  if (Has({"metrics", "all", "focus"}, p)) {
+  if (has(group::kMetrics)) {
     f.String(&o.metricsScope, "metrics-scope", "", "source",
              "Metrics selection: source (language statistics) or text (all detected text languages)");
     f.Int64(&o.metricsMaxFileBytes, "metrics-max-file-bytes", "", 16777216,
             "Skip metrics for larger files; maximum 268435456 bytes");
   }
-  if (Has({"rules", "registries", "all"}, p)) {
+  if (has(group::kDiscovery)) {
     f.Bool(&o.discovery, "discovery", "", false, "Summarize regular-file metadata and candidate manifests/artifacts");
   }
-  if (Has({"lockfiles", "all"}, p)) {
+  if (has(group::kNpmLocks)) {
     f.Bool(&o.npmWorkspaceLocks, "npm-workspace-locks", "", false,
            "Compare npm workspace members with the lockfile of the nearest workspace root that lists them; implies "
            "--lockfiles");
   }
-  if (p == "all") {
-    f.Bool(&o.assessment, "assessment", "", false,
-           "Collect factual repository, project, workspace, and lockfile measurements with per-metric coverage");
-    f.Bool(&o.lockfiles, "lockfiles", "", false,
-           "Associate selected npm and NuGet lockfiles and run named static declaration checks");
-    f.Bool(&o.environments, "environments", "", false,
-           "Map declared project environments using manifest evidence and bounded global.json and "
-           "Python/Node/Rust toolchain inputs");
-    f.Bool(&o.availability, "availability", "", false,
-           "Inspect bounded source-availability evidence without fetching missing material");
-    f.Bool(&o.formats, "formats", "", false,
-           "Inspect bounded content for format evidence, including data and artifact files");
-    f.Bool(&o.declarations, "declarations", "", false,
-           "Read declared project identities, workspace relationships, requirements, and interfaces");
-    f.Bool(&o.registries, "registries", "", false,
-           "Read selected NuGet, npm, Maven and Cargo registry declarations; disclose qualified names and "
-           "sanitized origins");
-    f.Bool(&o.graph, "graph", "", false, "Analyze static .NET project-reference graphs (includes project inventory)");
-    f.Bool(&o.projects, "projects", "", false, "Map projects, declared build requirements, and content composition");
-    f.Bool(&o.structure, "structure", "", false, "Run optional structural analysis with the specified worker");
-    f.Bool(&o.metrics, "metrics", "", false, "Count code, comment, and blank lines and estimate complexity with ucx");
+  if (has(group::kSelectors)) {
+    for (const Profiler& selectable : Profilers()) {
+      if (selectable.selector == nullptr) continue;
+      f.Bool(&(o.*(selectable.selector)), std::string(selectable.name), "", false,
+             std::string(selectable.selector_help));
+    }
   }
-  if (Has({"rules", "all"}, p)) {
+  if (has(group::kRulesFile)) {
     f.String(&o.rulesFile, "rules-file", "", "",
              "Apply an explicit caller-supplied JSON ruleset; never discovers rulesets automatically");
   }
-  if (p == "focus") AddFocusFlags(cmd, o);
-  if (Has({"packages", "all", "assessment"}, p)) AddPackageFlags(cmd, o);
+  if (has(group::kFocus)) AddFocusFlags(cmd, o);
+  if (has(group::kPackages)) AddPackageFlags(cmd, o);
 }
 
 std::unique_ptr<Command> NewAnalyzeCommand(std::string_view name, Options& options) {
@@ -110,15 +91,15 @@ std::unique_ptr<Command> NewAnalyzeCommand(std::string_view name, Options& optio
                           "analyze all --declarations --metrics --json /checkout"});
   analyze->run = [](Command& cmd, const command::Args& args) { return AnalysisSelectionError(cmd, args); };
 
-  for (std::string_view profiler : kProfilers) {
-    auto cmd = std::make_unique<Command>(std::string(profiler) + " [path]");
-    cmd->short_help = "Analyze " + std::string(profiler);
+  for (const Profiler& profiler : Profilers()) {
+    auto cmd = std::make_unique<Command>(std::string(profiler.name) + " [path]");
+    cmd->short_help = "Analyze " + std::string(profiler.name);
     cmd->args = PathArgs;
-    std::string profiler_name(profiler);
+    const std::string_view profiler_name = profiler.name;
     cmd->run = [&options, profiler_name](Command& c, const command::Args& args) {
       return Run(c, args, options, profiler_name);
     };
-    SetExtendedCommandHelp(*cmd, profiler, name);
+    SetExtendedCommandHelp(*cmd, profiler.name, name);
     AddProfilerFlags(*cmd, profiler, options);
     analyze->AddCommand(std::move(cmd));
   }
@@ -152,7 +133,7 @@ std::unique_ptr<Command> NewRootCommand(std::string_view name, std::ostream& out
   root->SetVersionTemplate(std::string(name) + " {{.Version}}\n");
   root->args = PathArgs;
   root->run = [&o](Command& cmd, const command::Args& args) {
-    return MissingPathCommandHint(cmd, args, Run(cmd, args, o, "languages"));
+    return MissingPathCommandHint(cmd, args, Run(cmd, args, o, LanguagesProfiler().name));
   };
   root->SetOut(&out);
   root->SetErr(&err);

@@ -21,17 +21,17 @@ std::unique_ptr<command::Command> NewRootCommand(std::string_view name, std::ost
 // The options record of the tree that `cmd` belongs to.
 Options& TreeOptions(command::Command& cmd);
 
-// pathArgs: no or one positional argument; two or more fail with "expected at most one directory path,
+// PathArgs: no or one positional argument; two or more fail with "expected at most one directory path,
 // received %d" followed by the suggestion suffix of `SubcommandTypoSuffix`.
 base::Error PathArgs(command::Command& cmd, const std::vector<std::string>& args);
 
-// setExtendedCommandHelp: the summary, description and examples of a profiler command; `focus` and unknown
+// SetExtendedCommandHelp: the summary, description and examples of a profiler command; `focus` and unknown
 // names are left as they are.
 void SetExtendedCommandHelp(command::Command& cmd, std::string_view profiler, std::string_view program_name);
 
-// addFocusFlags: the focus selection flags and the focus command's help texts.
+// AddFocusFlags: the focus selection flags and the focus command's help texts.
 void AddFocusFlags(command::Command& cmd, Options& options);
-// addPackageFlags: the package-evidence flags of `packages`, `all` and `assessment`.
+// AddPackageFlags: the package-evidence flags of `packages`, `all` and `assessment`.
 void AddPackageFlags(command::Command& cmd, Options& options);
 
 // Commands supplied by other parts of the front end. Each returns nullptr while it is not part of the build;

@@ -7,9 +7,16 @@
 
 #include "base/test_source.h"
 #include "cli/entry.h"
+#include "cli/profilers.h"
 
 namespace tovrik::cli {
 namespace {
+
+std::vector<std::string_view> ProfilerNames() {
+  std::vector<std::string_view> names;
+  for (const Profiler& p : Profilers()) names.push_back(p.name);
+  return names;
+}
 
 struct Tree {
   std::ostringstream out, err;
@@ -51,7 +58,11 @@ TEST(ProfilerCommands, OrderAndLocalFlags) {
   Tree t;
   std::vector<std::string> order;
   for (const auto& c : t.root->FindChild("analyze")->Commands()) order.push_back(c->Name());
-  EXPECT_EQ(order, std::vector<std::string>(kProfilers.begin(), kProfilers.end()));
+  const std::vector<std::string> profilers = {"languages",  "discovery",  "formats",      "rules",        "registries",
+                                              "metrics",    "projects",   "declarations", "environments", "lockfiles",
+                                              "assessment", "focus",      "availability", "graph",        "packages",
+                                              "structure",  "frameworks", "ecosystems",   "all"};
+  EXPECT_EQ(order, profilers);
 
   const std::string metrics = "files=bool:false metrics-max-file-bytes=int64:16777216 metrics-scope=string:source ";
   const std::string structure =
@@ -151,7 +162,7 @@ TEST(ProfilerCommands, ExtendedHelp) {
   }
   EXPECT_EQ(t.Profiler("frameworks").long_help, t.Profiler("ecosystems").long_help);
   // Every profiler but focus gets a description ending in a full stop and examples naming the program.
-  for (std::string_view p : kProfilers) {
+  for (std::string_view p : ProfilerNames()) {
     command::Command& cmd = t.Profiler(p);
     EXPECT_EQ(cmd.long_help.back(), '.') << p;
     EXPECT_EQ(cmd.example.rfind("  tovk ", 0), 0u) << p;
@@ -192,7 +203,8 @@ TEST(HelpOutput, RootAnalyzeAndProfilers) {
     std::string help = t.Help({"analyze", "--help"});
     EXPECT_EQ(help.rfind("Choose the profiler for the evidence you need.", 0), 0u) << help;
     EXPECT_NE(help.find("Examples:\n  tovrik analyze discovery --json /checkout\n"), std::string::npos) << help;
-    for (std::string_view p : kProfilers) EXPECT_NE(help.find("\n  " + std::string(p) + " "), std::string::npos) << p;
+    for (std::string_view p : ProfilerNames())
+      EXPECT_NE(help.find("\n  " + std::string(p) + " "), std::string::npos) << p;
     EXPECT_NE(help.find("Global Flags:\n"), std::string::npos);
   }
   {
@@ -239,7 +251,7 @@ TEST(RootCommand, MutuallyExclusiveRevisionAndTree) {
 // languages refuse it by name (packages, rules and structure fail their own input checks first).
 TEST(RootCommand, AnalyzeRoadNamesTheProfiler) {
   const std::string file = tovrik::testing::SourceDir() + "/src/cli/tree_test.cpp";
-  for (std::string_view p : kProfilers) {
+  for (std::string_view p : ProfilerNames()) {
     if (p == "languages" || p == "packages" || p == "rules" || p == "structure") continue;
     Tree t;
     EXPECT_EQ(RunTree(*t.root, {"analyze", std::string(p), file}).message(),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/quote.h"
+#include "base/stream.h"
 #include "base/tabwriter.h"
 
 namespace tovrik::codemetrics {
@@ -14,11 +15,7 @@ const base::Error& WriteFailed() {
   return err;
 }
 
-base::Error Put(std::ostream& out, std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) return WriteFailed();
-  return base::Error();
-}
+base::Error Put(std::ostream& out, std::string_view text) { return base::Put(out, text, WriteFailed()); }
 
 void AppendCounts(std::string& line, const Counts& c) {
   for (std::int64_t v : {c.files, c.bytes, c.lines, c.code, c.comment, c.blank, c.complexity}) {

@@ -20,14 +20,13 @@
 #include "declarations/cargo_workspace.h"
 #include "json/value.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::declarations {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAreArray;
-
-bool haveCargo() { return std::system("cargo --version >/dev/null 2>&1") == 0; }
 
 std::string run(const std::string& command) { return testsupport::RunCommand(command).out; }
 
@@ -255,9 +254,7 @@ void comparePackages(Fixture& f) {
 
 class CargoOracle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!haveCargo()) GTEST_SKIP() << "cargo is not installed: the comparison with cargo metadata is skipped";
-  }
+  void SetUp() override { TOVRIK_REQUIRE_TOOL("cargo", "cargo --version"); }
 };
 
 TEST_F(CargoOracle, VirtualWorkspaceWithGlobsExcludesInheritanceAndPathMembers) {

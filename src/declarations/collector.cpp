@@ -59,7 +59,7 @@ Collector::Collector(std::string source, std::string tree, int64_t max_file_byte
   report_->Limits.ManifestBytes = read_limit_;
 }
 
-void Collector::SetErrorPolicy(std::string_view policy) { error_policy_ = std::string(policy); }
+void Collector::SetErrorPolicy(profile::ErrorPolicy policy) { error_policy_ = policy; }
 
 void Collector::EnableProjectRecords() {
   if (!finished_) retain_records_ = true;
@@ -202,7 +202,7 @@ void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& 
           err = base::kErrDeadlineExceeded;
           return;
         }
-        if (error_policy_ != "continue") {
+        if (error_policy_ != profile::ErrorPolicy::kContinue) {
           err = kErrManifestRead;
           return;
         }

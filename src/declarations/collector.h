@@ -3,7 +3,7 @@
 // workspace resolvers in their fixed order, bounds the report and hands it back.
 //
 //   declarations::Collector c("git", tree, max_file_bytes);
-//   c.SetErrorPolicy("continue");
+//   c.SetErrorPolicy(profile::ErrorPolicy::kContinue);
 //   c.EnableProjectRecords();                        // lockfiles, environments, focus
 //   c.Add(path, &candidate); c.RecordSelectedFileSize(path, size); c.OmitPath(p); c.OmitTree(dir);
 //   auto section = c.Finish(ctx);                    // the "declarations" section, or a scan-ending error
@@ -63,7 +63,7 @@ class Collector : public scanner::DeclarationsCollector {
  public:
   Collector(std::string source, std::string tree, int64_t max_file_bytes);
 
-  void SetErrorPolicy(std::string_view policy) override;
+  void SetErrorPolicy(profile::ErrorPolicy policy) override;
   void EnableProjectRecords() override;
   void Add(const std::string& path, const Candidate* candidate) override;
   void RecordSelectedFileSize(const std::string& path, int64_t size) override;
@@ -99,7 +99,7 @@ class Collector : public scanner::DeclarationsCollector {
 
   std::shared_ptr<Report> report_;
   int64_t read_limit_;
-  std::string error_policy_;
+  profile::ErrorPolicy error_policy_ = profile::ErrorPolicy::kFail;
   bool retain_records_ = false;
   bool finished_ = false;
   base::Error finish_err_;

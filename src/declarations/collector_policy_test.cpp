@@ -38,7 +38,7 @@ Candidate pomWithReferences(const std::string& path) {
 
 TEST(CollectorPolicy, ContinueRecordsTheUnreadableManifest) {
   Collector c("directory", "", 0);
-  c.SetErrorPolicy("continue");
+  c.SetErrorPolicy(profile::ErrorPolicy::kContinue);
   Candidate bad = failing("a/go.mod", kDiskError);
   c.Add(bad.Path, &bad);
   auto s = c.Finish(base::Context::Background());
@@ -55,7 +55,7 @@ TEST(CollectorPolicy, ContinueRecordsTheUnreadableManifest) {
 TEST(CollectorPolicy, FailKeepsItsError) {
   int reads = 0;
   Collector c("directory", "", 0);
-  c.SetErrorPolicy("fail");
+  c.SetErrorPolicy(profile::ErrorPolicy::kFail);
   c.EnableProjectRecords();
   Candidate bad = failing("go.mod", kDiskError);
   bad.Read = [&reads](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
@@ -77,7 +77,7 @@ TEST(CollectorPolicy, FailKeepsItsError) {
 TEST(CollectorPolicy, CancellationAndMissingReaders) {
   {
     Collector c("directory", "", 0);
-    c.SetErrorPolicy("continue");
+    c.SetErrorPolicy(profile::ErrorPolicy::kContinue);
     Candidate cancelled = failing("go.mod", base::Wrap(base::kErrCanceled, "read"));
     c.Add(cancelled.Path, &cancelled);
     auto s = c.Finish(base::Context::Background());
@@ -88,7 +88,7 @@ TEST(CollectorPolicy, CancellationAndMissingReaders) {
     base::Context ctx = base::Context::WithCancel(base::Context::Background());
     ctx.Cancel();
     Collector c("directory", "", 0);
-    c.SetErrorPolicy("continue");
+    c.SetErrorPolicy(profile::ErrorPolicy::kContinue);
     auto s = c.Finish(ctx);  // no candidate: the check before the first resolver ends it
     ASSERT_FALSE(s.ok());
     EXPECT_TRUE(base::Is(s.error(), base::kErrCanceled));

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "declarations/lines_common.h"
@@ -11,10 +11,10 @@
 namespace tovrik::declarations {
 namespace {
 
-const base::Regex kTopLevelScalar = base::Regex::MustCompile(
+const base::LazyRegex kTopLevelScalar(
     R"re((?m)^([a-z_][a-z0-9_]*):\s*['"]?([A-Za-z0-9][A-Za-z0-9._:+~! -]*)['"]?\s*(?:#.*)?$)re");
-const base::Regex kPathLine = base::Regex::MustCompile(R"re(^path:\s*(.+)$)re");
-const base::Regex kEntryLine = base::Regex::MustCompile(R"re(^([a-z][a-z0-9_]{0,127})\s*:)re");
+const base::LazyRegex kPathLine(R"re(^path:\s*(.+)$)re");
+const base::LazyRegex kEntryLine(R"re(^([a-z][a-z0-9_]{0,127})\s*:)re");
 
 enum class Section { kOutside, kDependencies, kDevDependencies, kOverrides };
 
@@ -80,7 +80,7 @@ void scanLine(Document& doc, DartScan& scan, std::string_view line) {
   std::vector<base::Span> groups;
   if (indent > *scan.entryIndent) {
     if (scan.pending.empty()) return;
-    if (kPathLine.FindSubmatch(trimmed, &groups)) pathDependency(doc, scan, groups[1].In(trimmed));
+    if (kPathLine->FindSubmatch(trimmed, &groups)) pathDependency(doc, scan, groups[1].In(trimmed));
     scan.pending.clear();
     return;
   }
@@ -88,7 +88,7 @@ void scanLine(Document& doc, DartScan& scan, std::string_view line) {
     scan.pending.clear();
     return;
   }
-  if (!kEntryLine.FindSubmatch(trimmed, &groups)) {
+  if (!kEntryLine->FindSubmatch(trimmed, &groups)) {
     scan.pending.clear();
     return;
   }
@@ -104,7 +104,7 @@ void scanLine(Document& doc, DartScan& scan, std::string_view line) {
 }  // namespace
 
 std::string parseSimpleYAMLIdentifier(std::string_view content, std::string_view key) {
-  for (const std::vector<base::Span>& m : kTopLevelScalar.FindAllSubmatch(content)) {
+  for (const std::vector<base::Span>& m : kTopLevelScalar->FindAllSubmatch(content)) {
     if (m[1].In(content) != key) continue;
     const std::string_view value = base::TrimRight(m[2].In(content), " \t");
     if (value.size() <= kStaticFieldBytes) return std::string(value);

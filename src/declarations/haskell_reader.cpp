@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "declarations/lines_common.h"
@@ -11,8 +11,8 @@
 namespace tovrik::declarations {
 namespace {
 
-const base::Regex kCabalName = base::Regex::MustCompile(R"re((?im)^name:\s*([A-Za-z][A-Za-z0-9_-]{0,128}))re");
-const base::Regex kCabalVersion = base::Regex::MustCompile(R"re((?im)^version:\s*([0-9][A-Za-z0-9._-]{0,63}))re");
+const base::LazyRegex kCabalName(R"re((?im)^name:\s*([A-Za-z][A-Za-z0-9_-]{0,128}))re");
+const base::LazyRegex kCabalVersion(R"re((?im)^version:\s*([0-9][A-Za-z0-9._-]{0,63}))re");
 
 Document readCabal(std::string_view path, std::string_view content) {
   Document doc = startStaticDocument(path, "haskell-cabal", content, "invalid-haskell-cabal",
@@ -21,7 +21,7 @@ Document readCabal(std::string_view path, std::string_view content) {
   takeStaticName(doc, content,
                  {&kCabalName, true, staticFieldOK, "haskell-package-name", "missing-haskell-package-name",
                   "A static name: field was not found in *.cabal."});
-  takeStaticVersion(doc, content, kCabalVersion, true);
+  takeStaticVersion(doc, content, *kCabalVersion, true);
   return doc;
 }
 

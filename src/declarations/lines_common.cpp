@@ -51,7 +51,7 @@ bool lowerIdentifierOK(std::string_view value) {
 }
 
 void takeStaticName(Document& doc, std::string_view content, const StaticName& name) {
-  std::optional<std::string_view> found = firstGroup(*name.pattern, content);
+  std::optional<std::string_view> found = firstGroup(name.pattern->get(), content);
   if (!found) {
     AddDiagnostic(doc, name.missingCode, name.missingMessage);
     return;

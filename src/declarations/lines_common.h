@@ -5,7 +5,7 @@
 //   Document doc = NewDocument(path, "r-package");
 //   if (!startStaticDocument(doc, content, "invalid-r-description", "DESCRIPTION exceeds ...", "r-description-v1"))
 //     return doc;   // not parsed, one diagnostic, nothing else
-//   if (auto name = firstGroup(kPattern, content)) ...
+//   if (auto name = firstGroup(*kPattern, content)) ...   // kPattern: a base::LazyRegex
 //
 // Pure; safe on any thread.
 #pragma once
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/lazy_regex.h"
 #include "base/regex.h"
 #include "declarations/document.h"
 #include "json/value.h"
@@ -54,7 +55,7 @@ bool lowerIdentifierOK(std::string_view value);
 // When it passes `check`, it becomes the project's name and the value of a `kind` requirement (the name stays
 // when the budget refuses the requirement); when it fails, nothing is recorded. No match adds the diagnostic.
 struct StaticName {
-  const base::Regex* pattern;
+  const base::LazyRegex* pattern;  // compiled at the first read, not when a reader table is made
   bool trim;
   bool (*check)(std::string_view);
   std::string_view kind;

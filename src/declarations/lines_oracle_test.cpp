@@ -22,11 +22,7 @@ using testing::Strings;
 
 class StaticReaderOracle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!Scratch::Available("python3 -c 'import tomllib, json, yaml'")) {
-      GTEST_SKIP() << "python3 (3.11 or later, for tomllib) with PyYAML is not installed";
-    }
-  }
+  void SetUp() override { TOVRIK_REQUIRE_TOOL("python3-yaml", "python3 -c 'import tomllib, json, yaml'"); }
   // Writes each fixture as dir/I/NAME and runs the script over the paths; its JSON output, one item per file.
   std::vector<json::Value> Run(const std::string& name, const std::vector<std::string>& fixtures,
                                const std::string& script) {

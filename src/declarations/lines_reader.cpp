@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/unicode.h"
 #include "declarations/lines_common.h"
 #include "declarations/strict.h"
@@ -11,23 +11,20 @@
 namespace tovrik::declarations {
 namespace {
 
-using base::Regex;
+using base::LazyRegex;
 
-const Regex kCMakeName = Regex::MustCompile(R"re((?im)^\s*project\s*\(\s*([A-Za-z0-9][A-Za-z0-9_.-]{0,127}))re");
-const Regex kMesonName = Regex::MustCompile(R"re((?im)^\s*project\s*\(\s*['"]([^'"]{1,128})['"])re");
-const Regex kAutoconfName =
-    Regex::MustCompile(R"re((?im)\bAC_INIT\s*\(\s*\[?([A-Za-z0-9][A-Za-z0-9_. -]{0,127})\]?)re");
-const Regex kBazelModuleName =
-    Regex::MustCompile(R"re((?m)\bmodule\s*\([^)]*name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
-const Regex kBazelWorkspaceName =
-    Regex::MustCompile(R"re((?m)\bworkspace\s*\([^)]*name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
-const Regex kElixirName = Regex::MustCompile(R"re(\bapp:\s*:([a-z][a-z0-9_]{0,127}))re");
-const Regex kElixirVersion = Regex::MustCompile(R"re(\bversion:\s*"([A-Za-z0-9][A-Za-z0-9._-]{0,63})")re");
-const Regex kRName = Regex::MustCompile(R"re((?m)^Package:\s*([A-Za-z][A-Za-z0-9.]{0,127}))re");
-const Regex kRVersion = Regex::MustCompile(R"re((?m)^Version:\s*([0-9][A-Za-z0-9._-]{0,63}))re");
-const Regex kLeiningenName = Regex::MustCompile(R"re((?m)^\s*\(defproject\s+([A-Za-z][A-Za-z0-9_./\-]{0,127})\s)re");
-const Regex kPerlName = Regex::MustCompile(R"re((?m)\bNAME\s*=>\s*['"]([A-Za-z][A-Za-z0-9_:.-]{0,127})['"])re");
-const Regex kZigName = Regex::MustCompile(R"re(\.name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
+const LazyRegex kCMakeName(R"re((?im)^\s*project\s*\(\s*([A-Za-z0-9][A-Za-z0-9_.-]{0,127}))re");
+const LazyRegex kMesonName(R"re((?im)^\s*project\s*\(\s*['"]([^'"]{1,128})['"])re");
+const LazyRegex kAutoconfName(R"re((?im)\bAC_INIT\s*\(\s*\[?([A-Za-z0-9][A-Za-z0-9_. -]{0,127})\]?)re");
+const LazyRegex kBazelModuleName(R"re((?m)\bmodule\s*\([^)]*name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
+const LazyRegex kBazelWorkspaceName(R"re((?m)\bworkspace\s*\([^)]*name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
+const LazyRegex kElixirName(R"re(\bapp:\s*:([a-z][a-z0-9_]{0,127}))re");
+const LazyRegex kElixirVersion(R"re(\bversion:\s*"([A-Za-z0-9][A-Za-z0-9._-]{0,63})")re");
+const LazyRegex kRName(R"re((?m)^Package:\s*([A-Za-z][A-Za-z0-9.]{0,127}))re");
+const LazyRegex kRVersion(R"re((?m)^Version:\s*([0-9][A-Za-z0-9._-]{0,63}))re");
+const LazyRegex kLeiningenName(R"re((?m)^\s*\(defproject\s+([A-Za-z][A-Za-z0-9_./\-]{0,127})\s)re");
+const LazyRegex kPerlName(R"re((?m)\bNAME\s*=>\s*['"]([A-Za-z][A-Za-z0-9_:.-]{0,127})['"])re");
+const LazyRegex kZigName(R"re(\.name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
 
 struct Message {
   std::string_view code;
@@ -42,7 +39,7 @@ struct StaticForm {
   Message invalid = {};
   std::optional<StaticName> name = {};  // none: the format has no name field and always says `fixed`
   Message fixed = {};
-  const Regex* version = nullptr;
+  const LazyRegex* version = nullptr;
   bool trimVersion = true;
 };
 
@@ -54,7 +51,7 @@ Document readStatic(std::string_view path, std::string_view content, const Stati
     return doc;
   }
   takeStaticName(doc, content, *form.name);
-  if (form.version != nullptr) takeStaticVersion(doc, content, *form.version, form.trimVersion);
+  if (form.version != nullptr) takeStaticVersion(doc, content, form.version->get(), form.trimVersion);
   return doc;
 }
 

@@ -15,6 +15,7 @@
 #include "declarations/document.h"
 #include "json/value.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::declarations::testing {
 
@@ -110,8 +111,6 @@ class Scratch {
     }
     return v->items();
   }
-  // True when `command` runs and exits 0 (its output is dropped).
-  static bool Available(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
  private:
   testsupport::TempDir tmp_;

@@ -22,6 +22,7 @@
 #include "json/value.h"
 #include "json/writer.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -58,14 +59,11 @@ class NpmOracle : public ::testing::Test {
  protected:
   void SetUp() override {
     int status = 0;
-    Shell("node --version 2>/dev/null", &status);
-    if (status != 0) GTEST_SKIP() << "node is not installed; the npm oracle tests need node and npm";
+    TOVRIK_REQUIRE_TOOL("node", "node --version");
+    TOVRIK_REQUIRE_TOOL("npm", "test -d \"$(npm root -g)/npm/node_modules/@npmcli/map-workspaces\"");
     std::string root = Shell("npm root -g 2>/dev/null", &status);
     while (!root.empty() && (root.back() == '\n' || root.back() == '\r')) root.pop_back();
     libs_ = root + "/npm/node_modules";
-    if (status != 0 || !fs::exists(libs_ + "/@npmcli/map-workspaces")) {
-      GTEST_SKIP() << "npm with its bundled libraries is not installed (looked in " << libs_ << ")";
-    }
     char tmpl[] = "/tmp/tovrik-npm-oracle-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;

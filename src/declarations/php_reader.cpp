@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "declarations/lines_common.h"
 #include "declarations/strict.h"
 #include "json/value.h"
@@ -13,12 +13,12 @@
 namespace tovrik::declarations {
 namespace {
 
-const base::Regex kComposerName = base::Regex::MustCompile(R"re(^[a-z0-9_-]+/[a-z0-9_.-]+$)re");
+const base::LazyRegex kComposerName(R"re(^[a-z0-9_-]+/[a-z0-9_.-]+$)re");
 
 }  // namespace
 
 bool phpNameOK(std::string_view name) {
-  return !name.empty() && name.size() <= kStaticFieldBytes && kComposerName.Match(name);
+  return !name.empty() && name.size() <= kStaticFieldBytes && kComposerName->Match(name);
 }
 
 std::optional<Document> ParsePHP(std::string_view path, std::string_view content) {

@@ -3,8 +3,8 @@
 // or withdraw.
 #include <string>
 
+#include "base/lazy_regex.h"
 #include "base/path.h"
-#include "base/regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -69,13 +69,12 @@ void requirementsLine(Document& d, pythonData& data, std::string_view line) {
 }
 
 const base::Regex& setupCfgSection() {
-  static const base::Regex re = base::Regex::MustCompile(R"((?m)^\[(metadata|options)\])");
-  return re;
+  static const base::LazyRegex re(R"((?m)^\[(metadata|options)\])");
+  return *re;
 }
 const base::Regex& setupCfgName() {
-  static const base::Regex re =
-      base::Regex::MustCompile(R"((?ms)\[metadata\][^\[]*\bname\s*=\s*([A-Za-z0-9][A-Za-z0-9._-]{0,254}))");
-  return re;
+  static const base::LazyRegex re(R"((?ms)\[metadata\][^\[]*\bname\s*=\s*([A-Za-z0-9][A-Za-z0-9._-]{0,254}))");
+  return *re;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "declarations/strict.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -105,11 +106,6 @@ class PythonOracle : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  // Whether python3 can import every module named.
-  static bool have(const std::string& modules) {
-    return std::system(("python3 -c 'import " + modules + "' >/dev/null 2>&1").c_str()) == 0;
-  }
-
   std::string write(const std::string& name, const std::string& content) {
     const std::string path = dir_ + "/" + name;
     fs::create_directories(fs::path(path).parent_path());
@@ -162,7 +158,7 @@ Ours ours(const std::string& text) {
 }
 
 TEST_F(PythonOracle, RequirementsAgreeWithPackaging) {
-  if (!have("pip._vendor.packaging.requirements")) GTEST_SKIP() << "python3 with pip's vendored packaging is absent";
+  TOVRIK_REQUIRE_TOOL("python3-pip", "python3 -c 'import pip._vendor.packaging.requirements'");
   // Strings both grammars accept, and strings both refuse.
   const std::vector<std::string> agree = {
       "requests",
@@ -219,7 +215,7 @@ TEST_F(PythonOracle, RequirementsAgreeWithPackaging) {
 }
 
 TEST_F(PythonOracle, MarkersAndNames) {
-  if (!have("pip._vendor.packaging.markers")) GTEST_SKIP() << "python3 with pip's vendored packaging is absent";
+  TOVRIK_REQUIRE_TOOL("python3-pip", "python3 -c 'import pip._vendor.packaging.markers'");
   // Markers the character check accepts are valid markers; the ones it refuses hold characters it never accepts.
   const std::vector<std::string> accepted = {
       "python_version >= '3.8'",
@@ -249,7 +245,7 @@ TEST_F(PythonOracle, MarkersAndNames) {
 }
 
 TEST_F(PythonOracle, RequirementsFilesAgreeWithPip) {
-  if (!have("pip._internal.req.req_file")) GTEST_SKIP() << "python3 with pip is absent";
+  TOVRIK_REQUIRE_TOOL("python3-pip", "python3 -c 'import pip._internal.req.req_file'");
   const std::map<std::string, std::string> files = {
       {"requirements.txt",
        "# top\nrequests>=2.31  # pinned loosely\nDjango>=4\n-r requirements/base.txt\n-c constraints.txt\n\n"
@@ -301,7 +297,7 @@ TEST_F(PythonOracle, RequirementsFilesAgreeWithPip) {
 }
 
 TEST_F(PythonOracle, SetupCfgNamesAgreeWithSetuptools) {
-  if (!have("setuptools.config.setupcfg")) GTEST_SKIP() << "python3 with setuptools is absent";
+  TOVRIK_REQUIRE_TOOL("python3-setuptools", "python3 -c 'import setuptools.config.setupcfg'");
   const std::vector<std::string> texts = {
       "[metadata]\nname = my-pkg\nversion = 1.0\n",
       "[metadata]\nversion = 1.0\nname=Demo_Pkg\n[options]\ninstall_requires = a\n",
@@ -321,9 +317,7 @@ TEST_F(PythonOracle, SetupCfgNamesAgreeWithSetuptools) {
 }
 
 TEST_F(PythonOracle, PyprojectStaticAndDynamicRulesAgreeWithTheValidator) {
-  if (!have("tomllib, setuptools.config._validate_pyproject")) {
-    GTEST_SKIP() << "python3 with tomllib and setuptools' pyproject validator is absent";
-  }
+  TOVRIK_REQUIRE_TOOL("python3-setuptools", "python3 -c 'import tomllib, setuptools.config._validate_pyproject'");
   // The documents the validator accepts give no diagnostic about identity or dynamic fields; those it refuses
   // for those reasons give one.
   const std::vector<std::string> texts = {
@@ -350,7 +344,7 @@ TEST_F(PythonOracle, PyprojectStaticAndDynamicRulesAgreeWithTheValidator) {
 }
 
 TEST_F(PythonOracle, TomlDecodingAgreesWithTomllib) {
-  if (!have("tomllib")) GTEST_SKIP() << "python3 with tomllib is absent";
+  TOVRIK_REQUIRE_TOOL("python3", "python3 -c 'import tomllib'");
   const std::vector<std::string> texts = {
       "[project]\nname = \"a\"\n",
       "[project\n",
@@ -376,7 +370,7 @@ TEST_F(PythonOracle, TomlDecodingAgreesWithTomllib) {
 }
 
 TEST_F(PythonOracle, SetupLiteralsAgreeWithLiteralEval) {
-  if (!have("ast")) GTEST_SKIP() << "python3 is absent";
+  TOVRIK_REQUIRE_TOOL("python3", "python3 -c 'import ast'");
   const std::vector<std::string> strings = {
       "'demo'",     "\"demo\"",           "\"na\\x6de\"", "\"\\u00e9t\\u00e9\"", "\"\\101BC\"",
       "\"a\\\\b\"", "\"say \\\"hi\\\"\"", "'a\"b'",       "\"\\U0001F600\"",     "'it\\'s'",

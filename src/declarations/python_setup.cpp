@@ -2,7 +2,7 @@
 // are written as plain string literals. Every other argument, and every expression, is left unevaluated.
 #include <string>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "declarations/python_internal.h"
@@ -11,8 +11,8 @@ namespace tovrik::declarations {
 namespace {
 
 const base::Regex& setupCall() {
-  static const base::Regex re = base::Regex::MustCompile(R"((?m)^[ \t]*(?:[A-Za-z_][A-Za-z0-9_]*\.)?setup[ \t]*\()");
-  return re;
+  static const base::LazyRegex re(R"((?m)^[ \t]*(?:[A-Za-z_][A-Za-z0-9_]*\.)?setup[ \t]*\()");
+  return *re;
 }
 
 // The one lexical rule of every scan below: quoted runs (a backslash inside makes the next byte plain) and "#"

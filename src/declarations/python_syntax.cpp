@@ -4,7 +4,7 @@
 // a direct reference (a URL or a local path) keeps only the canonical name.
 #include <string>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -14,16 +14,16 @@ namespace tovrik::declarations {
 namespace {
 
 const base::Regex& regexOf(int which) {
-  static const base::Regex patterns[] = {
-      base::Regex::MustCompile(R"(^[A-Za-z0-9](?:[A-Za-z0-9._-]*[A-Za-z0-9])?$)"),
-      base::Regex::MustCompile(R"(^[A-Za-z0-9.!+_-]+$)"),
-      base::Regex::MustCompile(R"(^[0-9<>=!~*., ()]+$)"),
-      base::Regex::MustCompile(R"(^[A-Za-z0-9_ .'"<>=!~()*+-]+$)"),
-      base::Regex::MustCompile(R"(^[A-Za-z0-9_.-]+$)"),
-      base::Regex::MustCompile(
+  static const base::LazyRegex patterns[] = {
+      base::LazyRegex(R"(^[A-Za-z0-9](?:[A-Za-z0-9._-]*[A-Za-z0-9])?$)"),
+      base::LazyRegex(R"(^[A-Za-z0-9.!+_-]+$)"),
+      base::LazyRegex(R"(^[0-9<>=!~*., ()]+$)"),
+      base::LazyRegex(R"(^[A-Za-z0-9_ .'"<>=!~()*+-]+$)"),
+      base::LazyRegex(R"(^[A-Za-z0-9_.-]+$)"),
+      base::LazyRegex(
           R"(^[A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)*(?::[A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)*)?$)"),
   };
-  return patterns[which];
+  return *patterns[which];
 }
 
 bool isNameByte(char c) {

@@ -27,9 +27,7 @@ std::string ReaderGem(const Requirement& r) {
 
 class RubyOracle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!Scratch::Available("ruby -rbundler -e 'exit 0'")) GTEST_SKIP() << "ruby with Bundler is not installed";
-  }
+  void SetUp() override { TOVRIK_REQUIRE_TOOL("ruby-bundler", "ruby -rbundler -e 'exit 0'"); }
   Scratch scratch_;
 };
 

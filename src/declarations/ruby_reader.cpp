@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "declarations/lines_common.h"
@@ -12,22 +12,22 @@
 namespace tovrik::declarations {
 namespace {
 
-using base::Regex;
+using base::LazyRegex;
 
-const Regex kBlockEnd = Regex::MustCompile(R"re(^end\b)re");
-const Regex kGroupBlock = Regex::MustCompile(R"re(^group\s+(.+?)(?:\s+do)?\s*(?:#.*)?$)re");
-const Regex kGroupName = Regex::MustCompile(R"re([:'""]([A-Za-z0-9_]+))re");
-const Regex kOptionalGroup = Regex::MustCompile(R"re(\boptional\s*:\s*true\b)re");
-const Regex kConditionalBlock = Regex::MustCompile(R"re(^(?:if|unless|case)\b)re");
-const Regex kKeywordBlock = Regex::MustCompile(R"re(^(?:begin|def|while|until|for|module|class)\b)re");
-const Regex kDoBlock = Regex::MustCompile(R"re(\bdo\s*(?:#.*)?$)re");
-const Regex kSameLineEnd = Regex::MustCompile(R"re([;\s]end\s*$)re");
-const Regex kGemLine = Regex::MustCompile(R"re(^gem\s+['"]([A-Za-z0-9][A-Za-z0-9_.-]*)['"])re");
-const Regex kInlineGem = Regex::MustCompile(R"re(\bgem\s+['"]([A-Za-z0-9][A-Za-z0-9_.-]*)['"])re");
-const Regex kTrailingCondition = Regex::MustCompile(R"re(^gem\s.*\s(?:if|unless)\s)re");
-const Regex kGemspecName =
-    Regex::MustCompile(R"re((?m)^\s*[A-Za-z_][A-Za-z0-9_.]*\s*\.\s*name\s*=\s*['"]([A-Za-z0-9][A-Za-z0-9_.-]*)['"])re");
-const Regex kGemspecVersion = Regex::MustCompile(
+const LazyRegex kBlockEnd(R"re(^end\b)re");
+const LazyRegex kGroupBlock(R"re(^group\s+(.+?)(?:\s+do)?\s*(?:#.*)?$)re");
+const LazyRegex kGroupName(R"re([:'""]([A-Za-z0-9_]+))re");
+const LazyRegex kOptionalGroup(R"re(\boptional\s*:\s*true\b)re");
+const LazyRegex kConditionalBlock(R"re(^(?:if|unless|case)\b)re");
+const LazyRegex kKeywordBlock(R"re(^(?:begin|def|while|until|for|module|class)\b)re");
+const LazyRegex kDoBlock(R"re(\bdo\s*(?:#.*)?$)re");
+const LazyRegex kSameLineEnd(R"re([;\s]end\s*$)re");
+const LazyRegex kGemLine(R"re(^gem\s+['"]([A-Za-z0-9][A-Za-z0-9_.-]*)['"])re");
+const LazyRegex kInlineGem(R"re(\bgem\s+['"]([A-Za-z0-9][A-Za-z0-9_.-]*)['"])re");
+const LazyRegex kTrailingCondition(R"re(^gem\s.*\s(?:if|unless)\s)re");
+const LazyRegex kGemspecName(
+    R"re((?m)^\s*[A-Za-z_][A-Za-z0-9_.]*\s*\.\s*name\s*=\s*['"]([A-Za-z0-9][A-Za-z0-9_.-]*)['"])re");
+const LazyRegex kGemspecVersion(
     R"re((?m)^\s*[A-Za-z_][A-Za-z0-9_.]*\s*\.\s*version\s*=\s*['"]([A-Za-z0-9][A-Za-z0-9._-]*)['"])re");
 
 struct GemfileBlock {
@@ -39,20 +39,20 @@ struct GemfileBlock {
 // The block a line opens, if any.
 std::optional<GemfileBlock> blockOpened(std::string_view line) {
   std::vector<base::Span> groups;
-  if (kGroupBlock.FindSubmatch(line, &groups)) {
+  if (kGroupBlock->FindSubmatch(line, &groups)) {
     std::string_view args = groups[1].In(line);
     if (const size_t doAt = args.find(" do"); doAt != std::string_view::npos) args = args.substr(0, doAt);
     std::vector<std::string_view> names;
-    for (const std::vector<base::Span>& m : kGroupName.FindAllSubmatch(args)) {
+    for (const std::vector<base::Span>& m : kGroupName->FindAllSubmatch(args)) {
       if (m[1].size() > 0) names.push_back(m[1].In(args));
     }
     GemfileBlock b;
-    b.kind = kOptionalGroup.Match(args) ? GemfileBlock::kOptionalGroup : GemfileBlock::kGroup;
+    b.kind = kOptionalGroup->Match(args) ? GemfileBlock::kOptionalGroup : GemfileBlock::kGroup;
     b.condition = "gemfile-group:" + (names.empty() ? std::string("unknown") : base::Join(names, ","));
     return b;
   }
-  if (kConditionalBlock.Match(line)) return GemfileBlock{GemfileBlock::kConditional, "if_block"};
-  if (kKeywordBlock.Match(line) || kDoBlock.Match(line)) return GemfileBlock{};
+  if (kConditionalBlock->Match(line)) return GemfileBlock{GemfileBlock::kConditional, "if_block"};
+  if (kKeywordBlock->Match(line) || kDoBlock->Match(line)) return GemfileBlock{};
   return std::nullopt;
 }
 
@@ -88,25 +88,25 @@ bool gemfileLine(Document& doc, std::vector<GemfileBlock>& open, std::string_vie
     line = base::unicode::TrimSpace(line.substr(0, hash));
   }
   if (line.empty() || line[0] == '#') return true;
-  if (kBlockEnd.Match(line)) {
+  if (kBlockEnd->Match(line)) {
     if (!open.empty()) open.pop_back();
     return true;
   }
   std::optional<GemfileBlock> opened = blockOpened(line);
-  const bool oneLine = opened && kSameLineEnd.Match(line);
+  const bool oneLine = opened && kSameLineEnd->Match(line);
   if (opened && !oneLine) open.push_back(*opened);
 
   std::vector<base::Span> groups;
   std::string_view name;
-  if (kGemLine.FindSubmatch(line, &groups)) {
+  if (kGemLine->FindSubmatch(line, &groups)) {
     name = groups[1].In(line);
-  } else if (oneLine && kInlineGem.FindSubmatch(line, &groups)) {
+  } else if (oneLine && kInlineGem->FindSubmatch(line, &groups)) {
     name = groups[1].In(line);
   } else {
     return true;
   }
   GemState s = stateFromBlocks(open, oneLine ? &*opened : nullptr);
-  if (kTrailingCondition.Match(line)) s = GemState{"conditional", "if_modifier"};
+  if (kTrailingCondition->Match(line)) s = GemState{"conditional", "if_modifier"};
   return addDeclaredRequirement(doc, "ruby-gem-dependency", name, s.state, s.condition);
 }
 
@@ -138,7 +138,7 @@ Document readGemspec(std::string_view path, std::string_view content) {
   takeStaticName(doc, content,
                  {&kGemspecName, false, gemNameOK, "ruby-gem-name", "missing-ruby-gem-name",
                   "A static .name= assignment was not found; gemspec was not executed."});
-  takeStaticVersion(doc, content, kGemspecVersion, false);
+  takeStaticVersion(doc, content, *kGemspecVersion, false);
   return doc;
 }
 

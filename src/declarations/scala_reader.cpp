@@ -3,16 +3,14 @@
 
 #include <string>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "declarations/lines_common.h"
 
 namespace tovrik::declarations {
 namespace {
 
-const base::Regex kSbtName =
-    base::Regex::MustCompile(R"re((?m)^\s*(?:ThisBuild\s*/\s*)?name\s*:=\s*"([^"]{1,128})")re");
-const base::Regex kSbtVersion =
-    base::Regex::MustCompile(R"re((?m)^\s*(?:ThisBuild\s*/\s*)?version\s*:=\s*"([^"]{1,64})")re");
+const base::LazyRegex kSbtName(R"re((?m)^\s*(?:ThisBuild\s*/\s*)?name\s*:=\s*"([^"]{1,128})")re");
+const base::LazyRegex kSbtVersion(R"re((?m)^\s*(?:ThisBuild\s*/\s*)?version\s*:=\s*"([^"]{1,64})")re");
 
 }  // namespace
 
@@ -23,7 +21,7 @@ std::optional<Document> ParseScala(std::string_view path, std::string_view conte
   takeStaticName(doc, content,
                  {&kSbtName, false, staticFieldOK, "scala-project-name", "missing-scala-project-name",
                   "A static name := \"Literal\" was not found in build.sbt; the file was not executed."});
-  takeStaticVersion(doc, content, kSbtVersion, false);
+  takeStaticVersion(doc, content, *kSbtVersion, false);
   return doc;
 }
 

@@ -1,5 +1,6 @@
 #include "declarations/strict.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -130,8 +131,6 @@ std::string sourceDir() {
   return d ? d : "";
 }
 
-bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 std::string run(const std::string& command) { return testsupport::RunCommand(command).out; }
 
 class Corpus {
@@ -169,7 +168,8 @@ class Corpus {
 };
 
 TEST(ValidateTOML, AgreesWithTomllib) {
-  if (sourceDir().empty() || !have("python3")) GTEST_SKIP() << "python3 with tomllib is not available";
+  if (sourceDir().empty()) GTEST_SKIP() << "TOVRIK_SOURCE_DIR is not set (ctest sets it)";
+  TOVRIK_REQUIRE_TOOL("python3", "python3 -c 'import tomllib'");
   Corpus c;
   const char* cases[] = {
       "a = 1\n",
@@ -272,7 +272,8 @@ TEST(ValidateTOML, AgreesWithTomllib) {
 }
 
 TEST(ValidateJSON, AgreesWithPythonAndNode) {
-  if (sourceDir().empty() || !have("python3")) GTEST_SKIP() << "python3 is not available";
+  if (sourceDir().empty()) GTEST_SKIP() << "TOVRIK_SOURCE_DIR is not set (ctest sets it)";
+  TOVRIK_REQUIRE_TOOL("python3", "command -v python3");
   Corpus c;
   const char* cases[] = {
       R"({})",
@@ -323,7 +324,7 @@ TEST(ValidateJSON, AgreesWithPythonAndNode) {
       c.Judge("python3 '" + sourceDir() + "/src/declarations/testdata/oracle.py' json '" + c.dir() + "'");
   ASSERT_EQ(python.size(), c.texts().size());
   std::map<std::string, bool> node;
-  if (have("node")) {
+  if (testsupport::HaveTool("node", "command -v node")) {
     node = c.Judge(
         "node -e 'const fs=require(\"fs\"),d=process.argv[1];for(const n of fs.readdirSync(d).sort()){let ok=true;"
         "try{const b=fs.readFileSync(d+\"/\"+n);new TextDecoder(\"utf-8\",{fatal:true}).decode(b);"

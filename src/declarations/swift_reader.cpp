@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "declarations/lines_common.h"
 
 namespace tovrik::declarations {
@@ -11,7 +11,7 @@ namespace {
 
 // The first name label with a literal wins, whichever declaration it belongs to: the package's own comes
 // first in every manifest written the usual way.
-const base::Regex kSwiftName = base::Regex::MustCompile(R"re((?m)\bname:\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
+const base::LazyRegex kSwiftName(R"re((?m)\bname:\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 #include <unordered_map>
 
 #include "base/context.h"
+#include "base/lazy_regex.h"
 #include "base/path.h"
 #include "base/quote.h"
-#include "base/regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "json/tokenizer.h"
@@ -74,9 +74,8 @@ const Table& PythonFrameworks() {
 }
 
 const base::Regex& RequirementLine() {
-  static const base::Regex re =
-      base::Regex::MustCompile(R"((?i)^([a-z0-9][a-z0-9._-]*)(?:\[[a-z0-9_,. -]+\])?\s*(?:$|[<>=!~;@]))");
-  return re;
+  static const base::LazyRegex re(R"((?i)^([a-z0-9][a-z0-9._-]*)(?:\[[a-z0-9_,. -]+\])?\s*(?:$|[<>=!~;@]))");
+  return *re;
 }
 
 bool IsRequirementsFile(std::string_view name) {

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "json/writer.h"
+#include "profile/section.h"
 #include "vexalang/data/ident_tables.h"
 #include "vexalang/data/type.h"
 #include "vexalang/lookups.h"
@@ -299,8 +300,7 @@ void Collector::Add(const File& file) {
 void Collector::Omit(std::string_view reason) { ++report_->omissions[std::string(reason)]; }
 
 void Collector::Partial(std::string_view reason) {
-  // A skipped census stays skipped: nothing of it was counted, which is more than "partial" says.
-  if (report_->status != "skipped") report_->status = "partial";
+  profile::MarkPartial(report_->status);
   ++report_->omissions[std::string(reason)];
 }
 

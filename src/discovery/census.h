@@ -31,6 +31,8 @@ namespace tovrik::discovery {
 inline constexpr std::string_view kLinguistDataCommit = "e0c78d62c42abae6122235d8e68a7aa43eef89da";
 inline constexpr size_t kEvidenceLimitPerKind = 256;
 
+// Its own source block, not profile::SectionSource: the census names the commit too, between the tree and the
+// consistency.
 struct Source {
   std::string mode;         // "git" or "directory"
   std::string tree;         // left out when empty

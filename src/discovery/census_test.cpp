@@ -241,7 +241,7 @@ class Readers : public scanner::SectionReaders {
 base::Result<std::string> ScanDiscovery(const std::string& root, int workers, std::string source = "directory") {
   scanner::Options o;
   o.Discovery = true;
-  o.DiscoveryOnly = true;
+  o.Exclusive = scanner::Only::kDiscovery;
   o.Workers = workers;
   o.Source = std::move(source);
   TOVRIK_ASSIGN_OR_RETURN(profile::Report report, scanner::Scan(base::Context::Background(), root, o, Readers()));

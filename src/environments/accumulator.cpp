@@ -10,7 +10,6 @@
 #include "declarations/collector.h"
 #include "environments/environments.h"
 #include "platform/fs.h"
-#include "scanner/bounded_read.h"
 
 namespace tovrik::environments {
 namespace {
@@ -30,15 +29,15 @@ bool readable(std::string_view name) {
 
 class environmentAccumulator final : public scanner::Accumulator {
  public:
-  environmentAccumulator(int64_t max_file_bytes, std::string policy)
-      : maxFileBytes_(max_file_bytes), policy_(std::move(policy)) {}
+  environmentAccumulator(int64_t max_file_bytes, profile::ErrorPolicy policy)
+      : maxFileBytes_(max_file_bytes), policy_(policy) {}
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
       if (w.code == kTreeSizeLimit) incomplete(kTreeSizeLimit);
     }
     const std::string_view name = lastElement(r.path);
-    if (!r.omission.empty() && !(r.omission == "file_read_error" && policy_ == "continue")) incomplete(r.omission);
+    if (const std::string_view code = scanner::IncompleteBy(r, policy_); !code.empty()) incomplete(code);
     if (!readable(name) && name != "Directory.Build.props") return base::Error();
     if (static_cast<int64_t>(files_.size()) >= kInventoryPathLimit) {
       incomplete("inventory_path_limit");
@@ -56,7 +55,7 @@ class environmentAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();
     root_ = fc.root;
@@ -115,17 +114,11 @@ class environmentAccumulator final : public scanner::Accumulator {
   base::Result<scanner::ReadResult> read(const base::Context& ctx, const std::string& path, int64_t n) {
     auto it = jobs_.find(path);
     if (it == jobs_.end()) return base::NewError("environment configuration is not a selected regular file");
-    if (ctx.Done()) return ctx.Err();
-    const scanner::job& j = it->second;
-    if (j.read) return j.read(n);
-    if (n <= 0) return scanner::ReadResult{std::string(), j.size};
-    if (root_ == nullptr) return base::NewError("read " + path + ": no scan root");
-    TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, path, n - 1));
-    return scanner::ReadResult{std::move(got.content), got.size};
+    return scanner::ReadHeldJob(ctx, root_, it->second, n);
   }
 
   int64_t maxFileBytes_;
-  std::string policy_;
+  profile::ErrorPolicy policy_;
   bool complete_ = true;
   std::string omission_;
   std::map<std::string, scanner::job> jobs_;
@@ -138,9 +131,8 @@ class environmentAccumulator final : public scanner::Accumulator {
 
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
   if (setup.options == nullptr || !setup.options->Environments) return std::unique_ptr<scanner::Accumulator>();
-  const std::string policy = setup.options->ErrorPolicy.empty() ? "fail" : setup.options->ErrorPolicy;
   return std::unique_ptr<scanner::Accumulator>(
-      std::make_unique<environmentAccumulator>(setup.options->MaxFileBytes, policy));
+      std::make_unique<environmentAccumulator>(setup.options->MaxFileBytes, setup.options->ErrorPolicy));
 }
 
 }  // namespace tovrik::environments

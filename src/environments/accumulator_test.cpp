@@ -35,9 +35,8 @@ class Readers : public scanner::SectionReaders {
 
 base::Result<profile::Report> scan(const std::string& root, scanner::Options o = scanner::Options()) {
   o.Environments = true;
-  o.DeclarationsOnly = true;
+  o.Exclusive = scanner::Only::kDeclarations;
   o.Source = "directory";
-  if (o.ErrorPolicy.empty()) o.ErrorPolicy = "fail";
   return scanner::Scan(base::Context::Background(), root, o, Readers());
 }
 
@@ -144,16 +143,16 @@ TEST(Accumulator, RecordsAndReads) {
   r.selectedJob = scanner::job();
   r.selectedJob->path = r.path;
   r.selectedJob->size = 2;
-  EXPECT_EQ((acc.add(r)).message(), "");
-  EXPECT_EQ(acc.add(r).message(), "duplicate environment configuration path");
+  EXPECT_EQ((acc.Add(r)).message(), "");
+  EXPECT_EQ(acc.Add(r).message(), "duplicate environment configuration path");
   scanner::result other;
   other.path = "src/main.c";
   other.omission = "missing_git_object";
-  EXPECT_EQ((acc.add(other)).message(), "");
+  EXPECT_EQ((acc.Add(other)).message(), "");
   profile::Report report;
   base::Context ctx;
   scanner::FinishContext fc{&ctx, nullptr, nullptr, &report};
-  EXPECT_EQ((acc.finish(fc)).message(), "");
+  EXPECT_EQ((acc.Finish(fc)).message(), "");
   const Report* skipped = profile::SectionAs<Report>(report.environments);
   ASSERT_NE(skipped, nullptr);
   EXPECT_EQ(skipped->boundaries[0].reason, "missing_git_object");
@@ -162,7 +161,7 @@ TEST(Accumulator, RecordsAndReads) {
   auto fresh = NewAccumulator(setup);
   profile::Report empty;
   scanner::FinishContext none{&ctx, nullptr, nullptr, &empty};
-  EXPECT_EQ((*fresh)->finish(none).message(), "environments require declaration evidence");
+  EXPECT_EQ((*fresh)->Finish(none).message(), "environments require declaration evidence");
   o.Environments = false;
   EXPECT_EQ(*NewAccumulator(setup), nullptr);
 }
@@ -173,18 +172,18 @@ TEST(Accumulator, ReadErrorsUnderContinueKeepTheInventory) {
   for (const std::string policy : {"continue", "fail"}) {
     scanner::Options o;
     o.Environments = true;
-    o.ErrorPolicy = policy;
+    o.ErrorPolicy = *profile::ParseErrorPolicy(policy);
     scanner::CollectorSetup setup;
     setup.options = &o;
     auto acc = NewAccumulator(setup);
     scanner::result unreadable;
     unreadable.path = "src/a.c";
     unreadable.omission = "file_read_error";
-    EXPECT_EQ((*acc)->add(unreadable).message(), "");
+    EXPECT_EQ((*acc)->Add(unreadable).message(), "");
     profile::Report report;
     base::Context ctx;
     scanner::FinishContext fc{&ctx, nullptr, nullptr, &report};
-    const base::Error err = (*acc)->finish(fc);
+    const base::Error err = (*acc)->Finish(fc);
     if (policy == "continue") {
       EXPECT_EQ(err.message(), "environments require declaration evidence");
     } else {

@@ -367,7 +367,7 @@ class Analysis {
       const base::Error& err = got.error();
       if (ctx_.Done()) return ctx_.Err();
       if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return err;
-      if (in_.ErrorPolicy != "continue") return kErrGlobalJSONRead;
+      if (in_.ErrorPolicy != profile::ErrorPolicy::kContinue) return kErrGlobalJSONRead;
       s.state = "unresolved";
       partial();
       ++r_->coverage.omitted_files;

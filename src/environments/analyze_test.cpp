@@ -148,7 +148,7 @@ TEST(Analyze, ReadOutcomes) {
   auto failed = Analyze(base::Context(), f.input);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "could not read selected global.json");
-  f.input.ErrorPolicy = "continue";
+  f.input.ErrorPolicy = profile::ErrorPolicy::kContinue;
   auto kept = run(f.input);
   EXPECT_EQ(kept->selections[0].state, "unresolved");
   EXPECT_EQ(kept->selections[1].state, "unresolved");

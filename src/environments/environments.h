@@ -28,6 +28,7 @@
 #include "base/error.h"
 #include "declarations/records.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "scanner/job.h"
 
 namespace tovrik::base {
@@ -210,8 +211,8 @@ struct EnvironmentInput {
   declarations::Report Declarations;
   std::vector<declarations::ProjectRecord> ProjectRecords;
   std::vector<Invocation> Invocations;
-  ReadFunction Read;                 // may be empty
-  std::string ErrorPolicy = "fail";  // "fail" or "continue"
+  ReadFunction Read;  // may be empty
+  profile::ErrorPolicy ErrorPolicy = profile::ErrorPolicy::kFail;
   environments::Limits Limits;
 };
 

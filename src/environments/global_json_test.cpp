@@ -205,7 +205,7 @@ TEST(GlobalJSON, SDKVersionPattern) {
 // Python's json module, with a pairs hook that refuses a repeated member name, agrees with the token walk on
 // which strict texts hold one valid value with unique member names.
 TEST(GlobalJSONOracle, DuplicateMembersAgreeWithPythonJSON) {
-  if (!testing::Have("python3 -c 'import json'")) GTEST_SKIP() << "python3 is not installed";
+  TOVRIK_REQUIRE_TOOL("python3", "python3 -c 'import json'");
   const std::vector<std::string> texts = {
       R"({"sdk": {"version": "8.0.100"}})",
       R"({"sdk": {"version": "8.0.100", "version": "8.0.200"}})",

@@ -150,9 +150,7 @@ TEST(PythonConflicts, UnsupportedDetailIsBounded) {
 // exactly when no version satisfies every specifier (probed at the bounds and around them), and the version order
 // agrees with packaging's Version comparison.
 TEST(PythonConflictsOracle, AgreesWithPipPackaging) {
-  if (!testing::Have("python3 -c 'import pip._vendor.packaging.specifiers'")) {
-    GTEST_SKIP() << "python3 with pip's vendored packaging is not installed";
-  }
+  TOVRIK_REQUIRE_TOOL("python3-pip", "python3 -c 'import pip._vendor.packaging.specifiers'");
   const std::vector<std::vector<std::string>> contexts = {
       {">=3.8,<4"},           {">=3.8,<3.8"},       {">=3.8,<=3.8"},     {"==3.8"},
       {">3.8,==3.8"},         {">=3.10", "<3.9"},   {">3.8.0", "<=3.8"}, {">=3.8", "<=3.8.0"},

@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "environments/environments.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::environments::testing {
 

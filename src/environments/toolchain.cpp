@@ -271,7 +271,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
         const base::Error& err = got.error();
         if (ctx.Done()) return ctx.Err();
         if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return err;
-        if (input.ErrorPolicy != "continue") {
+        if (input.ErrorPolicy != profile::ErrorPolicy::kContinue) {
           return base::WrapWithText(err, "could not read selected toolchain file " + path);
         }
         report.status = "partial";

@@ -232,7 +232,7 @@ TEST(ToolchainFiles, ReadErrorsFollowThePolicy) {
   auto failed = Analyze(base::Context(), m.input);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "could not read selected toolchain file rust-toolchain");
-  m.input.ErrorPolicy = "continue";
+  m.input.ErrorPolicy = profile::ErrorPolicy::kContinue;
   auto kept = Analyze(base::Context(), m.input);
   ASSERT_TRUE(kept.ok()) << kept.error().message();
   EXPECT_EQ((*kept)->diagnostics[0].code, "file-read-error");
@@ -256,7 +256,7 @@ TEST(ToolchainFiles, FileCountLimitAtTheDefault) {
 // Python's tomllib as the oracle of every TOML fixture: where the reader decodes a document, tomllib accepts it
 // and finds the same channel; where tomllib refuses a document, the reader does not declare a value from it.
 TEST(ToolchainOracle, TomlFixturesAgreeWithTomllib) {
-  if (!testing::Have("python3 -c 'import tomllib'")) GTEST_SKIP() << "python3 with tomllib is not installed";
+  TOVRIK_REQUIRE_TOOL("python3", "python3 -c 'import tomllib'");
   const std::vector<std::string> docs = {
       "[toolchain]\nchannel = \"stable\"\n",
       "[toolchain]\nchannel = \"1.75.0\"\ncomponents = [\"rustfmt\", \"clippy\"]\ntargets = [\n  "
@@ -320,10 +320,8 @@ std::string rustup() {
 // rustup, while the reader keeps them outside its literal subset.
 TEST(ToolchainOracle, RustupActiveToolchain) {
   const std::string tool = rustup();
-  if (tool.empty()) GTEST_SKIP() << "rustup is not installed";
-  if (testing::Run(tool + " toolchain list 2>/dev/null").out.find("stable") == std::string::npos) {
-    GTEST_SKIP() << "rustup has no stable toolchain installed";
-  }
+  if (tool.empty()) TOVRIK_REQUIRE_TOOL("rustup", "command -v rustup || test -x /root/.cargo/bin/rustup");
+  TOVRIK_REQUIRE_TOOL("rustup", tool + " toolchain list | grep -q stable");
   struct Case {
     std::string file, content;
     std::string rustup;  // the channel rustup names, or "error"
@@ -368,7 +366,7 @@ TEST(ToolchainOracle, RustupActiveToolchain) {
 TEST(ToolchainOracle, PyenvVersionName) {
   std::string tool = testing::Have("command -v pyenv") ? "pyenv" : "";
   if (tool.empty() && std::filesystem::exists("/root/.pyenv/bin/pyenv")) tool = "/root/.pyenv/bin/pyenv";
-  if (tool.empty()) GTEST_SKIP() << "pyenv is not installed";
+  if (tool.empty()) TOVRIK_REQUIRE_TOOL("pyenv", "command -v pyenv || test -x /root/.pyenv/bin/pyenv");
   const std::vector<std::string> forms = {
       "3.12.1\n",          "3.12.1\n3.11.7\n", "# pinned\n3.12.1\n", "  3.12.1  \r\n", "3.12.1\n\n3.10.4\n",
       "pypy3.10-7.3.15\n", "3.12.1",

@@ -55,7 +55,7 @@ class focusAccumulator : public scanner::Accumulator {
     if (setup.snapshot != nullptr) tree_ = setup.source.tree;
   }
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
       if (w.code != kTreeSizeLimit) continue;
       inventoryComplete_ = false;
@@ -78,7 +78,7 @@ class focusAccumulator : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     if (treeLimit_) return base::NewError("focus inventory omitted: tree size limit reached");
     const declarations::Collector* collector = declarations::Collector::FromScan(fc.declarations);
     if (collector == nullptr || collector->report() == nullptr) {

@@ -56,7 +56,7 @@ class FocusScan : public ::testing::Test {
                                      std::string policy = "fail") {
     scanner::Options o;
     o.Focus = std::move(request);
-    o.ErrorPolicy = std::move(policy);
+    o.ErrorPolicy = *profile::ParseErrorPolicy(policy);
     if (metrics) o.Metrics = scanner::MetricsOptions{"", 0, true};
     return scanner::internal::ScanFileSystem(base::Context(), "/root", fs_, o, readers_);
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/quote.h"
+#include "base/stream.h"
 #include "codemetrics/metrics_text.h"
 #include "focus/accumulator.h"
 #include "focus/focus.h"
@@ -11,10 +12,8 @@
 namespace tovrik::focus {
 namespace {
 
-base::Error Put(std::ostream& out, const std::string& text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) return base::NewError("write focus text: output stream failed");
-  return base::Error();
+base::Error Put(std::ostream& out, std::string_view text) {
+  return base::Put(out, text, base::NewError("write focus text: output stream failed"));
 }
 
 base::Error writeMetricsOf(std::ostream& out, const codemetrics::MetricsReport* m) {

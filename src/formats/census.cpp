@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "formats/inspect.h"
 #include "json/writer.h"
+#include "profile/section.h"
 
 namespace tovrik::formats {
 namespace {
@@ -47,12 +48,13 @@ Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_s
   report_->limits.max_source_file_bytes = max_source_bytes;
 }
 
-void Collector::SetErrorPolicy(std::string_view policy) { continue_on_error_ = policy == "continue"; }
+void Collector::SetErrorPolicy(profile::ErrorPolicy policy) {
+  continue_on_error_ = policy == profile::ErrorPolicy::kContinue;
+}
 
 void Collector::Omit(std::string_view reason) {
   ++report_->omissions[std::string(reason)];
-  // A skipped section stays skipped: nothing of it was inspected, which is more than "partial" says.
-  if (report_->status != "skipped") report_->status = "partial";
+  profile::MarkPartial(report_->status);
 }
 
 void Collector::Skip(std::string_view reason) {
@@ -166,11 +168,6 @@ std::unique_ptr<scanner::FormatCensus> NewCensus(const scanner::CollectorSetup& 
 }
 
 // ---- JSON ----
-
-void WriteJson(json::Writer& w, const Source& s) {
-  json::ObjectWriter o(w);
-  o.Field("mode", s.mode).FieldOmitEmpty("tree", s.tree).Field("consistency", s.consistency);
-}
 
 void WriteJson(json::Writer& w, const Scope& s) {
   json::ObjectWriter o(w);

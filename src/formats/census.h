@@ -2,7 +2,7 @@
 // bounded syntax check of text, XML and JSON. Archives are never opened and nothing is decompressed or run.
 //
 //   auto census = formats::New("directory", "", 0);
-//   census->SetErrorPolicy("continue");
+//   census->SetErrorPolicy(profile::ErrorPolicy::kContinue);
 //   census->Add(candidate);                              // once per selected regular file, from the merging task
 //   TOVRIK_ASSIGN_OR_RETURN(profile::SectionPtr section, census->Finish(ctx));
 //
@@ -25,6 +25,7 @@
 #include "base/error.h"
 #include "formats/inspect.h"
 #include "profile/report.h"
+#include "profile/source.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
 
@@ -37,11 +38,8 @@ inline constexpr int64_t kPathBytes = 2048;        // longest accepted path
 inline constexpr int64_t kOutputBytes = 16777216;  // budget of the observations
 inline constexpr int64_t kOutputReserve = 4096;    // of the budget, kept for the rest of the section
 
-struct Source {
-  std::string mode;         // "git" or "directory"
-  std::string tree;         // left out when empty
-  std::string consistency;  // "selected_git_tree" or "live_directory_reads"
-};
+// The shared source block; consistency "selected_git_tree" or "live_directory_reads".
+using Source = profile::SectionSource;
 
 struct Scope {
   std::string population = "selected_regular_files_including_vendor_and_data";
@@ -95,7 +93,6 @@ struct Report : profile::Section {
   void WriteJson(json::Writer& w) const override;
 };
 
-void WriteJson(json::Writer& w, const Source& s);
 void WriteJson(json::Writer& w, const Scope& s);
 void WriteJson(json::Writer& w, const Limits& l);
 void WriteJson(json::Writer& w, const Coverage& c);
@@ -114,7 +111,7 @@ class Collector : public scanner::FormatCensus {
  public:
   Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
 
-  void SetErrorPolicy(std::string_view policy) override;
+  void SetErrorPolicy(profile::ErrorPolicy policy) override;
   void Add(const Candidate& candidate) override;
   void Omit(std::string_view reason) override;
   void Skip(std::string_view reason) override;

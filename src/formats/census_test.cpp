@@ -17,6 +17,7 @@
 #include "scanner/scan.h"
 #include "scanner/scan_test_util.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::formats {
 namespace {
@@ -177,7 +178,7 @@ TEST(FormatCensusTest, ReadFailures) {
   };
   {
     auto c = New("directory", "", 0);
-    c->SetErrorPolicy("continue");
+    c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
     c->Add(failing);
     c->Add(Fake("ok.txt", "ok"));
     auto got = c->Finish(base::Context::Background());
@@ -188,7 +189,7 @@ TEST(FormatCensusTest, ReadFailures) {
   }
   {
     auto c = New("directory", "", 0);
-    c->SetErrorPolicy("fail");
+    c->SetErrorPolicy(profile::ErrorPolicy::kFail);
     c->Add(failing);
     auto got = c->Finish(base::Context::Background());
     ASSERT_FALSE(got.ok());
@@ -222,7 +223,7 @@ TEST(FormatCensusTest, ReadFailures) {
   };
   for (const Case& k : cases) {
     auto c = New("directory", "", 0);
-    c->SetErrorPolicy("continue");
+    c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
     c->Add(k.candidate);
     auto got = c->Finish(base::Context::Background());
     ASSERT_FALSE(got.ok()) << k.name;
@@ -325,14 +326,14 @@ class Readers : public scanner::SectionReaders {
   }
 };
 
-base::Result<profile::Report> ScanFormats(const std::string& root, int workers, std::string policy = "") {
+base::Result<profile::Report> ScanFormats(const std::string& root, int workers, std::string policy = "fail") {
   scanner::testing::InitLanguages();
   scanner::Options o;
   o.Formats = true;
-  o.FormatsOnly = true;
+  o.Exclusive = scanner::Only::kFormats;
   o.Workers = workers;
   o.Source = "directory";
-  o.ErrorPolicy = std::move(policy);
+  o.ErrorPolicy = *profile::ParseErrorPolicy(policy);
   return scanner::Scan(base::Context::Background(), root, o, Readers());
 }
 
@@ -374,7 +375,7 @@ TEST(FormatCensusTest, RealFilesOfThisMachine) {
                                  "open(\"data.json\", \"w\"))'"),
             0);
   dir.Write("src/Hello.java", "public class Hello { public static void main(String[] a) {} }\n");
-  const bool java = scanner::testing::Sh(dir.path(), "command -v javac") == 0;
+  const bool java = testsupport::HaveTool("javac", "command -v javac");
   if (java) {
     ASSERT_EQ(scanner::testing::Sh(dir.path(), "javac -d classes src/Hello.java"), 0);
   }

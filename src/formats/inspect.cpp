@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -215,12 +215,12 @@ SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
 }
 
 bool ValidXMLDeclaration(std::string_view content) {
-  static const base::Regex pattern =
-      base::Regex::MustCompile(R"re(\Aversion[ \t\r\n]*=[ \t\r\n]*(?:"1\.0"|'1\.0'))re"
-                               R"re((?:[ \t\r\n]+encoding[ \t\r\n]*=[ \t\r\n]*(?:"(?i:utf-8)"|'(?i:utf-8)'))?)re"
-                               R"re((?:[ \t\r\n]+standalone[ \t\r\n]*=[ \t\r\n]*(?:"(?:yes|no)"|'(?:yes|no)'))?)re"
-                               R"re([ \t\r\n]*\z)re");
-  return pattern.Match(content);
+  static const base::LazyRegex pattern(
+      R"re(\Aversion[ \t\r\n]*=[ \t\r\n]*(?:"1\.0"|'1\.0'))re"
+      R"re((?:[ \t\r\n]+encoding[ \t\r\n]*=[ \t\r\n]*(?:"(?i:utf-8)"|'(?i:utf-8)'))?)re"
+      R"re((?:[ \t\r\n]+standalone[ \t\r\n]*=[ \t\r\n]*(?:"(?:yes|no)"|'(?:yes|no)'))?)re"
+      R"re([ \t\r\n]*\z)re");
+  return pattern->Match(content);
 }
 
 SyntaxCheck InspectXML(std::string_view bytes, bool complete) {

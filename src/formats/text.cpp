@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/quote.h"
+#include "base/stream.h"
 
 namespace tovrik::formats {
 namespace {
@@ -13,11 +14,7 @@ const base::Error& WriteFailed() {
   return err;
 }
 
-base::Error Put(std::ostream& out, const std::string& text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) return WriteFailed();
-  return base::Error();
-}
+base::Error Put(std::ostream& out, std::string_view text) { return base::Put(out, text, WriteFailed()); }
 
 }  // namespace
 

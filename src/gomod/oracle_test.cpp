@@ -17,6 +17,7 @@
 
 #include "gomod/modfile.h"
 #include "json/value.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::gomod {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 class GoOracle : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v go >/dev/null 2>&1") != 0) GTEST_SKIP() << "go command not installed (golang-go)";
+    TOVRIK_REQUIRE_TOOL("go", "command -v go");
     std::string tmpl = ::testing::TempDir() + "/gomod_oracle_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;

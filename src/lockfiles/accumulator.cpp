@@ -11,7 +11,6 @@
 #include "base/strings.h"
 #include "declarations/collector.h"
 #include "platform/fs.h"
-#include "scanner/bounded_read.h"
 
 namespace tovrik::lockfiles {
 namespace {
@@ -36,15 +35,15 @@ class lockfileAccumulator final : public scanner::Accumulator {
  public:
   explicit lockfileAccumulator(const scanner::Options& o)
       : maxFileBytes_(o.MaxFileBytes),
-        errorPolicy_(o.ErrorPolicy.empty() ? "fail" : o.ErrorPolicy),
+        errorPolicy_(o.ErrorPolicy),
         workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment) {}
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
       if (w.code == kTreeSizeLimit) incomplete(std::string(kTreeSizeLimit));
     }
-    if (!r.omission.empty() && !(r.omission == "file_read_error" && errorPolicy_ == "continue")) {
-      incomplete(r.omission);
+    if (const std::string_view code = scanner::IncompleteBy(r, errorPolicy_); !code.empty()) {
+      incomplete(std::string(code));
     }
     if (r.path.empty()) return base::Error();
     if (selected_.count(r.path) == 0) {
@@ -69,7 +68,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();
     root_ = fc.root;
@@ -136,20 +135,12 @@ class lockfileAccumulator final : public scanner::Accumulator {
   base::Result<ReadResult> read(const base::Context& ctx, std::string_view path, int64_t n) {
     auto it = jobs_.find(path);
     if (it == jobs_.end()) return base::NewError("lockfile is not a selected regular file");
-    if (ctx.Done()) return ctx.Err();
-    const scanner::job& j = it->second;
-    if (j.read) {
-      TOVRIK_ASSIGN_OR_RETURN(scanner::ReadResult got, j.read(n));
-      return ReadResult{std::move(got.data), got.size};
-    }
-    if (n <= 0) return ReadResult{std::string(), j.size};
-    if (root_ == nullptr) return base::NewError("read " + j.path + ": no scan root");
-    TOVRIK_ASSIGN_OR_RETURN(scanner::BoundedRead got, scanner::readBoundedSize(*root_, j.path, n - 1));
-    return ReadResult{std::move(got.content), got.size};
+    TOVRIK_ASSIGN_OR_RETURN(scanner::ReadResult got, scanner::ReadHeldJob(ctx, root_, it->second, n));
+    return ReadResult{std::move(got.data), got.size};
   }
 
   int64_t maxFileBytes_;
-  std::string errorPolicy_;
+  profile::ErrorPolicy errorPolicy_;
   bool workspaceLocks_;
   std::map<std::string, scanner::job, std::less<>> jobs_;
   std::map<std::string, File, std::less<>> files_;

@@ -42,7 +42,7 @@ struct Scan {
     declarations::Collector declared("directory", "", 0);
     declared.EnableProjectRecords();
     for (const scanner::result& r : results) {
-      TOVRIK_RETURN_IF_ERROR(acc->add(r));
+      TOVRIK_RETURN_IF_ERROR(acc->Add(r));
       if (r.path.empty() || base::path::Base(r.path) != "package.json") continue;
       const std::string content = files[r.path];
       scanner::DeclarationCandidate c{
@@ -59,7 +59,7 @@ struct Scan {
     if (!section.ok()) return section.error();
     profile::Report report = profile::newReport("/r");
     report.declarations = *section;
-    TOVRIK_RETURN_IF_ERROR(acc->finish(scanner::FinishContext{&ctx, &fs, &declared, &report}));
+    TOVRIK_RETURN_IF_ERROR(acc->Finish(scanner::FinishContext{&ctx, &fs, &declared, &report}));
     if (keep != nullptr) *keep = std::move(acc);
     return report;
   }
@@ -105,7 +105,7 @@ TEST(LockfileAccumulator, IncompleteInventoryIsSkipped) {
   // An unreadable file under "continue" leaves the inventory complete; under "fail" its omission skips.
   for (std::string policy : {"continue", "fail"}) {
     Scan t;
-    t.options.ErrorPolicy = policy;
+    t.options.ErrorPolicy = *profile::ParseErrorPolicy(policy);
     t.File("package.json", R"({"name":"r","version":"1.0.0"})");
     t.results.back().omission = "file_read_error";
     auto got = t.Run();

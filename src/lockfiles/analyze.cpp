@@ -237,7 +237,7 @@ base::Result<const ParsedLock*> run::lockfile(const std::string& path, const std
     if (!got.ok()) {
       const base::Error err = got.error();
       if (contextEnded(err)) return err;
-      if (in_.ErrorPolicy != "continue") {
+      if (in_.ErrorPolicy != profile::ErrorPolicy::kContinue) {
         return base::WrapWithText(err, "read selected lockfile " + base::Quote(path) + ": " + err.message());
       }
       parsed.state = "indeterminate";

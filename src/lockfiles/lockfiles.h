@@ -29,6 +29,7 @@
 #include "base/error.h"
 #include "declarations/records.h"
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::base {
 class Context;
@@ -195,7 +196,7 @@ struct LockfileInput {
   bool OmissionsComplete = false;
   ReadFunction Read;  // may be empty
   bool WorkspaceLocks = false;
-  std::string ErrorPolicy = "fail";
+  profile::ErrorPolicy ErrorPolicy = profile::ErrorPolicy::kFail;
 };
 
 // ---- what the associations and the NuGet check give ----

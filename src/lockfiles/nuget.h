@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lockfiles/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::lockfiles::internal {
 
@@ -202,7 +203,7 @@ struct GlobalSDKParse {
 // limits and input-byte counter.
 struct WalkerInput {
   ReadFunction read;
-  std::string errorPolicy = "fail";
+  profile::ErrorPolicy errorPolicy = profile::ErrorPolicy::kFail;
   int64_t fileBytes = kMaxFileBytes;
   int64_t inputBytes = kMaxInputBytes;
   int64_t* inputBytesRead = nullptr;

@@ -209,7 +209,7 @@ base::Result<const SelectedRead*> NuGetWalker::readSelected(std::string_view pat
   auto got = in_.read(ctx_, path, in_.fileBytes + 1);
   if (!got.ok()) {
     if (ctx_.Done()) return ctx_.Err();
-    if (in_.errorPolicy == "continue") return store(SelectedRead{"", "file-read-error"});
+    if (in_.errorPolicy == profile::ErrorPolicy::kContinue) return store(SelectedRead{"", "file-read-error"});
     const base::Error err = got.error();
     return base::WrapWithText(err, "read selected NuGet input " + base::Quote(path) + ": " + err.message());
   }

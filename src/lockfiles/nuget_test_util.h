@@ -40,7 +40,7 @@ struct Snapshot {
         const std::string& d = files.at(std::string(path));
         return ReadResult{d.substr(0, static_cast<size_t>(n)), static_cast<int64_t>(d.size())};
       };
-      in.errorPolicy = policy;
+      in.errorPolicy = *profile::ParseErrorPolicy(policy);
       in.fileBytes = fileBytes;
       in.inputBytes = inputBytes;
       in.inputBytesRead = &counted;

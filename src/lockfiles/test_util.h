@@ -114,7 +114,7 @@ struct Fixture {
       return ReadResult{it->second.substr(0, static_cast<size_t>(n)), static_cast<int64_t>(it->second.size())};
     };
     in.WorkspaceLocks = workspace;
-    in.ErrorPolicy = policy;
+    in.ErrorPolicy = *profile::ParseErrorPolicy(policy);
     return in;
   }
 };

@@ -2,6 +2,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/stream.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "json/writer.h"
@@ -57,11 +58,7 @@ std::string ToJSON(const Report& r) {
 
 namespace {
 
-base::Error Put(std::ostream& out, std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) return base::NewError("write output: the output stream failed");
-  return base::Error();
-}
+using base::Put;
 
 // Repository text made safe for one Markdown line: control characters, line and paragraph separators and bytes
 // that are not UTF-8 become U+FFFD, and backticks become apostrophes, so the text can neither start a line of its

@@ -12,26 +12,33 @@ Report newReport(std::string root) {
   return r;
 }
 
-std::string SchemaVersionFor(const Report& r) {
-  int minor = 0;
-  auto raise = [&minor](bool present, int step) {
-    if (present) minor = std::max(minor, step);
+std::span<const SectionSlot> SectionSlots() {
+  static const SectionSlot slots[] = {
+      {"assessment", &Report::assessment, 10},
+      {"lockfiles", &Report::lockfiles, 8},
+      {"environments", &Report::environments, 7},
+      {"explanation", &Report::explanation, 6},
+      {"availability", &Report::availability, 6},
+      {"focus", &Report::focus, 6},
+      {"focused_metrics", &Report::focused_metrics, 6},
+      {"formats", &Report::formats, 5},
+      {"declarations", &Report::declarations, 4},
+      {"registries", &Report::registries, 3},
+      {"rules", &Report::rules, 3},
+      {"package_evidence", &Report::package_evidence, 3},
+      {"discovery", &Report::discovery, 3},
+      {"graph", &Report::graph, 3},
+      {"projects", &Report::projects, 2},
+      {"structure", &Report::structure, 2},
   };
-  raise(r.metrics.has_value(), 1);
-  raise(r.projects != nullptr || r.structure != nullptr, 2);
-  raise(r.registries != nullptr || r.rules != nullptr || r.discovery != nullptr || r.graph != nullptr ||
-            r.package_evidence != nullptr,
-        3);
-  raise(r.declarations != nullptr, 4);
-  raise(r.formats != nullptr, 5);
-  raise(r.availability != nullptr || r.explanation != nullptr || r.focus != nullptr || r.focused_metrics != nullptr, 6);
-  raise(r.environments != nullptr, 7);
-  raise(r.lockfiles != nullptr, 8);
-  raise(r.assessment != nullptr, 10);
-  for (const SectionPtr* s : {&r.assessment, &r.lockfiles, &r.environments, &r.explanation, &r.availability, &r.focus,
-                              &r.focused_metrics, &r.formats, &r.declarations, &r.registries, &r.rules,
-                              &r.package_evidence, &r.discovery, &r.graph, &r.projects, &r.structure}) {
-    if (*s) minor = std::max(minor, (*s)->SchemaMinor());
+  return slots;
+}
+
+std::string SchemaVersionFor(const Report& r) {
+  int minor = r.metrics.has_value() ? 1 : 0;
+  for (const SectionSlot& slot : SectionSlots()) {
+    const SectionPtr& s = r.*(slot.slot);
+    if (s) minor = std::max({minor, slot.step, s->SchemaMinor()});
   }
   // 1.9.0 only ever names a saved report with an older assessment section; a fresh report never needs it.
   if (minor == 9) minor = 10;
@@ -133,22 +140,7 @@ void WriteMetricsReport(json::Writer& w, const MetricsReport& m) {
 
 void WriteJson(json::Writer& w, const Report& r) {
   json::ObjectWriter o(w);
-  OptionalSection(o, "assessment", r.assessment);
-  OptionalSection(o, "lockfiles", r.lockfiles);
-  OptionalSection(o, "environments", r.environments);
-  OptionalSection(o, "explanation", r.explanation);
-  OptionalSection(o, "availability", r.availability);
-  OptionalSection(o, "focus", r.focus);
-  OptionalSection(o, "focused_metrics", r.focused_metrics);
-  OptionalSection(o, "formats", r.formats);
-  OptionalSection(o, "declarations", r.declarations);
-  OptionalSection(o, "registries", r.registries);
-  OptionalSection(o, "rules", r.rules);
-  OptionalSection(o, "package_evidence", r.package_evidence);
-  OptionalSection(o, "discovery", r.discovery);
-  OptionalSection(o, "graph", r.graph);
-  OptionalSection(o, "projects", r.projects);
-  OptionalSection(o, "structure", r.structure);
+  for (const SectionSlot& slot : SectionSlots()) OptionalSection(o, slot.key, r.*(slot.slot));
   o.FieldOmitEmpty("summarized_trees", r.summarized_trees);
   o.Field("schema_version", r.schema_version).Field("root", r.root).Field("summary", r.summary);
   o.Field("languages", r.languages).Field("ecosystems", r.ecosystems).Field("frameworks", r.frameworks);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,15 @@ struct Report {
   // Unserialised: path -> detection strategy text, kept only when strategies are asked for.
   std::map<std::string, std::string> strategies;
 };
+
+// One optional section slot: its JSON key, its member and the schema minor version a report holding it needs.
+struct SectionSlot {
+  std::string_view key;
+  SectionPtr Report::*slot;
+  int step;
+};
+// Every optional slot, in document order; a new section is a member of `Report` and one row here.
+std::span<const SectionSlot> SectionSlots();
 
 // A report with "1.0.0", the root, zero counters and empty lists.
 Report newReport(std::string root);

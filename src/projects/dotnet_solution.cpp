@@ -2,8 +2,8 @@
 #include <map>
 #include <vector>
 
+#include "base/lazy_regex.h"
 #include "base/path.h"
-#include "base/regex.h"
 #include "base/strings.h"
 #include "json/fold.h"
 #include "json/tokenizer.h"
@@ -25,9 +25,9 @@ constexpr std::string_view kFolderType = "{2150E333-8FDC-42A3-9474-1A3956D46DE8}
 int64_t Len(std::string_view s) { return static_cast<int64_t>(s.size()); }
 
 const base::Regex& ProjectLine() {
-  static const base::Regex re = base::Regex::MustCompile(
+  static const base::LazyRegex re(
       R"re(^\s*Project\("((?:[^"\r\n]|"")*)"\)\s*=\s*"(?:[^"\r\n]|"")*"\s*,\s*"((?:[^"\r\n]|"")*)"\s*,\s*"(?:[^"\r\n]|"")*"\s*$)re");
-  return re;
+  return *re;
 }
 
 std::string Unquote(std::string_view s) {

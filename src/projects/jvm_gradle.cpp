@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <map>
 
+#include "base/lazy_regex.h"
 #include "base/path.h"
-#include "base/regex.h"
 #include "base/strings.h"
 #include "projects/internal.h"
 #include "projects/jvm.h"
@@ -25,9 +25,8 @@ bool NumberToken(const jvmToken& t) {
 }
 
 const base::Regex& WrapperURL() {
-  static const base::Regex re =
-      base::Regex::MustCompile(R"re(/gradle-([0-9][0-9A-Za-z.\-]*)-(?:bin|all)\.zip(?:[?#].*)?$)re");
-  return re;
+  static const base::LazyRegex re(R"re(/gradle-([0-9][0-9A-Za-z.\-]*)-(?:bin|all)\.zip(?:[?#].*)?$)re");
+  return *re;
 }
 
 using Line = std::vector<const jvmToken*>;

@@ -33,7 +33,7 @@ class registryAccumulator : public scanner::Accumulator {
  public:
   explicit registryAccumulator(std::unique_ptr<Collector> c) : collector_(std::move(c)) {}
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     if (r.registryFile) {
       scanner::Candidate c = *r.registryFile;
       c.Read = c.Read ? BoundedRead(std::move(c.Read)) : nullptr;
@@ -43,7 +43,7 @@ class registryAccumulator : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     if (fc.Ctx().Done()) return fc.Ctx().Err();
     auto report = collector_->Finish(fc.Ctx());
     if (!report.ok()) return report.error();
@@ -67,7 +67,7 @@ base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner
   source.mode = setup.source.mode.empty() ? "directory" : setup.source.mode;
   source.tree = source.mode == "git" ? setup.source.tree : std::string();
   TOVRIK_ASSIGN_OR_RETURN(std::unique_ptr<Collector> c, Collector::New(source, setup.options->MaxFileBytes));
-  c->SetErrorPolicy(setup.options->ErrorPolicy.empty() ? "fail" : setup.options->ErrorPolicy);
+  c->SetErrorPolicy(setup.options->ErrorPolicy);
   return std::unique_ptr<scanner::Accumulator>(std::make_unique<registryAccumulator>(std::move(c)));
 }
 

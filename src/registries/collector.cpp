@@ -223,7 +223,7 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
       if (ctx.Done()) return ctx.Err();
       if (!read.ok()) {
         if (IsContextError(read.error())) return read.error();
-        if (policy_ != "continue") {
+        if (policy_ != profile::ErrorPolicy::kContinue) {
           stop = k;
           stop_err = scanner::kErrRegistryRead;
           break;
@@ -359,10 +359,7 @@ void WriteConfiguration(json::Writer& w, const Configuration& c) {
 void Report::WriteJson(json::Writer& w) const {
   json::ObjectWriter o(w);
   o.Field("status", status).Field("engine", engine).Field("rule_version", rule_version);
-  {
-    json::ObjectWriter s(o.Key("source"));
-    s.Field("mode", source.mode).FieldOmitEmpty("tree", source.tree).Field("consistency", source.consistency);
-  }
+  profile::WriteJson(o.Key("source"), source);
   {
     json::ObjectWriter s(o.Key("scope"));
     s.Field("supported_configurations", supportedConfigurations())

@@ -2,7 +2,7 @@
 // files declare, as written, without resolving what a package manager would finally use.
 //
 //   TOVRIK_ASSIGN_OR_RETURN(auto c, registries::New({"directory", ""}, 0));
-//   c->SetErrorPolicy("continue");
+//   c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
 //   TOVRIK_RETURN_IF_ERROR(c->Add({path, size, read}));   // every selected file MatchPath accepts
 //   TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<registries::Report> r, c->Finish(ctx));
 //
@@ -28,6 +28,8 @@
 
 #include "base/error.h"
 #include "profile/report.h"
+#include "profile/section.h"
+#include "profile/source.h"
 #include "scanner/job.h"
 
 namespace tovrik::base {
@@ -103,11 +105,8 @@ struct Configuration {
   Endpoint endpoint(std::string_view value) const;
 };
 
-struct Source {
-  std::string mode;  // "git" or "directory"
-  std::string tree;  // 40 lower-case hexadecimal digits in git mode
-  std::string consistency;
-};
+// The shared source block (the tree in git mode only).
+using Source = profile::SectionSource;
 
 struct Scope {
   int64_t max_file_bytes = kMaxFileBytes;
@@ -161,7 +160,7 @@ class Collector {
   // source.mode and source.tree set by the caller; cap 0 or >= 262,144 means 262,144.
   static base::Result<std::unique_ptr<Collector>> New(Source source, int64_t max_file_bytes);
 
-  void SetErrorPolicy(std::string_view policy) { policy_ = std::string(policy); }
+  void SetErrorPolicy(profile::ErrorPolicy policy) { policy_ = policy; }
   base::Error Add(scanner::Candidate candidate);
   base::Error Omit(std::string_view reason);
   base::Result<std::shared_ptr<Report>> Finish(const base::Context& ctx);
@@ -174,7 +173,7 @@ class Collector {
   std::shared_ptr<Report> report_;
   std::map<std::string, std::vector<scanner::Candidate>> pending_;
   bool finished_ = false;
-  std::string policy_;
+  profile::ErrorPolicy policy_ = profile::ErrorPolicy::kFail;
   std::vector<std::string> read_errors_;
 };
 

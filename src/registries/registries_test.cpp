@@ -603,7 +603,7 @@ TEST(RegistryCollector, CandidatesAndReads) {
                                          }}));
   ASSERT_FALSE(c->Add(Offer("bom/.npmrc", "\xEF\xBB\xBFregistry=https://a.example\n")));
   ASSERT_FALSE(c->Add(Offer("nul/.npmrc", std::string("registry=x\0", 11))));
-  c->SetErrorPolicy("continue");
+  c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
   auto r = c->Finish(base::Context::Background());
   ASSERT_TRUE(r.ok()) << r.error().message();
   const Report& rep = **r;
@@ -647,7 +647,7 @@ TEST(RegistryCollector, ReadsInPathOrderAcrossParseBatches) {
         ASSERT_FALSE(c->Add(Offer(path, "registry=https://r" + std::to_string(i) + ".example\n", -1, &reads[i])));
       }
     }
-    c->SetErrorPolicy(policy);
+    c->SetErrorPolicy(*profile::ParseErrorPolicy(policy));
     auto r = c->Finish(base::Context::Background());
     if (policy == "fail") {
       EXPECT_TRUE(base::Is(r.error(), scanner::kErrRegistryRead));

@@ -23,7 +23,7 @@ class rulesAccumulator : public scanner::Accumulator {
  public:
   rulesAccumulator(std::unique_ptr<Collector> c, int64_t limit) : collector_(std::move(c)), limit_(limit) {}
 
-  base::Error add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
     if (!r.rulesFile) {
       if (!r.path.empty()) return collector_->Omit("non_regular_file");
       return base::Error();
@@ -46,7 +46,7 @@ class rulesAccumulator : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error finish(const scanner::FinishContext& fc) override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();
     std::vector<pendingRuleFile> pending = std::move(pending_);

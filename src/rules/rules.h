@@ -118,6 +118,8 @@ bool strictJSON(std::string_view bytes);
 
 // ---- the report and its collector ----
 
+// Its own source block, not profile::SectionSource: the rules section names the mode `kind` and promises no
+// read consistency.
 struct Source {
   std::string kind;
   std::string tree;

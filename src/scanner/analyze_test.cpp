@@ -368,8 +368,12 @@ TEST(SelectedFileTest, FourCases) {
       {"plain", [](Options&) {}, "main.py", false, "Python", false, false, false, true},
       {"with availability", [](Options& o) { o.Availability = true; }, "main.py", false, "Python", false, true, false,
        true},
-      {"availability only", [](Options& o) { o.Availability = o.AvailabilityOnly = true; }, "main.py", true, "", false,
-       true, false, false},
+      {"availability only",
+       [](Options& o) {
+         o.Availability = true;
+         o.Exclusive = Only::kAvailability;
+       },
+       "main.py", true, "", false, true, false, false},
   };
   for (const Case& c : cases) {
     Options o;

@@ -41,7 +41,7 @@ struct SourceIdentity {
 class FormatCensus {
  public:
   virtual ~FormatCensus() = default;
-  virtual void SetErrorPolicy(std::string_view policy) = 0;
+  virtual void SetErrorPolicy(profile::ErrorPolicy policy) = 0;
   virtual void Add(const Candidate& candidate) = 0;
   virtual void Omit(std::string_view reason) = 0;  // counts the reason, status "partial"
   virtual void Skip(std::string_view reason) = 0;  // counts the reason, status "skipped"
@@ -65,7 +65,7 @@ class DiscoveryCensus {
 class DeclarationsCollector {
  public:
   virtual ~DeclarationsCollector() = default;
-  virtual void SetErrorPolicy(std::string_view policy) = 0;
+  virtual void SetErrorPolicy(profile::ErrorPolicy policy) = 0;
   virtual void EnableProjectRecords() = 0;
   virtual void Add(const std::string& path, const DeclarationCandidate* candidate) = 0;
   virtual void RecordSelectedFileSize(const std::string& path, int64_t size) = 0;
@@ -115,8 +115,8 @@ struct FinishContext {
 class Accumulator {
  public:
   virtual ~Accumulator() = default;
-  virtual base::Error add(const result& r) = 0;
-  virtual base::Error finish(const FinishContext& fc) = 0;
+  virtual base::Error Add(const result& r) = 0;
+  virtual base::Error Finish(const FinishContext& fc) = 0;
   // Counts an omission of the whole inventory (rules and registries: the tree-size limit).
   virtual base::Error Omit(std::string_view reason) {
     (void)reason;
@@ -133,9 +133,9 @@ class Accumulator {
 class StructureCollector {
  public:
   virtual ~StructureCollector() = default;
-  virtual base::Error addStructure(const result& r) = 0;
+  virtual base::Error Add(const result& r) = 0;
   virtual void Skip(std::string_view reason) = 0;
-  virtual profile::SectionPtr finishStructure() = 0;
+  virtual profile::SectionPtr Finish() = 0;
 };
 
 // What a collector constructor receives.
@@ -208,5 +208,14 @@ class SectionReaders {
 
 // The readers every scan uses.
 const SectionReaders& DefaultSectionReaders();
+
+// The bounded read of a job a collector held from the merge until its finish step: the job's own read (a Git
+// blob), else at most `n` bytes of its file below `root` with the file's size; for n <= 0 only the size the walk
+// saw. A done context refuses.
+base::Result<ReadResult> ReadHeldJob(const base::Context& ctx, platform::FileSystem* root, const job& j, int64_t n);
+
+// The omission of a merged result that leaves a section's inventory incomplete: any omission but a file that could
+// not be read under the "continue" policy (the run reports that one itself); empty when there is none.
+std::string_view IncompleteBy(const result& r, profile::ErrorPolicy policy);
 
 }  // namespace tovrik::scanner

@@ -32,7 +32,9 @@ std::shared_ptr<NamedSection> Make(const std::string& name) { return std::make_s
 class FakeFormats : public FormatCensus {
  public:
   explicit FakeFormats(Log& log) : log_(log), s_(Make("formats")) {}
-  void SetErrorPolicy(std::string_view p) override { log_.push_back("formats policy " + std::string(p)); }
+  void SetErrorPolicy(profile::ErrorPolicy p) override {
+    log_.push_back("formats policy " + std::string(profile::Spell(p)));
+  }
   void Add(const Candidate& c) override { log_.push_back("formats add " + c.Path); }
   void Omit(std::string_view r) override {
     log_.push_back("formats omit " + std::string(r));
@@ -78,7 +80,7 @@ class FakeDiscovery : public DiscoveryCensus {
 class FakeDeclarations : public DeclarationsCollector {
  public:
   explicit FakeDeclarations(Log& log) : log_(log), s_(Make("declarations")) {}
-  void SetErrorPolicy(std::string_view) override {}
+  void SetErrorPolicy(profile::ErrorPolicy) override {}
   void EnableProjectRecords() override { log_.push_back("declarations records"); }
   void Add(const std::string& p, const DeclarationCandidate* c) override {
     log_.push_back("declarations add " + p + (c ? " candidate" : ""));
@@ -123,11 +125,11 @@ class FakeAccumulator : public Accumulator {
  public:
   FakeAccumulator(Log& log, std::string name, profile::SectionPtr profile::Report::*slot)
       : log_(log), name_(std::move(name)), slot_(slot) {}
-  base::Error add(const result& r) override {
+  base::Error Add(const result& r) override {
     if (!r.path.empty()) log_.push_back(name_ + " add " + r.path + (r.selectedJob ? " job" : ""));
     return base::Error();
   }
-  base::Error finish(const FinishContext& fc) override {
+  base::Error Finish(const FinishContext& fc) override {
     log_.push_back("finish " + name_);
     fc.report->*slot_ = Make(name_);
     return base::Error();
@@ -201,7 +203,7 @@ TEST_F(CollectorsTest, MergeAndFinishOrder) {
   o.Assessment = true;
   o.Formats = true;
   o.Registries = true;
-  o.ErrorPolicy = "continue";
+  o.ErrorPolicy = profile::ErrorPolicy::kContinue;
   auto r = Scan(base::Context(), dir_.path(), o, readers);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->schema_version, "1.10.0");

@@ -1,6 +1,6 @@
 #include "scanner/detect.h"
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "vexalang/strategies.h"
 
@@ -25,8 +25,8 @@ constexpr std::string_view kWideMarks[] = {
 constexpr std::string_view kLFSVersionLine = "version https://git-lfs.github.com/spec/v1\n";
 
 const base::Regex& LFSSizeLine() {
-  static const base::Regex kSize = base::Regex::MustCompile("\nsize [0-9]+\n?$");
-  return kSize;
+  static const base::LazyRegex kSize("\nsize [0-9]+\n?$");
+  return *kSize;
 }
 
 }  // namespace

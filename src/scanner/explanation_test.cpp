@@ -266,7 +266,7 @@ TEST_F(ExplanationTest, ReadFailureOfTheTargetedFile) {
     CapturingReaders readers;
     Options o;
     o.ExplainPath = "locked.py";
-    o.ErrorPolicy = policy;
+    o.ErrorPolicy = *profile::ParseErrorPolicy(policy);
     auto r = internal::ScanFileSystem(base::Context(), "/root", fs, o, readers);
     if (std::string(policy) == "fail") {
       ASSERT_FALSE(r.ok());

@@ -141,7 +141,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   const Options& o = *env.options;
   std::optional<Candidate> formats;
   if (o.Formats) formats = Candidate{j.path, j.size, candidateRead(env.root, j)};
-  if (o.FormatsOnly) {
+  if (o.Exclusive == Only::kFormats) {
     result r;
     r.path = j.path;
     r.formatFile = std::move(formats);
@@ -149,7 +149,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   }
   std::optional<DeclarationCandidate> declarations;
   if (o.Declarations) declarations = declarationCandidate(env, j);
-  if (o.DeclarationsOnly) {
+  if (o.Exclusive == Only::kDeclarations) {
     result r;
     r.path = j.path;
     r.size = j.size;  // the declarations keep the size of selected files that references may point to
@@ -173,20 +173,20 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     j.vendorPath = vendor_path;
     discovery = DiscoveryFile{j.path, j.size, j.attrs.vendored, j.attrs.generated, j.attrs.documentation, vendor_path};
   }
-  if (o.DiscoveryOnly) {
+  if (o.Exclusive == Only::kDiscovery) {
     result r;
     r.path = j.path;
     r.discoveryFile = std::move(discovery);
     return Reduced(ctx, std::move(r));
   }
-  if (o.RegistriesOnly) {
+  if (o.Exclusive == Only::kRegistries) {
     result r;
     r.path = j.path;
     r.discoveryFile = std::move(discovery);
     r.registryFile = std::move(registries);
     return Reduced(ctx, std::move(r));
   }
-  if (o.RulesOnly) {
+  if (o.Exclusive == Only::kRules) {
     result r;
     r.path = j.path;
     r.discoveryFile = std::move(discovery);
@@ -238,7 +238,7 @@ Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, c
     r.declarationFile = declarationCandidate(env, j);
     return Analysis{std::move(r), base::Error()};
   }
-  if (!o.AvailabilityOnly) {
+  if (o.Exclusive != Only::kAvailability) {
     Analysis a = analyzeFile(ctx, env, j);
     if (o.Availability || o.Environments || o.Lockfiles) a.res.selectedJob = j;
     return a;

@@ -128,7 +128,7 @@ struct gitSnapshot {
   std::shared_ptr<GitObjects> storage;  // the primary storage
   plumbing::Hash commit;                // zero when the caller named a tree
   int64_t maxTreeSize = kDefaultMaxTreeSize;
-  std::string errorPolicy;
+  profile::ErrorPolicy errorPolicy = profile::ErrorPolicy::kFail;
   std::vector<attributeRule> infoRules;
   std::vector<profile::Warning> infoWarnings;
 

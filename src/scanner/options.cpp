@@ -15,6 +15,8 @@ namespace {
 
 base::Error Fail(const char* text) { return base::NewError(text); }
 
+bool In(Only only, std::initializer_list<Only> set) { return std::find(set.begin(), set.end(), only) != set.end(); }
+
 }  // namespace
 
 bool validTargetPath(std::string_view p) {
@@ -34,20 +36,19 @@ base::Error validateTargetedOptions(const Options& o) {
   const bool structure = o.Structure != nullptr;
   const bool detectors = !o.Detectors.empty();
   const bool metrics = o.Metrics.has_value();
-  if ((o.Environments || o.Lockfiles) &&
-      (focus || explain || o.AvailabilityOnly || o.DiscoveryOnly || o.FormatsOnly || o.RegistriesOnly || o.RulesOnly)) {
+  const Only only = o.Exclusive;
+  if ((o.Environments || o.Lockfiles) && (focus || explain || !In(only, {Only::kNone, Only::kDeclarations}))) {
     return Fail("environments and lockfiles cannot run in another targeted or module-only scan");
   }
   if (focus && (o.Discovery || o.Formats || rules || o.Registries || o.Projects || structure || detectors ||
-                o.Availability || explain || o.DiscoveryOnly || o.FormatsOnly || o.DeclarationsOnly ||
-                o.RegistriesOnly || o.RulesOnly || o.AvailabilityOnly)) {
+                o.Availability || explain || only != Only::kNone)) {
     return Fail("focus runs only its declaration prepass and explicitly requested metrics");
   }
-  if (o.AvailabilityOnly && (!o.Availability || o.Discovery || o.Formats || rules || o.Registries || o.Projects ||
-                             o.Declarations || metrics || structure || detectors || explain)) {
+  if (only == Only::kAvailability && (!o.Availability || o.Discovery || o.Formats || rules || o.Registries ||
+                                      o.Projects || o.Declarations || metrics || structure || detectors || explain)) {
     return Fail("availability-only requires availability and cannot run other profilers");
   }
-  if (o.Availability && (o.DiscoveryOnly || o.FormatsOnly || o.DeclarationsOnly || o.RegistriesOnly || o.RulesOnly)) {
+  if (o.Availability && !In(only, {Only::kNone, Only::kAvailability})) {
     return Fail("availability cannot run in another module-only scan");
   }
   if (explain && (focus || o.Availability || o.Discovery || o.Formats || rules || o.Registries || o.Projects ||
@@ -78,33 +79,33 @@ base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int proc
   const bool structure = o.Structure != nullptr;
   const bool detectors = !o.Detectors.empty();
   const bool metrics = o.Metrics.has_value();
-  if (o.FormatsOnly && (!o.Formats || o.Discovery || rules || o.Registries || o.Projects || o.Declarations || metrics ||
-                        structure || detectors)) {
+  const Only only = o.Exclusive;
+  if (only == Only::kFormats && (!o.Formats || o.Discovery || rules || o.Registries || o.Projects || o.Declarations ||
+                                 metrics || structure || detectors)) {
     return Fail("formats-only requires formats and cannot run other profilers");
   }
-  if (o.Formats && (o.DiscoveryOnly || o.DeclarationsOnly || o.RegistriesOnly || o.RulesOnly)) {
+  if (o.Formats && In(only, {Only::kDiscovery, Only::kDeclarations, Only::kRegistries, Only::kRules})) {
     return Fail("formats cannot run in another module-only scan");
   }
-  if (o.DeclarationsOnly &&
+  if (only == Only::kDeclarations &&
       (!o.Declarations || o.Discovery || rules || o.Registries || o.Projects || metrics || structure || detectors)) {
     return Fail("declarations-only requires declarations and cannot run other profilers");
   }
-  if (o.Declarations && (o.DiscoveryOnly || o.RegistriesOnly || o.RulesOnly)) {
+  if (o.Declarations && In(only, {Only::kDiscovery, Only::kRegistries, Only::kRules})) {
     return Fail("declarations cannot run in a metadata-only or other module-only scan");
   }
-  if (o.DiscoveryOnly && (o.Registries || o.RegistriesOnly)) return Fail("discovery-only cannot run registries");
-  if (o.RulesOnly && (o.Registries || o.RegistriesOnly)) return Fail("rules-only cannot run registries");
-  if (o.RegistriesOnly &&
-      (!o.Registries || rules || o.RulesOnly || o.DiscoveryOnly || o.Projects || metrics || structure || detectors)) {
+  if (only == Only::kDiscovery && o.Registries) return Fail("discovery-only cannot run registries");
+  if (only == Only::kRules && o.Registries) return Fail("rules-only cannot run registries");
+  if (only == Only::kRegistries && (!o.Registries || rules || o.Projects || metrics || structure || detectors)) {
     return Fail(
         "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, "
         "or structure");
   }
-  if (o.DiscoveryOnly && (rules || o.RulesOnly)) return Fail("discovery-only cannot run rules");
-  if (o.DiscoveryOnly && (!o.Discovery || o.Projects || metrics || structure || detectors)) {
+  if (only == Only::kDiscovery && rules) return Fail("discovery-only cannot run rules");
+  if (only == Only::kDiscovery && (!o.Discovery || o.Projects || metrics || structure || detectors)) {
     return Fail("discovery-only requires discovery and cannot run detectors, projects, metrics, or structure");
   }
-  if (o.RulesOnly && (!rules || o.DiscoveryOnly || o.Projects || metrics || structure || detectors)) {
+  if (only == Only::kRules && (!rules || o.Projects || metrics || structure || detectors)) {
     return Fail("rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only");
   }
 
@@ -129,10 +130,6 @@ base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int proc
   if (o.Source.empty()) o.Source = std::string(kSourceAuto);
   if (o.Source != kSourceAuto && o.Source != kSourceGit && o.Source != kSourceDirectory) {
     return base::NewError("unknown source " + base::Quote(o.Source));
-  }
-  if (o.ErrorPolicy.empty()) o.ErrorPolicy = std::string(kPolicyFail);
-  if (o.ErrorPolicy != kPolicyFail && o.ErrorPolicy != kPolicyContinue) {
-    return base::NewError("unknown error policy " + base::Quote(o.ErrorPolicy));
   }
   if (!o.Revision.empty() && !o.Tree.empty()) return Fail("revision and tree are mutually exclusive");
   if (base::ContainsByte(o.Revision, ':')) return Fail("revision must select a commit, not a rev:path expression");

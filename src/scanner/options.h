@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "codemetrics/metrics.h"
 #include "profile/detector.h"
+#include "profile/section.h"
 
 namespace tovrik::focus {
 struct Request;
@@ -41,8 +42,9 @@ struct LanguageTrace;
 inline constexpr std::string_view kSourceAuto = "auto";
 inline constexpr std::string_view kSourceGit = "git";
 inline constexpr std::string_view kSourceDirectory = "directory";
-inline constexpr std::string_view kPolicyFail = "fail";
-inline constexpr std::string_view kPolicyContinue = "continue";
+// Short names of the run's error policies for the scan code.
+inline constexpr profile::ErrorPolicy kPolicyFail = profile::ErrorPolicy::kFail;
+inline constexpr profile::ErrorPolicy kPolicyContinue = profile::ErrorPolicy::kContinue;
 
 inline constexpr int64_t kDefaultMaxTreeSize = 100000;
 inline constexpr int kMaxWorkers = 1024;
@@ -79,6 +81,18 @@ class StructureClient {
   virtual std::string_view RecoverableReason(const base::Error& err) const = 0;
 };
 
+// The exclusive forms of a scan: a profiler that builds one section (or one family of sections) and nothing
+// else. Per-file analysis stops at what that section needs; the option checks refuse what it cannot run with.
+enum class Only {
+  kNone,
+  kAvailability,  // the availability section from the selected files, no per-file analysis
+  kDiscovery,     // the metadata census
+  kFormats,       // the format census
+  kDeclarations,  // the declarations and what is built on them (environments, lockfiles)
+  kRules,         // the rules program (with the metadata census when requested)
+  kRegistries,    // the registry configurations (with the metadata census when requested)
+};
+
 struct Options {
   bool Assessment = false;
   bool Lockfiles = false;
@@ -86,20 +100,16 @@ struct Options {
   bool Environments = false;
   std::shared_ptr<const focus::Request> Focus;
   bool Availability = false;
-  bool AvailabilityOnly = false;
   std::string ExplainPath;
   bool Discovery = false;
   bool Formats = false;
-  bool FormatsOnly = false;
-  bool DiscoveryOnly = false;
+  Only Exclusive = Only::kNone;
   std::shared_ptr<const rules::Program> Rules;
-  bool RulesOnly = false;
   bool Registries = false;
-  bool RegistriesOnly = false;
-  std::string Source;        // "auto" (empty), "git" or "directory"
-  std::string Revision;      // empty: HEAD
-  std::string Tree;          // exact tree id, 40 hexadecimal characters
-  std::string ErrorPolicy;   // "fail" (empty) or "continue"
+  std::string Source;    // "auto" (empty), "git" or "directory"
+  std::string Revision;  // empty: HEAD
+  std::string Tree;      // exact tree id, 40 hexadecimal characters
+  profile::ErrorPolicy ErrorPolicy = profile::ErrorPolicy::kFail;
   int64_t MaxTreeSize = 0;   // 0: 100,000
   int Workers = 0;           // 0: min(processors, 16); at most 1024
   int64_t MaxFileBytes = 0;  // 0: no limit
@@ -109,7 +119,6 @@ struct Options {
   std::optional<MetricsOptions> Metrics;
   bool Projects = false;
   bool Declarations = false;
-  bool DeclarationsOnly = false;
   std::shared_ptr<StructureClient> Structure;
   bool StructureFiles = false;
   ::tovrik::scanner::RunCounters* RunCounters = nullptr;

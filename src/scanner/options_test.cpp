@@ -100,16 +100,26 @@ TEST(OptionsTest, ChecksInOrder) {
          o.Metrics = MetricsOptions{};
        },
        ""},
-      {"availability-only without availability", [](Options& o) { o.AvailabilityOnly = true; },
+      {"availability-only without availability", [](Options& o) { o.Exclusive = Only::kAvailability; },
        "availability-only requires availability and cannot run other profilers"},
       {"availability-only with metrics",
        [](Options& o) {
-         o.Availability = o.AvailabilityOnly = true;
+         o.Availability = true;
+         o.Exclusive = Only::kAvailability;
          o.Metrics = MetricsOptions{};
        },
        "availability-only requires availability and cannot run other profilers"},
-      {"availability-only alone", [](Options& o) { o.Availability = o.AvailabilityOnly = true; }, ""},
-      {"availability with formats-only", [](Options& o) { o.Availability = o.FormatsOnly = o.Formats = true; },
+      {"availability-only alone",
+       [](Options& o) {
+         o.Availability = true;
+         o.Exclusive = Only::kAvailability;
+       },
+       ""},
+      {"availability with formats-only",
+       [](Options& o) {
+         o.Availability = o.Formats = true;
+         o.Exclusive = Only::kFormats;
+       },
        "availability cannot run in another module-only scan"},
       {"explain with projects",
        [](Options& o) {
@@ -120,59 +130,90 @@ TEST(OptionsTest, ChecksInOrder) {
       {"explain of a dot", [](Options& o) { o.ExplainPath = "."; },
        "explanation path must be a clean root-relative file path"},
       // Exclusive forms, after the implications.
-      {"formats-only with discovery", [](Options& o) { o.Formats = o.FormatsOnly = o.Discovery = true; },
+      {"formats-only with discovery",
+       [](Options& o) {
+         o.Formats = o.Discovery = true;
+         o.Exclusive = Only::kFormats;
+       },
        "formats-only requires formats and cannot run other profilers"},
-      {"formats-only without formats", [](Options& o) { o.FormatsOnly = true; },
+      {"formats-only without formats", [](Options& o) { o.Exclusive = Only::kFormats; },
        "formats-only requires formats and cannot run other profilers"},
       {"formats with declarations-only",
        [](Options& o) {
          o.Formats = true;
-         o.Declarations = o.DeclarationsOnly = true;
+         o.Declarations = true;
+         o.Exclusive = Only::kDeclarations;
        },
        "formats cannot run in another module-only scan"},
       {"declarations-only with a detector",
        [](Options& o) {
-         o.Declarations = o.DeclarationsOnly = true;
+         o.Declarations = true;
+         o.Exclusive = Only::kDeclarations;
          o.Detectors = {ADetector()};
        },
        "declarations-only requires declarations and cannot run other profilers"},
-      {"assessment with discovery-only", [](Options& o) { o.Assessment = o.DiscoveryOnly = true; },
+      {"assessment with discovery-only",
+       [](Options& o) {
+         o.Assessment = true;
+         o.Exclusive = Only::kDiscovery;
+       },
        "declarations cannot run in a metadata-only or other module-only scan"},
       {"environments with registries-only",
        [](Options& o) {
          o.Environments = true;
-         o.Registries = o.RegistriesOnly = true;
+         o.Registries = true;
+         o.Exclusive = Only::kRegistries;
        },
        "environments and lockfiles cannot run in another targeted or module-only scan"},
-      {"discovery-only with registries", [](Options& o) { o.Discovery = o.DiscoveryOnly = o.Registries = true; },
+      {"discovery-only with registries",
+       [](Options& o) {
+         o.Discovery = o.Registries = true;
+         o.Exclusive = Only::kDiscovery;
+       },
        "discovery-only cannot run registries"},
       {"rules-only with registries",
        [](Options& o) {
          o.Rules = ARules();
-         o.RulesOnly = o.Registries = true;
+         o.Registries = true;
+         o.Exclusive = Only::kRules;
        },
        "rules-only cannot run registries"},
-      {"registries-only with projects", [](Options& o) { o.Registries = o.RegistriesOnly = o.Projects = true; },
+      {"registries-only with projects",
+       [](Options& o) {
+         o.Registries = o.Projects = true;
+         o.Exclusive = Only::kRegistries;
+       },
        "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, or "
        "structure"},
-      {"registries-only with discovery", [](Options& o) { o.Registries = o.RegistriesOnly = o.Discovery = true; }, ""},
-      {"registries-only with formats", [](Options& o) { o.Registries = o.RegistriesOnly = o.Formats = true; },
+      {"registries-only with discovery",
+       [](Options& o) {
+         o.Registries = o.Discovery = true;
+         o.Exclusive = Only::kRegistries;
+       },
+       ""},
+      {"registries-only with formats",
+       [](Options& o) {
+         o.Registries = o.Formats = true;
+         o.Exclusive = Only::kRegistries;
+       },
        "formats cannot run in another module-only scan"},
       {"discovery-only with rules",
        [](Options& o) {
-         o.Discovery = o.DiscoveryOnly = true;
+         o.Discovery = true;
+         o.Exclusive = Only::kDiscovery;
          o.Rules = ARules();
        },
        "discovery-only cannot run rules"},
       {"discovery-only with metrics",
        [](Options& o) {
-         o.Discovery = o.DiscoveryOnly = true;
+         o.Discovery = true;
+         o.Exclusive = Only::kDiscovery;
          o.Metrics = MetricsOptions{};
        },
        "discovery-only requires discovery and cannot run detectors, projects, metrics, or structure"},
-      {"discovery-only without discovery", [](Options& o) { o.DiscoveryOnly = true; },
+      {"discovery-only without discovery", [](Options& o) { o.Exclusive = Only::kDiscovery; },
        "discovery-only requires discovery and cannot run detectors, projects, metrics, or structure"},
-      {"rules-only without rules", [](Options& o) { o.RulesOnly = true; },
+      {"rules-only without rules", [](Options& o) { o.Exclusive = Only::kRules; },
        "rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only"},
       // Structure handshake, then metrics.
       {"structure handshake fails",
@@ -213,7 +254,6 @@ TEST(OptionsTest, ChecksInOrder) {
       {"1024 workers", [](Options& o) { o.Workers = 1024; }, ""},
       {"1025 workers", [](Options& o) { o.Workers = 1025; }, "workers must not exceed 1024"},
       {"capital source", [](Options& o) { o.Source = "Git"; }, "unknown source \"Git\""},
-      {"unknown policy", [](Options& o) { o.ErrorPolicy = "ignore"; }, "unknown error policy \"ignore\""},
       {"revision and tree",
        [](Options& o) {
          o.Revision = "HEAD:src";
@@ -257,7 +297,7 @@ TEST(OptionsTest, DefaultsAndImplications) {
   auto got = CheckOptions(ctx, Options{}, 40);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got->Source, "auto");
-  EXPECT_EQ(got->ErrorPolicy, "fail");
+  EXPECT_EQ(got->ErrorPolicy, profile::ErrorPolicy::kFail);
   EXPECT_EQ(got->MaxTreeSize, 100000);
   EXPECT_EQ(got->Workers, 16);
   EXPECT_EQ(got->MaxFileBytes, 0);

@@ -17,7 +17,47 @@ constexpr std::string_view kFileReadError = "file_read_error";
 
 std::string omissionReason(const result& r) { return r.omission.empty() ? "non_regular_file" : r.omission; }
 
+bool Rules(const Options& o) { return o.Rules != nullptr; }
+bool Registries(const Options& o) { return o.Registries; }
+bool Availability(const Options& o) { return o.Availability; }
+bool Focus(const Options& o) { return o.Focus != nullptr; }
+bool Environments(const Options& o) { return o.Environments; }
+bool Lockfiles(const Options& o) { return o.Lockfiles; }
+
+using OnTreeLimit = AccumulatorRow::OnTreeLimit;
+
+const AccumulatorRow kAccumulatorRows[] = {
+    {"rules", Rules, &SectionReaders::NewRules, true, true, "", "collect rules: ", OnTreeLimit::kOmitAndFinish},
+    {"registries", Registries, &SectionReaders::NewRegistries, true, true,
+     "selected registry configuration could not be read", "", OnTreeLimit::kOmitAndFinish},
+    {"availability", Availability, &SectionReaders::NewAvailability, false, false, "", "", OnTreeLimit::kFinish},
+    {"focus", Focus, &SectionReaders::NewFocus, false, false, "", "", OnTreeLimit::kNone},
+    {"environments", Environments, &SectionReaders::NewEnvironments, false, false,
+     "selected environment declaration could not be read", "", OnTreeLimit::kSkip},
+    {"lockfiles", Lockfiles, &SectionReaders::NewLockfiles, false, false, "selected lockfile could not be read", "",
+     OnTreeLimit::kSkip},
+};
+
+// The order the constructors run in.
+constexpr std::string_view kMakeOrder[] = {"environments", "lockfiles", "availability", "focus", "rules", "registries"};
+
 }  // namespace
+
+std::span<const AccumulatorRow> AccumulatorRows() { return kAccumulatorRows; }
+
+base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const CollectorSetup& setup) {
+  Accumulators made;
+  for (std::string_view name : kMakeOrder) {
+    for (const AccumulatorRow& row : kAccumulatorRows) {
+      if (row.name != name || !row.selected(*setup.options)) continue;
+      auto acc = (readers.*(row.make))(setup);
+      if (!acc.ok()) return acc.error();
+      if (*acc) made.push_back(HeldAccumulator{&row, std::move(acc).value()});
+    }
+  }
+  std::sort(made.begin(), made.end(), [](const HeldAccumulator& a, const HeldAccumulator& b) { return a.row < b.row; });
+  return made;
+}
 
 bool validRelativePath(std::string_view p) {
   if (!base::utf8::Valid(p) || p.empty()) return false;
@@ -90,14 +130,18 @@ base::Error reportBuilder::merge(result r) {
     report_.summarized_trees.push_back(std::move(*r.envTree));
     return base::Error();
   }
-  if (acc_.lockfiles) TOVRIK_RETURN_IF_ERROR(acc_.lockfiles->add(r));
-  if (acc_.environments) TOVRIK_RETURN_IF_ERROR(acc_.environments->add(r));
+  // The first error of a result ends the run: the accumulators are fed in one fixed order (the reverse of their
+  // finish order), so that the same one is reported on every run.
+  for (auto it = acc_.rbegin(); it != acc_.rend(); ++it) {
+    base::Error err = it->accumulator->Add(r);
+    if (!err) continue;
+    if (it->row->addContext.empty()) return err;
+    return base::WrapWithText(err, std::string(it->row->addContext) + err.message());
+  }
   if (!options_.ExplainPath.empty() && !r.path.empty() && r.path == options_.ExplainPath) {
     explained_ = r.languageTrace;
     explainedUnmatched_ = r.languageTrace == nullptr;
   }
-  if (acc_.availability) TOVRIK_RETURN_IF_ERROR(acc_.availability->add(r));
-  if (acc_.focus) TOVRIK_RETURN_IF_ERROR(acc_.focus->add(r));
   if (formats_) {
     if (r.formatFile) {
       formats_->Add(*r.formatFile);
@@ -114,11 +158,6 @@ base::Error reportBuilder::merge(result r) {
     } else if (!r.path.empty()) {
       declarations_->OmitPath(r.path);
     }
-  }
-  if (acc_.registries) TOVRIK_RETURN_IF_ERROR(acc_.registries->add(r));
-  if (acc_.rules) {
-    base::Error err = acc_.rules->add(r);
-    if (err) return base::WrapWithText(err, "collect rules: " + err.message());
   }
   if (assessment_) {
     if (r.discoveryFile) {
@@ -145,7 +184,7 @@ base::Error reportBuilder::merge(result r) {
       projects_->Omit();
     }
   }
-  if (structure_) TOVRIK_RETURN_IF_ERROR(structure_->addStructure(r));
+  if (structure_) TOVRIK_RETURN_IF_ERROR(structure_->Add(r));
   if (metrics_) {
     std::vector<std::string_view> codes;
     codes.reserve(r.warnings.size());
@@ -217,6 +256,20 @@ size_t reportBuilder::treeSizeWarnings() const {
   return n;
 }
 
+base::Error reportBuilder::finishAccumulators(const FinishContext& fc, bool early, size_t tree_limits) {
+  for (HeldAccumulator& held : acc_) {
+    const AccumulatorRow& row = *held.row;
+    if (row.early != early) continue;
+    if (row.countsTreeLimits) {
+      for (size_t i = 0; i < tree_limits; ++i) TOVRIK_RETURN_IF_ERROR(held.accumulator->Omit(kTreeSizeLimit));
+    }
+    TOVRIK_RETURN_IF_ERROR(held.accumulator->Finish(fc));
+    if (row.readError.empty()) continue;
+    for (const std::string& p : held.accumulator->ReadErrors()) warnOnce(p, std::string(row.readError));
+  }
+  return base::Error();
+}
+
 base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, platform::FileSystem* root) {
   for (const profile::Warning& w : report_.warnings) {
     if (w.code == kFileReadError) warned_.emplace(w.path, true);
@@ -224,17 +277,7 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
   const size_t tree_limits = treeSizeWarnings();
   FinishContext fc{&ctx, root, declarations_.get(), &report_};
 
-  if (acc_.rules) {
-    for (size_t i = 0; i < tree_limits; ++i) TOVRIK_RETURN_IF_ERROR(acc_.rules->Omit(kTreeSizeLimit));
-    TOVRIK_RETURN_IF_ERROR(acc_.rules->finish(fc));
-  }
-  if (acc_.registries) {
-    for (size_t i = 0; i < tree_limits; ++i) TOVRIK_RETURN_IF_ERROR(acc_.registries->Omit(kTreeSizeLimit));
-    TOVRIK_RETURN_IF_ERROR(acc_.registries->finish(fc));
-    for (const std::string& p : acc_.registries->ReadErrors()) {
-      warnOnce(p, "selected registry configuration could not be read");
-    }
-  }
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, true, tree_limits));
   if (metrics_) metrics_->finish();
   if (projects_) {
     report_.projects = projects_->Finish();
@@ -243,7 +286,7 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
       report_.projects = projects_->Current();
     }
   }
-  if (structure_) report_.structure = structure_->finishStructure();
+  if (structure_) report_.structure = structure_->Finish();
   if (discovery_) {
     report_.discovery = discovery_->Finish();
     for (const profile::Warning& w : report_.warnings) {
@@ -278,21 +321,11 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
     }
     for (const std::string& p : formats_->ReadErrors()) warnOnce(p, "selected format candidate could not be read");
   }
-  if (acc_.availability) TOVRIK_RETURN_IF_ERROR(acc_.availability->finish(fc));
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, false, tree_limits));
+  // A targeted explanation runs with no accumulated section.
   if (!options_.ExplainPath.empty()) {
     TOVRIK_RETURN_IF_ERROR(
         finishLanguageExplanation(setup_.snapshot, report_, explained_.get(), explainedUnmatched_, options_, readers_));
-  }
-  if (acc_.focus) TOVRIK_RETURN_IF_ERROR(acc_.focus->finish(fc));
-  if (acc_.environments) {
-    TOVRIK_RETURN_IF_ERROR(acc_.environments->finish(fc));
-    for (const std::string& p : acc_.environments->ReadErrors()) {
-      warnOnce(p, "selected environment declaration could not be read");
-    }
-  }
-  if (acc_.lockfiles) {
-    TOVRIK_RETURN_IF_ERROR(acc_.lockfiles->finish(fc));
-    for (const std::string& p : acc_.lockfiles->ReadErrors()) warnOnce(p, "selected lockfile could not be read");
   }
   if (assessment_) {
     for (size_t i = 0; i < tree_limits; ++i) assessment_->Partial(kTreeSizeLimit);

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -19,15 +21,38 @@
 
 namespace tovrik::scanner {
 
-// The accumulators `Scan` makes before the walk (absent ones stay null).
-struct Accumulators {
-  std::unique_ptr<Accumulator> environments;
-  std::unique_ptr<Accumulator> lockfiles;
-  std::unique_ptr<Accumulator> availability;
-  std::unique_ptr<Accumulator> focus;
-  std::unique_ptr<Accumulator> rules;
-  std::unique_ptr<Accumulator> registries;
+// What the scan does with one accumulated section at each step; one row per section, in finish order.
+struct AccumulatorRow {
+  enum class OnTreeLimit {
+    kNone,           // focus refuses the run itself
+    kSkip,           // the section is skipped (environments, lockfiles)
+    kOmitAndFinish,  // one omission of the inventory, then the finish step (rules, registries)
+    kFinish,         // the finish step, which reads the tree-size warning itself (availability)
+  };
+  std::string_view name;
+  bool (*selected)(const Options& o);
+  base::Result<std::unique_ptr<Accumulator>> (SectionReaders::*make)(const CollectorSetup& setup) const;
+  bool early;                   // finished before the censuses, declarations and formats (they need none of those)
+  bool countsTreeLimits;        // each tree-size warning is one omission before the finish step
+  std::string_view readError;   // the warning of a selected file it could not read; empty: it reports none
+  std::string_view addContext;  // the prefix of an error of its per-result step; empty: the error as it is
+  OnTreeLimit onTreeLimit;
 };
+
+// Every accumulated section, in finish order; the merge feeds them in the reverse order.
+std::span<const AccumulatorRow> AccumulatorRows();
+
+// One made accumulator and its row.
+struct HeldAccumulator {
+  const AccumulatorRow* row = nullptr;
+  std::unique_ptr<Accumulator> accumulator;
+};
+
+// The accumulators `Scan` makes before the walk, in finish order (absent ones left out).
+using Accumulators = std::vector<HeldAccumulator>;
+
+// The accumulators of the selected sections, made in a fixed order (the first constructor error refuses the run).
+base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const CollectorSetup& setup);
 
 // Checks one finding; the error names the first broken rule.
 base::Error validateFinding(const profile::Finding& f);
@@ -52,6 +77,9 @@ class reportBuilder {
   using FindingKey = std::tuple<std::string, std::string, std::string, std::string>;
 
   void count(const result& r);
+  // Finishes the accumulators of one group (`early`, or the rest) in table order, with their tree-size omissions
+  // and read-error warnings.
+  base::Error finishAccumulators(const FinishContext& fc, bool early, size_t tree_limits);
   void warnOnce(const std::string& path, const std::string& message);
   size_t treeSizeWarnings() const;
 

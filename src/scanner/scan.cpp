@@ -18,7 +18,6 @@
 #include "scanner/report_builder.h"
 #include "scanner/source.h"
 #include "scanner/tree_limit_report.h"
-#include "vexalang/strategies.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -149,23 +148,6 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
     errors.Report(a.err);
     return;
   }
-}
-
-base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const CollectorSetup& setup) {
-  const Options& o = *setup.options;
-  Accumulators acc;
-  auto take = [](base::Result<std::unique_ptr<Accumulator>> made, std::unique_ptr<Accumulator>& into) {
-    if (!made.ok()) return made.error();
-    into = std::move(made).value();
-    return base::Error();
-  };
-  if (o.Environments) TOVRIK_RETURN_IF_ERROR(take(readers.NewEnvironments(setup), acc.environments));
-  if (o.Lockfiles) TOVRIK_RETURN_IF_ERROR(take(readers.NewLockfiles(setup), acc.lockfiles));
-  if (o.Availability) TOVRIK_RETURN_IF_ERROR(take(readers.NewAvailability(setup), acc.availability));
-  if (o.Focus) TOVRIK_RETURN_IF_ERROR(take(readers.NewFocus(setup), acc.focus));
-  if (o.Rules) TOVRIK_RETURN_IF_ERROR(take(readers.NewRules(setup), acc.rules));
-  if (o.Registries) TOVRIK_RETURN_IF_ERROR(take(readers.NewRegistries(setup), acc.registries));
-  return acc;
 }
 
 base::Result<profile::Report> Run(const base::Context& ctx, const std::string& abs, const Options& o,
@@ -304,8 +286,6 @@ base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& 
   auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
   if (!checked.ok()) return checked.error();
   const Options o = std::move(checked).value();
-  // The language tables are built once, before any worker exists (a no-op after the first time).
-  vexalang::Initialize();
   auto abs = AbsoluteRoot(root);
   if (!abs.ok()) return abs.error();
   TOVRIK_RETURN_IF_ERROR(InspectRoot(*abs));
@@ -341,7 +321,6 @@ base::Result<profile::Report> ScanFileSystem(const base::Context& ctx, const std
   auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
   if (!checked.ok()) return checked.error();
   const Options o = std::move(checked).value();
-  vexalang::Initialize();
   return Run(ctx, root_name, o, readers, nullptr, std::nullopt, std::move(fs));
 }
 

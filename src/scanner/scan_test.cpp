@@ -404,7 +404,7 @@ TEST_F(ScanTest, ErrorPolicies) {
   fs->readdir_errors["locked"] = base::Wrap(platform::ErrPermission, "readdir locked");
 
   Options cont;
-  cont.ErrorPolicy = "continue";
+  cont.ErrorPolicy = profile::ErrorPolicy::kContinue;
   cont.Metrics = MetricsOptions{"", 0, true};
   auto r = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
   ASSERT_TRUE(r.ok()) << r.error().message();
@@ -465,7 +465,7 @@ TEST_F(ScanTest, DirectoriesPastTheDepthLimit) {
   std::ofstream(at.parent_path() / "last.py") << "y = 2\n";
   std::ofstream(at / "below.py") << "z = 3\n";
   Options cont;
-  cont.ErrorPolicy = "continue";
+  cont.ErrorPolicy = profile::ErrorPolicy::kContinue;
   auto r = Run(cont);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->summary.scanned_files, 3);
@@ -500,10 +500,26 @@ TEST_F(ScanTest, TargetedAndExclusiveRunsReadNoContent) {
     void (*set)(Options&);
   };
   const Case cases[] = {
-      {"availability only", [](Options& o) { o.Availability = o.AvailabilityOnly = true; }},
-      {"formats only", [](Options& o) { o.Formats = o.FormatsOnly = true; }},
-      {"discovery only", [](Options& o) { o.Discovery = o.DiscoveryOnly = true; }},
-      {"declarations only", [](Options& o) { o.Declarations = o.DeclarationsOnly = true; }},
+      {"availability only",
+       [](Options& o) {
+         o.Availability = true;
+         o.Exclusive = Only::kAvailability;
+       }},
+      {"formats only",
+       [](Options& o) {
+         o.Formats = true;
+         o.Exclusive = Only::kFormats;
+       }},
+      {"discovery only",
+       [](Options& o) {
+         o.Discovery = true;
+         o.Exclusive = Only::kDiscovery;
+       }},
+      {"declarations only",
+       [](Options& o) {
+         o.Declarations = true;
+         o.Exclusive = Only::kDeclarations;
+       }},
   };
   for (const Case& c : cases) {
     RunCounters counters;

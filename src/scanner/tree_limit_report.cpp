@@ -16,15 +16,14 @@ base::Result<profile::Report> treeLimitReport(const base::Context& ctx, platform
   setup.source.mode = std::string(kSourceDirectory);
   FinishContext fc{&ctx, &root, nullptr, &r};
 
-  if (acc.lockfiles) acc.lockfiles->Skip(kReason, setup.source, r);
-  if (acc.environments) acc.environments->Skip(kReason, setup.source, r);
-  if (acc.registries) {
-    TOVRIK_RETURN_IF_ERROR(acc.registries->Omit(kReason));
-    TOVRIK_RETURN_IF_ERROR(acc.registries->finish(fc));
-  }
-  if (acc.rules) {
-    TOVRIK_RETURN_IF_ERROR(acc.rules->Omit(kReason));
-    TOVRIK_RETURN_IF_ERROR(acc.rules->finish(fc));
+  // The skipped and omitting sections in the merge's order; availability reads the tree-size warning below.
+  using OnTreeLimit = AccumulatorRow::OnTreeLimit;
+  for (auto it = acc.rbegin(); it != acc.rend(); ++it) {
+    if (it->row->onTreeLimit == OnTreeLimit::kSkip) it->accumulator->Skip(kReason, setup.source, r);
+    if (it->row->onTreeLimit == OnTreeLimit::kOmitAndFinish) {
+      TOVRIK_RETURN_IF_ERROR(it->accumulator->Omit(kReason));
+      TOVRIK_RETURN_IF_ERROR(it->accumulator->Finish(fc));
+    }
   }
   if (o.Formats) {
     if (auto census = readers.NewFormatCensus(setup)) {
@@ -47,7 +46,7 @@ base::Result<profile::Report> treeLimitReport(const base::Context& ctx, platform
   if (o.Structure) {
     if (auto structure = readers.NewStructure(setup)) {
       structure->Skip(kReason);
-      r.structure = structure->finishStructure();
+      r.structure = structure->Finish();
     }
   }
   if (o.Metrics) {
@@ -65,7 +64,9 @@ base::Result<profile::Report> treeLimitReport(const base::Context& ctx, platform
       r.declarations = declarations->Current();
     }
   }
-  if (acc.availability) TOVRIK_RETURN_IF_ERROR(acc.availability->finish(fc));
+  for (HeldAccumulator& held : acc) {
+    if (held.row->onTreeLimit == OnTreeLimit::kFinish) TOVRIK_RETURN_IF_ERROR(held.accumulator->Finish(fc));
+  }
   if (!o.ExplainPath.empty()) TOVRIK_RETURN_IF_ERROR(finishLanguageExplanation(nullptr, r, nullptr, false, o, readers));
   if (o.Assessment) {
     if (auto assessment = readers.NewAssessment(setup)) {

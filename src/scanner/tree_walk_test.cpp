@@ -261,7 +261,7 @@ TEST_F(TreeWalkTest, ContinueOmitsUnsafeNamesAndDeepDirectories) {
     const plumbing::Hash root =
         AddTree(*store, {{"100644", "a.c", blob}, {c.mode, c.name, c.id}, {"100644", "z.c", blob}});
     auto s = Synthetic(store, root);
-    s->errorPolicy = std::string(kPolicyContinue);
+    s->errorPolicy = kPolicyContinue;
     s->maxTreeSize = 3;  // the omitted entries are not counted: two files stay below it
     Walked w = Walk(*s);
     ASSERT_FALSE(w.err) << w.err.message();
@@ -281,7 +281,7 @@ TEST_F(TreeWalkTest, ContinueOmitsUnsafeNamesAndDeepDirectories) {
     }
     EXPECT_EQ(omitted, 1);
     // Under "fail" the same tree ends the walk.
-    s->errorPolicy = "fail";
+    s->errorPolicy = profile::ErrorPolicy::kFail;
     EXPECT_TRUE(Walk(*s).err);
   }
 }
@@ -299,7 +299,7 @@ TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
     // Under "continue" a missing blob is skipped with its warning; under "fail" the walk ends.
     const plumbing::Hash root = AddTree(*store, {{"100644", "a.txt", missing}, {"100644", "b.txt", blob}});
     auto s = Synthetic(store, root);
-    s->errorPolicy = "continue";
+    s->errorPolicy = profile::ErrorPolicy::kContinue;
     Walked w = Walk(*s);
     ASSERT_FALSE(w.err);
     ASSERT_EQ(w.results.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
               (std::vector<profile::Warning>{
                   {"a.txt", "missing_git_object", "Git object could not be read; file skipped: object not found"}}));
     ASSERT_EQ(w.jobs.size(), 1u);
-    s->errorPolicy = "fail";
+    s->errorPolicy = profile::ErrorPolicy::kFail;
     Walked failed = Walk(*s);
     ASSERT_TRUE(failed.err);
     EXPECT_EQ(failed.err.message(), "read Git object size a.txt: object not found");
@@ -334,7 +334,7 @@ TEST_F(TreeWalkTest, MissingObjectsAndAttributeFiles) {
   {
     const plumbing::Hash root = AddTree(*store, {{"100644", ".gitattributes", broken}, {"100644", "a.c", blob}});
     auto s = Synthetic(store, root);
-    s->errorPolicy = "continue";
+    s->errorPolicy = profile::ErrorPolicy::kContinue;
     Walked w = Walk(*s);
     ASSERT_TRUE(w.err);
     EXPECT_EQ(w.err.message(), "read Git blob .gitattributes: zlib: invalid header");
@@ -360,7 +360,7 @@ TEST_F(TreeWalkTest, SizesOnSeveralLanesAsOnOne) {
   auto outcome = [&](size_t lanes, const std::string& policy) {
     auto s = Synthetic(store, root);
     s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));
-    s->errorPolicy = policy;
+    s->errorPolicy = *profile::ParseErrorPolicy(policy);
     Walked w = Walk(*s);
     std::string text = w.err ? w.err.message() + "\n" : "";
     for (const result& r : w.results) text += r.path + " " + r.omission + "\n";

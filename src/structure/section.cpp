@@ -25,12 +25,12 @@ FileRecord Row(const FileRecord& r) {
 class Collector : public scanner::StructureCollector {
  public:
   explicit Collector(std::shared_ptr<StructureReport> report) : report_(std::move(report)) {}
-  base::Error addStructure(const scanner::result& r) override { return structure::addStructure(*report_, r); }
+  base::Error Add(const scanner::result& r) override { return structure::addStructure(*report_, r); }
   void Skip(std::string_view reason) override {
     report_->status = "skipped";
     report_->omissions[std::string(reason)] += 1;
   }
-  profile::SectionPtr finishStructure() override {
+  profile::SectionPtr Finish() override {
     if (!finished_) structure::finishStructure(*report_);
     finished_ = true;
     return report_;

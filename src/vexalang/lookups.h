@@ -2,7 +2,7 @@
 // an alias, a language's id, record, type and group, and whether a path is vendored, documentation or
 // generated.
 //
-// Every operation only reads tables built by the knowledge base's start-up step (`data::Initialize`), so any
+// Every operation only reads tables built once, on their first use (knowledge_base.h), so any
 // number of threads may call them at once. Names are canonical language names compared byte for byte, except
 // where an alias is resolved. Paths are taken exactly as passed (relative, "/"-separated, case kept) and never
 // touch the file system.

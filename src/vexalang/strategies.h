@@ -6,7 +6,7 @@
 // that follow. A strategy keeps no state, never fails and changes none of its arguments. The names it returns are
 // views of the language tables or of the `candidates` argument, so they live as long as those do.
 //
-// Strategies only read tables built by `data::Initialize()` and patterns compiled once; any number of threads may
+// Strategies only read tables built once (on first use) and patterns compiled once; any number of threads may
 // call them at the same time.
 #pragma once
 
@@ -18,10 +18,9 @@ namespace tovrik::vexalang {
 
 using LanguageNames = std::vector<std::string_view>;
 
-// The component's start-up step: builds the language knowledge base (`data::Initialize`), compiles the patterns
-// of the strategies and builds the tokenizer's lexers. Call it on one thread before the first detection; a
-// pattern that does not compile stops the process here. Calling it again does nothing. The classifier's model
-// is not loaded here but at the first classification.
+// Builds the language knowledge base (`data::Initialize`) and compiles the patterns of the strategies now.
+// Nothing needs to call it: every table, pattern and lexer is built on its first use, once, by whichever thread
+// comes first. Calling it again does nothing. The classifier's model is loaded at the first classification.
 void Initialize();
 
 using DetectionStrategy = LanguageNames (*)(std::string_view filename, std::string_view content,

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/regex.h"
+#include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -19,9 +19,8 @@ const base::Error kErrUnsupported = base::NewSentinel("unsupported XML encoding"
 namespace {
 
 const base::Regex& DeclarationPattern() {
-  static const base::Regex re =
-      base::Regex::MustCompile(R"re((?i)^\s*<\?xml\s+[^?]{0,512}?encoding\s*=\s*["']([^"']+)["'])re");
-  return re;
+  static const base::LazyRegex re(R"re((?i)^\s*<\?xml\s+[^?]{0,512}?encoding\s*=\s*["']([^"']+)["'])re");
+  return *re;
 }
 
 bool HasUTF16Mark(std::string_view s) {

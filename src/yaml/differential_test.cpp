@@ -3,8 +3,8 @@
 // Serverless, Skaffold, and a file of YAML's own syntax forms):
 //   PyYAML's libyaml C loader (Debian's python3-yaml), compared with map entries sorted, since it orders merged
 //   keys differently (decode.h);
-//   the npm yaml package in its YAML 1.1 mode, installed under the build directory on first use, compared in
-//   document order.
+//   the npm yaml package in its YAML 1.1 mode (installed under the build directory by scripts/deps.sh, from
+//   tests/npm), compared in document order.
 // Then the known differences that decode.h lists are shown to be real: each case gives our result and each peer's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 
 #include "base/test_source.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 #include "yaml/decode.h"
 #include "yaml/test_canonical.h"
 
@@ -28,8 +29,6 @@ namespace tovrik::yaml {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kNpmYaml = "yaml@2.9.1";
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -107,21 +106,9 @@ Peers RunPeers(const std::vector<std::string>& files) {
   EXPECT_EQ(status, 0) << "PyYAML with its C loader is needed (Debian package python3-yaml; scripts/deps.sh)";
   peers.pyyaml = Blocks(py);
 
-  // The npm package, installed once under the build directory (a lock keeps parallel tests from racing).
-  std::string exe = fs::read_symlink("/proc/self/exe").parent_path().string();
-  std::string dir = exe + "/yaml_oracle";
-  fs::create_directories(dir);
-  if (!fs::exists(dir + "/node_modules/yaml/package.json")) {
-    std::string install = "flock " + ShellQuote(dir + "/.lock") + " sh -c " +
-                          ShellQuote(
-                              "test -f node_modules/yaml/package.json || npm install --no-audit --no-fund "
-                              "--silent --prefix . " +
-                              std::string(kNpmYaml)) +
-                          " >/dev/null 2>&1";
-    Run("cd " + ShellQuote(dir) + " && " + install, &status);
-  }
+  const std::string dir = testsupport::NpmOracleDir();
   EXPECT_TRUE(fs::exists(dir + "/node_modules/yaml/package.json"))
-      << "the npm package " << kNpmYaml << " could not be installed under " << dir;
+      << "the npm package yaml of tests/npm is not installed under " << dir << " (scripts/deps.sh installs it)";
   std::string js = Run("node " + ShellQuote(OracleDir() + "/npm_canonical.js") + " " + ShellQuote(dir) + args, &status);
   EXPECT_EQ(status, 0) << "node and the npm yaml package are needed";
   peers.npm = Blocks(js);

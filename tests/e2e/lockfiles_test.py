@@ -9,11 +9,10 @@ import subprocess
 import tempfile
 import unittest
 
-from support import ScratchCase, git, write_file
+from support import ScratchCase, git, optional_tool, require_tool, write_file
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 NPM = shutil.which("npm")
-NODE = shutil.which("node")
 
 
 def run(*args):
@@ -49,10 +48,10 @@ def workspace(root):
     write_file(root, "packages/c/package.json", json.dumps({"name": "c", "version": "2.1.0"}))
 
 
-@unittest.skipIf(NPM is None, "npm is not installed: the lockfile oracle cannot run")
 class NPMOracle(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        require_tool("npm")
         cls.tmp = tempfile.mkdtemp()
         cls.root = os.path.join(cls.tmp, "ws")
         workspace(cls.root)
@@ -208,9 +207,10 @@ class JSONVariants(ScratchCase):
 
     @staticmethod
     def node_verdict(text):
-        if NODE is None:
+        node = optional_tool("node")
+        if node is None:
             return None
-        proc = subprocess.run([NODE, "-e", "JSON.parse(require('fs').readFileSync(0, 'utf8'))"], input=text.encode(),
+        proc = subprocess.run([node, "-e", "JSON.parse(require('fs').readFileSync(0, 'utf8'))"], input=text.encode(),
                               capture_output=True, timeout=60)
         return proc.returncode == 0
 

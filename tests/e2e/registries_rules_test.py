@@ -13,7 +13,7 @@ import tomllib
 import unittest
 import urllib.parse
 
-from support import ScratchCase, git, write_file
+from support import ScratchCase, git, optional_tool, write_file
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 
@@ -151,7 +151,7 @@ class Registries(ScratchCase):
             "inline": 'registries = { a = { index = "https://a.example" }, b = { index = "https://b.example" } }\n',
             "bad": '[registries\n',
         }
-        cargo = shutil.which("cargo")
+        cargo = optional_tool("cargo")
         for name, text in documents.items():
             root = os.path.join(self.tmp, name)
             write_file(root, ".cargo/config.toml", text)

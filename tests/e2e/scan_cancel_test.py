@@ -32,7 +32,7 @@ class ScanCancellation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not scans_directories():
-            raise unittest.SkipTest("the analyze road does not scan directories in this build")
+            raise AssertionError("the built program does not profile a directory into a JSON report")
         cls.tmp = tempfile.TemporaryDirectory()
         # 40,000 small files: long enough a scan that a signal sent after a short delay meets it running.
         body = "".join("def f%d():\n    return %d\n" % (i, i) for i in range(20))

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support import git, write_file
+from support import git, require_tool, write_file
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 GIT = shutil.which("git")
@@ -105,7 +105,7 @@ class WorkerCountIndependence(unittest.TestCase):
 
     def test_git_reports(self):
         if not self.repo:
-            self.skipTest("git is not installed")
+            require_tool("git")
         for args in (["analyze", "languages", "--json", "--breakdown"], ["analyze", "metrics", "--json", "--files"]):
             with self.subTest(args=" ".join(args)):
                 report = self.assert_same_bytes(self.repo, args)
@@ -113,10 +113,11 @@ class WorkerCountIndependence(unittest.TestCase):
                     self.assertEqual(report["metrics"]["source"], "git")
 
 
-@unittest.skipUnless(BIN and GIT, "TOVRIK_BIN is not set or git is missing")
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 class GitAndDirectoryAgree(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        require_tool("git")
         cls.tmp = tempfile.mkdtemp(prefix="tovrik-scan-modes-")
         cls.repo = os.path.join(cls.tmp, "repo")
         write_mixed_tree(cls.repo)

@@ -8,6 +8,55 @@ import tempfile
 import unittest
 
 BIN = os.environ.get("TOVRIK_BIN", "")
+CI = os.environ.get("CI", "") in ("true", "1")
+SKIPPABLE_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "skippable_tools.txt")
+
+
+def skippable_tools():
+    """The oracle tools a test may go without even under CI=true, with the reason each cannot be had: the table
+    tests/skippable_tools.txt ("tool<TAB>reason" lines), which the C++ tests read too."""
+    tools = {}
+    with open(SKIPPABLE_TOOLS, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line and not line.startswith("#"):
+                name, _, reason = line.partition("\t")
+                tools[name] = reason
+    return tools
+
+
+def missing_tool(name, command):
+    """For a tool that is not there: unittest.SkipTest to raise outside CI or for a tool the table lists, else an
+    AssertionError naming it."""
+    lookup = "oracle tool missing: %s (%s is not on PATH)" % (name, command)
+    if not CI:
+        return unittest.SkipTest(lookup + "; skipped outside CI (scripts/deps.sh installs the tests' tools)")
+    reason = skippable_tools().get(name)
+    if reason is not None:
+        return unittest.SkipTest(lookup + "; it cannot be had on the build machines: " + reason)
+    return AssertionError(lookup + " under CI=true: scripts/deps.sh must install it, or tests/skippable_tools.txt "
+                                   "must say why it cannot be had")
+
+
+def require_tool(name, command=None):
+    """The path of the oracle tool's command (`command`, by default the tool's name); when it is missing the test
+    skips, or fails naming the tool under CI=true (unless tests/skippable_tools.txt lists it). The same rule as
+    src/testsupport/test_tools.h."""
+    path = shutil.which(command or name)
+    if path is None:
+        raise missing_tool(name, command or name)
+    return path
+
+
+def optional_tool(name, command=None):
+    """For a test that runs only part of its comparison with the tool: its command's path, or None when it is
+    missing; under CI=true a missing tool fails the test (unless tests/skippable_tools.txt lists it)."""
+    path = shutil.which(command or name)
+    if path is None:
+        err = missing_tool(name, command or name)
+        if isinstance(err, AssertionError):
+            raise err
+    return path
 
 
 def git(cwd, *args):

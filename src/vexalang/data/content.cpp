@@ -10,8 +10,6 @@ namespace {
 
 constexpr size_t kHeuristicRows = 164;
 
-const HeuristicsTable* heuristics_by_extension = nullptr;
-
 rule::languages LanguagesOf(const internal::ContentEntry& e) {
   rule::languages l;
   l.langs.emplace_back(e.a);
@@ -19,11 +17,14 @@ rule::languages LanguagesOf(const internal::ContentEntry& e) {
   return l;
 }
 
+const HeuristicsTable* MakeHeuristics();
+
 }  // namespace
 
 const HeuristicsTable& HeuristicsByExtension() {
-  assert(heuristics_by_extension != nullptr && "Initialize() has not run");
-  return *heuristics_by_extension;
+  // Made on the first lookup (one thread makes it, others arriving meanwhile wait); read-only afterwards.
+  static const HeuristicsTable* const table = MakeHeuristics();
+  return *table;
 }
 
 const rule::Heuristics* HeuristicsForExtension(std::string_view extension) {
@@ -34,7 +35,14 @@ const rule::Heuristics* HeuristicsForExtension(std::string_view extension) {
 
 namespace internal {
 
-void BuildHeuristics() {
+void BuildHeuristics() { (void)HeuristicsByExtension(); }
+
+}  // namespace internal
+
+namespace {
+
+const HeuristicsTable* MakeHeuristics() {
+  using namespace internal;
   using enum ContentOp;
   // Process-long, like every table of the knowledge base; never freed.
   auto* table = new HeuristicsTable();
@@ -99,9 +107,9 @@ void BuildHeuristics() {
     assert(added);
   }
   assert(table->size() == kHeuristicRows);
-  heuristics_by_extension = table;
+  return table;
 }
 
-}  // namespace internal
+}  // namespace
 
 }  // namespace tovrik::vexalang::data

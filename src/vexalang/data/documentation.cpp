@@ -8,14 +8,26 @@ namespace tovrik::vexalang::data {
 
 namespace {
 
-std::array<const regex::Pattern*, 18> documentation_patterns{};
+using PatternList = std::array<const regex::Pattern*, 18>;
+
+// Made on the first call (one thread makes it, others arriving meanwhile wait); each pattern compiles on its
+// first match.
+const PatternList& Patterns() {
+  static const PatternList* const patterns = [] {
+    auto* list = new PatternList();
+    const auto texts = internal::DocumentationPatternTexts();
+    for (size_t i = 0; i < texts.size(); ++i) (*list)[i] = regex::Deferred(texts[i]);
+    return list;
+  }();
+  return *patterns;
+}
 
 }  // namespace
 
-std::span<const regex::Pattern* const> DocumentationPatterns() { return documentation_patterns; }
+std::span<const regex::Pattern* const> DocumentationPatterns() { return Patterns(); }
 
 bool MatchesDocumentationPath(std::string_view path) {
-  for (const regex::Pattern* p : documentation_patterns) {
+  for (const regex::Pattern* p : Patterns()) {
     if (p != nullptr && p->Match(path)) return true;
   }
   return false;
@@ -23,10 +35,7 @@ bool MatchesDocumentationPath(std::string_view path) {
 
 namespace internal {
 
-void BuildDocumentationPatterns() {
-  const auto texts = DocumentationPatternTexts();
-  for (size_t i = 0; i < texts.size(); ++i) documentation_patterns[i] = regex::Deferred(texts[i]);
-}
+void BuildDocumentationPatterns() { (void)Patterns(); }
 
 }  // namespace internal
 

@@ -1,8 +1,8 @@
 // Documentation path rules: manuals, examples, samples, read-me, licence and change-log files.
 //
 // 18 patterns in a fixed order, single-line and case-sensitive, matched against a path relative to the
-// scanned root ("/"-separated, letter case kept). Built by `Initialize` (knowledge_base.h); read-only
-// afterwards, by any number of threads.
+// scanned root ("/"-separated, letter case kept). Built on the first call, each pattern compiled on its first
+// match; read-only afterwards, by any number of threads.
 #pragma once
 
 #include <span>

@@ -10,7 +10,28 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kGeneratedExtensions = {".nib", ".xcworkspacedata", ".xcuserstate"};
 
-std::array<PathPredicate, 31> generated_path_matchers{};
+using PredicateList = std::array<PathPredicate, 31>;
+
+// Made on the first call (one thread makes it, others arriving meanwhile wait); each pattern compiles on its
+// first match.
+const PredicateList& PathMatchers() {
+  static const PredicateList* const matchers = [] {
+    auto* list = new PredicateList();
+    const auto specs = internal::GeneratedPathPredicateSpecs();
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const internal::PathPredicateSpec& s = specs[i];
+      switch (s.kind) {
+        case internal::PathPredicateKind::kNameMatches:
+          (*list)[i] = PathPredicate::nameMatches(regex::Deferred(s.text));
+          break;
+        case internal::PathPredicateKind::kNameEndsWith: (*list)[i] = PathPredicate::nameEndsWith(s.text); break;
+        case internal::PathPredicateKind::kNameContains: (*list)[i] = PathPredicate::nameContains(s.text); break;
+      }
+    }
+    return list;
+  }();
+  return *matchers;
+}
 
 // The text from the last "." to the end, when no "/" or "\" follows that "."; empty otherwise.
 std::string_view LastExtension(std::string_view path) {
@@ -56,14 +77,14 @@ bool PathPredicate::operator()(std::string_view path) const {
 
 std::span<const std::string_view, 3> GeneratedExtensions() { return kGeneratedExtensions; }
 
-std::span<const PathPredicate> GeneratedPathMatchers() { return generated_path_matchers; }
+std::span<const PathPredicate> GeneratedPathMatchers() { return PathMatchers(); }
 
 bool MatchesGeneratedPath(std::string_view path) {
   const std::string_view ext = LastExtension(path);
   for (std::string_view g : kGeneratedExtensions) {
     if (EqualsLowerCased(ext, g)) return true;
   }
-  for (const PathPredicate& p : generated_path_matchers) {
+  for (const PathPredicate& p : PathMatchers()) {
     if (p(path)) return true;
   }
   return false;
@@ -71,19 +92,7 @@ bool MatchesGeneratedPath(std::string_view path) {
 
 namespace internal {
 
-void BuildGeneratedPathMatchers() {
-  const auto specs = GeneratedPathPredicateSpecs();
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const PathPredicateSpec& s = specs[i];
-    switch (s.kind) {
-      case PathPredicateKind::kNameMatches:
-        generated_path_matchers[i] = PathPredicate::nameMatches(regex::Deferred(s.text));
-        break;
-      case PathPredicateKind::kNameEndsWith: generated_path_matchers[i] = PathPredicate::nameEndsWith(s.text); break;
-      case PathPredicateKind::kNameContains: generated_path_matchers[i] = PathPredicate::nameContains(s.text); break;
-    }
-  }
-}
+void BuildGeneratedPathMatchers() { (void)PathMatchers(); }
 
 }  // namespace internal
 

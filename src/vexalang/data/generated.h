@@ -3,7 +3,8 @@
 // `generatedExtensions` holds three lower-case extensions (".nib", ".xcworkspacedata", ".xcuserstate");
 // `generatedPathMatchers` holds 31 path predicates in a fixed order, each a pattern match anywhere in the
 // path, a byte-exact suffix test or a byte-exact substring test. Everything is case-sensitive except
-// patterns that say "(?i)". Built by `Initialize` (knowledge_base.h); read-only afterwards.
+// patterns that say "(?i)". Built on the first call, each pattern compiled on its first match; read-only
+// afterwards.
 #pragma once
 
 #include <span>
@@ -36,7 +37,7 @@ class PathPredicate {
 
 // generatedExtensions.
 std::span<const std::string_view, 3> GeneratedExtensions();
-// generatedPathMatchers. Requires Initialize().
+// generatedPathMatchers (built on the first call).
 std::span<const PathPredicate> GeneratedPathMatchers();
 
 // The path steps of the generated-file test: the path's last extension (from the last "." when no "/" or

@@ -18,8 +18,7 @@ namespace {
 
 using regex::Pattern;
 
-// The sixteen detector patterns, in compile order (the builder compiles them in three runs around the
-// extension sets: 7, then 5, then 4).
+// The sixteen detector patterns, in order; each is compiled on its first match.
 constexpr std::array<std::string_view, 16> kPatternTexts = {
     R"(^\/[*\/][\#@] source(?:Mapping)?URL|sourceURL=)",                          // 0 source-map reference
     R"(^{"version":\d+,)",                                                        // 1 source map, first line
@@ -60,24 +59,12 @@ enum PatternIndex {
 
 using ExtensionSet = std::unordered_set<std::string_view>;
 
-// Written only by BuildGeneratedContentDetectors (single-threaded start-up), read-only afterwards.
 struct DetectorData {
   std::array<const Pattern*, 16> patterns{};
   const ExtensionSet* protobuf = nullptr;
   const ExtensionSet* thrift = nullptr;
   const ExtensionSet* haxe = nullptr;
-  // The meta-tag step needs every match with its groups, which the boolean patterns do not give; these are
-  // the same two expressions, held by the engine directly.
-  const RE2* meta = nullptr;
-  const RE2* meta_attribute = nullptr;
 };
-constinit DetectorData g_data;
-constinit bool g_built = false;
-
-bool Matches(PatternIndex index, std::string_view text) {
-  assert(g_built && "generated-content detectors used before they were built");
-  return g_data.patterns[index]->Match(text);
-}
 
 const ExtensionSet* MakeSet(std::initializer_list<std::string_view> members) {
   auto* set = new ExtensionSet();
@@ -86,14 +73,41 @@ const ExtensionSet* MakeSet(std::initializer_list<std::string_view> members) {
   return set;
 }
 
+// Made on the first detector call (one thread makes it, others arriving meanwhile wait) and read-only
+// afterwards; never freed. The patterns themselves compile on their first match.
+const DetectorData& Data() {
+  static const DetectorData* const data = [] {
+    auto* d = new DetectorData();
+    for (std::size_t i = 0; i < kPatternTexts.size(); ++i) d->patterns[i] = regex::Deferred(kPatternTexts[i]);
+    d->protobuf = MakeSet({".py", ".java", ".h", ".cc", ".cpp", ".m", ".rb", ".php"});
+    d->thrift = MakeSet({".rb", ".py", ".go", ".js", ".m", ".java", ".h", ".cc", ".cpp", ".php"});
+    d->haxe = MakeSet({".js", ".py", ".lua", ".cpp", ".h", ".java", ".cs", ".php"});
+    return d;
+  }();
+  return *data;
+}
+
+bool Matches(PatternIndex index, std::string_view text) { return Data().patterns[index]->Match(text); }
+
 const RE2* MakeRe2(std::string_view text) {
   RE2::Options options;
   options.set_log_errors(false);
   options.set_encoding(RE2::Options::EncodingUTF8);
   options.set_case_sensitive(true);
   auto* re = new RE2(re2::StringPiece(text.data(), text.size()), options);
-  assert(re->ok());  // the same text already compiled through MustCompile
+  assert(re->ok());  // the same text as a detector pattern, which a test compiles
   return re;
+}
+
+// The meta-tag step needs every match with its groups, which the boolean patterns do not give; these are the
+// same two expressions, held by the engine directly and compiled on the first meta-tag step.
+const RE2& MetaTag() {
+  static const RE2* const re = MakeRe2(kPatternTexts[kHtmlMeta]);
+  return *re;
+}
+const RE2& MetaAttribute() {
+  static const RE2* const re = MakeRe2(kPatternTexts[kHtmlMetaAttribute]);
+  return *re;
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -239,19 +253,12 @@ std::string LowerUtf8(std::string_view text) {
   return out;
 }
 
-namespace {
-const ExtensionSet& Set(const ExtensionSet* set) {
-  assert(g_built && "detector extension sets used before they were built");
-  return *set;
-}
-}  // namespace
-
-bool IsProtobufDetectorExtension(std::string_view extension) { return Set(g_data.protobuf).count(extension) != 0; }
-bool IsThriftDetectorExtension(std::string_view extension) { return Set(g_data.thrift).count(extension) != 0; }
-bool IsHaxeDetectorExtension(std::string_view extension) { return Set(g_data.haxe).count(extension) != 0; }
-std::size_t ProtobufDetectorExtensionCount() { return Set(g_data.protobuf).size(); }
-std::size_t ThriftDetectorExtensionCount() { return Set(g_data.thrift).size(); }
-std::size_t HaxeDetectorExtensionCount() { return Set(g_data.haxe).size(); }
+bool IsProtobufDetectorExtension(std::string_view extension) { return Data().protobuf->count(extension) != 0; }
+bool IsThriftDetectorExtension(std::string_view extension) { return Data().thrift->count(extension) != 0; }
+bool IsHaxeDetectorExtension(std::string_view extension) { return Data().haxe->count(extension) != 0; }
+std::size_t ProtobufDetectorExtensionCount() { return Data().protobuf->size(); }
+std::size_t ThriftDetectorExtensionCount() { return Data().thrift->size(); }
+std::size_t HaxeDetectorExtensionCount() { return Data().haxe->size(); }
 
 std::span<const std::string_view> DetectorPatternTexts() { return kPatternTexts; }
 
@@ -470,12 +477,12 @@ bool HasGeneratorMetaTag(const std::vector<std::string_view>& lines) {
 
   re2::StringPiece tags(lowered);
   re2::StringPiece tag;
-  while (RE2::FindAndConsume(&tags, *g_data.meta, &tag)) {
+  while (RE2::FindAndConsume(&tags, MetaTag(), &tag)) {
     // `tag` is group 1; the attribute search runs over the whole match, "<meta" and ">" included.
     re2::StringPiece attributes(tag.data() - 5, tag.size() + 6);
     std::string_view name, value, content;
     re2::StringPiece attr, attr_value;
-    while (RE2::FindAndConsume(&attributes, *g_data.meta_attribute, &attr, &attr_value)) {
+    while (RE2::FindAndConsume(&attributes, MetaAttribute(), &attr, &attr_value)) {
       std::string_view v(attr_value.data(), attr_value.size());
       if (attr == "name") {
         name = v;
@@ -554,23 +561,7 @@ constexpr GeneratedContentDetector kDetectors[31] = {
 
 }  // namespace
 
-void BuildGeneratedContentDetectors() {
-  using generated::g_data;
-  using generated::kPatternTexts;
-  if (generated::g_built) return;
-  auto compile = [](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) g_data.patterns[i] = regex::MustCompile(kPatternTexts[i]);
-  };
-  compile(0, 7);
-  g_data.protobuf = generated::MakeSet({".py", ".java", ".h", ".cc", ".cpp", ".m", ".rb", ".php"});
-  g_data.thrift = generated::MakeSet({".rb", ".py", ".go", ".js", ".m", ".java", ".h", ".cc", ".cpp", ".php"});
-  compile(7, 12);
-  g_data.haxe = generated::MakeSet({".js", ".py", ".lua", ".cpp", ".h", ".java", ".cs", ".php"});
-  compile(12, 16);
-  g_data.meta = generated::MakeRe2(kPatternTexts[generated::kHtmlMeta]);
-  g_data.meta_attribute = generated::MakeRe2(kPatternTexts[generated::kHtmlMetaAttribute]);
-  generated::g_built = true;
-}
+void BuildGeneratedContentDetectors() { (void)generated::Data(); }
 
 std::span<const GeneratedContentDetector> GeneratedContentDetectors() { return kDetectors; }
 

@@ -1,4 +1,4 @@
-// Hash maps over the constant table arrays, built once at start-up and only read afterwards.
+// Hash maps over the constant table arrays, each built once on its first lookup and only read afterwards.
 #include "vexalang/data/ident_tables.h"
 
 #include <cassert>
@@ -10,16 +10,6 @@ namespace tovrik::vexalang::data {
 namespace {
 
 using RowMap = std::unordered_map<std::string_view, LanguageList>;
-
-// Each map is created by its builder and never freed or changed afterwards. The pointers are constant-
-// initialised, so builders may run from any start-up code without depending on static construction order.
-constinit const std::unordered_map<std::string_view, std::string_view>* g_alias = nullptr;
-constinit const RowMap* g_extension = nullptr;
-constinit const RowMap* g_filename = nullptr;
-constinit const RowMap* g_interpreter = nullptr;
-constinit const std::unordered_map<std::string_view, std::string_view>* g_group = nullptr;
-constinit const std::unordered_map<std::string_view, std::int64_t>* g_id = nullptr;
-constinit const std::unordered_map<std::string_view, std::uint8_t>* g_type = nullptr;
 
 const RowMap* BuildRowMap(std::span<const internal::KeyedRow> rows, std::span<const std::string_view> names) {
   auto* map = new RowMap();
@@ -45,67 +35,71 @@ const std::unordered_map<std::string_view, V>* BuildParallelMap(std::span<const 
   return map;
 }
 
-LanguageList FindRow(const RowMap* map, std::string_view key) {
-  assert(map != nullptr && "table read before it was built");
-  auto it = map->find(key);
-  return it == map->end() ? LanguageList() : it->second;
+LanguageList FindRow(const RowMap& map, std::string_view key) {
+  auto it = map.find(key);
+  return it == map.end() ? LanguageList() : it->second;
+}
+
+// The maps, each made from its constant arrays.
+const auto* MakeAliases() { return BuildParallelMap(internal::AliasKeys(), internal::AliasNames()); }
+const RowMap* MakeExtensions() { return BuildRowMap(internal::ExtensionRows(), internal::ExtensionRowNames()); }
+const RowMap* MakeFilenames() { return BuildRowMap(internal::FilenameRows(), internal::FilenameRowNames()); }
+const auto* MakeGroups() { return BuildParallelMap(internal::GroupMembers(), internal::GroupNames()); }
+const auto* MakeIDs() { return BuildParallelMap(internal::LanguageNameArray(), internal::LanguageIDArray()); }
+const RowMap* MakeInterpreters() { return BuildRowMap(internal::InterpreterRows(), internal::InterpreterRowNames()); }
+const auto* MakeTypes() { return BuildParallelMap(internal::LanguageNameArray(), internal::LanguageTypeArray()); }
+
+// The map that `Make` makes, made on its first lookup (a function-local static: one thread makes it, threads
+// arriving meanwhile wait) and never freed or changed afterwards.
+template <auto Make>
+const auto& Table() {
+  static const auto* const table = Make();
+  return *table;
+}
+
+template <typename Map>
+auto FindValue(const Map& map, std::string_view key) -> std::optional<typename Map::mapped_type> {
+  auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace
 
 // A builder that already ran does nothing: the tables are fixed, so building them twice could only repeat work.
 
-void BuildAliasTable() {
-  if (g_alias != nullptr) return;
-  g_alias = BuildParallelMap(internal::AliasKeys(), internal::AliasNames());
-}
+void BuildAliasTable() { (void)Table<MakeAliases>(); }
 
 void BuildExtensionAndFilenameTables() {
-  if (g_extension != nullptr) return;
-  g_extension = BuildRowMap(internal::ExtensionRows(), internal::ExtensionRowNames());
-  g_filename = BuildRowMap(internal::FilenameRows(), internal::FilenameRowNames());
+  (void)Table<MakeExtensions>();
+  (void)Table<MakeFilenames>();
 }
 
 void BuildGroupIdInterpreterTables() {
-  if (g_group != nullptr) return;
-  g_group = BuildParallelMap(internal::GroupMembers(), internal::GroupNames());
-  g_id = BuildParallelMap(internal::LanguageNameArray(), internal::LanguageIDArray());
-  g_interpreter = BuildRowMap(internal::InterpreterRows(), internal::InterpreterRowNames());
+  (void)Table<MakeGroups>();
+  (void)Table<MakeIDs>();
+  (void)Table<MakeInterpreters>();
 }
 
-void BuildLanguageTypes() {
-  if (g_type != nullptr) return;
-  g_type = BuildParallelMap(internal::LanguageNameArray(), internal::LanguageTypeArray());
-}
+void BuildLanguageTypes() { (void)Table<MakeTypes>(); }
 
 std::string_view LanguageByAliasKey(std::string_view alias_key) {
-  assert(g_alias != nullptr && "alias table read before it was built");
-  auto it = g_alias->find(alias_key);
-  return it == g_alias->end() ? std::string_view() : it->second;
+  return FindValue(Table<MakeAliases>(), alias_key).value_or(std::string_view());
 }
 
-LanguageList ExtensionLanguages(std::string_view extension) { return FindRow(g_extension, extension); }
-LanguageList FilenameLanguages(std::string_view filename) { return FindRow(g_filename, filename); }
-LanguageList InterpreterLanguages(std::string_view interpreter) { return FindRow(g_interpreter, interpreter); }
+LanguageList ExtensionLanguages(std::string_view extension) { return FindRow(Table<MakeExtensions>(), extension); }
+LanguageList FilenameLanguages(std::string_view filename) { return FindRow(Table<MakeFilenames>(), filename); }
+LanguageList InterpreterLanguages(std::string_view interpreter) {
+  return FindRow(Table<MakeInterpreters>(), interpreter);
+}
 
 std::string_view LanguageGroup(std::string_view name) {
-  assert(g_group != nullptr && "group table read before it was built");
-  auto it = g_group->find(name);
-  return it == g_group->end() ? std::string_view() : it->second;
+  return FindValue(Table<MakeGroups>(), name).value_or(std::string_view());
 }
 
-std::optional<std::int64_t> LanguageID(std::string_view name) {
-  assert(g_id != nullptr && "id table read before it was built");
-  auto it = g_id->find(name);
-  if (it == g_id->end()) return std::nullopt;
-  return it->second;
-}
+std::optional<std::int64_t> LanguageID(std::string_view name) { return FindValue(Table<MakeIDs>(), name); }
 
-int LanguageType(std::string_view name) {
-  assert(g_type != nullptr && "type table read before it was built");
-  auto it = g_type->find(name);
-  return it == g_type->end() ? 0 : it->second;
-}
+int LanguageType(std::string_view name) { return FindValue(Table<MakeTypes>(), name).value_or(0); }
 
 std::span<const std::string_view> LanguageNames() { return internal::LanguageNameArray(); }
 std::span<const std::int64_t> LanguageIDValues() { return internal::LanguageIDArray(); }

@@ -1,8 +1,11 @@
 // The language-identification tables: extensions, file names, interpreters, aliases, groups, ids and types,
 // and the content tests that recognise generated files.
 //
-// Every table is built exactly once, single-threaded, by the knowledge base's start-up step, which calls the
-// builders below in this order:
+// Every table is built exactly once, on its first lookup: nothing is built at load time, and a run that never
+// identifies a language builds none. The first lookup of a table builds it while any other thread looking it up
+// at the same moment waits; afterwards the tables never change, so any number of threads may read them at the
+// same time without locks. The builders below build their tables at once (the knowledge base's `Initialize`
+// calls them to build everything ahead of use):
 //
 //   BuildAliasTable();                    // languageByAliasKey
 //   BuildExtensionAndFilenameTables();    // extensionLanguages, filenameLanguages
@@ -10,9 +13,7 @@
 //   BuildGroupIdInterpreterTables();      // languageGroups, languageIDs, interpreterLanguages
 //   BuildLanguageTypes();                 // languageTypes
 //
-// A builder that has already run returns at once. After the start-up step returns the
-// tables never change, so any number of threads may read them at the same time without locks. Reading a
-// table before its builder ran is a programming mistake (asserted).
+// A builder whose table exists returns at once.
 //
 // Lookups are one hash probe on the exact key and allocate nothing: a row is handed out as a view of the
 // table's own constant storage, valid for the life of the process. Language names are the canonical names,
@@ -31,7 +32,7 @@ namespace tovrik::vexalang::data {
 // (no table holds an empty row, so empty means "not found").
 using LanguageList = std::span<const std::string_view>;
 
-// --- builders (start-up only) -------------------------------------------------------------------------------
+// --- builders (optional: every lookup builds its table) ----------------------------------------------------
 
 void BuildAliasTable();
 void BuildExtensionAndFilenameTables();
@@ -77,7 +78,7 @@ std::span<const std::uint8_t> LanguageTypeValues();
 using GeneratedContentDetector = bool (*)(std::string_view path, std::string_view extension, std::string_view content);
 
 // generatedContentDetectors: the 31 tests in their fixed order. The caller walks them and stops at the first
-// true answer. Available once BuildGeneratedContentDetectors has run (the tests use its patterns and sets).
+// true answer. The tests build their patterns and sets on their first call.
 std::span<const GeneratedContentDetector> GeneratedContentDetectors();
 
 }  // namespace tovrik::vexalang::data

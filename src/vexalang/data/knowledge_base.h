@@ -1,14 +1,14 @@
-// The language knowledge base's start-up step.
+// The language knowledge base, built ahead of use.
 //
-// `Initialize` builds every language table of the system, once, in a fixed order: the alias table, the
-// content heuristics, the documentation patterns, the extension and file-name tables, the generated-file
-// extensions, path predicates and content detectors, the group, id and interpreter tables, the language
-// records, the type table, and last the vendor patterns and their union. It first runs the regex
-// component's own step (the filter-list header pattern).
+// Nothing of the knowledge base is built at load time or when the command line is read: each table is built on
+// its first lookup and each pattern compiled on its first match, once, whichever thread comes first (the others
+// wait for it). A run that never identifies a language builds nothing.
 //
-// Call it on one thread before the command line is read and before any worker exists; afterwards every
-// table is read-only and may be read by any number of threads without locks. Calling it again is cheap
-// and does nothing.
+// `Initialize` builds every table now, in a fixed order: the alias table, the content heuristics, the
+// documentation patterns, the extension and file-name tables, the generated-file path predicates and content
+// detectors, the group, id and interpreter tables, the language records, the type table, and last the vendor
+// patterns and their union. Nothing needs to call it; it serves callers that want the whole cost paid at one
+// point (tests that walk every table). Calling it again is cheap and does nothing; any thread may call it.
 #pragma once
 
 namespace tovrik::vexalang::data {

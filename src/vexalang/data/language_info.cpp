@@ -10,18 +10,26 @@ namespace {
 
 constexpr size_t kLanguageRecords = 833;
 
-const LanguageRecordTable* language_records_by_id = nullptr;
+const LanguageRecordTable* MakeLanguageRecords();
 
 }  // namespace
 
 const LanguageRecordTable& LanguageRecordsByID() {
-  assert(language_records_by_id != nullptr && "Initialize() has not run");
-  return *language_records_by_id;
+  // Made on the first lookup (one thread makes it, others arriving meanwhile wait); read-only afterwards.
+  static const LanguageRecordTable* const table = MakeLanguageRecords();
+  return *table;
 }
 
 namespace internal {
 
-void BuildLanguageRecords() {
+void BuildLanguageRecords() { (void)LanguageRecordsByID(); }
+
+}  // namespace internal
+
+namespace {
+
+const LanguageRecordTable* MakeLanguageRecords() {
+  using namespace internal;
   using enum RecordField;
   auto* table = new LanguageRecordTable();  // process-long; never freed
   table->reserve(kLanguageRecords);
@@ -69,9 +77,9 @@ void BuildLanguageRecords() {
     assert(added && "language ids are unique");
   }
   assert(table->size() == kLanguageRecords);
-  language_records_by_id = table;
+  return table;
 }
 
-}  // namespace internal
+}  // namespace
 
 }  // namespace tovrik::vexalang::data

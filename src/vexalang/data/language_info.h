@@ -1,9 +1,9 @@
 // The language records: one `LanguageInfo` per language (833), keyed by numeric id.
 //
 // Of a record the running system reads only `FSName` (the classifier's name for "F*" and "Pro*C"); the other
-// fields are carried as the language data defines them. Built by `Initialize` (knowledge_base.h); read-only
+// fields are carried as the language data defines them. Built on the first lookup; read-only
 // afterwards, by any number of threads. Lookups hand out copies. Texts are views of the program's constant
-// data (valid for the life of the process); only the lists are allocated, once, at start-up.
+// data (valid for the life of the process); only the lists are allocated, once, when the table is built.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct LanguageInfo {
 
 using LanguageRecordTable = std::unordered_map<std::int64_t, LanguageInfo>;
 
-// languageRecordsByID. Requires Initialize().
+// languageRecordsByID (built on the first call).
 const LanguageRecordTable& LanguageRecordsByID();
 
 namespace internal {

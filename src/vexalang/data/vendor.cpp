@@ -9,18 +9,34 @@ namespace tovrik::vexalang::data {
 
 namespace {
 
-std::array<const regex::Pattern*, 168> vendor_patterns{};
-const regex::Pattern* vendor_pattern_union = nullptr;
+struct VendorData {
+  std::array<const regex::Pattern*, 168> patterns{};
+  const regex::Pattern* union_pattern = nullptr;
+};
+
+// Made on the first call (one thread makes it, others arriving meanwhile wait); each pattern compiles on its
+// first match.
+const VendorData& Data() {
+  static const VendorData* const data = [] {
+    auto* d = new VendorData();
+    const auto texts = internal::VendorPatternTexts();
+    for (size_t i = 0; i < texts.size(); ++i) d->patterns[i] = regex::Deferred(texts[i]);
+    d->union_pattern = regex::Deferred(internal::VendorUnionText());
+    return d;
+  }();
+  return *data;
+}
 
 }  // namespace
 
-std::span<const regex::Pattern* const> VendorPatterns() { return vendor_patterns; }
+std::span<const regex::Pattern* const> VendorPatterns() { return Data().patterns; }
 
-const regex::Pattern* VendorPatternUnion() { return vendor_pattern_union; }
+const regex::Pattern* VendorPatternUnion() { return Data().union_pattern; }
 
 bool MatchesVendorPath(std::string_view path) {
-  if (vendor_pattern_union != nullptr) return vendor_pattern_union->Match(path);
-  for (const regex::Pattern* p : vendor_patterns) {
+  const VendorData& data = Data();
+  if (data.union_pattern != nullptr) return data.union_pattern->Match(path);
+  for (const regex::Pattern* p : data.patterns) {
     if (p != nullptr && p->Match(path)) return true;
   }
   return false;
@@ -28,11 +44,7 @@ bool MatchesVendorPath(std::string_view path) {
 
 namespace internal {
 
-void BuildVendorPatterns() {
-  const auto texts = VendorPatternTexts();
-  for (size_t i = 0; i < texts.size(); ++i) vendor_patterns[i] = regex::Deferred(texts[i]);
-  vendor_pattern_union = regex::Deferred(VendorUnionText());
-}
+void BuildVendorPatterns() { (void)Data(); }
 
 }  // namespace internal
 

@@ -4,7 +4,8 @@
 // `vendorPatterns` holds the 168 rules in their fixed order; `vendorPatternUnion` unites them in one pattern
 // (3,953 bytes) that matches a path exactly when one of the rules does, so a path costs one match.
 // Paths are relative to the scanned root, "/"-separated, letter case kept; matching is case-sensitive.
-// Built by `Initialize` (knowledge_base.h); read-only afterwards, by any number of threads.
+// Built on the first call, each pattern compiled on its first match; read-only afterwards, by any number of
+// threads.
 #pragma once
 
 #include <span>
@@ -15,7 +16,7 @@
 namespace tovrik::vexalang::data {
 
 std::span<const regex::Pattern* const> VendorPatterns();
-// Null only before Initialize().
+// Never null.
 const regex::Pattern* VendorPatternUnion();
 
 // True when the path is a vendor path: one match of the union; only were the union absent would the rules

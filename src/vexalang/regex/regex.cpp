@@ -33,8 +33,6 @@ const Pattern* Make(std::string_view text, bool multiline, bool constant, bool e
   return p;
 }
 
-const Pattern* filter_list_header = nullptr;
-
 constexpr std::string_view kFilterListHeader =
     R"(\A\[(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard)(?:[ \t]\d+(?:\.\d+)*)?)"
     R"((?:[ \t]?;[ \t]?(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard))"
@@ -78,11 +76,12 @@ const Pattern* Deferred(std::string_view text) { return Make(text, false, true, 
 
 const Pattern* DeferredMultiline(std::string_view text) { return Make(text, true, true, false); }
 
-const Pattern* FilterListHeaderPattern() { return filter_list_header; }
-
-void Initialize() {
-  if (filter_list_header == nullptr) filter_list_header = MustCompile(kFilterListHeader);
+const Pattern* FilterListHeaderPattern() {
+  static const Pattern* const pattern = Deferred(kFilterListHeader);
+  return pattern;
 }
+
+void Initialize() { FilterListHeaderPattern()->Compile(); }
 
 namespace internal {
 

@@ -63,10 +63,10 @@ const Pattern* Deferred(std::string_view text);
 const Pattern* DeferredMultiline(std::string_view text);
 
 // The header of an ad-blocking filter list at the very start of the content ("[Adblock Plus 2.0]", ...).
-// Compiled single-line by `Initialize`; null before it ran.
+// Single-line; made on the first call and compiled on its first match. Never null.
 const Pattern* FilterListHeaderPattern();
 
-// The component's start-up step: compiles `FilterListHeaderPattern`. Idempotent.
+// Compiles `FilterListHeaderPattern` now rather than at its first match. Idempotent; nothing needs to call it.
 void Initialize();
 
 namespace internal {

@@ -1,8 +1,7 @@
-// Package evidence in the analyze road: the --syft-report loader, the binding of the imported inventory to the
-// scanned projects, and the text writer of the package evidence section.
+// Package evidence in the analyze road: the --syft-report loader and the binding of the imported inventory to
+// the scanned projects.
 #pragma once
 
-#include <iosfwd>
 #include <memory>
 
 #include "base/error.h"
@@ -26,12 +25,9 @@ namespace tovrik::cli {
 base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(const command::Command& cmd,
                                                                             const Options& o);
 
-// associatePackages: the package evidence section of the scanned report, with the projects section's projects
+// AssociatePackages: the package evidence section of the scanned report, with the projects section's projects
 // (absent: no projects, no source identity), the --syft-root mapping and the --syft-source-tree binding.
 base::Result<profile::SectionPtr> AssociatePackages(const packageevidence::Report& inventory,
                                                     const projects::Report* projects, const Options& o);
-
-// An absent section writes nothing.
-base::Error writePackageEvidence(std::ostream& out, const packageevidence::Report* report);
 
 }  // namespace tovrik::cli

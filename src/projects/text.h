@@ -9,7 +9,7 @@
 #include "projects/graph.h"
 #include "projects/records.h"
 
-namespace tovrik::cli {
+namespace tovrik::projects {
 
 // The requirement and reference lines of one owner (a project id or a configuration path).
 base::Error writeDeclarations(std::ostream& out, const std::string& owner,
@@ -19,4 +19,4 @@ base::Error writeDeclarations(std::ostream& out, const std::string& owner,
 base::Error writeProjects(std::ostream& out, const projects::Report* report);
 base::Error writeGraph(std::ostream& out, const projects::GraphReport* report);
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::projects

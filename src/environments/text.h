@@ -6,11 +6,9 @@
 #include "base/error.h"
 
 namespace tovrik::environments {
-class Report;
-}
 
-namespace tovrik::cli {
+class Report;
 
 base::Error writeEnvironments(std::ostream& out, const environments::Report* report);
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::environments

@@ -1,12 +1,8 @@
-#include "cli/packages_text.h"
+#include "cli/packages_input.h"
 
-#include <map>
-#include <ostream>
 #include <string>
 
-#include "base/quote.h"
 #include "cli/input_file.h"
-#include "cli/report_text.h"
 #include "command/command.h"
 #include "packageevidence/packageevidence.h"
 #include "projects/records.h"
@@ -101,31 +97,6 @@ base::Result<profile::SectionPtr> AssociatePackages(const packageevidence::Repor
                                             binding ? &*binding : nullptr);
   if (!section.ok()) return section.error();
   return profile::SectionPtr(std::make_shared<packageevidence::Report>(std::move(section).value()));
-}
-
-base::Error writePackageEvidence(std::ostream& out, const packageevidence::Report* report) {
-  if (report == nullptr) return base::Error();
-  const packageevidence::Report& r = *report;
-  TOVRIK_RETURN_IF_ERROR(
-      Put(out, "Package evidence: " + base::TerminalValue(r.provider.name) + " " +
-                   base::TerminalValue(r.provider.version) + "; status: " + base::TerminalValue(r.status) +
-                   "; source match: " + base::TerminalValue(r.source.match) + "\n" + std::to_string(r.packages.size()) +
-                   " packages; " + std::to_string(r.relationships.size()) +
-                   " relationships; report SHA-256: " + base::TerminalValue(r.report_sha256) + "\n"));
-  std::map<std::string, int64_t> associations;
-  for (const packageevidence::Package& p : r.packages) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, base::Quote(p.name) + " " + base::Quote(p.version) + " (" +
-                                        base::TerminalValue(p.type) + "; " + base::TerminalValue(p.basis) + ")\n"));
-    for (const packageevidence::Location& l : p.locations) ++associations[l.association];
-  }
-  for (const auto& [association, count] : associations) {
-    TOVRIK_RETURN_IF_ERROR(
-        Put(out, "Package locations, " + base::TerminalValue(association) + ": " + std::to_string(count) + "\n"));
-  }
-  for (const packageevidence::Diagnostic& d : r.diagnostics) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, base::TerminalValue(d.code) + ": " + std::to_string(d.count) + "\n"));
-  }
-  return base::Error();
 }
 
 }  // namespace tovrik::cli

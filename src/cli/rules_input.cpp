@@ -1,13 +1,10 @@
-#include "cli/rules_text.h"
+#include "cli/rules_input.h"
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
-#include "base/quote.h"
 #include "cli/input_file.h"
-#include "cli/report_text.h"
 #include "platform/fs.h"
 #include "rules/rules.h"
 
@@ -38,26 +35,6 @@ base::Result<std::shared_ptr<const rules::Program>> LoadRulesFile(const base::Co
   auto program = rules::Compile(std::string_view(reinterpret_cast<const char*>(buf.data()), *n));
   if (!program.ok()) return base::WrapWithText(program.error(), "compile --rules-file: " + program.error().message());
   return program;
-}
-
-base::Error writeRules(std::ostream& out, const rules::Report* report) {
-  if (report == nullptr) return base::Error();
-  const rules::Report& r = *report;
-  TOVRIK_RETURN_IF_ERROR(Put(out, "Observation rules: tovrik; source: " + base::TerminalValue(r.source.kind) +
-                                      "; status: " + base::TerminalValue(r.status) + "\nRuleset SHA-256: " +
-                                      base::TerminalValue(r.rules_sha256) + "\n" + std::to_string(r.inventory_files) +
-                                      " selected regular files; " + std::to_string(r.total_matches) + " matches; " +
-                                      std::to_string(r.omitted_matches) + " omitted matches\n"));
-  for (const rules::RuleSummary& s : r.rules) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, base::Quote(s.id) + ": " + std::to_string(s.matched_files) + " matched; " +
-                                        std::to_string(s.evaluated_files) + " evaluated; " +
-                                        std::to_string(s.content_omitted_files) + " content omissions\n"));
-  }
-  for (const rules::Observation& o : r.observations) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, base::Quote(o.rule_id) + ": " + base::Quote(o.path) + " (" +
-                                        base::TerminalValue(o.evidence) + "; " + std::to_string(o.size) + " bytes)\n"));
-  }
-  return base::Error();
 }
 
 }  // namespace tovrik::cli

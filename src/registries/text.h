@@ -6,11 +6,9 @@
 #include "base/error.h"
 
 namespace tovrik::registries {
-struct Report;
-}
 
-namespace tovrik::cli {
+struct Report;
 
 base::Error writeRegistries(std::ostream& out, const registries::Report* report);
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::registries

@@ -6,11 +6,9 @@
 #include "base/error.h"
 
 namespace tovrik::lockfiles {
-class Report;
-}
 
-namespace tovrik::cli {
+class Report;
 
 base::Error writeLockfiles(std::ostream& out, const lockfiles::Report* report);
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::lockfiles

@@ -8,12 +8,10 @@
 #include "profile/report.h"
 
 namespace tovrik::structure {
+
 struct StructureReport;
 struct FunctionReport;
 struct HotspotReport;
-}  // namespace tovrik::structure
-
-namespace tovrik::cli {
 
 base::Error WriteStructure(std::ostream& out, const structure::StructureReport* report);
 base::Error WriteFunctions(std::ostream& out, const structure::FunctionReport* report);
@@ -21,4 +19,4 @@ base::Error WriteHotspots(std::ostream& out, const structure::HotspotReport* rep
 // The structure slot of a report, when it holds a structure section.
 const structure::StructureReport* StructureSection(const profile::SectionPtr& section);
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::structure

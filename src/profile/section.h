@@ -1,0 +1,40 @@
+// The vocabulary every report section shares: its status, the run's per-file error policy, and their one
+// spelling each (the JSON and flag texts).
+//
+// Sections keep their status as the spelled text, because a section's own Part may add states of its own
+// ("counted", "unavailable", ...); the three shared states below are spelled only through `Spell`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovrik::profile {
+
+// How much of its selected population a section describes.
+enum class Status {
+  kComplete,  // everything selected was read within the limits
+  kPartial,   // something selected was left out; the section's omissions say what
+  kSkipped,   // nothing was analysed (the tree-size limit, a missing input)
+};
+
+// "complete", "partial" or "skipped".
+std::string_view Spell(Status status);
+
+// Marks `status` partial unless it is skipped: a skipped section stays skipped, since nothing of it was counted,
+// which says more than "partial".
+void MarkPartial(std::string& status);
+
+// What a per-file read error does to the run.
+enum class ErrorPolicy {
+  kFail,      // the run ends with the error
+  kContinue,  // the file is left out with an explicit "file_read_error" omission and a warning
+};
+
+// "fail" or "continue".
+std::string_view Spell(ErrorPolicy policy);
+
+// The policy a flag text names; none for any other text.
+std::optional<ErrorPolicy> ParseErrorPolicy(std::string_view text);
+
+}  // namespace tovrik::profile
