@@ -187,7 +187,9 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   }
   if ((selected & section::kAssessment) != 0) {
     auto collector = NewDeploymentCollector();
-    if (!collector.ok()) return base::WrapWithText(collector.error(), unavailable);
+    // The missing part is the assessment section, also when `all` asked for it.
+    if (!collector.ok())
+      return base::WrapWithText(collector.error(), "assessment analysis is not available in this build");
     inputs.detectors.push_back(std::move(collector).value());
   }
 

@@ -212,7 +212,7 @@ TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
     EXPECT_EQ(o.out, "");
   }
   Outcome assessed = Exec({"analyze", "all", "--assessment", dir});
-  EXPECT_EQ(assessed.error.rfind("all analysis is not available in this build", 0), 0u) << assessed.error;
+  EXPECT_EQ(assessed.error.rfind("assessment analysis is not available in this build", 0), 0u) << assessed.error;
   EXPECT_EQ(assessed.out, "");
 }
 

@@ -142,9 +142,9 @@ base::Error WriteFileOutput(std::ostream& out, const std::string& path, const Fi
       TerminalValue(path) + ": " + std::to_string(f.lines) + " lines (" + std::to_string(f.sloc) + " sloc)\n";
   text += "  type:      " + f.type + "\n";
   text += "  mime type: " + f.mime_type + "\n";
-  text += "  language:  " + f.language.value_or("") + "\n";
+  text += "  language:  " + TerminalValue(f.language.value_or("")) + "\n";
   if (options.strategies && f.language.has_value() && !strategy.empty()) {
-    text += "  strategy:  " + std::string(strategy) + "\n";
+    text += "  strategy:  " + TerminalValue(strategy) + "\n";
   }
   if (f.large) text += "  blob is too large to be shown\n";
   if (f.generated) text += "  appears to be generated source code\n";

@@ -73,7 +73,7 @@ base::Error WriteText(std::ostream& out, const std::vector<Language>& rows, cons
     line += ' ';
     AppendPadded(&line, std::to_string(row->bytes), 10);
     line += ' ';
-    line += row->name;
+    line += TerminalValue(row->name);
     line += '\n';
     TOVRIK_RETURN_IF_ERROR(Put(out, line));
   }
@@ -85,7 +85,7 @@ base::Error WriteText(std::ostream& out, const std::vector<Language>& rows, cons
     return a.first_file < b.first_file;
   });
   for (const Language* row : by_first) {
-    std::string block = row->name + ":\n";
+    std::string block = TerminalValue(row->name) + ":\n";
     for (const std::string& path : row->files) {
       std::string shown = path;
       if (options.strategies) {

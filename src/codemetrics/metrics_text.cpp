@@ -30,14 +30,15 @@ void AppendCounts(std::string& line, const Counts& c) {
 base::Error writeMetrics(std::ostream& out, const MetricsReport* report, bool files) {
   if (report == nullptr) return base::Error();
   const MetricsReport& r = *report;
-  TOVRIK_RETURN_IF_ERROR(
-      Put(out, r.engine + " " + r.engine_version + "; scope: " + r.scope + "; status: " + r.status + "\n"));
+  TOVRIK_RETURN_IF_ERROR(Put(out, base::TerminalValue(r.engine) + " " + base::TerminalValue(r.engine_version) +
+                                      "; scope: " + base::TerminalValue(r.scope) +
+                                      "; status: " + base::TerminalValue(r.status) + "\n"));
 
   std::string table;
   base::TabWriter tw(&table);
   tw.Write("Language\tFiles\tBytes\tLines\tCode\tComment\tBlank\tComplexity\n");
   for (const LanguageMetrics& l : r.languages) {
-    std::string line = l.language;
+    std::string line = base::TerminalValue(l.language);
     AppendCounts(line, l.counts);
     tw.Write(line);
   }
@@ -49,7 +50,7 @@ base::Error writeMetrics(std::ostream& out, const MetricsReport* report, bool fi
 
   for (const MetricSkip& s : r.skipped) {
     const std::string count = s.files.has_value() ? std::to_string(*s.files) : "unknown";
-    TOVRIK_RETURN_IF_ERROR(Put(out, "Skipped: " + count + " (" + s.reason + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(Put(out, "Skipped: " + count + " (" + base::TerminalValue(s.reason) + ")\n"));
   }
 
   if (!files || !r.files.has_value()) return base::Error();
@@ -57,11 +58,11 @@ base::Error writeMetrics(std::ostream& out, const MetricsReport* report, bool fi
     std::string line = base::Quote(f.path);
     if (f.counts.has_value()) {
       const Counts& c = *f.counts;
-      line += "\t" + f.language + "\t" + std::to_string(c.lines) + " lines\t" + std::to_string(c.code) + " code\t" +
-              std::to_string(c.comment) + " comment\t" + std::to_string(c.blank) + " blank\t" +
-              std::to_string(c.complexity) + " complexity\n";
+      line += "\t" + base::TerminalValue(f.language) + "\t" + std::to_string(c.lines) + " lines\t" +
+              std::to_string(c.code) + " code\t" + std::to_string(c.comment) + " comment\t" + std::to_string(c.blank) +
+              " blank\t" + std::to_string(c.complexity) + " complexity\n";
     } else {
-      line += "\tskipped (" + f.reason + ")\n";
+      line += "\tskipped (" + base::TerminalValue(f.reason) + ")\n";
     }
     TOVRIK_RETURN_IF_ERROR(Put(out, line));
   }

@@ -70,6 +70,14 @@ void readDependencyTable(cargoDependency& dep, const toml::table& t, std::string
       } else {
         fail(key);
       }
+    } else if (key == "default_features") {
+      // The hyphenated spelling wins when both are given, as in Cargo.
+      if (const toml::value<bool>* b = v->as_boolean()) {
+        dep.underscoreDefaultFeatures = true;
+        if (!t.contains("default-features")) dep.defaultFeatures = b->get();
+      } else {
+        fail(key);
+      }
     }
   }
   if (t.contains("git")) {
@@ -78,7 +86,9 @@ void readDependencyTable(cargoDependency& dep, const toml::table& t, std::string
   }
   if (dep.inherited) {
     for (std::string_view key : cargoKeys(t))
-      if (key != "workspace" && key != "optional" && key != "features" && key != "default-features") fail(key);
+      if (key != "workspace" && key != "optional" && key != "features" && key != "default-features" &&
+          key != "default_features")
+        fail(key);
   } else if (dep.version.empty() && dep.localPath.empty() && dep.source != "git") {
     dep.valid = false;
   }

@@ -36,6 +36,10 @@ struct cargoDependency {
   bool inherited = false;  // `workspace = true`
   std::vector<std::string> features;
   std::optional<bool> defaultFeatures;
+  // The switch was (also) spelled `default_features`, the older spelling Cargo still reads where the hyphenated
+  // key is absent, and refuses in a detailed entry from edition 2024 on (an inherited one may use it in every
+  // edition). The resolver decides, as only it knows an inherited edition.
+  bool underscoreDefaultFeatures = false;
   bool valid = true;
 };
 

@@ -393,5 +393,58 @@ TEST_F(CargoOracle, ExcludeDiffersFromCargoAsDocumented) {
   }
 }
 
+// The older `default_features` spelling, in an inherited entry, a package's own entry and a workspace entry, on
+// editions 2021 and 2024: where Cargo reads the workspace our published dependencies agree with it, and where it
+// refuses it the dependency is refused with the field named and nothing is published for it. Cargo reads the
+// spelling in an inherited entry in every edition, and in a detailed entry up to edition 2021 (the hyphenated key
+// wins when both are given).
+TEST_F(CargoOracle, UnderscoreDefaultFeaturesWhereCargoReadsIt) {
+  struct Case {
+    std::string member, workspace;
+    std::string refused2021, refused2024;  // the field of our refusal where Cargo refuses; empty: Cargo reads it
+  };
+  const std::string off = "serde = { version = \"1.0\", default-features = false }";
+  const std::vector<Case> cases = {
+      {"serde = { workspace = true, default_features = false }", off, "", ""},
+      {"serde = { workspace = true, default_features = true }", off, "", ""},
+      {"serde = { workspace = true, default_features = true, default-features = false }", off, "", ""},
+      {"serde = { workspace = true, default_features = false }", "serde = \"1.0\"", "",
+       "dependencies.serde.default-features"},
+      {"serde = { version = \"1.0\", default_features = false }", "", "", "dependencies.serde.default_features"},
+      {"serde = { version = \"1.0\", default_features = false, default-features = true }", "", "",
+       "dependencies.serde.default_features"},
+      {"serde = { workspace = true }", "serde = { version = \"1.0\", default_features = false }", "",
+       "workspace.dependencies.serde.default_features"},
+      {"serde = { workspace = true, default_features = \"no\" }", off, "dependencies.serde.default_features",
+       "dependencies.serde.default_features"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string edition : {"2021", "2024"}) {
+      SCOPED_TRACE(edition + ": " + c.member + " over " + c.workspace);
+      Fixture f;
+      f.file("Cargo.toml",
+             "[workspace]\nmembers = [\"m\"]\nresolver = \"2\"\n[workspace.dependencies]\n" + c.workspace + "\n")
+          .file("m/Cargo.toml", "[package]\nname = \"m\"\nversion = \"0.1.0\"\nedition = \"" + edition +
+                                    "\"\n[dependencies]\n" + c.member + "\n")
+          .file("m/src/lib.rs");
+      const std::string& refused = edition == "2021" ? c.refused2021 : c.refused2024;
+      const ::testing::AssertionResult read = f.Metadata();
+      f.Resolve();
+      if (refused.empty()) {
+        ASSERT_TRUE(read);
+        comparePackages(f);
+        EXPECT_TRUE(f.doc("m/Cargo.toml").Diagnostics.empty());
+        continue;
+      }
+      EXPECT_FALSE(read) << "Cargo reads it";
+      const Document& m = f.doc("m/Cargo.toml");
+      EXPECT_THAT(m.Diagnostics,
+                  ElementsAreArray({Diagnostic{"m/Cargo.toml", "invalid-cargo-declaration",
+                                               "Unsupported or invalid Cargo declaration in " + refused + "."}}));
+      EXPECT_EQ(requirementValue(*m.Project, "cargo-dependency"), "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::declarations

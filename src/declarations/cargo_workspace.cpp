@@ -470,6 +470,12 @@ class resolver {
         continue;
       }
       std::optional<effective> e = effectiveDependency(w, d);
+      // The older `default_features` spelling in a detailed entry (the package's own, or the workspace entry it
+      // inherits) is refused by Cargo from edition 2024 on.
+      if (e && e->dep.underscoreDefaultFeatures && effectiveEdition(*p.data, w) == "2024") {
+        cargoInvalid(*p.doc, (d.inherited ? "workspace.dependencies" : d.scope) + "." + d.alias + ".default_features");
+        continue;
+      }
       if (!e) {
         if (d.valid) {
           (void)AddRequirement(*p.doc, Requirement{"cargo-dependency", d.alias, "unresolved", p.id(), d.scope, ""});

@@ -12,23 +12,25 @@ using base::Quote;
 
 base::Error writeProjectDeclarations(std::ostream& out, const declarations::Report* r) {
   if (!r) return base::Error();
-  TOVRIK_RETURN_IF_ERROR(
-      base::Put(out, "Project declarations; source: " + r->Source + "; status: " + r->Status + "\n"));
+  TOVRIK_RETURN_IF_ERROR(base::Put(out, "Project declarations; source: " + base::TerminalValue(r->Source) +
+                                            "; status: " + base::TerminalValue(r->Status) + "\n"));
   for (const declarations::Project& p : r->Projects) {
-    std::string head = Quote(p.ID) + ": " + p.Kind;
+    std::string head = Quote(p.ID) + ": " + base::TerminalValue(p.Kind);
     if (!p.Name.empty()) head += "; name: " + Quote(p.Name);
     if (!p.Version.empty()) head += "; version: " + Quote(p.Version);
     TOVRIK_RETURN_IF_ERROR(base::Put(out, head + "\n"));
     TOVRIK_RETURN_IF_ERROR(projects::writeDeclarations(out, p.ID, p.Requirements, p.References));
     for (const declarations::Interface& i : p.Interfaces) {
-      std::string line = "  " + i.Kind + " " + Quote(i.Name) + " (" + i.State + ")";
+      std::string line =
+          "  " + base::TerminalValue(i.Kind) + " " + Quote(i.Name) + " (" + base::TerminalValue(i.State) + ")";
       if (!i.Target.empty()) line += " -> " + Quote(i.Target);
       if (!i.Condition.empty()) line += "; condition: " + Quote(i.Condition);
       TOVRIK_RETURN_IF_ERROR(base::Put(out, line + "\n"));
     }
   }
   for (const declarations::Diagnostic& d : r->Diagnostics) {
-    TOVRIK_RETURN_IF_ERROR(base::Put(out, Quote(d.Path) + ": " + d.Message + " (" + d.Code + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(base::Put(out, Quote(d.Path) + ": " + base::TerminalValue(d.Message) + " (" +
+                                              base::TerminalValue(d.Code) + ")\n"));
   }
   return base::Put(out, "Parsed " + std::to_string(r->Coverage.ParsedManifests) + " of " +
                             std::to_string(r->Coverage.ManifestCandidates) + " manifest candidates; retained " +

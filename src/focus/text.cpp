@@ -25,7 +25,9 @@ base::Error writeMetricsOf(std::ostream& out, const codemetrics::MetricsReport* 
 base::Error writeFocus(std::ostream& out, const profile::Report& report) {
   const Report* r = profile::SectionAs<Report>(report.focus);
   if (r == nullptr) return base::Error();
-  TOVRIK_RETURN_IF_ERROR(Put(out, "Focus: " + r->Scope.Role + " (" + r->Status + ")\nScope: " + r->Scope.ID + "\n"));
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Focus: " + base::TerminalValue(r->Scope.Role) + " (" +
+                                      base::TerminalValue(r->Status) + ")\nScope: " + base::TerminalValue(r->Scope.ID) +
+                                      "\n"));
   if (r->PrimaryProject) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "Primary: " + base::Quote(r->PrimaryProject->ID) +
                                         "\nPopulation: " + std::to_string(r->Coverage.PrimaryFiles) + " files, " +
@@ -33,16 +35,19 @@ base::Error writeFocus(std::ostream& out, const profile::Report& report) {
   }
   for (const Context& c : r->Context) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "Context: " + base::Quote(c.Path) + " for " + base::Quote(c.ProjectID) + " (" +
-                                        c.Basis + "; " + c.Applicability + ")\n"));
+                                        base::TerminalValue(c.Basis) + "; " + base::TerminalValue(c.Applicability) +
+                                        ")\n"));
   }
   if (r->AffectedProjects) {
     for (const ProjectImpact& p : r->AffectedProjects->Projects) {
-      TOVRIK_RETURN_IF_ERROR(
-          Put(out, "Candidate project: " + base::Quote(p.ProjectID) + " (" + p.Basis + "; " + p.Applicability + ")\n"));
+      TOVRIK_RETURN_IF_ERROR(Put(out, "Candidate project: " + base::Quote(p.ProjectID) + " (" +
+                                          base::TerminalValue(p.Basis) + "; " + base::TerminalValue(p.Applicability) +
+                                          ")\n"));
     }
   }
   for (const Omission& o : r->Omissions) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, "Omitted: " + o.Reason + " (" + std::to_string(o.Count) + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(
+        Put(out, "Omitted: " + base::TerminalValue(o.Reason) + " (" + std::to_string(o.Count) + ")\n"));
   }
   const FocusedMetrics* m = profile::SectionAs<FocusedMetrics>(report.focused_metrics);
   if (m == nullptr) return base::Error();

@@ -111,9 +111,10 @@ class FileSystem {
   virtual std::string RootPath() const { return "/"; }
 };
 
-// A FileSystem over the directory `root` (absolute or relative to the working directory). The root itself may
-// not be a symbolic link. `force_walk` selects the per-component O_NOFOLLOW walk even where openat2 works
-// (tests cover both ways).
+// A FileSystem over the directory `root` (absolute or relative to the working directory). The root is looked up
+// following links, its last component's included (a root named through a link is the directory the link leads
+// to); confinement starts below it. `RootPath` stays the path as named. `force_walk` selects the per-component
+// O_NOFOLLOW walk even where openat2 works (tests cover both ways).
 base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk = false);
 
 // The file system as the paths a user types name it: the working directory, links resolved on request, and
@@ -131,8 +132,8 @@ class Directories {
   // "<path>: <system message>".
   virtual base::Result<std::string> Canonical(std::string_view path) = 0;
   // A confined view over the directory `dir` (absolute, or relative to the working directory), as NewOSFileSystem
-  // gives one: links before the last component are followed; the directory itself may not be a link (refused with
-  // ErrNotDirectory).
+  // gives one: every link on the way is followed, the last component's included; the target must be a directory
+  // (else ErrNotDirectory).
   virtual base::Result<std::shared_ptr<FileSystem>> OpenDir(const std::string& dir) = 0;
 };
 

@@ -447,6 +447,7 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
   Tree tree;
   tree.Link("loop", "loop");
   tree.Link("sub/up", "..");
+  tree.Link("dangling", "missing");
   char* real = ::realpath(tree.dir.c_str(), nullptr);
   ASSERT_NE(real, nullptr);
   const std::string disk_base = real;
@@ -486,8 +487,13 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
       {"link-to-sub/deeper", nullptr, "c"},  // a link before the last component is
                                              // followed
       {"sub/deeper/..", nullptr, "b.txt"},
-      {"link-to-sub", &ErrNotDirectory, ""},
+      {"link-to-sub", nullptr, "b.txt"},  // and so is a last one: the root is the directory it leads to
+      {"link-to-sub/.", nullptr, "b.txt"},
+      {"sub/up/link-to-sub", nullptr, "b.txt"},
       {"a.txt", &ErrNotDirectory, ""},
+      {"link-to-a", &ErrNotDirectory, ""},  // the target is no directory: the one case that says so
+      {"dangling", &ErrNotExist, ""},       // a link to nothing names nothing
+      {"loop", &ErrSymlink, ""},
       {"missing", &ErrNotExist, ""},
   };
   for (const Side& side : sides) {

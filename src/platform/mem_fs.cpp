@@ -323,24 +323,13 @@ class MemDirectories final : public Directories {
 
   base::Result<std::shared_ptr<FileSystem>> OpenDir(const std::string& dir) override {
     TOVRIK_ASSIGN_OR_RETURN(std::string abs, Absolute(dir));
-    while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
-    const size_t slash = abs.rfind('/');
-    const std::string name = abs.substr(slash + 1);
-    std::string resolved;
-    if (name.empty() || name == "." || name == "..") {
-      auto whole = Canonical(abs);
-      if (!whole.ok()) return Rewrap(whole.error(), "open root " + dir);
-      resolved = std::move(whole).value();
-    } else {
-      auto parent = Canonical(slash == 0 ? "/" : abs.substr(0, slash));
-      if (!parent.ok()) return Rewrap(parent.error(), "open root " + dir);
-      resolved = base::path::Join({*parent, name});
-    }
-    const std::string rel = resolved.substr(1);
+    // Every link on the way is followed, the last one's too, as the system opens a directory.
+    auto whole = Canonical(abs);
+    if (!whole.ok()) return Rewrap(whole.error(), "open root " + dir);
+    const std::string rel = whole->substr(1);
     if (!rel.empty()) {
       auto info = fs_->Lstat(rel);
       if (!info.ok()) return Rewrap(info.error(), "open root " + dir);
-      // A link is no directory to open, as the system says when it is asked not to follow it.
       if (!info->IsDirectory()) return base::Wrap(ErrNotDirectory, "open root " + dir);
     }
     return NewSubFileSystem(fs_, rel);

@@ -385,7 +385,9 @@ std::shared_ptr<Directories> OSDirectories() {
 }
 
 base::Result<std::shared_ptr<FileSystem>> NewOSFileSystem(const std::string& root, bool force_walk) {
-  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  // The root is the directory the path names, links (the last component's too) followed as the system follows
+  // them; only what lies below it is confined. ENOTDIR therefore means that the target is no directory.
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrnoError(errno, "open root", root);
   Fd owned(fd);
   std::string abs = root;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -99,11 +101,79 @@ bool HoldsPipe(int pid, const std::set<std::string>& links) {
   return found;
 }
 
+// The leaders of the runs under way. Each is entered under `mu` together with its start, so that a process
+// found with us as its parent and missing here is known not to be a leader: it is an orphan of a worker's tree.
+struct Leaders {
+  std::mutex mu;
+  std::set<int> pids;
+};
+
+Leaders& RunningLeaders() {
+  static Leaders leaders;
+  return leaders;
+}
+
+bool IsLeader(int pid) {
+  Leaders& l = RunningLeaders();
+  std::lock_guard lock(l.mu);
+  return l.pids.count(pid) != 0;
+}
+
+// This process becomes the child subreaper once, before its first run: a process of a worker's tree whose parent
+// dies (a setsid'd or double-forked one included) is then reparented to us instead of to init, so that it stays
+// within reach of the kill and we reap it.
+void BecomeSubreaper() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+// Whether a child of ours is an orphan of a worker's tree: not a run's leader, and outside our own process group
+// and session (a worker's descendants live in its group or in groups and sessions they made; children this process
+// starts by other means stay in ours and are never touched).
+bool IsOrphan(int pid, const ProcStat& st, int self) {
+  if (st.ppid != self || IsLeader(pid)) return false;
+  return st.pgrp != ::getpgrp() || ::getsid(pid) != ::getsid(0);
+}
+
+// Our children as the task lists name them; nullopt when the system does not list them (then /proc is read whole).
+std::optional<std::vector<int>> Children() {
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return std::nullopt;
+  std::vector<int> out;
+  bool listed = true;
+  while (dirent* e = ::readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string path = std::string("/proc/self/task/") + e->d_name + "/children";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) listed = false;  // a task that ended meanwhile has no children left
+      continue;
+    }
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    for (const char* p = text.c_str(); *p != '\0';) {
+      char* end = nullptr;
+      const long pid = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (pid > 0) out.push_back(static_cast<int>(pid));
+      p = end;
+    }
+  }
+  ::closedir(tasks);
+  if (!listed) return std::nullopt;
+  return out;
+}
+
 // Kills the process tree of the worker: its process group, every descendant of the leader (a process that left
-// the group with setsid is still its descendant while the leader lives), and every other process that holds
-// one of our pipes (what the leader started before it exited). Repeated until a pass finds nothing alive, so
-// that what a dying process forked is caught too; bounded by `until`.
-void KillTree(int leader, const std::set<std::string>& pipe_links, Clock::time_point until) {
+// the group with setsid is still its descendant while the leader lives), every orphan of the tree (reparented to
+// us, the subreaper) with its descendants, and every other process that holds one of our pipes (what the leader
+// started before it exited). Repeated until a pass finds nothing alive, so that what a dying process forked is
+// caught too; bounded by `until`. The orphans it kills are left to `ReapOrphans`. Once the leader is reaped
+// (`leader_reaped`) its pid may name another process: then only its group is signalled by that number.
+void KillTree(int leader, const std::set<std::string>& pipe_links, Clock::time_point until,
+              bool leader_reaped = false) {
   const int self = ::getpid();
   for (int round = 0; round < 64; ++round) {
     ::killpg(leader, SIGKILL);
@@ -118,7 +188,11 @@ void KillTree(int leader, const std::set<std::string>& pipe_links, Clock::time_p
       }
       ::closedir(dir);
     }
-    std::set<int> tree{leader};
+    std::set<int> tree;
+    if (!leader_reaped) tree.insert(leader);
+    for (const auto& [pid, st] : procs) {
+      if (IsOrphan(pid, st, self)) tree.insert(pid);
+    }
     for (bool grew = true; grew;) {  // the descendants of the leader, by parent links
       grew = false;
       for (const auto& [pid, st] : procs) {
@@ -134,6 +208,43 @@ void KillTree(int leader, const std::set<std::string>& pipe_links, Clock::time_p
       }
     }
     if (alive == 0 || Clock::now() >= until) return;
+  }
+}
+
+// The end of every run, once its leader is reaped: whatever is left of its tree (its group, orphans reparented to
+// us) is killed, and the orphans, our children now, are reaped, so that nothing of the run outlives it, not even
+// as a zombie. Costs one read of our task lists when nothing is left, the usual case.
+void ReapOrphans(int group, const std::set<std::string>& pipe_links, Clock::time_point until) {
+  const int self = ::getpid();
+  for (;;) {
+    std::vector<int> orphans;
+    if (std::optional<std::vector<int>> children = Children()) {
+      for (int pid : *children) {
+        ProcStat st;
+        if (ReadProcStat(pid, &st) && IsOrphan(pid, st, self)) orphans.push_back(pid);
+      }
+    } else if (DIR* dir = ::opendir("/proc")) {
+      while (dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || pid <= 0) continue;
+        ProcStat st;
+        if (ReadProcStat(static_cast<int>(pid), &st) && IsOrphan(static_cast<int>(pid), st, self)) {
+          orphans.push_back(static_cast<int>(pid));
+        }
+      }
+      ::closedir(dir);
+    }
+    const bool group_left = ::killpg(group, 0) == 0;
+    if (orphans.empty() && !group_left) return;
+    KillTree(group, pipe_links, until, true);
+    for (int pid : orphans) {
+      int st = 0;
+      while (::waitpid(pid, &st, WNOHANG) < 0 && errno == EINTR) {
+      }
+    }
+    if (Clock::now() >= until) return;
+    ::usleep(1000);  // killed processes take a moment to become reapable
   }
 }
 
@@ -321,12 +432,27 @@ RunResult Run(const base::Context& ctx, const Executable& exe, const RunRequest&
     return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, 1 << 20));
   }();
 
-  const pid_t pid = Spawn({in[0], out[1], err[1], status[1], exe.fd(), exe.script(), argv.data(), environ, max_fd});
+  BecomeSubreaper();
+  pid_t pid = -1;
+  {
+    Leaders& leaders = RunningLeaders();
+    std::lock_guard lock(leaders.mu);
+    pid = Spawn({in[0], out[1], err[1], status[1], exe.fd(), exe.script(), argv.data(), environ, max_fd});
+    if (pid > 0) leaders.pids.insert(pid);
+  }
   if (pid < 0) {
     r.start_error = SysError("fork/exec " + exe.Path(), errno);
     close_all();
     return r;
   }
+  struct Unlist {
+    pid_t pid;
+    ~Unlist() {
+      Leaders& leaders = RunningLeaders();
+      std::lock_guard lock(leaders.mu);
+      leaders.pids.erase(pid);
+    }
+  } unlist{pid};
 
   ::setpgid(pid, pid);  // also done by the child; whichever runs first wins, the other fails harmlessly
   CloseFd(in[0]);
@@ -484,6 +610,7 @@ RunResult Run(const base::Context& ctx, const Executable& exe, const RunRequest&
   } else if (WIFSIGNALED(st)) {
     r.term_signal = WTERMSIG(st);
   }
+  ReapOrphans(pid, pipe_links, Clock::now() + request.grace);
   CloseFd(exit_fd);
   close_all();
   return r;

@@ -22,9 +22,16 @@
 //   (its process group, its descendants and every process that still holds one of our pipes), before the
 //   leader is reaped. After that, and also when the program has exited but something it started still holds
 //   its output open, we wait at most `grace` for the streams to close, kill what is left and close them.
+// - The first run makes this process the child subreaper (PR_SET_CHILD_SUBREAPER) for the rest of its life: a
+//   process of the program's tree whose parent dies, one that detached itself with setsid and closed our pipes
+//   included, is reparented to us rather than to init. Every run, however it ends (time limit, cancellation, a
+//   cap, its own exit), kills such orphans with their descendants and reaps them before it returns, so nothing
+//   the program started outlives the run. An orphan is a child of ours that is no running leader and lives
+//   outside our own process group or session; children started here by other means are never touched.
 //
 // `Run` is safe to call from several threads; each call owns its process and pipes. Serialising calls (one
-// program at a time) is the caller's business.
+// program at a time) is the caller's business: orphans cannot be told apart by run, so calls that overlap end
+// each other's orphans.
 #pragma once
 
 #include <chrono>

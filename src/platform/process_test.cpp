@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "platform/fs.h"
@@ -138,6 +139,62 @@ TEST(ProcessTest, OutputHeldOpenAfterExitIsClosedAndItsHoldersKilled) {
     EXPECT_TRUE(r.streams_held) << prefix;
     EXPECT_FALSE(r.Success()) << prefix;
     ExpectGone(r.out);
+  }
+}
+
+// Whether process `pid` is gone for good: not running, and no zombie of ours left unreaped.
+bool Reaped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return true;
+  char state = '?';
+  int ppid = 0;
+  if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return true;
+  return state == 'Z' && ppid != ::getpid();
+}
+
+// A descendant that detaches itself (its own session, none of our streams) is reparented to us once its parent
+// is gone, out of reach of the group and of the pipes; it is killed and reaped with the run however the run ends.
+TEST(ProcessTest, DetachedDescendantsEndWithTheRun) {
+  // `orphan`: started by a shell that exits at once, so it is an orphan while the leader still runs; `child`: the
+  // leader's own child, orphaned when the leader ends. The leaders that exit give it time to leave their group.
+  const std::string orphan = "sh -c 'setsid sleep 4242 </dev/null >/dev/null 2>&1 & echo $!'; ";
+  const std::string child = "setsid sleep 4242 </dev/null >/dev/null 2>&1 & echo $!; ";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::chrono::milliseconds timeout;  // 0: none
+    bool cancel;
+    size_t out_limit;
+  };
+  const Case cases[] = {
+      {"time limit", orphan + "sleep 30", 500ms, false, 1 << 20},
+      {"time limit, own child", child + "sleep 30", 500ms, false, 1 << 20},
+      {"cap", orphan + "sleep 0.2; head -c 70000 /dev/zero; sleep 30", 0ms, false, 65536},
+      {"cancellation", orphan + "sleep 30", 0ms, true, 1 << 20},
+      {"exit", orphan + "sleep 0.2; exit 0", 0ms, false, 1 << 20},
+      {"exit, own child", child + "sleep 0.2; exit 0", 0ms, false, 1 << 20},
+      {"failure exit", orphan + "sleep 0.2; exit 3", 0ms, false, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    base::Context ctx = c.timeout.count() > 0 ? base::Context::WithTimeout(base::Context(), c.timeout)
+                                              : base::Context::WithCancel(base::Context());
+    std::thread canceller;
+    if (c.cancel) {
+      canceller = std::thread([ctx]() mutable {
+        std::this_thread::sleep_for(300ms);
+        ctx.Cancel();
+      });
+    }
+    RunResult r = Sh(c.script, "", ctx, c.out_limit, 1 << 16, 200ms);
+    if (canceller.joinable()) canceller.join();
+    const size_t eol = r.out.find('\n');
+    ASSERT_NE(eol, std::string::npos) << c.name << ": " << r.out.substr(0, 64);
+    const int pid = std::stoi(r.out.substr(0, eol));
+    EXPECT_TRUE(Reaped(pid)) << c.name << ": the detached process " << pid << " outlived the run";
+    if (!Reaped(pid)) ::kill(pid, SIGKILL);
   }
 }
 

@@ -86,4 +86,13 @@ class GitObjects {
   virtual base::Error Close() = 0;
 };
 
+// "object type mismatch": an id names an object, but not of the type its use asks for.
+extern const base::Error ErrObjectTypeMismatch;
+
+// `err`, the failure of reading `id` as an object of type `want`, named better where it can be: the storages
+// report an object of another type as missing ("object not found"); when `id` does name an object, the result is
+// "object is a <type>, not a <want>", wrapping ErrObjectTypeMismatch. Any other failure is returned as it is.
+base::Error NameMistypedObject(GitObjects& store, const plumbing::Hash& id, plumbing::ObjectType want,
+                               const base::Error& err);
+
 }  // namespace tovrik::scanner

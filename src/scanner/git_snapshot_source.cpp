@@ -297,7 +297,11 @@ base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::str
       ~Release() { fn(); }
     } release{lease.release};
     auto blob = lease.storage->GetBlob(id);
-    if (!blob.ok()) return recoverable(WrapText(blob.error(), context));
+    if (!blob.ok()) {
+      // A file entry naming a tree (or a commit, or a tag) is named as such, not as a missing object.
+      return recoverable(
+          WrapText(NameMistypedObject(*lease.storage, id, plumbing::ObjectType::ObjectBlob, blob.error()), context));
+    }
     TOVRIK_ASSIGN_OR_RETURN(whole, wholeBlob(*blob, context));
     if (!whole) return streamRead(*blob, context, limit);  // the stream holds the lane until it is closed
     size = blob->Size;
@@ -406,15 +410,8 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
     const plumbing::Hash id = plumbing::NewHash(options.Tree);
     auto tree = primary.GetTree(id);
     if (!tree.ok()) {
-      const std::string quoted = base::Quote(options.Tree);
-      if (base::Is(tree.error(), plumbing::ErrObjectMissing)) {
-        auto type = primary.TypeOf(id);
-        if (type.ok() && *type != plumbing::ObjectType::ObjectTree) {
-          return give_up(base::NewError("resolve Git tree " + quoted + ": object is a " +
-                                        std::string(plumbing::String(*type)) + ", not a tree"));
-        }
-      }
-      return give_up(WrapText(tree.error(), "resolve Git tree " + quoted));
+      const base::Error err = NameMistypedObject(primary, id, plumbing::ObjectType::ObjectTree, tree.error());
+      return give_up(WrapText(err, "resolve Git tree " + base::Quote(options.Tree)));
     }
     snapshot->tree = std::move(tree).value();
   } else {

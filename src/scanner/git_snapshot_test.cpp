@@ -206,7 +206,7 @@ TEST_F(GitSnapshotTest, LocatesRepositories) {
       {"bad1", false, "", "", "invalid Git metadata pointer"},
       {"bad2", false, "", "", "Git metadata path is not a directory or regular file"},
       {"bad3", false, "", "", "Git metadata pointer exceeds 4096 bytes"},
-      {"linked", false, "", "", "open root " + t / "linked" + ": not a directory"},
+      {"linked", false, "linked", "linked/.git", ""},  // a root named through a link is where the link leads
       {"absent", false, "", "", "open root " + t / "absent" + ": file does not exist"},
   };
   const std::string head = Trim(Sh(t / "main", "git rev-parse HEAD"));

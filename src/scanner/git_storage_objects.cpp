@@ -107,6 +107,17 @@ class StorageObjects final : public GitObjects {
 
 }  // namespace
 
+const base::Error ErrObjectTypeMismatch = base::NewSentinel("object type mismatch");
+
+base::Error NameMistypedObject(GitObjects& store, const plumbing::Hash& id, plumbing::ObjectType want,
+                               const base::Error& err) {
+  if (!base::Is(err, plumbing::ErrObjectMissing)) return err;
+  auto type = store.TypeOf(id);
+  if (!type.ok() || *type == want) return err;
+  return base::WrapWithText(ErrObjectTypeMismatch, "object is a " + std::string(plumbing::String(*type)) + ", not a " +
+                                                       std::string(plumbing::String(want)));
+}
+
 base::Result<std::shared_ptr<GitObjects>> openGitStorageObjects(
     const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
     const gitLaneSettings& settings) {

@@ -102,6 +102,15 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
   return sizes;
 }
 
+// The tree of the directory entry at `path`; one whose id names another type of object says so, with the path.
+base::Result<GitTree> ReadSubtree(GitObjects& store, const GitTreeEntry& entry, std::string_view path) {
+  auto tree = store.GetTree(entry.Hash);
+  if (tree.ok()) return tree;
+  const base::Error err = NameMistypedObject(store, entry.Hash, plumbing::ObjectType::ObjectTree, tree.error());
+  if (!base::Is(err, ErrObjectTypeMismatch)) return err;
+  return WrapText(err, "Git tree entry " + base::Quote(path));
+}
+
 }  // namespace
 
 base::Error validateGitTreeComponent(std::string_view name) {
@@ -149,8 +158,14 @@ base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
         item.warning = ErrTreeDepthExceeded.message() + "; directory omitted";
         return item;
       }
-      TOVRIK_ASSIGN_OR_RETURN(GitTree sub, store_.GetTree(item.entry.Hash));
-      stack_.push_back(gitTreeFrame{std::move(sub), item.path, 0});
+      auto sub = ReadSubtree(store_, item.entry, item.path);
+      if (!sub.ok()) {
+        if (!omit_ || !base::Is(sub.error(), ErrObjectTypeMismatch)) return sub.error();
+        item.omission = kOmissionGitObjectType;
+        item.warning = sub.error().message() + "; entry omitted";
+        return item;
+      }
+      stack_.push_back(gitTreeFrame{std::move(sub).value(), item.path, 0});
     }
     return item;
   }
@@ -328,7 +343,8 @@ base::Result<GitTreeEntry> findEntry(gitSnapshot& snapshot, std::string_view pat
     if (i + 1 == parts.size()) return *found;
     if (found->Mode != filemode::ModeDirectory) return ErrDirectoryMissing;
     if (entered == kMaxGitTreeDepth) return ErrTreeDepthExceeded;
-    TOVRIK_ASSIGN_OR_RETURN(GitTree sub, snapshot.storage->GetTree(found->Hash));
+    const size_t upto = static_cast<size_t>(parts[i].data() + parts[i].size() - path.data());
+    TOVRIK_ASSIGN_OR_RETURN(GitTree sub, ReadSubtree(*snapshot.storage, *found, path.substr(0, upto)));
     held = std::move(sub);
     current = &held;
     ++entered;

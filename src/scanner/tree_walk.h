@@ -44,16 +44,19 @@ struct gitTreeFrame {
 // Omission codes of entries the "continue" policy leaves out of a Git tree walk.
 inline constexpr const char* kOmissionUnsafeGitPath = "unsafe_git_path";
 inline constexpr const char* kOmissionTreeDepthLimit = "tree_depth_limit";
+inline constexpr const char* kOmissionGitObjectType = "git_object_type_mismatch";
 
 class gitTreeIterator {
  public:
-  // With `omit` (the "continue" error policy), an entry with an unsafe name, or a directory past the depth limit,
-  // is handed out as an omission (not descended into) instead of ending the iteration.
+  // With `omit` (the "continue" error policy), an entry with an unsafe name, a directory past the depth limit, or
+  // a directory entry whose object is no tree, is handed out as an omission (not descended into) instead of ending
+  // the iteration. A directory entry naming another type of object fails as "Git tree entry %q: object is a
+  // <type>, not a tree".
   gitTreeIterator(GitObjects& store, GitTree root, bool omit = false);
   struct Item {
     GitTreeEntry entry;
     std::string path;
-    std::string omission;  // empty, kOmissionUnsafeGitPath or kOmissionTreeDepthLimit
+    std::string omission;  // empty, kOmissionUnsafeGitPath, kOmissionTreeDepthLimit or kOmissionGitObjectType
     std::string warning;   // the omission's warning text
   };
   // The next entry in pre-order; the end is gitvault's end-of-input error.

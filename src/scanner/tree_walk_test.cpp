@@ -230,8 +230,9 @@ TEST_F(TreeWalkTest, UnsafeNamesAndDepth) {
   }
 }
 
-// Under "continue" an unsafe name or a directory past the depth limit is one explicit omission with its warning:
-// the rest of the tree is still walked, and the tree-size count leaves the omitted entries out.
+// Under "continue" an unsafe name, a directory past the depth limit or a directory entry naming no tree is one
+// explicit omission with its warning: the rest of the tree is still walked, and the tree-size count leaves the
+// omitted entries out.
 TEST_F(TreeWalkTest, ContinueOmitsUnsafeNamesAndDeepDirectories) {
   auto store = EmptyStore();
   const plumbing::Hash blob = AddBlob(*store, "x");
@@ -253,6 +254,8 @@ TEST_F(TreeWalkTest, ContinueOmitsUnsafeNamesAndDeepDirectories) {
        "unsafe Git tree component \"bad\\xff.txt\"; entry omitted"},
       {".git", "40000", deep, ".git", "unsafe_git_path", "unsafe Git tree component \".git\"; entry omitted"},
       {"deep", "40000", deep, chain, "tree_depth_limit", "maximum tree depth exceeded; directory omitted"},
+      {"sub", "40000", blob, "sub", "git_object_type_mismatch",
+       "Git tree entry \"sub\": object is a blob, not a tree; entry omitted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code + " " + base::Quote(c.name));
@@ -404,7 +407,8 @@ TEST_F(TreeWalkTest, FindEntry) {
   auto store = EmptyStore();
   const plumbing::Hash blob = AddBlob(*store, "x");
   const plumbing::Hash sub = AddTree(*store, {{"100644", "f.c", blob}});
-  const plumbing::Hash root = AddTree(*store, {{"100644", "file", blob}, {"40000", "dir", sub}});
+  const plumbing::Hash root =
+      AddTree(*store, {{"100644", "file", blob}, {"40000", "dir", sub}, {"40000", "mistyped", blob}});
   auto s = Synthetic(store, root);
   struct Case {
     std::string path, error;
@@ -422,6 +426,7 @@ TEST_F(TreeWalkTest, FindEntry) {
       {"", "unsafe Git path \"\"", 0},
       {"dir//f.c", "unsafe Git tree component \"\"", 0},
       {".git/x", "unsafe Git tree component \".git\"", 0},
+      {"mistyped/x", "Git tree entry \"mistyped\": object is a blob, not a tree", 0},
   };
   for (const Case& c : cases) {
     auto e = findEntry(*s, c.path);

@@ -40,10 +40,14 @@ TEST(RootTest, OpensTheCleanAbsoluteDirectory) {
       EXPECT_EQ((*listed)[0].info.size, 1);
       EXPECT_TRUE((*listed)[1].info.IsDirectory());
     }
-    // A linked root is refused.
+    // A root named through a link is the directory the link leads to.
     auto linked = OpenRootIn(*side.dirs, side.base + "/linked");
-    ASSERT_FALSE(linked.ok()) << side.name;
-    EXPECT_TRUE(base::Is(linked.error(), platform::ErrNotDirectory)) << linked.error().message();
+    ASSERT_TRUE(linked.ok()) << side.name << ": " << linked.error().message();
+    auto through = linked->listDir("");
+    ASSERT_TRUE(through.ok()) << side.name;
+    ASSERT_EQ(through->size(), 2u) << side.name;
+    EXPECT_EQ((*through)[0].name, "a.txt") << side.name;
+    EXPECT_EQ((*through)[1].name, "sub") << side.name;
   }
   // A relative directory is read against the working directory.
   auto relative = OpenRootIn(*sides[1].dirs, "x/../repo");

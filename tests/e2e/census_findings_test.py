@@ -105,7 +105,7 @@ class All(ScratchCase):
         proc = run("analyze", "all", "--assessment", "--source", "directory", self.tmp)
         self.assertEqual(proc.returncode, 1)
         self.assertEqual(proc.stdout, b"")
-        self.assertTrue(proc.stderr.decode().startswith("Error: all analysis is not available in this build"),
+        self.assertTrue(proc.stderr.decode().startswith("Error: assessment analysis is not available in this build"),
                         proc.stderr)
 
     def test_git_tree_findings(self):

@@ -117,6 +117,26 @@ def deep_tree(root, name):
     return repo
 
 
+def mistyped_entry(root, name):
+    """A commit whose tree holds ok.py and one entry naming an object of the wrong type, written with git hash-object
+    --literally: a directory entry naming a blob ("tree_names_blob") or a file entry naming a tree
+    ("blob_names_tree")."""
+    repo = os.path.join(root, name)
+    os.makedirs(repo)
+    git(repo, "init", "-q")
+    write_file(repo, "ok.py", "x = 1\n")
+    git(repo, "add", "-A")
+    git(repo, "commit", "-qm", "m")
+    blob, tree = git(repo, "rev-parse", "HEAD:ok.py"), git(repo, "rev-parse", "HEAD^{tree}")
+    entries = [("40000", "sub", blob)] if name == "tree_names_blob" else [("100644", "b.txt", tree)]
+    raw = b"".join(mode.encode() + b" " + entry.encode() + b"\0" + bytes.fromhex(oid)
+                   for mode, entry, oid in sorted(entries + [("100644", "ok.py", blob)], key=lambda e: e[1]))
+    write_file(root, name + ".tree", raw)
+    mistyped = git(repo, "hash-object", "-t", "tree", "--literally", "-w", os.path.join(root, name + ".tree"))
+    git(repo, "update-ref", "refs/heads/main", git(repo, "commit-tree", mistyped, "-m", "mistyped"))
+    return repo
+
+
 class DamagedRepositories(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -136,6 +156,8 @@ class DamagedRepositories(unittest.TestCase):
             cls.repos[name] = repo
         cls.repos["non_utf8_name"] = non_utf8_name(cls.tmp, "non_utf8_name")
         cls.repos["deep_tree"] = deep_tree(cls.tmp, "deep_tree")
+        for name in ("tree_names_blob", "blob_names_tree"):
+            cls.repos[name] = mistyped_entry(cls.tmp, name)
 
     @classmethod
     def tearDownClass(cls):
@@ -181,6 +203,12 @@ class DamagedRepositories(unittest.TestCase):
                               'unsafe Git tree component "bad\\xff.txt"; entry omitted'),
             "deep_tree": ("Error: walk Git tree: maximum tree depth exceeded", "tree_depth_limit",
                           "maximum tree depth exceeded; directory omitted"),
+            # An object of the wrong type is named as such, with the entry's path, not as a missing object.
+            "tree_names_blob": ('Error: walk Git tree: Git tree entry "sub": object is a blob, not a tree\n',
+                                "git_object_type_mismatch",
+                                'Git tree entry "sub": object is a blob, not a tree; entry omitted'),
+            "blob_names_tree": ("Error: read Git blob b.txt: object is a tree, not a blob\n", "file_read_error",
+                                "read Git blob b.txt: object is a tree, not a blob"),
         }
         for name, (fail_line, code, warning) in cases.items():
             with self.subTest(name=name, policy="fail"):
@@ -199,7 +227,8 @@ class DamagedRepositories(unittest.TestCase):
                 self.assertIn(warning, warnings[0]["message"])
                 self.assertEqual(report["summary"]["skipped_files"], 1)
                 # The damaged entry adds nothing: only the intact files are counted, at their real sizes.
-                intact = {"non_utf8_name": 6, "deep_tree": 6}.get(name, 300 + 10)
+                intact = {"non_utf8_name": 6, "deep_tree": 6, "tree_names_blob": 6, "blob_names_tree": 6}.get(
+                    name, 300 + 10)
                 self.assertEqual(report["summary"]["language_bytes"], intact)
 
 

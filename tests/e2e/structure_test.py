@@ -8,7 +8,9 @@ import concurrent.futures
 import json
 import os
 import shutil
+import signal
 import subprocess
+import time
 import unittest
 
 from support import ScratchCase
@@ -34,8 +36,11 @@ class StructureCase(ScratchCase):
         self.assertEqual(self.leftovers(), [], "worker processes were left behind")
         super().tearDown()
 
-    def leftovers(self):
-        """The live processes that run this test's worker binary."""
+    def leftovers(self, but=()):
+        """The live processes of this test's workers: those that run its worker binary, and whatever they started,
+        detached or not and whatever it runs, known by the marker every run of this test puts in the environment
+        (tovrik's own processes, `but`, carry it too)."""
+        marker = b"TOVRIK_TEST_RUN=" + self.tmp.encode()
         found = []
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
@@ -44,17 +49,22 @@ class StructureCase(ScratchCase):
                 exe = os.readlink("/proc/%s/exe" % pid)
                 with open("/proc/%s/stat" % pid) as f:
                     state = f.read().rsplit(")", 1)[1].split()[0]
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    environ = f.read().split(b"\0")
             except OSError:
                 continue
-            if exe.startswith(self.worker) and state != "Z":
+            if (exe.startswith(self.worker) or marker in environ) and state != "Z" and int(pid) not in but:
                 found.append(int(pid))
         return found
 
-    def run_tovrik(self, *args, mode="ok", env=None):
-        e = dict(os.environ, TOVRIK_TEST_WORKER=mode)
+    def tovrik_env(self, mode, env):
+        e = dict(os.environ, TOVRIK_TEST_WORKER=mode, TOVRIK_TEST_RUN=self.tmp)
         e.update(env or {})
+        return e
+
+    def run_tovrik(self, *args, mode="ok", env=None):
         return subprocess.run([BIN, "analyze", "structure", "--structural-worker", self.worker, *args, self.repo],
-                              capture_output=True, timeout=300, env=e)
+                              capture_output=True, timeout=300, env=self.tovrik_env(mode, env))
 
 
 class ValidRepliesTest(StructureCase):
@@ -207,6 +217,48 @@ class FailuresTest(StructureCase):
         out = self.run_tovrik("--structural-timeout", "3s", "--on-error", "continue", mode="bypath")
         self.assertEqual(out.returncode, 1)
         self.assertIn("Error: structure trailing_d.go: " + self.INVALID + "\n", out.stderr.decode())
+
+
+class DetachedDescendantsTest(StructureCase):
+    """A worker that leaves `setsid sleep 4242` behind, with none of its streams, before it does what its mode says:
+    however the run ends, the sleeper is gone when tovrik is."""
+
+    DETACH = {"TOVRIK_TEST_WORKER_DETACH": "1"}
+
+    def test_sleeper_ends_with_the_run_however_it_ends(self):
+        self.write("repo/a.go", GO)
+        cases = [
+            ("ok", 0, ""),
+            ("sleep", 1, "structure worker: context deadline exceeded"),
+            ("big_stdout", 1, "structure worker output limit exceeded"),
+            ("fail", 1, "structure worker: exit status 1; stderr: "),
+        ]
+        for mode, code, message in cases:
+            with self.subTest(mode=mode):
+                out = self.run_tovrik("--structural-timeout", "3s", "--json", mode=mode, env=self.DETACH)
+                self.assertEqual(out.returncode, code, out.stderr)
+                self.assertTrue(out.stderr.decode().startswith("Error: structure a.go: " + message if message else ""),
+                                out.stderr)
+                self.assertEqual(self.leftovers(), [], "a detached worker descendant outlived the run")
+
+    def test_sleeper_ends_with_a_cancelled_run(self):
+        self.write("repo/a.go", GO)
+        proc = subprocess.Popen([BIN, "analyze", "structure", "--structural-worker", self.worker, self.repo],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=self.tovrik_env("sleep", self.DETACH))
+        # Cancelled once the worker and its sleeper run.
+        deadline = time.monotonic() + 60
+        while len(self.leftovers(but=[proc.pid])) < 2 and time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.02)
+        running = len(self.leftovers(but=[proc.pid]))
+        if running != 2:
+            proc.kill()
+        self.assertEqual(running, 2, "the worker and its sleeper never ran")
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertIn(b"context canceled", err)
+        self.assertEqual(self.leftovers(), [], "a detached worker descendant outlived the run")
 
 
 class FlagsTest(StructureCase):

@@ -2,7 +2,9 @@
 // ("ok" by default; "bypath" takes the mode from the file name's first "_"-separated word, e.g. "fail_a.go");
 // TOVRIK_TEST_WORKER_CAPS selects its capability reply ("both" by default). With TOVRIK_TEST_WORKER_LOCK set it
 // takes an exclusive lock on that file for its whole life, and records a second worker running at the same time
-// by creating "<lock>.overlap".
+// by creating "<lock>.overlap". With TOVRIK_TEST_WORKER_DETACH set it first leaves a detached sleeper behind, as
+// `setsid sleep 4242 </dev/null >/dev/null 2>&1 &` would (its own session, none of the worker's streams), and
+// then does what its mode says.
 //
 // Its analysis is a toy: every line that starts with "func " is one function space spanning that line, named by
 // the word that follows; metric groups hold fixed numbers.
@@ -58,6 +60,27 @@ void Lock() {
     if (mark >= 0) ::close(mark);
   }
   usleep(2000);  // a short stay, so that a second worker started meanwhile would meet the lock
+}
+
+// Starts the detached sleeper and returns once it runs `sleep` (its exec closes the pipe waited on), so that it
+// has left the worker's session and streams before the worker goes on.
+void Detach() {
+  if (Env("TOVRIK_TEST_WORKER_DETACH", "").empty()) return;
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    ::execlp("sleep", "sleep", "4242", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  char byte;
+  while (pid > 0 && ::read(ready[0], &byte, 1) < 0) {
+  }
+  ::close(ready[0]);
 }
 
 struct Space {
@@ -212,6 +235,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string mode = Env("TOVRIK_TEST_WORKER", "ok");
+  Detach();
   if (mode == "noread") {
     Err("worker stopped before reading its request\n");
     return 3;
