@@ -202,7 +202,9 @@ TEST(Path, IsExternal) {
   };
   for (const Row& r : rows) {
     EXPECT_EQ(IsExternal(r.in), r.external) << r.in;
-    if (r.external) EXPECT_EQ(ExternalValue(r.in), r.value) << r.in;
+    if (r.external) {
+      EXPECT_EQ(ExternalValue(r.in), r.value) << r.in;
+    }
   }
 }
 
