@@ -5,6 +5,7 @@
 # success; where both parse, on the package, the imports, the function declarations and the selectors on imports.
 # Prints the counts and the first disagreements; exits 1 when any file disagrees.
 #   bench/goparse_oracle.sh [BUILD_DIR] [N]   (default build/release, 2000 mutations)
+# With KEEP=DIR, the files that disagree are copied into DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build/release}
@@ -85,6 +86,11 @@ def compare(group, paths):
     return bad
 
 bad = compare("go-src", files) + compare("mutated", mutated)
+keep = os.environ.get("KEEP")
+if keep:
+    os.makedirs(keep, exist_ok=True)
+    for p, _, _ in bad:
+        open(os.path.join(keep, os.path.basename(p)), "wb").write(open(p, "rb").read())
 for p, x, y in bad[:30]:
     print("---", p)
     xs, ys = set(x), set(y)

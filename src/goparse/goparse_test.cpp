@@ -173,6 +173,12 @@ TEST(GoParse, ErrorsGiveTheFirstPositionAndMessage) {
       {"package p; var x = a = b", "1:22: expected '==', found '='"},
       {"package p; func f() { for a, b, c := range x {} }", "1:33: expected at most 2 expressions"},
       {"package p; func f() { x := s[1::3] }", "1:31: middle index required in 3-index slice"},
+      {"package p; var _ = []int", "1:20: expected expression"},  // a type where a value must stand
+      {"package p; var _ = T{k: map[int]int}", "1:25: expected expression"},
+      {"package p; var _ = []int + 1", "1:20: expected expression"},
+      {"package p; var _ = -struct{}", "1:21: expected expression"},
+      {"package p; var _ = x[:[]int]", "1:23: expected expression"},
+      {"package p; type T[P *C | ~[]int] int", "1:27: expected expression"},
   };
   for (const Case& c : cases) {
     File f = Parse(c.src);
@@ -199,6 +205,8 @@ TEST(GoParse, AcceptsTheWholeGrammar) {
       "package p; var x = 0x1p-2 + 1_000.5e+3i + 0o7 + 0b1 + 017 + .5 + 'a' + '\\'' + \"\\\"\"",
       "package p; type T = map[string]func(int) (a, b int)",
       "package p; func f() (int, error)",
+      "package p; var _ = f([]int, map[K]V); var _ = x[[]int]; var _ = *[]int; var _ = ([]int)(nil)",
+      "package p; type A [N * []int]int; type B[P *[]int] int; type S struct{ f T[[]int]; g [[]int]int }",
       "package p\n//line :5\nvar x = 1",  // no filename and no column: the colon's suffix is the line
       "package p\n//line nocolon\nvar x = 1\n\t//line x.go:0 (not at a line start: a comment)",
   };

@@ -32,10 +32,10 @@ void Parser::ParseIdentList(uint32_t mark) {
 void Parser::ParseExprList(bool rhs) {
   bool old = in_rhs_;
   in_rhs_ = rhs;
-  Push(ParseExpr());
+  Push(CheckExpr(ParseExpr()));
   while (tok() == Tok::kComma) {
     Next();
-    Push(ParseExpr());
+    Push(CheckExpr(ParseExpr()));
   }
   in_rhs_ = old;
 }
@@ -107,7 +107,7 @@ std::pair<int32_t, int32_t> Parser::ParseArrayFieldOrTypeInstance(int32_t x) {
   uint32_t mark = Mark();
   if (tok() != Tok::kRBrack) {
     expr_lev_++;
-    Push(ParseRhs());
+    Push(ParseRhsOrType());
     while (tok() == Tok::kComma) {
       comma_pos = s_.pos;
       Next();
@@ -115,7 +115,7 @@ std::pair<int32_t, int32_t> Parser::ParseArrayFieldOrTypeInstance(int32_t x) {
         trailing_comma = true;
         break;
       }
-      Push(ParseRhs());
+      Push(ParseRhsOrType());
     }
     expr_lev_--;
   }
@@ -669,7 +669,7 @@ int32_t Parser::ParseOperand() {
       uint32_t lparen = s_.pos;
       Next();
       expr_lev_++;
-      int32_t x = ParseRhs();
+      int32_t x = ParseRhsOrType();
       expr_lev_--;
       uint32_t rparen = Expect(Tok::kRParen);
       int32_t n = Make(K::kParen, lparen, rparen + 1);
@@ -720,7 +720,7 @@ int32_t Parser::ParseIndexOrSliceOrInstance(int32_t x) {
   uint32_t colons[2] = {0, 0};
   uint32_t mark = Mark();
   bool instance = false;
-  if (tok() != Tok::kColon) index[0] = ParseRhs();
+  if (tok() != Tok::kColon) index[0] = ParseRhsOrType();
   int ncolons = 0;
   if (tok() == Tok::kColon) {
     while (tok() == Tok::kColon && ncolons < 2) {
@@ -766,7 +766,7 @@ int32_t Parser::ParseCallOrConversion(int32_t x) {
   uint32_t mark = Mark();
   bool ellipsis = false;
   while (tok() != Tok::kRParen && tok() != Tok::kEOF && !ellipsis) {
-    Push(ParseRhs());
+    Push(ParseRhsOrType());
     if (tok() == Tok::kEllipsis) {
       ellipsis = true;
       Next();
@@ -786,7 +786,7 @@ int32_t Parser::ParseCallOrConversion(int32_t x) {
 
 int32_t Parser::ParseValue() {
   if (tok() == Tok::kLBrace) return ParseLiteralValue(-1);
-  return ParseExpr();
+  return CheckExpr(ParseExpr());
 }
 
 int32_t Parser::ParseElement() {
@@ -875,7 +875,7 @@ int32_t Parser::ParseUnaryExpr() {
       uint32_t pos = s_.pos;
       Tok op = tok();
       Next();
-      int32_t x = ParseUnaryExpr();
+      int32_t x = CheckExpr(ParseUnaryExpr());
       int32_t n = Make(K::kUnary, pos, N(x).end);
       N(n).op = op;
       N(n).a = x;
@@ -900,6 +900,7 @@ int32_t Parser::ParseUnaryExpr() {
         if (dir == kSend) Fail(arrow, "expected channel type");
         return x;
       }
+      CheckExpr(x);
       int32_t n = Make(K::kUnary, arrow, N(x).end);
       N(n).op = Tok::kArrow;
       N(n).a = x;
@@ -917,7 +918,9 @@ int32_t Parser::ParseUnaryExpr() {
   }
 }
 
-int32_t Parser::ParseBinaryExpr(int32_t x, int prec1) {
+// With check, both operands of every operator must be expressions (not types); a type parameter list is read
+// without it (`[P *[]int]`).
+int32_t Parser::ParseBinaryExpr(int32_t x, int prec1, bool check) {
   if (x < 0) x = ParseUnaryExpr();
   for (;;) {
     Tok op = tok();
@@ -929,7 +932,11 @@ int32_t Parser::ParseBinaryExpr(int32_t x, int prec1) {
     if (oprec < prec1 || oprec == 0) return x;
     if (op == Tok::kAssign) ErrorExpected("'=='");
     Next();
-    int32_t y = ParseBinaryExpr(-1, oprec + 1);
+    int32_t y = ParseBinaryExpr(-1, oprec + 1, check);
+    if (check) {
+      CheckExpr(x);
+      CheckExpr(y);
+    }
     int32_t n = Make(K::kBinary, N(x).pos, N(y).end);
     N(n).op = op;
     N(n).a = x;
@@ -938,9 +945,33 @@ int32_t Parser::ParseBinaryExpr(int32_t x, int prec1) {
   }
 }
 
-int32_t Parser::ParseExpr() { return ParseBinaryExpr(-1, 1); }
+int32_t Parser::ParseExpr() { return ParseBinaryExpr(-1, 1, true); }
 
-int32_t Parser::ParseRhs() {
+// An expression where a type cannot stand.
+int32_t Parser::CheckExpr(int32_t x) {
+  switch (N(Unparen(x)).kind) {
+    case K::kBad:
+    case K::kIdent:
+    case K::kBasicLit:
+    case K::kFuncLit:
+    case K::kCompositeLit:
+    case K::kSelector:
+    case K::kIndex:
+    case K::kIndexList:
+    case K::kSlice:
+    case K::kTypeAssert:
+    case K::kCall:
+    case K::kStar:
+    case K::kUnary:
+    case K::kBinary: return x;
+    default: Fail(N(x).pos, "expected expression");
+  }
+}
+
+int32_t Parser::ParseRhs() { return CheckExpr(ParseRhsOrType()); }
+
+// An expression or a type (call arguments, parenthesized operands, an index that may be a type argument).
+int32_t Parser::ParseRhsOrType() {
   bool old = in_rhs_;
   in_rhs_ = true;
   int32_t x = ParseExpr();

@@ -237,9 +237,11 @@ class Parser {
   int32_t ParseLiteralValue(int32_t typ);
   int32_t ParsePrimaryExpr(int32_t x);
   int32_t ParseUnaryExpr();
-  int32_t ParseBinaryExpr(int32_t x, int prec1);
+  int32_t ParseBinaryExpr(int32_t x, int prec1, bool check);
+  int32_t CheckExpr(int32_t x);
   int32_t ParseExpr();
   int32_t ParseRhs();
+  int32_t ParseRhsOrType();
   int32_t PackIndex(int32_t x, uint32_t lbrack, uint32_t mark, uint32_t rbrack);
   enum Mode { kBasic, kLabelOk, kRangeOk };
   std::pair<int32_t, bool> ParseSimpleStmt(Mode mode);

@@ -107,7 +107,7 @@ std::pair<int32_t, bool> Parser::ParseSimpleStmt(Mode mode) {
 }
 
 int32_t Parser::ParseCallExpr(std::string_view call_type) {
-  int32_t x = ParseRhs();
+  int32_t x = ParseRhsOrType();
   int32_t t = Unparen(x);
   if (t != x) Fail(N(x).pos, "expression in " + std::string(call_type) + " must not be parenthesized");
   if (N(x).kind != K::kCall) Fail(N(x).end, "function must be invoked in " + std::string(call_type) + " statement");
@@ -659,7 +659,7 @@ int32_t Parser::ParseTypeSpec() {
       if (tok() != Tok::kLBrack) {
         expr_lev_++;
         int32_t lhs = ParsePrimaryExpr(x);
-        x = ParseBinaryExpr(lhs, 1);
+        x = ParseBinaryExpr(lhs, 1, false);
         expr_lev_--;
       }
       auto [pname, ptype] = ExtractName(x, tok() == Tok::kComma);
