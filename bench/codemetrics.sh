@@ -10,8 +10,39 @@
 # goals are set for is `tovrik analyze metrics --source directory` on the scratch tree (detection included, default
 # workers); bench_codemetrics is the counter alone, its languages chosen from extensions.
 # Needs cloc and sloccount on PATH (apt-get install cloc sloccount); they are peers here, not dependencies.
+#
+#   bench/codemetrics.sh --repo BUILD_DIR REPO...
+#
+# The goal on real repositories: for each REPO (a bare Git directory or a folder), its HEAD tree (git archive) is
+# counted by `tovrik analyze metrics --source directory` (median of RUNS, default 5, after a warm-up) and by one
+# run of cloc, in the same run, on all processors and again on two (`taskset -c 0,1`); the ratio is cloc's time
+# over ours (goal >= 50x on both). cloc is installed when missing.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+if [ "${1:-}" = --repo ]; then
+  build=${2:?usage: bench/codemetrics.sh --repo BUILD_DIR REPO...}
+  shift 2
+  [ $# -gt 0 ] || { echo "usage: bench/codemetrics.sh --repo BUILD_DIR REPO..." >&2; exit 2; }
+  tovrik=$(realpath "$build/tovrik")
+  runs=${RUNS:-5}
+  need_peer cloc
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  printf '%-28s %-5s %12s %10s %9s\n' "repository" "cpus" "tovrik (s)" "cloc (s)" "ratio"
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(head_tree "$repo" "$scratch/$name")
+    echo "$name: $(tree_size "$tree")"
+    for cpus in "" 0,1; do
+      ours=$(median_cpus "$cpus" "$runs" "$tovrik" analyze metrics --json --source directory "$tree")
+      theirs=$(once_cpus "$cpus" cloc --quiet "$tree")
+      printf '%-28s %-5s %12.3f %10.3f %8sx\n' "$name" "${cpus:-all}" "$ours" "$theirs" "$(ratio "$theirs" "$ours")"
+    done
+  done
+  echo "(goal: cloc / tovrik >= 50x on all processors and on two)"
+  exit 0
+fi
 
 build=${1:?usage: bench/codemetrics.sh BUILD_DIR [ROOT...]}
 shift

@@ -9,13 +9,77 @@
 # /usr/share/perl; about 250 MB of source text and some binaries) as its first commit, then 30 commits each editing
 # 2% of the files, packed by `git gc` (offset deltas, depth 50). Each command runs once to warm the cache, then RUNS times (default 5); the
 # median wall time of each and their ratio are printed.
+#
+#   bench/gitvault.sh BUILD_DIR --archive GIT_DIR...
+#
+# The whole Git-mode scan against `git archive HEAD > /dev/null` on real repositories (bare Git directories whose
+# HEAD git can archive): for each, the median wall and CPU time (user + sys) of RUNS runs after a warm-up, as
+# ratios to git archive's, of `tovrik --json --source git` on every processor and on two (`taskset -c 0,1`), then
+# of `--workers 1, 2, 4, 8` for the default command and for `analyze all --json` with every section that needs no
+# input; whether wall time fell (or stayed within 5%) with every doubling, and CPU at 8 workers over CPU at 1.
+# BEFORE=BINARY adds the rows of another tovrik (the one before a change) for the default command.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-build=${1:?usage: bench/gitvault.sh BUILD_DIR [GIT_DIR]}
+build=${1:?usage: bench/gitvault.sh BUILD_DIR [GIT_DIR | --archive GIT_DIR...]}
+runs=${RUNS:-5}
+
+if [ "${2:-}" = --archive ]; then
+  shift 2
+  bin=$build/tovrik
+  [ -x "$bin" ] || { echo "build $bin first (Release configuration)" >&2; exit 1; }
+  export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+  sections=(--discovery --formats --projects --graph --registries --availability --declarations --lockfiles
+    --environments --metrics)
+  # row LABEL "wall cpu" "peer wall cpu": the figures and their ratios to the peer's.
+  row() {
+    local w c pw pc
+    read -r w c <<< "$2"
+    read -r pw pc <<< "$3"
+    printf '  %-52s wall %7.3f s (%.2fx)  cpu %7.3f s (%.2fx)\n' "$1" "$w" "$(echo "$w / $pw" | bc -l)" "$c" \
+      "$(echo "$c / $pc" | bc -l)"
+  }
+  # scaling LABEL PEER COMMAND...: COMMAND with --workers 1, 2, 4 and 8 added, against PEER, then the verdicts.
+  scaling() {
+    local label=$1 peer=$2 w got prev="" falls=yes cpu1="" cpu8=""
+    shift 2
+    for w in 1 2 4 8; do
+      got=$(stats "$runs" "$@" --workers "$w")
+      row "$label --workers $w" "$got" "$peer"
+      [ -n "$prev" ] && [ "$(echo "${got%% *} > 1.05 * $prev" | bc -l)" = 1 ] && falls=no
+      prev=${got%% *}
+      [ "$w" = 1 ] && cpu1=${got##* }
+      [ "$w" = 8 ] && cpu8=${got##* }
+    done
+    printf '  %-52s wall falls or stays flat with every doubling: %s; cpu 8 / cpu 1: %.2f\n' "$label" "$falls" \
+      "$(echo "$cpu8 / $cpu1" | bc -l)"
+  }
+  for git_dir in "$@"; do
+    git_dir=$(cd "$git_dir" && pwd)
+    echo "$(real_name "$git_dir"): $(git --git-dir="$git_dir" ls-tree -r HEAD | wc -l) entries at HEAD;" \
+      "$(nproc) processors; load $(cut -d' ' -f1-3 /proc/loadavg)"
+    archive="git --git-dir='$git_dir' archive HEAD > /dev/null"
+    git8=$(stats "$runs" sh -c "$archive")
+    git2=$(stats "$runs" taskset -c 0,1 sh -c "$archive")
+    row "git archive HEAD" "$git8" "$git8"
+    row "git archive HEAD, taskset -c 0,1" "$git2" "$git2"
+    row "tovrik --json --source git" "$(stats "$runs" "$bin" --json --source git "$git_dir")" "$git8"
+    row "tovrik --json --source git, taskset -c 0,1" \
+      "$(stats "$runs" taskset -c 0,1 "$bin" --json --source git "$git_dir")" "$git2"
+    if [ -n "${BEFORE:-}" ]; then
+      row "before: tovrik --json --source git" "$(stats "$runs" "$BEFORE" --json --source git "$git_dir")" "$git8"
+      row "before: tovrik --json --source git, taskset -c 0,1" \
+        "$(stats "$runs" taskset -c 0,1 "$BEFORE" --json --source git "$git_dir")" "$git2"
+    fi
+    scaling "tovrik --json --source git" "$git8" "$bin" --json --source git "$git_dir"
+    scaling "tovrik analyze all --json --source git (sections)" "$git8" \
+      "$bin" analyze all --json --source git "${sections[@]}" "$git_dir"
+  done
+  exit 0
+fi
+
 bin=$build/bench/bench_gitvault
 [ -x "$bin" ] || { echo "build $bin first (Release configuration)" >&2; exit 1; }
-runs=${RUNS:-5}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=b GIT_AUTHOR_EMAIL=b@b \

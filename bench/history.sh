@@ -37,22 +37,6 @@ all=()
 g() { git --git-dir="$git_dir" "$@"; }
 source "$(dirname "$0")/lib.sh"
 
-# stats N COMMAND...: "wall cpu" medians (seconds, to the millisecond) of N runs after one warm-up; output
-# discarded. CPU time is user + system time of the command and its children.
-stats() {
-  python3 - "$@" << 'EOF'
-import os, statistics, subprocess, sys, time
-n, cmd = int(sys.argv[1]), sys.argv[2:]
-def run():
-    start = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(p.pid, 0)
-    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
-run()
-runs = [run() for _ in range(n)]
-print("%.3f %.3f" % (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)))
-EOF
-}
 peak() { /usr/bin/time -f '%M' -o "$scratch/m" "$@" > /dev/null 2>&1; cat "$scratch/m"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 row() {  # label, "wall cpu", peer "wall cpu"

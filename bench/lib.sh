@@ -17,6 +17,22 @@ median() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
+# stats N COMMAND...: "wall cpu" medians (seconds, to the millisecond) of N runs after one warm-up; output
+# discarded. CPU time is user + system time of the command and its children.
+stats() {
+  python3 - "$@" << 'EOF'
+import os, statistics, subprocess, sys, time
+n, cmd = int(sys.argv[1]), sys.argv[2:]
+def run():
+    start = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(p.pid, 0)
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+run()
+runs = [run() for _ in range(n)]
+print("%.3f %.3f" % (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)))
+EOF
+}
 # ratio A B: A / B to two decimals.
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
@@ -123,3 +139,63 @@ runs_to() {
 
 # runs_ok COMMAND...: runs_to with the output discarded.
 runs_ok() { runs_to /dev/null "$@"; }
+
+# need_peer COMMAND [PACKAGE]: makes sure a peer tool is on PATH, installing its Debian package (default: the
+# command's name) when it is missing; peers are benchmark opponents, never dependencies of the build.
+need_peer() {
+  command -v "$1" > /dev/null && return 0
+  echo "installing peer: ${2:-$1}" >&2
+  if [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${2:-$1}" > /dev/null 2>&1 ||
+      { apt-get update > /dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+        "${2:-$1}" > /dev/null 2>&1; } || true
+  fi
+  command -v "$1" > /dev/null || { echo "peer $1 not available" >&2; return 1; }
+}
+
+# head_tree REPO DIR: REPO's HEAD tree as a folder: REPO itself when it is a folder, else `git archive HEAD`
+# unpacked into DIR (real_tree when the mirror lacks a blob, which stops git archive).
+head_tree() {
+  if ! is_bare "$1"; then
+    (cd "$1" && pwd)
+    return
+  fi
+  rm -rf "$2"
+  mkdir -p "$2"
+  if ! git --git-dir="$1" archive HEAD 2> /dev/null | tar -x -C "$2" 2> /dev/null; then
+    rm -rf "$2"
+    real_tree "$1" "$2" > /dev/null
+  fi
+  echo "$2"
+}
+
+# median_cpus CPUS N COMMAND...: median under `taskset -c CPUS` (all processors when CPUS is empty).
+median_cpus() {
+  local cpus=$1
+  shift
+  if [ -n "$cpus" ]; then
+    median "$1" taskset -c "$cpus" "${@:2}"
+  else
+    median "$@"
+  fi
+}
+
+# once_cpus CPUS COMMAND...: the wall time in seconds of one run of COMMAND (under taskset when CPUS is set),
+# without a warm-up run.
+once_cpus() {
+  local cpus=$1 s e
+  shift
+  s=$(date +%s.%N)
+  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@" > /dev/null 2>&1 || true; else "$@" > /dev/null 2>&1 || true; fi
+  e=$(date +%s.%N)
+  echo "$e - $s" | bc -l
+}
+
+# getdents_calls COMMAND...: how many getdents64 calls COMMAND and its threads make (strace -f -c).
+getdents_calls() {
+  local f
+  f=$(mktemp)
+  strace -f -c -e trace=getdents64 -o "$f" "$@" > /dev/null 2>&1 || true
+  awk '$NF == "getdents64" {print $4}' "$f"
+  rm -f "$f"
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/credentials.h"
 #include "forest/forest.h"
 
 namespace fo = tovrik::forest;
@@ -18,7 +19,7 @@ bool Escapes(std::string_view u) { return u == ".." || u.substr(0, 3) == "../" |
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  std::string s = fo::StripCredentials(in);
+  std::string s = tovrik::base::StripCredentials(in);
   if (size_t sep = s.find("://"); sep != std::string::npos) {
     std::string_view rest = std::string_view(s).substr(sep + 3);
     std::string_view authority = rest.substr(0, rest.find('/'));

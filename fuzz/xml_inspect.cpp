@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/inspect.h"
+#include "jsontext/jsontext.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void One(std::string_view path, std::string_view bytes, bool complete) {
   Check(xml <= 1 && json <= 1 && in.diagnostics.size() <= 2);
   const auto prefix = tovrik::formats::CompleteUTF8Prefix(bytes);
   Check(prefix.size() <= bytes.size() && bytes.size() - prefix.size() <= 3);
-  (void)tovrik::formats::ValidUnicode(bytes);
+  (void)tovrik::jsontext::ValidUnicode(bytes);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -44,26 +45,6 @@ Bounds MakeBounds(const Options& o) {
 }
 
 size_t Limit(int64_t v) { return static_cast<size_t>(v); }
-
-bool HasControl(std::string_view s) {
-  for (const char c : s) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) return true;
-  }
-  return false;
-}
-
-bool SlashPath(std::string_view p) {
-  if (p.empty() || p.front() == '/' || p.back() == '/') return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = p.find('/', start);
-    const std::string_view e = p.substr(start, slash == std::string_view::npos ? p.npos : slash - start);
-    if (e.empty() || e == "." || e == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
-}
 
 bool Hex40or64(std::string_view s) {
   if (s.size() != 40 && s.size() != 64) return false;
@@ -115,8 +96,11 @@ bool Collector::validText(std::string_view t) const {
 }
 
 bool Collector::validEvidencePath(std::string_view p) const {
-  return p != "." && static_cast<int64_t>(p.size()) <= report_->bounds.string_bytes && base::utf8::Valid(p) &&
-         SlashPath(p) && !base::ContainsByte(p, '\\') && !base::ContainsByte(p, ':') && !HasControl(p);
+  using Rule = base::path::RelativeRule;
+  return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(report_->bounds.string_bytes),
+                                        .utf8 = true,
+                                        .controls = Rule::Controls::kAscii,
+                                        .colon = Rule::Colon::kRefused});
 }
 
 bool Collector::validPath(std::string_view p) const {

@@ -7,6 +7,7 @@
 #include "availability/readers.h"
 #include "base/bounded_heap.h"
 #include "base/hash.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "gitvault/binary/binary.h"
@@ -25,22 +26,12 @@ constexpr uint32_t kDirectoryMode = 040000;
 // Whether an entry's path can be kept as evidence: bounded UTF-8, a clean relative slash path (one trailing "/"
 // allowed; a lone "." passes), no backslash, colon or control character.
 bool IndexPathOK(std::string_view p) {
-  if (static_cast<int64_t>(p.size()) > kPathBytes || !base::utf8::Valid(p)) return false;
-  for (const char c : p) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || c == '\\' || c == ':') return false;
-  }
-  p = base::TrimSuffix(p, "/");
-  if (p.empty() || p.front() == '/') return false;
-  if (p == ".") return true;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = p.find('/', start);
-    const std::string_view e = p.substr(start, slash == std::string_view::npos ? p.npos : slash - start);
-    if (e.empty() || e == "." || e == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  using Rule = base::path::RelativeRule;
+  if (static_cast<int64_t>(p.size()) > kPathBytes) return false;
+  return base::path::IsRootRelative(base::TrimSuffix(p, "/"), {.root = true,
+                                                               .utf8 = true,
+                                                               .controls = Rule::Controls::kAscii,
+                                                               .colon = Rule::Colon::kRefused});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "availability/line_reader.h"
 #include "availability/readers.h"
 #include "base/bounded_heap.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -148,15 +149,7 @@ bool isSubmoduleSection(std::string_view line) {
 }
 
 bool normalizeSubmodulePath(std::string_view value) {
-  if (value.empty() || base::ContainsByte(value, '\\') || value.front() == '/') return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = value.find('/', start);
-    const std::string_view element = value.substr(start, slash == std::string_view::npos ? value.npos : slash - start);
-    if (element.empty() || element == "." || element == "..") return false;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
+  if (!base::path::IsRootRelative(value, {})) return false;
   if (uni::EqualFold(value, ".git")) return false;
   return !base::HasPrefix(uni::ToLower(value), ".git/");
 }

@@ -1,8 +1,61 @@
 #include "base/path.h"
 
+#include "base/credentials.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 
 namespace tovrik::base::path {
+namespace {
+
+bool refusedByte(unsigned char b, RelativeRule::Controls controls) {
+  using C = RelativeRule::Controls;
+  switch (controls) {
+    case C::kNone:
+    case C::kUnicode:  // judged by character, below
+      return false;
+    case C::kNul: return b == 0;
+    case C::kNulAndLineBreaks: return b == 0 || b == '\r' || b == '\n';
+    case C::kAscii: return b < 0x20 || b == 0x7F;
+  }
+  return false;
+}
+
+bool hasUnicodeControl(std::string_view p) {
+  for (size_t i = 0; i < p.size();) {
+    const utf8::Decoded d = utf8::DecodeRune(p.substr(i));
+    const utf8::Rune r = d.rune;
+    if (r <= 0x1F || (r >= 0x7F && r <= 0x9F) || unicode::IsFormat(r)) return true;
+    i += static_cast<size_t>(d.width);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsRootRelative(std::string_view p, const RelativeRule& rule) {
+  using C = RelativeRule::Controls;
+  if (p.empty() || (rule.max_bytes > 0 && p.size() > rule.max_bytes)) return false;
+  if ((rule.utf8 || rule.controls == C::kUnicode) && !utf8::Valid(p)) return false;
+  if (rule.colon == RelativeRule::Colon::kNoDrive && p.size() >= 2 && p[1] == ':') return false;
+  for (const char c : p) {
+    if ((c == '\\' && !rule.backslash) || (c == ':' && rule.colon == RelativeRule::Colon::kRefused) ||
+        refusedByte(static_cast<unsigned char>(c), rule.controls)) {
+      return false;
+    }
+  }
+  if (rule.controls == C::kUnicode && hasUnicodeControl(p)) return false;
+  if (p == ".") return rule.root;
+  // Every element between slashes is a name: not empty (no leading, trailing or doubled slash), not "." or "..".
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = p.find('/', start);
+    const std::string_view e =
+        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (e.empty() || e == "." || e == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
 
 std::string Clean(std::string_view p) {
   if (p.empty()) return ".";
@@ -249,5 +302,31 @@ Result<bool> Match(std::string_view pattern, std::string_view name) {
   }
   return name.empty();
 }
+
+namespace {
+
+bool SchemeByte(char c, bool first) {
+  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return first ? letter : letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+}  // namespace
+
+bool IsExternal(std::string_view v) {
+  size_t scheme = 0;
+  while (scheme < v.size() && SchemeByte(v[scheme], scheme == 0)) ++scheme;
+  if (scheme > 0 && scheme < v.size() && v[scheme] == ':') {
+    std::string_view rest = v.substr(scheme + 1);
+    if (rest.substr(0, 1) == ":") return true;                  // a forced getter: git::..., s3::...
+    if (scheme >= 2 && rest.substr(0, 2) == "//") return true;  // a URL: scheme://...
+  }
+  size_t at = v.find('@');
+  if (at == 0 || at == std::string_view::npos || v.substr(0, at).find('/') != std::string_view::npos) return false;
+  size_t colon = v.find(':', at + 1);
+  return colon != std::string_view::npos && colon > at + 1 &&
+         v.substr(at + 1, colon - at - 1).find('/') == std::string_view::npos;
+}
+
+std::string ExternalValue(std::string_view v) { return StripCredentials(v); }
 
 }  // namespace tovrik::base::path

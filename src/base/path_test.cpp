@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tovrik::base::path {
 namespace {
 
@@ -79,6 +82,11 @@ TEST(Path, BaseDirExt) {
   EXPECT_FALSE(IsAbs("x/"));
 }
 
+TEST(Path, ClimbsOut) {
+  for (const char* p : {"..", "../a", "../.."}) EXPECT_TRUE(ClimbsOut(p)) << p;
+  for (const char* p : {".", "a", "a/..b", "..a", "...", "/..", ""}) EXPECT_FALSE(ClimbsOut(p)) << p;
+}
+
 TEST(Path, Join) {
   EXPECT_EQ(Join({"a", "b", "c"}), "a/b/c");
   EXPECT_EQ(Join({"a", "", "c"}), "a/c");
@@ -89,6 +97,113 @@ TEST(Path, Join) {
   EXPECT_EQ(Join({"", "/a"}), "/a");
   EXPECT_EQ(Join({"a", "../b"}), "b");
   EXPECT_EQ(Join(std::vector<std::string>{"x", "y/", "./z"}), "x/y/z");
+}
+
+// The part every rule shares, then each field of the rule on its own; `rule` names the fields set.
+TEST(Path, IsRootRelative) {
+  using C = RelativeRule::Controls;
+  using K = RelativeRule::Colon;
+  const RelativeRule plain;
+  const struct {
+    std::string path;
+    RelativeRule rule;
+    bool want;
+  } cases[] = {
+      {"a", plain, true},
+      {"a/b.txt", plain, true},
+      {".hidden/..x/x..", plain, true},  // names that only begin or end with dots
+      {"", plain, false},
+      {"/a", plain, false},
+      {"a/", plain, false},
+      {"a//b", plain, false},
+      {"./a", plain, false},
+      {"a/./b", plain, false},
+      {"a/.", plain, false},
+      {"..", plain, false},
+      {"../a", plain, false},
+      {"a/../b", plain, false},
+      {"a/..", plain, false},
+      {"/", plain, false},
+      {".", plain, false},
+      {".", {.root = true}, true},
+      {"./", {.root = true}, false},
+      {std::string(8, 'a'), {.max_bytes = 8}, true},
+      {std::string(9, 'a'), {.max_bytes = 8}, false},
+      {"a\\b", plain, false},
+      {"a\\b", {.backslash = true}, true},
+      {"a\\..", {.backslash = true}, true},  // a backslash is a byte of a name, never a separator
+      {"\xff", plain, true},
+      {"\xff", {.utf8 = true}, false},
+      {"C:x", plain, true},
+      {"C:x", {.colon = K::kNoDrive}, false},
+      {"ab:c", {.colon = K::kNoDrive}, true},
+      {"a:b", {.colon = K::kRefused}, false},
+      {std::string("a\0b", 3), plain, true},
+      {std::string("a\0b", 3), {.controls = C::kNul}, false},
+      {"a\nb", {.controls = C::kNul}, true},
+      {"a\nb", {.controls = C::kNulAndLineBreaks}, false},
+      {"a\rb", {.controls = C::kNulAndLineBreaks}, false},
+      {"a\tb", {.controls = C::kNulAndLineBreaks}, true},
+      {"a\tb", {.controls = C::kAscii}, false},
+      {"a\x7f", {.controls = C::kAscii}, false},
+      {"a\u0085", {.controls = C::kAscii}, true},
+      {"a\u0085", {.controls = C::kUnicode}, false},  // a C1 control
+      {"a\u200b", {.controls = C::kUnicode}, false},  // a format character
+      {"caf\u00e9", {.controls = C::kUnicode}, true},
+      {"\xff", {.controls = C::kUnicode}, false},  // judged by character, so UTF-8 first
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRootRelative(c.path, c.rule), c.want) << c.path;
+}
+
+// The shared part is "its own Clean, not absolute, not climbing out": every path of up to six bytes over
+// "a", "." and "/" agrees with that statement made through Clean.
+TEST(Path, IsRootRelativeAgreesWithClean) {
+  std::vector<std::string> paths = {""};
+  for (size_t from = 0, len = 0; len < 6; ++len) {
+    const size_t to = paths.size();
+    for (size_t i = from; i < to; ++i) {
+      for (char c : {'a', '.', '/'}) paths.push_back(paths[i] + c);
+    }
+    from = to;
+  }
+  for (const std::string& p : paths) {
+    const bool want = !p.empty() && Clean(p) == p && !IsAbs(p) && p != ".." && p.rfind("../", 0) != 0;
+    EXPECT_EQ(IsRootRelative(p, {.root = true}), want) << p;
+    EXPECT_EQ(IsRootRelative(p, {}), want && p != ".") << p;
+  }
+}
+
+TEST(Path, IsExternal) {
+  struct Row {
+    const char* in;
+    bool external;
+    const char* value;  // ExternalValue, for the external ones
+  };
+  const std::vector<Row> rows = {
+      {"s3://bucket/key", true, "s3://bucket/key"},
+      {"https://u:tok@host/x.tar.gz?sig=1#top", true, "https://host/x.tar.gz"},
+      {"file:///srv/x", true, "file:///srv/x"},
+      {"git::https://host/r.git?ref=v1", true, "git::https://host/r.git"},
+      {"s3::bucket/key", true, "s3::bucket/key"},
+      {"git@github.com:o/r.git", true, "github.com:o/r.git"},
+      {"svc+ssh://h/x", true, "svc+ssh://h/x"},
+      {"C://x", false, ""},  // a drive letter, not a scheme
+      {"C:/x", false, ""},
+      {"s3:/b/k", false, ""},
+      {"docs/a@b:c", false, ""},  // the user part holds a "/"
+      {"a@b/c:d", false, ""},     // the host holds a "/"
+      {"@host:x", false, ""},
+      {"a@:x", false, ""},
+      {"host:path", false, ""},
+      {"src/app.py", false, ""},
+      {"./deploy", false, ""},
+      {"", false, ""},
+      {"1http://x", false, ""},  // a scheme begins with a letter
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(IsExternal(r.in), r.external) << r.in;
+    if (r.external) EXPECT_EQ(ExternalValue(r.in), r.value) << r.in;
+  }
 }
 
 TEST(Path, Match) {

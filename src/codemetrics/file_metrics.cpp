@@ -26,20 +26,27 @@ base::Error countFileMetrics(const base::Context& ctx, const MetricsOptions& opt
   }
 
   std::string_view content = file.content;
-  ReadResult again;
+  ReadResult owned;
   if (static_cast<std::int64_t>(file.content.size()) != file.size) {
     // The engine read only a prefix: read the whole file, one byte past the limit to see it grow.
-    if (!file.read_again) return base::NewError("read " + std::string(file.path) + " again: no read function");
-    auto read = file.read_again(limit + 1);
-    if (!read.ok()) return read.error();
-    again = std::move(read).value();
+    ReadView again;
+    if (file.read_again_view) {
+      auto read = file.read_again_view(limit + 1);
+      if (!read.ok()) return read.error();
+      again = *read;
+    } else {
+      if (!file.read_again) return base::NewError("read " + std::string(file.path) + " again: no read function");
+      auto read = file.read_again(limit + 1);
+      if (!read.ok()) return read.error();
+      owned = std::move(read).value();
+      again = ReadView{owned.data, owned.size};
+    }
     const auto length = static_cast<std::int64_t>(again.data.size());
     if (again.size > limit || length > limit) {
       row.reason = std::string(kReasonFileTooLarge);
       return base::Error();
     }
-    if (again.size != file.size || length != again.size ||
-        std::string_view(again.data).substr(0, file.content.size()) != file.content) {
+    if (again.size != file.size || length != again.size || again.data.substr(0, file.content.size()) != file.content) {
       row.reason = std::string(kReasonInputChanged);
       return base::Error();
     }

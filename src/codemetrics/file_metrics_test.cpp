@@ -47,35 +47,45 @@ TEST(CountFileMetrics, DecidesAndCounts) {
   };
   const MetricsOptions options_source{"source", 100, false};
   const MetricsOptions options_text{"text", 100, false};
-  for (const Case& c : cases) {
-    int reads = 0;
-    FileInput in;
-    in.path = "a/f.c";
-    in.language = c.language;
-    in.content = c.content;
-    in.size = c.size;
-    in.counts_toward_language_stats = c.counts_toward_stats;
-    in.lfs_pointer = c.lfs_pointer;
-    in.read_again = [&](std::int64_t limit) -> base::Result<ReadResult> {
-      ++reads;
-      EXPECT_EQ(limit, 101) << c.name;
-      return ReadResult{c.again, c.again_size};
-    };
-    FileMetrics row = NewFileMetricsRow("a/f.c");
-    base::Error err = countFileMetrics(base::Context(), c.scope == "text" ? options_text : options_source, in, row);
-    ASSERT_TRUE(err.ok()) << c.name << ": " << err.message();
-    EXPECT_EQ(row.language, c.language) << c.name;
-    EXPECT_EQ(row.status, c.status) << c.name;
-    EXPECT_EQ(row.reason, c.reason) << c.name;
-    EXPECT_EQ(row.grammar, c.grammar) << c.name;
-    EXPECT_EQ(reads, c.reads) << c.name;
-    EXPECT_EQ(row.counts.has_value(), c.status == "counted") << c.name;
-    if (row.counts) {
-      EXPECT_EQ(row.counts->files, 1) << c.name;
-      EXPECT_EQ(row.counts->bytes, c.bytes) << c.name;
-      EXPECT_EQ(row.counts->lines, c.lines) << c.name;
+  // The second read gives a string of its own, or a view of the reader's memory: the decisions are the same.
+  for (const bool view : {false, true})
+    for (const Case& c : cases) {
+      int reads = 0;
+      FileInput in;
+      in.path = "a/f.c";
+      in.language = c.language;
+      in.content = c.content;
+      in.size = c.size;
+      in.counts_toward_language_stats = c.counts_toward_stats;
+      in.lfs_pointer = c.lfs_pointer;
+      if (view) {
+        in.read_again_view = [&](std::int64_t limit) -> base::Result<ReadView> {
+          ++reads;
+          EXPECT_EQ(limit, 101) << c.name;
+          return ReadView{c.again, c.again_size};
+        };
+      } else {
+        in.read_again = [&](std::int64_t limit) -> base::Result<ReadResult> {
+          ++reads;
+          EXPECT_EQ(limit, 101) << c.name;
+          return ReadResult{c.again, c.again_size};
+        };
+      }
+      FileMetrics row = NewFileMetricsRow("a/f.c");
+      base::Error err = countFileMetrics(base::Context(), c.scope == "text" ? options_text : options_source, in, row);
+      ASSERT_TRUE(err.ok()) << c.name << ": " << err.message();
+      EXPECT_EQ(row.language, c.language) << c.name;
+      EXPECT_EQ(row.status, c.status) << c.name;
+      EXPECT_EQ(row.reason, c.reason) << c.name;
+      EXPECT_EQ(row.grammar, c.grammar) << c.name;
+      EXPECT_EQ(reads, c.reads) << c.name;
+      EXPECT_EQ(row.counts.has_value(), c.status == "counted") << c.name;
+      if (row.counts) {
+        EXPECT_EQ(row.counts->files, 1) << c.name;
+        EXPECT_EQ(row.counts->bytes, c.bytes) << c.name;
+        EXPECT_EQ(row.counts->lines, c.lines) << c.name;
+      }
     }
-  }
 }
 
 TEST(CountFileMetrics, ReturnsReadAndCancellationErrors) {
@@ -90,6 +100,10 @@ TEST(CountFileMetrics, ReturnsReadAndCancellationErrors) {
   FileMetrics row = NewFileMetricsRow("a/f.c");
   base::Error err = countFileMetrics(base::Context(), options, in, row);
   EXPECT_TRUE(err.SameAs(kReadFailed));  // returned unchanged
+  in.read_again_view = [](std::int64_t) -> base::Result<ReadView> { return kReadFailed; };
+  FileMetrics row1 = NewFileMetricsRow("a/f.c");
+  EXPECT_TRUE(countFileMetrics(base::Context(), options, in, row1).SameAs(kReadFailed));
+  in.read_again_view = nullptr;
 
   base::Context cancelled = base::Context::WithCancel(base::Context());
   cancelled.Cancel();

@@ -5,6 +5,23 @@
 #include "base/path.h"
 
 namespace tovrik::codemetrics {
+namespace {
+
+// The directory of a clean relative path as base::path::Dir gives it, as a view of the path itself: "." for a
+// top-level file. Any other form of path takes base::path::Dir's answer.
+std::string_view DirectoryOf(std::string_view path, std::string& other) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) {
+    if (!path.empty() && path != "." && path != "..") return ".";
+  } else if (slash > 0 && slash + 1 < path.size() && path.front() != '/' && path.find("//") == std::string_view::npos &&
+             path.find("./") == std::string_view::npos && path.find("/.") == std::string_view::npos) {
+    return path.substr(0, slash);
+  }
+  other = base::path::Dir(path);
+  return other;
+}
+
+}  // namespace
 
 Counts& Counts::operator+=(const Counts& o) {
   files += o.files;
@@ -84,17 +101,20 @@ void metricsAccumulator::add(const MetricsResult& result) {
   if (row->status == "counted" && row->counts.has_value()) {
     const Counts& counts = *row->counts;
     report_->totals += counts;
-    std::string key = row->language;
-    key.push_back('\0');
-    key += row->grammar;
-    auto lang = languages_.find(key);
+    auto lang = languages_.find(std::pair<std::string_view, std::string_view>(row->language, row->grammar));
     if (lang == languages_.end()) {
-      lang = languages_.emplace(std::move(key), LanguageMetrics{row->language, row->grammar, Counts()}).first;
+      lang =
+          languages_
+              .emplace(std::pair(row->language, row->grammar), LanguageMetrics{row->language, row->grammar, Counts()})
+              .first;
     }
     lang->second.counts += counts;
-    std::string dir = base::path::Dir(row->path);
+    std::string other;
+    const std::string_view dir = DirectoryOf(row->path, other);
     auto d = directories_.find(dir);
-    if (d == directories_.end()) d = directories_.emplace(dir, DirectoryMetrics{dir, Counts()}).first;
+    if (d == directories_.end()) {
+      d = directories_.emplace(std::string(dir), DirectoryMetrics{std::string(dir), Counts()}).first;
+    }
     d->second.counts += counts;
     return;
   }

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -118,6 +119,12 @@ struct ReadResult {
   std::int64_t size = 0;
 };
 using ReadFunction = std::function<base::Result<ReadResult>(std::int64_t limit)>;
+// The same second read into memory the reader keeps: the view stays valid until the reader's next read.
+struct ReadView {
+  std::string_view data;
+  std::int64_t size = 0;
+};
+using ReadViewFunction = std::function<base::Result<ReadView>(std::int64_t limit)>;
 
 // What the worker knows of one file when it asks for metrics.
 struct FileInput {
@@ -126,8 +133,9 @@ struct FileInput {
   std::string_view content;   // the bounded content the engine read (a prefix when the file is longer)
   std::int64_t size = 0;      // the file's size as that read reported it
   bool counts_toward_language_stats = false;
-  bool lfs_pointer = false;  // the attributes mark the file as large-file storage and the content is a pointer
-  ReadFunction read_again;   // reads the file again (Git blob or bounded read below the scan root)
+  bool lfs_pointer = false;          // the attributes mark the file as large-file storage and the content is a pointer
+  ReadFunction read_again;           // reads the file again (Git blob or bounded read below the scan root)
+  ReadViewFunction read_again_view;  // the same read into the reader's own memory; used instead when set
 };
 
 // Decides whether and how the file is counted and fills `row` (which arrives as NewFileMetricsRow made it).
@@ -158,7 +166,17 @@ class metricsAccumulator {
   void skip(std::string_view reason);
 
   MetricsReport* report_;
-  std::map<std::string, LanguageMetrics, std::less<>> languages_;  // key: language, NUL, grammar
+  // Keyed by language, then grammar; looked up by views, so that a file adds no key it does not make.
+  struct PairLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      const std::string_view a1 = a.first, b1 = b.first;
+      if (a1 != b1) return a1 < b1;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  std::map<std::pair<std::string, std::string>, LanguageMetrics, PairLess> languages_;
   std::map<std::string, DirectoryMetrics, std::less<>> directories_;
   std::map<std::string, std::int64_t, std::less<>> skips_;
 };

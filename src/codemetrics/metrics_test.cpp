@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "base/path.h"
 
 namespace tovrik::codemetrics {
 namespace {
@@ -113,6 +116,24 @@ TEST(MetricsAccumulator, SumsByLanguageAndDirectory) {
                                              "link", "z.py"}));
   EXPECT_EQ((*report.files)[6].reason, "non_regular_file");
   EXPECT_FALSE((*report.files)[6].counts.has_value());
+}
+
+TEST(MetricsAccumulator, DirectoryRowsAreThePathsDirectories) {
+  MetricsReport report = newMetricsReport(MetricsOptions{"source", 100, false}, std::nullopt);
+  metricsAccumulator acc(&report);
+  const std::vector<std::string> paths = {"top.c",     ".hidden.c", ".git-like/x.c", "a/.b/c.c", "a/b./c.c",
+                                          "a/b/c/d.c", "a..b/x.c",  "a/b/../x.c",    "./x.c"};
+  std::vector<FileMetrics> rows;
+  for (const std::string& p : paths) rows.push_back(Counted(p, "C", "C", 1));
+  std::map<std::string, std::int64_t> want;
+  for (const FileMetrics& row : rows) {
+    acc.add(MetricsResult{row.path, {}, &row, ""});
+    ++want[base::path::Dir(row.path)];
+  }
+  acc.finish();
+  std::map<std::string, std::int64_t> got;
+  for (const auto& d : report.directories) got[d.path] = d.counts.files;
+  EXPECT_EQ(got, want);
 }
 
 TEST(MetricsAccumulator, MovesStatusFromCompleteToPartialToSkipped) {

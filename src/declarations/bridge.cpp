@@ -75,7 +75,7 @@ std::string cleanTarget(std::string_view target) {
 
 bool invalidTarget(std::string_view t) {
   if (t.empty()) return true;
-  if (t[0] == '/' || t == ".." || base::HasPrefix(t, "../")) return true;
+  if (base::path::IsAbs(t) || base::path::ClimbsOut(t)) return true;
   for (char c : t) {
     if (c == '\\' || c == ':' || c == '\0' || c == '\r' || c == '\n') return true;
   }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "declarations/bridge.h"
@@ -145,12 +146,9 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
 }
 
 void Collector::RecordSelectedFileSize(const std::string& path, int64_t size) {
-  std::string_view ext = path;
-  const size_t slash = ext.rfind('/');
-  if (slash != std::string_view::npos) ext.remove_prefix(slash + 1);
-  const size_t dot = ext.rfind('.');
-  if (dot == std::string_view::npos) return;
-  const std::string lower = base::ToLowerASCII(ext.substr(dot));
+  const std::string_view ext = base::path::Ext(path);
+  if (ext.empty()) return;
+  const std::string lower = base::ToLowerASCII(ext);
   if ((lower != ".jar" && lower != ".dll") || size < 0 || files_.count(path) == 0) return;
   file_sizes_[path] = size;
 }

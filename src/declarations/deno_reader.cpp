@@ -4,58 +4,17 @@
 #include "declarations/lines_common.h"
 #include "declarations/strict.h"
 #include "json/value.h"
+#include "jsontext/jsontext.h"
 
 namespace tovrik::declarations {
-
-std::string stripJSONC(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  bool inString = false;
-  bool escaped = false;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const char c = bytes[i];
-    if (inString) {
-      out.push_back(c);
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < bytes.size()) {
-      if (bytes[i + 1] == '/') {
-        const size_t lf = bytes.find('\n', i + 2);
-        i = lf == std::string_view::npos ? bytes.size() : lf;
-        continue;
-      }
-      if (bytes[i + 1] == '*') {
-        const size_t close = bytes.find("*/", i + 2);
-        i = close == std::string_view::npos ? bytes.size() : close + 2;
-        continue;
-      }
-    }
-    out.push_back(c);
-    ++i;
-  }
-  return out;
-}
 
 std::optional<Document> ParseDeno(std::string_view path, std::string_view content) {
   Document doc = startStaticDocument(path, "deno", content, "invalid-deno-config",
                                      "deno.json/deno.jsonc exceeds the byte limit or is not valid UTF-8.", "");
   if (!doc.Parsed) return doc;
-  base::Result<json::Value> decoded = ValidateJSON(stripJSONC(content));
+  // Comments read as white space; a block comment left open runs to the end of the text.
+  const std::optional<std::string> plain = jsontext::BlankComments(content, nullptr, jsontext::Unclosed::kToEnd);
+  base::Result<json::Value> decoded = ValidateJSON(*plain);
   if (!decoded.ok()) decoded = ValidateJSON(content);
   if (!decoded.ok()) {
     return refuseStaticDocument(std::move(doc), "invalid-deno-config",

@@ -46,17 +46,6 @@ TEST(DenoReader, RealShapedConfigs) {
             "deno.json could not be parsed within JSON limits.");
 }
 
-TEST(DenoReader, StripJSONC) {
-  EXPECT_EQ(stripJSONC("a// x\nb"), "a\nb");
-  EXPECT_EQ(stripJSONC("a// x"), "a");
-  EXPECT_EQ(stripJSONC("a/* x */b"), "ab");
-  EXPECT_EQ(stripJSONC("a/*/b"), "a");
-  EXPECT_EQ(stripJSONC("a/**/b"), "ab");
-  EXPECT_EQ(stripJSONC("a/"), "a/");
-  EXPECT_EQ(stripJSONC("\"\\\\\"//x"), "\"\\\\\"");
-  EXPECT_EQ(stripJSONC("\"/*\" /**/"), "\"/*\" ");
-}
-
 TEST(DenoReader, Limits) {
   const std::string body = R"({"name": "x"})";
   EXPECT_TRUE(ParseDeno("deno.json", PadTo(body, 1048576, "", ' '))->Parsed);

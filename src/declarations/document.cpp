@@ -98,16 +98,10 @@ std::optional<std::string> LocalTarget(std::string_view manifest_path, std::stri
   const std::string dir = base::path::Dir(manifest_path);
   std::string joined = base::path::Join({dir, v, file_name});
   if (joined.empty()) return std::string(".");
-  if (joined == ".." || joined.rfind("../", 0) == 0 || joined[0] == '/') return std::nullopt;
+  if (base::path::ClimbsOut(joined) || base::path::IsAbs(joined)) return std::nullopt;
   return joined;
 }
 
-std::string_view baseName(std::string_view path) {
-  if (path.empty()) return ".";
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return path;
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+std::string_view baseName(std::string_view path) { return base::path::Base(path); }
 
 }  // namespace tovrik::declarations

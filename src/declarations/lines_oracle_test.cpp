@@ -12,6 +12,7 @@
 #include "declarations/lines_test_util.h"
 #include "declarations/php_reader.h"
 #include "json/value.h"
+#include "jsontext/jsontext.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -152,7 +153,8 @@ for p in sys.argv[1:]:
 print(json.dumps(out))
 )";
   std::vector<std::string> stripped;
-  for (const std::string& f : fixtures) stripped.push_back(stripJSONC(f));
+  for (const std::string& f : fixtures)
+    stripped.push_back(*jsontext::BlankComments(f, nullptr, jsontext::Unclosed::kToEnd));
   std::vector<json::Value> want = Run("deno.json", stripped, script);
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(fixtures[i]);

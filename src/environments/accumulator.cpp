@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "declarations/collector.h"
 #include "environments/environments.h"
 #include "platform/fs.h"
@@ -15,12 +16,6 @@ namespace tovrik::environments {
 namespace {
 
 constexpr std::string_view kTreeSizeLimit = "tree_size_limit";
-
-std::string_view lastElement(std::string_view path) {
-  if (path.empty()) return ".";
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 bool readable(std::string_view name) {
   return name == "global.json" || name == ".python-version" || name == ".node-version" || name == ".nvmrc" ||
@@ -36,7 +31,7 @@ class environmentAccumulator final : public scanner::Accumulator {
     for (const profile::Warning& w : r.warnings) {
       if (w.code == kTreeSizeLimit) incomplete(kTreeSizeLimit);
     }
-    const std::string_view name = lastElement(r.path);
+    const std::string_view name = base::path::Base(r.path);
     if (const std::string_view code = scanner::IncompleteBy(r, policy_); !code.empty()) incomplete(code);
     if (!readable(name) && name != "Directory.Build.props") return base::Error();
     if (static_cast<int64_t>(files_.size()) >= kInventoryPathLimit) {

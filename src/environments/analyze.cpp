@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "environments/environments.h"
 #include "environments/internal.h"
 #include "json/writer.h"
@@ -32,10 +33,7 @@ bool hexTree(std::string_view t) {
   return std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::string_view baseName(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+std::string_view baseName(std::string_view path) { return base::path::Base(path); }
 
 // A raw path as a diagnostic can carry it: within the text bound, never empty.
 std::string diagnosticPath(std::string_view raw) {

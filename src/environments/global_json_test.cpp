@@ -84,7 +84,8 @@ TEST(GlobalJSON, SelectionFieldsAndDiagnostics) {
       {"{\"sdk\": {\"version\": \"8.0.100\"} /* open", "unresolved", "", "", std::nullopt, {"invalid-global-json"}},
       {"{\"sdk\": {\"version\": \"8.0.\\ud800\"}}", "unresolved", "", "", std::nullopt, {"unsupported-json-text"}},
       {"{\"a\": \"\xff\"}", "unresolved", "", "", std::nullopt, {"unsupported-json-text"}},
-      // Steps 12 to 17 all run: one file, several diagnostics, in order.
+      // The checks of the version, roll-forward, prerelease and paths fields all run: one file, several
+      // diagnostics, in order.
       {R"({"sdk": {"version": "x", "rollForward": "sideways", "allowPrerelease": 1, "paths": "p"}})",
        "unresolved",
        "",

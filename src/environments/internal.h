@@ -32,9 +32,9 @@ inline bool BoundedText(std::string_view s) { return s.size() <= kTextBytes; }
 std::optional<std::string> CleanRelative(std::string_view path);
 // "." for "" and "."; otherwise CleanRelative.
 std::optional<std::string> CleanDirectory(std::string_view dir);
-// The directory part of a clean path ("." for a top-level name).
+// The directory part of a clean path ("." for a top-level name): base::path::Dir.
 std::string DirectoryOf(std::string_view path);
-// A non-empty path in clean form that stays below the root, without backslash or NUL.
+// A non-empty path in clean form that stays below the root, without backslash or NUL; not the root itself.
 bool ValidToolchainPath(std::string_view path);
 
 // ---- global.json ----

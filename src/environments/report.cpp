@@ -176,12 +176,8 @@ std::string_view CutText(std::string_view text, size_t max) {
 }
 
 std::optional<std::string> CleanRelative(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
-      path.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
   std::string clean = base::path::Clean(path);
-  if (clean == "." || clean == ".." || clean.rfind("../", 0) == 0) return std::nullopt;
+  if (!ValidToolchainPath(clean)) return std::nullopt;
   return clean;
 }
 
@@ -190,16 +186,11 @@ std::optional<std::string> CleanDirectory(std::string_view dir) {
   return CleanRelative(dir);
 }
 
-std::string DirectoryOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return std::string(path.substr(0, slash));
-}
+std::string DirectoryOf(std::string_view path) { return base::path::Dir(path); }
 
+// The section's one path rule: no backslash or NUL, no length or UTF-8 test of its own.
 bool ValidToolchainPath(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path == "." || path == ".." || path.rfind("../", 0) == 0) return false;
-  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
-  return base::path::Clean(path) == path;
+  return base::path::IsRootRelative(path, {.controls = base::path::RelativeRule::Controls::kNul});
 }
 
 }  // namespace internal

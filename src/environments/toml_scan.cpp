@@ -1,9 +1,8 @@
 // Two linear scans over raw TOML text that estimate how deeply the decoded tree would nest, so that a deeply
-// nested toolchain file is refused before the decoder (which recurses) sees it. Neither decodes a value; the
-// only growth is the stack of open inline tables, which the depth bound limits.
-#include <vector>
-
+// nested toolchain file is refused before the decoder (which recurses) sees it: a count of brackets, and the
+// shared dotted pre-scan of tomlscan. Neither decodes a value.
 #include "environments/internal.h"
+#include "tomlscan/tomlscan.h"
 
 namespace tovrik::environments::internal {
 namespace {
@@ -35,13 +34,6 @@ bool openString(std::string_view s, size_t& i) {
   return false;
 }
 
-struct InlineContext {
-  int contextSegments = 0;
-  int valueSegments = 0;
-  int arrayDepth = 0;
-  int valueArrayDepth = 0;
-};
-
 }  // namespace
 
 bool TomlNestingWithinBound(std::string_view s, int bound) {
@@ -68,126 +60,9 @@ bool TomlNestingWithinBound(std::string_view s, int bound) {
   return true;
 }
 
+// The dotted scan is the shared lexical pre-scan, with no token limit and the pending-value rule.
 bool TomlDottedNestingWithinBound(std::string_view s, int bound) {
-  char quote = 0;
-  bool triple = false;
-  bool in_comment = false;
-  bool at_line_start = true;
-  bool expect_key = true;
-  bool value_pending = false;
-  int key_segments = 1;
-  bool in_header = false;
-  int header_brackets = 1;
-  int array_of_tables = 0;
-  int total_depth = 0;
-  InlineContext ctx;
-  std::vector<InlineContext> stack;
-  auto down = [](int& v) { v = v > 0 ? v - 1 : 0; };
-
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if ((c == '\n' || c == '\r') && (in_comment || quote == 0)) {
-      if (!value_pending) expect_key = ctx.valueArrayDepth == 0;
-      in_comment = false;
-      at_line_start = true;
-      key_segments = 1;
-      continue;
-    }
-    if (in_comment) continue;
-    if (quote != 0) {
-      if (stringByte(s, i, quote, triple)) quote = 0;
-      continue;
-    }
-    if (c == '#') {
-      in_comment = true;
-      continue;
-    }
-    if (at_line_start) {
-      if (c == ' ' || c == '\t') continue;
-      if (c == '[' && expect_key && ctx.valueArrayDepth == 0 && stack.empty()) {
-        array_of_tables = i + 1 < s.size() && s[i + 1] == '[' ? 1 : 0;
-        header_brackets = 1 + array_of_tables;
-        in_header = true;
-        expect_key = true;
-        key_segments = 1;
-      }
-    }
-    at_line_start = false;
-    if (c == '"' || c == '\'') {
-      quote = c;
-      triple = openString(s, i);
-      value_pending = false;
-      continue;
-    }
-    if (value_pending && c != ' ' && c != '\t' && c != '=') value_pending = false;
-    switch (c) {
-      case ',':
-        if (!stack.empty() && stack.back().arrayDepth == ctx.arrayDepth) {
-          expect_key = true;
-          key_segments = 1;
-        }
-        break;
-      case '.':
-        if (expect_key) {
-          if (key_segments + (in_header ? 0 : ctx.contextSegments) + 2 > bound) return false;
-          ++key_segments;
-        }
-        break;
-      case '=':
-        if (expect_key && key_segments + ctx.contextSegments + 1 > bound) return false;
-        ctx.valueArrayDepth = 0;
-        ctx.valueSegments = key_segments + ctx.contextSegments;
-        expect_key = false;
-        value_pending = true;
-        break;
-      case '[':
-      case '{':
-        if (c == '[' && in_header) break;
-        if (++total_depth > bound) return false;
-        if (c == '[') {
-          if (!expect_key) {
-            if (ctx.valueArrayDepth + key_segments + ctx.contextSegments + 2 > bound) return false;
-            ++ctx.valueArrayDepth;
-          }
-          ++ctx.arrayDepth;
-        } else {
-          stack.push_back(ctx);
-          ctx.contextSegments = ctx.valueArrayDepth + ctx.valueSegments;
-          ctx.valueArrayDepth = 0;
-          key_segments = 1;
-          expect_key = true;
-        }
-        break;
-      case ']':
-        if (in_header) {
-          if (header_brackets == 1) {
-            ctx.contextSegments = key_segments + array_of_tables;
-            if (ctx.contextSegments + 1 > bound) return false;
-            in_header = false;
-            expect_key = false;
-          }
-          --header_brackets;
-        } else {
-          down(ctx.arrayDepth);
-          down(ctx.valueArrayDepth);
-          down(total_depth);
-        }
-        break;
-      case '}':
-        if (!stack.empty()) {
-          const InlineContext saved = stack.back();
-          stack.pop_back();
-          ctx.contextSegments = saved.contextSegments;
-          ctx.valueSegments = saved.valueSegments;
-          ctx.valueArrayDepth = saved.valueArrayDepth;
-          expect_key = false;
-        }
-        down(total_depth);
-        break;
-      default: break;
-    }
-  }
-  return true;
+  return tomlscan::Scan(s, {.depth = bound, .pending_value = true}) == tomlscan::Refusal::kNone;
 }
 
 }  // namespace tovrik::environments::internal

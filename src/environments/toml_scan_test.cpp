@@ -3,22 +3,13 @@
 #include <string>
 
 #include "environments/internal.h"
+#include "tomlscan/test_util.h"
 
 namespace tovrik::environments::internal {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// A dotted key of n segments.
-std::string dotted(int n) {
-  std::string s = "a";
-  for (int i = 1; i < n; ++i) s += ".a";
-  return s;
-}
+using tomlscan::testing::Dotted;
+using tomlscan::testing::Repeat;
 
 TEST(TomlPreScan, TypicalFileIsAccepted) {
   const std::string doc =
@@ -34,22 +25,22 @@ TEST(TomlPreScan, Bounds) {
     bool brackets, dotted;
   };
   const Case cases[] = {
-      {"x = " + repeat("[", 65) + repeat("]", 65) + "\n", false, false},
-      {"x = " + repeat("[", 62) + repeat("]", 62) + "\n", true, true},
-      {"x = " + repeat("[", 63) + repeat("]", 63) + "\n", true, false},
-      {"[" + dotted(63) + "]\n", true, true},
-      {"[" + dotted(64) + "]\n", true, false},
-      {"[[" + dotted(63) + "]]\n", true, false},
-      {"[[" + dotted(62) + "]]\n", true, true},
-      {dotted(64) + " = 1\n", true, false},
-      {dotted(63) + " = 1\n", true, true},
-      {"[" + dotted(10) + "]\n" + dotted(54) + " = 1\n", true, false},
-      {"[" + dotted(10) + "]\n" + dotted(53) + " = 1\n", true, true},
+      {"x = " + Repeat("[", 65) + Repeat("]", 65) + "\n", false, false},
+      {"x = " + Repeat("[", 62) + Repeat("]", 62) + "\n", true, true},
+      {"x = " + Repeat("[", 63) + Repeat("]", 63) + "\n", true, false},
+      {"[" + Dotted(63) + "]\n", true, true},
+      {"[" + Dotted(64) + "]\n", true, false},
+      {"[[" + Dotted(63) + "]]\n", true, false},
+      {"[[" + Dotted(62) + "]]\n", true, true},
+      {Dotted(64) + " = 1\n", true, false},
+      {Dotted(63) + " = 1\n", true, true},
+      {"[" + Dotted(10) + "]\n" + Dotted(54) + " = 1\n", true, false},
+      {"[" + Dotted(10) + "]\n" + Dotted(53) + " = 1\n", true, true},
       // Brackets, braces, dots and "=" inside strings and comments count for nothing.
-      {"x = \"" + repeat("[{.=", 100) + "\"\ny = '" + repeat("[", 100) + "'\nz = \"\"\"\n" + repeat("[.=", 100) +
-           "\n\"\"\"\n# " + repeat("[", 100) + "\nw = \"a\\\"[[[\"\n",
+      {"x = \"" + Repeat("[{.=", 100) + "\"\ny = '" + Repeat("[", 100) + "'\nz = \"\"\"\n" + Repeat("[.=", 100) +
+           "\n\"\"\"\n# " + Repeat("[", 100) + "\nw = \"a\\\"[[[\"\n",
        true, true},
-      {"] stray\nx = " + repeat("[", 100), true, false},
+      {"] stray\nx = " + Repeat("[", 100), true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TomlNestingWithinBound(c.doc, 64), c.brackets) << c.doc.substr(0, 80);
@@ -62,14 +53,14 @@ TEST(TomlPreScan, InlineTableChains) {
   auto chain = [](int keys) {
     std::string s;
     for (int i = 0; i < keys; ++i) s += i + 1 < keys ? "k = {" : "k = 1";
-    return s + repeat("}", keys - 1) + "\n";
+    return s + Repeat("}", keys - 1) + "\n";
   };
   EXPECT_TRUE(TomlDottedNestingWithinBound(chain(63), 64));
   EXPECT_FALSE(TomlDottedNestingWithinBound(chain(64), 64));
   // A comma between array elements inside an inline table starts no key; one between the table's entries does.
-  const std::string arrays = "t = {a = [1, 2." + repeat("1", 1) + ", 3], " + dotted(60) + " = 1}\n";
+  const std::string arrays = "t = {a = [1, 2." + Repeat("1", 1) + ", 3], " + Dotted(60) + " = 1}\n";
   EXPECT_TRUE(TomlDottedNestingWithinBound(arrays, 64));
-  EXPECT_FALSE(TomlDottedNestingWithinBound("t = {a = 1, " + dotted(63) + " = 1}\n", 64));
+  EXPECT_FALSE(TomlDottedNestingWithinBound("t = {a = 1, " + Dotted(63) + " = 1}\n", 64));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -40,11 +41,6 @@ ParseResult declared(std::vector<std::string> values, std::string code = std::st
 
 bool asciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool upperOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-std::string_view lastElement(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // The lines of `content` split at line feeds, one trailing carriage return removed, trimmed.
 std::vector<std::string_view> lines(std::string_view content) {
@@ -214,7 +210,7 @@ ParseResult ParseToolchainValues(std::string_view path, std::string_view content
   if (content.empty() || !base::utf8::Valid(content) || base::ContainsByte(content, '\0')) {
     return fail("unresolved", "invalid-toolchain-text");
   }
-  const std::string_view name = lastElement(path);
+  const std::string_view name = base::path::Base(path);
   if (name == ".nvmrc") return ParseNVMRC(content);
   if (name == ".node-version") return ParseSingleLineVersion(content);
   if (name == ".python-version") return ParsePythonVersionFile(content);
@@ -232,7 +228,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
                                          std::vector<int64_t>& reads) {
   std::vector<const File*> candidates;
   for (const auto& [path, file] : inventory) {
-    if (ToolchainFileKind(lastElement(path))) candidates.push_back(&file);
+    if (ToolchainFileKind(base::path::Base(path))) candidates.push_back(&file);
   }
   Coverage& cov = report.coverage;
   cov.toolchain_candidates = static_cast<int64_t>(candidates.size());
@@ -251,7 +247,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
   for (const File* file : candidates) {
     if (ctx.Done()) return ctx.Err();
     const std::string& path = file->Path;
-    const ToolchainKind kind = *ToolchainFileKind(lastElement(path));
+    const ToolchainKind kind = *ToolchainFileKind(base::path::Base(path));
     ToolchainDeclaration d;
     d.source_path = path;
     d.tool = std::string(kind.tool);

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/nearest_owner.h"
 #include "base/path.h"
 #include "base/quote.h"
 #include "base/utf8.h"
@@ -19,13 +20,11 @@ constexpr size_t kHardInventory = 200000;
 constexpr size_t kHardRecords = 4096;
 constexpr std::string_view kOwnershipBasis = "nearest-project-manifest-directory-v1";
 
+// The planner's paths: at most 8,192 bytes of UTF-8, without NUL, CR or LF; not the root.
 bool validPath(std::string_view p) {
-  if (p.empty() || p.size() > 8192 || !base::utf8::Valid(p)) return false;
-  if (p == "." || p == ".." || p.substr(0, 3) == "../" || p.front() == '/') return false;
-  for (char c : p) {
-    if (c == '\\' || c == '\0' || c == '\r' || c == '\n') return false;
-  }
-  return base::path::Clean(p) == p;
+  return base::path::IsRootRelative(p, {.max_bytes = 8192,
+                                        .utf8 = true,
+                                        .controls = base::path::RelativeRule::Controls::kNulAndLineBreaks});
 }
 
 bool projectCandidate(std::string_view path) {
@@ -67,7 +66,7 @@ bool compareCandidate(const candidate& a, const candidate& b) {
   return std::tie(a.id, a.kind, b.parsed) < std::tie(b.id, b.kind, a.parsed);
 }
 
-using CandidateList = std::vector<candidate>;
+using CandidateList = base::NearestOwner<candidate>::List;
 using RecordsByID = std::map<std::string, std::vector<const ProjectRecord*>, std::less<>>;
 
 base::Result<const ProjectRecord*> selectedRecord(const std::string& id, const RecordsByID& byID) {
@@ -119,62 +118,41 @@ class planner {
       TOVRIK_ASSIGN_OR_RETURN(bool spent, spend(ctx_, report_.Coverage, limits_.Work));
       if (!spent) return false;
       if (!projectCandidate(f.Path)) continue;
-      CandidateList& list = candidates_[base::path::Dir(f.Path)];
       const std::string root = base::path::Dir(f.Path);
       auto recs = byID.find(f.Path);
       if (recs == byID.end()) {
-        list.push_back(candidate{f.Path, root, "unparsed-candidate", false, false, nullptr});
+        candidates_.Add(root, candidate{f.Path, root, "unparsed-candidate", false, false, nullptr});
         continue;
       }
       for (const ProjectRecord* rec : recs->second) {
-        list.push_back(candidate{rec->Project.ID, root, rec->Project.Kind, rec->Parsed, supported(rec), rec});
+        candidates_.Add(root, candidate{rec->Project.ID, root, rec->Project.Kind, rec->Parsed, supported(rec), rec});
       }
     }
     for (const std::string& b : barriers) {
       TOVRIK_ASSIGN_OR_RETURN(bool spent, spend(ctx_, report_.Coverage, limits_.Work));
       if (!spent) return false;
       const std::string root = base::path::Dir(b);
-      candidates_[root].push_back(candidate{b, root, "nonregular-candidate", false, false, nullptr});
+      candidates_.Add(root, candidate{b, root, "nonregular-candidate", false, false, nullptr});
     }
-    for (auto& [dir, list] : candidates_) std::sort(list.begin(), list.end(), compareCandidate);
+    candidates_.Finish(compareCandidate);
     return true;
   }
 
   // The candidates of the nearest directory at or above `start` that has any; nullptr when the walk was cut
   // short (cancelled or out of work).
   const CandidateList* nearestCandidates(const std::string& start) {
-    visited_.clear();
-    std::string dir = start;
-    for (;;) {
-      auto memo = memo_.find(dir);
-      if (memo != memo_.end()) return remember(memo->second);
-      if (ctx_.Done()) return nullptr;
-      if (report_.Coverage.Work >= limits_.Work) return nullptr;
+    return candidates_.Lookup(start, [this] {
+      if (ctx_.Done() || report_.Coverage.Work >= limits_.Work) return false;
       ++report_.Coverage.Work;
-      visited_.push_back(dir);
-      auto found = candidates_.find(dir);
-      if (found != candidates_.end() && !found->second.empty()) return remember(&found->second);
-      if (dir == ".") return remember(&empty_);
-      std::string parent = base::path::Dir(dir);
-      if (parent == dir) return remember(&empty_);
-      dir = std::move(parent);
-    }
+      return true;
+    });
   }
 
  private:
-  const CandidateList* remember(const CandidateList* list) {
-    for (std::string& d : visited_) memo_.emplace(std::move(d), list);
-    visited_.clear();
-    return list;
-  }
-
   const base::Context& ctx_;
   Report& report_;
   const Limits& limits_;
-  std::unordered_map<std::string, CandidateList> candidates_;
-  std::unordered_map<std::string, const CandidateList*> memo_;
-  std::vector<std::string> visited_;
-  const CandidateList empty_;
+  base::NearestOwner<candidate> candidates_;
 };
 
 bool withinRoot(const std::string& path, const std::string& root) {

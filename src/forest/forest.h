@@ -79,8 +79,6 @@ WorkingTreeCounts CountWorkingTreeFiles(platform::FileSystem& root, std::string_
 // A remote whose address is a local path becomes kind "local_path" with a forest-relative address when it lies
 // inside `forestDir`, else with the address withheld. Both directories are absolute native paths.
 Remote ClassifyRemote(const Remote& remote, std::string_view forestDir, std::string_view repositoryDir);
-// The address without user information, query or fragment.
-std::string StripCredentials(std::string_view address);
 bool IsLocalRemoteURL(std::string_view address);
 // The remotes of a configuration file's text, sorted by name, each with its first `url` (credentials removed).
 std::vector<Remote> parseGitConfigRemotes(std::string_view content);

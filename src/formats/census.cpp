@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "base/utf8.h"
 #include "formats/inspect.h"
 #include "json/writer.h"
@@ -11,18 +12,10 @@
 namespace tovrik::formats {
 namespace {
 
-// A path the section can carry: valid UTF-8, not empty or ".", no empty, "." or ".." element, at most 2,048 bytes.
+// A path the section can carry: at most 2,048 bytes of UTF-8, not the root; a backslash or a control is a byte of
+// a name.
 bool RepresentablePath(std::string_view p) {
-  if (p.empty() || p == "." || p.size() > static_cast<size_t>(kPathBytes) || !base::utf8::Valid(p)) return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = p.find('/', start);
-    const std::string_view part =
-        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(kPathBytes), .utf8 = true, .backslash = true});
 }
 
 void DowngradeToPrefix(Observation& o, Coverage& c) {

@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "base/lazy_regex.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "json/tokenizer.h"
+#include "jsontext/jsontext.h"
 #include "xml/tokenizer.h"
 
 namespace tovrik::formats {
@@ -84,28 +86,12 @@ bool OnlyXMLSpace(std::string_view s) {
   return true;
 }
 
-int HexDigit(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
-
-// The value of four hexadecimal digits at `at`, or -1.
-int32_t Hex4(std::string_view s, size_t at) {
-  if (at + 4 > s.size()) return -1;
-  int32_t v = 0;
-  for (size_t i = at; i < at + 4; ++i) {
-    const int d = HexDigit(s[i]);
-    if (d < 0) return -1;
-    v = v * 16 + d;
-  }
-  return v;
-}
-
 }  // namespace
 
 std::string_view ExtensionHint(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  const std::string ext = base::ToLowerASCII(name.substr(dot));
+  const std::string_view dotted = base::path::Ext(path);
+  if (dotted.empty()) return {};
+  const std::string ext = base::ToLowerASCII(dotted);
   for (const Hint& h : kHints) {
     if (h.extension == ext) return h.format;
   }
@@ -144,42 +130,8 @@ std::string_view CompleteUTF8Prefix(std::string_view bytes) {
   return bytes;
 }
 
-bool ValidUnicode(std::string_view s) {
-  if (!base::utf8::Valid(s)) return false;
-  bool in_string = false;
-  const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = s[i];
-    if (!in_string) {
-      if (c == '"') in_string = true;
-      continue;
-    }
-    if (c == '"') {
-      in_string = false;
-      continue;
-    }
-    if (c != '\\') continue;
-    if (i + 1 >= n) return false;  // a lone backslash ends the text
-    if (s[i + 1] != 'u') {
-      ++i;
-      continue;
-    }
-    const int32_t v = Hex4(s, i + 2);
-    if (v < 0) return false;
-    i += 5;
-    if (v >= 0xDC00 && v <= 0xDFFF) return false;
-    if (v >= 0xD800 && v <= 0xDBFF) {
-      if (i + 2 >= n || s[i + 1] != '\\' || s[i + 2] != 'u') return false;
-      const int32_t low = Hex4(s, i + 3);
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      i += 6;
-    }
-  }
-  return !in_string;
-}
-
 SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
-  if (!ValidUnicode(bytes)) return {"", "json_invalid_or_incomplete_unicode"};
+  if (!jsontext::ValidUnicode(bytes)) return {"", "json_invalid_or_incomplete_unicode"};
   json::Options o;
   o.duplicates = json::Duplicates::kLastWins;
   o.trailing = json::Trailing::kStream;

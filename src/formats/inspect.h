@@ -34,11 +34,6 @@ Inspection Inspect(std::string_view path, std::string_view bytes, bool complete)
 // beginning of a longer character, they are dropped.
 std::string_view CompleteUTF8Prefix(std::string_view bytes);
 
-// True when the bytes are valid UTF-8, every "\u" escape inside a JSON string has four hexadecimal digits, an
-// escaped high surrogate is followed at once by an escaped low surrogate, no low surrogate stands alone, no
-// string ends in a lone backslash, and the text does not end inside a string.
-bool ValidUnicode(std::string_view bytes);
-
 // A basis ("complete_validation" or "parsed_prefix", empty for none) and a diagnostic (empty for none).
 struct SyntaxCheck {
   std::string basis;

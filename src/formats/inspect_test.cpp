@@ -209,27 +209,6 @@ TEST(InspectTest, CompleteUTF8Prefix) {
   for (const Case& c : cases) EXPECT_EQ(CompleteUTF8Prefix(c.in), c.want) << c.in;
 }
 
-TEST(InspectTest, ValidUnicode) {
-  struct Case {
-    std::string in;
-    bool valid;
-  };
-  const std::vector<Case> cases = {
-      {"{\"a\":\"b\"}", true},
-      {"\"\\u00e9\"", true},
-      {"\"\\uD83D\\uDE00\"", true},
-      {"\"\\uD83D\"", false},
-      {"\"\\uDE00\"", false},
-      {"\"\\u12\"", false},
-      {"\"\\\"\"", true},
-      {"\"abc", false},
-      {"\"abc\\", false},
-      {"[\"\xC3\"]", false},
-      {"\\u12 outside strings is not checked", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ValidUnicode(c.in), c.valid) << c.in;
-}
-
 TEST(InspectTest, ExtensionHints) {
   EXPECT_EQ(ExtensionHint("a/B.CSPROJ"), "xml");
   EXPECT_EQ(ExtensionHint("nb.ipynb"), "json");

@@ -64,7 +64,7 @@ bool ValidUnicode(std::string_view text) {
   return !in_string;
 }
 
-std::optional<std::string> BlankComments(std::string_view text, bool* removed) {
+std::optional<std::string> BlankComments(std::string_view text, bool* removed, Unclosed unclosed) {
   std::string s(text);
   const size_t n = s.size();
   bool in_string = false;
@@ -88,13 +88,14 @@ std::optional<std::string> BlankComments(std::string_view text, bool* removed) {
       found = true;
       while (i < n && s[i] != '\n' && s[i] != '\r') s[i++] = ' ';
     } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      const size_t end = s.find("*/", i + 2);
-      if (end == std::string::npos) return std::nullopt;
+      const size_t close = s.find("*/", i + 2);
+      if (close == std::string::npos && unclosed == Unclosed::kRefuse) return std::nullopt;
+      const size_t end = close == std::string::npos ? n : close + 2;
       found = true;
-      for (size_t j = i; j < end + 2; ++j) {
+      for (size_t j = i; j < end; ++j) {
         if (s[j] != '\n' && s[j] != '\r') s[j] = ' ';
       }
-      i = end + 2;
+      i = end;
     } else {
       ++i;
     }

@@ -13,8 +13,9 @@
 // `BlankComments` gives the text with every `//` line comment (up to the next carriage return or line feed) and
 // every `/* */` block comment outside string literals turned into spaces, the line breaks inside a block comment
 // kept, so the result has the same length, offsets and line numbers; a backslash in a string literal escapes the
-// byte after it. It gives nullopt when a block comment is never closed, and sets `*removed` (when given) to
-// whether any comment was met.
+// byte after it. A block comment that is never closed gives nullopt, or with `Unclosed::kToEnd` is blanked to
+// the end of the text (the Deno reader's rule, where a cut comment leaves the document before it). `*removed`
+// (when given) is set to whether any comment was met.
 //
 // Pure, one forward pass each (ValidUnicode allocates nothing; BlankComments only its result); safe on any
 // number of threads.
@@ -26,7 +27,10 @@
 
 namespace tovrik::jsontext {
 
+enum class Unclosed { kRefuse, kToEnd };
+
 bool ValidUnicode(std::string_view text);
-std::optional<std::string> BlankComments(std::string_view text, bool* removed = nullptr);
+std::optional<std::string> BlankComments(std::string_view text, bool* removed = nullptr,
+                                         Unclosed unclosed = Unclosed::kRefuse);
 
 }  // namespace tovrik::jsontext

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tovrik::jsontext {
 namespace {
@@ -24,6 +25,8 @@ TEST(ValidUnicode, Cases) {
       {R"("\ud83d\u0041")", false},
       {R"("\ud83d\n")", false},
       {R"("\u12)", false},
+      {R"("\u12")", false},  // too few digits before the quote
+      {R"("\uD83D")", false},
       {R"("\u00G0")", false},
       {R"("\u00e9")", true},
       {R"("\x")", true},    // other escapes are the decoder's to judge
@@ -32,6 +35,8 @@ TEST(ValidUnicode, Cases) {
       {"\"open", false},
       {"\"a\\", false},
       {R"(\ud800 "x")", true},  // outside strings nothing but UTF-8 is looked at
+      {"\\u12 outside strings", true},
+      {"[\"\xC3\"]", false},  // a cut character inside a string
       {"\"\xff\"", false},
       {"\xff", false},
       {"\"\xc3\xa9\"", true},
@@ -68,6 +73,27 @@ TEST(BlankComments, Cases) {
     }
   }
   EXPECT_EQ(BlankComments("{}/**/"), "{}    ");
+}
+
+// With Unclosed::kToEnd (the Deno reader) a block comment left open is blanked to the end of the text; the rest
+// is as above.
+TEST(BlankComments, UnclosedToEnd) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a// x\nb", "a    \nb"},
+      {"a// x", "a    "},
+      {"a/* x */b", "a       b"},
+      {"a/*/b", "a    "},
+      {"a/**/b", "a    b"},
+      {"{} /* open", "{}        "},
+      {"a/", "a/"},
+      {"\"\\\\\"//x", "\"\\\\\"   "},
+      {"\"/*\" /**/", "\"/*\"     "},
+  };
+  for (const auto& [text, want] : cases) {
+    bool removed = false;
+    EXPECT_EQ(BlankComments(text, &removed, Unclosed::kToEnd), want) << text;
+    EXPECT_EQ(removed, text != "a/") << text;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "jsontext/jsontext.h"
 #include "lockfiles/nuget.h"
 #include "xml/tokenizer.h"
+#include "xml/tree.h"
 #include "xmlencoding/decode.h"
 
 namespace tovrik::lockfiles::internal {
@@ -161,7 +162,23 @@ constexpr std::string_view kModeledSDKs[] = {"microsoft.net.sdk",
                                              "microsoft.net.sdk.windowsdesktop",
                                              "microsoft.net.sdk.blazorwebassembly"};
 
-MSNode newNode(const xml::Token& t) {
+// The tree of an MSBuild file: names and unprefixed attributes lower-cased (a repeated one keeps its last value);
+// Unicode white space outside the root element.
+struct msbuildTree {
+  const base::Context& ctx;
+  base::Result<MSNode> Make(const xml::Token& t, int64_t) { return newNode(t); }
+  MSNode* Adopt(MSNode& parent, MSNode&& child) {
+    parent.hasElements = true;
+    parent.children.push_back(std::move(child));
+    return &parent.children.back();
+  }
+  bool Blank(std::string_view text) const { return trimText(text).empty(); }
+  bool Done() const { return ctx.Done(); }
+
+  static MSNode newNode(const xml::Token& t);
+};
+
+MSNode msbuildTree::newNode(const xml::Token& t) {
   MSNode n;
   n.name = std::string(t.name.local);
   n.lower = lowerText(n.name);
@@ -188,50 +205,13 @@ std::optional<MSNode> parseNuGetMSBuildFile(const base::Context& ctx, std::strin
   if (static_cast<int64_t>(bytes.size()) > limit) return std::nullopt;
   auto decoded = xmlencoding::Decode(bytes);
   if (!decoded.ok()) return std::nullopt;
-  const std::string_view text = decoded->view();
   xml::Options opts;
   opts.max_depth = kMSBuildMaxDepth + 2;
-  xml::Tokenizer tok(text, opts);
-  std::optional<MSNode> root;
-  std::vector<MSNode*> open;
-  size_t tokens = 0;
-  for (;;) {
-    if (ctx.Done()) return std::nullopt;
-    auto got = tok.Next();
-    if (!got.ok()) return std::nullopt;
-    const xml::Token& t = *got;
-    if (t.kind == xml::TokenKind::kEnd) break;
-    if (++tokens > kMSBuildMaxTokens || open.size() > kMSBuildMaxDepth) return std::nullopt;
-    switch (t.kind) {
-      case xml::TokenKind::kStartElement: {
-        if (!open.empty()) {
-          open.back()->hasElements = true;
-          open.back()->children.push_back(newNode(t));
-          open.push_back(&open.back()->children.back());
-        } else {
-          if (root) return std::nullopt;
-          root = newNode(t);
-          open.push_back(&*root);
-        }
-        break;
-      }
-      case xml::TokenKind::kEndElement:
-        if (open.empty() || !base::unicode::EqualFold(open.back()->name, t.name.local)) return std::nullopt;
-        open.pop_back();
-        break;
-      case xml::TokenKind::kCharData:
-      case xml::TokenKind::kCData:
-        if (!open.empty()) {
-          open.back()->text.append(t.text);
-        } else if (!trimText(t.text).empty()) {
-          return std::nullopt;
-        }
-        break;
-      default: break;
-    }
-  }
-  if (!root || !open.empty() || !validNuGetMSBuildNamespaceTree(*root)) return std::nullopt;
-  return root;
+  xml::Tokenizer tok(decoded->view(), opts);
+  msbuildTree hooks{ctx};
+  auto root = xml::ReadTree<MSNode>(tok, {.depth = kMSBuildMaxDepth, .tokens = kMSBuildMaxTokens}, hooks);
+  if (!root.ok() || !root->has_value() || !validNuGetMSBuildNamespaceTree(**root)) return std::nullopt;
+  return std::move(*root);
 }
 
 bool validNuGetMSBuildNamespaceTree(const MSNode& root) {

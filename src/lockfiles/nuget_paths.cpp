@@ -21,9 +21,7 @@ std::string anchorDir(std::string_view path) {
   return d == "." ? std::string() : d;
 }
 
-bool climbs(std::string_view p) {
-  return p == "." || p == ".." || base::HasPrefix(p, "../") || base::HasPrefix(p, "/");
-}
+bool climbs(std::string_view p) { return p == "." || base::path::ClimbsOut(p) || base::path::IsAbs(p); }
 
 bool hasControl(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
@@ -197,7 +195,7 @@ std::optional<std::pair<std::string, ImportState>> NuGetWalker::resolveFileAbove
   const Anchored a = resolveMSBuildAnchors(start, file, manifest);
   if (a.status != Anchored::kResolved || !a.anchored) return unmodeled;
   std::string dir = base::path::Clean(a.path.empty() ? "." : a.path);
-  if (dir == ".." || base::HasPrefix(dir, "../")) return std::make_pair(std::string(), ImportState::kOutside);
+  if (base::path::ClimbsOut(dir)) return std::make_pair(std::string(), ImportState::kOutside);
   for (;;) {
     const std::string candidate = joinDir(dir, name);
     if (index_.regular(candidate)) return std::make_pair(candidate, ImportState::kFound);
@@ -268,7 +266,7 @@ std::vector<std::string> NuGetWalker::wildcardTargets(NuGetEval& ev, std::string
       p = joinDir(dir, p);
     }
     dir = base::path::Clean(p.empty() ? "." : p);
-    if (dir == ".." || base::HasPrefix(dir, "../")) return fail();
+    if (base::path::ClimbsOut(dir)) return fail();
   }
   const std::string pattern = lowerText(last);
   // "*" matches within the segment, "?" one character; "[" and "]" are ordinary characters.

@@ -37,6 +37,8 @@ namespace internal {
 
 std::string_view baseName(std::string_view path) { return base::path::Base(path); }
 
+// Everything before the last slash, cleaned: unlike base::path::Dir, "/a" gives "." (the lockfile rules read
+// every path as root-relative).
 std::string dirName(std::string_view path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";
@@ -53,23 +55,16 @@ std::string replaceBackslashes(std::string_view s) {
   return out;
 }
 
-namespace {
-
-bool confined(std::string_view path, bool literal) {
-  if (path.empty() || path == "." || path == ".." || path.front() == '/') return false;
-  if (!literal && path.find('\\') != std::string_view::npos) return false;
-  if (base::HasPrefix(path, "../")) return false;
-  return base::path::Clean(path) == path;
-}
-
-}  // namespace
-
+// Literal mode keeps a backslash as a byte of a name; the normalising mode refuses it.
 bool cleanSelectedRelative(std::string_view path, bool literal) {
-  return validText(path, 8192) && confined(path, literal);
+  return base::path::IsRootRelative(path, {.max_bytes = 8192,
+                                           .utf8 = true,
+                                           .backslash = literal,
+                                           .controls = base::path::RelativeRule::Controls::kNul});
 }
 
 bool validSelectedRelative(std::string_view path, bool literal) {
-  return path.find('\0') == std::string_view::npos && confined(path, literal);
+  return base::path::IsRootRelative(path, {.backslash = literal, .controls = base::path::RelativeRule::Controls::kNul});
 }
 
 std::optional<std::pair<std::string, std::string>> cleanProjectPathsMode(std::string_view id, std::string_view root,

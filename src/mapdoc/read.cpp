@@ -69,7 +69,7 @@ class Reader {
     return Read(d);
   }
 
-  // ensureEOF: only white space may follow the document.
+  // Only white space may follow the document.
   base::Error EnsureEOF() {
     base::Result<Token> t = tok_.Next();
     if (!t.ok() || t->kind != TokenKind::kEnd) return Invalid("trailing JSON value");

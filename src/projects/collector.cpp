@@ -77,7 +77,7 @@ void SortUnique(std::vector<std::string>& v) {
 }
 
 bool InvalidTarget(std::string_view t) {
-  if (base::HasPrefix(t, "/") || t == ".." || base::HasPrefix(t, "../")) return true;
+  if (base::path::IsAbs(t) || base::path::ClimbsOut(t)) return true;
   return t.find_first_of(std::string_view("\\:\0\r\n", 5)) != std::string_view::npos;
 }
 
@@ -157,7 +157,7 @@ std::shared_ptr<Report> Collector::Finish() {
   finished_ = true;
   Report& r = *report_;
 
-  // 1-2. Sort the projects and merge the filename-only projects of one kind and root.
+  // Sort the projects and merge the filename-only projects of one kind and root.
   std::vector<size_t> order(r.Projects.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return r.Projects[a].ID < r.Projects[b].ID; });
@@ -182,7 +182,7 @@ std::shared_ptr<Report> Collector::Finish() {
   r.Projects = std::move(projects);
   project_owners_ = std::move(owners);
 
-  // 3-4. Sort the configurations and index them by kind and location.
+  // Sort the configurations and index them by kind and location.
   std::vector<size_t> corder(r.Configurations.size());
   for (size_t i = 0; i < corder.size(); ++i) corder[i] = i;
   std::stable_sort(corder.begin(), corder.end(),
@@ -226,7 +226,7 @@ std::shared_ptr<Report> Collector::Finish() {
     }
   };
 
-  // 5. Projects: evidence, references, sort orders, configuration candidates, attribution targets.
+  // Projects: evidence, references, sort orders, configuration candidates, attribution targets.
   std::unordered_map<std::string, std::vector<size_t>> roots;
   for (size_t i = 0; i < r.Projects.size(); ++i) {
     Project& p = r.Projects[i];
@@ -252,14 +252,14 @@ std::shared_ptr<Report> Collector::Finish() {
     if (p.Kind != "solution" && p.Kind != "workspace") roots[p.Root].push_back(i);
   }
 
-  // 6. Configurations.
+  // Configurations.
   for (Configuration& c : r.Configurations) {
     resolve(c.References);
     SortRequirements(c.Requirements);
     SortReferences(c.References);
   }
 
-  // 7. Attribution to the nearest project directory, each directory resolved once.
+  // Attribution to the nearest project directory, each directory resolved once.
   constexpr long kUnassigned = -1;
   constexpr long kAmbiguous = -2;
   std::unordered_map<std::string, long> owner_of;
@@ -295,7 +295,7 @@ std::shared_ptr<Report> Collector::Finish() {
     }
   }
 
-  // 8. Composition.
+  // Composition.
   for (const auto& [role, counts] : roles_) {
     std::string basis = "not-established";
     if (role == "vendored" || role == "generated" || role == "documentation") {
@@ -312,7 +312,7 @@ std::shared_ptr<Report> Collector::Finish() {
     r.Composition.push_back({role, basis, counts});
   }
 
-  // 9-10. Diagnostics and status.
+  // Diagnostics and status.
   std::stable_sort(r.Diagnostics.begin(), r.Diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
     return std::tie(a.Path, a.Code, a.Message) < std::tie(b.Path, b.Code, b.Message);
   });

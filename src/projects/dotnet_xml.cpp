@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "projects/internal.h"
 #include "xml/tokenizer.h"
+#include "xml/tree.h"
 #include "xmlencoding/decode.h"
 
 namespace tovrik::projects {
@@ -13,11 +14,47 @@ namespace {
 
 using internal::Trim;
 
-bool AllSpace(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
+const base::Error kErrDuplicateAttributes = base::NewSentinel("XML has duplicate attribute names");
 
-size_t CountLF(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+// The tree of a .NET file: attributes by local name, a repeated local name refused; only XML white space outside
+// the root element.
+struct dotnetTree {
+  base::Result<dotnetNode> Make(const xml::Token& t, int64_t line) {
+    dotnetNode node;
+    node.name = std::string(t.name.local);
+    node.line = line;
+    for (const xml::Attr& a : t.attrs) {
+      for (const auto& [k, v] : node.attrs) {
+        if (k == a.name.local) return kErrDuplicateAttributes;
+      }
+      node.attrs.emplace_back(std::string(a.name.local), std::string(a.value));
+    }
+    return node;
+  }
+  dotnetNode* Adopt(dotnetNode& parent, dotnetNode&& child) {
+    parent.children.push_back(std::make_unique<dotnetNode>(std::move(child)));
+    return parent.children.back().get();
+  }
+  bool Blank(std::string_view s) const {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  }
+  bool Done() const { return false; }
+};
+
+// The diagnostic text of a failed read.
+base::Error dotnetXMLError(const base::Error& err) {
+  if (base::Is(err, xml::kErrDepthLimit) || base::Is(err, xml::kErrTreeLimit)) {
+    return base::NewError("XML exceeds declaration parser depth or element limits");
+  }
+  if (base::Is(err, kErrDuplicateAttributes)) return base::NewError("XML has duplicate attribute names");
+  if (base::Is(err, xml::kErrUnclosedElements)) return base::NewError("XML has unclosed elements");
+  if (base::Is(err, xml::kErrSecondRoot)) return base::NewError("XML has more than one root element");
+  if (base::Is(err, xml::kErrTextOutsideRoot)) return base::NewError("XML has text outside the root element");
+  if (base::Is(err, xml::kErrTreeDirective)) {
+    return base::NewError("XML directives are not supported by the declaration parser");
+  }
+  return base::NewError("Cannot parse XML: " + err.message());
+}
 
 }  // namespace
 
@@ -37,75 +74,11 @@ base::Result<std::unique_ptr<dotnetNode>> readDotnetXML(std::string_view content
   opts.allow_duplicate_attributes = true;
   opts.max_depth = kDotnetMaxDepth + 1;
   xml::Tokenizer tok(decoded->view(), opts);
-  std::vector<dotnetNode*> open;
-  std::unique_ptr<dotnetNode> root;
-  size_t elements = 0;
-  size_t line = 1;
-  size_t prev_end = 0;
-  for (;;) {
-    const size_t before = tok.offset();
-    auto next = tok.Next();
-    if (!next.ok()) {
-      if (base::Is(next.error(), xml::kErrDepthLimit)) {
-        return base::NewError("XML exceeds declaration parser depth or element limits");
-      }
-      return base::NewError("Cannot parse XML: " + next.error().message());
-    }
-    const xml::Token& t = *next;
-    const size_t after = tok.offset();
-    const std::string_view input = tok.input();
-    if (before < prev_end || after < before || after > input.size()) {
-      return base::NewError("Cannot parse XML: invalid token offsets");
-    }
-    line += CountLF(input.substr(prev_end, before - prev_end));
-    switch (t.kind) {
-      case xml::TokenKind::kEnd:
-        if (!open.empty()) return base::NewError("XML has unclosed elements");
-        return root;
-      case xml::TokenKind::kStartElement: {
-        if (++elements > kDotnetMaxElements || open.size() >= kDotnetMaxDepth) {
-          return base::NewError("XML exceeds declaration parser depth or element limits");
-        }
-        auto node = std::make_unique<dotnetNode>();
-        node->name = std::string(t.name.local);
-        const size_t lt = std::max(before, std::min(t.begin, after));
-        node->line = static_cast<int64_t>(line + CountLF(input.substr(before, lt - before)));
-        for (const xml::Attr& a : t.attrs) {
-          for (const auto& [k, v] : node->attrs) {
-            if (k == a.name.local) return base::NewError("XML has duplicate attribute names");
-          }
-          node->attrs.emplace_back(std::string(a.name.local), std::string(a.value));
-        }
-        dotnetNode* raw = node.get();
-        if (!open.empty()) {
-          open.back()->children.push_back(std::move(node));
-        } else if (root) {
-          return base::NewError("XML has more than one root element");
-        } else {
-          root = std::move(node);
-        }
-        open.push_back(raw);
-        break;
-      }
-      case xml::TokenKind::kEndElement:
-        if (!open.empty()) open.pop_back();
-        break;
-      case xml::TokenKind::kCharData:
-      case xml::TokenKind::kCData:
-        if (!open.empty()) {
-          open.back()->text.append(t.text);
-        } else if (!AllSpace(t.text)) {
-          return base::NewError("XML has text outside the root element");
-        }
-        break;
-      case xml::TokenKind::kDirective:
-        return base::NewError("XML directives are not supported by the declaration parser");
-      case xml::TokenKind::kComment:
-      case xml::TokenKind::kProcInst: break;
-    }
-    line += CountLF(input.substr(before, after - before));
-    prev_end = after;
-  }
+  dotnetTree hooks;
+  auto root = xml::ReadTree<dotnetNode>(tok, {.elements = kDotnetMaxElements, .depth = kDotnetMaxDepth}, hooks);
+  if (!root.ok()) return dotnetXMLError(root.error());
+  if (!root->has_value()) return std::unique_ptr<dotnetNode>();
+  return std::make_unique<dotnetNode>(std::move(**root));
 }
 
 std::string dotnetCondition(std::string_view inherited, std::string_view own) {
@@ -172,7 +145,7 @@ Reference dotnetReference(std::string_view evidence, std::string_view kind, std:
   std::string target;
   if (!unusable) {
     target = base::path::Clean(internal::DirOf(evidence) + "/" + slashed);
-    if (target == ".." || base::HasPrefix(target, "../")) target.clear();
+    if (base::path::ClimbsOut(target)) target.clear();
   }
   if (target.empty()) {
     ref.State = "unresolved";

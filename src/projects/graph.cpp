@@ -1,11 +1,11 @@
 #include "projects/graph.h"
 
 #include <algorithm>
-#include <deque>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 
+#include "base/graph_components.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "json/writer.h"
@@ -14,8 +14,6 @@
 
 namespace tovrik::projects {
 namespace {
-
-bool LeavesTree(std::string_view cleaned) { return cleaned == ".." || base::HasPrefix(cleaned, "../"); }
 
 std::string Slashed(std::string_view s) {
   std::string out(s);
@@ -82,22 +80,21 @@ void GraphReport::WriteJson(json::Writer& w) const {
 }
 
 bool graphLocalPath(std::string_view p) {
-  if (p.empty() || p == "." || base::path::Clean(p) != p) return false;
-  if (base::HasPrefix(p, "/") || LeavesTree(p)) return false;
-  return p.find_first_of(std::string_view("\\:\0\r\n", 5)) == std::string_view::npos;
+  using Rule = base::path::RelativeRule;
+  return base::path::IsRootRelative(p, {.controls = Rule::Controls::kNulAndLineBreaks, .colon = Rule::Colon::kRefused});
 }
 
 bool graphExternal(std::string_view source_id, std::string_view value) {
   const std::string v = Slashed(internal::Trim(value));
   if (dotnetDynamic(v) || v.find_first_of(std::string_view("*?%[]\0\r\n", 8)) != std::string::npos) return false;
   if (base::HasPrefix(v, "/") || base::Contains(v, ":")) return true;
-  return LeavesTree(base::path::Clean(internal::DirOf(source_id) + "/" + v));
+  return base::path::ClimbsOut(base::path::Clean(internal::DirOf(source_id) + "/" + v));
 }
 
 bool graphExternalTarget(std::string_view target) {
   if (target.empty() || dotnetDynamic(target)) return false;
   const std::string t = base::path::Clean(Slashed(target));
-  return base::HasPrefix(t, "/") || base::Contains(t, ":") || LeavesTree(t);
+  return base::HasPrefix(t, "/") || base::Contains(t, ":") || base::path::ClimbsOut(t);
 }
 
 std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
@@ -236,7 +233,6 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
   g.Coverage.reference_observations = static_cast<int64_t>(g.Edges.size());
 
   const size_t n = g.Nodes.size();
-  std::vector<std::vector<size_t>> outgoing(n), incoming(n);
   std::set<std::pair<size_t, size_t>> pairs;
   for (const GraphEdge& e : g.Edges) {
     if (e.certainty == "unresolved") g.Coverage.unresolved_edges += 1;
@@ -250,42 +246,17 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
       continue;
     }
     g.Coverage.included_observations += 1;
-    const size_t s = index.at(e.source);
-    const size_t t = index.at(e.target);
-    if (pairs.emplace(s, t).second) {
-      outgoing[s].push_back(t);
-      incoming[t].push_back(s);
-    }
+    pairs.emplace(index.at(e.source), index.at(e.target));
   }
   g.Coverage.unique_edges = static_cast<int64_t>(pairs.size());
+  const base::Digraph graph = base::Digraph::FromEdges(n, pairs);
   for (size_t i = 0; i < n; ++i) {
-    std::sort(outgoing[i].begin(), outgoing[i].end());
-    std::sort(incoming[i].begin(), incoming[i].end());
-    g.Nodes[i].fan_out = static_cast<int64_t>(outgoing[i].size());
-    g.Nodes[i].fan_in = static_cast<int64_t>(incoming[i].size());
+    g.Nodes[i].fan_out = static_cast<int64_t>(graph.outgoing[i].size());
+    g.Nodes[i].fan_in = static_cast<int64_t>(graph.incoming[i].size());
   }
 
-  // Weakly connected components, breadth first.
-  std::vector<bool> seen(n, false);
-  for (size_t i = 0; i < n; ++i) {
-    if (seen[i]) continue;
-    std::vector<size_t> members;
-    std::deque<size_t> queue = {i};
-    seen[i] = true;
-    while (!queue.empty()) {
-      const size_t u = queue.front();
-      queue.pop_front();
-      members.push_back(u);
-      for (const auto* list : {&outgoing[u], &incoming[u]}) {
-        for (size_t v : *list) {
-          if (!seen[v]) {
-            seen[v] = true;
-            queue.push_back(v);
-          }
-        }
-      }
-    }
-    std::sort(members.begin(), members.end());
+  // Node numbers follow the ids, so both lists come in id order.
+  for (const std::vector<size_t>& members : base::WeakComponents(graph)) {
     GraphComponent c;
     c.id = g.Nodes[members.front()].id;
     for (size_t m : members) {
@@ -295,54 +266,7 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
     }
     g.Components.push_back(std::move(c));
   }
-
-  // Cycles: strongly connected sets, two depth-first passes with explicit stacks.
-  struct Frame {
-    size_t node;
-    size_t next;
-  };
-  std::vector<size_t> finished;
-  std::vector<bool> visited(n, false);
-  for (size_t i = 0; i < n; ++i) {
-    if (visited[i]) continue;
-    std::vector<Frame> stack = {{i, 0}};
-    visited[i] = true;
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      if (f.next < outgoing[f.node].size()) {
-        const size_t v = outgoing[f.node][f.next++];
-        if (!visited[v]) {
-          visited[v] = true;
-          stack.push_back({v, 0});
-        }
-      } else {
-        finished.push_back(f.node);
-        stack.pop_back();
-      }
-    }
-  }
-  std::vector<bool> placed(n, false);
-  for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
-    if (placed[*it]) continue;
-    std::vector<size_t> members;
-    std::vector<size_t> stack = {*it};
-    placed[*it] = true;
-    while (!stack.empty()) {
-      const size_t u = stack.back();
-      stack.pop_back();
-      members.push_back(u);
-      for (size_t v : incoming[u]) {
-        if (!placed[v]) {
-          placed[v] = true;
-          stack.push_back(v);
-        }
-      }
-    }
-    if (members.size() == 1 &&
-        !std::binary_search(outgoing[members[0]].begin(), outgoing[members[0]].end(), members[0])) {
-      continue;
-    }
-    std::sort(members.begin(), members.end());
+  for (const std::vector<size_t>& members : base::Cycles(graph)) {
     GraphCycle c;
     c.id = g.Nodes[members.front()].id;
     for (size_t m : members) {
@@ -351,7 +275,6 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
     }
     g.Cycles.push_back(std::move(c));
   }
-  std::sort(g.Cycles.begin(), g.Cycles.end(), [](const GraphCycle& a, const GraphCycle& b) { return a.id < b.id; });
 
   std::stable_sort(g.Diagnostics.begin(), g.Diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
     return std::tie(a.Path, a.Code, a.Message) < std::tie(b.Path, b.Code, b.Message);

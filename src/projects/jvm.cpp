@@ -34,8 +34,6 @@ bool Unusable(std::string_view s) {
          base::HasPrefix(s, "/");
 }
 
-bool Leaves(std::string_view cleaned) { return cleaned == ".." || base::HasPrefix(cleaned, "../"); }
-
 std::string JoinClean(std::string_view evidence, std::string_view rel) {
   return base::path::Clean(internal::DirOf(evidence) + "/" + std::string(rel));
 }
@@ -193,7 +191,7 @@ Reference jvmReference(std::string_view evidence, std::string_view kind, std::st
     return r;
   }
   std::string target = JoinClean(evidence, res.text);
-  if (Leaves(target)) {
+  if (base::path::ClimbsOut(target)) {
     r.State = "unresolved";
     return r;
   }
@@ -221,7 +219,7 @@ Reference jvmArtifactReference(std::string_view evidence, std::string_view syste
     return r;
   }
   std::string target = JoinClean(evidence, res.text);
-  if (Leaves(target)) {
+  if (base::path::ClimbsOut(target)) {
     r.State = "unresolved";
     return r;
   }

@@ -353,7 +353,7 @@ void jvmParseGradle(std::string_view path_view, std::string_view content, Docume
     const std::string& text = it->second;
     const std::string candidate = base::path::Clean(dir + "/" + text);
     if (text.empty() || base::HasPrefix(text, "/") || text.find_first_of("\\:$*?[]") != std::string::npos ||
-        candidate == ".." || base::HasPrefix(candidate, "../")) {
+        base::path::ClimbsOut(candidate)) {
       ref.Target.clear();
       ref.State = "unresolved";
       continue;

@@ -11,22 +11,11 @@
 namespace tovrik::projects {
 namespace internal {
 
-std::string_view BaseName(std::string_view p) {
-  if (p.empty()) return ".";
-  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  if (p == "/") return "/";
-  const size_t slash = p.rfind('/');
-  return slash == std::string_view::npos ? p : p.substr(slash + 1);
-}
+std::string_view BaseName(std::string_view p) { return base::path::Base(p); }
 
 std::string DirOf(std::string_view p) { return base::path::Dir(p); }
 
-std::string LowerExt(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = last.rfind('.');
-  return dot == std::string_view::npos ? std::string() : base::ToLowerASCII(last.substr(dot));
-}
+std::string LowerExt(std::string_view path) { return base::ToLowerASCII(base::path::Ext(path)); }
 
 std::string_view Trim(std::string_view s) { return base::unicode::TrimSpace(s); }
 

@@ -68,6 +68,7 @@ base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner
   source.tree = source.mode == "git" ? setup.source.tree : std::string();
   TOVRIK_ASSIGN_OR_RETURN(std::unique_ptr<Collector> c, Collector::New(source, setup.options->MaxFileBytes));
   c->SetErrorPolicy(setup.options->ErrorPolicy);
+  c->SetWorkers(setup.options->Workers);
   return std::unique_ptr<scanner::Accumulator>(std::make_unique<registryAccumulator>(std::move(c)));
 }
 

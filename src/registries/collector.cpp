@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "base/context.h"
@@ -13,6 +12,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "json/writer.h"
+#include "platform/system.h"
 #include "registries/registries.h"
 #include "scanner/bounded_read.h"
 
@@ -181,6 +181,11 @@ base::Error Collector::Omit(std::string_view reason) {
   return base::Error();
 }
 
+size_t parseThreads(int workers) {
+  if (workers < 1) workers = platform::ProcessorLimit();
+  return std::clamp<size_t>(static_cast<size_t>(workers), 1, kParseThreads);
+}
+
 base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx) {
   if (finished_) return kErrFinished;
   if (ctx.Done()) return ctx.Err();
@@ -204,7 +209,7 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
   // Files are read one by one in path order, a batch at a time; the batch's files are then parsed on a few
   // threads (parsing is a pure function of path and content, and most of the cost); the results are taken in
   // path order, so the report and the first error are those of reading and parsing one file after another.
-  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kParseThreads);
+  const size_t workers = parseThreads(workers_);
   for (size_t from = 0; from < all.size(); from += kParseBatch) {
     const size_t to = std::min(all.size(), from + kParseBatch);
     std::vector<Slot> batch(to - from);

@@ -161,6 +161,8 @@ class Collector {
   static base::Result<std::unique_ptr<Collector>> New(Source source, int64_t max_file_bytes);
 
   void SetErrorPolicy(profile::ErrorPolicy policy) { policy_ = policy; }
+  // The scan's worker count (`--workers`, or the processors this process may use); parsing uses parseThreads of it.
+  void SetWorkers(int workers) { workers_ = workers; }
   base::Error Add(scanner::Candidate candidate);
   base::Error Omit(std::string_view reason);
   base::Result<std::shared_ptr<Report>> Finish(const base::Context& ctx);
@@ -174,8 +176,12 @@ class Collector {
   std::map<std::string, std::vector<scanner::Candidate>> pending_;
   bool finished_ = false;
   profile::ErrorPolicy policy_ = profile::ErrorPolicy::kFail;
+  int workers_ = 0;
   std::vector<std::string> read_errors_;
 };
+
+// The threads that parse a batch of read files: `workers` (below 1: the processors this process may use), at most 8.
+size_t parseThreads(int workers);
 
 // Readers of one ecosystem; each fills a fresh configuration.
 void parseNPM(Configuration& c, std::string_view data);

@@ -10,6 +10,8 @@
 
 #include "base/context.h"
 #include "json/writer.h"
+#include "platform/system.h"
+#include "platform/test_affinity.h"
 #include "scanner/bounded_read.h"
 
 namespace tovrik::registries {
@@ -31,6 +33,20 @@ TEST(MatchPath, Ecosystems) {
       {"Settings.xml", ""},
   };
   for (const auto& [path, eco] : cases) EXPECT_EQ(MatchPath(path), eco) << path;
+}
+
+// The parse threads follow `--workers` and, without it, the processors this process may use (as under
+// `taskset`), never the machine's processor count.
+TEST(ParseThreads, FollowWorkersAndTheProcessorLimit) {
+  const std::pair<int, size_t> cases[] = {{1, 1}, {3, 3}, {8, 8}, {16, 8}, {1024, 8}};
+  for (const auto& [workers, want] : cases) EXPECT_EQ(parseThreads(workers), want) << workers;
+  for (int n : {1, 2}) {
+    platform::testing::PinnedProcessors pinned(n);
+    ASSERT_TRUE(pinned.ok());
+    EXPECT_EQ(platform::ProcessorLimit(), pinned.count());
+    EXPECT_EQ(parseThreads(0), static_cast<size_t>(std::min(pinned.count(), 8)));
+    EXPECT_EQ(parseThreads(5), 5u);
+  }
 }
 
 TEST(SafePath, RefusesUncleanAndHiddenPaths) {

@@ -377,17 +377,9 @@ std::string_view MatchPath(std::string_view path) {
 }
 
 bool safePath(std::string_view path) {
-  if (path.empty() || path.size() > 4096 || !base::utf8::Valid(path)) return false;
-  if (path[0] == '/' || base::path::Clean(path) != path) return false;
-  if (path == ".." || base::HasPrefix(path, "../")) return false;
-  if (path.find('\\') != std::string_view::npos) return false;
-  for (size_t i = 0; i < path.size();) {
-    const base::utf8::Decoded d = base::utf8::DecodeRune(path.substr(i));
-    const base::utf8::Rune r = d.rune;
-    if (r <= 0x1F || (r >= 0x7F && r <= 0x9F) || base::unicode::IsFormat(r)) return false;
-    i += static_cast<size_t>(d.width);
-  }
-  return true;
+  return base::path::IsRootRelative(path, {.max_bytes = 4096,
+                                           .root = true,
+                                           .controls = base::path::RelativeRule::Controls::kUnicode});
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/hash.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "json/tokenizer.h"
@@ -78,35 +79,21 @@ bool PlainText(std::string_view s) {
 }
 
 // The part of `s` from the last "." after the last "/", or empty.
-std::string_view ExtensionOf(std::string_view s) {
-  const size_t slash = s.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? s : s.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
+std::string_view ExtensionOf(std::string_view s) { return base::path::Ext(s); }
 
-std::string_view NameOf(std::string_view s) {
-  const size_t slash = s.rfind('/');
-  return slash == std::string_view::npos ? s : s.substr(slash + 1);
-}
+// The last element of a checked path.
+std::string_view NameOf(std::string_view s) { return base::path::Base(s); }
 
 bool ValidUTF8(std::string_view s) { return base::utf8::Valid(s); }
 
 }  // namespace
 
 bool validPath(std::string_view p) {
-  if (p.empty() || static_cast<int64_t>(p.size()) > kPathBytes || !base::utf8::Valid(p)) return false;
-  if (p.find('\\') != std::string_view::npos || p.find('\0') != std::string_view::npos) return false;
-  if (p[0] == '/' || (p.size() >= 2 && p[1] == ':')) return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = p.find('/', start);
-    const std::string_view e =
-        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (e.empty() || e == "." || e == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  using Rule = base::path::RelativeRule;
+  return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(kPathBytes),
+                                        .utf8 = true,
+                                        .controls = Rule::Controls::kNul,
+                                        .colon = Rule::Colon::kNoDrive});
 }
 
 bool validSelector(std::string_view key, std::string_view v) {

@@ -24,16 +24,19 @@ bool IsTestPath(std::string_view path) {
          base::HasSuffix(name, "spec.cs");
 }
 
-// The read of the whole file for the line counter: through the job's read, or a bounded read below the root.
-JobRead ReadAgain(const AnalysisEnv& env, const job& j) {
-  if (j.read) return j.read;
-  auto root = env.root;
-  return [root, path = j.path, listed = j.listedRegular](int64_t n) -> base::Result<ReadResult> {
-    auto r = readJobFile(*root, path, listed, n);
+// The line counter's read of the whole file: through the job's read, or into the worker's second buffer (the
+// first still holds the prefix it compares). Both refer to the job rather than copy it: the counter calls them
+// before analysis returns, and a function that copies nothing makes no allocation for a file that needs no read.
+void SetReadAgain(const AnalysisEnv& env, const job& j, codemetrics::FileInput& input) {
+  if (j.read) {
+    input.read_again = [&j](int64_t n) { return j.read(n); };
+    return;
+  }
+  input.read_again_view = [&env, &j](int64_t n) -> base::Result<codemetrics::ReadView> {
+    thread_local ReadBuffer again;
+    auto r = readJobFileInto(*env.root, j.path, j.listedRegular, n, again);
     if (!r.ok()) return r.error();
-    ReadResult out{std::move(r->content), r->size};
-    if (static_cast<int64_t>(out.data.size()) > n) out.data.resize(static_cast<size_t>(n));
-    return out;
+    return codemetrics::ReadView{r->content.substr(0, static_cast<size_t>(std::max<int64_t>(n, 0))), r->size};
   };
 }
 
@@ -197,7 +200,9 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   if (o.Projects && env.readers->IsProjectManifest(j.path)) limit = kManifestLimit;
   if (o.MaxFileBytes > 0) limit = std::min(limit, o.MaxFileBytes);
 
-  std::string content;
+  // A job's own read gives a string; a file below the root is read into the worker's buffer.
+  std::string owned;
+  std::string_view content;
   int64_t size = 0;
   bool too_large = false;
   auto read_failed = [&](const base::Error& err) {
@@ -211,20 +216,21 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
       read_failed(r.error());
       return a;
     }
-    content = std::move(r->data);
+    owned = std::move(r->data);
     size = r->size;
-    if (static_cast<int64_t>(content.size()) > limit) content.resize(static_cast<size_t>(limit));
+    if (static_cast<int64_t>(owned.size()) > limit) owned.resize(static_cast<size_t>(limit));
+    content = owned;
     too_large = o.MaxFileBytes > 0 && size > o.MaxFileBytes;
   } else {
-    auto r = readJobFile(*env.root, j.path, j.listedRegular, limit);
+    thread_local ReadBuffer buffer;
+    auto r = readJobFileInto(*env.root, j.path, j.listedRegular, limit, buffer);
     if (!r.ok()) {
       read_failed(r.error());
       return a;
     }
     size = r->size;
     too_large = o.MaxFileBytes > 0 && (size > o.MaxFileBytes || (limit == o.MaxFileBytes && r->truncated));
-    content = std::move(r->content);
-    if (static_cast<int64_t>(content.size()) > limit) content.resize(static_cast<size_t>(limit));
+    content = r->content.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0)));
   }
   if (o.RunCounters) {
     o.RunCounters->FilesContentRead.fetch_add(1, std::memory_order_relaxed);
@@ -256,8 +262,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   }
 
   const std::string_view window =
-      std::string_view(content).substr(0,
-                                       static_cast<size_t>(std::min<int64_t>(content.size(), kClassificationWindow)));
+      content.substr(0, static_cast<size_t>(std::min<int64_t>(content.size(), kClassificationWindow)));
   const bool binary = isBinaryContent(window);
   if (o.Projects && binary) res.role = "binary";
   const bool language_attr = j.attrs.languageSet;
@@ -319,7 +324,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     input.size = size;
     input.counts_toward_language_stats = counts;
     input.lfs_pointer = lfs_pointer;
-    input.read_again = ReadAgain(env, j);
+    SetReadAgain(env, j, input);
     base::Error err = codemetrics::countFileMetrics(ctx, *o.Metrics, input, *res.metrics);
     if (err) return Analysis{result(), err};
   }

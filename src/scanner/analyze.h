@@ -47,7 +47,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
 // worker for a counted file of a supported language within the client's limit; may append one warning. Returns
 // an error for cancellation, a failed re-read, or a worker failure the error policy does not turn into a skip.
 base::Error countStructure(const base::Context& ctx, const AnalysisEnv& env, result& res, const std::string& language,
-                           const std::string& content, const job& j, int64_t size, bool counts);
+                           std::string_view content, const job& j, int64_t size, bool counts);
 
 // The content role of a path once its status is known (only computed when projects are requested).
 std::string contentRole(const SectionReaders& readers, std::string_view path, std::string_view language, bool vendored,

@@ -6,7 +6,9 @@
 // marked recoverable, so that the "continue" error policy can turn it into a skipped file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,30 @@ base::Result<BoundedRead> readListedFile(platform::FileSystem& root, std::string
 // The bounded read of a job's file below the root (a job without a read of its own): readListedFile when the walk
 // that made the job has just looked the file up (`listed`), else readBoundedSize.
 base::Result<BoundedRead> readJobFile(platform::FileSystem& root, std::string_view path, bool listed, int64_t limit);
+
+// A worker's read buffer, reused from file to file: a read allocates only for a file larger than any before it,
+// and no byte is cleared before the read overwrites it.
+class ReadBuffer {
+ public:
+  // Room for `n` bytes at data(); the first `keep` bytes stay as they were.
+  char* Reserve(size_t n, size_t keep = 0);
+  char* data() { return data_.get(); }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t capacity_ = 0;
+};
+
+// What readJobFileInto read: a view into the buffer, valid until the buffer's next read.
+struct BufferedRead {
+  std::string_view content;  // at most limit + 1 bytes from the start
+  bool truncated = false;    // more than limit bytes were read
+  int64_t size = 0;          // the size the opened file reports
+};
+
+// readJobFile into `buffer`: the same reads, checks and errors, without a string of its own for each file.
+base::Result<BufferedRead> readJobFileInto(platform::FileSystem& root, std::string_view path, bool listed,
+                                           int64_t limit, ReadBuffer& buffer);
 
 // Opens `path` read-only below `root` (a regular file only).
 base::Result<platform::FileHandle> openRegular(platform::FileSystem& root, std::string_view path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/context.h"
 #include "gitvault/ioutil/io.h"
@@ -52,24 +53,48 @@ TEST(BoundedReadTest, Cases) {
       {"missing", 10, "", false, 0, "inspect missing: lstat missing: file does not exist"},
       {"link/x", 10, "", false, 0, "inspect link/x: "},
   };
+  // Either kind of read result against a case.
+  auto check = [](const Case& c, const auto& r) {
+    if (*c.error == '\0') {
+      ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().message();
+      EXPECT_EQ(r->content, c.content) << c.path << " " << c.limit;
+      EXPECT_EQ(r->truncated, c.truncated) << c.path << " " << c.limit;
+      EXPECT_EQ(r->size, c.size) << c.path;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.path;
+      EXPECT_EQ(r.error().message().rfind(c.error, 0), 0u) << r.error().message();
+      EXPECT_TRUE(isRecoverableFileError(r.error())) << c.path;
+    }
+  };
   // A file the walk listed is read without a second look-up; every outcome is the same.
   for (auto read : {readBoundedSize, readListedFile})
-    for (const Case& c : cases) {
-      auto r = read(*f.fs, c.path, c.limit);
-      if (*c.error == '\0') {
-        ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().message();
-        EXPECT_EQ(r->content, c.content) << c.path << " " << c.limit;
-        EXPECT_EQ(r->truncated, c.truncated) << c.path << " " << c.limit;
-        EXPECT_EQ(r->size, c.size) << c.path;
-      } else {
-        ASSERT_FALSE(r.ok()) << c.path;
-        EXPECT_EQ(r.error().message().rfind(c.error, 0), 0u) << r.error().message();
-        EXPECT_TRUE(isRecoverableFileError(r.error())) << c.path;
-      }
-    }
+    for (const Case& c : cases) check(c, read(*f.fs, c.path, c.limit));
+  // The same reads into one reused buffer: a shorter file after a longer one shows only its own bytes.
+  ReadBuffer buffer;
+  for (const bool listed : {false, true})
+    for (const Case& c : cases) check(c, readJobFileInto(*f.fs, c.path, listed, c.limit, buffer));
   auto missing = readBoundedSize(*f.fs, "missing", 1);
   EXPECT_TRUE(base::Is(missing.error(), platform::ErrNotExist));
   EXPECT_TRUE(base::Is(readListedFile(*f.fs, "missing", 1).error(), platform::ErrNotExist));
+}
+
+// A file larger than the first room of a buffered read: the room grows and keeps what was read, up to the limit.
+TEST(BoundedReadTest, BufferedReadOfALargeFile) {
+  TempDir dir;
+  std::string big(3 * 1048576 + 5, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  dir.Write("big", big);
+  auto fs = *platform::NewOSFileSystem(dir.path());
+  ReadBuffer buffer;
+  for (const int64_t limit : {int64_t{10}, int64_t{1048576}, int64_t{2 * 1048576 + 3}, static_cast<int64_t>(big.size()),
+                              std::numeric_limits<int64_t>::max()}) {
+    auto want = readBoundedSize(*fs, "big", limit);
+    auto got = readJobFileInto(*fs, "big", true, limit, buffer);
+    ASSERT_TRUE(want.ok() && got.ok()) << limit;
+    EXPECT_TRUE(got->content == want->content) << limit;
+    EXPECT_EQ(got->truncated, want->truncated) << limit;
+    EXPECT_EQ(got->size, static_cast<int64_t>(big.size()));
+  }
 }
 
 // The read of a listed file opens it and reads it, and looks it up only when the open fails.

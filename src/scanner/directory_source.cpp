@@ -1,6 +1,7 @@
 #include "scanner/directory_source.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 #include <vector>
 
@@ -24,18 +25,18 @@ size_t DepthOf(const std::string& path) {
   return path == "." ? 0 : static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + 1;
 }
 
-bool SkippedDirectory(platform::FileSystem& root, const Options& o, const std::string& path, std::string_view name,
+// What the walk does with the directory entry `name` at `path`; a kSummarize step fills `*env`.
+DirectoryStep StepFor(platform::FileSystem& root, const Options& o, const std::string& path, std::string_view name,
                       std::optional<EnvTreeMatch>* env) {
-  if (name == ".git") return true;
-  if (ExcludesPath(o, path)) return true;
+  if (name == ".git") return DirectoryStep::kSkip;
+  if (ExcludesPath(o, path)) return DirectoryStep::kSkip;
   if (o.SummarizeTrees && path != ".") {
-    auto match = CheckEnvTree(root, path);
-    if (match) {
-      if (env) *env = std::move(match);
-      return true;
-    }
+    *env = CheckEnvTree(root, path);
+    if (*env) return DirectoryStep::kSummarize;
   }
-  return false;
+  // The same depth limit as a Git tree's.
+  if (DepthOf(path) > kMaxGitTreeDepth) return DirectoryStep::kTooDeep;
+  return DirectoryStep::kEnter;
 }
 
 result WarningOnly(std::string path, std::string code, std::string message) {
@@ -72,62 +73,60 @@ class JobSink {
 
 class Walker {
  public:
-  Walker(platform::FileSystem& root, const Options& o, const base::Context& ctx, JobSink& jobs,
-         const SendFunction& send)
-      : root_(root), o_(o), ctx_(ctx), jobs_(jobs), send_(send) {}
+  Walker(platform::FileSystem& root, const Options& o, const base::Context& ctx,
+         base::BoundedQueue<ListedDirectory>& listings, JobSink& jobs, const SendFunction& send)
+      : root_(root), o_(o), ctx_(ctx), listings_(listings), jobs_(jobs), send_(send) {}
 
-  // Depth first in listing order, without recursion: a frame per directory being listed.
+  // Depth first in listing order, without recursion: a frame per directory being walked.
   base::Error Directory(const std::string& start) {
     std::vector<Frame> frames;
     TOVRIK_RETURN_IF_ERROR(Enter(start, frames));
     while (!frames.empty()) {
       Frame& top = frames.back();
-      if (top.next == top.entries.size()) {
+      if (top.next == top.listed.entries.size()) {
         frames.pop_back();
         continue;
       }
       if (ctx_.Done()) return ctx_.Err();
-      const platform::DirEntry& e = top.entries[top.next++];
-      const std::string child = Child(top.path, e.name);
-      if (e.type != platform::FileType::kDirectory) {
-        TOVRIK_RETURN_IF_ERROR(Entry(child, e.info));
-        continue;
+      const size_t at = top.next++;
+      const platform::DirEntry& e = top.listed.entries[at];
+      const std::string child = Child(top.listed.path, e.name);
+      switch (top.listed.steps[at]) {
+        case DirectoryStep::kFile: TOVRIK_RETURN_IF_ERROR(Entry(child, e.info)); break;
+        case DirectoryStep::kSkip: break;
+        case DirectoryStep::kSummarize: TOVRIK_RETURN_IF_ERROR(SendTree(top.listed.summaries[top.summary++])); break;
+        case DirectoryStep::kTooDeep: TOVRIK_RETURN_IF_ERROR(TooDeep(child)); break;
+        case DirectoryStep::kEnter:
+          TOVRIK_RETURN_IF_ERROR(Enter(child, frames));  // `top` and `e` are not used past this
+          break;
       }
-      std::optional<EnvTreeMatch> env;
-      if (SkippedDirectory(root_, o_, child, e.name, &env)) {
-        if (env) TOVRIK_RETURN_IF_ERROR(SendTree(*env));
-        continue;
-      }
-      // The same depth limit as a Git tree's.
-      if (DepthOf(child) > kMaxGitTreeDepth) {
-        TOVRIK_RETURN_IF_ERROR(TooDeep(child));
-        continue;
-      }
-      TOVRIK_RETURN_IF_ERROR(Enter(child, frames));  // `top` and `e` are not used past this
     }
     return Handed(jobs_.Flush(ctx_));
   }
 
  private:
   struct Frame {
-    std::string path;
-    std::vector<platform::DirEntry> entries;
+    ListedDirectory listed;
     size_t next = 0;
+    size_t summary = 0;  // the next of listed.summaries
   };
 
-  // Takes the directory's rules and lists it; an unreadable one is reported (or fails the walk) and not entered.
-  // The listing comes first so that it can tell whether the directory holds an attribute file, and with what
-  // metadata, without a look-up by path; when it fails, the attribute file is looked up by path as before the
-  // listing, so that its own failure still comes first.
+  // Takes the directory's listing and its rules; an unreadable one is reported and not entered. The listing
+  // comes first so that it can tell whether the directory holds an attribute file, and with what metadata,
+  // without a look-up by path; when it failed, the attribute file is looked up by path, so that its own failure
+  // still comes first.
   base::Error Enter(const std::string& path, std::vector<Frame>& frames) {
     if (ctx_.Done()) return ctx_.Err();
-    auto entries = root_.ReadDir(path);
-    if (!entries.ok()) {
+    auto next = listings_.Pop(ctx_);
+    if (!next.ok()) return ctx_.Err() ? ctx_.Err() : kErrListingEnded;
+    ListedDirectory listed = std::move(next).value();
+    assert(listed.path == path);
+    if (listed.err) {
       TOVRIK_RETURN_IF_ERROR(PushRules(path, nullptr));
-      return Unreadable(path, entries.error());
+      return Unreadable(path, listed.err);
     }
-    TOVRIK_RETURN_IF_ERROR(PushRules(path, &*entries));
-    frames.push_back(Frame{path, std::move(*entries), 0});
+    TOVRIK_RETURN_IF_ERROR(PushRules(path, &listed.entries));
+    frames.push_back(Frame{std::move(listed), 0, 0});
     return base::Error();
   }
 
@@ -238,95 +237,142 @@ class Walker {
       return Send(std::move(r));
     }
     stack_.resize(std::min(stack_.size(), DepthOf(path)));
-    auto resolved = resolveAttributeRuleSets(ctx_, path, stack_, path == o_.ExplainPath);
-    if (!resolved.ok()) return resolved.error();
     job j;
     j.path = path;
     j.size = info->size;
-    j.attrs = std::move(resolved->attrs);
-    j.traceOverrides = std::move(resolved->trace);
     j.listedRegular = true;
+    // Without a rule above the file (and without a trace to show) nothing is resolved: the attributes stay unset.
+    const bool traced = path == o_.ExplainPath;
+    if (traced || std::any_of(stack_.begin(), stack_.end(), [](const auto& rules) { return !rules.empty(); })) {
+      auto resolved = resolveAttributeRuleSets(ctx_, path, stack_, traced);
+      if (!resolved.ok()) return resolved.error();
+      j.attrs = std::move(resolved->attrs);
+      j.traceOverrides = std::move(resolved->trace);
+    }
     return Handed(jobs_.Put(ctx_, std::move(j)));
   }
 
   platform::FileSystem& root_;
   const Options& o_;
   const base::Context& ctx_;
+  base::BoundedQueue<ListedDirectory>& listings_;
   JobSink& jobs_;
   const SendFunction& send_;
   std::vector<std::vector<attributeRule>> stack_;
   int64_t accepted_ = 0;
 };
 
-class Counter {
+// The listing task's side: the directories in the walk's order, each listed once and handed over at once, and
+// the count of the entries that count toward the limit, taken in the walk's order of entries.
+class Lister {
  public:
-  Counter(platform::FileSystem& root, const Options& o, const base::Context& ctx) : root_(root), o_(o), ctx_(ctx) {}
+  Lister(platform::FileSystem& root, const Options& o, const base::Context& ctx,
+         base::BoundedQueue<ListedDirectory>& out)
+      : root_(root), o_(o), ctx_(ctx), out_(out) {}
 
-  // Returns true once the limit is reached. Iterative, like the walk, and in the same order.
+  // Returns true once the limit is reached. Iterative, like the walk.
   base::Result<bool> Directory(const std::string& start) {
-    struct Frame {
-      std::string path;
-      std::vector<platform::DirEntry> entries;
-      size_t next = 0;
-    };
     std::vector<Frame> frames;
-    auto enter = [&](const std::string& path) -> base::Error {
-      auto entries = root_.ReadDirTypes(path);
-      if (!entries.ok()) {
-        if (o_.ErrorPolicy == kPolicyContinue && base::Is(entries.error(), platform::ErrPermission)) {
-          return base::Error();
-        }
-        return entries.error();
-      }
-      frames.push_back(Frame{path, std::move(*entries), 0});
-      return base::Error();
-    };
-    TOVRIK_RETURN_IF_ERROR(enter(start));
+    TOVRIK_RETURN_IF_ERROR(Enter(start, frames));
     while (!frames.empty()) {
       Frame& top = frames.back();
-      if (top.next == top.entries.size()) {
+      if (top.next == top.steps.size()) {
         frames.pop_back();
         continue;
       }
       if (ctx_.Done()) return ctx_.Err();
-      const platform::DirEntry& e = top.entries[top.next++];
-      const std::string child = Child(top.path, e.name);
-      if (e.type == platform::FileType::kDirectory) {
-        if (SkippedDirectory(root_, o_, child, e.name, nullptr)) continue;
-        if (DepthOf(child) > kMaxGitTreeDepth) continue;  // the walk omits it (or fails there)
-        TOVRIK_RETURN_IF_ERROR(enter(child));
+      const DirectoryStep step = top.steps[top.next++];
+      if (step == DirectoryStep::kEnter) {
+        const std::string child = Child(top.path, top.entered[top.child++]);
+        TOVRIK_RETURN_IF_ERROR(Enter(child, frames));  // `top` is not used past this
         continue;
       }
-      if (++count_ >= o_.MaxTreeSize) return true;
+      if (step == DirectoryStep::kFile && ++count_ >= o_.MaxTreeSize) return true;
     }
     return false;
   }
 
  private:
+  struct Frame {
+    std::string path;
+    std::vector<DirectoryStep> steps;
+    std::vector<std::string> entered;  // the names of the kEnter steps, in order
+    size_t next = 0;
+    size_t child = 0;
+  };
+
+  // Lists the directory, decides each of its entries and hands the listing over. A directory that cannot be
+  // listed fails the listing, except for a permission error of a "continue" run, which the walk reports.
+  base::Error Enter(const std::string& path, std::vector<Frame>& frames) {
+    if (ctx_.Done()) return ctx_.Err();
+    ListedDirectory listed;
+    listed.path = path;
+    auto entries = root_.ReadDir(path);
+    if (!entries.ok()) {
+      if (o_.ErrorPolicy != kPolicyContinue || !base::Is(entries.error(), platform::ErrPermission)) {
+        return entries.error();
+      }
+      listed.err = entries.error();
+      return Hand(std::move(listed));
+    }
+    listed.entries = std::move(entries).value();
+    Frame frame;
+    frame.path = path;
+    listed.steps.reserve(listed.entries.size());
+    for (const platform::DirEntry& e : listed.entries) {
+      DirectoryStep step = DirectoryStep::kFile;
+      if (e.type == platform::FileType::kDirectory) {
+        std::optional<EnvTreeMatch> env;
+        step = StepFor(root_, o_, Child(path, e.name), e.name, &env);
+        if (step == DirectoryStep::kSummarize) listed.summaries.push_back(std::move(*env));
+        if (step == DirectoryStep::kEnter) frame.entered.push_back(e.name);
+      }
+      listed.steps.push_back(step);
+    }
+    frame.steps = listed.steps;
+    TOVRIK_RETURN_IF_ERROR(Hand(std::move(listed)));
+    frames.push_back(std::move(frame));
+    return base::Error();
+  }
+
+  base::Error Hand(ListedDirectory listed) { return out_.Push(ctx_, std::move(listed)); }
+
   platform::FileSystem& root_;
   const Options& o_;
   const base::Context& ctx_;
+  base::BoundedQueue<ListedDirectory>& out_;
   int64_t count_ = 0;
 };
 
 }  // namespace
 
+const base::Error kErrListingEnded = base::NewSentinel("directory listing ended early");
+
+base::Result<bool> DirectorySource::list(const base::Context& ctx, const std::function<void()>& stopped) {
+  // The walk waits for listings until the queue is closed, whatever ends the listing (an exception included).
+  struct CloseOnExit {
+    base::BoundedQueue<ListedDirectory>& q;
+    ~CloseOnExit() { q.Close(); }
+  } close_on_exit{listings_};
+  base::Result<bool> tripped = ctx.Done() ? base::Result<bool>(ctx.Err()) : base::Result<bool>(false);
+  if (tripped.ok()) {
+    Lister l(*root_, options_, ctx, listings_);
+    tripped = l.Directory(".");
+  }
+  if ((!tripped.ok() || *tripped) && stopped) stopped();
+  return tripped;
+}
+
 base::Error DirectorySource::walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) {
   JobSink sink(jobs);
-  Walker w(*root_, options_, ctx, sink, send);
+  Walker w(*root_, options_, ctx, listings_, sink, send);
   return w.Directory(".");
 }
 
 base::Error DirectorySource::walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) {
   JobSink sink(jobs);
-  Walker w(*root_, options_, ctx, sink, send);
+  Walker w(*root_, options_, ctx, listings_, sink, send);
   return w.Directory(".");
-}
-
-base::Result<bool> directoryTreeLimit(const base::Context& ctx, platform::FileSystem& root, const Options& options) {
-  if (ctx.Done()) return ctx.Err();
-  Counter c(root, options, ctx);
-  return c.Directory(".");
 }
 
 }  // namespace tovrik::scanner

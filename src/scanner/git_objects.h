@@ -44,6 +44,15 @@ struct GitBlob {
   std::function<base::Result<std::unique_ptr<gitvault::ioutil::ReadCloser>>()> Reader;
 };
 
+// Where a packed object's content is made from: the whole object at the bottom of its delta chain (its pack, by
+// its place in the storage's pack list, and its offset there) and how many deltas lie above it. Objects read one
+// after the other in the order of these places share their chains' bases while the bases are still cached.
+struct GitReadPlace {
+  size_t pack = 0;
+  int64_t root = 0;
+  int depth = 0;
+};
+
 class GitObjects {
  public:
   virtual ~GitObjects() = default;
@@ -57,6 +66,8 @@ class GitObjects {
   virtual base::Result<plumbing::ObjectType> TypeOf(const plumbing::Hash& id) = 0;
   // The recorded size without reading the content.
   virtual base::Result<int64_t> EncodedObjectSize(const plumbing::Hash& id) = 0;
+  // Where a packed object is made from; none for an object in no pack, or a storage that does not say.
+  virtual std::optional<GitReadPlace> ReadPlace(const plumbing::Hash&) { return std::nullopt; }
   // Calls `fn` with the id of every stored object (loose and packed; an id may come more than once) until it
   // gives an error, which is returned.
   virtual base::Error ForEachObjectId(const std::function<base::Error(const plumbing::Hash&)>& fn) = 0;

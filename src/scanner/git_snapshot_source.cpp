@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <utility>
 
 #include "base/context.h"
@@ -304,6 +305,17 @@ base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::str
   // The storage's part ends with the object in memory, which is shared and only read from here on: copying its
   // first bytes needs no lane, so the next reader can have it meanwhile.
   return wholeRead(*whole, size, limit);
+}
+
+std::vector<size_t> gitReadOrder(const std::vector<std::optional<GitReadPlace>>& places) {
+  std::vector<size_t> order(places.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&](size_t i) {
+    const std::optional<GitReadPlace>& p = places[i];
+    return p ? std::make_tuple(false, p->pack, p->root, p->depth) : std::make_tuple(true, size_t{0}, int64_t{0}, 0);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  return order;
 }
 
 base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(

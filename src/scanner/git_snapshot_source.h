@@ -118,6 +118,11 @@ base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
     const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
     int count, const GitStorageOpener& opener);
 
+// The order in which to read the files whose read places are `places` (indexes into it): files of one delta
+// family one after the other, by pack, by the offset of the family's whole object and by depth, so that the bases
+// they share are made once and found cached; files with no place last; ties in the given order.
+std::vector<size_t> gitReadOrder(const std::vector<std::optional<GitReadPlace>>& places);
+
 struct gitSnapshot {
   bool availability = false;
   std::string explainPath;

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "base/context.h"
 #include "base/quote.h"
+#include "base/strings.h"
 #include "gitvault/plumbing/errors.h"
 #include "scanner/bounded_read.h"
 #include "scanner/git_storage_objects.h"
@@ -484,6 +486,69 @@ TEST_F(GitSnapshotTest, ManyReadersShareFewLanesOneAtATime) {
   for (auto& th : readers) th.join();
   EXPECT_EQ(acquired.load(), 8 * 300);
   EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_FALSE(s.close());
+}
+
+// Files go out family by family: by pack, by the offset their chain ends in, by depth; files with no place last;
+// ties keep the order given.
+TEST(GitReadOrderTest, FamiliesOneAfterTheOther) {
+  using P = std::optional<GitReadPlace>;
+  const std::vector<P> places = {
+      GitReadPlace{0, 900, 2}, std::nullopt, GitReadPlace{0, 100, 1}, GitReadPlace{1, 50, 0}, GitReadPlace{0, 900, 0},
+      GitReadPlace{0, 100, 1}, std::nullopt, GitReadPlace{0, 100, 0},
+  };
+  EXPECT_EQ(gitReadOrder(places), (std::vector<size_t>{7, 2, 5, 4, 0, 3, 1, 6}));
+  EXPECT_TRUE(gitReadOrder({}).empty());
+}
+
+// Every file of a history full of deltas, read on eight lanes at once by sixteen readers in read order (readers
+// after the same family at the same time wait for the bases one of them makes), comes out as git cat-file has it.
+TEST_F(GitSnapshotTest, ReadersOfOneFamilyShareItsBases) {
+  TempTree t;
+  Sh(t.path(),
+     "git init -q -b main . && git config gc.auto 0 && python3 - <<'PY'\n"
+     "import os, subprocess\n"
+     "for c in range(12):\n"
+     "    for d in range(6):\n"
+     "        os.makedirs('d%d' % d, exist_ok=True)\n"
+     "        for f in range(5):\n"
+     "            body = ''.join('row %d of file %d\\n' % (k, f) for k in range(400))\n"
+     "            open('d%d/f%d.txt' % (d, f), 'w').write(body + 'dir %d commit %d\\n' % (d, c))\n"
+     "    subprocess.check_call(['git', 'add', '-A'])\n"
+     "    subprocess.check_call(['git', 'commit', '-qm', 'c%d' % c])\n"
+     "PY\n"
+     "git repack -adfq --depth=20 --window=50");
+  auto opened = Open(t.path(), Options{}, 8);
+  ASSERT_TRUE(opened.ok() && opened->snapshot);
+  gitSnapshot& s = *opened->snapshot;
+  const std::string listed = Trim(Sh(t.path(), "git ls-tree -r HEAD | cut -f1 | cut -d' ' -f3"));
+  std::vector<std::string> ids;
+  for (std::string_view line : base::Split(listed, "\n")) ids.emplace_back(line);
+  std::vector<std::optional<GitReadPlace>> places;
+  int deltas = 0;
+  for (const std::string& id : ids) {
+    places.push_back(s.storage->ReadPlace(plumbing::NewHash(id)));
+    ASSERT_TRUE(places.back().has_value()) << id;
+    if (places.back()->depth > 0) ++deltas;
+  }
+  EXPECT_GT(deltas, 0);
+  std::map<std::string, std::string> want;
+  for (const std::string& id : ids) want[id] = Sh(t.path(), "git cat-file blob " + id);
+  const std::vector<size_t> order = gitReadOrder(places);
+  std::atomic<size_t> next{0};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 16; ++r) {
+    readers.emplace_back([&] {
+      for (size_t k = next++; k < order.size(); k = next++) {
+        const std::string& id = ids[order[k]];
+        auto got = s.lanes->read(base::Context::Background(), id, 1 << 20, plumbing::NewHash(id));
+        if (!got.ok() || got->data != want[id]) ++wrong;
+      }
+    });
+  }
+  for (auto& th : readers) th.join();
+  EXPECT_EQ(wrong.load(), 0);
   EXPECT_FALSE(s.close());
 }
 

@@ -44,6 +44,11 @@ class StorageObjects final : public GitObjects {
     return obj->Type();
   }
   base::Result<int64_t> EncodedObjectSize(const plumbing::Hash& id) override { return s_->EncodedObjectSize(id); }
+  std::optional<GitReadPlace> ReadPlace(const plumbing::Hash& id) override {
+    auto place = s_->Objects().DeltaChainPlace(id);
+    if (!place.ok()) return std::nullopt;
+    return GitReadPlace{place->pack, place->root, place->depth};
+  }
 
   // The ids come from the loose-object directories and the pack indexes: no object is read.
   base::Error ForEachObjectId(const std::function<base::Error(const plumbing::Hash&)>& fn) override {

@@ -110,11 +110,14 @@ class BatchedJobs {
 template <typename Jobs>
 void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQueue& results, ErrorSlot& errors) {
   const Options& o = *env.options;
+  // Room for a whole batch at once: a result is large, and growing the batch moved every result before it.
   ResultBatch batch;
+  batch.reserve(kResultBatch);
   auto flush = [&] {
     if (batch.empty()) return true;
     const bool sent = !results.Push(run, std::move(batch));
     batch = ResultBatch();
+    batch.reserve(kResultBatch);
     return sent;
   };
   auto send = [&](result r) {
@@ -169,19 +172,6 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   if (!made.ok()) return made.error();
   Accumulators acc = std::move(made).value();
 
-  if (git == nullptr) {
-    auto tripped = directoryTreeLimit(ctx, *root, o);
-    if (!tripped.ok()) {
-      // The pre-count is the first of the two walks of the directory: its failures read as the walk's.
-      const base::Error err = tripped.error();
-      return base::WrapWithText(err, "walk directory: " + err.message());
-    }
-    if (*tripped) {
-      if (o.Focus) return base::NewError("focus inventory omitted: tree size limit reached");
-      return treeLimitReport(ctx, *root, abs, o, readers, acc);
-    }
-  }
-
   base::Context run = base::Context::WithCancel(ctx);
   struct CancelOnExit {
     base::Context c;
@@ -213,6 +203,23 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   };
   AnalysisEnv env{root, &o, &readers};
 
+  // A directory is listed once, by a listing task that runs ahead of the walk and enforces the tree-size limit.
+  // A tree at or over the limit gives the tree-limit report from accumulators made anew, as if no file had been
+  // merged, and the listing's outcome (its error, or the limit) stands above every other error of the run.
+  std::optional<base::Result<bool>> listed;
+  auto list = [&] {
+    base::Result<bool> out = false;
+    base::Error thrown = base::CatchAll([&] {
+      out = directory->list(ctx, [&run] { run.Cancel(); });
+      return base::Error();
+    });
+    if (thrown) {
+      out = thrown;
+      run.Cancel();
+    }
+    listed = std::move(out);
+  };
+
   reportBuilder builder(abs, o, readers, setup, std::move(acc), std::move(fallback));
 
   // Each task's body is a barrier: what it lets out (an exhausted allocation, ...) is the run's error, and a task
@@ -237,6 +244,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
       return base::Error();
     }));
   };
+  std::thread lister;
   std::thread producer;
   std::vector<std::thread> workers;
   auto join_tasks = [&] {
@@ -246,6 +254,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   };
   std::thread closer;
   base::Error started = base::CatchAll([&] {
+    if (directory) lister = std::thread(list);
     producer = std::thread(produce);
     workers.reserve(static_cast<size_t>(o.Workers));
     for (int i = 0; i < o.Workers; ++i) workers.emplace_back(work);
@@ -257,6 +266,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     jobs.Close();
     job_batches.Close();
     join_tasks();
+    if (lister.joinable()) lister.join();
     if (auto err = errors.Take()) return *err;
     return started;
   }
@@ -269,7 +279,20 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     for (result& r : *next) errors.Report(base::CatchAll([&] { return builder.merge(std::move(r)); }));
   }
   closer.join();
+  if (lister.joinable()) lister.join();
 
+  if (directory) {
+    if (!listed->ok()) {
+      const base::Error err = listed->error();
+      return base::WrapWithText(err, "walk directory: " + err.message());
+    }
+    if (**listed) {
+      if (o.Focus) return base::NewError("focus inventory omitted: tree size limit reached");
+      auto fresh = MakeAccumulators(readers, setup);
+      if (!fresh.ok()) return fresh.error();
+      return treeLimitReport(ctx, *root, abs, o, readers, *fresh);
+    }
+  }
   if (auto err = errors.Take()) return *err;
   if (ctx.Done()) return ctx.Err();
   return builder.finish(run, root.get());

@@ -385,13 +385,28 @@ class FaultFs : public platform::FileSystem {
   }
   base::Result<platform::FileInfo> Stat(std::string_view p) override { return inner_->Stat(p); }
   base::Result<std::vector<platform::DirEntry>> ReadDir(std::string_view p) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++listings_[std::string(p)];
+    }
     auto it = readdir_errors.find(std::string(p));
     if (it != readdir_errors.end()) return it->second;
     return inner_->ReadDir(p);
   }
+  // How often each directory was listed.
+  std::map<std::string, int> Listings() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return listings_;
+  }
+  void ForgetListings() {
+    std::lock_guard<std::mutex> lock(mu_);
+    listings_.clear();
+  }
 
  private:
   std::shared_ptr<platform::FileSystem> inner_;
+  std::mutex mu_;
+  std::map<std::string, int> listings_;
 };
 
 TEST_F(ScanTest, ErrorPolicies) {
@@ -450,6 +465,95 @@ TEST_F(ScanTest, ErrorPolicies) {
   auto skipped = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
   ASSERT_TRUE(skipped.ok()) << skipped.error().message();
   EXPECT_EQ(Codes(*skipped), (std::vector<std::string>{"locked permission_denied"}));
+}
+
+// Six countable entries in three directories: the link counts; directories, `.git` and excluded ones do not.
+void WriteSixEntries(TempDir& dir) {
+  dir.Write("a.py", "x = 1\n");
+  dir.Write("e.py", "x = 2\n");
+  dir.Symlink("a.py", "link");
+  dir.Write("src/b.py", "x = 3\n");
+  dir.Write("src/c.py", "x = 4\n");
+  dir.Write("src/deep/d.py", "x = 5\n");
+}
+
+TEST_F(ScanTest, TreeSizeLimitInTheOneListing) {
+  WriteSixEntries(dir_);
+  dir_.Write(".git/HEAD", "x");
+  dir_.Write("skip/f.py", "x = 6\n");
+  auto fs = std::make_shared<FaultFs>(*platform::NewOSFileSystem(dir_.path()));
+  // A file that fails a "fail" run, unless the tree is over the limit: the limit's report stands above it.
+  fs->open_errors["a.py"] = base::Wrap(platform::ErrPermission, "open a.py");
+  struct Case {
+    int64_t limit;
+    bool over;
+  };
+  // One over the limit, at it, one under it.
+  for (const Case c : {Case{5, true}, Case{6, true}, Case{7, false}}) {
+    for (const bool fail : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.limit) + (fail ? " fail" : " continue"));
+      Options o;
+      o.MaxTreeSize = c.limit;
+      o.ExcludePaths = {{"skip", true}};
+      o.ErrorPolicy = fail ? kPolicyFail : kPolicyContinue;
+      o.Workers = 4;
+      o.Metrics = MetricsOptions{};
+      fs->ForgetListings();
+      auto r = internal::ScanFileSystem(base::Context(), "/root", fs, o, DefaultSectionReaders());
+      // Each directory is listed once at most, and every directory the walk enters exactly once.
+      for (const auto& [path, n] : fs->Listings()) EXPECT_EQ(n, 1) << path;
+      if (c.over) {
+        ASSERT_TRUE(r.ok()) << r.error().message();
+        EXPECT_EQ(r->summary, profile::Summary{});
+        EXPECT_EQ(r->warnings, (std::vector<profile::Warning>{{".", "tree_size_limit",
+                                                               "directory has at least " + std::to_string(c.limit) +
+                                                                   " entries; analysis omitted"}}));
+        EXPECT_EQ(r->metrics->status, "skipped");
+        continue;
+      }
+      using Listed = std::map<std::string, int>;
+      EXPECT_EQ(fs->Listings(), (Listed{{".", 1}, {"src", 1}, {"src/deep", 1}}));
+      if (fail) {
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message(), "open a.py: open a.py: permission denied");
+        continue;
+      }
+      ASSERT_TRUE(r.ok()) << r.error().message();
+      EXPECT_EQ(r->summary.scanned_files, 6);
+      EXPECT_EQ(Codes(*r), (std::vector<std::string>{"a.py file_read_error", "link non_regular_file"}));
+      EXPECT_EQ(r->metrics->status, "complete");
+    }
+  }
+}
+
+TEST_F(ScanTest, TreeSizeLimitAlikeInGitAndDirectory) {
+  WriteSixEntries(dir_);
+  ASSERT_EQ(Sh(dir_.path(),
+               "git init -q -b main . && git add -A && "
+               "git -c user.name=t -c user.email=t@example.com commit -q -m fixture"),
+            0);
+  for (const int64_t limit : {5, 6, 7}) {
+    for (const char* source : {"directory", "git"}) {
+      SCOPED_TRACE(std::to_string(limit) + " " + source);
+      Options o;
+      o.Source = source;
+      o.MaxTreeSize = limit;
+      auto r = Run(o);
+      ASSERT_TRUE(r.ok()) << r.error().message();
+      const std::string n = std::to_string(limit);
+      const std::string message = std::string(source) == "git"
+                                      ? "Git tree has at least " + n + " entries; language analysis omitted"
+                                      : "directory has at least " + n + " entries; analysis omitted";
+      if (limit <= 6) {
+        EXPECT_EQ(r->warnings, (std::vector<profile::Warning>{{".", "tree_size_limit", message}}));
+        EXPECT_EQ(r->summary, profile::Summary{});
+      } else {
+        // A Git walk skips the link without a warning.
+        EXPECT_EQ(Codes(*r).size(), std::string(source) == "git" ? 0u : 1u);
+        EXPECT_EQ(r->summary.scanned_files, 6);
+      }
+    }
+  }
 }
 
 TEST_F(ScanTest, DirectoriesPastTheDepthLimit) {

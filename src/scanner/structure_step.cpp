@@ -8,7 +8,7 @@
 namespace tovrik::scanner {
 
 base::Error countStructure(const base::Context& ctx, const AnalysisEnv& env, result& res, const std::string& language,
-                           const std::string& content, const job& j, int64_t size, bool counts) {
+                           std::string_view content, const job& j, int64_t size, bool counts) {
   const Options& o = *env.options;
   StructureClient& client = *o.Structure;
   if (!counts) {

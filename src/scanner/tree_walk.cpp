@@ -41,6 +41,7 @@ base::Error WrapText(const base::Error& cause, const std::string& context) {
 struct Pending {
   bool isJob = false;
   job j;
+  size_t file = 0;  // a job's index among the files whose sizes were looked up
   std::string skippedPath;
   std::optional<Gitlink> gitlink;
 };
@@ -54,16 +55,21 @@ base::Error Refused(const base::Context& ctx) { return ctx.Err() ? ctx.Err() : b
 // Below this many files one lane looks their sizes up faster than several tasks started for it.
 constexpr size_t kParallelSizesFrom = 256;
 
-// The recorded sizes of `ids`, looked up on every free lane at once (each lane by one task, the calling task
-// among them), or on `primary` alone when there is one lane or few ids. A slot stays empty only when the context
-// was done before its lookup.
+// The recorded sizes of `ids` and their read places, looked up on every free lane at once (each lane by one task,
+// the calling task among them), or on `primary` alone when there is one lane or few ids. A size slot stays empty
+// only when the context was done before its lookup.
 std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Context& ctx, GitObjects& primary,
                                                               gitObjectLanes* lanes,
-                                                              const std::vector<plumbing::Hash>& ids) {
+                                                              const std::vector<plumbing::Hash>& ids,
+                                                              std::vector<std::optional<GitReadPlace>>& places) {
   std::vector<std::optional<base::Result<int64_t>>> sizes(ids.size());
+  places.assign(ids.size(), std::nullopt);
   const size_t tasks = lanes == nullptr || ids.size() < kParallelSizesFrom ? 1 : lanes->size();
   if (tasks <= 1) {
-    for (size_t i = 0; i < ids.size() && !ctx.Done(); ++i) sizes[i] = primary.EncodedObjectSize(ids[i]);
+    for (size_t i = 0; i < ids.size() && !ctx.Done(); ++i) {
+      sizes[i] = primary.EncodedObjectSize(ids[i]);
+      places[i] = primary.ReadPlace(ids[i]);
+    }
     return sizes;
   }
   std::atomic<size_t> next{0};
@@ -75,6 +81,7 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
     try {
       for (size_t i = next++; i < ids.size() && !ctx.Done(); i = next++) {
         sizes[i] = lease->storage->EncodedObjectSize(ids[i]);
+        places[i] = lease->storage->ReadPlace(ids[i]);
       }
     } catch (...) {
       std::lock_guard lock(mu);
@@ -186,7 +193,8 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
     if (next->omission.empty() && IsRegularMode(next->entry.Mode)) file_ids.push_back(next->entry.Hash);
     items.push_back(std::move(next).value());
   }
-  std::vector<std::optional<base::Result<int64_t>>> sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids);
+  std::vector<std::optional<GitReadPlace>> places;
+  std::vector<std::optional<base::Result<int64_t>>> sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids, places);
   size_t file_index = 0;
   for (gitTreeIterator::Item& item : items) {
     if (ctx.Done()) return ctx.Err();
@@ -230,6 +238,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
     }
     Pending p;
     p.isJob = true;
+    p.file = file_index - 1;
     p.j.path = item.path;
     p.j.size = *size;
     const plumbing::Hash id = item.entry.Hash;
@@ -269,23 +278,30 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
     if (!send(std::move(r))) return Refused(ctx);
   }
 
+  // Skipped entries go out in walk order; the jobs in read order (see gitReadOrder), which no result depends on.
+  std::vector<Pending*> by_file(file_ids.size(), nullptr);
   for (Pending& p : pending) {
-    if (!p.isJob) {
-      result r;
-      r.path = std::move(p.skippedPath);
-      r.skipped = true;
-      r.gitlink = std::move(p.gitlink);
-      if (!send(std::move(r))) return Refused(ctx);
+    if (p.isJob) {
+      by_file[p.file] = &p;
       continue;
     }
-    if (!snapshot.explainPath.empty() && p.j.path == snapshot.explainPath) {
-      TOVRIK_ASSIGN_OR_RETURN(resolvedAttributes resolved, resolveAttributesTraceContext(ctx, p.j.path, rules));
-      p.j.attrs = std::move(resolved.attrs);
-      p.j.traceOverrides = std::move(resolved.trace);
+    result r;
+    r.path = std::move(p.skippedPath);
+    r.skipped = true;
+    r.gitlink = std::move(p.gitlink);
+    if (!send(std::move(r))) return Refused(ctx);
+  }
+  for (size_t file : gitReadOrder(places)) {
+    Pending* p = by_file[file];
+    if (p == nullptr) continue;
+    if (!snapshot.explainPath.empty() && p->j.path == snapshot.explainPath) {
+      TOVRIK_ASSIGN_OR_RETURN(resolvedAttributes resolved, resolveAttributesTraceContext(ctx, p->j.path, rules));
+      p->j.attrs = std::move(resolved.attrs);
+      p->j.traceOverrides = std::move(resolved.trace);
     } else {
-      TOVRIK_ASSIGN_OR_RETURN(p.j.attrs, resolveAttributesContext(ctx, p.j.path, rules));
+      TOVRIK_ASSIGN_OR_RETURN(p->j.attrs, resolveAttributesContext(ctx, p->j.path, rules));
     }
-    base::Error err = jobs.Push(ctx, std::move(p.j));
+    base::Error err = jobs.Push(ctx, std::move(p->j));
     if (err) return ctx.Err() ? ctx.Err() : err;
   }
   return base::Error();

@@ -164,8 +164,9 @@ TEST_F(TreeWalkTest, ModesAndLimits) {
     int64_t limit;
     bool over;
   };
-  // Four non-directory entries plus one inside d: five in all; directories do not count.
-  for (const Case c : {Case{5, true}, Case{6, false}, Case{1, true}}) {
+  // Four non-directory entries plus one inside d: five in all; directories do not count. One over the limit, at
+  // it, one under it, and far over.
+  for (const Case c : {Case{4, true}, Case{5, true}, Case{6, false}, Case{1, true}}) {
     auto s = Synthetic(store, root);
     s->maxTreeSize = c.limit;
     Walked w = Walk(*s);

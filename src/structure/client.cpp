@@ -10,9 +10,9 @@
 #include "base/quote.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "formats/inspect.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "jsontext/jsontext.h"
 #include "structure/capabilities.h"
 #include "structure/checks.h"
 #include "structure/strict.h"
@@ -105,7 +105,7 @@ base::Error DecodeReply(const std::vector<RawMember>& members, Reply* r) {
     if (n == "metrics") r->metrics = m.text;
     if (n == "provenance" && !IsNull(m.text)) {
       r->provenance_present = true;
-      const auto fields = RawMembers(m.text);  // an object: step 1 checked it
+      const auto fields = RawMembers(m.text);  // an object: the strict reading checked it
       for (const RawMember& p : fields.value_or(std::vector<RawMember>())) {
         std::optional<std::string> v;
         TOVRIK_RETURN_IF_ERROR(Set(p, DecodeString, &v));
@@ -148,7 +148,7 @@ std::string EncodeRequest(const std::string& path, const std::string& language, 
 }
 
 bool ValidCapabilityReply(std::string_view out, bool functions, bool hotspots) {
-  if (!formats::ValidUnicode(out) || !StrictWalk(out, true)) return false;
+  if (!jsontext::ValidUnicode(out) || !StrictWalk(out, true)) return false;
   auto members = RawMembers(out);
   if (!members || !ExactKeys(*members, {"protocol", "version", "parse_count", "features"})) return false;
   auto protocol = DecodeString(Find(*members, "protocol")->text, "protocol");
@@ -188,12 +188,12 @@ bool UnsupportedMemberReply(std::string_view out, std::string_view member) {
 
 Client::Result DecodeEnrichedResponse(std::string_view out, std::string_view source, bool functions, bool hotspots,
                                       FileRecord tmpl) {
-  // 1. The strict reading and the member names.
+  // The strict reading and the member names.
   auto bad_json = [&] {
     return Fail(tmpl, base::NewError("structure worker response contains invalid JSON, duplicate keys, or unknown "
                                      "fields"));
   };
-  if (!formats::ValidUnicode(out) || !StrictWalk(out, true)) return bad_json();
+  if (!jsontext::ValidUnicode(out) || !StrictWalk(out, true)) return bad_json();
   auto members = RawMembers(out);
   if (!members) return bad_json();
   const RawMember* provenance = nullptr;
@@ -213,12 +213,12 @@ Client::Result DecodeEnrichedResponse(std::string_view out, std::string_view sou
       if (!Among(m.name, {"qelt", "tree_sitter", "grammar"})) return bad_json();
     }
   }
-  // 2. The member types.
+  // The member types.
   Reply r;
   if (base::Error err = DecodeReply(*members, &r)) {
     return Fail(tmpl, base::WrapWithText(err, "structure worker invalid JSON: " + err.message()));
   }
-  // 3. Identity, provenance and the single parse.
+  // Identity, provenance and the single parse.
   auto identity = [&] { return Fail(tmpl, base::NewError(kIdentityMessage)); };
   if (r.path != tmpl.path || r.language != tmpl.language) return identity();
   if (r.source_bytes != static_cast<int64_t>(source.size())) return identity();
@@ -243,7 +243,7 @@ Client::Result DecodeEnrichedResponse(std::string_view out, std::string_view sou
   // The file's metric groups are copied into per-file rows; they get the bound per-function groups have.
   if (!metrics || json::CompactSize(*metrics) > kMaxMetricsBytes) return identity();
 
-  // 4. The record, from the reply.
+  // The record, from the reply.
   FileRecord f = tmpl;
   f.source_bytes = *r.source_bytes;
   f.parse_count = *r.parse_count;
@@ -252,7 +252,7 @@ Client::Result DecodeEnrichedResponse(std::string_view out, std::string_view sou
   f.reason = f.syntax_errors ? "syntax_errors" : "";
   f.observations = std::move(*r.observations);
   f.provenance = r.provenance;
-  // 5-6. Function spaces and hotspots, exactly when requested.
+  // Function spaces and hotspots, exactly when requested.
   if (functions) {
     if (r.functions == nullptr) {
       return Fail(tmpl, base::NewError("structure worker did not return requested function-space metrics; use a "
@@ -282,7 +282,7 @@ Client::Result DecodeEnrichedResponse(std::string_view out, std::string_view sou
     return identity();
   }
   if (f.functions || f.hotspots) f.source_sha256 = base::Hex(base::Sha256Sum(source));
-  // 7. The canonical metric groups.
+  // The canonical metric groups.
   f.metrics = std::move(*metrics);
   return Client::Result{std::move(f), base::Error()};
 }

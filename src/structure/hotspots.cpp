@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "formats/inspect.h"
+#include "jsontext/jsontext.h"
 #include "structure/strict.h"
 
 namespace tovrik::structure {
@@ -60,7 +60,7 @@ bool DecodeEntry(std::string_view raw, HotspotEntry* e, std::vector<RawMember>* 
   return true;
 }
 
-// Steps 6.1 to 6.9 for one metric.
+// The checks of one metric: its name, counts, range, histogram and list of entries.
 bool CheckMetric(std::string_view raw, std::string_view expected, const FileHotspots& h, uint64_t lines,
                  HotspotMetric* out) {
   auto members = RawMembers(raw);
@@ -97,7 +97,7 @@ bool CheckMetric(std::string_view raw, std::string_view expected, const FileHots
     if (!m.min || !m.max || *m.min > *m.max) return false;
     if (span && (*m.min < 1 || *m.max > lines)) return false;
   }
-  // 6.4: the histogram is a partition of the population within the range of min and max.
+  // The histogram is a partition of the population within the range of min and max.
   uint64_t sum = 0;
   for (size_t b = 0; b < kHistogramBuckets; ++b) {
     const uint64_t n = m.histogram[b];
@@ -112,7 +112,7 @@ bool CheckMetric(std::string_view raw, std::string_view expected, const FileHots
     if (m.histogram[BucketOf(*m.min)] == 0 || m.histogram[BucketOf(*m.max)] == 0) return false;
     if (m.top.front().value != *m.max) return false;
   }
-  // 6.6: each entry.
+  // Each entry.
   std::array<uint64_t, kHistogramBuckets> counted{};
   std::vector<uint64_t> seen;
   for (size_t i = 0; i < m.top.size(); ++i) {
@@ -143,13 +143,13 @@ bool CheckMetric(std::string_view raw, std::string_view expected, const FileHots
     const int b = BucketOf(e.value);
     if (m.histogram[b] < ++counted[b]) return false;
   }
-  // 6.7: with all values equal, the list holds the first spaces in preorder.
+  // With all values equal, the list holds the first spaces in preorder.
   if (c > 0 && *m.min == *m.max) {
     for (size_t i = 0; i < m.top.size(); ++i) {
       if (m.top[i].index - (i + 1) > h.invalid_span_spaces) return false;
     }
   }
-  // 6.8 and 6.9: buckets the list covers completely.
+  // Buckets the list covers completely.
   if (!m.top.empty()) {
     for (size_t b = BucketOf(m.top.back().value) + 1; b < kHistogramBuckets; ++b) {
       if (m.histogram[b] != counted[b]) return false;
@@ -169,7 +169,7 @@ bool CheckMetric(std::string_view raw, std::string_view expected, const FileHots
 
 std::optional<FileHotspots> DecodeHotspots(std::string_view raw, std::string_view source, bool syntax_errors,
                                            uint64_t syntax_nodes) {
-  if (!formats::ValidUnicode(raw)) return std::nullopt;
+  if (!jsontext::ValidUnicode(raw)) return std::nullopt;
   auto members = RawMembers(raw);
   if (!members || !ExactKeys(*members, {"provider", "rule", "rule_version", "syntax_errors", "total_spaces",
                                         "invalid_span_spaces", "metrics"})) {
@@ -201,7 +201,7 @@ std::optional<FileHotspots> DecodeHotspots(std::string_view raw, std::string_vie
     if (!CheckMetric((*metrics)[i], names[i], h, lines, &m)) return std::nullopt;
     h.metrics.push_back(std::move(m));
   }
-  // 7: one space, one identity across the two lists.
+  // One space, one identity across the two lists.
   for (const HotspotEntry& s : h.metrics[1].top) {
     for (const HotspotEntry& c : h.metrics[0].top) {
       if (s.index == c.index && (s.name != c.name || s.name_status != c.name_status || s.start_line != c.start_line ||

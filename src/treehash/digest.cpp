@@ -1,7 +1,5 @@
 #include "treehash/digest.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -13,6 +11,7 @@
 
 #include "base/hash.h"
 #include "base/quote.h"
+#include "platform/system.h"
 #include "treehash/attributes.h"
 #include "treehash/ignore.h"
 #include "treehash/repo_state.h"
@@ -34,7 +33,6 @@ namespace {
 constexpr size_t kBatchJobs = 128;
 constexpr size_t kReadBuffer = size_t{256} << 10;
 constexpr size_t kMaxLinkTarget = 65536;
-constexpr int kMaxDefaultWorkers = 16;
 
 // A stop reason: ends the digest with status "unavailable" instead of failing the call.
 struct StopDetail final : base::ErrorDetail {
@@ -44,14 +42,6 @@ struct StopDetail final : base::ErrorDetail {
 
 base::Error Stop(std::string_view reason) {
   return base::WithDetail(std::string(reason), std::make_shared<StopDetail>(std::string(reason)));
-}
-
-int DefaultWorkers() {
-  cpu_set_t set;
-  int n = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
-  if (n < 1) n = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(n, 1, kMaxDefaultWorkers);
 }
 
 // Hashes Git objects ("<type> <size>\0" then the content) in the digest's format.
@@ -631,6 +621,8 @@ class Walker {
 };
 
 }  // namespace
+
+int DefaultWorkers() { return std::clamp(platform::ProcessorLimit(), 1, kMaxDefaultWorkers); }
 
 base::Result<Result> Compute(const base::Context& ctx, const Root& root, const Options& options) {
   Options o = options;

@@ -61,8 +61,12 @@ struct Options {
   std::string Scope;       // empty means "gitignore_filtered+git_normalized"
   int64_t MaxEntries = 0;  // files, links and gitlinks counted at most; <= 0: no limit
   int64_t MaxBytes = 0;    // bytes of file and link sizes counted at most; <= 0: no limit
-  int Workers = 0;         // hashing threads; < 1: the processors this process may use, at most 16
+  int Workers = 0;         // hashing threads; < 1: DefaultWorkers()
 };
+
+// The hashing threads when Options::Workers is below 1: the processors this process may use, at most 16.
+inline constexpr int kMaxDefaultWorkers = 16;
+int DefaultWorkers();
 
 struct Result {
   std::string Algorithm;

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
 #include "platform/mem_fs.h"
+#include "platform/system.h"
+#include "platform/test_affinity.h"
 #include "treehash/digest.h"
 #include "treehash/test_util.h"
 
@@ -155,6 +158,17 @@ TEST_P(DigestAgreesWithGit, DefaultScopeAgreesWithGitWriteTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DigestAgreesWithGit, ::testing::Range<size_t>(0, Fixtures().size()));
+
+// Without Options::Workers the digest hashes on the processors this process may use (as under `taskset`), at
+// most 16, not on the machine's processor count.
+TEST(Digest, DefaultWorkersFollowTheProcessorLimit) {
+  EXPECT_EQ(DefaultWorkers(), std::min(platform::ProcessorLimit(), kMaxDefaultWorkers));
+  for (int n : {1, 2}) {
+    platform::testing::PinnedProcessors pinned(n);
+    ASSERT_TRUE(pinned.ok());
+    EXPECT_EQ(DefaultWorkers(), pinned.count());
+  }
+}
 
 TEST(Digest, RawScopeHashesEverythingButGitEntries) {
   TempDir t;

@@ -29,7 +29,7 @@ base::Result<std::string> readSmall(platform::FileSystem& root, std::string_view
 
 std::optional<std::string> joinBelow(std::string_view dir, std::string_view target) {
   std::string joined = base::path::Join({dir, target});
-  if (joined == ".." || base::HasPrefix(joined, "../") || base::path::IsAbs(joined)) return std::nullopt;
+  if (base::path::ClimbsOut(joined) || base::path::IsAbs(joined)) return std::nullopt;
   return joined;
 }
 

@@ -74,7 +74,7 @@ base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::strin
   cancellation callback(ctx, on_line);
   FileJob job;
   job.Language = std::string(grammar);
-  job.Filename = std::string(path);
+  job.Filename = path;
   job.Content = content;
   job.Bytes = static_cast<std::int64_t>(content.size());
   job.Callback = &callback;

@@ -26,12 +26,12 @@ class FileJobCallback {
   virtual bool ProcessLine(const FileJob& job, std::int64_t lines, LineType line_type) = 0;
 };
 
-// One file to count. The caller owns it (and the bytes `Content` views) for one call.
+// One file to count. The caller owns it (and the bytes its views point at) for one call.
 struct FileJob {
-  std::string Language;      // grammar name: the key of the compiled record in the feature store
-  std::string Filename;      // carried, never read by counting
-  std::string_view Content;  // the bytes to count
-  std::int64_t Bytes = 0;    // Content.size()
+  std::string Language;       // grammar name: the key of the compiled record in the feature store
+  std::string_view Filename;  // carried, never read by counting
+  std::string_view Content;   // the bytes to count
+  std::int64_t Bytes = 0;     // Content.size()
   std::int64_t Lines = 0;
   std::int64_t Code = 0;
   std::int64_t Comment = 0;

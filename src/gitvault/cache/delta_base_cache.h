@@ -1,12 +1,22 @@
 // Objects read whole from packs, kept by pack and entry offset so that the entries of a delta chain are inflated
 // once for all the objects built on them. Bounded in bytes, least recently used evicted first; thread-safe (one
 // mutex, held only to find, link and unlink entries). Objects kept are complete and only read from then on.
+//
+// The readers of one repository share one cache, and they also share the making of an entry: a reader that finds
+// an entry missing claims it (GetOrClaim) and makes it, and another reader asking for it meanwhile waits for the
+// first to Put it (or Release the claim) instead of inflating and patching the same bytes again. A chain is
+// walked from its top down to its whole object and every entry of it lies on one path, so a reader only ever
+// waits for an entry below every entry it holds claimed: claims cannot wait on each other in a circle. A reader
+// meeting an entry it claimed itself (a chain that leads back to itself) is not made to wait; it is told the
+// entry is missing and unclaimed, and the chain's depth limit ends the walk.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "gitvault/plumbing/hash.h"
@@ -15,9 +25,10 @@
 
 namespace tovrik::gitvault::cache {
 
-// Chains of the objects read together share few bases beyond the last few read, and every byte kept is memory
-// touched for the first time: a few MiB serve a whole-tree read as well as more would, at a quarter of its peak.
-inline constexpr int64_t kDefaultDeltaBaseCacheBytes = int64_t{8} << 20;
+// The bases a reader of the files of one tree needs again lie within the few delta families it reads at once
+// (the scan reads the files of one family one after the other), and every byte kept is memory touched for the
+// first time: 32 MiB keeps the families of eight readers at once with room for their largest bases.
+inline constexpr int64_t kDefaultDeltaBaseCacheBytes = int64_t{32} << 20;
 
 class DeltaBaseCache {
  public:
@@ -27,12 +38,27 @@ class DeltaBaseCache {
 
   // The object held for the entry at `offset` of pack `pack`, or none.
   std::shared_ptr<plumbing::MemoryObject> Get(const plumbing::Hash& pack, int64_t offset);
-  // Keeps a whole object (its content complete) for that entry; one larger than the bound is not kept.
+  // Keeps a whole object (its content complete) for that entry; one larger than the bound is not kept. Ends the
+  // caller's claim on the entry, if any.
   void Put(const plumbing::Hash& pack, int64_t offset, std::shared_ptr<plumbing::MemoryObject> obj);
+
+  struct Found {
+    std::shared_ptr<plumbing::MemoryObject> obj;  // the held object, or none
+    bool claimed = false;                         // none held: the caller makes it, and must Put or Release it
+  };
+  // The held object; or, when there is none, a claim on making it. While another reader holds the claim, waits
+  // until that reader puts the object or releases the claim. Never waits for the caller's own claim: that gives
+  // none, unclaimed.
+  Found GetOrClaim(const plumbing::Hash& pack, int64_t offset);
+  // Ends the caller's claim on the entry without keeping an object (its making failed).
+  void Release(const plumbing::Hash& pack, int64_t offset);
 
   int64_t MaxBytes() const { return max_bytes_; }
   int64_t Bytes() const;
   size_t Len() const;
+  // How many entries are being made under a claim, and how many readers wait for one.
+  size_t Claims() const;
+  size_t Waiting() const;
 
  private:
   struct Key {
@@ -49,12 +75,21 @@ class DeltaBaseCache {
     Key key;
     std::shared_ptr<plumbing::MemoryObject> obj;
   };
+  // An entry being made: by whom, and where the readers waiting for it are woken when its making ends.
+  struct Claim {
+    std::thread::id owner;
+    int waiting = 0;
+    std::condition_variable_any ended;
+  };
+  // Ends the caller's claim on `key` (under the lock); the claim, when readers wait for it to end.
+  std::shared_ptr<Claim> EndClaim(const Key& key);
 
   const int64_t max_bytes_;
   mutable sync::SpinMutex mu_;
   int64_t bytes_ = 0;
   std::list<Entry> ll_;  // most recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index_;
+  std::unordered_map<Key, std::shared_ptr<Claim>, KeyHasher> claims_;  // entries being made
 };
 
 }  // namespace tovrik::gitvault::cache

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tovrik::gitvault::cache {
 namespace {
 
@@ -38,6 +40,52 @@ TEST(DeltaBaseCacheTest, BoundAndOrder) {
   none.Put(p, 1, Obj(1));
   EXPECT_EQ(none.Len(), 0u);
   EXPECT_EQ(DeltaBaseCache().MaxBytes(), kDefaultDeltaBaseCacheBytes);
+}
+
+// A missing entry is claimed by the first reader that asks; a second reader waits for it and gets the object put
+// (or, after a release, the claim itself); the claimer asking again is not made to wait for itself. An entry
+// too large to keep still ends its claim.
+TEST(DeltaBaseCacheTest, ClaimsMakeEachEntryOnce) {
+  const plumbing::Hash p = plumbing::NewHash("01");
+  DeltaBaseCache c(100);
+  struct Case {
+    const char* name;
+    size_t size;  // of the object put; 0: the claim is released instead
+    bool kept;    // the waiting reader gets the object put
+  };
+  for (const Case& tc : {Case{"put", 10, true}, Case{"released", 0, false}, Case{"too large to keep", 101, false}}) {
+    SCOPED_TRACE(tc.name);
+    const int64_t offset = static_cast<int64_t>(tc.size) + 1000;
+    DeltaBaseCache::Found first = c.GetOrClaim(p, offset);
+    ASSERT_TRUE(first.claimed);
+    EXPECT_EQ(first.obj, nullptr);
+    DeltaBaseCache::Found again = c.GetOrClaim(p, offset);
+    EXPECT_FALSE(again.claimed);
+    EXPECT_EQ(again.obj, nullptr);
+    DeltaBaseCache::Found second;
+    std::thread reader([&] {
+      second = c.GetOrClaim(p, offset);
+      if (second.claimed) c.Release(p, offset);
+    });
+    while (c.Waiting() == 0) std::this_thread::yield();
+    std::shared_ptr<plumbing::MemoryObject> made = tc.size > 0 ? Obj(tc.size) : nullptr;
+    if (made) {
+      c.Put(p, offset, made);
+    } else {
+      c.Release(p, offset);
+    }
+    reader.join();
+    EXPECT_EQ(second.obj, tc.kept ? made : nullptr);
+    EXPECT_EQ(second.claimed, !tc.kept);
+    EXPECT_EQ(c.Claims(), 0u);
+    EXPECT_EQ(c.Waiting(), 0u);
+  }
+  // A release by a reader that holds no claim on the entry changes nothing.
+  ASSERT_TRUE(c.GetOrClaim(p, 7).claimed);
+  std::thread([&] { c.Release(p, 7); }).join();
+  EXPECT_EQ(c.Claims(), 1u);
+  c.Release(p, 7);
+  EXPECT_EQ(c.Claims(), 0u);
 }
 
 }  // namespace

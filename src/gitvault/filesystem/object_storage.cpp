@@ -68,6 +68,14 @@ ObjectStorage::ObjectStorage(std::shared_ptr<dotgit::DotGit> dir, std::shared_pt
       object_cache_(std::move(cache)),
       dir_(std::move(dir)) {}
 
+bool SharedPacks::ListedLoose(dotgit::DotGit& dir, const Hash& id) {
+  std::call_once(loose_listed_, [&] {
+    auto ids = dir.Objects();
+    if (ids.ok()) loose_.emplace(ids->begin(), ids->end());
+  });
+  return !loose_ || loose_->count(id) > 0;
+}
+
 base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> SharedPacks::Index(const Hash& pack, const Loader& load) {
   std::lock_guard lock(mu_);
   auto it = indexes_.find(pack);
@@ -334,7 +342,10 @@ base::Result<ObjectPtr> ObjectStorage::GetEncodedObject(ObjectType type, const H
 }
 
 base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited, int depth) {
-  base::Result<int64_t> size = [&]() -> base::Result<int64_t> {
+  // A store over shared packs lives for a whole read: it takes the ids that were not loose when first listed to
+  // be packed, and tries their loose files only when no pack has them.
+  const bool packed_first = options_.Shared && !shared_->ListedLoose(*dir_, id);
+  auto loose = [&]() -> base::Result<int64_t> {
     auto file = dir_->Object(id);
     if (!file.ok()) return base::Is(file.error(), platform::ErrNotExist) ? plumbing::ErrObjectMissing : file.error();
     ioutil::FileReader src(std::move(*file));
@@ -342,7 +353,8 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
     TOVRIK_ASSIGN_OR_RETURN(auto header, reader->Header());
     TOVRIK_RETURN_IF_ERROR(reader->Close());
     return header.second;
-  }();
+  };
+  base::Result<int64_t> size = packed_first ? base::Result<int64_t>(plumbing::ErrObjectMissing) : loose();
   if (!size.ok() && IsMissing(size.error())) {
     size = [&]() -> base::Result<int64_t> {
       TOVRIK_RETURN_IF_ERROR(RequireIndex());
@@ -360,6 +372,7 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
       return r;
     }();
   }
+  if (packed_first && !size.ok() && IsMissing(size.error())) size = loose();
   if (!size.ok() && IsMissing(size.error())) {
     ForEachAlternate(visited, depth, [&](ObjectStorage& alt) {
       auto r = alt.SizeLookup(id, visited, depth + 1);
@@ -374,6 +387,17 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
 base::Result<int64_t> ObjectStorage::EncodedObjectSize(const Hash& id) {
   Visited visited{dir_->Fs()->RootPath()};
   return SizeLookup(id, visited, 0);
+}
+
+base::Result<ObjectStorage::ChainPlace> ObjectStorage::DeltaChainPlace(const Hash& id) {
+  TOVRIK_RETURN_IF_ERROR(RequireIndex());
+  auto found = FindObjectInPackfile(id);
+  if (!found) return plumbing::ErrObjectMissing;
+  TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(found->first));
+  auto place = h.p->ChainPlace(found->second);
+  if (h.owned) (void)h.owned->Close();
+  if (!place.ok()) return place.error();
+  return ChainPlace{found->first, place->first, place->second};
 }
 
 base::Error ObjectStorage::HasEncodedObject(const Hash& id) {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,12 +53,18 @@ class SharedPacks {
   // first time and shared afterwards by every reader of that pack; none when the file cannot be mapped (it is
   // then read), or when its size differs from the size of the file first mapped.
   std::shared_ptr<format::packfile::PackMapping> Mapping(const plumbing::Hash& pack, platform::File& file);
+  // Whether `id` was a loose object of `dir` when its loose objects were listed, by the first caller (every id
+  // is, when listing fails): most objects of a read are packed, and a lookup that knows one is not loose need not
+  // try to open its file first.
+  bool ListedLoose(dotgit::DotGit& dir, const plumbing::Hash& id);
 
  private:
   std::mutex mu_;
   std::map<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>> indexes_;
   std::map<plumbing::Hash, std::shared_ptr<format::packfile::PackMapping>> mappings_;
   std::shared_ptr<cache::DeltaBaseCache> bases_;
+  std::once_flag loose_listed_;
+  std::optional<std::unordered_set<plumbing::Hash, plumbing::HashHasher>> loose_;  // none: listing failed
 };
 
 struct Options {
@@ -90,6 +97,14 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   // Loose objects first (ascending listing order), then pack after pack; an id both loose and packed once.
   base::Result<std::unique_ptr<storer::EncodedObjectIter>> IterEncodedObjects(plumbing::ObjectType type) override;
   base::Error HasEncodedObject(const plumbing::Hash& id) override;
+  // Where a packed object is made from (see Packfile::ChainPlace), with its pack's place in the pack list;
+  // plumbing::ErrObjectMissing for an object in no pack of this store.
+  struct ChainPlace {
+    size_t pack = 0;
+    int64_t root = 0;
+    int depth = 0;
+  };
+  base::Result<ChainPlace> DeltaChainPlace(const plumbing::Hash& id);
   // The store is read-only: these fail with dotgit::ErrNotSupported (NewEncodedObject gives an empty object).
   base::Error AddAlternate(const std::string& path) override;
   storer::ObjectPtr NewEncodedObject() override;

@@ -4,7 +4,9 @@
 
 #include "base/strings.h"
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -196,48 +198,117 @@ TEST(StoreOracleTest, DeepChainsReadWholeAndStreamed) {
 }
 
 // Stores over one repository that share their packs' state, read from several threads at once as the scan's
-// lanes do: every object comes out as git has it, whatever the bound of the delta-base cache; the index of each
-// pack is decoded once and kept for all of them; the delta bases kept stay within the bound.
+// lanes do, each thread in an order of its own (chains entered at different places) or all in the same order
+// (every thread after the same chain at the same time, waiting for the bases another makes): every object comes
+// out as git has it, whatever the bound of the delta-base cache; the index of each pack is decoded once and kept
+// for all of them; the delta bases kept stay within the bound, and no claim outlives the reads.
 TEST(StoreOracleTest, StoresSharingPacksAcrossThreads) {
   const std::string git_dir = RepoFixture::Get().repo + "/.git";
   std::vector<std::pair<Hash, std::string>> want;
   for (const auto& [id, obj] : RepoFixture::Get().objects) want.emplace_back(NewHash(id), obj.second);
   const std::string pack_name = Sh(git_dir, "ls objects/pack | grep '[.]pack$'");
   const Hash pack = NewHash(pack_name.substr(5, 40));
-  for (int64_t bound : {int64_t{0}, int64_t{4096}, cache::kDefaultDeltaBaseCacheBytes}) {
-    SCOPED_TRACE(bound);
-    auto shared = std::make_shared<SharedPacks>(bound);
-    Options o = LaneOptions();
-    o.Shared = shared;
-    // An object cache that holds almost nothing, so that bases come from the delta-base cache or the pack.
-    auto objects = std::shared_ptr<cache::Object>(cache::NewObjectLRU(4096));
-    constexpr int kThreads = 4;
-    std::vector<std::unique_ptr<Storage>> stores;
-    for (int t = 0; t < kThreads; ++t) stores.push_back(NewStorageWithOptions(OsFs(git_dir), objects, o));
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        // Each thread in its own order, so that chains are entered at different places.
-        for (size_t k = 0; k < want.size(); ++k) {
-          const auto& [id, content] = want[(k * (2 * t + 1) + t) % want.size()];
-          auto obj = stores[t]->GetEncodedObject(ObjectType::ObjectAny, id);
-          base::Error err;
-          if (!obj.ok() || ReadContent(**obj, &err) != content || err || (*obj)->GetHash() != id) ++wrong;
-        }
+  for (const bool same_order : {false, true}) {
+    for (int64_t bound : {int64_t{0}, int64_t{4096}, cache::kDefaultDeltaBaseCacheBytes}) {
+      SCOPED_TRACE(std::to_string(bound) + (same_order ? ", same order" : ", own orders"));
+      auto shared = std::make_shared<SharedPacks>(bound);
+      Options o = LaneOptions();
+      o.Shared = shared;
+      // An object cache that holds almost nothing, so that bases come from the delta-base cache or the pack.
+      auto objects = std::shared_ptr<cache::Object>(cache::NewObjectLRU(4096));
+      constexpr int kThreads = 4;
+      std::vector<std::unique_ptr<Storage>> stores;
+      for (int t = 0; t < kThreads; ++t) stores.push_back(NewStorageWithOptions(OsFs(git_dir), objects, o));
+      std::atomic<int> wrong{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (size_t k = 0; k < want.size(); ++k) {
+            const auto& [id, content] = want[same_order ? k : (k * (2 * t + 1) + t) % want.size()];
+            auto obj = stores[t]->GetEncodedObject(ObjectType::ObjectAny, id);
+            base::Error err;
+            if (!obj.ok() || ReadContent(**obj, &err) != content || err || (*obj)->GetHash() != id) ++wrong;
+          }
+        });
+      }
+      for (auto& th : threads) th.join();
+      EXPECT_EQ(wrong.load(), 0);
+      auto kept = shared->Index(pack, [] {
+        return base::Result<std::shared_ptr<format::idxfile::MemoryIndex>>(base::NewError("loaded twice"));
       });
-    }
-    for (auto& th : threads) th.join();
-    EXPECT_EQ(wrong.load(), 0);
-    auto kept = shared->Index(pack, [] {
-      return base::Result<std::shared_ptr<format::idxfile::MemoryIndex>>(base::NewError("loaded twice"));
-    });
-    ASSERT_TRUE(kept.ok()) << kept.error().message();
-    EXPECT_LE(shared->Bases()->Bytes(), bound);
-    if (bound == cache::kDefaultDeltaBaseCacheBytes) {
-      EXPECT_GT(shared->Bases()->Len(), 0u);
+      ASSERT_TRUE(kept.ok()) << kept.error().message();
+      EXPECT_LE(shared->Bases()->Bytes(), bound);
+      EXPECT_EQ(shared->Bases()->Claims(), 0u);
+      if (bound == cache::kDefaultDeltaBaseCacheBytes) {
+        EXPECT_GT(shared->Bases()->Len(), 0u);
+      }
     }
   }
+}
+
+// Where each packed object is made from, against git verify-pack: the whole object its chain of bases ends in
+// and its depth above it, in packs of offset deltas, reference deltas and chains thousands deep. Asked in pack
+// order and in reverse, so that chains are placed from their tops and from their bottoms first.
+TEST(StoreOracleTest, DeltaChainPlacesAsGitHasThem) {
+  auto& r = StoreRepos::Get();
+  auto& history = RepoFixture::Get();
+  for (const auto& [git_dir, pack] : {std::pair{r.ofs, &history.ofs}, std::pair{r.ref, &history.ref},
+                                      std::pair{history.repo + "/.git", &history.deep}}) {
+    SCOPED_TRACE(git_dir);
+    std::map<std::string, const PackEntryInfo*> by_id;
+    for (const PackEntryInfo& e : pack->entries) by_id[e.id] = &e;
+    for (const bool reverse : {false, true}) {
+      auto s = Open(git_dir);
+      std::vector<const PackEntryInfo*> order;
+      for (const PackEntryInfo& e : pack->entries) order.push_back(&e);
+      if (reverse) std::reverse(order.begin(), order.end());
+      int deepest = 0;
+      for (const PackEntryInfo* e : order) {
+        const PackEntryInfo* root = e;
+        int depth = 0;
+        while (!root->base.empty()) {
+          root = by_id.at(root->base);
+          ++depth;
+        }
+        auto place = s->Objects().DeltaChainPlace(NewHash(e->id));
+        ASSERT_TRUE(place.ok()) << e->id << ": " << place.error().message();
+        EXPECT_EQ(place->pack, 0u);
+        EXPECT_EQ(place->root, root->offset) << e->id;
+        EXPECT_EQ(place->depth, depth) << e->id;
+        deepest = std::max(deepest, depth);
+      }
+      EXPECT_GT(deepest, 1);
+    }
+    EXPECT_TRUE(Open(git_dir)
+                    ->Objects()
+                    .DeltaChainPlace(NewHash(std::string(40, 'e')))
+                    .error()
+                    .SameAs(plumbing::ErrObjectMissing));
+  }
+}
+
+// Size lookups over shared packs take the loose objects from one listing; an object written loose after it is
+// still found, and so is one that was loose before.
+TEST(StoreOracleTest, SizesOfLooseObjectsBeforeAndAfterTheListing) {
+  TempDir tmp;
+  const std::string repo = tmp.path() + "/r";
+  Sh(tmp.path(),
+     "git init -q -b main r && cd r && printf 'packed\n' > a && git add a && git commit -qm a && git gc -q && "
+     "printf 'loose before\n' | git hash-object -w --stdin > ../before");
+  Options o = LaneOptions();
+  o.Shared = std::make_shared<SharedPacks>();
+  auto s = NewStorageWithOptions(OsFs(repo + "/.git"), NewCache(), o);
+  auto packed = s->EncodedObjectSize(NewHash(Sh(repo, "git rev-parse HEAD:a").substr(0, 40)));
+  ASSERT_TRUE(packed.ok()) << packed.error().message();
+  EXPECT_EQ(*packed, 7);
+  auto before = s->EncodedObjectSize(NewHash(ReadFileBytes(tmp.path() + "/before").substr(0, 40)));
+  ASSERT_TRUE(before.ok()) << before.error().message();
+  EXPECT_EQ(*before, 13);
+  const std::string after = Sh(repo, "printf 'loose after the listing\n' | git hash-object -w --stdin").substr(0, 40);
+  auto later = s->EncodedObjectSize(NewHash(after));
+  ASSERT_TRUE(later.ok()) << later.error().message();
+  EXPECT_EQ(*later, 24);
+  EXPECT_TRUE(s->EncodedObjectSize(NewHash(std::string(40, 'e'))).error().SameAs(plumbing::ErrObjectMissing));
 }
 
 TEST(StoreOracleTest, SeveralPacksThroughATwoSlotRing) {

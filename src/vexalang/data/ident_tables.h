@@ -42,26 +42,26 @@ void BuildLanguageTypes();
 
 // --- lookups -----------------------------------------------------------------------------------------------
 
-// languageByAliasKey: the canonical name for an alias key exactly as given (the caller normalises: text
+// The canonical name for an alias key exactly as given (the caller normalises: text
 // before the first ",", spaces turned into "_", lower case). Empty view when the key is unknown.
 std::string_view LanguageByAliasKey(std::string_view alias_key);
 
-// extensionLanguages: the candidates of a lower-case extension with its leading dot (".js", ".tar.gz").
+// The candidates of a lower-case extension with its leading dot (".js", ".tar.gz").
 LanguageList ExtensionLanguages(std::string_view extension);
 
-// filenameLanguages: the languages of an exact base file name ("Makefile", ".bashrc"), case-sensitive.
+// The languages of an exact base file name ("Makefile", ".bashrc"), case-sensitive.
 LanguageList FilenameLanguages(std::string_view filename);
 
-// interpreterLanguages: the languages of an interpreter command name ("python3", "node"), case-sensitive.
+// The languages of an interpreter command name ("python3", "node"), case-sensitive.
 LanguageList InterpreterLanguages(std::string_view interpreter);
 
-// languageGroups: the group language of a canonical name; empty view when it has none.
+// The group language of a canonical name; empty view when it has none.
 std::string_view LanguageGroup(std::string_view name);
 
-// languageIDs: the numeric id of a canonical name; nullopt when the name is not a language (0 is a real id).
+// The numeric id of a canonical name; nullopt when the name is not a language (0 is a real id).
 std::optional<std::int64_t> LanguageID(std::string_view name);
 
-// languageTypes: the type code of a canonical name: 1 data, 2 programming, 3 markup, 4 prose; 0 for a name
+// The type code of a canonical name: 1 data, 2 programming, 3 markup, 4 prose; 0 for a name
 // that is not a language.
 int LanguageType(std::string_view name);
 
@@ -77,8 +77,8 @@ std::span<const std::uint8_t> LanguageTypeValues();
 // when the content shows that a tool wrote the file. Pure; no state, no failure.
 using GeneratedContentDetector = bool (*)(std::string_view path, std::string_view extension, std::string_view content);
 
-// generatedContentDetectors: the 31 tests in their fixed order. The caller walks them and stops at the first
-// true answer. The tests build their patterns and sets on their first call.
+// The 31 tests in their fixed order. The caller walks them and stops at the first true answer. The tests build
+// their patterns and sets on their first call.
 std::span<const GeneratedContentDetector> GeneratedContentDetectors();
 
 }  // namespace tovrik::vexalang::data

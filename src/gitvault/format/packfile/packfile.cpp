@@ -97,43 +97,6 @@ class EntryStream final : public ioutil::ReadCloser {
 
 }  // namespace
 
-size_t OffsetTypes::SlotOf(int64_t offset) const {
-  const uint64_t mixed = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
-}
-
-std::optional<ObjectType> OffsetTypes::Find(int64_t offset) const {
-  if (slots_.empty()) return std::nullopt;
-  for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
-    const Slot& s = slots_[i];
-    if (!s.used) return std::nullopt;
-    if (s.offset == offset) return s.type;
-  }
-}
-
-void OffsetTypes::Set(int64_t offset, ObjectType type) {
-  if (4 * (used_ + 1) > 3 * slots_.size()) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot());
-    used_ = 0;
-    for (const Slot& s : old) {
-      if (s.used) Set(s.offset, s.type);
-    }
-  }
-  for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
-    Slot& s = slots_[i];
-    if (!s.used) {
-      s = Slot{offset, type, true};
-      ++used_;
-      return;
-    }
-    if (s.offset == offset) {
-      s.type = type;
-      return;
-    }
-  }
-}
-
 namespace {
 
 std::unique_ptr<ioutil::ReadSeeker> PackReader(const platform::FileHandle& file,
@@ -271,18 +234,52 @@ std::shared_ptr<plumbing::MemoryObject> Packfile::BaseGet(int64_t offset) {
   return bases_ ? bases_->Get(pack_, offset) : nullptr;
 }
 
-void Packfile::BasePut(int64_t offset, const std::shared_ptr<plumbing::MemoryObject>& obj) {
-  if (bases_) bases_->Put(pack_, offset, obj);
-}
+// The claims a chain walk holds on delta-base entries it is making; every one not put by the end of the walk (an
+// error ended it) is released, so that readers waiting for one make it themselves.
+class Packfile::Claims {
+ public:
+  Claims(cache::DeltaBaseCache* bases, const Hash& pack) : bases_(bases), pack_(pack) {}
+  Claims(const Claims&) = delete;
+  Claims& operator=(const Claims&) = delete;
+  ~Claims() {
+    for (int64_t offset : held_) bases_->Release(pack_, offset);
+  }
+  // The entry's object when held; none otherwise, the entry then claimed when no other walk makes it.
+  std::shared_ptr<plumbing::MemoryObject> GetOrClaim(int64_t offset) {
+    if (!bases_) return nullptr;
+    cache::DeltaBaseCache::Found found = bases_->GetOrClaim(pack_, offset);
+    if (found.claimed) held_.push_back(offset);
+    return std::move(found.obj);
+  }
+  // Keeps the entry's object, which ends the claim on it.
+  void Put(int64_t offset, const std::shared_ptr<plumbing::MemoryObject>& obj) {
+    if (!bases_) return;
+    bases_->Put(pack_, offset, obj);
+    // Entries are put from the bottom of the chain up, the reverse of the order they were claimed in.
+    for (size_t i = held_.size(); i-- > 0;) {
+      if (held_[i] == offset) {
+        held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
+
+ private:
+  cache::DeltaBaseCache* bases_;
+  const Hash& pack_;
+  std::vector<int64_t> held_;
+};
 
 // The chain from the entry down to a whole object or a cached base is walked first (headers only), then the
 // deltas are applied from the bottom up. Each step's object is kept: in the delta-base cache by its offset, and
 // in the object cache when its id is known (without a delta-base cache, always, each base's id taken from the
-// index).
+// index). With a delta-base cache every entry missing there is claimed on the way down, so that another reader
+// needing the same entries meanwhile waits for them rather than making them again.
 base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Hash& id, int depth,
                                             const std::string* first_data) {
   if (!s_) return ErrPackfileClosed;
-  if (auto held = BaseGet(first.Offset)) return Named(held, id, *cache_);
+  Claims claims(bases_.get(), pack_);
+  if (auto held = claims.GetOrClaim(first.Offset)) return Named(held, id, *cache_);
   struct Step {
     int64_t offset;
     Hash id;  // zero when unknown
@@ -298,7 +295,7 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
       if (!h_id.IsZero()) obj->SetHash(h_id);
       offset_to_type_.Set(h.Offset, h.Type);
       if (by_id || !h_id.IsZero()) cache_->Put(obj);
-      BasePut(h.Offset, obj);
+      claims.Put(h.Offset, obj);
       base = std::move(obj);
       break;
     }
@@ -324,7 +321,7 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
       }
       TOVRIK_ASSIGN_OR_RETURN(base_offset, index_->FindOffset(base_id));
     }
-    if (auto held = BaseGet(base_offset)) {
+    if (auto held = claims.GetOrClaim(base_offset)) {
       base = std::move(held);
       break;
     }
@@ -350,7 +347,7 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     if (!chain[i].id.IsZero()) target->SetHash(chain[i].id);
     offset_to_type_.Set(chain[i].offset, base->Type());
     if (by_id || !chain[i].id.IsZero()) cache_->Put(target);
-    BasePut(chain[i].offset, target);
+    claims.Put(chain[i].offset, target);
     base = std::move(target);
   }
   return base;
@@ -400,7 +397,44 @@ base::Result<int64_t> Packfile::GetSizeByOffset(int64_t offset) {
   if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
   TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, s_->NextObjectHeader());
   if (mapped_) mapped_->CountEntry(IsRegular(h.Type) ? 0 : 32);
+  sized_header_ = offset;
   return ObjectSize(h);
+}
+
+// The chain is walked down to its whole object or to an entry placed before; then every entry walked is placed,
+// so that the headers of a chain shared by many objects are read once.
+base::Result<std::pair<int64_t, int>> Packfile::ChainPlace(int64_t offset) {
+  if (!s_) return ErrPackfileClosed;
+  std::vector<int64_t> walked;
+  int64_t root = offset;
+  int below = 0;  // the depth of `root` above the chain's end when it was placed before
+  for (int64_t at = offset;;) {
+    if (std::optional<std::pair<int64_t, int>> known = offset_to_place_.Find(at)) {
+      root = known->first;
+      below = known->second;
+      break;
+    }
+    if (static_cast<int>(walked.size()) > kMaxDeltaChainDepth) return ChainTooDeep();
+    base::Error err = s_->SeekFromStart(at);
+    if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
+    TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, s_->NextObjectHeader());
+    if (mapped_ && at != sized_header_) mapped_->CountEntry(0);
+    walked.push_back(at);
+    root = at;
+    if (!plumbing::IsDelta(h.Type)) break;
+    int64_t base_offset = h.OffsetReference;
+    if (h.Type == ObjectType::ObjectReferenceDelta) {
+      auto found = index_->FindOffset(h.Reference);
+      if (!found.ok()) break;  // a base in another pack: the chain ends here as far as this pack goes
+      base_offset = *found;
+    }
+    at = base_offset;
+  }
+  const int depth = below + static_cast<int>(walked.size()) - (walked.empty() || walked.back() != root ? 0 : 1);
+  for (size_t i = 0; i < walked.size(); ++i) {
+    offset_to_place_.Set(walked[i], std::make_pair(root, depth - static_cast<int>(i)));
+  }
+  return std::make_pair(root, depth);
 }
 
 base::Result<std::unique_ptr<ioutil::ReadCloser>> Packfile::ReaderDirect(const ObjectHeader& h) {

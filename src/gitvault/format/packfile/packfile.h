@@ -8,7 +8,8 @@
 // depth exceeds %d"), which also ends a cycle of reference deltas. Bases come from the shared cache first, and
 // every object read whole goes into it. With a delta-base cache (shared by the readers of one repository), every
 // entry read whole is also kept there by its offset, and chains stop at the first entry found there: the id of an
-// offset is then never needed to find a base.
+// offset is then never needed to find a base. Readers of one repository that need the same entry at once make it
+// once: the others wait for it (see DeltaBaseCache).
 //
 // A Packfile serves one caller at a time. FSObjects and their streams own what they read through (reference-
 // counted file handles), so they stay valid after the Packfile is closed and never read a reused descriptor.
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -38,31 +40,67 @@ inline constexpr int64_t kSmallObjectThreshold = 16384;
 inline constexpr int kMaxDeltaChainDepth = 4095;
 inline const base::Error ErrPackfileClosed = base::NewSentinel("pack file is closed");
 
-// Entry offsets and the types their entries resolve to: an open-addressing table, so that recording the type of
-// every entry read costs no allocation of its own (and dropping the table frees one block).
-class OffsetTypes {
+// Entry offsets and what is known of their entries (the types they resolve to, where their chains end): an
+// open-addressing table, so that recording a value for every entry read costs no allocation of its own (and
+// dropping the table frees one block).
+template <class Value>
+class OffsetTable {
  public:
-  std::optional<plumbing::ObjectType> Find(int64_t offset) const;
-  void Set(int64_t offset, plumbing::ObjectType type);
+  std::optional<Value> Find(int64_t offset) const {
+    if (slots_.empty()) return std::nullopt;
+    for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (!s.used) return std::nullopt;
+      if (s.offset == offset) return s.value;
+    }
+  }
+  void Set(int64_t offset, Value value) {
+    if (4 * (used_ + 1) > 3 * slots_.size()) {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot());
+      used_ = 0;
+      for (const Slot& s : old) {
+        if (s.used) Set(s.offset, s.value);
+      }
+    }
+    for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s = Slot{offset, value, true};
+        ++used_;
+        return;
+      }
+      if (s.offset == offset) {
+        s.value = value;
+        return;
+      }
+    }
+  }
   size_t size() const { return used_; }
 
  private:
   struct Slot {
     int64_t offset = 0;
-    plumbing::ObjectType type = plumbing::ObjectType::ObjectInvalid;
+    Value value{};
     bool used = false;
   };
-  size_t SlotOf(int64_t offset) const;
+  size_t SlotOf(int64_t offset) const {
+    const uint64_t mixed = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
+  }
   std::vector<Slot> slots_;  // a power of two in size, at most three quarters used
   size_t used_ = 0;
 };
+using OffsetTypes = OffsetTable<plumbing::ObjectType>;
 
 // A pack file mapped read-only, shared by the readers of that pack. The pages they touch count in the process's
 // resident memory while they stay mapped; once the entries read through the mapping add up to
 // `kMappedReadBetweenReleases` (each counted as its declared length plus the 64 KiB the system maps around a touched
 // page), the mapping's pages are given back (the next touch maps them again from the file's cached pages), so that
-// a long read keeps only what it touched since. Thread-safe.
-inline constexpr int64_t kMappedReadBetweenReleases = int64_t{8} << 20;
+// a long read keeps only what it touched since. Each release is one system call over the whole mapping that
+// every task's processor must follow (its page tables change under all of them), so releases are kept far apart.
+// Thread-safe.
+inline constexpr int64_t kMappedReadBetweenReleases = int64_t{64} << 20;
 
 class PackMapping {
  public:
@@ -96,6 +134,10 @@ class Packfile {
   base::Result<storer::ObjectPtr> GetByOffset(int64_t offset);
   // The content size of the entry at `offset` (a whole object's header length; a delta's target size).
   base::Result<int64_t> GetSizeByOffset(int64_t offset);
+  // Where the entry at `offset` is made from: the offset of the whole object its delta chain ends in (or of the
+  // last entry of the chain in this pack, for a reference delta whose base lies elsewhere) and the number of
+  // deltas above it. Only entry headers are read.
+  base::Result<std::pair<int64_t, int>> ChainPlace(int64_t offset);
   // The pack's objects of one type (or ObjectAny) in offset order. The iterator must not outlive this Packfile.
   base::Result<std::unique_ptr<storer::EncodedObjectIter>> GetByType(plumbing::ObjectType type);
   base::Error Close();
@@ -128,7 +170,7 @@ class Packfile {
   base::Error InflateEntry(const ObjectHeader& h, std::string* out);
   storer::ObjectPtr CacheGet(const plumbing::Hash& id);
   std::shared_ptr<plumbing::MemoryObject> BaseGet(int64_t offset);
-  void BasePut(int64_t offset, const std::shared_ptr<plumbing::MemoryObject>& obj);
+  class Claims;
 
   std::shared_ptr<idxfile::Index> index_;
   std::shared_ptr<platform::FileSystem> fs_;
@@ -138,6 +180,9 @@ class Packfile {
   std::unique_ptr<Scanner> s_;
   std::shared_ptr<cache::Object> cache_;
   OffsetTypes offset_to_type_;
+  // Where the chains of entries already placed end: the whole object's offset and the entry's depth above it.
+  OffsetTable<std::pair<int64_t, int>> offset_to_place_;
+  int64_t sized_header_ = -1;  // the entry whose header the last size lookup read (and counted as read)
   int64_t large_object_threshold_;
   std::string path_;
   std::shared_ptr<cache::DeltaBaseCache> bases_;

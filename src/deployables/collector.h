@@ -1,0 +1,62 @@
+// The deployables collector: a scan detector that sees every file of a scan, keeps a bounded, lexically first set
+// of the files that may declare builds or deployments, and, when the scan is over, hands each kept file to its
+// reader and assembles the deployables report.
+//
+// Detect is called from several scan workers at once; one lock guards all state. Which files are kept does not
+// depend on the order of delivery: the kept set is always the longest run of valid, complete candidates, in byte
+// order of path, that fits the file and input-byte budgets. Finish parses under the same lock, one file at a time.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deployables/report.h"
+#include "profile/detector.h"
+
+namespace tovrik::deployables {
+
+namespace internal {
+class ProcfileTargetInventory;
+}
+
+class Collector : public profile::Detector {
+ public:
+  Collector(Source source, Limits limits);
+  ~Collector() override;
+
+  // Records the file; never returns findings; an error only when the context is done (nothing is recorded then).
+  base::Error Detect(const base::Context& ctx, const profile::File& file,
+                     std::vector<profile::Finding>& findings) override;
+  std::string Name() const override { return "deployables"; }
+
+  // The finished report, a copy the caller owns. Reads but does not change the collector's state.
+  Report Finish() const;
+
+ private:
+  struct PendingFile {
+    std::string path;
+    std::string content;
+  };
+
+  mutable std::mutex mu_;
+  Report report_;
+  std::vector<PendingFile> pending_;  // sorted by path
+  int64_t pending_bytes_ = 0;
+  int64_t budget_drops_ = 0;
+  std::string cutoff_;  // the smallest path ever evicted; empty until the first eviction
+  bool evicted_ = false;
+  std::set<std::string> dirs_;
+  std::unique_ptr<internal::ProcfileTargetInventory> targets_;
+  bool procfile_seen_ = false;
+};
+
+std::shared_ptr<Collector> NewCollector(Source source = {}, Limits limits = {});
+
+// Whether a path is a declaration candidate.
+bool IsCandidate(std::string_view path);
+
+}  // namespace tovrik::deployables

@@ -1,0 +1,170 @@
+#include "deployables/collector.h"
+#include "base/context.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json/writer.h"
+#include "testsupport/test_support.h"
+
+namespace tovrik::deployables {
+namespace {
+
+struct F {
+  std::string path, content;
+  int64_t size = -1;  // -1: the content's length
+};
+
+Report Collect(const std::vector<F>& files, Limits limits = {}) {
+  auto c = NewCollector({}, limits);
+  std::vector<profile::Finding> findings;
+  for (const F& f : files) {
+    int64_t size = f.size < 0 ? int64_t(f.content.size()) : f.size;
+    EXPECT_FALSE(c->Detect(base::Context::Background(), {f.path, size, f.content, "", true}, findings));
+  }
+  return c->Finish();
+}
+
+std::string Json(const Report& r) {
+  json::Writer w;
+  w.Write(r);
+  return w.Document().value();
+}
+
+TEST(Collector, Candidates) {
+  struct Row {
+    std::string path;
+    bool want;
+  };
+  const std::vector<Row> rows = {
+      {"Procfile", true},          {"procfile", false},
+      {"app/Procfile", false},     {"Makefile", true},
+      {"makefile", true},          {"build/Makefile", false},
+      {"GNUmakefile", false},      {"docs/Dockerfile", false},
+      {"Examples/app.yml", false}, {"src/docs/Dockerfile", true},
+      {"Dockerfile.prod", true},   {"Jenkinsfile", true},
+      {"a/pom.xml", true},         {"Shop.AppHost/Program.cs", true},
+      {"src/Program.cs", false},   {"infra/main.tf", true},
+      {"k8s/app.YAML", true},      {"README.md", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(IsCandidate(r.path), r.want) << r.path;
+}
+
+TEST(Collector, Budgets) {
+  std::vector<F> three = {{"c.yml", "x"}, {"a.yml", "x"}, {"b.yml", "x"}};
+  Report r = Collect(three, {.Files = 2});
+  EXPECT_EQ(r.Coverage.ReadFiles, 2);
+  EXPECT_EQ(r.Omissions.at("selection_budget"), 1);
+  ASSERT_EQ(r.Diagnostics.size(), 1u);
+  EXPECT_EQ(r.Diagnostics[0].Path, "");
+  Report bytes = Collect({{"a.yml", std::string(10, 'x')}, {"b.yml", std::string(100, 'x')}, {"c.yml", "12345"}},
+                         {.InputBytes = 50});
+  EXPECT_EQ(bytes.Coverage.ReadFiles, 1);
+  EXPECT_EQ(bytes.Coverage.InspectedBytes, 10);
+  EXPECT_EQ(bytes.Omissions.at("selection_budget"), 2);
+  Report edge = Collect({{"a.yml", "xx"}, {"b.yml", "xxx"}, {"c.yml", "x", 5}, {std::string(20, 'd') + ".yml", ""}},
+                        {.FileBytes = 2, .StringBytes = 10});
+  EXPECT_EQ(edge.Coverage.ReadFiles, 1);
+  EXPECT_EQ(edge.Omissions.at("incomplete_read"), 2);
+  EXPECT_EQ(edge.Omissions.at("invalid_path"), 1);
+  EXPECT_EQ(edge.Coverage.SelectedFiles, 4);
+  EXPECT_EQ(edge.Coverage.CandidateFiles, 4);
+  EXPECT_EQ(edge.Coverage.OmittedFiles, 3);
+}
+
+TEST(Collector, DirectoriesAndDefaults) {
+  Report r = Collect({{"a/b/c.txt", ""}, {"a/d.txt", ""}, {"top.txt", ""}});
+  EXPECT_EQ(r.Directories, (std::set<std::string>{"a", "a/b"}));
+  EXPECT_EQ(r.Coverage.SelectedFiles, 3);
+  EXPECT_EQ(r.Status, "complete");
+  EXPECT_TRUE(r.Omissions.empty());
+  EXPECT_EQ(r.Limits.Files, 4096);
+  EXPECT_EQ(Collect({}, {.Files = 1}).Limits.Files, 1);
+  EXPECT_EQ(Collect({}, {.Files = -3}).Limits.InputBytes, 16 * 1024 * 1024);
+}
+
+TEST(Collector, DefinitionAndReferenceLimits) {
+  const std::string procfile = "a: python a.py\nb: python b.py\nc: python c.py\n";
+  Report defs = Collect({{"Procfile", procfile}, {"a.py", ""}, {"b.py", ""}, {"c.py", ""}}, {.Definitions = 1});
+  ASSERT_EQ(defs.Definitions.size(), 1u);
+  EXPECT_EQ(defs.Definitions[0].Name, "a");
+  EXPECT_EQ(defs.Omissions.at("definition_limit"), 2);
+  EXPECT_EQ(defs.Status, "partial");
+  Report refs = Collect({{"Procfile", procfile},
+                         {"a.py", ""},
+                         {"b.py", ""},
+                         {"c.py", ""},
+                         {"Makefile", "t:\n\tdocker build -f Dockerfile .\n"}},
+                        {.References = 2});
+  EXPECT_EQ(refs.Definitions[2].References.size(), 0u);
+  EXPECT_EQ(refs.Definitions[2].Coverage, "qualified");
+  EXPECT_EQ(refs.Omissions.at("reference_limit"), 2);  // c's target and the build context
+  EXPECT_TRUE(refs.BuildContexts.empty());
+  EXPECT_EQ(refs.Coverage.RetainedReferences, 2);
+}
+
+TEST(Collector, DiagnosticLimit) {
+  std::vector<F> files;
+  for (int i = 0; i < 5; ++i) files.push_back({"f" + std::to_string(i) + ".yml", "x", 9});
+  Report r = Collect(files, {.Diagnostics = 2});
+  EXPECT_EQ(r.Diagnostics.size(), 2u);
+  EXPECT_EQ(r.Omissions.at("incomplete_read"), 5);
+  EXPECT_EQ(r.Omissions.at("diagnostic_limit"), 3);
+}
+
+TEST(Collector, CancelledContextRecordsNothing) {
+  auto c = NewCollector();
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  ctx.Cancel();
+  std::vector<profile::Finding> findings;
+  EXPECT_TRUE(c->Detect(ctx, {"Procfile", 0, "", "", true}, findings));
+  EXPECT_EQ(c->Finish().Coverage.SelectedFiles, 0);
+}
+
+// The report does not depend on the order files arrive in, with and without budgets cutting.
+TEST(Collector, ShuffledOrdersGiveOneReport) {
+  std::vector<F> files = {{"Procfile", "web: gunicorn app.wsgi:app\nworker: python -m jobs\nweb: node s.js\n"},
+                          {"app/wsgi.py", ""},
+                          {"jobs.py", ""},
+                          {"Makefile", "all:\n\tdocker build -f docker/Dockerfile .\n"},
+                          {"docs/x.yml", ""},
+                          {"big.yml", "y", 10}};
+  for (int i = 0; i < 40; ++i) files.push_back({"svc" + std::to_string(i) + "/deploy.yml", std::string(i, 'k')});
+  for (Limits limits : {Limits{}, Limits{.InputBytes = 300, .Files = 12}}) {
+    const std::string want = Json(Collect(files, limits));
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+      std::shuffle(files.begin(), files.end(), rng);
+      EXPECT_EQ(Json(Collect(files, limits)), want);
+    }
+  }
+}
+
+TEST(Collector, ReportJson) {
+  Report r = Collect({{"Procfile", "web: python app.py\n"}, {"app.py", ""}});
+  // The digest as sha256sum gives it.
+  const std::string digest = testsupport::RunCommand("printf 'web: python app.py\\n' | sha256sum").out.substr(0, 64);
+  ASSERT_EQ(digest, r.Definitions.at(0).SourceSHA256);
+  EXPECT_EQ(Json(r),
+            R"({"provider":"tovrik","provider_version":"1.3.0","status":"complete","source":{"mode":"",)"
+            R"("consistency":""},"selection":"supported-static-declarations-in-selected-regular-files",)"
+            R"("limits":{"file_bytes":262144,"input_bytes":16777216,"files":4096,"definitions":16384,)"
+            R"("references":32768,"diagnostics":1024,"string_bytes":8192},"coverage":{"selected_files":2,)"
+            R"("candidate_files":1,"read_files":1,"parsed_files":1,"inspected_bytes":19,"retained_definitions":1,)"
+            R"("retained_references":1,"omitted_files":0},"definitions":[{"id":"process:procfile:Procfile#web",)"
+            R"("kind":"process","provider":"procfile","name":"web","path":"Procfile","source_sha256":")" +
+                digest +
+                R"(","coverage":"complete",)"
+                R"("evidence":[{"field":"process","value":"web","line":1,"basis":"procfile-process"}],)"
+                R"("references":[{"kind":"process_target","value":"app.py","qualification":"local","evidence":)"
+                R"({"field":"command target","value":"app.py","line":1,"basis":"procfile-target"}}]}],)"
+                R"("diagnostics":[],"omissions":{}})"
+                "\n");
+}
+
+}  // namespace
+}  // namespace tovrik::deployables

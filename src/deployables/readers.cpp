@@ -1,0 +1,27 @@
+#include "deployables/readers.h"
+
+#include "base/path.h"
+#include "base/strings.h"
+
+namespace tovrik::deployables::internal {
+
+const std::vector<ReaderRow>& Readers() {
+  // One row per reader, in dispatch order; the formats read later take their places among these.
+  static const std::vector<ReaderRow> rows = {
+      {"procfile", [](const ReaderName& n) { return n.path == "Procfile"; }, ReadProcfile},
+      {"makefile", [](const ReaderName& n) { return n.lower_base == "makefile"; }, ReadMakefile},
+  };
+  return rows;
+}
+
+ReadResult Parse(std::string_view path, std::string_view content) {
+  std::string lower = base::ToLowerASCII(base::path::Base(path));
+  std::string dir = base::path::Dir(path);
+  ReaderName name{path, lower, dir};
+  for (const ReaderRow& row : Readers()) {
+    if (row.matches(name)) return row.read(path, content);
+  }
+  return {};
+}
+
+}  // namespace tovrik::deployables::internal
