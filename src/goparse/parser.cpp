@@ -499,11 +499,7 @@ int32_t Parser::EmbeddedTerm() {
   if (tok() == Tok::kTilde) {
     uint32_t pos = s_.pos;
     Next();
-    int32_t t = ParseType();
-    int32_t n = Make(K::kUnary, pos, N(t).end);
-    N(n).op = Tok::kTilde;
-    N(n).a = t;
-    return n;
+    return MakeUnary(Tok::kTilde, pos, ParseType());
   }
   int32_t t = TryIdentOrType();
   if (t < 0) ErrorExpected("~ term or type");
@@ -875,11 +871,7 @@ int32_t Parser::ParseUnaryExpr() {
       uint32_t pos = s_.pos;
       Tok op = tok();
       Next();
-      int32_t x = CheckExpr(ParseUnaryExpr());
-      int32_t n = Make(K::kUnary, pos, N(x).end);
-      N(n).op = op;
-      N(n).a = x;
-      return n;
+      return MakeUnary(op, pos, CheckExpr(ParseUnaryExpr()));
     }
     case Tok::kArrow: {
       uint32_t arrow = s_.pos;
@@ -900,11 +892,7 @@ int32_t Parser::ParseUnaryExpr() {
         if (dir == kSend) Fail(arrow, "expected channel type");
         return x;
       }
-      CheckExpr(x);
-      int32_t n = Make(K::kUnary, arrow, N(x).end);
-      N(n).op = Tok::kArrow;
-      N(n).a = x;
-      return n;
+      return MakeUnary(Tok::kArrow, arrow, CheckExpr(x));
     }
     case Tok::kMul: {
       uint32_t pos = s_.pos;

@@ -175,6 +175,21 @@ class Parser {
     nodes_.push_back(n);
     return static_cast<int32_t>(nodes_.size() - 1);
   }
+  int32_t Make(K k, uint32_t pos, uint32_t end, int32_t a, int32_t b = -1, int32_t c = -1, int32_t d = -1) {
+    int32_t n = Make(k, pos, end);
+    Node& x = nodes_.back();
+    x.a = a;
+    x.b = b;
+    x.c = c;
+    x.d = d;
+    return n;
+  }
+  // A unary operation (or `range x`, or `~T`) from pos to the end of x.
+  int32_t MakeUnary(Tok op, uint32_t pos, int32_t x) {
+    int32_t n = Make(K::kUnary, pos, nodes_[static_cast<size_t>(x)].end, x);
+    nodes_.back().op = op;
+    return n;
+  }
   Node& N(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
   uint32_t Mark() const { return static_cast<uint32_t>(stack_.size()); }
   void Push(int32_t i) { stack_.push_back(i); }

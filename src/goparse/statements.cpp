@@ -46,9 +46,7 @@ std::pair<int32_t, bool> Parser::ParseSimpleStmt(Mode mode) {
         uint32_t pos = s_.pos;
         Next();
         int32_t x = ParseRhs();
-        int32_t u = Make(K::kUnary, pos, N(x).end);
-        N(u).op = Tok::kRange;
-        N(u).a = x;
+        int32_t u = MakeUnary(Tok::kRange, pos, x);
         Push(u);
         is_range = true;
       } else {
@@ -220,12 +218,7 @@ int32_t Parser::ParseIfStmt() {
   } else {
     ExpectSemi();
   }
-  int32_t n = Make(K::kIf, pos, else_ >= 0 ? N(else_).end : N(body).end);
-  N(n).a = init;
-  N(n).b = cond;
-  N(n).c = body;
-  N(n).d = else_;
-  return n;
+  return Make(K::kIf, pos, else_ >= 0 ? N(else_).end : N(body).end, init, cond, body, else_);
 }
 
 int32_t Parser::ParseCaseClause(bool type_switch) {
@@ -374,9 +367,7 @@ int32_t Parser::ParseForStmt() {
         uint32_t rpos = s_.pos;
         Next();
         int32_t x = ParseRhs();
-        int32_t u = Make(K::kUnary, rpos, N(x).end);
-        N(u).op = Tok::kRange;
-        N(u).a = x;
+        int32_t u = MakeUnary(Tok::kRange, rpos, x);
         uint32_t rmark = Mark();
         Push(u);
         s2 = Make(K::kAssign, rpos, N(x).end);
@@ -734,12 +725,7 @@ int32_t Parser::ParseFuncDecl() {
   } else {
     ExpectSemi();
   }
-  int32_t n = Make(K::kFuncDecl, pos, body >= 0 ? N(body).end : N(typ).end);
-  N(n).a = recv;
-  N(n).b = ident;
-  N(n).c = typ;
-  N(n).d = body;
-  return n;
+  return Make(K::kFuncDecl, pos, body >= 0 ? N(body).end : N(typ).end, recv, ident, typ, body);
 }
 
 int32_t Parser::ParseDecl() {
