@@ -227,7 +227,8 @@ class Resolver {
         WalkStmts(n.l1, n.n1);
         Close();
         break;
-      case K::kIf:
+      case K::kIf:   // init, condition, body, else
+      case K::kFor:  // init, condition, post statement, body
         Open();
         WalkStmt(n.a);
         WalkExpr(n.b);
@@ -268,14 +269,6 @@ class Resolver {
         Close();
         break;
       case K::kSelect: WalkStmt(n.a); break;
-      case K::kFor:
-        Open();
-        WalkStmt(n.a);
-        WalkExpr(n.b);
-        WalkStmt(n.c);
-        WalkStmt(n.d);
-        Close();
-        break;
       case K::kRange: {
         Open();
         WalkExpr(n.c);
