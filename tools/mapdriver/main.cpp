@@ -1,8 +1,8 @@
 // tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH
 //
 // Runs one scan of PATH with the map road's collectors and detectors, finishes them and writes one JSON document
-// holding each report: {"declarations": ..., "projects": ..., "deployables": ...}. A stand-in for the map command:
-// it grows with the map road's collectors and goes when that command exists.
+// holding each report: {"declarations": ..., "projects": ..., "deployables": ..., "intent": ...}. A stand-in for the
+// map command: it grows with the map road's collectors and goes when that command exists.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,8 +12,10 @@
 
 #include "base/context.h"
 #include "cli/section_readers.h"
+#include "declarations/records.h"
 #include "deployables/collector.h"
 #include "detectors/detectors.h"
+#include "intentmap/detector.h"
 #include "json/writer.h"
 #include "profile/section.h"
 #include "scanner/scan.h"
@@ -34,6 +36,67 @@ void WriteSection(json::Writer& w, std::string_view name, const profile::Section
   } else {
     w.Null();
   }
+}
+
+// The intent report under the JSON keys of its records; the map builder reads it in memory, so only this driver
+// writes it.
+void WriteIntent(json::Writer& w, const intentmap::Report& r) {
+  w.BeginObject();
+  w.Name("provider");
+  w.String(r.Provider);
+  w.Name("provider_version");
+  w.String(r.ProviderVersion);
+  w.Name("coverage");
+  w.BeginObject();
+  w.Name("status");
+  w.String(r.Coverage.Status);
+  w.Name("selected_files");
+  w.Int(r.Coverage.SelectedFiles);
+  w.Name("inspected_files");
+  w.Int(r.Coverage.InspectedFiles);
+  w.Name("omitted_files");
+  w.Int(r.Coverage.OmittedFiles);
+  w.Name("retained_observations");
+  w.Int(r.Coverage.RetainedObservations);
+  w.Name("omissions");
+  w.Write(r.Coverage.Omissions);
+  w.EndObject();
+  w.Name("observations");
+  if (!r.HasObservations) {
+    w.Null();
+  } else {
+    w.BeginArray();
+    for (const intentmap::Observation& o : r.Observations) {
+      w.BeginObject();
+      const auto text = [&w](std::string_view key, const std::string& value, bool omit_empty) {
+        if (omit_empty && value.empty()) return;
+        w.Name(key);
+        w.String(value);
+      };
+      text("kind", o.Kind, false);
+      text("name", o.Name, false);
+      text("project_id", o.ProjectID, true);
+      text("project_attribution", o.ProjectAttribution, true);
+      text("state", o.State, false);
+      text("basis", o.Basis, false);
+      text("path", o.Path, false);
+      if (o.StartLine != 0) {
+        w.Name("start_line");
+        w.Int(o.StartLine);
+      }
+      if (o.EndLine != 0) {
+        w.Name("end_line");
+        w.Int(o.EndLine);
+      }
+      if (!o.Properties.empty()) {
+        w.Name("properties");
+        w.Write(o.Properties);
+      }
+      w.EndObject();
+    }
+    w.EndArray();
+  }
+  w.EndObject();
 }
 
 }  // namespace
@@ -75,10 +138,12 @@ int main(int argc, char** argv) {
     return Fail(
         "usage: tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH");
 
-  // The map road's detectors: the built-in ones, then the deployables collector.
+  // The map road's detectors: the built-in ones, then the deployables collector and the intent detector.
   auto deployables = deployables::NewCollector();
+  auto intent = std::make_shared<intentmap::Detector>();
   options.Detectors = detectors::Default();
   options.Detectors.push_back(deployables);
+  options.Detectors.push_back(intent);
   options.Declarations = true;
   options.Projects = true;
   auto scanned = scanner::Scan(base::Context::Background(), root, options, cli::AnalyzeSectionReaders());
@@ -91,6 +156,12 @@ int main(int argc, char** argv) {
   WriteSection(w, "projects", report.projects);
   w.Name("deployables");
   w.Write(deployables->Finish());
+  if (const auto* declared = dynamic_cast<const declarations::Report*>(report.declarations.get()))
+    intent->AddDeclarations(declared->Projects);
+  auto intent_report = intent->Finish(base::Context::Background());
+  if (!intent_report.ok()) return Fail(intent_report.error().message());
+  w.Name("intent");
+  WriteIntent(w, intent_report.value());
   w.EndObject();
   auto text = w.Document();
   if (!text.ok()) return Fail(text.error().message());

@@ -32,6 +32,7 @@ assert refs["worker"]["qualification"] == "local" and refs["worker"]["value"] ==
 assert refs["release"]["value"] == "unresolved", refs
 assert dep["coverage"]["parsed_files"] == 2, dep["coverage"]  # the Procfile and the Makefile's build context
 assert d["declarations"] is not None and d["projects"] is not None
+assert d["intent"]["provider"] == "tovrik-intent-map" and d["intent"]["coverage"]["status"] == "complete", d["intent"]
 PY
 done
 echo "1 passed, 0 failed"
