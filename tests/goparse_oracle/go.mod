@@ -1,0 +1,3 @@
+module goparse_oracle
+
+go 1.19
