@@ -23,6 +23,9 @@ debian() {
     maven openjdk-17-jdk-headless xml-core  # Maven and its repository of POMs, javac, the XML catalogues: test inputs
     libxml2-utils  # xmllint: checks the XML fixtures of the registries tests
     ruby ruby-bundler  # Bundler::Dsl and Gem::Specification: the oracles of the Gemfile and gemspec reader tests
+    docker-compose     # docker-compose config: the oracle of the Compose readers (it reads files, runs nothing)
+    protobuf-compiler  # protoc: the oracle of the protocol-definition observations
+    openjdk-17-source  # the JDK's own Java sources: the corpus of the Java import oracle
   )
   local missing=() p
   # One dpkg call when everything is there (a warm machine); one a package to find what is not.
