@@ -26,14 +26,16 @@ for repo in "$@" ${gosrc:+"$gosrc"}; do
   (cd "$root" && find . -path ./.git -prune -o -type f -name '*.go' -print | sed 's|^\./||' | LC_ALL=C sort) > "$work/go"
   (cd "$root" && find . -path ./.git -prune -o -type f -name '*.py' -print | sed 's|^\./||' | LC_ALL=C sort) > "$work/py"
   echo "== $name"
-  echo "  go reader (in memory): $(cd "$root" && "$tool" run go 5 < "$work/go")"
   [ -s "$work/py" ] && echo "  py reader (in memory): $(cd "$root" && "$tool" run py 20 < "$work/py")"
-  ours() { (cd "$root" && "$tool" run go < "$work/go"); }
-  peer() { (cd "$root" && tr '\n' '\0' < "$work/go" | xargs -0 gofmt -l); }
-  o1=$(median_cpus 0 "$runs" ours)
-  p1=$(median_cpus 0 "$runs" peer)
-  oa=$(median "$runs" ours)
-  pa=$(median "$runs" peer)
+  [ -s "$work/go" ] || continue
+  echo "  go reader (in memory): $(cd "$root" && "$tool" run go 5 < "$work/go")"
+  # Commands, not shell functions, so that taskset can run them.
+  ours=(sh -c 'cd "$1" && exec "$2" run go < "$3"' ours "$root" "$tool" "$work/go")
+  peer=(sh -c 'cd "$1" && tr "\n" "\0" < "$2" | xargs -0 gofmt -l' peer "$root" "$work/go")
+  o1=$(median_cpus 0 "$runs" "${ours[@]}")
+  p1=$(median_cpus 0 "$runs" "${peer[@]}")
+  oa=$(median "$runs" "${ours[@]}")
+  pa=$(median "$runs" "${peer[@]}")
   n=$(wc -l < "$work/go")
   echo "  go, whole process, 1 cpu: ours ${o1}s ($(printf '%.0f' "$(echo "$n / $o1" | bc -l)") files/s)  gofmt -l ${p1}s  ratio (ours/gofmt) $(ratio "$o1" "$p1")"
   echo "  go, whole process, all cpus: ours ${oa}s  gofmt -l ${pa}s  ratio (ours/gofmt) $(ratio "$oa" "$pa")"
