@@ -34,6 +34,8 @@ class PythonSourceObserver final : public Observer {
  public:
   bool Selects(std::string_view lower_path) const override { return base::HasSuffix(lower_path, ".py"); }
   ReadResult Read(std::string_view path, std::string_view content) const override {
+    // One observer per extension: a reader of Python application entry points belongs here too, its
+    // observations appended to these.
     ReadResult r;
     r.Observations = ParsePythonImports(path, content);
     return r;
