@@ -30,6 +30,10 @@ class Observer {
 // The built-in observers in dispatch order (first selecting observer that recognises the file wins).
 const std::vector<const Observer*>& RegisteredObservers();
 
+// The source readers (go_source.cpp, python_source.cpp): ".go" files, and the module-level imports of ".py" files.
+const Observer& GoSourceReader();
+const Observer& PythonSourceReader();
+
 // Path tests shared by several readers (lower-cased paths).
 bool IsPrismaSchemaCandidate(std::string_view lower_path);
 bool IsJvmCandidate(std::string_view lower_path);
