@@ -2,9 +2,10 @@
 // time. Its references name the base images and stages, the launch instructions (arguments withheld) and the
 // sources of COPY; its unserialised fields record where copies and writes land inside the image.
 //
-// Bounded work: variable values are expanded once when stored and never grow past 8,193 bytes; a RUN value that
-// is opaque is no longer extended by its continuation lines; exec-form arrays are decoded with a depth limit of
-// one; here-document bodies are skipped, never read as instructions.
+// Bounded work: variable values are expanded once when stored and never grow past 8,193 bytes; what expansion
+// adds to a file's RUN values has a budget (kGrowthBytes plus the file's size); a RUN value that is opaque is no
+// longer extended by its continuation lines; exec-form arrays are decoded with a depth limit of one; here-document
+// bodies are skipped, never read as instructions.
 #include "deployables/dockerfile.h"
 
 #include <set>
@@ -24,6 +25,10 @@ constexpr std::string_view kBasis = "dockerfile-instruction";
 constexpr std::string_view kRun = "run_instruction";
 constexpr std::string_view kRunOpaque = "run_instruction_opaque";
 constexpr std::string_view kUnsafe = "[]{}\"'\\";
+// What variable expansion may add to a file's RUN values, beyond the file's own size. Each value is bounded, but
+// a short line can expand to 8 KiB, so without a file-wide budget 16 MiB of "RUN $BIG" lines would hold 20 GB;
+// past the budget, RUN values are kept as written and marked opaque.
+constexpr size_t kGrowthBytes = 64 * 1024;
 
 const base::LazyRegex kFrom(R"((?i)^\s*FROM(?:\s+--platform=\S+)?\s+(\S+)(?:\s+AS\s+(\S+))?\s*$)");
 const base::LazyRegex kCopyFrom(R"((?i)^\s*COPY\s+(?:--\S+\s+)*--from=(\S+)\s+)");
@@ -98,7 +103,7 @@ bool DecodeExecForm(std::string_view rest, std::vector<std::string>* words) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view path) {
+  Reader(std::string_view path, size_t content_bytes) : growth_left_(kGrowthBytes + content_bytes) {
     d_.Kind = "container_build";
     d_.Provider = "dockerfile";
     d_.Name = Bounded(DockerfileDisplayName(path));
@@ -337,8 +342,12 @@ class Reader {
     if (!run_line && !and_line) return Continued::kNo;
     DockerText expanded = ExpandDockerVars(trimmed, vars_);
     run_entry_ = d_.DockerPathWrites.size();
-    Reference& r =
-        Add(d_.DockerPathWrites, expanded.over ? kRunOpaque : kRun, expanded.text, "local", At("RUN", trimmed));
+    bool opaque = expanded.over;
+    if (!Grow(trimmed.size(), expanded.text.size())) {
+      expanded.text = std::string(trimmed);  // past the file's budget: the raw text
+      opaque = true;
+    }
+    Reference& r = Add(d_.DockerPathWrites, opaque ? kRunOpaque : kRun, expanded.text, "local", At("RUN", trimmed));
     if (Opened(DockerSplitWords(trimmed))) r.Kind = std::string(kRunOpaque);
     CopyCommand(trimmed);
     return Continued::kYes;
@@ -350,6 +359,10 @@ class Reader {
     std::string_view kept = base::unicode::TrimSpace(entry.Value);
     kept = base::unicode::TrimSpace(base::TrimSuffix(kept, "\\"));
     DockerText more = ExpandDockerVars(trimmed, vars_);
+    if (!Grow(trimmed.size(), more.text.size())) {
+      entry.Kind = std::string(kRunOpaque);
+      return;
+    }
     std::string value;
     value.reserve(kept.size() + 1 + more.text.size());
     value.append(kept).append(" ").append(more.text);
@@ -358,6 +371,15 @@ class Reader {
       value.resize(kStringBound);
     }
     entry.Value = std::move(value);
+  }
+
+  // Counts what expanding a line of `raw` bytes into `expanded` bytes adds to the file's RUN values; false once
+  // that would pass the budget.
+  bool Grow(size_t raw, size_t expanded) {
+    if (expanded <= raw) return true;
+    if (expanded - raw > growth_left_) return false;
+    growth_left_ -= expanded - raw;
+    return true;
   }
 
   void CopyCommand(std::string_view trimmed) {
@@ -401,6 +423,7 @@ class Reader {
   std::vector<Heredoc> pending_;   // opened by the instruction being read
   std::vector<Heredoc> heredocs_;  // whose bodies are being skipped
   size_t body_ = 0;
+  size_t growth_left_;
 };
 
 }  // namespace
@@ -538,7 +561,7 @@ ReadResult ReadDockerfile(std::string_view path, std::string_view content) {
     result.error = base::NewError("Dockerfile contains binary data");
     return result;
   }
-  Reader reader(path);
+  Reader reader(path, content.size());
   size_t start = 0;
   while (true) {
     size_t nl = content.find('\n', start);

@@ -533,6 +533,32 @@ TEST(DockerfileMends, ExpansionBomb) {
   EXPECT_EQ(d.DockerPathWrites[2].Value, "RUN echo " + ab.substr(0, 16));
 }
 
+// What expansion adds to a file's RUN values has a budget: past it, RUN values are kept as written, opaque.
+TEST(DockerfileMends, ExpansionGrowthBudget) {
+  std::string content = "FROM x\nARG B0=bbbbbbbb\n";
+  for (int i = 1; i <= 10; ++i) {
+    content += "ARG B" + std::to_string(i) + "=${B" + std::to_string(i - 1) + "}${B" + std::to_string(i - 1) + "}\n";
+  }
+  for (int i = 0; i < 2000; ++i) content += "RUN echo $B10\n";
+  content += "RUN echo plain $UNKNOWN \\\n  $B10\n";
+  Definition d = Read(content);
+  ASSERT_EQ(d.DockerPathWrites.size(), 2001u);
+  size_t added = 0, expanded = 0;
+  for (const Reference& w : d.DockerPathWrites) {
+    added += w.Value.size() - std::min(w.Value.size(), w.Evidence.Value.size());
+    expanded += w.Value != w.Evidence.Value;
+  }
+  EXPECT_LE(added, 64 * 1024 + content.size());
+  EXPECT_GT(added, 64 * 1024 + content.size() - kStringBound);
+  EXPECT_EQ(d.DockerPathWrites[0].Kind, "run_instruction_opaque");
+  EXPECT_EQ(d.DockerPathWrites[0].Value, ("RUN echo " + std::string(kStringBound, 'b')).substr(0, kStringBound));
+  EXPECT_EQ(d.DockerPathWrites[expanded].Kind, "run_instruction_opaque");
+  EXPECT_EQ(d.DockerPathWrites[expanded].Value, "RUN echo $B10");
+  EXPECT_EQ(Render(d.DockerPathWrites[2000]),
+            "L2013 run_instruction_opaque RUN echo plain $UNKNOWN \\ [local] RUN=RUN echo plain $UNKNOWN \\ "
+            "stage=0");
+}
+
 // Here-document bodies are no instructions: no phantom ADD from an nginx add_header line, no variable from an
 // env line, no stage from a FROM line; the instruction that opens one is opaque.
 TEST(DockerfileMends, HeredocBodiesSkipped) {
