@@ -21,16 +21,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-const std::set<std::string_view> kReferenceKinds = {"base_image_or_stage",         "docker_cmd",
-                                                    "docker_entrypoint",           "docker_cmd_arguments",
-                                                    "docker_entrypoint_arguments", "copy_from",
-                                                    "copy_source_stage",           "copy_source"};
-const std::set<std::string_view> kWriteKinds = {"copy_opaque", "add_source", "run_instruction",
-                                                "run_instruction_opaque"};
-const std::set<std::string_view> kQualifications = {"local", "external", "unresolved", "declared",
-                                                    "withheld_arguments"};
-
 void CheckReference(const deployables::Reference& r, int64_t lines, const std::set<std::string>& stages) {
+  static const std::set<std::string_view> kQualifications = {"local", "external", "unresolved", "declared",
+                                                             "withheld_arguments"};
   Check(kQualifications.count(r.Qualification) > 0);
   for (const std::string* s : {&r.Value, &r.Evidence.Value, &r.SourcePath, &r.TargetPath}) {
     Check(s->size() <= deployables::kStringBound);
@@ -47,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool binary = content.find('\0') != std::string_view::npos;
   Check(static_cast<bool>(r.error) == binary);
   Check(r.recognised == !r.definitions.empty());
+  static const std::set<std::string_view> kReferenceKinds = {"base_image_or_stage",         "docker_cmd",
+                                                             "docker_entrypoint",           "docker_cmd_arguments",
+                                                             "docker_entrypoint_arguments", "copy_from",
+                                                             "copy_source_stage",           "copy_source"};
+  static const std::set<std::string_view> kWriteKinds = {"copy_opaque", "add_source", "run_instruction",
+                                                         "run_instruction_opaque"};
   if (r.definitions.empty()) return 0;
   Check(r.definitions.size() == 1);
   const deployables::Definition& d = r.definitions[0];
