@@ -10,6 +10,9 @@ const std::vector<ReaderRow>& Readers() {
   static const std::vector<ReaderRow> rows = {
       {"procfile", [](const ReaderName& n) { return n.path == "Procfile"; }, ReadProcfile},
       {"makefile", [](const ReaderName& n) { return n.lower_base == "makefile"; }, ReadMakefile},
+      {"dockerfile",
+       [](const ReaderName& n) { return n.lower_base == "dockerfile" || base::HasPrefix(n.lower_base, "dockerfile."); },
+       ReadDockerfile},
   };
   return rows;
 }
