@@ -30,7 +30,7 @@ refs = {x["name"]: x["references"][0] for x in dep["definitions"]}
 assert refs["web"]["qualification"] == "local" and refs["web"]["value"] == "app.wsgi", refs
 assert refs["worker"]["qualification"] == "local" and refs["worker"]["value"] == "jobs", refs  # jobs.py; a package needs __main__.py
 assert refs["release"]["value"] == "unresolved", refs
-assert dep["coverage"]["parsed_files"] == 2, dep["coverage"]  # the Procfile and the Makefile's build context
+assert dep["coverage"]["parsed_files"] == 3, dep["coverage"]  # the Procfile, the Makefile's build context and docker/Dockerfile
 assert d["declarations"] is not None and d["projects"] is not None
 assert d["intent"]["provider"] == "tovrik-intent-map" and d["intent"]["coverage"]["status"] == "complete", d["intent"]
 PY
