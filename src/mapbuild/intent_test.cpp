@@ -197,6 +197,10 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
       obs("config_entry_point", "DATABASE_URL", "svc/go.mod", "partial", "declared_config", "svc/.env",
           {{"route", "/ok"}, {"path", "/etc/secret"}, {"bad\nkey", "v"}, {"long", std::string(9000, 'x')}}),
       obs("interface", "readme", "svc/go.mod", "declared", "declared_config", "svc/README.md"),
+      obs("interface", std::string(9000, 'T'), "svc/go.mod", "declared", "declared_contract", "svc/api.yaml"),
+      obs("interface", "rustc", "Cargo.toml", "declared", "declared_manifest", "Cargo.toml",
+          {{"interface_kind", "prerequisite"}, {"target", std::string(9000, '1')}}),
+      obs("capability", "db:x", "svc/go.mod", "observed", "imported", ""),
   });
   // One node for the two lines of one interface, with the first line's evidence.
   const mapdoc::Node* http = b.named("interface", "http");
@@ -220,6 +224,7 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
     }
     if (n->name == "crate") {
       EXPECT_EQ(prop(*n, "build_script"), "build.rs");
+      EXPECT_EQ(prop(*n, "runtime_requirements_withheld"), "text_too_long");
     }
   }
   // The protocol file: one content node that declares both services; none for the file of an unknown project.
@@ -247,8 +252,13 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
   EXPECT_EQ(prop(*env, "properties_withheld"), "1");
   EXPECT_EQ(env->coverage, (mapdoc::Coverage{"partial", {"observation_partial"}}));
   EXPECT_EQ(b.named("interface", "readme"), nullptr);
-  EXPECT_EQ(b.question("interfaces").reasons, (std::vector<std::string>{"bounded_interface_and_capability_catalog",
-                                                                        "observation_withheld_documentation_path"}));
+  size_t withheldNames = 0;
+  for (const auto* n : b.of("interface")) withheldNames += prop(*n, "name_withheld") == "text_too_long";
+  EXPECT_EQ(withheldNames, 1u);
+  EXPECT_EQ(b.named("capability", "db:x"), nullptr);  // an empty evidence path
+  EXPECT_EQ(b.question("interfaces").reasons,
+            (std::vector<std::string>{"bounded_interface_and_capability_catalog",
+                                      "observation_withheld_documentation_path", "observation_withheld_invalid_path"}));
 }
 
 }  // namespace

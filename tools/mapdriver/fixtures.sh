@@ -203,3 +203,15 @@ X
 printf 'namespace Lib; public static class L { }\n' >"$n/src/Lib/L.cs"
 printf 'MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff\x00\x00' >"$n/lib/Vendor.dll"
 commit "$n"
+
+# odd: content the map cannot state as it is: a ZIP named like documentation, a binary named README, a package
+# whose name reads as an absolute path and holds a line feed, configuration values that read as absolute paths
+# and a very long one.
+o=$dir/odd
+mkdir -p "$o/docs" "$o/app"
+printf 'PK\x03\x04\x14\x00\x00\x00\x08\x00' >"$o/docs/guide.md"
+printf '\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00' >"$o/README"
+printf '{"name": "/abs/name\\nx", "version": "1.0.0", "dependencies": {"pg": "8"}}\n' >"$o/app/package.json"
+{ printf 'DATABASE_URL=/var/run/postgres\nLOG_DIR=C:/logs\nTOKEN='; head -c 10000 /dev/zero | tr '\0' 'a'; printf '\n'; } >"$o/app/.env"
+printf 'const pg = require("pg");\n' >"$o/app/index.js"
+commit "$o"

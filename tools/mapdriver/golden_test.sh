@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Golden maps of three fixture repositories made here with the git CLI (fixtures.sh): for each, the map with
+# Golden maps of three fixture repositories (and a fourth of odd content that must still map) made here with the git CLI (fixtures.sh): for each, the map with
 # --workers 1 and 8 is byte-identical, reading it back and writing it again changes nothing, it validates (the
 # driver writes only validated maps), its analyzer accounts number populations x languages x the six table tools,
 # and its content and component statements equal the golden file. Interface, capability and deployable statements
@@ -54,4 +54,17 @@ else:
         sys.exit(1)
 PY
 done
-echo "3 passed, 0 failed"
+# The odd repository maps: what the map cannot hold is withheld with its reason, never a failed document.
+"$driver" --workers 1 "$tmp/odd" >"$tmp/odd.1.json"
+"$driver" --workers 8 "$tmp/odd" >"$tmp/odd.8.json"
+cmp "$tmp/odd.1.json" "$tmp/odd.8.json"
+"$driver" --renormalize "$tmp/odd.1.json" | cmp - "$tmp/odd.1.json"
+python3 - "$tmp/odd.1.json" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+content = next(q for q in doc["coverage"] if q["question"] == "content")
+assert "file_node_withheld_documentation_path" in content["reasons"], content
+paths = {p for n in doc["nodes"] for p in n["paths"]}
+assert "docs/guide.md" not in paths and "README" not in paths, paths
+PY
+echo "4 passed, 0 failed"
