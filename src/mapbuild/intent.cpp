@@ -48,12 +48,10 @@ mapdoc::Evidence observationEvidence(const Observation& o) {
   return e;
 }
 
-// Why an observation cannot become part of the map at all: its path cannot be a node path or evidence, or its
-// basis cannot name a rule.
+// Why an observation cannot become part of the map at all: its path cannot be a node path or its evidence.
 std::string_view observationRefusal(const Observation& o) {
   if (!mapdoc::ValidPath(o.Path) || o.Path == ".") return "observation_withheld_invalid_path";
   if (mapdoc::DocumentationPath(o.Path)) return "observation_withheld_documentation_path";
-  if (o.Basis.empty() || !textRefusal(o.Basis).empty()) return "observation_withheld_invalid_basis";
   return "";
 }
 
