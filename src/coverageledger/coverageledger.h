@@ -41,9 +41,9 @@ struct Population {
   std::string id;  // a component node's id, or "repository"
   std::string root;
   std::vector<std::string> languages;
-  std::string languageBasis;  // "component_property", "repository_population" or "unattributed"
-  std::string framework;      // lower-cased, possibly empty
-  mapdoc::Node node;          // the component node; empty for the repository population
+  std::string languageBasis;           // "component_property", "repository_population" or "unattributed"
+  std::string framework;               // lower-cased, possibly empty
+  const mapdoc::Node* node = nullptr;  // the component node (in the document); none for the repository
 };
 
 // Replaces analyzer_coverage and analyzer_blind_spots and sets (or adds) the analyzer_coverage question at ".".
@@ -52,6 +52,7 @@ void Reconcile(mapdoc::Document& doc);
 
 // Trimmed, lower-cased; "golang" -> "go", "csharp" and "c-sharp" -> "c#".
 std::string normalizeLanguage(std::string_view language);
+// The populations of a document; they point into its nodes and live as long as the document is unchanged.
 std::vector<Population> populations(const mapdoc::Document& doc);
 mapdoc::AnalyzerCoverageEntry account(const std::string& language,
                                       const std::vector<const mapdoc::CoverageLedgerEntry*>& entries,
@@ -59,7 +60,8 @@ mapdoc::AnalyzerCoverageEntry account(const std::string& language,
 // The entries, in ledger order, whose tool equals `tool` without regard to case and whose scope overlaps `root`.
 std::vector<const mapdoc::CoverageLedgerEntry*> matchingRuns(
     const std::vector<const mapdoc::CoverageLedgerEntry*>& entries, std::string_view tool, std::string_view root);
-bool hasFact(std::string_view prerequisite, const mapdoc::Node& node);
+// False for no node.
+bool hasFact(std::string_view prerequisite, const mapdoc::Node* node);
 std::vector<std::string> compact(std::vector<std::string> list);
 void setCoverageQuestion(mapdoc::Document& doc);
 

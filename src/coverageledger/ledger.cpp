@@ -103,7 +103,7 @@ std::vector<Population> populations(const mapdoc::Document& doc) {
     }
     p.languages = {language};
     p.framework = base::unicode::ToLower(property(n, "framework"));
-    p.node = n;
+    p.node = &n;
     out.push_back(std::move(p));
   }
   if (!out.empty()) return out;
@@ -116,7 +116,7 @@ std::vector<Population> populations(const mapdoc::Document& doc) {
   }
   languages = compact(std::move(languages));
   if (languages.empty()) return out;
-  out.push_back({"repository", ".", std::move(languages), "repository_population", "", mapdoc::Node{}});
+  out.push_back({"repository", ".", std::move(languages), "repository_population", "", nullptr});
   return out;
 }
 
@@ -129,9 +129,10 @@ std::vector<const mapdoc::CoverageLedgerEntry*> matchingRuns(
   return out;
 }
 
-bool hasFact(std::string_view prerequisite, const mapdoc::Node& node) {
+bool hasFact(std::string_view prerequisite, const mapdoc::Node* node) {
+  if (!node) return false;
   const std::string wanted = factText(prerequisite);
-  for (const mapdoc::Fact& f : node.facts) {
+  for (const mapdoc::Fact& f : node->facts) {
     if (factText(f.kind + " " + f.name + " " + f.value).find(wanted) != std::string::npos) return true;
   }
   return false;
