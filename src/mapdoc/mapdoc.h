@@ -254,6 +254,15 @@ base::Result<Document> UnmarshalStrict(std::string_view text);
 // Every rule a map document must satisfy; the first broken rule is the error. Only reads the document.
 base::Error Validate(const Document& doc);
 
+// The path rules of Validate, for producers that sanitise before they build: a clean root-relative path ("."
+// allowed, nothing absolute or above the root); a path named like documentation (valid as evidence only on a
+// documentation content node); text that reads as an absolute path ("/x", "\\x", "C:/x").
+bool ValidPath(std::string_view path);
+bool DocumentationPath(std::string_view path);
+bool LooksAbsolute(std::string_view text);
+// Whether a property may hold the value: nothing that reads as an absolute path, except a "route" ("/x").
+bool ValidPropertyValue(std::string_view key, std::string_view value);
+
 // ---- JSON of the records (field order and omission as above; compact or indented by the writer) ----
 
 void WriteJson(json::Writer& w, const Digest& v);

@@ -65,7 +65,7 @@ bool validRouteProperty(std::string_view key, std::string_view value) {
 base::Error validateProperties(const Properties& props) {
   for (const auto& [key, value] : props) {
     if (key.empty()) return Invalid("empty property name");
-    if (looksAbsolute(value) && !validRouteProperty(key, value)) {
+    if (!ValidPropertyValue(key, value)) {
       return Invalid("property " + Quote(key) + " contains an absolute path");
     }
   }
@@ -141,6 +141,13 @@ base::Error ValidateSource(const Document& d) {
 }
 
 }  // namespace
+
+bool ValidPath(std::string_view path) { return !validatePath(path); }
+bool DocumentationPath(std::string_view path) { return isDocumentationPath(path); }
+bool LooksAbsolute(std::string_view text) { return looksAbsolute(text); }
+bool ValidPropertyValue(std::string_view key, std::string_view value) {
+  return !looksAbsolute(value) || validRouteProperty(key, value);
+}
 
 base::Error Validate(const Document& d) {
   if (d.schema_version != kSchemaVersion) return Invalid("schema_version must be " + Quote(kSchemaVersion));

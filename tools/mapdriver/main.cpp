@@ -1,8 +1,12 @@
-// tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH
+// tovrik_mapdriver [--reports] [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH
 //
-// Runs one scan of PATH with the map road's collectors and detectors, finishes them and writes one JSON document
-// holding each report: {"declarations": ..., "projects": ..., "deployables": ..., "intent": ...}. A stand-in for the
-// map command: it grows with the map road's collectors and goes when that command exists.
+// Runs one scan of PATH with the map road's collectors and detectors, finishes them, builds the map document
+// (mapbuild::Build, then the ledger reconciled once more as after analyzer joins, normalised and validated) and
+// writes it. With --reports it writes instead one JSON document holding each report:
+// {"declarations": ..., "projects": ..., "deployables": ..., "intent": ...}. A stand-in for the map command: it
+// grows with the map road's collectors and goes when that command exists.
+//
+// tovrik_mapdriver --renormalize FILE reads a saved map strictly and writes it again in canonical form.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,11 +16,15 @@
 
 #include "base/context.h"
 #include "cli/section_readers.h"
+#include "coverageledger/coverageledger.h"
 #include "declarations/records.h"
 #include "deployables/collector.h"
 #include "detectors/detectors.h"
+#include "discovery/census.h"
 #include "intentmap/detector.h"
 #include "json/writer.h"
+#include "mapbuild/mapbuild.h"
+#include "mapdoc/mapdoc.h"
 #include "profile/section.h"
 #include "scanner/scan.h"
 
@@ -104,10 +112,26 @@ void WriteIntent(json::Writer& w, const intentmap::Report& r) {
 int main(int argc, char** argv) {
   scanner::Options options;
   std::string root;
+  bool reports = false;
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if ((a == "--workers" || a == "--source" || a == "--error-policy") && i + 1 < args.size()) {
+    if (a == "--reports") {
+      reports = true;
+    } else if (a == "--renormalize" && i + 1 < args.size()) {
+      std::FILE* f = std::fopen(args[++i].c_str(), "rb");
+      if (!f) return Fail("cannot open " + args[i]);
+      std::string saved;
+      char buf[65536];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) saved.append(buf, n);
+      std::fclose(f);
+      auto doc = mapdoc::UnmarshalStrict(saved);
+      if (!doc.ok()) return Fail(doc.error().message());
+      auto again = mapdoc::Marshal(doc.value());
+      if (!again.ok()) return Fail(again.error().message());
+      std::fwrite(again.value().data(), 1, again.value().size(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    } else if ((a == "--workers" || a == "--source" || a == "--error-policy") && i + 1 < args.size()) {
       const std::string& v = args[++i];
       if (a == "--error-policy") {
         std::optional<profile::ErrorPolicy> policy = profile::ParseErrorPolicy(v);
@@ -125,9 +149,9 @@ int main(int argc, char** argv) {
         return Fail("invalid --workers value " + v);
       }
     } else if (!a.empty() && a[0] == '-') {
-      return Fail(
-          "unknown flag " + a +
-          " (usage: tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH)");
+      return Fail("unknown flag " + a +
+                  " (usage: tovrik_mapdriver [--reports] [--workers N] [--source auto|git|directory] [--error-policy "
+                  "fail|continue] PATH)");
     } else if (root.empty()) {
       root = a;
     } else {
@@ -136,7 +160,8 @@ int main(int argc, char** argv) {
   }
   if (root.empty())
     return Fail(
-        "usage: tovrik_mapdriver [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH");
+        "usage: tovrik_mapdriver [--reports] [--workers N] [--source auto|git|directory] [--error-policy "
+        "fail|continue] PATH");
 
   // The map road's detectors: the built-in ones, then the deployables collector and the intent detector.
   auto deployables = deployables::NewCollector();
@@ -146,25 +171,50 @@ int main(int argc, char** argv) {
   options.Detectors.push_back(intent);
   options.Declarations = true;
   options.Projects = true;
+  options.Discovery = true;
+  options.Formats = true;
+  options.SummarizeTrees = true;
   auto scanned = scanner::Scan(base::Context::Background(), root, options, cli::AnalyzeSectionReaders());
   if (!scanned.ok()) return Fail(scanned.error().message());
   const profile::Report& report = scanned.value();
 
-  json::Writer w(json::Style::kIndent);
-  w.BeginObject();
-  WriteSection(w, "declarations", report.declarations);
-  WriteSection(w, "projects", report.projects);
-  w.Name("deployables");
-  w.Write(deployables->Finish());
+  const deployables::Report deployed = deployables->Finish();
   if (const auto* declared = dynamic_cast<const declarations::Report*>(report.declarations.get()))
     intent->AddDeclarations(declared->Projects);
   auto intent_report = intent->Finish(base::Context::Background());
   if (!intent_report.ok()) return Fail(intent_report.error().message());
-  w.Name("intent");
-  WriteIntent(w, intent_report.value());
-  w.EndObject();
-  auto text = w.Document();
-  if (!text.ok()) return Fail(text.error().message());
-  std::fwrite(text.value().data(), 1, text.value().size(), stdout);
+
+  std::string text;
+  if (reports) {
+    json::Writer w(json::Style::kIndent);
+    w.BeginObject();
+    WriteSection(w, "declarations", report.declarations);
+    WriteSection(w, "projects", report.projects);
+    w.Name("deployables");
+    w.Write(deployed);
+    w.Name("intent");
+    WriteIntent(w, intent_report.value());
+    w.EndObject();
+    auto written = w.Document();
+    if (!written.ok()) return Fail(written.error().message());
+    text = std::move(written).value();
+  } else {
+    mapbuild::Inputs in;
+    if (const auto* disc = profile::SectionAs<discovery::Report>(report.discovery)) in.Commit = disc->source.commit;
+    in.Deployables = &deployed;
+    in.Intent = &intent_report.value();
+    auto built = mapbuild::Build(&report, in);
+    if (!built.ok()) return Fail(built.error().message());
+    mapdoc::Document doc = std::move(built).value();
+    // The map command joins attached analyzer reports here and reconciles the ledger again.
+    coverageledger::Reconcile(doc);
+    auto normalized = mapdoc::Normalize(std::move(doc));
+    if (!normalized.ok()) return Fail(normalized.error().message());
+    if (base::Error err = mapdoc::Validate(normalized.value())) return Fail(err.message());
+    auto marshalled = mapdoc::Marshal(normalized.value());
+    if (!marshalled.ok()) return Fail(marshalled.error().message());
+    text = std::move(marshalled).value();
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

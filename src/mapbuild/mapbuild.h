@@ -1,0 +1,62 @@
+// The map builder: turns one finished scan into a normalised map document.
+//
+//   mapbuild::Inputs in;
+//   in.Revision = "HEAD";
+//   in.Deployables = &deployablesReport;   // optional
+//   in.Intent = &intentReport;             // optional
+//   TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document doc, mapbuild::Build(&report, in));
+//
+// `Build` fixes the snapshot's identity and how firmly it is bound, gives each of the nine coverage questions its
+// first status and reasons, and runs the observers in a fixed order over one growing document: content nodes,
+// artifact reference nodes, language nodes, summarised trees, component nodes with their names, roles and
+// languages and their edges, artifact reference edges, intent nodes and edges, the caller's extra nodes and edges,
+// the analyzer coverage ledger, the document status; then `mapdoc::Normalize`.
+//
+// Repository text never makes a build fail: a value the map cannot hold (text that reads as an absolute path,
+// control characters, more than 8,192 bytes, a path that is not root-relative, documentation named as evidence of
+// a non-documentation statement) is withheld where it is produced, and the reason is recorded on the node
+// (a "<key>_withheld" property) or among the reasons of the question the missing statement belongs to. Only the
+// caller's extra nodes and edges, appended without any test, can make `Normalize` refuse the document.
+//
+// `Build` reads only what it is handed: it opens no file, runs nothing, starts no task, takes no lock and keeps no
+// state between calls.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::profile {
+struct Report;
+}
+namespace tovrik::deployables {
+struct Report;
+}
+namespace tovrik::intentmap {
+struct Report;
+}
+
+namespace tovrik::mapbuild {
+
+inline const base::Error kErrNoDiscovery = base::NewSentinel("map requires a discovery inventory");
+
+// Everything `Build` reads besides the profile report; every member may be left empty.
+struct Inputs {
+  std::string Revision;                     // the revision label of a Git source; empty means "HEAD"
+  std::string Commit;                       // the commit id of a Git source
+  std::optional<mapdoc::Digest> Digest;     // the digest of a directory source
+  std::optional<mapdoc::Coverage> Binding;  // how far that digest binds the directory snapshot
+  const deployables::Report* Deployables = nullptr;
+  const intentmap::Report* Intent = nullptr;
+  std::vector<mapdoc::Node> ExtraNodes;  // appended unchanged
+  std::vector<mapdoc::Edge> ExtraEdges;  // appended unchanged
+};
+
+// The map of one scan. A missing report or discovery section gives kErrNoDiscovery; a document `Normalize`
+// refuses gives its error. With an error the document is empty.
+base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs& inputs);
+
+}  // namespace tovrik::mapbuild

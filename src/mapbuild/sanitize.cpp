@@ -1,0 +1,52 @@
+// Repository text on its way into the map: what the map cannot hold is withheld here, with its reason, so that
+// no file of the repository can make the whole map fail validation.
+#include <string>
+#include <string_view>
+
+#include "mapbuild/observers.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapbuild {
+
+namespace {
+
+std::string_view refusal(std::string_view text, bool absoluteAllowed) {
+  if (!absoluteAllowed && mapdoc::LooksAbsolute(text)) return "absolute_path";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return "control_characters";
+  }
+  if (text.size() > kTextBound) return "text_too_long";
+  return "";
+}
+
+}  // namespace
+
+std::string_view textRefusal(std::string_view text) { return refusal(text, false); }
+
+bool setProperty(mapdoc::Properties& props, std::string_view key, std::string_view value) {
+  if (key.empty() || !textRefusal(key).empty()) return false;
+  // A route ("/orders") is the one property that may read like an absolute path.
+  if (const std::string_view why = refusal(value, mapdoc::ValidPropertyValue(key, value)); !why.empty()) {
+    std::string withheld(key);
+    withheld += "_withheld";
+    props.erase(std::string(key));
+    props[withheld] = std::string(why);
+    return true;
+  }
+  props.erase(std::string(key) + "_withheld");
+  props[std::string(key)] = std::string(value);
+  return true;
+}
+
+const std::string& nodeProperty(const mapdoc::Node& n, const std::string& key) {
+  static const std::string kEmpty;
+  auto it = n.properties.find(key);
+  return it == n.properties.end() ? kEmpty : it->second;
+}
+
+bool evidencePath(std::string_view path, bool documentation) {
+  return mapdoc::ValidPath(path) && (documentation || !mapdoc::DocumentationPath(path));
+}
+
+}  // namespace tovrik::mapbuild
