@@ -30,6 +30,12 @@ class Observer {
 // The built-in observers in dispatch order (first selecting observer that recognises the file wins).
 const std::vector<const Observer*>& RegisteredObservers();
 
+// The source import readers (dotnet_imports.cpp, js_imports.cpp, jvm_imports.cpp): C# and Visual Basic; JavaScript
+// and TypeScript; Java and Kotlin.
+const Observer& DotnetImportReader();
+const Observer& JsImportReader();
+const Observer& JvmImportReader();
+
 // Path tests shared by several readers (lower-cased paths).
 bool IsPrismaSchemaCandidate(std::string_view lower_path);
 bool IsJvmCandidate(std::string_view lower_path);

@@ -25,7 +25,11 @@ bool IsJvmCandidate(std::string_view lower_path) {
 }
 
 const std::vector<const Observer*>& RegisteredObservers() {
-  static const std::vector<const Observer*> observers = {};
+  static const std::vector<const Observer*> observers = {
+      &DotnetImportReader(),
+      &JsImportReader(),
+      &JvmImportReader(),
+  };
   return observers;
 }
 
