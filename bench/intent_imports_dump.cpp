@@ -5,6 +5,8 @@
 //                                    require ("shadowed"), the line of its last token, and the module references
 //                                    (JavaScript: [module, start, end, type_only, require]) or import statements
 //                                    (Java, Kotlin, C#, Visual Basic: [name, start, end, static, alias])
+//   intent_imports_dump --check      also lexes each JavaScript file with the token-by-token backward searches and
+//                                    the element-by-element JSX scans, and says whether they agree ("direct_agrees")
 //   intent_imports_dump -q < LIST    the files' totals and the milliseconds spent lexing and reading (the files are
 //                                    read into memory first)
 // The language follows the extension: .java, .kt, .cs, .vb, else JavaScript.
@@ -37,8 +39,10 @@ im::SourceLanguage LanguageOf(const std::string& path) {
 }
 
 struct Counts {
-  std::size_t refs = 0, truncated = 0;
+  std::size_t refs = 0, truncated = 0, disagreements = 0;
 };
+
+bool check = false;
 
 void Read(const std::string& path, const std::string& content, bool quiet, Counts& counts, std::string& out) {
   const im::SourceLanguage lang = LanguageOf(path);
@@ -56,8 +60,30 @@ void Read(const std::string& path, const std::string& content, bool quiet, Count
         "," + std::to_string(start) + "," + std::to_string(end) + (a ? ",true" : ",false") + (b ? ",true]" : ",false]");
   };
   bool shadowed = false;
+  std::string masked, deep;
+  bool direct_agrees = true;
   if (lang == im::SourceLanguage::kJavaScript) {
     shadowed = im::JsRequireShadowed(tokens);
+    // The reader masks nothing in ".ts" files.
+    const bool ts = tovrik::base::HasSuffix(tovrik::base::ToLowerASCII(path), ".ts");
+    const std::vector<bool> mask = ts ? std::vector<bool>(tokens.size(), false) : im::JsJSXTextMask(tokens);
+    for (std::size_t i = 0; i < tokens.size() && !quiet; ++i) {
+      if (!tokens[i].IsIdent("import") && !tokens[i].IsIdent("require")) continue;
+      if (tokens[i].depth == 0 && !mask[i]) continue;
+      std::string& list = tokens[i].depth != 0 ? deep : masked;
+      list += (list.empty() ? "" : ",") + std::to_string(tokens[i].line);
+    }
+    if (check) {
+      std::vector<im::SourceToken> direct;
+      const bool cut = im::internal::LexSourceIntoDirect(content, lang, direct);
+      direct_agrees = cut == truncated && direct.size() == tokens.size();
+      for (std::size_t i = 0; direct_agrees && i < tokens.size(); ++i) {
+        direct_agrees = direct[i].text.data() == tokens[i].text.data() && direct[i].kind == tokens[i].kind &&
+                        direct[i].line == tokens[i].line && direct[i].depth == tokens[i].depth;
+      }
+      direct_agrees = direct_agrees && im::internal::JsJSXTextMaskDirect(tokens) == mask;
+      counts.disagreements += !direct_agrees;
+    }
     for (const auto& r : im::internal::ReadJSModuleReferences(path, tokens, !truncated)) {
       item(r.Module, r.StartLine, r.EndLine, r.TypeOnly, r.Require);
     }
@@ -82,7 +108,11 @@ void Read(const std::string& path, const std::string& content, bool quiet, Count
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quiet = argc > 1 && std::string(argv[1]) == "-q";
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    quiet |= std::string(argv[i]) == "-q";
+    check |= std::string(argv[i]) == "--check";
+  }
   std::vector<std::pair<std::string, std::string>> files;
   std::size_t bytes = 0;
   for (std::string path; std::getline(std::cin, path);) {
@@ -107,6 +137,9 @@ int main(int argc, char** argv) {
   if (quiet) {
     std::printf("files %zu, bytes %zu, references %zu, truncated %zu, read in %.1f ms\n", files.size(), bytes,
                 counts.refs, counts.truncated, ms);
+  }
+  if (check) {
+    std::fprintf(stderr, "direct searches disagree on %zu files\n", counts.disagreements);
   }
   return 0;
 }
