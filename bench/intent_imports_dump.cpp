@@ -54,7 +54,7 @@ void Read(const std::string& path, const std::string& content, bool quiet, Count
   auto item = [&](std::string_view name, int64_t start, int64_t end, bool a, bool b) {
     ++counts.refs;
     if (quiet) return;
-    refs += refs.empty() ? "[" : ",[";
+    refs += refs.empty() ? "[[" : ",[";
     tovrik::json::AppendQuoted(&refs, name);
     refs +=
         "," + std::to_string(start) + "," + std::to_string(end) + (a ? ",true" : ",false") + (b ? ",true]" : ",false]");
@@ -81,7 +81,7 @@ void Read(const std::string& path, const std::string& content, bool quiet, Count
         direct_agrees = direct[i].text.data() == tokens[i].text.data() && direct[i].kind == tokens[i].kind &&
                         direct[i].line == tokens[i].line && direct[i].depth == tokens[i].depth;
       }
-      direct_agrees = direct_agrees && im::internal::JsJSXTextMaskDirect(tokens) == mask;
+      direct_agrees = direct_agrees && im::internal::JsJSXTextMaskDirect(tokens) == im::JsJSXTextMask(tokens);
       counts.disagreements += !direct_agrees;
     }
     for (const auto& r : im::internal::ReadJSModuleReferences(path, tokens, !truncated)) {
@@ -101,7 +101,9 @@ void Read(const std::string& path, const std::string& content, bool quiet, Count
   tovrik::json::AppendQuoted(&out, path);
   out += ",\"truncated\":" + std::string(truncated ? "true" : "false") +
          ",\"shadowed\":" + std::string(shadowed ? "true" : "false") + ",\"tokens\":" + std::to_string(tokens.size()) +
-         ",\"last_line\":" + std::to_string(tokens.empty() ? 0 : tokens.back().line) +
+         ",\"last_line\":" + std::to_string(tokens.empty() ? 0 : tokens.back().line) + ",\"masked\":[" + masked +
+         "],\"deep\":[" + deep + "]" +
+         (check ? std::string(",\"direct_agrees\":") + (direct_agrees ? "true" : "false") : std::string()) +
          ",\"refs\":" + (refs.empty() ? "[]" : refs + "]") + "}\n";
 }
 

@@ -29,6 +29,15 @@ def load(path):
     return out
 
 
+def source_line(file, n, cache={}):
+    if file not in cache:
+        cache.clear()
+        with open(file, encoding="utf-8", errors="replace") as f:
+            cache[file] = f.read().split("\n")
+    lines = cache[file]
+    return lines[n - 1] if 0 < n <= len(lines) else ""
+
+
 def main(argv):
     examples = 3
     as_json = "--json" in argv
@@ -89,6 +98,10 @@ def main(argv):
                     note("ts only: lexing stopped before it (a string broken by a line feed)", file, key)
                 elif line in masked:
                     note("ts only: inside JSX element content by the mask", file, key)
+                elif m == "":
+                    note("ts only: an empty module (only a non-empty module is recorded)", file, key)
+                elif "\\u" in source_line(file, line):
+                    note("ts only: a keyword spelled with escapes (the lexer reads bytes)", file, key)
                 elif line in deep:
                     note("UNEXPLAINED ts only: our brace depth is not 0", file, key)
                 elif not is_require and module_line[key] > line + 12:
@@ -100,7 +113,17 @@ def main(argv):
             if extra <= 0:
                 continue
             why = other.get(key)
-            if why is None:
+            is_require = any(r for mm, ss, e, t, r in refs if (mm, ss) == key)
+            if is_require and "${" in key[0]:
+                note("ours only: require of a template literal (a string token to the lexer)", file, key)
+            elif why is None and not is_require:
+                note("ours only: an import clause TypeScript's pre-scan skips (source or defer phase, Flow typeof, "
+                     "template placeholders, invalid clauses): the statement search takes the first from-string",
+                     file, key)
+            elif why is not None and why.startswith("other at depth 0") and not is_require:
+                note("ours only: an import TypeScript does not parse as a declaration (invalid or Flow syntax)",
+                     file, key)
+            elif why is None:
                 note("UNEXPLAINED ours only: not in preProcessFile", file, key)
             else:
                 note("UNEXPLAINED ours only: TypeScript has it as " + why, file, key)
@@ -122,13 +145,26 @@ def main(argv):
                     note("esm only: lexing stopped before it", file, key)
                 elif line in masked:
                     note("esm only: inside JSX element content by the mask", file, key)
+                elif key in module_line and module_line[key] > line + 12:
+                    note("esm only: its module lies more than 12 lines below the import", file, key)
+                elif any(mm == key[0] and mine_imports[(mm, ll)] and not esm.get((mm, ll)) and expected.get((mm, ll))
+                         for mm, ll in mine_imports):
+                    note("esm only: es-module-lexer places the statement on another line, TypeScript agrees with ours",
+                         file, key)
+                elif key[0] == "":
+                    note("esm only: an empty module (only a non-empty module is recorded)", file, key)
+                elif "\\u" in source_line(file, line):
+                    note("esm only: a keyword spelled with escapes (the lexer reads bytes)", file, key)
                 elif line in deep:
-                    note("esm only: inside braces for our lexer", file, key)
+                    note("UNEXPLAINED esm only: our brace depth is not 0", file, key)
                 else:
                     note("UNEXPLAINED esm only", file, key)
         for key, n in mine_imports.items():
             for _ in range(n - esm.get(key, 0)):
-                note("esm: ours only (" + other.get(key, "unknown to TypeScript") + ")", file, key)
+                if expected.get(key, 0) > 0:
+                    note("esm: ours only, where TypeScript agrees with ours", file, key)
+                else:
+                    note("UNEXPLAINED esm: ours only", file, key)
 
     unexplained = sum(v for k, v in counts.items() if k.startswith("UNEXPLAINED"))
     if as_json:

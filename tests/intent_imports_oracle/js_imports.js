@@ -68,6 +68,15 @@ function depthAt(events, pos) {
   return d;
 }
 
+// Where a declaration's "import" keyword starts: after its modifiers ("export import x = require(...)").
+function keywordStart(sf, node) {
+  if (!node.modifiers || node.modifiers.length === 0) return node.getStart(sf);
+  const scanner = ts.createScanner(ts.ScriptTarget.Latest, true, ts.LanguageVariant.Standard, sf.text);
+  scanner.resetTokenState(node.modifiers.end);
+  scanner.scan();
+  return scanner.getTokenStart();
+}
+
 function classify(sf, pos) {
   // The deepest string literal at pos.
   let found;
@@ -86,10 +95,10 @@ function classify(sf, pos) {
       const els = c.namedBindings.elements;
       typeOnly = els.length > 0 && els.every((e) => e.isTypeOnly);
     }
-    return [typeOnly ? 'import_type_only' : 'import', p.getStart(sf)];
+    return [typeOnly ? 'import_type_only' : 'import', keywordStart(sf, p)];
   }
   if (p && ts.isExternalModuleReference(p) && p.parent && ts.isImportEqualsDeclaration(p.parent)) {
-    return [p.parent.isTypeOnly ? 'import_equals_type_only' : 'import_equals', p.parent.getStart(sf)];
+    return [p.parent.isTypeOnly ? 'import_equals_type_only' : 'import_equals', keywordStart(sf, p.parent)];
   }
   if (p && ts.isExportDeclaration(p)) return ['export_from', p.getStart(sf)];
   if (p && ts.isCallExpression(p)) {
