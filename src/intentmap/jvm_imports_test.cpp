@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/context.h"
+#include "intentmap/detector.h"
 #include "intentmap/dotnet_imports.h"
 #include "intentmap/observer.h"
+#include "profile/detector.h"
 
 namespace tovrik::intentmap {
 namespace {
@@ -124,6 +128,44 @@ TEST(JvmImportsTest, Selection) {
   EXPECT_FALSE(JvmImportReader().Selects("pom.xml"));
   EXPECT_TRUE(DotnetImportReader().Selects("a/b.vb"));
   EXPECT_FALSE(DotnetImportReader().Selects("a/b.js"));
+}
+
+// Through the detector: each source file reaches its reader, and a file cut at the token bound still gives its
+// first imports and counts one "import_token_limit".
+TEST(JvmImportsTest, DetectorDispatch) {
+  Detector d(4096);
+  std::string long_js = "import { Kafka } from 'kafkajs'\n";
+  while (long_js.size() < 3 * kMaxSourceTokens) long_js += "x;";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"svc/Main.java", "import org.postgresql.Driver;"},
+      {"svc/App.kt", "import software.amazon.awssdk.services.s3.S3Client"},
+      {"svc/Db.cs", "using MongoDB.Driver;"},
+      {"svc/Db.vb", "Imports StackExchange.Redis"},
+      {"web/app.mjs", "import pg from 'pg'"},
+      {"web/big.js", long_js},
+      {"docs/x.js", "import pg from 'pg'"},
+  };
+  for (const auto& [path, content] : files) {
+    std::vector<profile::Finding> findings;
+    profile::File f;
+    f.Path = path;
+    f.Content = content;
+    f.Size = static_cast<int64_t>(content.size());
+    ASSERT_FALSE(d.Detect(base::Context::Background(), f, findings));
+  }
+  auto r = d.Finish(base::Context::Background());
+  ASSERT_TRUE(r.ok());
+  std::set<std::string> seen;
+  for (const Observation& o : r->Observations) seen.insert(o.Path + " " + o.Name);
+  const std::set<std::string> want = {"svc/Main.java datastore:postgresql", "svc/App.kt cloud:aws",
+                                      "svc/Db.cs datastore:mongodb",        "svc/Db.vb cache:redis",
+                                      "web/app.mjs datastore:postgresql",   "web/big.js messaging:kafka"};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(r->Coverage.SelectedFiles, 6);
+  EXPECT_EQ(r->Coverage.InspectedFiles, 6);
+  EXPECT_EQ(r->Coverage.Status, "partial");
+  const std::map<std::string, int64_t> omissions = {{kOmitImportTokenLimit, 1}};
+  EXPECT_EQ(r->Coverage.Omissions, omissions);
 }
 
 }  // namespace
