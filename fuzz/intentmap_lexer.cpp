@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lang == im::SourceLanguage::kJavaScript) {
     Check(im::JsJSXTextMask(tokens) == im::internal::JsJSXTextMaskDirect(tokens));
     for (const auto& r : im::internal::ReadJSModuleReferences("f.js", tokens, !truncated)) {
-      Check(!r.Module.empty() && r.StartLine <= r.EndLine);
+      Check((r.Require || !r.Module.empty()) && r.StartLine <= r.EndLine);  // require("") reaches no package
     }
     im::ParseJSImportsTokens("f.jsx", tokens, !truncated);
     im::ParseJSImportsTokens("f.ts", tokens, !truncated);
