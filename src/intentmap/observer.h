@@ -33,6 +33,11 @@ const std::vector<const Observer*>& RegisteredObservers();
 // The source readers (go_source.cpp, python_source.cpp): ".go" files, and the module-level imports of ".py" files.
 const Observer& GoSourceReader();
 const Observer& PythonSourceReader();
+// The source import readers (dotnet_imports.cpp, js_imports.cpp, jvm_imports.cpp): C# and Visual Basic; JavaScript
+// and TypeScript; Java and Kotlin.
+const Observer& DotnetImportReader();
+const Observer& JsImportReader();
+const Observer& JvmImportReader();
 
 // Path tests shared by several readers (lower-cased paths).
 bool IsPrismaSchemaCandidate(std::string_view lower_path);

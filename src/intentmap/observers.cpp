@@ -28,6 +28,9 @@ const std::vector<const Observer*>& RegisteredObservers() {
   static const std::vector<const Observer*> observers = {
       &GoSourceReader(),
       &PythonSourceReader(),
+      &DotnetImportReader(),
+      &JsImportReader(),
+      &JvmImportReader(),
   };
   return observers;
 }
