@@ -10,6 +10,14 @@ const std::vector<ReaderRow>& Readers() {
   static const std::vector<ReaderRow> rows = {
       {"procfile", [](const ReaderName& n) { return n.path == "Procfile"; }, ReadProcfile},
       {"makefile", [](const ReaderName& n) { return n.lower_base == "makefile"; }, ReadMakefile},
+      // The YAML frame reads what no row above takes; the candidate test leaves only YAML names for it. Keep it
+      // last.
+      {"yaml",
+       [](const ReaderName& n) {
+         std::string_view ext = base::path::Ext(n.lower_base);
+         return ext == ".yml" || ext == ".yaml";
+       },
+       ReadYAML},
   };
   return rows;
 }
