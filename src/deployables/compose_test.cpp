@@ -8,6 +8,7 @@
 
 #include "base/test_source.h"
 #include "deployables/readers.h"
+#include "deployables/yaml_frame_oracle_test.h"
 #include "json/writer.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
@@ -144,29 +145,12 @@ TEST(Compose, RemoteContextsAreExternalWithoutCredentials) {
 TEST(Compose, AgreesWithDockerCompose) {
   TOVRIK_REQUIRE_TOOL("docker-compose", "docker-compose version");
   TOVRIK_REQUIRE_TOOL("python3-yaml", "python3 -c 'import yaml'");
-  namespace fs = std::filesystem;
-  const std::string source = tovrik::testing::SourceDir() + "/src/deployables/testdata";
   testsupport::TempDir tmp("tovrik-compose-oracle");
   const std::string root = tmp / "repo";
-  fs::copy(source + "/compose", root, fs::copy_options::recursive);
+  std::filesystem::copy(FrameTestdata() + "/compose", root, std::filesystem::copy_options::recursive);
   for (const char* dir : {"repo/shop/frontend", "repo/shop/api", "shared/worker"}) tmp.Mkdir(dir);
-  const std::vector<std::string> files = {"shop/docker-compose.yml", "tools/compose.yaml"};
-  json::Writer w;
-  w.BeginArray();
-  for (const std::string& file : files) {
-    ReadResult r = ReadYAML(file, testsupport::ReadFile(root + "/" + file));
-    ASSERT_FALSE(r.error) << r.error.message();
-    for (Definition& d : r.definitions) {
-      d.Path = file;
-      WriteJson(w, d);
-    }
-  }
-  w.EndArray();
-  tmp.Write("ours.json", w.Document().value());
-  std::string cmd = "python3 " + testsupport::ShellQuote(source + "/oracles/compose.py") + " " +
-                    testsupport::ShellQuote(root) + " " + testsupport::ShellQuote(tmp / "ours.json");
-  for (const std::string& f : files) cmd += " " + f;
-  testsupport::CommandResult out = testsupport::RunCommand(cmd + " 2>&1");
+  testsupport::CommandResult out =
+      RunFrameOracle("compose.py", {}, root, {"shop/docker-compose.yml", "tools/compose.yaml"});
   EXPECT_EQ(out.status, 0) << out.out;
   EXPECT_NE(out.out.find("summary: files 2, agreed 2, refused 0, services 9"), std::string::npos) << out.out;
 }

@@ -19,17 +19,18 @@ bool IsJobKey(std::string_view key) {
   return !base::HasPrefix(key, ".") && std::find(kReserved.begin(), kReserved.end(), key) == kReserved.end();
 }
 
-// An include name as it is reported: an address with a scheme (a plain URL, or the value of "remote:") keeps no
-// user information, query or fragment.
+// An include name as it is reported: an address (a plain URL, or the value of a "key:value" name such as
+// "remote:https://...") keeps no user information, query or fragment. The key of a "key:value" name stays.
 std::string IncludeValue(std::string_view name) {
-  if (base::path::IsExternal(name)) return base::path::ExternalValue(name);
-  if (size_t colon = name.find(':'); colon != std::string_view::npos) {
-    std::string_view rest = name.substr(colon + 1);
-    if (base::path::IsExternal(rest)) {
-      return std::string(name.substr(0, colon + 1)) + base::path::ExternalValue(rest);
-    }
+  size_t colon = name.find(':');
+  std::string_view key = name.substr(0, colon == std::string_view::npos ? 0 : colon);
+  bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  });
+  if (word && base::path::IsExternal(name.substr(colon + 1))) {
+    return std::string(name.substr(0, colon + 1)) + base::path::ExternalValue(name.substr(colon + 1));
   }
-  return std::string(name);
+  return ExternalOrValue(name);
 }
 
 }  // namespace

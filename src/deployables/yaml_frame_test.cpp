@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "deployables/collector.h"
 #include "deployables/readers.h"
+#include "json/writer.h"
 #include "yaml/decode.h"
 
 namespace tovrik::deployables::internal {
@@ -259,3 +260,82 @@ TEST(YamlFrame, ImageAndExternalValues) {
 
 }  // namespace
 }  // namespace tovrik::deployables::internal
+
+namespace tovrik::deployables {
+namespace {
+
+// Secrets planted in build contexts, includes and image references reach neither the report's JSON nor any
+// diagnostic (the text that goes to the terminal and to standard error).
+TEST(YamlFrame, PlantedTokensNeverLeave) {
+  const std::string token = "PLANTED-tok3n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"compose.yml",
+       "services:\n"
+       "  a:\n"
+       "    build: https://ci:" +
+           token + "@github.com/acme/a.git?access_token=" + token +
+           "#main\n"
+           "  b:\n"
+           "    build:\n"
+           "      context: ssh://deploy:" +
+           token +
+           "@git.example.com/acme/b.git\n"
+           "      dockerfile: https://x:" +
+           token +
+           "@example.com/Dockerfile\n"
+           "    image: robot:" +
+           token +
+           "@registry.example.com/acme/b:1\n"
+           "  c:\n"
+           "    image: https://robot:" +
+           token + "@registry.example.com/acme/c?sig=" + token + "\n"},
+      {".github/workflows/ci.yml",
+       "jobs:\n"
+       "  build:\n"
+       "    steps:\n"
+       "      - uses: docker/build-push-action@v6\n"
+       "        with:\n"
+       "          context: https://bot:" +
+           token + "@github.com/acme/app.git#" + token +
+           "\n"
+           "      - uses: docker://robot:" +
+           token + "@ghcr.io/acme/tool:1\n"},
+      {".gitlab-ci.yml",
+       "include:\n"
+       "  - remote: https://bot:" +
+           token + "@gitlab.example.com/ci.yml?private_token=" + token +
+           "\n"
+           "  - https://bot:" +
+           token +
+           "@gitlab.example.com/other.yml\n"
+           "job:\n"
+           "  script: make\n"},
+      {"broken/compose.yml", "services:\n  a:\n    build: https://ci:" + token + "@github.com/acme/a.git\n  b: [\n"},
+  };
+  auto c = NewCollector();
+  std::vector<profile::Finding> findings;
+  for (const auto& [path, content] : files) {
+    ASSERT_FALSE(c->Detect(base::Context::Background(), {path, int64_t(content.size()), content, "", true}, findings));
+  }
+  Report r = c->Finish();
+  EXPECT_EQ(r.Coverage.ParsedFiles, 3);
+  ASSERT_EQ(r.Diagnostics.size(), 1u);
+  EXPECT_EQ(r.Diagnostics[0].Code, "parse_error");
+  for (const Diagnostic& d : r.Diagnostics) {
+    EXPECT_EQ(d.Message.find("PLANTED"), std::string::npos) << d.Message;
+  }
+  json::Writer w;
+  w.Write(r);
+  const std::string json = w.Document().value();
+  EXPECT_EQ(json.find("PLANTED"), std::string::npos) << json;
+  // What is kept of each address.
+  for (const char* kept :
+       {"https://github.com/acme/a.git", "ssh://git.example.com/acme/b.git", "registry.example.com/acme/b:1",
+        "https://registry.example.com/acme/c", "https://github.com/acme/app.git", "docker://ghcr.io/acme/tool:1",
+        "remote:https://gitlab.example.com/ci.yml", "https://gitlab.example.com/other.yml"}) {
+    EXPECT_NE(json.find(std::string("\"") + kept + "\""), std::string::npos) << kept;
+  }
+}
+
+}  // namespace
+}  // namespace tovrik::deployables
