@@ -52,7 +52,7 @@ for repo in "$@"; do
         -not -path './.*' | sed 's|^\./||') > "$work/list"
       (cd "$tree" && find .github/workflows -maxdepth 1 -type f \( -name '*.yml' -o -name '*.yaml' \) 2> /dev/null |
         sed 's|^\./||') >> "$work/list" || true
-      while read -r f; do cp "$tree/$f" "$flat/.github/workflows/$(echo "$f" | tr / _)"; done < "$work/list"
+      while read -r f; do cp "$tree/$f" "$flat/.github/workflows/$(echo "${f#.}" | tr / _)"; done < "$work/list"
       mapfile -t files < <(cd "$flat" && ls .github/workflows/* | LC_ALL=C sort)
       echo "$name: ${#files[@]} workflows"
       definitions "$flat" "$work/defs.json"
