@@ -55,7 +55,7 @@ TEST(Collector, Candidates) {
 }
 
 TEST(Collector, Budgets) {
-  std::vector<F> three = {{"c.yml", "x"}, {"a.yml", "x"}, {"b.yml", "x"}};
+  std::vector<F> three = {{"c.yml", "#"}, {"a.yml", "#"}, {"b.yml", "#"}};
   Report r = Collect(three, {.Files = 2});
   EXPECT_EQ(r.Coverage.ReadFiles, 2);
   EXPECT_EQ(r.Omissions.at("selection_budget"), 1);
@@ -66,7 +66,7 @@ TEST(Collector, Budgets) {
   EXPECT_EQ(bytes.Coverage.ReadFiles, 1);
   EXPECT_EQ(bytes.Coverage.InspectedBytes, 10);
   EXPECT_EQ(bytes.Omissions.at("selection_budget"), 2);
-  Report edge = Collect({{"a.yml", "xx"}, {"b.yml", "xxx"}, {"c.yml", "x", 5}, {std::string(20, 'd') + ".yml", ""}},
+  Report edge = Collect({{"a.yml", "#x"}, {"b.yml", "xxx"}, {"c.yml", "x", 5}, {std::string(20, 'd') + ".yml", ""}},
                         {.FileBytes = 2, .StringBytes = 10});
   EXPECT_EQ(edge.Coverage.ReadFiles, 1);
   EXPECT_EQ(edge.Omissions.at("incomplete_read"), 2);

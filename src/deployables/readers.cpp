@@ -13,6 +13,14 @@ const std::vector<ReaderRow>& Readers() {
       {"dockerfile",
        [](const ReaderName& n) { return n.lower_base == "dockerfile" || base::HasPrefix(n.lower_base, "dockerfile."); },
        ReadDockerfile},
+      // The YAML frame reads what no row above takes; the candidate test leaves only YAML names for it. Keep it
+      // last.
+      {"yaml",
+       [](const ReaderName& n) {
+         std::string_view ext = base::path::Ext(n.lower_base);
+         return ext == ".yml" || ext == ".yaml";
+       },
+       ReadYAML},
   };
   return rows;
 }

@@ -1,0 +1,77 @@
+// The YAML descriptor frame: reads a YAML candidate as a stream of at most 128 documents, hands each document to
+// at most one document reader (chosen by the file's name, then by the document's content), and makes repeated
+// definition names of one file unique. Also the small YAML helpers that the document readers share.
+//
+// Document readers are pure functions of one decoded document (and the file's content, for evidence lines); they
+// never fail, return definitions with id, path and digest left empty, and raise `recognised` exactly when they
+// return a definition. Every value lookup accepts a value only of the type it expects: a string, a map or a list;
+// any other value counts as absent. Mapping keys of other types than string are invisible to the readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deployables/report.h"
+#include "yaml/value.h"
+
+namespace tovrik::deployables::internal {
+
+// The frame's limits: documents decoded per file, and the indentation depth (leading spaces / 2) refused before
+// any decoding.
+inline constexpr int kYamlDocuments = 128;
+inline constexpr int kYamlDepth = 64;
+
+// The three texts the frame fails with (the last followed by the YAML reader's error text).
+inline constexpr std::string_view kYamlBinary = "YAML candidate contains binary data";
+inline constexpr std::string_view kYamlTooDeep = "YAML nesting exceeds the supported depth";
+inline constexpr std::string_view kYamlMalformed = "malformed or unsupported YAML: ";
+// The document limit, reported together with the definitions of the first 128 documents.
+inline constexpr std::string_view kYamlDocumentLimitMessage =
+    "File has more than 128 YAML documents; only the first 128 were parsed.";
+
+struct DocumentResult {
+  std::vector<Definition> definitions;
+  bool recognised = false;
+};
+
+// Dispatches one decoded document (a map) of the file at `path` to its reader.
+DocumentResult ParseYAMLDocument(std::string_view path, const yaml::Value& document, std::string_view content);
+
+// Repeated (kind, provider, name) triples of one file: the n-th (n >= 2) is renamed "<name>#document-<n>", cut by
+// Bounded; counting uses the names as they were.
+void DisambiguateDocumentDefinitions(std::vector<Definition>& definitions);
+
+// The document readers.
+DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& document, std::string_view content);
+DocumentResult GithubDefinitions(const yaml::Value& document, std::string_view content);
+DocumentResult GitlabDefinitions(const yaml::Value& document, std::string_view content);
+
+// Shared helpers.
+// True when some line (split at "\n") has more than 2 * limit + 1 leading U+0020 spaces (tabs end the count).
+bool TooDeep(std::string_view content, int limit);
+// The 1-based number of the first line that begins with key + ":" (no indentation); 0 when none does.
+int64_t TopLevelKeyLine(std::string_view content, std::string_view key);
+// The map's string keys in ascending byte order (other keys left out); none for a value that is not a map.
+std::vector<std::string> SortedKeys(const yaml::Value& mapping);
+// A string: itself; a map: its SortedKeys; a list: each string item, and for each map item one "key:<text form>"
+// per string key; anything else: none. Sorted in byte order, duplicates kept.
+std::vector<std::string> NamesOf(const yaml::Value& value);
+// NamesOf the key's value; none when the key is absent.
+std::vector<std::string> NamesOfKey(const yaml::Value& mapping, std::string_view key);
+
+// Typed lookups under a string key: nullptr when absent or of another type.
+const std::string* FindString(const yaml::Value& mapping, std::string_view key);
+const yaml::Value* FindMap(const yaml::Value& mapping, std::string_view key);
+const yaml::Value* FindList(const yaml::Value& mapping, std::string_view key);
+
+// What a reader keeps of a value that names something outside the repository (base::path::IsExternal): the value
+// without user information, query and fragment.
+std::string ExternalOrValue(std::string_view value);
+// An image reference as a reader keeps it: an address with a scheme loses its user information, query and
+// fragment; text before an "@" that does not introduce a digest ("user:token@registry/app") is user information
+// and goes too. A plain reference (name, tag, digest) stays as written.
+std::string ImageValue(std::string_view image);
+
+}  // namespace tovrik::deployables::internal
