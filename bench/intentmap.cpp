@@ -94,12 +94,11 @@ class DeclarationReaders : public tovrik::scanner::SectionReaders {
     return tovrik::projects::ParseShared(path, content);
   }
   bool IsDeclarationManifest(std::string_view path) const override { return tovrik::declarations::IsManifest(path); }
-  std::unique_ptr<tovrik::scanner::DeclarationsCollector> NewDeclarations(
+  tovrik::base::Result<std::unique_ptr<tovrik::scanner::Accumulator>> NewDeclarations(
       const tovrik::scanner::CollectorSetup& setup) const override {
-    const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
-    return std::make_unique<tovrik::declarations::Collector>(setup.source.mode, tree, setup.options->MaxFileBytes);
+    return tovrik::declarations::NewScanCollector(setup);
   }
-  std::unique_ptr<tovrik::scanner::ProjectsCollector> NewProjects(
+  tovrik::base::Result<std::unique_ptr<tovrik::scanner::Accumulator>> NewProjects(
       const tovrik::scanner::CollectorSetup& setup) const override {
     return tovrik::projects::NewScanCollector(setup);
   }

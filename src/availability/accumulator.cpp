@@ -101,6 +101,8 @@ class availabilityAccumulator final : public scanner::Accumulator {
     if (fc.report != nullptr) fc.report->availability = std::move(report);
     return base::Error();
   }
+  // A run stopped at the tree-size limit: the finish step reads the warning itself.
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override { return Finish(fc); }
 
  private:
   // The bounded read of one selected file: the blob for a Git source, the file below the scan root otherwise. It

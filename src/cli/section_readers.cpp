@@ -17,12 +17,12 @@
 
 namespace tovrik::cli {
 
-std::unique_ptr<scanner::FormatCensus> ProfileSectionReaders::NewFormatCensus(
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewFormats(
     const scanner::CollectorSetup& setup) const {
   return formats::NewCensus(setup);
 }
 
-std::unique_ptr<scanner::DiscoveryCensus> ProfileSectionReaders::NewDiscoveryCensus(
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewDiscovery(
     const scanner::CollectorSetup& setup) const {
   return discovery::NewCensus(setup);
 }
@@ -40,10 +40,9 @@ bool ProfileSectionReaders::IsDeclarationManifest(std::string_view path) const {
   return declarations::IsManifest(path);
 }
 
-std::unique_ptr<scanner::DeclarationsCollector> ProfileSectionReaders::NewDeclarations(
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewDeclarations(
     const scanner::CollectorSetup& setup) const {
-  const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
-  return std::make_unique<declarations::Collector>(setup.source.mode, tree, setup.options->MaxFileBytes);
+  return declarations::NewScanCollector(setup);
 }
 
 bool ProfileSectionReaders::IsProjectManifest(std::string_view path) const { return projects::IsManifest(path); }
@@ -57,7 +56,7 @@ std::shared_ptr<const projects::Document> ProfileSectionReaders::ParseProject(st
   return projects::ParseShared(path, content);
 }
 
-std::unique_ptr<scanner::ProjectsCollector> ProfileSectionReaders::NewProjects(
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewProjects(
     const scanner::CollectorSetup& setup) const {
   return projects::NewScanCollector(setup);
 }
@@ -82,7 +81,7 @@ base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewEn
   return environments::NewAccumulator(setup);
 }
 
-std::unique_ptr<scanner::StructureCollector> ProfileSectionReaders::NewStructure(
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewStructure(
     const scanner::CollectorSetup& setup) const {
   return structure::NewCollector(setup);
 }

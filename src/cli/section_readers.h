@@ -9,27 +9,28 @@ namespace tovrik::cli {
 
 class ProfileSectionReaders : public scanner::SectionReaders {
  public:
-  std::unique_ptr<scanner::FormatCensus> NewFormatCensus(const scanner::CollectorSetup& setup) const override;
-  std::unique_ptr<scanner::DiscoveryCensus> NewDiscoveryCensus(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewFormats(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewDiscovery(const scanner::CollectorSetup& setup) const override;
   bool IsRegistryConfiguration(std::string_view path) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewRegistries(
       const scanner::CollectorSetup& setup) const override;
 
   bool IsDeclarationManifest(std::string_view path) const override;
-  std::unique_ptr<scanner::DeclarationsCollector> NewDeclarations(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewDeclarations(
+      const scanner::CollectorSetup& setup) const override;
 
   bool IsProjectManifest(std::string_view path) const override;
   bool IsDotnetOrJVMProject(std::string_view path) const override;
   std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
                                                          std::string_view content) const override;
-  std::unique_ptr<scanner::ProjectsCollector> NewProjects(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewProjects(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewRules(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewLockfiles(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewAvailability(
       const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewEnvironments(
       const scanner::CollectorSetup& setup) const override;
-  std::unique_ptr<scanner::StructureCollector> NewStructure(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewStructure(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewFocus(const scanner::CollectorSetup& setup) const override;
 };
 

@@ -357,4 +357,65 @@ std::vector<ProjectRecord> Collector::ProjectRecords() const {
   return records_;  // each record holds its lists by value: the copy is deep
 }
 
+namespace {
+
+// The collector in a scan: a selected file with its candidate (or none) and size, or the omission of a path or of
+// a tree the walk could not read or summarized.
+class ScanCollector final : public scanner::Accumulator {
+ public:
+  explicit ScanCollector(std::unique_ptr<Collector> c) : c_(std::move(c)) {}
+
+  base::Error Add(const scanner::result& r) override {
+    if (r.declarationSelected) {
+      c_->Add(r.path, r.declarationFile ? &*r.declarationFile : nullptr);
+      c_->RecordSelectedFileSize(r.path, r.declarationFile ? r.declarationFile->Size : r.size);
+    } else if (r.unreadableTree) {
+      c_->OmitTree(r.path);
+    } else if (!r.path.empty()) {
+      c_->OmitPath(r.path);
+    }
+    return base::Error();
+  }
+
+  void AddSummarizedTree(std::string_view path) override { c_->OmitTree(std::string(path)); }
+
+  base::Error Finish(const scanner::FinishContext& fc) override {
+    TOVRIK_ASSIGN_OR_RETURN(fc.report->declarations, c_->Finish(fc.Ctx()));
+    if (fc.tree_limits == 0) return base::Error();
+    for (size_t i = 0; i < fc.tree_limits; ++i) c_->Skip(scanner::kTreeSizeLimit, kNotAnalyzed);
+    fc.report->declarations = c_->Current();
+    return base::Error();
+  }
+
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    c_->Skip(scanner::kTreeSizeLimit, kNotAnalyzed);
+    fc.report->declarations = c_->Current();
+    return base::Error();
+  }
+
+  std::vector<std::string> ReadErrors() const override { return c_->ReadErrors(); }
+
+  const Collector& collector() const { return *c_; }
+
+ private:
+  static constexpr std::string_view kNotAnalyzed = "The selected inventory was not analyzed.";
+  std::unique_ptr<Collector> c_;
+};
+
+}  // namespace
+
+const Collector* Collector::FromScan(const scanner::Accumulator* c) {
+  const auto* scan = dynamic_cast<const ScanCollector*>(c);
+  return scan != nullptr ? &scan->collector() : nullptr;
+}
+
+std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup) {
+  const scanner::Options& o = *setup.options;
+  const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
+  auto c = std::make_unique<Collector>(setup.source.mode, tree, o.MaxFileBytes);
+  c->SetErrorPolicy(o.ErrorPolicy);
+  if (o.Focus || o.Environments || o.Lockfiles) c->EnableProjectRecords();
+  return std::make_unique<ScanCollector>(std::move(c));
+}
+
 }  // namespace tovrik::declarations

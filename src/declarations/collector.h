@@ -20,8 +20,8 @@
 // which the scan runs first; this collector only reads the document, inside its Finish, and converts it into a
 // declarations document of its own. Without the projects collector, the dispatch parses the file itself.
 //
-// A Collector belongs to the scan's merging task; nothing locks. It is also the scanner's
-// DeclarationsCollector, so later steps reach it through `FromScan`.
+// A Collector belongs to the scan's merging task; nothing locks. In a scan it stands behind the scanner's
+// collector seam (NewScanCollector), so later steps reach it through `FromScan`.
 #pragma once
 
 #include <cstdint>
@@ -59,23 +59,23 @@ struct OmittedPathList {
   bool Complete = true;            // every omission is one of the above
 };
 
-class Collector : public scanner::DeclarationsCollector {
+class Collector {
  public:
   Collector(std::string source, std::string tree, int64_t max_file_bytes);
 
-  void SetErrorPolicy(profile::ErrorPolicy policy) override;
-  void EnableProjectRecords() override;
-  void Add(const std::string& path, const Candidate* candidate) override;
-  void RecordSelectedFileSize(const std::string& path, int64_t size) override;
-  void OmitPath(const std::string& path) override;
-  void OmitTree(const std::string& path) override;
+  void SetErrorPolicy(profile::ErrorPolicy policy);
+  void EnableProjectRecords();
+  void Add(const std::string& path, const Candidate* candidate);
+  void RecordSelectedFileSize(const std::string& path, int64_t size);
+  void OmitPath(const std::string& path);
+  void OmitTree(const std::string& path);
   // Runs once; later calls return the kept result.
-  base::Result<profile::SectionPtr> Finish(const base::Context& ctx) override;
+  base::Result<profile::SectionPtr> Finish(const base::Context& ctx);
   // Status "skipped" and one more diagnostic at "." with `code` and "The selected inventory was not analyzed.".
   void Skip(std::string_view code);
-  void Skip(std::string_view code, std::string_view message) override;
-  profile::SectionPtr Current() const override { return report_; }
-  std::vector<std::string> ReadErrors() const override { return read_errors_; }
+  void Skip(std::string_view code, std::string_view message);
+  profile::SectionPtr Current() const { return report_; }
+  std::vector<std::string> ReadErrors() const { return read_errors_; }
 
   const std::shared_ptr<Report>& report() const { return report_; }
   OmittedPathList OmittedPaths() const;
@@ -83,10 +83,8 @@ class Collector : public scanner::DeclarationsCollector {
   // Deep copies of the retained records; empty unless Finish succeeded with records enabled.
   std::vector<ProjectRecord> ProjectRecords() const;
 
-  // The declarations collector behind the scanner's seam, or nullptr.
-  static const Collector* FromScan(const scanner::DeclarationsCollector* c) {
-    return dynamic_cast<const Collector*>(c);
-  }
+  // The declarations collector behind the scanner's seam (what NewScanCollector made), or nullptr.
+  static const Collector* FromScan(const scanner::Accumulator* c);
 
  private:
   void addReportDiagnosticOnce(std::string_view code, std::string_view message);
@@ -113,5 +111,9 @@ class Collector : public scanner::DeclarationsCollector {
   int64_t unattributed_omitted_ = 0;
   std::vector<std::string> interpreted_;
 };
+
+// The collector of a scan: its source identity, file-size limit and error policy, with project records when
+// focus, environments or lockfiles will read them.
+std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::declarations

@@ -334,12 +334,59 @@ std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int
   return std::make_unique<Collector>(mode, tree, max_tree_size);
 }
 
-std::unique_ptr<scanner::DiscoveryCensus> NewCensus(const scanner::CollectorSetup& setup) {
+namespace {
+
+// The census in a scan: a result's discovery record, or the omission of a file that has none (an omission the
+// scan names makes the census partial).
+class ScanCensus final : public scanner::Accumulator {
+ public:
+  explicit ScanCensus(std::unique_ptr<Collector> census) : census_(std::move(census)) {}
+
+  base::Error Add(const scanner::result& r) override {
+    if (r.discoveryFile) {
+      census_->Add(*r.discoveryFile);
+    } else if (!r.path.empty()) {
+      if (!r.omission.empty()) {
+        census_->Partial(r.omission);
+      } else {
+        census_->Omit(scanner::OmissionReason(r));
+      }
+    }
+    return base::Error();
+  }
+
+  // The run's warnings in their order: a tree-size limit skips the census, unsupported attributes make it partial.
+  base::Error Finish(const scanner::FinishContext& fc) override {
+    fc.report->discovery = census_->Finish();
+    for (const profile::Warning& w : fc.report->warnings) {
+      if (w.code == scanner::kTreeSizeLimit) {
+        census_->Skip(scanner::kTreeSizeLimit);
+        fc.report->discovery = census_->Finish();
+      } else if (w.code == "unsupported_gitattributes") {
+        census_->Partial("unsupported_gitattributes");
+      }
+    }
+    return base::Error();
+  }
+
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    census_->Skip(scanner::kTreeSizeLimit);
+    fc.report->discovery = census_->Finish();
+    return base::Error();
+  }
+
+ private:
+  std::unique_ptr<Collector> census_;
+};
+
+}  // namespace
+
+std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup) {
   const int64_t max_tree = setup.options != nullptr && setup.options->MaxTreeSize > 0 ? setup.options->MaxTreeSize
                                                                                       : scanner::kDefaultMaxTreeSize;
   auto c = New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_tree);
   if (setup.source.mode == "git") c->SetCommit(setup.source.commit);
-  return c;
+  return std::make_unique<ScanCensus>(std::move(c));
 }
 
 // ---- JSON ----

@@ -112,15 +112,15 @@ using File = scanner::DiscoveryFile;
 // `Vendored` when present; otherwise the vendor path rule (`VendorPath` when present, else the rules).
 inline bool LinguistVendored(const File& f) { return f.LinguistVendored(); }
 
-class Collector : public scanner::DiscoveryCensus {
+class Collector {
  public:
   Collector(std::string_view mode, std::string_view tree, int64_t max_tree_size);
 
-  void Add(const File& file) override;
-  void Omit(std::string_view reason) override;
-  void Partial(std::string_view reason) override;
-  void Skip(std::string_view reason) override;
-  profile::SectionPtr Finish() override;
+  void Add(const File& file);
+  void Omit(std::string_view reason);     // count only
+  void Partial(std::string_view reason);  // status "partial" and count
+  void Skip(std::string_view reason);     // status "skipped" and count
+  profile::SectionPtr Finish();           // may be called again after a Skip
 
   // The commit the snapshot came from (40 hexadecimal digits; an all-zero id is ignored).
   void SetCommit(std::string_view commit);
@@ -142,6 +142,6 @@ class Collector : public scanner::DiscoveryCensus {
 // A census with status "complete", the fixed values, zero counts and empty lists.
 std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_tree_size);
 // The census for a scan: its source identity (commit included) and tree-size limit.
-std::unique_ptr<scanner::DiscoveryCensus> NewCensus(const scanner::CollectorSetup& setup);
+std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::discovery

@@ -233,7 +233,7 @@ TEST_F(DiscoveryTest, TextForm) {
 
 class Readers : public scanner::SectionReaders {
  public:
-  std::unique_ptr<scanner::DiscoveryCensus> NewDiscoveryCensus(const scanner::CollectorSetup& s) const override {
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewDiscovery(const scanner::CollectorSetup& s) const override {
     return NewCensus(s);
   }
 };

@@ -24,8 +24,8 @@ bool readable(std::string_view name) {
 
 class environmentAccumulator final : public scanner::Accumulator {
  public:
-  environmentAccumulator(int64_t max_file_bytes, profile::ErrorPolicy policy)
-      : maxFileBytes_(max_file_bytes), policy_(policy) {}
+  environmentAccumulator(int64_t max_file_bytes, profile::ErrorPolicy policy, scanner::SourceIdentity source)
+      : maxFileBytes_(max_file_bytes), policy_(policy), source_(std::move(source)) {}
 
   base::Error Add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
@@ -86,8 +86,10 @@ class environmentAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  void Skip(std::string_view code, const scanner::SourceIdentity& source, profile::Report& report) override {
-    report.environments = environments::Skip(source.mode, source.mode == "git" ? source.tree : "", code);
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    fc.report->environments =
+        environments::Skip(source_.mode, source_.mode == "git" ? source_.tree : "", scanner::kTreeSizeLimit);
+    return base::Error();
   }
 
   std::vector<std::string> ReadErrors() const override {
@@ -120,6 +122,7 @@ class environmentAccumulator final : public scanner::Accumulator {
   std::map<std::string, File> files_;
   platform::FileSystem* root_ = nullptr;
   std::shared_ptr<Report> report_;
+  scanner::SourceIdentity source_;
 };
 
 }  // namespace
@@ -127,7 +130,7 @@ class environmentAccumulator final : public scanner::Accumulator {
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
   if (setup.options == nullptr || !setup.options->Environments) return std::unique_ptr<scanner::Accumulator>();
   return std::unique_ptr<scanner::Accumulator>(
-      std::make_unique<environmentAccumulator>(setup.options->MaxFileBytes, setup.options->ErrorPolicy));
+      std::make_unique<environmentAccumulator>(setup.options->MaxFileBytes, setup.options->ErrorPolicy, setup.source));
 }
 
 }  // namespace tovrik::environments

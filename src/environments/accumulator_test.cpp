@@ -24,9 +24,8 @@ class Readers : public scanner::SectionReaders {
     return projects::ParseShared(path, content);
   }
   bool IsDeclarationManifest(std::string_view path) const override { return declarations::IsManifest(path); }
-  std::unique_ptr<scanner::DeclarationsCollector> NewDeclarations(const scanner::CollectorSetup& s) const override {
-    return std::make_unique<declarations::Collector>(s.source.mode, s.source.mode == "git" ? s.source.tree : "",
-                                                     s.options->MaxFileBytes);
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewDeclarations(const scanner::CollectorSetup& s) const override {
+    return declarations::NewScanCollector(s);
   }
   base::Result<std::unique_ptr<scanner::Accumulator>> NewEnvironments(const scanner::CollectorSetup& s) const override {
     return NewAccumulator(s);

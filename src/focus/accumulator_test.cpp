@@ -22,8 +22,9 @@ namespace {
 class FocusReaders : public scanner::SectionReaders {
  public:
   bool IsDeclarationManifest(std::string_view path) const override { return declarations::IsManifest(path); }
-  std::unique_ptr<scanner::DeclarationsCollector> NewDeclarations(const scanner::CollectorSetup& setup) const override {
-    return std::make_unique<declarations::Collector>(setup.source.mode, "", setup.options->MaxFileBytes);
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewDeclarations(
+      const scanner::CollectorSetup& setup) const override {
+    return declarations::NewScanCollector(setup);
   }
   base::Result<std::unique_ptr<scanner::Accumulator>> NewFocus(const scanner::CollectorSetup& setup) const override {
     return NewAccumulator(setup);

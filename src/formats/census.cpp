@@ -155,9 +155,49 @@ std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int
   return std::make_unique<Collector>(mode, tree, max_source_bytes);
 }
 
-std::unique_ptr<scanner::FormatCensus> NewCensus(const scanner::CollectorSetup& setup) {
+namespace {
+
+// The census in a scan: a result's format candidate, or the omission of a file that has none.
+class ScanCensus final : public scanner::Accumulator {
+ public:
+  explicit ScanCensus(std::unique_ptr<Collector> census) : census_(std::move(census)) {}
+
+  base::Error Add(const scanner::result& r) override {
+    if (r.formatFile) {
+      census_->Add(*r.formatFile);
+    } else if (!r.path.empty()) {
+      census_->Omit(scanner::OmissionReason(r));
+    }
+    return base::Error();
+  }
+
+  base::Error Finish(const scanner::FinishContext& fc) override {
+    TOVRIK_ASSIGN_OR_RETURN(fc.report->formats, census_->Finish(fc.Ctx()));
+    if (fc.tree_limits == 0) return base::Error();
+    for (size_t i = 0; i < fc.tree_limits; ++i) census_->Skip(scanner::kTreeSizeLimit);
+    fc.report->formats = census_->Current();
+    return base::Error();
+  }
+
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    census_->Skip(scanner::kTreeSizeLimit);
+    fc.report->formats = census_->Current();
+    return base::Error();
+  }
+
+  std::vector<std::string> ReadErrors() const override { return census_->ReadErrors(); }
+
+ private:
+  std::unique_ptr<Collector> census_;
+};
+
+}  // namespace
+
+std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup) {
   const int64_t max_bytes = setup.options != nullptr ? setup.options->MaxFileBytes : 0;
-  return New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_bytes);
+  auto census = New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_bytes);
+  if (setup.options != nullptr) census->SetErrorPolicy(setup.options->ErrorPolicy);
+  return std::make_unique<ScanCensus>(std::move(census));
 }
 
 // ---- JSON ----

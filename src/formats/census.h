@@ -107,17 +107,17 @@ inline const base::Error kErrNoReader = base::NewSentinel("format candidate has 
 inline const base::Error kErrReaderOverrun =
     base::NewSentinel("format source reader exceeded its requested byte count");
 
-class Collector : public scanner::FormatCensus {
+class Collector {
  public:
   Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
 
-  void SetErrorPolicy(profile::ErrorPolicy policy) override;
-  void Add(const Candidate& candidate) override;
-  void Omit(std::string_view reason) override;
-  void Skip(std::string_view reason) override;
-  base::Result<profile::SectionPtr> Finish(const base::Context& ctx) override;
-  profile::SectionPtr Current() const override { return report_; }
-  std::vector<std::string> ReadErrors() const override { return read_errors_; }
+  void SetErrorPolicy(profile::ErrorPolicy policy);
+  void Add(const Candidate& candidate);
+  void Omit(std::string_view reason);  // counts the reason, status "partial"
+  void Skip(std::string_view reason);  // counts the reason, status "skipped"
+  base::Result<profile::SectionPtr> Finish(const base::Context& ctx);
+  profile::SectionPtr Current() const { return report_; }  // the section as it stands, unfinished
+  std::vector<std::string> ReadErrors() const { return read_errors_; }
 
  private:
   struct PathKey {
@@ -138,6 +138,6 @@ class Collector : public scanner::FormatCensus {
 // A census with status "complete", the fixed limits, no observations and no omissions.
 std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
 // The census for a scan: its source identity and file-size limit.
-std::unique_ptr<scanner::FormatCensus> NewCensus(const scanner::CollectorSetup& setup);
+std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::formats

@@ -321,7 +321,7 @@ TEST(FormatCensusTest, TextForm) {
 
 class Readers : public scanner::SectionReaders {
  public:
-  std::unique_ptr<scanner::FormatCensus> NewFormatCensus(const scanner::CollectorSetup& s) const override {
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewFormats(const scanner::CollectorSetup& s) const override {
     return NewCensus(s);
   }
 };

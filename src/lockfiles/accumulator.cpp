@@ -48,8 +48,9 @@ bool evaluatesDotnet(const std::vector<declarations::ProjectRecord>& records, co
 
 class lockfileAccumulator final : public scanner::Accumulator {
  public:
-  explicit lockfileAccumulator(const scanner::Options& o)
-      : maxFileBytes_(o.MaxFileBytes),
+  lockfileAccumulator(const scanner::Options& o, scanner::SourceIdentity source)
+      : source_(std::move(source)),
+        maxFileBytes_(o.MaxFileBytes),
         errorPolicy_(o.ErrorPolicy),
         workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment) {}
 
@@ -132,8 +133,10 @@ class lockfileAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  void Skip(std::string_view code, const scanner::SourceIdentity& source, profile::Report& report) override {
-    report.lockfiles = lockfiles::Skip(source.mode, source.mode == "git" ? source.tree : "", code);
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    fc.report->lockfiles =
+        lockfiles::Skip(source_.mode, source_.mode == "git" ? source_.tree : "", scanner::kTreeSizeLimit);
+    return base::Error();
   }
 
   std::vector<std::string> ReadErrors() const override { return readErrors_; }
@@ -241,6 +244,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
     return ReadResult{std::move(got.data), got.size};
   }
 
+  scanner::SourceIdentity source_;
   int64_t maxFileBytes_;
   profile::ErrorPolicy errorPolicy_;
   bool workspaceLocks_;
@@ -264,7 +268,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
 
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
   if (setup.options == nullptr || !setup.options->Lockfiles) return std::unique_ptr<scanner::Accumulator>();
-  return std::unique_ptr<scanner::Accumulator>(std::make_unique<lockfileAccumulator>(*setup.options));
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<lockfileAccumulator>(*setup.options, setup.source));
 }
 
 }  // namespace tovrik::lockfiles

@@ -41,27 +41,25 @@ struct Scan {
     auto made = NewAccumulator(setup);
     if (!made.ok()) return made.error();
     std::unique_ptr<scanner::Accumulator> acc = std::move(made).value();
-    declarations::Collector declared("directory", "", 0);
-    declared.EnableProjectRecords();
-    for (const scanner::result& r : results) {
+    std::unique_ptr<scanner::Accumulator> declared = declarations::NewScanCollector(setup);
+    for (scanner::result r : results) {
       TOVRIK_RETURN_IF_ERROR(acc->Add(r));
       if (r.path.empty() || !declarations::IsManifest(r.path)) continue;
       const std::string content = files[r.path];
-      scanner::DeclarationCandidate c{
+      r.declarationSelected = true;
+      r.declarationFile = scanner::DeclarationCandidate{
           r.path, r.size,
           [content](const base::Context&, int64_t n) -> base::Result<scanner::ReadResult> {
             return scanner::ReadResult{content.substr(0, static_cast<size_t>(n)), static_cast<int64_t>(content.size())};
           },
           nullptr};
-      declared.Add(r.path, &c);
-      declared.RecordSelectedFileSize(r.path, r.size);
+      TOVRIK_RETURN_IF_ERROR(declared->Add(r));
     }
     const base::Context ctx;
-    auto section = declared.Finish(ctx);
-    if (!section.ok()) return section.error();
     profile::Report report = profile::newReport("/r");
-    report.declarations = *section;
-    TOVRIK_RETURN_IF_ERROR(acc->Finish(scanner::FinishContext{&ctx, &fs, &declared, &report}));
+    const scanner::FinishContext fc{&ctx, &fs, declared.get(), &report};
+    TOVRIK_RETURN_IF_ERROR(declared->Finish(fc));
+    TOVRIK_RETURN_IF_ERROR(acc->Finish(fc));
     if (keep != nullptr) *keep = std::move(acc);
     return report;
   }

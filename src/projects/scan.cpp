@@ -5,12 +5,39 @@
 namespace tovrik::projects {
 namespace {
 
-class ScanCollector : public scanner::ProjectsCollector {
+// The inventory in a scan: an inventoried result, or one more omitted file.
+class ScanCollector final : public scanner::Accumulator {
  public:
   explicit ScanCollector(const scanner::CollectorSetup& setup)
       : collector_(setup.source.mode, setup.source.mode == "git" ? setup.source.tree : std::string()) {}
 
-  void Add(const scanner::result& r) override {
+  base::Error Add(const scanner::result& r) override {
+    if (r.inventoried) {
+      add(r);
+    } else if (!r.path.empty()) {
+      collector_.Omit();
+    }
+    return base::Error();
+  }
+
+  base::Error Finish(const scanner::FinishContext& fc) override {
+    fc.report->projects = collector_.Finish();
+    if (fc.tree_limits == 0) return base::Error();
+    for (size_t i = 0; i < fc.tree_limits; ++i) collector_.SkipWith(scanner::kTreeSizeLimit, kOmitted);
+    fc.report->projects = collector_.Current();
+    return base::Error();
+  }
+
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    collector_.SkipWith(scanner::kTreeSizeLimit, kOmitted);
+    fc.report->projects = collector_.Current();
+    return base::Error();
+  }
+
+ private:
+  static constexpr std::string_view kOmitted = "inventory omitted";
+
+  void add(const scanner::result& r) {
     // The document was made by ParseShared for this file alone; the collector hands its resolved lists back so
     // that the declarations reader of the same document sees them resolved (see Collector::Add).
     const std::shared_ptr<Document> doc = std::const_pointer_cast<Document>(r.projectDocument);
@@ -24,19 +51,14 @@ class ScanCollector : public scanner::ProjectsCollector {
     }
     collector_.Add(r.path, r.inventorySize, r.role, combined, doc);
   }
-  void Omit() override { collector_.Omit(); }
-  profile::SectionPtr Finish() override { return collector_.Finish(); }
-  void Skip(std::string_view code, std::string_view message) override { collector_.SkipWith(code, message); }
-  profile::SectionPtr Current() const override { return collector_.Current(); }
 
- private:
   Collector collector_;
   const Document empty_;
 };
 
 }  // namespace
 
-std::unique_ptr<scanner::ProjectsCollector> NewScanCollector(const scanner::CollectorSetup& setup) {
+std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup) {
   return std::make_unique<ScanCollector>(setup);
 }
 

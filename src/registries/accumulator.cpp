@@ -44,6 +44,8 @@ class registryAccumulator : public scanner::Accumulator {
   }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
+    // Each tree-size warning of the walk is one omission of the inventory.
+    for (size_t i = 0; i < fc.tree_limits; ++i) TOVRIK_RETURN_IF_ERROR(collector_->Omit(scanner::kTreeSizeLimit));
     if (fc.Ctx().Done()) return fc.Ctx().Err();
     auto report = collector_->Finish(fc.Ctx());
     if (!report.ok()) return report.error();
@@ -51,7 +53,10 @@ class registryAccumulator : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error Omit(std::string_view reason) override { return collector_->Omit(reason); }
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    TOVRIK_RETURN_IF_ERROR(collector_->Omit(scanner::kTreeSizeLimit));
+    return Finish(fc);
+  }
 
   std::vector<std::string> ReadErrors() const override { return collector_->ReadErrors(); }
 

@@ -47,6 +47,8 @@ class rulesAccumulator : public scanner::Accumulator {
   }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
+    // Each tree-size warning of the walk is one omission of the inventory.
+    for (size_t i = 0; i < fc.tree_limits; ++i) TOVRIK_RETURN_IF_ERROR(collector_->Omit(scanner::kTreeSizeLimit));
     const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();
     std::vector<pendingRuleFile> pending = std::move(pending_);
@@ -86,7 +88,10 @@ class rulesAccumulator : public scanner::Accumulator {
     return base::Error();
   }
 
-  base::Error Omit(std::string_view reason) override { return collector_->Omit(reason); }
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    TOVRIK_RETURN_IF_ERROR(collector_->Omit(scanner::kTreeSizeLimit));
+    return Finish(fc);
+  }
 
  private:
   std::unique_ptr<Collector> collector_;

@@ -29,6 +29,8 @@ base::Result<ReadResult> ReadHeld(const base::Context& ctx, platform::FileSystem
   return ReadResult{std::move(got.content), got.size};
 }
 
+std::string OmissionReason(const result& r) { return r.omission.empty() ? "non_regular_file" : r.omission; }
+
 std::string_view IncompleteBy(const result& r, profile::ErrorPolicy policy) {
   if (r.omission == "file_read_error" && policy == profile::ErrorPolicy::kContinue) return {};
   return r.omission;

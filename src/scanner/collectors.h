@@ -37,106 +37,46 @@ struct SourceIdentity {
   std::string commit;  // 40 lower-case hexadecimal digits (Git from a commit only)
 };
 
-// The format census.
-class FormatCensus {
- public:
-  virtual ~FormatCensus() = default;
-  virtual void SetErrorPolicy(profile::ErrorPolicy policy) = 0;
-  virtual void Add(const Candidate& candidate) = 0;
-  virtual void Omit(std::string_view reason) = 0;  // counts the reason, status "partial"
-  virtual void Skip(std::string_view reason) = 0;  // counts the reason, status "skipped"
-  virtual base::Result<profile::SectionPtr> Finish(const base::Context& ctx) = 0;
-  virtual profile::SectionPtr Current() const = 0;  // the section as it stands, unfinished
-  virtual std::vector<std::string> ReadErrors() const = 0;
-};
+class Accumulator;
 
-// The discovery census.
-class DiscoveryCensus {
- public:
-  virtual ~DiscoveryCensus() = default;
-  virtual void Add(const DiscoveryFile& file) = 0;
-  virtual void Omit(std::string_view reason) = 0;     // count only
-  virtual void Partial(std::string_view reason) = 0;  // status "partial" and count
-  virtual void Skip(std::string_view reason) = 0;     // status "skipped" and count
-  virtual profile::SectionPtr Finish() = 0;           // may be called again after a Skip
-};
-
-// The ecosystem declarations collector.
-class DeclarationsCollector {
- public:
-  virtual ~DeclarationsCollector() = default;
-  virtual void SetErrorPolicy(profile::ErrorPolicy policy) = 0;
-  virtual void EnableProjectRecords() = 0;
-  virtual void Add(const std::string& path, const DeclarationCandidate* candidate) = 0;
-  virtual void RecordSelectedFileSize(const std::string& path, int64_t size) = 0;
-  virtual void OmitTree(const std::string& path) = 0;
-  virtual void OmitPath(const std::string& path) = 0;
-  virtual base::Result<profile::SectionPtr> Finish(const base::Context& ctx) = 0;
-  // Status "skipped" with one diagnostic at "." (tree-size limit).
-  virtual void Skip(std::string_view code, std::string_view message) = 0;
-  virtual profile::SectionPtr Current() const = 0;
-  virtual std::vector<std::string> ReadErrors() const = 0;
-};
-
-// The project inventory collector.
-class ProjectsCollector {
- public:
-  virtual ~ProjectsCollector() = default;
-  virtual void Add(const result& r) = 0;  // an inventoried result: path, size, role, document, diagnostics
-  virtual void Omit() = 0;                // one more omitted file
-  virtual profile::SectionPtr Finish() = 0;
-  virtual void Skip(std::string_view code, std::string_view message) = 0;  // status "skipped", one diagnostic
-  virtual profile::SectionPtr Current() const = 0;
-};
-
-// The repository assessment collector.
-class AssessmentCollector {
- public:
-  virtual ~AssessmentCollector() = default;
-  virtual void Add(const DiscoveryFile& file) = 0;
-  virtual void Partial(std::string_view reason) = 0;  // status "partial" unless "skipped"
-  virtual void Skip(std::string_view reason) = 0;
-  virtual base::Result<profile::SectionPtr> Finish(const profile::Report& report,
-                                                   const DeclarationsCollector* declarations, bool complete) = 0;
-};
-
-// What an accumulator's finish step receives.
+// What a collector's finish step receives.
 struct FinishContext {
   const base::Context* ctx = nullptr;
   platform::FileSystem* root = nullptr;
-  DeclarationsCollector* declarations = nullptr;
+  // The declarations collector of the run (declarations::Collector::FromScan reaches its records), or nullptr.
+  const Accumulator* declarations = nullptr;
   profile::Report* report = nullptr;
+  // The tree-size warnings of the walk: each is one more omission or skip of the inventory.
+  size_t tree_limits = 0;
 
   // The run's context, or the background context when a caller (a test, a report without a scan) gave none.
   const base::Context& Ctx() const;
 };
 
-// The environments, lockfiles, availability, focus, rules and registries accumulators.
+// A section's collector: every section the scan accumulates goes through these steps. The merge hands each result
+// to `Add` (in the order of the scan's section table), a summarized tree to `AddSummarizedTree`; `Finish` then
+// writes the section into the report. A run that stops at the tree-size limit before its walk calls only
+// `FinishTreeLimit`, which writes the section's skipped (or partial) form.
 class Accumulator {
  public:
   virtual ~Accumulator() = default;
   virtual base::Error Add(const result& r) = 0;
+  // A directory analysed as one summarized tree, not file by file.
+  virtual void AddSummarizedTree(std::string_view path) { (void)path; }
   virtual base::Error Finish(const FinishContext& fc) = 0;
-  // Counts an omission of the whole inventory (rules and registries: the tree-size limit).
-  virtual base::Error Omit(std::string_view reason) {
-    (void)reason;
+  virtual base::Error FinishTreeLimit(const FinishContext& fc) {
+    (void)fc;
     return base::Error();
   }
-  // Sets the section as skipped for `code` (lockfiles and environments in a tree-limit report).
-  virtual void Skip(std::string_view code, const SourceIdentity& source, profile::Report& report) {
-    (void)code, (void)source, (void)report;
-  }
+  // The selected files it could not read (each becomes one read-error warning of the run).
   virtual std::vector<std::string> ReadErrors() const { return {}; }
 };
 
-// The structure section (the structural worker's replies).
-class StructureCollector {
- public:
-  virtual ~StructureCollector() = default;
-  virtual base::Error Add(const result& r) = 0;
-  virtual void Skip(std::string_view reason) = 0;
-  virtual profile::SectionPtr Finish() = 0;
-};
+// The omission reason of a result that carries no file record: its own, else "non_regular_file".
+std::string OmissionReason(const result& r);
+
+// The warning code, omission and skip reason of a directory at or over the tree-size limit.
+inline constexpr std::string_view kTreeSizeLimit = "tree_size_limit";
 
 // What a collector constructor receives.
 struct CollectorSetup {
@@ -173,12 +113,24 @@ class SectionReaders {
   }
 
   // Constructors; nullptr leaves the section out. An error refuses the run.
-  virtual std::unique_ptr<FormatCensus> NewFormatCensus(const CollectorSetup&) const { return nullptr; }
-  virtual std::unique_ptr<DiscoveryCensus> NewDiscoveryCensus(const CollectorSetup&) const { return nullptr; }
-  virtual std::unique_ptr<DeclarationsCollector> NewDeclarations(const CollectorSetup&) const { return nullptr; }
-  virtual std::unique_ptr<ProjectsCollector> NewProjects(const CollectorSetup&) const { return nullptr; }
-  virtual std::unique_ptr<AssessmentCollector> NewAssessment(const CollectorSetup&) const { return nullptr; }
-  virtual std::unique_ptr<StructureCollector> NewStructure(const CollectorSetup&) const { return nullptr; }
+  virtual base::Result<std::unique_ptr<Accumulator>> NewFormats(const CollectorSetup&) const {
+    return std::unique_ptr<Accumulator>();
+  }
+  virtual base::Result<std::unique_ptr<Accumulator>> NewDiscovery(const CollectorSetup&) const {
+    return std::unique_ptr<Accumulator>();
+  }
+  virtual base::Result<std::unique_ptr<Accumulator>> NewDeclarations(const CollectorSetup&) const {
+    return std::unique_ptr<Accumulator>();
+  }
+  virtual base::Result<std::unique_ptr<Accumulator>> NewProjects(const CollectorSetup&) const {
+    return std::unique_ptr<Accumulator>();
+  }
+  virtual base::Result<std::unique_ptr<Accumulator>> NewAssessment(const CollectorSetup&) const {
+    return std::unique_ptr<Accumulator>();
+  }
+  virtual base::Result<std::unique_ptr<Accumulator>> NewStructure(const CollectorSetup&) const {
+    return std::unique_ptr<Accumulator>();
+  }
   virtual base::Result<std::unique_ptr<Accumulator>> NewEnvironments(const CollectorSetup&) const {
     return std::unique_ptr<Accumulator>();
   }

@@ -29,47 +29,57 @@ class NamedSection : public profile::Section {
 
 std::shared_ptr<NamedSection> Make(const std::string& name) { return std::make_shared<NamedSection>(name, "complete"); }
 
-class FakeFormats : public FormatCensus {
+// The sections of the scan's table as a scan would see them: each logs what it is handed.
+class FakeFormats : public Accumulator {
  public:
   explicit FakeFormats(Log& log) : log_(log), s_(Make("formats")) {}
-  void SetErrorPolicy(profile::ErrorPolicy p) override {
-    log_.push_back("formats policy " + std::string(profile::Spell(p)));
+  base::Error Add(const result& r) override {
+    if (r.formatFile) {
+      log_.push_back("formats add " + r.formatFile->Path);
+    } else if (!r.path.empty()) {
+      log_.push_back("formats omit " + OmissionReason(r));
+      s_->status = "partial";
+    }
+    return base::Error();
   }
-  void Add(const Candidate& c) override { log_.push_back("formats add " + c.Path); }
-  void Omit(std::string_view r) override {
-    log_.push_back("formats omit " + std::string(r));
-    s_->status = "partial";
-  }
-  void Skip(std::string_view r) override {
-    log_.push_back("formats skip " + std::string(r));
-    s_->status = "skipped";
-  }
-  base::Result<profile::SectionPtr> Finish(const base::Context&) override {
+  base::Error Finish(const FinishContext& fc) override {
     log_.push_back("finish formats");
-    return profile::SectionPtr(s_);
+    fc.report->formats = s_;
+    return base::Error();
   }
-  profile::SectionPtr Current() const override { return s_; }
-  std::vector<std::string> ReadErrors() const override { return read_errors; }
-  std::vector<std::string> read_errors;
+  base::Error FinishTreeLimit(const FinishContext& fc) override {
+    log_.push_back("formats skip tree_size_limit");
+    s_->status = "skipped";
+    fc.report->formats = s_;
+    return base::Error();
+  }
 
  private:
   Log& log_;
   std::shared_ptr<NamedSection> s_;
 };
 
-class FakeDiscovery : public DiscoveryCensus {
+class FakeDiscovery : public Accumulator {
  public:
   explicit FakeDiscovery(Log& log) : log_(log), s_(Make("discovery")) {}
-  void Add(const DiscoveryFile& f) override { log_.push_back("discovery add " + f.Path); }
-  void Omit(std::string_view r) override { log_.push_back("discovery omit " + std::string(r)); }
-  void Partial(std::string_view r) override { log_.push_back("discovery partial " + std::string(r)); }
-  void Skip(std::string_view r) override {
-    log_.push_back("discovery skip " + std::string(r));
-    s_->status = "skipped";
+  base::Error Add(const result& r) override {
+    if (r.discoveryFile) {
+      log_.push_back("discovery add " + r.discoveryFile->Path);
+    } else if (!r.path.empty()) {
+      log_.push_back((r.omission.empty() ? "discovery omit " : "discovery partial ") + OmissionReason(r));
+    }
+    return base::Error();
   }
-  profile::SectionPtr Finish() override {
+  base::Error Finish(const FinishContext& fc) override {
     log_.push_back("finish discovery");
-    return s_;
+    fc.report->discovery = s_;
+    return base::Error();
+  }
+  base::Error FinishTreeLimit(const FinishContext& fc) override {
+    log_.push_back("discovery skip tree_size_limit");
+    s_->status = "skipped";
+    fc.report->discovery = s_;
+    return base::Error();
   }
 
  private:
@@ -77,26 +87,29 @@ class FakeDiscovery : public DiscoveryCensus {
   std::shared_ptr<NamedSection> s_;
 };
 
-class FakeDeclarations : public DeclarationsCollector {
+class FakeDeclarations : public Accumulator {
  public:
   explicit FakeDeclarations(Log& log) : log_(log), s_(Make("declarations")) {}
-  void SetErrorPolicy(profile::ErrorPolicy) override {}
-  void EnableProjectRecords() override { log_.push_back("declarations records"); }
-  void Add(const std::string& p, const DeclarationCandidate* c) override {
-    log_.push_back("declarations add " + p + (c ? " candidate" : ""));
+  base::Error Add(const result& r) override {
+    if (r.declarationSelected) {
+      log_.push_back("declarations add " + r.path + (r.declarationFile ? " candidate" : ""));
+    } else if (!r.path.empty()) {
+      log_.push_back("declarations omit path " + r.path);
+    }
+    return base::Error();
   }
-  void RecordSelectedFileSize(const std::string&, int64_t) override {}
-  void OmitTree(const std::string& p) override { log_.push_back("declarations omit tree " + p); }
-  void OmitPath(const std::string& p) override { log_.push_back("declarations omit path " + p); }
-  base::Result<profile::SectionPtr> Finish(const base::Context&) override {
+  void AddSummarizedTree(std::string_view p) override { log_.push_back("declarations omit tree " + std::string(p)); }
+  base::Error Finish(const FinishContext& fc) override {
     log_.push_back("finish declarations");
-    return profile::SectionPtr(s_);
+    fc.report->declarations = s_;
+    return base::Error();
   }
-  void Skip(std::string_view, std::string_view message) override {
-    log_.push_back("declarations skip " + std::string(message));
+  base::Error FinishTreeLimit(const FinishContext& fc) override {
+    log_.push_back("declarations skip tree_size_limit");
     s_->status = "skipped";
+    fc.report->declarations = s_;
+    return base::Error();
   }
-  profile::SectionPtr Current() const override { return s_; }
   std::vector<std::string> ReadErrors() const override { return {"b.json"}; }
 
  private:
@@ -104,20 +117,22 @@ class FakeDeclarations : public DeclarationsCollector {
   std::shared_ptr<NamedSection> s_;
 };
 
-class FakeAssessment : public AssessmentCollector {
+class FakeAssessment : public Accumulator {
  public:
   explicit FakeAssessment(Log& log) : log_(log) {}
-  void Add(const DiscoveryFile& f) override { log_.push_back("assessment add " + f.Path); }
-  void Partial(std::string_view r) override { log_.push_back("assessment partial " + std::string(r)); }
-  void Skip(std::string_view r) override { log_.push_back("assessment skip " + std::string(r)); }
-  base::Result<profile::SectionPtr> Finish(const profile::Report& r, const DeclarationsCollector*,
-                                           bool complete) override {
-    log_.push_back(std::string("finish assessment") + (complete ? "" : " incomplete") +
-                   (r.declarations ? " with declarations" : ""));
-    return profile::SectionPtr(Make("assessment"));
+  base::Error Add(const result& r) override {
+    if (r.discoveryFile) log_.push_back("assessment add " + r.discoveryFile->Path);
+    return base::Error();
   }
+  base::Error Finish(const FinishContext& fc) override { return finish(fc, ""); }
+  base::Error FinishTreeLimit(const FinishContext& fc) override { return finish(fc, " incomplete"); }
 
  private:
+  base::Error finish(const FinishContext& fc, std::string_view how) {
+    log_.push_back("finish assessment" + std::string(how) + (fc.report->declarations ? " with declarations" : ""));
+    fc.report->assessment = Make("assessment");
+    return base::Error();
+  }
   Log& log_;
 };
 
@@ -134,13 +149,10 @@ class FakeAccumulator : public Accumulator {
     fc.report->*slot_ = Make(name_);
     return base::Error();
   }
-  base::Error Omit(std::string_view r) override {
-    log_.push_back(name_ + " omit " + std::string(r));
+  base::Error FinishTreeLimit(const FinishContext& fc) override {
+    log_.push_back(name_ + " tree limit");
+    fc.report->*slot_ = std::make_shared<NamedSection>(name_, "skipped");
     return base::Error();
-  }
-  void Skip(std::string_view code, const SourceIdentity&, profile::Report& report) override {
-    log_.push_back(name_ + " skip " + std::string(code));
-    report.*slot_ = std::make_shared<NamedSection>(name_, "skipped");
   }
 
  private:
@@ -153,18 +165,18 @@ class FakeReaders : public SectionReaders {
  public:
   mutable Log log;
   bool IsDeclarationManifest(std::string_view p) const override { return base::HasSuffix(p, ".json"); }
-  std::unique_ptr<FormatCensus> NewFormatCensus(const CollectorSetup& s) const override {
+  base::Result<std::unique_ptr<Accumulator>> NewFormats(const CollectorSetup& s) const override {
     log.push_back("new formats " + s.source.mode);
-    return std::make_unique<FakeFormats>(log);
+    return std::unique_ptr<Accumulator>(std::make_unique<FakeFormats>(log));
   }
-  std::unique_ptr<DiscoveryCensus> NewDiscoveryCensus(const CollectorSetup&) const override {
-    return std::make_unique<FakeDiscovery>(log);
+  base::Result<std::unique_ptr<Accumulator>> NewDiscovery(const CollectorSetup&) const override {
+    return std::unique_ptr<Accumulator>(std::make_unique<FakeDiscovery>(log));
   }
-  std::unique_ptr<DeclarationsCollector> NewDeclarations(const CollectorSetup&) const override {
-    return std::make_unique<FakeDeclarations>(log);
+  base::Result<std::unique_ptr<Accumulator>> NewDeclarations(const CollectorSetup&) const override {
+    return std::unique_ptr<Accumulator>(std::make_unique<FakeDeclarations>(log));
   }
-  std::unique_ptr<AssessmentCollector> NewAssessment(const CollectorSetup&) const override {
-    return std::make_unique<FakeAssessment>(log);
+  base::Result<std::unique_ptr<Accumulator>> NewAssessment(const CollectorSetup&) const override {
+    return std::unique_ptr<Accumulator>(std::make_unique<FakeAssessment>(log));
   }
   base::Result<std::unique_ptr<Accumulator>> NewLockfiles(const CollectorSetup&) const override {
     return std::unique_ptr<Accumulator>(
@@ -217,7 +229,6 @@ TEST_F(CollectorsTest, MergeAndFinishOrder) {
             (std::vector<std::string>{"declarations add a.json candidate"}));
   EXPECT_EQ(Matching(readers.log, "lockfiles add").size(), 4u);  // every result with a path, the link too
   EXPECT_EQ(Matching(readers.log, "lockfiles add c.py"), (std::vector<std::string>{"lockfiles add c.py job"}));
-  EXPECT_EQ(Matching(readers.log, "declarations records").size(), 1u);
 
   EXPECT_EQ(Matching(readers.log, "finish"),
             (std::vector<std::string>{"finish registries", "finish discovery", "finish declarations", "finish formats",
@@ -278,7 +289,7 @@ TEST_F(CollectorsTest, TreeLimitReportMarksEverySection) {
   EXPECT_EQ(profile::SectionAs<NamedSection>(r->declarations)->status, "skipped");
   EXPECT_NE(r->assessment, nullptr);
   EXPECT_NE(r->registries, nullptr);
-  EXPECT_EQ(Matching(readers.log, "registries omit"), (std::vector<std::string>{"registries omit tree_size_limit"}));
+  EXPECT_EQ(Matching(readers.log, "registries tree limit"), (std::vector<std::string>{"registries tree limit"}));
   EXPECT_EQ(Matching(readers.log, "finish assessment"),
             (std::vector<std::string>{"finish assessment incomplete with declarations"}));
   ASSERT_EQ(r->warnings.size(), 1u);

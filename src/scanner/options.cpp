@@ -20,13 +20,9 @@ bool In(Only only, std::initializer_list<Only> set) { return std::find(set.begin
 }  // namespace
 
 bool validTargetPath(std::string_view p) {
-  if (p.empty() || p == ".") return false;
-  if (base::path::Clean(p) != p) return false;
-  if (base::HasPrefix(p, "/") || p == ".." || base::HasPrefix(p, "../")) return false;
-  for (char c : p) {
-    if (c == '\\' || c == '\0' || c == '\r' || c == '\n') return false;
-  }
-  return true;
+  static constexpr base::path::RelativeRule kTargetPath{.controls =
+                                                            base::path::RelativeRule::Controls::kNulAndLineBreaks};
+  return base::path::IsRootRelative(p, kTargetPath);
 }
 
 base::Error validateTargetedOptions(const Options& o) {

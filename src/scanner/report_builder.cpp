@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/context.h"
+#include "base/path.h"
 #include "base/quote.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -12,10 +13,7 @@
 namespace tovrik::scanner {
 namespace {
 
-constexpr std::string_view kTreeSizeLimit = "tree_size_limit";
 constexpr std::string_view kFileReadError = "file_read_error";
-
-std::string omissionReason(const result& r) { return r.omission.empty() ? "non_regular_file" : r.omission; }
 
 bool Rules(const Options& o) { return o.Rules != nullptr; }
 bool Registries(const Options& o) { return o.Registries; }
@@ -23,23 +21,49 @@ bool Availability(const Options& o) { return o.Availability; }
 bool Focus(const Options& o) { return o.Focus != nullptr; }
 bool Environments(const Options& o) { return o.Environments; }
 bool Lockfiles(const Options& o) { return o.Lockfiles; }
+bool Formats(const Options& o) { return o.Formats; }
+bool Declarations(const Options& o) { return o.Declarations; }
+bool Assessment(const Options& o) { return o.Assessment; }
+bool Discovery(const Options& o) { return o.Discovery; }
+bool Projects(const Options& o) { return o.Projects; }
+bool Structure(const Options& o) { return o.Structure != nullptr; }
 
-using OnTreeLimit = AccumulatorRow::OnTreeLimit;
+using Phase = AccumulatorRow::Phase;
+using TreeLimit = AccumulatorRow::TreeLimit;
+using Readers = SectionReaders;
 
+// Rules and registries need none of the other sections; the projects, structure, discovery, declarations and
+// formats come next; availability reads the finished projects and declarations, focus, environments and lockfiles
+// the declarations collector; the assessment reads them all and the explanation.
 const AccumulatorRow kAccumulatorRows[] = {
-    {"rules", Rules, &SectionReaders::NewRules, true, true, "", "collect rules: ", OnTreeLimit::kOmitAndFinish},
-    {"registries", Registries, &SectionReaders::NewRegistries, true, true,
-     "selected registry configuration could not be read", "", OnTreeLimit::kOmitAndFinish},
-    {"availability", Availability, &SectionReaders::NewAvailability, false, false, "", "", OnTreeLimit::kFinish},
-    {"focus", Focus, &SectionReaders::NewFocus, false, false, "", "", OnTreeLimit::kNone},
-    {"environments", Environments, &SectionReaders::NewEnvironments, false, false,
-     "selected environment declaration could not be read", "", OnTreeLimit::kSkip},
-    {"lockfiles", Lockfiles, &SectionReaders::NewLockfiles, false, false, "selected lockfile could not be read", "",
-     OnTreeLimit::kSkip},
+    {"rules", Rules, &Readers::NewRules, Phase::kFirst, TreeLimit::kBeforeWarning, "", "collect rules: "},
+    {"registries", Registries, &Readers::NewRegistries, Phase::kFirst, TreeLimit::kBeforeWarning,
+     "selected registry configuration could not be read", ""},
+    {"projects", Projects, &Readers::NewProjects, Phase::kMain, TreeLimit::kBeforeWarning, "", ""},
+    {"structure", Structure, &Readers::NewStructure, Phase::kMain, TreeLimit::kBeforeWarning, "", ""},
+    {"discovery", Discovery, &Readers::NewDiscovery, Phase::kMain, TreeLimit::kBeforeWarning, "", ""},
+    {"declarations", Declarations, &Readers::NewDeclarations, Phase::kMain, TreeLimit::kAfterWarning,
+     "selected declaration manifest could not be read", ""},
+    {"formats", Formats, &Readers::NewFormats, Phase::kMain, TreeLimit::kBeforeWarning,
+     "selected format candidate could not be read", ""},
+    {"availability", Availability, &Readers::NewAvailability, Phase::kMain, TreeLimit::kAfterWarning, "", ""},
+    {"focus", Focus, &Readers::NewFocus, Phase::kMain, TreeLimit::kNone, "", ""},
+    {"environments", Environments, &Readers::NewEnvironments, Phase::kMain, TreeLimit::kBeforeWarning,
+     "selected environment declaration could not be read", ""},
+    {"lockfiles", Lockfiles, &Readers::NewLockfiles, Phase::kMain, TreeLimit::kBeforeWarning,
+     "selected lockfile could not be read", ""},
+    {"assessment", Assessment, &Readers::NewAssessment, Phase::kLast, TreeLimit::kAfterWarning, "", ""},
 };
 
-// The order the constructors run in.
-constexpr std::string_view kMakeOrder[] = {"environments", "lockfiles", "availability", "focus", "rules", "registries"};
+// The order the constructors run in (the first error refuses the run).
+constexpr std::string_view kMakeOrder[] = {"environments", "lockfiles",  "availability", "focus",
+                                           "rules",        "registries", "formats",      "declarations",
+                                           "assessment",   "discovery",  "projects",     "structure"};
+// The order the merge feeds them in: the first error of a result ends the run, so that the same one is reported on
+// every run.
+constexpr std::string_view kMergeOrder[] = {"lockfiles",  "environments", "focus",    "availability",
+                                            "registries", "rules",        "formats",  "declarations",
+                                            "assessment", "discovery",    "projects", "structure"};
 
 }  // namespace
 
@@ -59,19 +83,27 @@ base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const
   return made;
 }
 
-bool validRelativePath(std::string_view p) {
-  if (!base::utf8::Valid(p) || p.empty()) return false;
-  if (p == ".") return true;
-  if (p.front() == '/' || p.back() == '/') return false;
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find('/', start);
-    if (end == std::string_view::npos) end = p.size();
-    const std::string_view part = p.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
+std::vector<HeldAccumulator*> MergeOrder(Accumulators& made) {
+  std::vector<HeldAccumulator*> order;
+  order.reserve(made.size());
+  for (std::string_view name : kMergeOrder) {
+    for (HeldAccumulator& held : made) {
+      if (held.row->name == name) order.push_back(&held);
+    }
   }
-  return true;
+  return order;
+}
+
+const Accumulator* DeclarationsOf(const Accumulators& made) {
+  for (const HeldAccumulator& held : made) {
+    if (held.row->name == "declarations") return held.accumulator.get();
+  }
+  return nullptr;
+}
+
+bool validRelativePath(std::string_view p) {
+  static constexpr base::path::RelativeRule kFindingPath{.root = true, .utf8 = true, .backslash = true};
+  return base::path::IsRootRelative(p, kFindingPath);
 }
 
 base::Error validateFinding(const profile::Finding& f) {
@@ -99,92 +131,32 @@ reportBuilder::reportBuilder(std::string root, const Options& options, const Sec
       acc_(std::move(accumulators)),
       report_(profile::newReport(std::move(root))) {
   if (fallback) report_.warnings.push_back(std::move(*fallback));
+  merge_ = MergeOrder(acc_);
   const Options& o = options_;
-  if (o.Formats) {
-    formats_ = readers_.NewFormatCensus(setup_);
-    if (formats_) formats_->SetErrorPolicy(o.ErrorPolicy);
-  }
-  if (o.Declarations) {
-    declarations_ = readers_.NewDeclarations(setup_);
-    if (declarations_) {
-      declarations_->SetErrorPolicy(o.ErrorPolicy);
-      if (o.Focus || o.Environments || o.Lockfiles) declarations_->EnableProjectRecords();
-    }
-  }
-  if (o.Assessment) assessment_ = readers_.NewAssessment(setup_);
-  if (o.Discovery) discovery_ = readers_.NewDiscoveryCensus(setup_);
   if (o.Metrics && !o.Focus) {
     std::optional<std::string_view> tree;
     if (setup_.source.mode == kSourceGit) tree = setup_.source.tree;
     report_.metrics = codemetrics::newMetricsReport(*o.Metrics, tree);
     metrics_ = std::make_unique<codemetrics::metricsAccumulator>(&*report_.metrics);
   }
-  if (o.Projects) projects_ = readers_.NewProjects(setup_);
-  if (o.Structure) structure_ = readers_.NewStructure(setup_);
 }
 
 base::Error reportBuilder::merge(result r) {
   if (r.envTree) {
-    if (assessment_) assessment_->Partial("summarized_tree");
-    if (declarations_) declarations_->OmitTree(r.envTree->path);
+    for (HeldAccumulator* held : merge_) held->accumulator->AddSummarizedTree(r.envTree->path);
     report_.summarized_trees.push_back(std::move(*r.envTree));
     return base::Error();
-  }
-  // The first error of a result ends the run: the accumulators are fed in one fixed order (the reverse of their
-  // finish order), so that the same one is reported on every run.
-  for (auto it = acc_.rbegin(); it != acc_.rend(); ++it) {
-    base::Error err = it->accumulator->Add(r);
-    if (!err) continue;
-    if (it->row->addContext.empty()) return err;
-    return base::WrapWithText(err, std::string(it->row->addContext) + err.message());
   }
   if (!options_.ExplainPath.empty() && !r.path.empty() && r.path == options_.ExplainPath) {
     explained_ = r.languageTrace;
     explainedUnmatched_ = r.languageTrace == nullptr;
   }
-  if (formats_) {
-    if (r.formatFile) {
-      formats_->Add(*r.formatFile);
-    } else if (!r.path.empty()) {
-      formats_->Omit(omissionReason(r));
-    }
+  for (HeldAccumulator* held : merge_) {
+    base::Error err = held->accumulator->Add(r);
+    if (!err) continue;
+    if (held->row->addContext.empty()) return err;
+    return base::WrapWithText(err, std::string(held->row->addContext) + err.message());
   }
-  if (declarations_) {
-    if (r.declarationSelected) {
-      declarations_->Add(r.path, r.declarationFile ? &*r.declarationFile : nullptr);
-      declarations_->RecordSelectedFileSize(r.path, r.declarationFile ? r.declarationFile->Size : r.size);
-    } else if (r.unreadableTree) {
-      declarations_->OmitTree(r.path);
-    } else if (!r.path.empty()) {
-      declarations_->OmitPath(r.path);
-    }
-  }
-  if (assessment_) {
-    if (r.discoveryFile) {
-      assessment_->Add(*r.discoveryFile);
-    } else if (!r.path.empty() && !r.omission.empty()) {
-      assessment_->Partial(r.omission);
-    }
-  }
-  if (discovery_) {
-    if (r.discoveryFile) {
-      discovery_->Add(*r.discoveryFile);
-    } else if (!r.path.empty()) {
-      if (!r.omission.empty()) {
-        discovery_->Partial(r.omission);
-      } else {
-        discovery_->Omit(omissionReason(r));
-      }
-    }
-  }
-  if (projects_) {
-    if (r.inventoried) {
-      projects_->Add(r);
-    } else if (!r.path.empty()) {
-      projects_->Omit();
-    }
-  }
-  if (structure_) TOVRIK_RETURN_IF_ERROR(structure_->Add(r));
   if (metrics_) {
     std::vector<std::string_view> codes;
     codes.reserve(r.warnings.size());
@@ -256,13 +228,10 @@ size_t reportBuilder::treeSizeWarnings() const {
   return n;
 }
 
-base::Error reportBuilder::finishAccumulators(const FinishContext& fc, bool early, size_t tree_limits) {
+base::Error reportBuilder::finishAccumulators(const FinishContext& fc, Phase phase) {
   for (HeldAccumulator& held : acc_) {
     const AccumulatorRow& row = *held.row;
-    if (row.early != early) continue;
-    if (row.countsTreeLimits) {
-      for (size_t i = 0; i < tree_limits; ++i) TOVRIK_RETURN_IF_ERROR(held.accumulator->Omit(kTreeSizeLimit));
-    }
+    if (row.phase != phase) continue;
     TOVRIK_RETURN_IF_ERROR(held.accumulator->Finish(fc));
     if (row.readError.empty()) continue;
     for (const std::string& p : held.accumulator->ReadErrors()) warnOnce(p, std::string(row.readError));
@@ -274,68 +243,17 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
   for (const profile::Warning& w : report_.warnings) {
     if (w.code == kFileReadError) warned_.emplace(w.path, true);
   }
-  const size_t tree_limits = treeSizeWarnings();
-  FinishContext fc{&ctx, root, declarations_.get(), &report_};
+  FinishContext fc{&ctx, root, DeclarationsOf(acc_), &report_, treeSizeWarnings()};
 
-  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, true, tree_limits));
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kFirst));
   if (metrics_) metrics_->finish();
-  if (projects_) {
-    report_.projects = projects_->Finish();
-    if (tree_limits > 0) {
-      for (size_t i = 0; i < tree_limits; ++i) projects_->Skip(kTreeSizeLimit, "inventory omitted");
-      report_.projects = projects_->Current();
-    }
-  }
-  if (structure_) report_.structure = structure_->Finish();
-  if (discovery_) {
-    report_.discovery = discovery_->Finish();
-    for (const profile::Warning& w : report_.warnings) {
-      if (w.code == kTreeSizeLimit) {
-        discovery_->Skip(kTreeSizeLimit);
-        report_.discovery = discovery_->Finish();
-      } else if (w.code == "unsupported_gitattributes") {
-        discovery_->Partial("unsupported_gitattributes");
-      }
-    }
-  }
-  if (declarations_) {
-    auto section = declarations_->Finish(ctx);
-    if (!section.ok()) return section.error();
-    report_.declarations = *section;
-    if (tree_limits > 0) {
-      for (size_t i = 0; i < tree_limits; ++i) {
-        declarations_->Skip(kTreeSizeLimit, "The selected inventory was not analyzed.");
-      }
-      report_.declarations = declarations_->Current();
-    }
-    for (const std::string& p : declarations_->ReadErrors())
-      warnOnce(p, "selected declaration manifest could not be read");
-  }
-  if (formats_) {
-    auto section = formats_->Finish(ctx);
-    if (!section.ok()) return section.error();
-    report_.formats = *section;
-    if (tree_limits > 0) {
-      for (size_t i = 0; i < tree_limits; ++i) formats_->Skip(kTreeSizeLimit);
-      report_.formats = formats_->Current();
-    }
-    for (const std::string& p : formats_->ReadErrors()) warnOnce(p, "selected format candidate could not be read");
-  }
-  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, false, tree_limits));
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kMain));
   // A targeted explanation runs with no accumulated section.
   if (!options_.ExplainPath.empty()) {
     TOVRIK_RETURN_IF_ERROR(
         finishLanguageExplanation(setup_.snapshot, report_, explained_.get(), explainedUnmatched_, options_, readers_));
   }
-  if (assessment_) {
-    for (size_t i = 0; i < tree_limits; ++i) assessment_->Partial(kTreeSizeLimit);
-    auto section = assessment_->Finish(report_, declarations_.get(), true);
-    if (!section.ok()) {
-      const base::Error err = section.error();
-      return base::WrapWithText(err, "repository assessment: " + err.message());
-    }
-    report_.assessment = *section;
-  }
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kLast));
 
   const int64_t total = report_.summary.language_bytes;
   report_.languages.clear();

@@ -23,23 +23,21 @@ namespace tovrik::scanner {
 
 // What the scan does with one accumulated section at each step; one row per section, in finish order.
 struct AccumulatorRow {
-  enum class OnTreeLimit {
-    kNone,           // focus refuses the run itself
-    kSkip,           // the section is skipped (environments, lockfiles)
-    kOmitAndFinish,  // one omission of the inventory, then the finish step (rules, registries)
-    kFinish,         // the finish step, which reads the tree-size warning itself (availability)
-  };
+  // When the section is finished: before the metrics, after them, or after the language explanation.
+  enum class Phase { kFirst, kMain, kLast };
+  // When a tree-limit report writes its form: with the other sections before the tree-size warning exists, after
+  // it (the sections that read it, or read one that does), or never (focus refuses such a run).
+  enum class TreeLimit { kNone, kBeforeWarning, kAfterWarning };
   std::string_view name;
   bool (*selected)(const Options& o);
   base::Result<std::unique_ptr<Accumulator>> (SectionReaders::*make)(const CollectorSetup& setup) const;
-  bool early;                   // finished before the censuses, declarations and formats (they need none of those)
-  bool countsTreeLimits;        // each tree-size warning is one omission before the finish step
+  Phase phase;
+  TreeLimit treeLimit;
   std::string_view readError;   // the warning of a selected file it could not read; empty: it reports none
   std::string_view addContext;  // the prefix of an error of its per-result step; empty: the error as it is
-  OnTreeLimit onTreeLimit;
 };
 
-// Every accumulated section, in finish order; the merge feeds them in the reverse order.
+// Every accumulated section, in finish order.
 std::span<const AccumulatorRow> AccumulatorRows();
 
 // One made accumulator and its row.
@@ -50,6 +48,11 @@ struct HeldAccumulator {
 
 // The accumulators `Scan` makes before the walk, in finish order (absent ones left out).
 using Accumulators = std::vector<HeldAccumulator>;
+
+// The made accumulators in the order the merge feeds them (a tree-limit report writes its first forms in it too).
+std::vector<HeldAccumulator*> MergeOrder(Accumulators& made);
+// The declarations collector among them, or nullptr.
+const Accumulator* DeclarationsOf(const Accumulators& made);
 
 // The accumulators of the selected sections, made in a fixed order (the first constructor error refuses the run).
 base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const CollectorSetup& setup);
@@ -77,9 +80,8 @@ class reportBuilder {
   using FindingKey = std::tuple<std::string, std::string, std::string, std::string>;
 
   void count(const result& r);
-  // Finishes the accumulators of one group (`early`, or the rest) in table order, with their tree-size omissions
-  // and read-error warnings.
-  base::Error finishAccumulators(const FinishContext& fc, bool early, size_t tree_limits);
+  // Finishes the accumulators of one phase in table order, with their read-error warnings.
+  base::Error finishAccumulators(const FinishContext& fc, AccumulatorRow::Phase phase);
   void warnOnce(const std::string& path, const std::string& message);
   size_t treeSizeWarnings() const;
 
@@ -87,14 +89,9 @@ class reportBuilder {
   const SectionReaders& readers_;
   CollectorSetup setup_;
   Accumulators acc_;
+  std::vector<HeldAccumulator*> merge_;
   profile::Report report_;
 
-  std::unique_ptr<FormatCensus> formats_;
-  std::unique_ptr<DeclarationsCollector> declarations_;
-  std::unique_ptr<AssessmentCollector> assessment_;
-  std::unique_ptr<DiscoveryCensus> discovery_;
-  std::unique_ptr<ProjectsCollector> projects_;
-  std::unique_ptr<StructureCollector> structure_;
   std::unique_ptr<codemetrics::metricsAccumulator> metrics_;
 
   std::map<std::string, profile::Language, std::less<>> languages_;

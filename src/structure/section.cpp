@@ -22,18 +22,20 @@ FileRecord Row(const FileRecord& r) {
   return row;
 }
 
-class Collector : public scanner::StructureCollector {
+class Collector final : public scanner::Accumulator {
  public:
   explicit Collector(std::shared_ptr<StructureReport> report) : report_(std::move(report)) {}
   base::Error Add(const scanner::result& r) override { return structure::addStructure(*report_, r); }
-  void Skip(std::string_view reason) override {
-    report_->status = "skipped";
-    report_->omissions[std::string(reason)] += 1;
-  }
-  profile::SectionPtr Finish() override {
+  base::Error Finish(const scanner::FinishContext& fc) override {
     if (!finished_) structure::finishStructure(*report_);
     finished_ = true;
-    return report_;
+    fc.report->structure = report_;
+    return base::Error();
+  }
+  base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
+    report_->status = "skipped";
+    report_->omissions[std::string(scanner::kTreeSizeLimit)] += 1;
+    return Finish(fc);
   }
 
  private:
@@ -64,7 +66,7 @@ std::shared_ptr<StructureReport> newStructureReport(const scanner::CollectorSetu
   return report;
 }
 
-std::unique_ptr<scanner::StructureCollector> NewCollector(const scanner::CollectorSetup& setup) {
+std::unique_ptr<scanner::Accumulator> NewCollector(const scanner::CollectorSetup& setup) {
   if (setup.options == nullptr || setup.options->Structure == nullptr) return nullptr;
   return std::make_unique<Collector>(newStructureReport(setup));
 }

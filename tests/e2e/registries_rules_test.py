@@ -568,5 +568,31 @@ class Rules(ScratchCase):
         self.assertEqual(json.loads(proc.stdout)["rules"]["rules_sha256"], sh("sha256sum", exact).split()[0])
 
 
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class TreeSizeLimit(ScratchCase):
+    """A tree at the tree-size limit leaves both inventories unread: each section is skipped with one
+    tree_size_limit omission, whether the walk stops before it starts (a folder) or the Git tree is marked."""
+
+    def test_both_sections_skip_in_either_mode(self):
+        write_file(self.tmp, ".npmrc", "registry=https://r.example/\n")
+        write_file(self.tmp, "package.json", '{"name": "a", "version": "1.0.0"}')
+        git(self.tmp, "init", "-q")
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-qm", "i")
+        program = write_file(self.tmp, "in/rules.json", json.dumps(
+            {"schema_version": "1.0.0", "rules": [{"id": "r", "match": {"filenames": ["package.json"]}}]}))
+        for source in ("directory", "git"):
+            with self.subTest(source=source):
+                proc = run("analyze", "all", "--registries", "--rules-file", program, "--tree-size", "2", "--json",
+                           "--source", source, self.tmp)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                doc = json.loads(proc.stdout)
+                self.assertEqual(doc["registries"]["status"], "skipped")
+                self.assertEqual(doc["registries"]["omissions"], {"tree_size_limit": 1})
+                self.assertFalse(doc["registries"]["coverage"]["enumeration_complete"])
+                self.assertEqual(doc["rules"]["status"], "skipped")
+                self.assertEqual(doc["rules"]["omissions"], {"tree_size_limit": 1})
+
 if __name__ == "__main__":
     unittest.main()

@@ -227,15 +227,16 @@ class DetachedDescendantsTest(StructureCase):
 
     def test_sleeper_ends_with_the_run_however_it_ends(self):
         self.write("repo/a.go", GO)
+        # Only the sleeping worker is meant to reach its timeout: the others get one a loaded machine cannot reach.
         cases = [
-            ("ok", 0, ""),
-            ("sleep", 1, "structure worker: context deadline exceeded"),
-            ("big_stdout", 1, "structure worker output limit exceeded"),
-            ("fail", 1, "structure worker: exit status 1; stderr: "),
+            ("ok", 0, "", "60s"),
+            ("sleep", 1, "structure worker: context deadline exceeded", "3s"),
+            ("big_stdout", 1, "structure worker output limit exceeded", "60s"),
+            ("fail", 1, "structure worker: exit status 1; stderr: ", "60s"),
         ]
-        for mode, code, message in cases:
+        for mode, code, message, timeout in cases:
             with self.subTest(mode=mode):
-                out = self.run_tovrik("--structural-timeout", "3s", "--json", mode=mode, env=self.DETACH)
+                out = self.run_tovrik("--structural-timeout", timeout, "--json", mode=mode, env=self.DETACH)
                 self.assertEqual(out.returncode, code, out.stderr)
                 self.assertTrue(out.stderr.decode().startswith("Error: structure a.go: " + message if message else ""),
                                 out.stderr)
