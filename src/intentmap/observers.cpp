@@ -3,7 +3,11 @@
 #include <string_view>
 
 #include "base/strings.h"
+#include "intentmap/config_files.h"
+#include "intentmap/contracts.h"
+#include "intentmap/entry_declarations.h"
 #include "intentmap/observer.h"
+#include "intentmap/ports.h"
 
 namespace tovrik::intentmap {
 namespace {
@@ -25,7 +29,10 @@ bool IsJvmCandidate(std::string_view lower_path) {
 }
 
 const std::vector<const Observer*>& RegisteredObservers() {
-  static const std::vector<const Observer*> observers = {};
+  static const std::vector<const Observer*> observers = {
+      &ContractReader(),         &ProtoReader(),          &ComposePortReader(),  &K8sContainerPortReader(),
+      &DockerfileExposeReader(), &BuildMainClassReader(), &PrismaSchemaReader(), &ConfigFileReader(),
+  };
   return observers;
 }
 
