@@ -286,8 +286,10 @@ bool SafeConfigValue(std::string_view value) {
   return true;
 }
 
-ReadResult ParseConfig(std::string_view path, std::string_view content) {
-  Gather g{path, {}, {}};
+namespace internal {
+
+std::vector<ConfigLine> ConfigLines(std::string_view content) {
+  std::vector<ConfigLine> out;
   int64_t n = 0;
   for (std::string_view raw : base::Split(content, "\n")) {
     ++n;
@@ -301,12 +303,22 @@ ReadResult ParseConfig(std::string_view path, std::string_view content) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
+    out.push_back({n, key, value});
+  }
+  return out;
+}
+
+}  // namespace internal
+
+ReadResult ParseConfig(std::string_view path, std::string_view content) {
+  Gather g{path, {}, {}};
+  for (const internal::ConfigLine& l : internal::ConfigLines(content)) {
     CappedPath k;
-    k.Push("", key);
-    if (std::string_view c = ConfigCapability(key); !c.empty()) g.Capability(c, k, n);
-    if (ConfigEntryKey(key)) g.EntryPoint(k, n);
-    if (!value.empty()) {
-      if (std::string_view c = ConnectionStringCapability(value); !c.empty()) g.Capability(c, k, n);
+    k.Push("", l.key);
+    if (std::string_view c = ConfigCapability(l.key); !c.empty()) g.Capability(c, k, l.line);
+    if (ConfigEntryKey(l.key)) g.EntryPoint(k, l.line);
+    if (!l.value.empty()) {
+      if (std::string_view c = ConnectionStringCapability(l.value); !c.empty()) g.Capability(c, k, l.line);
     }
   }
   return g.Result();

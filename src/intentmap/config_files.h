@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,15 @@ std::string_view ConnectionStringCapability(std::string_view value);
 bool AmqpURI(std::string_view value);
 std::string_view RailsAdapterCapability(std::string_view value);
 bool SafeConfigValue(std::string_view value);
+
+namespace internal {
+// One entry of the line reader: a line whose key is usable, with its value unquoted and cut at " #".
+struct ConfigLine {
+  int64_t line;
+  std::string_view key, value;
+};
+std::vector<ConfigLine> ConfigLines(std::string_view content);
+}  // namespace internal
 
 // The observers of the detector's table.
 const Observer& PrismaSchemaReader();
