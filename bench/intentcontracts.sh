@@ -340,10 +340,11 @@ PY
 compose)
   stage -name 'docker-compose.yml' -o -name 'docker-compose.yaml' -o -name 'compose.yml' -o -name 'compose.yaml'
   "$tool" dump "$work/in" >"$work/ours.jsonl"
-  : >"$work/oracle.jsonl"
-  while IFS=$'\t' read -r f _; do
-    if out=$(cd "$work/in/$(dirname "$f")" && docker-compose -f "$(basename "$f")" config 2>/dev/null); then
-      printf '%s' "$out" | /usr/bin/python3 -c '
+  # docker-compose takes seconds a file: three at a time.
+  cat >"$work/one.sh" <<'SH'
+f=$1 work=$2
+if out=$(cd "$work/in/$(dirname "$f")" && docker-compose -f "$(basename "$f")" config 2>/dev/null); then
+  printf '%s' "$out" | /usr/bin/python3 -c '
 import json, sys, yaml
 doc = yaml.safe_load(sys.stdin) or {}
 ports = []
@@ -353,11 +354,13 @@ for s in (doc.get("services") or {}).values():
         ports.append(str(t))
     for e in (s or {}).get("expose") or []:
         ports.append(str(e).split("/")[0] if str(e).isdigit() else "x" + str(e))
-print(json.dumps({"file": sys.argv[1], "ok": True, "ports": ports}))' "$f" >>"$work/oracle.jsonl"
-    else
-      printf '{"file": "%s", "ok": false}\n' "$f" >>"$work/oracle.jsonl"
-    fi
-  done <"$work/list"
+print(json.dumps({"file": sys.argv[1], "ok": True, "ports": ports}))' "$f" >"$work/in/$f.oracle"
+else
+  printf '{"file": "%s", "ok": false}\n' "$f" >"$work/in/$f.oracle"
+fi
+SH
+  cut -f1 "$work/list" | tr '\n' '\0' | xargs -0 -r -I{} -P3 bash "$work/one.sh" {} "$work" 2>/dev/null || true
+  cut -f1 "$work/list" | while IFS= read -r f; do cat "$work/in/$f.oracle"; done >"$work/oracle.jsonl"
   compare <<'PY'
 import json, os, sys
 from collections import Counter
@@ -384,7 +387,7 @@ for l in open(os.path.join(work, 'oracle.jsonl')):
         agree += 1
     else:
         disagree += 1
-        notes.append('%s: ours only %s; oracle only %s' % (names[f], sorted(got - want), sorted(want - got)))
+        notes.append('%s: ours only %s; oracle only %s' % (names[f], sorted(got - want)[:5], sorted(want - got)[:5]))
 print('compose: %d files; docker-compose read %d (%d distinct ports): agreeing %d, disagreeing %d; refused %d'
       % (len(names), agree + disagree, ports, agree, disagree, refused))
 for n in notes[:25]:
@@ -399,12 +402,12 @@ memory)
   /usr/bin/python3 - "$work" <<'PY'
 import sys
 work = sys.argv[1]
-# Deep keys: a JSON key path of about 1 MiB (32 levels of 32 KiB keys) over thousands of keys that name a
-# capability, and a YAML path of 256-byte keys as deep as 1 MiB allows, with keys below it.
+# Deep keys, each file within the 1 MiB content limit: a JSON key path of 768 KiB (24 levels of 32 KiB keys)
+# over 15,000 keys that name a capability, and a YAML path of 250-byte keys as deep as 700 KB allows, with 8,000
+# capability keys below it.
 k = 'K' * 32768
-s = '{"REDIS%d":1}' % 0
-inner = '{' + ','.join('"REDIS%d":1' % i for i in range(20000)) + '}'
-for i in range(30):
+inner = '{' + ','.join('"REDIS%d":1' % i for i in range(15000)) + '}'
+for i in range(24):
     inner = '{"%s%d":%s}' % (k, i, inner)
 open(work + '/deep/appsettings.json', 'w').write(inner)
 lines, depth = [], 0
@@ -413,10 +416,9 @@ while sum(len(l) + 1 for l in lines) < 700000:
     depth += 1
 for i in range(8000):
     lines.append(' ' * depth + 'redis%d: x' % i)
-open(work + '/deep/application.yml', 'w').write('\n'.join(lines)[:1048576] + '\n')
-# A title of 16 MiB through aliases (the YAML decoder's alias budget), repeated into 500 operations.
-doc = ['openapi: 3.0.0', 'x-a: &a "%s"' % ('T' * 1000000),
-       'x-b: &b [*a, *a, *a, *a]', 'x-c: &c [*b, *b, *b, *b]', 'info:', '  title: *a', 'paths:']
+open(work + '/deep/application.yml', 'w').write('\n'.join(lines)[:1048575] + '\n')
+# A title of 1,000,000 bytes, written once and named through an alias, repeated into 500 operations.
+doc = ['openapi: 3.0.0', 'x-a: &a "%s"' % ('T' * 1000000), 'info:', '  title: *a', 'paths:']
 for i in range(600):
     doc.append('  /p%d: {get: {}}' % i)
 open(work + '/title/openapi.yaml', 'w').write('\n'.join(doc) + '\n')

@@ -111,6 +111,11 @@ class CappedPath {
     buf_.resize(m.held);
     full_ = m.full;
   }
+  // The copy of the path whose last key `key` was pushed at `m`: at most 8,192 bytes, the keys before it cut
+  // first, so that paths that differ in their last key stay apart.
+  std::string Text(TextCopies& copies, Mark m, std::string_view sep, std::string_view key) const {
+    return copies.CopyJoined(std::string_view(buf_).substr(0, m.held), m.full > 0 ? sep : std::string_view(), key);
+  }
   // The whole path when it is held entirely.
   bool whole() const { return full_ == buf_.size(); }
   std::string_view held() const { return buf_; }
@@ -137,16 +142,12 @@ struct Gather {
     if (!copies.Spend(bytes)) return;
     out.push_back(std::move(o));
   }
-  void Capability(std::string_view name, const CappedPath& key, int64_t line) {
+  void Capability(std::string_view name, const std::string& key, int64_t line) {
     Observation o = Declared(path, "capability", std::string(name), line);
-    o.Properties["key"] = copies.Copy(KeyText(key));
+    o.Properties["key"] = key;
     Add(std::move(o));
   }
-  void EntryPoint(const CappedPath& key, int64_t line) {
-    Add(Declared(path, "config_entry_point", copies.Copy(KeyText(key)), line));
-  }
-  // A path longer than the copy limit is held to one byte past it, so that the copy cuts it and records the cut.
-  std::string_view KeyText(const CappedPath& key) const { return key.held(); }
+  void EntryPoint(const std::string& key, int64_t line) { Add(Declared(path, "config_entry_point", key, line)); }
   ReadResult Result(const char* first = nullptr) {
     ReadResult r;
     r.Observations = std::move(out);
@@ -185,18 +186,23 @@ struct JsonWalk {
     std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
     for (const json::Value::Member* m : members) {
       CappedPath::Mark mark = path.Push(":", m->name);
+      std::string text;
+      auto key = [&]() -> const std::string& {
+        if (text.empty()) text = path.Text(g.copies, mark, ":", m->name);
+        return text;
+      };
       const int key_group = std::min(group, GroupOf(m->name));
       if (m->value.is_object()) Object(m->value, depth + 1, key_group);
       if (m->value.is_string()) {
         const std::string& v = m->value.string_value();
         if (AmqpURI(v)) {
-          g.Capability("messaging:amqp", path, 0);
+          g.Capability("messaging:amqp", key(), 0);
         } else if (std::string_view c = ConnectionStringCapability(v); !c.empty()) {
-          g.Capability(c, path, 0);
+          g.Capability(c, key(), 0);
         }
       }
-      if (key_group != kNoGroup) g.Capability(GroupName(key_group), path, 0);
-      if (JsonEntryPoint(path, m->name)) g.EntryPoint(path, 0);
+      if (key_group != kNoGroup) g.Capability(GroupName(key_group), key(), 0);
+      if (JsonEntryPoint(path, m->name)) g.EntryPoint(key(), 0);
       path.Pop(mark);
     }
   }
@@ -216,9 +222,10 @@ const base::LazyRegex kPrismaProvider(R"re((?m)^\s*provider\s*=\s*"(\w+)")re");
 }  // namespace
 
 bool ConfigCandidate(std::string_view path) {
-  std::string p = base::ToLowerASCII(path);
+  const std::string lower = base::ToLowerASCII(path);
+  std::string_view b = base::path::Base(lower);  // the last element of the path as written
+  std::string p = lower;
   std::replace(p.begin(), p.end(), '\\', '/');
-  std::string_view b = base::path::Base(p);
   if (b == ".env" || base::HasPrefix(b, ".env.")) return true;
   if (b == "application.properties" || (base::HasPrefix(b, "application-") && base::HasSuffix(b, ".properties"))) {
     return true;
@@ -313,8 +320,7 @@ std::vector<ConfigLine> ConfigLines(std::string_view content) {
 ReadResult ParseConfig(std::string_view path, std::string_view content) {
   Gather g{path, {}, {}};
   for (const internal::ConfigLine& l : internal::ConfigLines(content)) {
-    CappedPath k;
-    k.Push("", l.key);
+    const std::string k(l.key);  // at most 256 bytes
     if (std::string_view c = ConfigCapability(l.key); !c.empty()) g.Capability(c, k, l.line);
     if (ConfigEntryKey(l.key)) g.EntryPoint(k, l.line);
     if (!l.value.empty()) {
@@ -351,18 +357,20 @@ ReadResult ParseYAMLConfig(std::string_view path, std::string_view content) {
     std::string_view value = CutComment(TrimSpace(t.substr(colon + 1)));
     const int parent_group = stack.empty() ? kNoGroup : stack.back().group;
     const int group = std::min(parent_group, GroupOf(key));
-    stack.push_back(StackEntry{indent, keys.Push(".", key), group});
-    if (group != kNoGroup) g.Capability(GroupName(group), keys, n);
+    const CappedPath::Mark mark = keys.Push(".", key);
+    stack.push_back(StackEntry{indent, mark, group});
+    const std::string key_text = keys.Text(g.copies, mark, ".", key);
+    if (group != kNoGroup) g.Capability(GroupName(group), key_text, n);
     // YAML keys hold no ":", so only the fixed names can match, and they are short.
-    if (keys.whole() && keys.full() <= 64 && ConfigEntryKey(keys.held())) g.EntryPoint(keys, n);
+    if (keys.whole() && keys.full() <= 64 && ConfigEntryKey(keys.held())) g.EntryPoint(key_text, n);
     if (!value.empty() && value != "|" && value != ">") {
-      if (std::string_view c = ConnectionStringCapability(value); !c.empty()) g.Capability(c, keys, n);
-      if (AmqpURI(value)) g.Capability("messaging:amqp", keys, n);
+      if (std::string_view c = ConnectionStringCapability(value); !c.empty()) g.Capability(c, key_text, n);
+      if (AmqpURI(value)) g.Capability("messaging:amqp", key_text, n);
     }
     if (key == "adapter" && SafeConfigValue(value)) {
       if (std::string_view c = RailsAdapterCapability(value); !c.empty()) {
         Observation o = Declared(path, "capability", std::string(c), n);
-        o.Properties["key"] = g.copies.Copy(g.KeyText(keys));
+        o.Properties["key"] = key_text;
         o.Properties["adapter"] = std::string(value);
         g.Add(std::move(o));
       }

@@ -47,7 +47,7 @@ TEST(ConfigCandidate, Paths) {
                         "appconfig/database.yml", ".env.json", "config\\cable.yaml"}) {
     EXPECT_TRUE(ConfigCandidate(p)) << p;
   }
-  for (const char* p : {"env", "app.env", "settings.yml", "application.json", "config/database.json"}) {
+  for (const char* p : {"env", "app.env", "settings.yml", "application.json", "config/database.json", "svc\\.env"}) {
     EXPECT_FALSE(ConfigCandidate(p)) << p;
   }
 }
@@ -173,18 +173,19 @@ TEST(JsonConfig, DepthLimit) {
 }
 
 TEST(ConfigText, LongKeyPathsAreCutAndRecorded) {
-  // A JSON key of 20,000 bytes holding REDIS: the key property keeps 8,192 bytes.
+  // A JSON key of 20,000 bytes holding REDIS: the key property keeps 8,192 bytes, the keys before the last one
+  // cut first.
   const std::string big(20000, 'R');
   ReadResult r = ParseJSONConfigBounded("appsettings.json", "{\"" + big + "REDIS\":{\"port\":1}}");
   ASSERT_EQ(r.Observations.size(), 2u);
   EXPECT_EQ(r.Observations[0].Name, "cache:redis");  // the inner key, classified by the whole path
-  EXPECT_EQ(r.Observations[0].Properties.at("key"), big.substr(0, kCopiedTextBytes));
+  EXPECT_TRUE(r.Observations[0].Properties.at("key") == big.substr(0, kCopiedTextBytes - 5) + ":port");
   EXPECT_STREQ(r.Omission, kOmitTextLimit);
   // A multi-byte character across the cut is left out whole.
-  ReadResult u = ParseJSONConfigBounded("appsettings.json", "{\"" + std::string(kCopiedTextBytes - 1, 'a') +
+  ReadResult u = ParseJSONConfigBounded("appsettings.json", "{\"" + std::string(kCopiedTextBytes - 7, 'a') +
                                                                 "\xC3\xA9" + "x\":{\"redis\":1}}");
   ASSERT_EQ(u.Observations.size(), 1u);
-  EXPECT_EQ(u.Observations[0].Properties.at("key"), std::string(kCopiedTextBytes - 1, 'a'));
+  EXPECT_TRUE(u.Observations[0].Properties.at("key") == std::string(kCopiedTextBytes - 7, 'a') + ":redis");
   // A Kestrel path too long to hold whole is still an entry point.
   ReadResult k = ParseJSONConfigBounded("appsettings.json", "{\"Kestrel\":{\"" + big + "\":{\"Url\":\"x\"}}}");
   ASSERT_EQ(k.Observations.size(), 1u);

@@ -19,6 +19,9 @@ class TextCopies {
  public:
   // The first 8,192 bytes of `text`, cut back to the start of a UTF-8 character; marks the cut.
   std::string Copy(std::string_view text);
+  // head + sep + tail in at most 8,192 bytes, cutting the head first so that a tail that fits stays whole (an
+  // operation name keeps its operation when the document's name is long); marks a cut.
+  std::string CopyJoined(std::string_view head, std::string_view sep, std::string_view tail);
   // Takes `bytes` from the file's budget; false (and marked) once the budget would be exceeded, and from then on.
   bool Spend(std::size_t bytes);
   bool limited() const { return limited_; }

@@ -165,9 +165,7 @@ ReadResult ParseApiDocument(std::string_view path, std::string_view content, boo
     std::sort(ops.begin(), ops.end());
     r.Observations.push_back(std::move(d));
     for (const std::string& op : ops) {
-      std::string joined = name + " ";
-      joined.append(op, 0, std::min(op.size(), kCopiedTextBytes + 1));
-      Observation o = Interface(path, copies.Copy(joined));
+      Observation o = Interface(path, copies.CopyJoined(name, " ", op));
       o.Properties["protocol"] = "http";
       o.Properties["interface_kind"] = "operation";
       o.Properties["contract"] = name;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,12 +103,17 @@ TEST(ApiDocuments, LongTitlesAndPathsAreCut) {
   ReadResult r = ParseContract("big.yaml", doc);
   ASSERT_EQ(r.Observations.size(), 41u);
   EXPECT_STREQ(r.Omission, kOmitTextLimit);
+  std::set<std::string> names;
   for (const Observation& o : r.Observations) {
+    names.insert(o.Name);
     EXPECT_EQ(o.Name.size(), kCopiedTextBytes);
     if (o.Properties.count("contract")) {
       EXPECT_EQ(o.Properties.at("contract").size(), kCopiedTextBytes);
     }
   }
+  // The document's name is cut first, so every operation keeps its own text and name.
+  EXPECT_EQ(names.size(), 41u);
+  EXPECT_TRUE(r.Observations[1].Name.ends_with("T GET /p0")) << r.Observations[1].Name.substr(8100);
   // A short title with a path key past the limit: the operation name is cut, the document name is not.
   ReadResult p = ParseContract("p.json", "{\"openapi\":\"3\",\"info\":{\"title\":\"T\"},\"paths\":{\"/" +
                                              std::string(10000, 'x') + "\":{\"get\":{}}}}");
