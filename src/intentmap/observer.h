@@ -31,6 +31,10 @@ class Observer {
 // The built-in observers in dispatch order (first selecting observer that recognises the file wins).
 const std::vector<const Observer*>& RegisteredObservers();
 
+// The source readers (go_source.cpp, python_source.cpp): ".go" files, and the module-level imports of ".py" files.
+const Observer& GoSourceReader();
+const Observer& PythonSourceReader();
+
 // Readers that run beside another observer's reader on the same file, whose observations are added with that
 // reader's: the Flask application reader beside the Python import reader (".py"), the Spring Boot application
 // reader beside the JVM import reader (".java", ".kt"). Defined in entry_declarations.cpp.

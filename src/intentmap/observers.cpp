@@ -30,8 +30,10 @@ bool IsJvmCandidate(std::string_view lower_path) {
 
 const std::vector<const Observer*>& RegisteredObservers() {
   static const std::vector<const Observer*> observers = {
-      &ContractReader(),         &ProtoReader(),          &ComposePortReader(),  &K8sContainerPortReader(),
-      &DockerfileExposeReader(), &BuildMainClassReader(), &PrismaSchemaReader(), &ConfigFileReader(),
+      &ContractReader(),         &ProtoReader(),          &GoSourceReader(),
+      &PythonSourceReader(),     &ComposePortReader(),    &K8sContainerPortReader(),
+      &DockerfileExposeReader(), &BuildMainClassReader(), &PrismaSchemaReader(),
+      &ConfigFileReader(),
   };
   return observers;
 }

@@ -1,0 +1,3 @@
+module intent_sources_oracle
+
+go 1.19
