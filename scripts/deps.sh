@@ -25,6 +25,7 @@ debian() {
     ruby ruby-bundler  # Bundler::Dsl and Gem::Specification: the oracles of the Gemfile and gemspec reader tests
     docker-compose     # docker-compose config: the oracle of the Compose readers (it reads files, runs nothing)
     protobuf-compiler  # protoc: the oracle of the protocol-definition observations
+    libprotobuf-dev    # the well-known .proto files (google/protobuf/*.proto) that real definitions import
     openjdk-17-source  # the JDK's own Java sources: the corpus of the Java import oracle
   )
   local missing=() p

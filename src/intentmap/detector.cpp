@@ -121,6 +121,9 @@ base::Error Detector::Detect(const base::Context& ctx, const profile::File& file
   }
   std::lock_guard<std::mutex> lock(mu_);
   if (read.Recognised && read.Omission != nullptr) OmitLocked(read.Omission);
+  if (read.Recognised) {
+    for (const char* reason : read.MoreOmissions) OmitLocked(reason);
+  }
   ++inspected_;
   if (!read.Recognised) return {};
   for (auto& obs : read.Observations) AddLocked(std::move(obs));

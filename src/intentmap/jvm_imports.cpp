@@ -1,5 +1,7 @@
 #include "intentmap/jvm_imports.h"
 
+#include <iterator>
+
 #include "base/strings.h"
 #include "intentmap/catalogue.h"
 #include "intentmap/observer.h"
@@ -132,8 +134,13 @@ class JvmImports final : public Observer {
   bool Selects(std::string_view lower_path) const override {
     return base::HasSuffix(lower_path, ".java") || base::HasSuffix(lower_path, ".kt");
   }
+  // One observer per extension: the Spring Boot application entry points of the file follow its imports.
   ReadResult Read(std::string_view path, std::string_view content) const override {
-    return ImportReadResult(ParseJVMImportsBounded(path, content));
+    ReadResult r = ImportReadResult(ParseJVMImportsBounded(path, content));
+    std::vector<Observation> entries = ParseJavaSpringBoot(path, content);
+    r.Observations.insert(r.Observations.end(), std::make_move_iterator(entries.begin()),
+                          std::make_move_iterator(entries.end()));
+    return r;
   }
 };
 

@@ -13,8 +13,9 @@ struct ReadResult {
   // False when the reader found the file is not its kind after all (a YAML file that is no API contract): the
   // detector then offers the file to the next observer whose path test holds.
   bool Recognised = true;
-  std::vector<Observation> Observations;  // each with Path set to the path the reader was given
-  const char* Omission = nullptr;         // a reason to record once for the file (a reader's own limit), or null
+  std::vector<Observation> Observations;        // each with Path set to the path the reader was given
+  const char* Omission = nullptr;               // a reason to record once for the file (a reader's own limit), or null
+  std::vector<const char*> MoreOmissions = {};  // further reasons of the same file, each recorded once
 };
 
 // Thread-safe: `Selects` and `Read` run concurrently on the scan workers and share only read-only state.
@@ -38,6 +39,12 @@ const Observer& PythonSourceReader();
 const Observer& DotnetImportReader();
 const Observer& JsImportReader();
 const Observer& JvmImportReader();
+
+// Readers that run beside another observer's reader on the same file, whose observations are added with that
+// reader's: the Flask application reader beside the Python import reader (".py"), the Spring Boot application
+// reader beside the JVM import reader (".java", ".kt"). Defined in entry_declarations.cpp.
+std::vector<Observation> ParsePythonFlaskApp(std::string_view path, std::string_view content);
+std::vector<Observation> ParseJavaSpringBoot(std::string_view path, std::string_view content);
 
 // Path tests shared by several readers (lower-cased paths).
 bool IsPrismaSchemaCandidate(std::string_view lower_path);

@@ -3,7 +3,11 @@
 #include <string_view>
 
 #include "base/strings.h"
+#include "intentmap/config_files.h"
+#include "intentmap/contracts.h"
+#include "intentmap/entry_declarations.h"
 #include "intentmap/observer.h"
+#include "intentmap/ports.h"
 
 namespace tovrik::intentmap {
 namespace {
@@ -26,11 +30,11 @@ bool IsJvmCandidate(std::string_view lower_path) {
 
 const std::vector<const Observer*>& RegisteredObservers() {
   static const std::vector<const Observer*> observers = {
-      &GoSourceReader(),
-      &PythonSourceReader(),
-      &DotnetImportReader(),
-      &JsImportReader(),
-      &JvmImportReader(),
+      &ContractReader(),         &ProtoReader(),          &GoSourceReader(),
+      &PythonSourceReader(),     &ComposePortReader(),    &K8sContainerPortReader(),
+      &DockerfileExposeReader(), &DotnetImportReader(),   &JsImportReader(),
+      &JvmImportReader(),        &BuildMainClassReader(), &PrismaSchemaReader(),
+      &ConfigFileReader(),
   };
   return observers;
 }

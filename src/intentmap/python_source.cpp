@@ -1,5 +1,6 @@
 #include "intentmap/python_source.h"
 
+#include <iterator>
 #include <utility>
 
 #include "base/strings.h"
@@ -34,10 +35,12 @@ class PythonSourceObserver final : public Observer {
  public:
   bool Selects(std::string_view lower_path) const override { return base::HasSuffix(lower_path, ".py"); }
   ReadResult Read(std::string_view path, std::string_view content) const override {
-    // One observer per extension: a reader of Python application entry points belongs here too, its
-    // observations appended to these.
+    // One observer per extension: the Flask application entry points of the file follow its imports.
     ReadResult r;
     r.Observations = ParsePythonImports(path, content);
+    std::vector<Observation> entries = ParsePythonFlaskApp(path, content);
+    r.Observations.insert(r.Observations.end(), std::make_move_iterator(entries.begin()),
+                          std::make_move_iterator(entries.end()));
     return r;
   }
 };
