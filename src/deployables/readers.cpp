@@ -10,6 +10,8 @@ const std::vector<ReaderRow>& Readers() {
   static const std::vector<ReaderRow> rows = {
       {"procfile", [](const ReaderName& n) { return n.path == "Procfile"; }, ReadProcfile},
       {"makefile", [](const ReaderName& n) { return n.lower_base == "makefile"; }, ReadMakefile},
+      {"aspire", [](const ReaderName& n) { return n.lower_base == "program.cs" && IsAppHostDir(n.dir); },
+       ReadAspireAppHost},
   };
   return rows;
 }

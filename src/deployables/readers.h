@@ -49,5 +49,6 @@ ReadResult Parse(std::string_view path, std::string_view content);
 // The readers.
 ReadResult ReadProcfile(std::string_view path, std::string_view content);
 ReadResult ReadMakefile(std::string_view path, std::string_view content);
+ReadResult ReadAspireAppHost(std::string_view path, std::string_view content);  // aspire.h
 
 }  // namespace tovrik::deployables::internal
