@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/context.h"
@@ -216,6 +217,43 @@ TEST(AspireAlias, NestedHostsAndOrder) {
   Report none = Collect({{"Quiet.AppHost/Program.cs", "class P {}"}, {"Quiet.AppHost/G.cs", alias}});
   EXPECT_EQ(none.Status, "complete");
   EXPECT_TRUE(none.Diagnostics.empty());
+}
+
+TEST(AspireAlias, WorkersAtOnce) {
+  // Budgets and the retained issue do not depend on how the scan's workers interleave.
+  std::vector<F> files = {{std::string(kHost), std::string(kProgram)}};
+  for (int i = 0; i < 600; ++i) {
+    files.push_back(
+        {"Shop.AppHost/s" + std::to_string(1000 + i) + ".cs", i % 7 == 0 ? "global using Projects = X;" : ""});
+  }
+  files.push_back({"Two.AppHost/Program.cs", std::string(kProgram)});
+  for (int i = 0; i < 40; ++i) {
+    files.push_back({"Two.AppHost/a" + std::to_string(100 + i) + ".cs", i % 5 == 0 ? std::string(1, '\0') : ""});
+  }
+  std::vector<std::string> outcomes;
+  for (int round = 0; round < 3; ++round) {
+    auto c = NewCollector();
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w) {
+      workers.emplace_back([&, w] {
+        std::vector<profile::Finding> findings;
+        for (size_t i = static_cast<size_t>(w); i < files.size(); i += 8) {
+          const F& f = files[(i * 7 + static_cast<size_t>(round)) % files.size()];
+          EXPECT_FALSE(c->Detect(base::Context::Background(), {f.path, int64_t(f.content.size()), f.content, "", true},
+                                 findings));
+        }
+      });
+    }
+    for (std::thread& t : workers) t.join();
+    Report r = c->Finish();
+    std::string out;
+    for (const Diagnostic& d : r.Diagnostics) out += d.Path + " " + d.Code + "\n";
+    outcomes.push_back(out);
+  }
+  EXPECT_EQ(outcomes[0],
+            "Shop.AppHost aspire_alias_context_limit\nTwo.AppHost/a100.cs aspire_alias_context_incomplete\n");
+  EXPECT_EQ(outcomes[1], outcomes[0]);
+  EXPECT_EQ(outcomes[2], outcomes[0]);
 }
 
 TEST(AspireAlias, Helpers) {

@@ -288,6 +288,8 @@ std::string_view CsKindName(CsKind kind) {
 
 base::Result<std::vector<CsToken>> LexAspireCSharp(std::string_view t) {
   std::vector<CsToken> tokens;
+  // Real sources hold a token per four to eight bytes; growing from nothing would copy the list a dozen times.
+  tokens.reserve(std::min(t.size() / 4 + 16, kCsTokenLimit + 1));
   size_t i = 0;
   int64_t line = 1;
   int64_t depth = 0;
