@@ -7,6 +7,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
+#include "deployables/aspire_alias.h"
 #include "deployables/procfile.h"
 #include "deployables/readers.h"
 
@@ -57,7 +58,9 @@ bool IsCandidate(std::string_view path) {
   return ext == ".tf" || ext == ".yml" || ext == ".yaml";
 }
 
-Collector::Collector(Source source, Limits limits) : targets_(std::make_unique<internal::ProcfileTargetInventory>()) {
+Collector::Collector(Source source, Limits limits)
+    : targets_(std::make_unique<internal::ProcfileTargetInventory>()),
+      aspire_(std::make_unique<internal::AspireAliasWatch>()) {
   report_.Source = std::move(source);
   report_.Limits = limits.Normalized();
 }
@@ -75,6 +78,9 @@ base::Error Collector::Detect(const base::Context& ctx, const profile::File& fil
     AddAncestors(dirs_, file.Path);
     targets_->Add(file.Path);
     if (file.Path == "Procfile") procfile_seen_ = true;
+  }
+  for (const std::string& root : internal::AspireAliasRoots(file.Path)) {
+    ObserveAspireAliasSource(file.Path, root, file.Size, file.Content);
   }
   if (!IsCandidate(file.Path)) {
     std::lock_guard lock(mu_);
@@ -116,6 +122,18 @@ base::Error Collector::Detect(const base::Context& ctx, const profile::File& fil
     ++budget_drops_;
   }
   return {};
+}
+
+void Collector::ObserveAspireAliasSource(std::string_view path, const std::string& root, int64_t size,
+                                         std::string_view content) {
+  {
+    std::lock_guard lock(mu_);
+    if (!aspire_->Admit(root, size)) return;
+  }
+  std::string_view issue = internal::ClassifyAspireAliasSource(path, size, content);
+  if (issue.empty()) return;
+  std::lock_guard lock(mu_);
+  aspire_->Record({root, std::string(path), std::string(issue)});
 }
 
 Report Collector::Finish() const {
@@ -163,6 +181,7 @@ Report Collector::Finish() const {
       }
     }
   }
+  aspire_->Suppress(r);
   // Equal ids keep the order of their files (path order) and of their readers.
   std::stable_sort(r.Definitions.begin(), r.Definitions.end(),
                    [](const Definition& a, const Definition& b) { return a.ID < b.ID; });

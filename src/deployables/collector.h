@@ -21,7 +21,8 @@ namespace tovrik::deployables {
 
 namespace internal {
 class ProcfileTargetInventory;
-}
+class AspireAliasWatch;
+}  // namespace internal
 
 class Collector : public profile::Detector {
  public:
@@ -37,6 +38,10 @@ class Collector : public profile::Detector {
   Report Finish() const;
 
  private:
+  // Watches one C# source or project file for the app host directory `root` (aspire_alias.h): the budget and the
+  // issue are kept under the lock, the inspection runs without it.
+  void ObserveAspireAliasSource(std::string_view path, const std::string& root, int64_t size, std::string_view content);
+
   struct PendingFile {
     std::string path;
     std::string content;
@@ -52,6 +57,7 @@ class Collector : public profile::Detector {
   std::set<std::string> dirs_;
   std::unique_ptr<internal::ProcfileTargetInventory> targets_;
   bool procfile_seen_ = false;
+  std::unique_ptr<internal::AspireAliasWatch> aspire_;
 };
 
 std::shared_ptr<Collector> NewCollector(Source source = {}, Limits limits = {});

@@ -13,6 +13,8 @@ const std::vector<ReaderRow>& Readers() {
       {"dockerfile",
        [](const ReaderName& n) { return n.lower_base == "dockerfile" || base::HasPrefix(n.lower_base, "dockerfile."); },
        ReadDockerfile},
+      {"aspire", [](const ReaderName& n) { return n.lower_base == "program.cs" && IsAppHostDir(n.dir); },
+       ReadAspireAppHost},
       // The YAML frame reads what no row above takes; the candidate test leaves only YAML names for it. Keep it
       // last.
       {"yaml",

@@ -50,6 +50,7 @@ ReadResult Parse(std::string_view path, std::string_view content);
 ReadResult ReadProcfile(std::string_view path, std::string_view content);
 ReadResult ReadMakefile(std::string_view path, std::string_view content);
 ReadResult ReadDockerfile(std::string_view path, std::string_view content);
+ReadResult ReadAspireAppHost(std::string_view path, std::string_view content);  // aspire.h
 // The YAML descriptor frame (yaml_frame.h): Compose, GitHub Actions, GitLab CI and the other YAML formats.
 ReadResult ReadYAML(std::string_view path, std::string_view content);
 

@@ -1,0 +1,4 @@
+global using Projects = X;
+#if A
+$$"""{{{x}}}""" @$"{$"{y}"}" '\''
+#endif
