@@ -17,6 +17,7 @@
 #include "base/unicode.h"
 #include "componentmap/componentmap.h"
 #include "componentmap/internal.h"
+#include "declarations/records.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::componentmap {
@@ -99,43 +100,12 @@ std::string ecosystem(std::string_view kind) {
 }
 
 bool componentKind(std::string_view kind) {
-  static constexpr std::array<std::string_view, 36> kKinds = {"autoconf",
-                                                              "bazel-module",
-                                                              "bazel-workspace",
-                                                              "cargo",
-                                                              "cargo-workspace",
-                                                              "clojure-deps",
-                                                              "clojure-leiningen",
-                                                              "cmake",
-                                                              "dart-pub",
-                                                              "deno",
-                                                              "dotnet",
-                                                              "elixir-mix",
-                                                              "erlang-rebar",
-                                                              "go",
-                                                              "go-workspace",
-                                                              "gradle",
-                                                              "haskell-cabal",
-                                                              "haskell-stack",
-                                                              "julia-project",
-                                                              "kbuild-kconfig",
-                                                              "maven",
-                                                              "meson",
-                                                              "npm",
-                                                              "perl-cpanfile",
-                                                              "perl-extutils",
-                                                              "php-composer",
-                                                              "python",
-                                                              "python-uv",
-                                                              "python-workspace",
-                                                              "r-package",
-                                                              "ruby-bundler",
-                                                              "ruby-gem",
-                                                              "scala-sbt",
-                                                              "solution",
-                                                              "swift-package",
-                                                              "zig-build"};
-  return std::binary_search(kKinds.begin(), kKinds.end(), kind);
+  // The project kinds of the supported ecosystems, and the workspace and solution kinds that group them.
+  static constexpr std::array<std::string_view, 4> kGroups = {"cargo-workspace", "go-workspace", "python-workspace",
+                                                              "solution"};
+  const std::vector<std::string>& ecosystems = declarations::SupportedEcosystems();
+  return std::binary_search(ecosystems.begin(), ecosystems.end(), kind, std::less<>()) ||
+         std::find(kGroups.begin(), kGroups.end(), kind) != kGroups.end();
 }
 
 std::string_view relationshipKind(std::string_view kind) {

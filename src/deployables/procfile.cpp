@@ -26,7 +26,7 @@ constexpr std::string_view kIssuesMessage =
     "was withheld.";
 
 bool PotentialTarget(std::string_view path) {
-  std::string_view base = path.substr(path.rfind('/') + 1);
+  const std::string_view base = base::path::Base(path);
   return base::HasSuffix(base, ".py") || base::HasSuffix(base, ".js") || base::HasSuffix(base, ".mjs") ||
          base::HasSuffix(base, ".cjs");
 }

@@ -2,26 +2,10 @@
 
 #include <string>
 
+#include "base/path.h"
 #include "base/strings.h"
 
 namespace tovrik::intentmap {
-namespace {
-
-// The text after the last slash once trailing slashes are dropped; "." for the empty path, "/" for slashes only.
-std::string_view BaseName(std::string_view p) {
-  if (p.empty()) return ".";
-  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  if (p == "/") return p;
-  auto at = p.rfind('/');
-  return at == std::string_view::npos ? p : p.substr(at + 1);
-}
-
-std::string_view Extension(std::string_view base) {
-  auto at = base.rfind('.');
-  return at == std::string_view::npos ? std::string_view() : base.substr(at);
-}
-
-}  // namespace
 
 bool PathHasTestDirectory(std::string_view path) {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -38,10 +22,10 @@ bool PathHasTestDirectory(std::string_view path) {
 bool TestEvidencePath(std::string_view path) {
   const std::string lower = base::ToLowerASCII(path);
   if (PathHasTestDirectory(lower)) return true;
-  const std::string_view lower_base = BaseName(lower);
-  const std::string_view name = BaseName(path);
-  const std::string_view ext = Extension(lower_base);
-  const std::string_view stem = name.substr(0, name.size() - Extension(name).size());
+  const std::string_view lower_base = base::path::Base(lower);
+  const std::string_view name = base::path::Base(path);
+  const std::string_view ext = base::path::Ext(lower_base);
+  const std::string_view stem = name.substr(0, name.size() - base::path::Ext(name).size());
   if (ext == ".go") return base::HasSuffix(lower_base, "_test.go");
   if (ext == ".py") return base::HasPrefix(name, "test_") || base::HasSuffix(name, "_test.py");
   if (ext == ".js" || ext == ".ts" || ext == ".mjs" || ext == ".cjs" || ext == ".jsx" || ext == ".tsx") {

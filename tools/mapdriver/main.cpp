@@ -49,62 +49,32 @@ void WriteSection(json::Writer& w, std::string_view name, const profile::Section
 // The intent report under the JSON keys of its records; the map builder reads it in memory, so only this driver
 // writes it.
 void WriteIntent(json::Writer& w, const intentmap::Report& r) {
-  w.BeginObject();
-  w.Name("provider");
-  w.String(r.Provider);
-  w.Name("provider_version");
-  w.String(r.ProviderVersion);
-  w.Name("coverage");
-  w.BeginObject();
-  w.Name("status");
-  w.String(r.Coverage.Status);
-  w.Name("selected_files");
-  w.Int(r.Coverage.SelectedFiles);
-  w.Name("inspected_files");
-  w.Int(r.Coverage.InspectedFiles);
-  w.Name("omitted_files");
-  w.Int(r.Coverage.OmittedFiles);
-  w.Name("retained_observations");
-  w.Int(r.Coverage.RetainedObservations);
-  w.Name("omissions");
-  w.Write(r.Coverage.Omissions);
-  w.EndObject();
-  w.Name("observations");
-  if (!r.HasObservations) {
-    w.Null();
-  } else {
-    w.BeginArray();
-    for (const intentmap::Observation& o : r.Observations) {
-      w.BeginObject();
-      const auto text = [&w](std::string_view key, const std::string& value, bool omit_empty) {
-        if (omit_empty && value.empty()) return;
-        w.Name(key);
-        w.String(value);
-      };
-      text("kind", o.Kind, false);
-      text("name", o.Name, false);
-      text("project_id", o.ProjectID, true);
-      text("project_attribution", o.ProjectAttribution, true);
-      text("state", o.State, false);
-      text("basis", o.Basis, false);
-      text("path", o.Path, false);
-      if (o.StartLine != 0) {
-        w.Name("start_line");
-        w.Int(o.StartLine);
-      }
-      if (o.EndLine != 0) {
-        w.Name("end_line");
-        w.Int(o.EndLine);
-      }
-      if (!o.Properties.empty()) {
-        w.Name("properties");
-        w.Write(o.Properties);
-      }
-      w.EndObject();
-    }
-    w.EndArray();
+  json::ObjectWriter report(w);
+  report.Field("provider", r.Provider).Field("provider_version", r.ProviderVersion);
+  {
+    json::ObjectWriter c(report.Key("coverage"));
+    c.Field("status", r.Coverage.Status)
+        .Field("selected_files", r.Coverage.SelectedFiles)
+        .Field("inspected_files", r.Coverage.InspectedFiles)
+        .Field("omitted_files", r.Coverage.OmittedFiles)
+        .Field("retained_observations", r.Coverage.RetainedObservations)
+        .Field("omissions", r.Coverage.Omissions);
   }
-  w.EndObject();
+  json::Writer& list = report.Key("observations");
+  if (!r.HasObservations) {
+    list.Null();
+    return;
+  }
+  list.BeginArray();
+  for (const intentmap::Observation& o : r.Observations) {
+    json::ObjectWriter x(list);
+    x.Field("kind", o.Kind).Field("name", o.Name);
+    x.FieldOmitEmpty("project_id", o.ProjectID).FieldOmitEmpty("project_attribution", o.ProjectAttribution);
+    x.Field("state", o.State).Field("basis", o.Basis).Field("path", o.Path);
+    x.FieldOmitEmpty("start_line", o.StartLine).FieldOmitEmpty("end_line", o.EndLine);
+    x.FieldOmitEmpty("properties", o.Properties);
+  }
+  list.EndArray();
 }
 
 }  // namespace
