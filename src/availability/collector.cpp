@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "json/writer.h"
+#include "profile/section.h"
 
 namespace tovrik::availability {
 namespace {
@@ -87,7 +88,7 @@ Collector::Collector(const Options& o)
 
 void Collector::omit(std::string_view code, int64_t n) {
   report_->omissions[std::string(code)] += n;
-  report_->status = "partial";
+  report_->status = profile::Spell(profile::Status::kPartial);
 }
 
 bool Collector::validText(std::string_view t) const {
@@ -228,7 +229,7 @@ void Collector::AddGitmodules(std::string_view path, std::string_view data, int6
   if (!mutable_()) return;
   const GitmodulesResult res = ParseGitmodules(path, data, size, report_->bounds.gitmodules_bytes);
   for (const SubmoduleDeclaration& d : res.Declarations) AddSubmoduleDeclaration(d);
-  for (const Diagnostic& d : res.Diagnostics) AddDiagnostic(d.path, d.code, d.message);
+  for (const Diagnostic& d : res.Diagnostics) AddDiagnostic(d.Path, d.Code, d.Message);
   if (res.OmittedDeclarations > 0) {
     report_->coverage.omitted_evidence += res.OmittedDeclarations;
     omit("gitmodules_evidence_limit", res.OmittedDeclarations);
@@ -251,7 +252,7 @@ void Collector::AddSparseMetadata(const SparseMetadata& m) {
   if (!mutable_()) return;
   MarkCheckoutMetadataInspected();
   for (const SparseIndication& s : m.Indications) AddSparseIndication(s);
-  for (const Diagnostic& d : m.Diagnostics) AddDiagnostic(d.path, d.code, d.message);
+  for (const Diagnostic& d : m.Diagnostics) AddDiagnostic(d.Path, d.Code, d.Message);
   if (m.OmittedIndications > 0) {
     report_->coverage.omitted_evidence += m.OmittedIndications;
     omit("sparse_evidence_limit", m.OmittedIndications);
@@ -560,11 +561,6 @@ void WriteJson(json::Writer& w, const ReferenceCorrelation& c) {
       .FieldOmitEmpty("boundary_kind", c.boundary_kind)
       .FieldOmitEmpty("boundary_path", c.boundary_path)
       .Field("qualification", c.qualification);
-}
-
-void WriteJson(json::Writer& w, const Diagnostic& d) {
-  json::ObjectWriter o(w);
-  o.Field("path", d.path).Field("code", d.code).Field("message", d.message);
 }
 
 void Report::WriteJson(json::Writer& w) const {

@@ -156,8 +156,8 @@ TEST(AvailabilityCollector, GitlinksAndSubmodules) {
   EXPECT_EQ(r->omissions.at("invalid_gitlink"), 2);
   EXPECT_EQ(r->omissions.at("invalid_submodule_declaration"), 1);
   ASSERT_EQ(r->diagnostics.size(), 3u);
-  EXPECT_EQ(r->diagnostics[0].path, ".gitmodules");
-  EXPECT_EQ(r->diagnostics[1].code, "invalid-gitlink");
+  EXPECT_EQ(r->diagnostics[0].Path, ".gitmodules");
+  EXPECT_EQ(r->diagnostics[1].Code, "invalid-gitlink");
   EXPECT_EQ(r->status, "partial");
 }
 

@@ -164,7 +164,7 @@ GitmodulesResult ParseGitmodules(std::string_view path, std::string_view data, i
   auto finish = [&](base::BoundedHeap<SubmoduleDeclaration, DeclarationKey>* heap) {
     if (heap) res.Declarations = heap->TakeSorted();
     std::sort(res.Diagnostics.begin(), res.Diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
-      return a.code != b.code ? a.code < b.code : a.message < b.message;
+      return a.Code != b.Code ? a.Code < b.Code : a.Message < b.Message;
     });
     return std::move(res);
   };

@@ -20,7 +20,7 @@ using scanner::gittest::TempTree;
 
 std::vector<std::string> Codes(const GitmodulesResult& r) {
   std::vector<std::string> out;
-  for (const Diagnostic& d : r.Diagnostics) out.push_back(d.code);
+  for (const Diagnostic& d : r.Diagnostics) out.push_back(d.Code);
   return out;
 }
 
@@ -177,8 +177,8 @@ TEST(AvailabilityGitmodules, SizesAndLimits) {
   const std::string text = "[submodule \"a\"]\npath = a\n";
   GitmodulesResult over = ParseGitmodules(".gitmodules", text, 5000, 4096);
   ASSERT_EQ(over.Diagnostics.size(), 1u);
-  EXPECT_EQ(over.Diagnostics[0].code, "gitmodules-size-limit");
-  EXPECT_EQ(over.Diagnostics[0].message, "The selected .gitmodules file exceeds the 4096 byte parser limit.");
+  EXPECT_EQ(over.Diagnostics[0].Code, "gitmodules-size-limit");
+  EXPECT_EQ(over.Diagnostics[0].Message, "The selected .gitmodules file exceeds the 4096 byte parser limit.");
   EXPECT_EQ(Codes(ParseGitmodules(".gitmodules", text, 99, 0)), std::vector<std::string>{"incomplete-gitmodules"});
   EXPECT_EQ(Codes(ParseGitmodules(".gitmodules", text, -1, 0)), std::vector<std::string>{"incomplete-gitmodules"});
 

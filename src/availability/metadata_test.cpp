@@ -25,7 +25,7 @@ using testutil::ReadFile;
 
 std::vector<std::string> Codes(const SparseMetadata& m) {
   std::vector<std::string> out;
-  for (const Diagnostic& d : m.Diagnostics) out.push_back(d.code);
+  for (const Diagnostic& d : m.Diagnostics) out.push_back(d.Code);
   return out;
 }
 
@@ -123,7 +123,7 @@ TEST(AvailabilitySparseConfig, Limits) {
   const std::string text = "[core]\nsparseCheckout = true\n";
   SparseMetadata over = InspectSparseConfig(".git/config", text, 101, 100);
   EXPECT_EQ(Codes(over), std::vector<std::string>{"git-config-size-limit"});
-  EXPECT_EQ(over.Diagnostics[0].message, "The local Git configuration exceeds the 100 byte metadata limit.");
+  EXPECT_EQ(over.Diagnostics[0].Message, "The local Git configuration exceeds the 100 byte metadata limit.");
   EXPECT_TRUE(over.Indications.empty());
   EXPECT_EQ(Codes(InspectSparseConfig(".git/config", text, 3, 0)), std::vector<std::string>{"incomplete-git-config"});
   const std::string long_line = text + "[index]\n" + std::string(8193, 'x') + "\nsparse = true\n";
@@ -217,7 +217,7 @@ TEST_F(AvailabilityGitIndexes, VersionsExtensionsAndObjectFormats) {
   Sh(v4, "git update-index --index-version 4");
   const SparseMetadata m4 = Index(ReadFile(v4 + "/.git/index"));
   EXPECT_EQ(Codes(m4), std::vector<std::string>{"unsupported-git-index-version"});
-  EXPECT_EQ(m4.Diagnostics[0].message, "Git index version 4 is not interpreted for sparse metadata.");
+  EXPECT_EQ(m4.Diagnostics[0].Message, "Git index version 4 is not interpreted for sparse metadata.");
   EXPECT_TRUE(m4.Indications.empty());
 
   const std::string split = Copy("split");
@@ -257,7 +257,7 @@ TEST_F(AvailabilityGitIndexes, EverySingleByteChangeIsCaught) {
     bad[i] = static_cast<char>(bad[i] ^ 0x01);
     const SparseMetadata m = Index(bad);
     ASSERT_EQ(m.Diagnostics.size(), 1u) << i;
-    const std::string& code = m.Diagnostics[0].code;
+    const std::string& code = m.Diagnostics[0].Code;
     if (i < 8) {
       // Version 2 may become 3, which is read, and the checksum then tells.
       EXPECT_TRUE(code == "invalid-git-index" || code == "unsupported-git-index-version" ||
@@ -323,7 +323,7 @@ TEST(AvailabilityGitIndex, HandMade) {
     const SparseMetadata m = Index(c.data);
     EXPECT_EQ(Kinds(m), c.kinds);
     std::vector<std::string> messages;
-    for (const Diagnostic& d : m.Diagnostics) messages.push_back(d.message);
+    for (const Diagnostic& d : m.Diagnostics) messages.push_back(d.Message);
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(m.Complete, c.messages.empty());
   }
@@ -331,24 +331,24 @@ TEST(AvailabilityGitIndex, HandMade) {
   const std::string base = BuildIndex({a});
   const std::string body = base.substr(0, base.size() - 20);
   const std::string header_cut = testutil::Reseal(body + "ABCDEF" + std::string(20, '\0'));
-  EXPECT_EQ(Index(header_cut).Diagnostics.at(0).message, "A Git index extension header is truncated.");
+  EXPECT_EQ(Index(header_cut).Diagnostics.at(0).Message, "A Git index extension header is truncated.");
   std::string body_cut = body + "ABCD";
   testutil::Put32(body_cut, 100);
   body_cut = testutil::Reseal(body_cut + std::string(20, '\0'));
-  EXPECT_EQ(Index(body_cut).Diagnostics.at(0).message, "A Git index extension body is truncated.");
+  EXPECT_EQ(Index(body_cut).Diagnostics.at(0).Message, "A Git index extension body is truncated.");
   // An entry cut inside its fixed part, and one whose padding runs into the trailer.
   const std::string two = BuildIndex({a, b});
-  EXPECT_EQ(Index(testutil::Reseal(two.substr(0, 12 + 40) + std::string(20, '\0'))).Diagnostics.at(0).message,
+  EXPECT_EQ(Index(testutil::Reseal(two.substr(0, 12 + 40) + std::string(20, '\0'))).Diagnostics.at(0).Message,
             "A Git index entry is truncated.");
   const std::string one = BuildIndex({{"abcdefg"}});  // 62 + 7 bytes of path: the entry is 72 bytes long
-  EXPECT_EQ(Index(testutil::Reseal(one.substr(0, 12 + 70) + std::string(20, '\0'))).Diagnostics.at(0).message,
+  EXPECT_EQ(Index(testutil::Reseal(one.substr(0, 12 + 70) + std::string(20, '\0'))).Diagnostics.at(0).Message,
             "Git index entry padding is truncated.");
-  EXPECT_EQ(Index(testutil::Reseal(one.substr(0, 12 + 68) + std::string(20, '\0'))).Diagnostics.at(0).message,
+  EXPECT_EQ(Index(testutil::Reseal(one.substr(0, 12 + 68) + std::string(20, '\0'))).Diagnostics.at(0).Message,
             "A Git index path is unterminated.");
 
   const SparseMetadata over = InspectGitIndex(".git/index", base, 100, 50);
-  EXPECT_EQ(over.Diagnostics.at(0).message, "The Git index exceeds the 50 byte metadata limit.");
-  EXPECT_EQ(InspectGitIndex(".git/index", base, 5, 0).Diagnostics.at(0).code, "incomplete-git-index");
+  EXPECT_EQ(over.Diagnostics.at(0).Message, "The Git index exceeds the 50 byte metadata limit.");
+  EXPECT_EQ(InspectGitIndex(".git/index", base, 5, 0).Diagnostics.at(0).Code, "incomplete-git-index");
 }
 
 TEST(AvailabilityGitIndex, RetainsTheSmallestIndications) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::availability {
 
@@ -118,12 +119,7 @@ struct ReferenceCorrelation {
   std::string qualification;  // "established_boundary", "unqualified" or "unknown"
 };
 
-struct Diagnostic {
-  std::string path;
-  std::string code;
-  std::string message;
-  bool operator==(const Diagnostic&) const = default;
-};
+using Diagnostic = profile::Diagnostic;
 
 struct Report : profile::Section {
   std::string provider = "tovrik";
@@ -153,6 +149,5 @@ void WriteJson(json::Writer& w, const Gitlink& g);
 void WriteJson(json::Writer& w, const SubmoduleDeclaration& d);
 void WriteJson(json::Writer& w, const SparseIndication& s);
 void WriteJson(json::Writer& w, const ReferenceCorrelation& c);
-void WriteJson(json::Writer& w, const Diagnostic& d);
 
 }  // namespace tovrik::availability

@@ -43,7 +43,7 @@ struct ReferenceKey {
   std::string operator()(const MissingReference& r) const { return JoinKey(r.target, r.project, r.kind, r.evidence); }
 };
 struct DiagnosticKey {
-  std::string operator()(const Diagnostic& d) const { return JoinKey(d.path, d.code, d.message); }
+  std::string operator()(const Diagnostic& d) const { return JoinKey(d.Path, d.Code, d.Message); }
 };
 
 }  // namespace tovrik::availability

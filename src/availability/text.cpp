@@ -29,8 +29,8 @@ base::Error writeAvailability(std::ostream& out, const Report* r) {
     TOVRIK_RETURN_IF_ERROR(put("Omitted: " + base::TerminalValue(code) + " (" + std::to_string(n) + ")\n"));
   }
   for (const Diagnostic& d : r->diagnostics) {
-    TOVRIK_RETURN_IF_ERROR(put("Diagnostic: " + base::Quote(d.path) + ": " + base::TerminalValue(d.message) + " (" +
-                               base::TerminalValue(d.code) + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(put("Diagnostic: " + base::Quote(d.Path) + ": " + base::TerminalValue(d.Message) + " (" +
+                               base::TerminalValue(d.Code) + ")\n"));
   }
   for (const LFSObservation& l : r->lfs) {
     TOVRIK_RETURN_IF_ERROR(put(base::Quote(l.path) + ": " + base::TerminalValue(l.kind) + " (" +

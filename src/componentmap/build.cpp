@@ -19,6 +19,7 @@
 #include "componentmap/internal.h"
 #include "declarations/records.h"
 #include "mapdoc/mapdoc.h"
+#include "profile/section.h"
 
 namespace tovrik::componentmap {
 
@@ -473,7 +474,7 @@ ComponentGraph Build(const declarations::Report* report) {
     return std::move(b.graph);
   }
   b.graph.DeclarationsStatus = report->Status;
-  const bool complete = report->Status == "complete";
+  const bool complete = report->Status == profile::Spell(profile::Status::kComplete);
   b.projects = sortedProjects(report->Projects);
   b.reserve(b.projects.size());
   addComponents(b, complete);

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "declarations/bridge.h"
 #include "declarations/readers.h"
+#include "profile/section.h"
 
 namespace tovrik::declarations {
 
@@ -97,7 +98,7 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
   ++cov.SelectedFiles;
   if (!base::utf8::Valid(path) || (candidate && !base::utf8::Valid(candidate->Path))) {
     OmitPath(path);
-    report_->Status = "partial";
+    report_->Status = profile::Spell(profile::Status::kPartial);
     addReportDiagnosticOnce(kInvalidPathCode, kInvalidPathMessage);
     if (candidate) ++cov.ManifestCandidates;
     return;
@@ -106,7 +107,7 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
 
   const bool long_path = static_cast<int64_t>(path.size()) > kMaxPathBytes;
   if (static_cast<int64_t>(files_.size()) >= kInventoryPaths || long_path) {
-    report_->Status = "partial";
+    report_->Status = profile::Spell(profile::Status::kPartial);
     addReportDiagnosticOnce(kInventoryCode, kInventoryMessage);
     if (!long_path && !files_.empty() && path < *files_.rbegin()) {
       auto top = std::prev(files_.end());
@@ -132,7 +133,7 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
     candidates_.insert_or_assign(candidate->Path, *candidate);
     return;
   }
-  report_->Status = "partial";
+  report_->Status = profile::Spell(profile::Status::kPartial);
   addReportDiagnosticOnce(kCountCode, kCountMessage);
   auto top = std::prev(candidates_.end());
   if (candidate->Path >= top->first) {
@@ -172,7 +173,7 @@ void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& 
     }
     if (candidate.Size > read_limit_ || candidate.Size < 0 || candidate.Size > kInputBytes - total) {
       OmitPath(path);
-      r.Status = "partial";
+      r.Status = profile::Spell(profile::Status::kPartial);
       addReportDiagnosticOnce(kReadLimitCode, kReadLimitMessage);
       continue;
     }
@@ -205,7 +206,7 @@ void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& 
           return;
         }
         OmitPath(path);
-        r.Status = "partial";
+        r.Status = profile::Spell(profile::Status::kPartial);
         if (r.Diagnostics.size() >= kMaxReportDiagnostics) {
           ++r.Coverage.OmittedDiagnostics;
         } else {
@@ -217,7 +218,7 @@ void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& 
       const int64_t got = static_cast<int64_t>(read->data.size());
       if (got != read->size || read->size > read_limit_ || read->size > kInputBytes - total) {
         OmitPath(path);
-        r.Status = "partial";
+        r.Status = profile::Spell(profile::Status::kPartial);
         addReportDiagnosticOnce(kIncompleteCode, kIncompleteMessage);
         continue;
       }
@@ -239,7 +240,7 @@ void Collector::mergeDocuments(std::vector<Document>& documents) {
     for (const Diagnostic& d : doc.Diagnostics) {
       if (r.Diagnostics.size() >= kMaxReportDiagnostics) {
         ++r.Coverage.OmittedDiagnostics;
-        r.Status = "partial";
+        r.Status = profile::Spell(profile::Status::kPartial);
       } else {
         r.Diagnostics.push_back(d);
       }
@@ -253,7 +254,7 @@ void Collector::mergeDocuments(std::vector<Document>& documents) {
     const int64_t b = static_cast<int64_t>(CompactSize(p));
     if (r.Coverage.RetainedObservations + n > kTotalObservations || encoded + b > kOutputBytes) {
       OmitPath(p.ID);
-      r.Status = "partial";
+      r.Status = profile::Spell(profile::Status::kPartial);
       addReportDiagnosticOnce(kReportLimitCode, kReportLimitMessage);
       continue;
     }
@@ -269,7 +270,7 @@ void Collector::mergeDocuments(std::vector<Document>& documents) {
 void Collector::boundOutput() {
   Report& r = *report_;
   if (static_cast<int64_t>(CompactSize(r)) <= kOutputBytes) return;
-  r.Status = "partial";
+  r.Status = profile::Spell(profile::Status::kPartial);
   addReportDiagnosticOnce(kReportLimitCode, kReportLimitMessage);
   unassertMissing(r, false);
   sortJSON(r.Diagnostics);
@@ -321,7 +322,7 @@ base::Error Collector::finish(const base::Context& ctx) {
   mergeDocuments(documents);
 
   Report& r = *report_;
-  if (!r.Diagnostics.empty() || r.Coverage.OmittedFiles > 0) r.Status = "partial";
+  if (!r.Diagnostics.empty() || r.Coverage.OmittedFiles > 0) r.Status = profile::Spell(profile::Status::kPartial);
   if (r.Coverage.OmittedFiles > 0) unassertMissing(r, true);
   sortJSON(r.Diagnostics);
   boundOutput();
@@ -333,7 +334,7 @@ base::Error Collector::finish(const base::Context& ctx) {
 }
 
 void Collector::Skip(std::string_view code) {
-  report_->Status = "skipped";
+  report_->Status = profile::Spell(profile::Status::kSkipped);
   report_->Diagnostics.push_back({".", std::string(code), std::string(kSkipMessage)});
 }
 

@@ -305,7 +305,7 @@ void Collector::Partial(std::string_view reason) {
 }
 
 void Collector::Skip(std::string_view reason) {
-  report_->status = "skipped";
+  report_->status = profile::Spell(profile::Status::kSkipped);
   ++report_->omissions[std::string(reason)];
 }
 
@@ -326,7 +326,8 @@ profile::SectionPtr Collector::Finish() {
   }
   std::sort(r.candidates.begin(), r.candidates.end(),
             [](const Candidate& a, const Candidate& b) { return std::tie(a.path, a.kind) < std::tie(b.path, b.kind); });
-  if (!r.omitted_candidates.empty() && r.status == "complete") r.status = "partial";
+  if (!r.omitted_candidates.empty() && r.status == profile::Spell(profile::Status::kComplete))
+    r.status = profile::Spell(profile::Status::kPartial);
   return report_;
 }
 

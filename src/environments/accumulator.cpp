@@ -96,7 +96,7 @@ class environmentAccumulator final : public scanner::Accumulator {
     std::set<std::string> paths;
     if (report_) {
       for (const Diagnostic& d : report_->diagnostics) {
-        if (d.code == "file-read-error") paths.insert(d.path);
+        if (d.Code == "file-read-error") paths.insert(d.Path);
       }
     }
     return {paths.begin(), paths.end()};

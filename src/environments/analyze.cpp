@@ -10,6 +10,7 @@
 #include "environments/environments.h"
 #include "environments/internal.h"
 #include "json/writer.h"
+#include "profile/section.h"
 
 namespace tovrik::environments {
 
@@ -45,8 +46,8 @@ std::string diagnosticPath(std::string_view raw) {
 // declarations report; they are read here again and must parse for the report to be complete.
 std::optional<std::set<std::string>> declarationGaps(const EnvironmentInput& in) {
   const declarations::Report& d = in.Declarations;
-  if (d.Status != "partial" || d.Coverage.OmittedFiles != 0 || d.Coverage.OmittedDiagnostics != 0 ||
-      d.Diagnostics.empty()) {
+  if (d.Status != profile::Spell(profile::Status::kPartial) || d.Coverage.OmittedFiles != 0 ||
+      d.Coverage.OmittedDiagnostics != 0 || d.Diagnostics.empty()) {
     return std::nullopt;
   }
   std::set<std::string> gaps;
@@ -88,7 +89,7 @@ class Analysis {
     r_->coverage.omitted_files = in_.OmittedFiles;
     if (!in_.InventoryComplete || in_.OmittedFiles > 0) partial();
     gaps_ = declarationGaps(in_);
-    if (in_.Declarations.Status != "complete") {
+    if (in_.Declarations.Status != profile::Spell(profile::Status::kComplete)) {
       Boundary b;
       b.reason = "declarations-partial";
       if (gaps_) {
@@ -130,7 +131,7 @@ class Analysis {
   }
 
  private:
-  void partial() { r_->status = "partial"; }
+  void partial() { r_->status = profile::Spell(profile::Status::kPartial); }
 
   base::Error checkInput() const {
     if (in_.OmittedFiles < 0) return kErrOmissionCount;
@@ -345,7 +346,7 @@ class Analysis {
       s.roll_forward = p.selection.roll_forward;
       s.allow_prerelease = p.selection.allow_prerelease;
       s.state = p.selection.state;
-      if (p.status == "partial") partial();
+      if (p.status == profile::Spell(profile::Status::kPartial)) partial();
       for (const Boundary& b : p.boundaries) boundary(s, b.path, b.reason, b.detail);
       write(std::move(s));
       return base::Error();
@@ -371,7 +372,7 @@ class Analysis {
       ++r_->coverage.omitted_files;
       Parsed p;
       p.selection = s;
-      p.status = "partial";
+      p.status = profile::Spell(profile::Status::kPartial);
       p.diagnostics.push_back({path, "file-read-error", "Selected global.json could not be read."});
       emitDiagnostics(path, p.diagnostics);
       cache_.emplace(path, std::move(p));
@@ -391,11 +392,11 @@ class Analysis {
     r_->coverage.input_bytes += length;
     internal::Scratch scratch;
     internal::ParseGlobal(scratch, s, got->data);
-    if (scratch.status == "complete" && gaps_ && gaps_->count(path) != 0 &&
+    if (scratch.status == profile::Spell(profile::Status::kComplete) && gaps_ && gaps_->count(path) != 0 &&
         !internal::HasDeclarationOnlyGlobalJSONFields(got->data)) {
       gaps_->erase(path);
     }
-    if (scratch.status == "partial") partial();
+    if (scratch.status == profile::Spell(profile::Status::kPartial)) partial();
     for (const Boundary& b : scratch.boundaries) r_->boundaries.push_back(b);
     emitDiagnostics(path, scratch.diagnostics);
     Parsed p;
@@ -492,7 +493,7 @@ bool BoundOutput(Report& r, const std::vector<int64_t>& toolchain_reads) {
   for (Boundary& b : r.boundaries) {
     if (!b.context_id.empty() && known.count(b.context_id) == 0) b.context_id.clear();
   }
-  r.status = r.status == "skipped" ? r.status : "partial";
+  r.status = r.status == profile::Spell(profile::Status::kSkipped) ? r.status : "partial";
   note.detail = "Entries past the output byte limit were omitted: " + std::to_string(requirements) + " requirements, " +
                 std::to_string(boundaries) + " boundaries, " + std::to_string(diagnostics) + " diagnostics, " +
                 std::to_string(selections) + " selections, " + std::to_string(conflicts) + " conflicts, " +

@@ -87,7 +87,7 @@ TEST(Analyze, NestedGlobalJSONContexts) {
   EXPECT_EQ(search_paths, 3);            // all.sln, app, tools
   EXPECT_EQ(props, 2);                   // src/a, src/b
   ASSERT_EQ(r->diagnostics.size(), 1u);  // the inner file's leniency, once for its two contexts
-  EXPECT_EQ(r->diagnostics[0].code, "global-json-lenient-syntax");
+  EXPECT_EQ(r->diagnostics[0].Code, "global-json-lenient-syntax");
   ASSERT_EQ(r->requirements.size(), 1u);
   EXPECT_EQ(r->requirements[0].dimension, "project-sdk-reference");
   EXPECT_EQ(r->requirements[0].context_id, "app/app.csproj");
@@ -135,7 +135,7 @@ TEST(Analyze, ReadOutcomes) {
   m.input.Limits = Limits();
   m.input.Files[0].Size += 1;
   auto changed = run(m.input);
-  EXPECT_EQ(changed->diagnostics[0].code, "incomplete-global-json");
+  EXPECT_EQ(changed->diagnostics[0].Code, "incomplete-global-json");
 
   // Read failures: fatal under "fail"; under "continue" every context is unresolved, one diagnostic.
   MemoryInput f;
@@ -201,8 +201,8 @@ TEST(Analyze, InventoryPaths) {
   auto r = run(m.input);
   ASSERT_EQ(r->diagnostics.size(), 4u);
   for (const Diagnostic& d : r->diagnostics) {
-    EXPECT_EQ(d.code, "invalid-inventory-path");
-    EXPECT_LE(d.path.size(), kTextBytes);
+    EXPECT_EQ(d.Code, "invalid-inventory-path");
+    EXPECT_LE(d.Path.size(), kTextBytes);
   }
   EXPECT_EQ(r->coverage.inventory_paths, 1);
   EXPECT_EQ(r->selections[0].state, "unresolved");  // an unusable inventory settles nothing
@@ -358,9 +358,9 @@ TEST(Analyze, OverlongContentStaysWithinBounds) {
   EXPECT_EQ(r->coverage.omitted_requirements, 2);
   EXPECT_EQ(r->requirements.size(), 1u);
   for (const Boundary& b : r->boundaries) EXPECT_LE(b.detail.size(), kTextBytes) << b.reason;
-  for (const Diagnostic& d : r->diagnostics) EXPECT_LE(d.path.size(), kTextBytes) << d.code;
+  for (const Diagnostic& d : r->diagnostics) EXPECT_LE(d.Path.size(), kTextBytes) << d.Code;
   std::vector<std::string> codes;
-  for (const Diagnostic& d : r->diagnostics) codes.push_back(d.code);
+  for (const Diagnostic& d : r->diagnostics) codes.push_back(d.Code);
   EXPECT_EQ(codes, std::vector<std::string>{"unsupported-roll-forward"});
   EXPECT_EQ((ValidateReport(r.get())).message(), "");
 }
@@ -414,7 +414,7 @@ TEST(Analyze, ExplicitInvocations) {
   EXPECT_EQ(r->selections[0].context_id, "tool@build");
   EXPECT_EQ(r->selections[0].start_basis, "explicit-invocation-start");
   EXPECT_EQ(r->selections[0].state, "declared");
-  EXPECT_EQ(r->diagnostics[0].code, "invalid-invocation-start");
+  EXPECT_EQ(r->diagnostics[0].Code, "invalid-invocation-start");
 }
 
 TEST(Analyze, SkippedReport) {

@@ -157,12 +157,7 @@ struct Boundary {
   bool operator==(const Boundary&) const = default;
 };
 
-struct Diagnostic {
-  std::string path;
-  std::string code;
-  std::string message;
-  bool operator==(const Diagnostic&) const = default;
-};
+using Diagnostic = profile::Diagnostic;
 
 // The profile section "environments".
 class Report : public profile::Section {
@@ -241,6 +236,5 @@ void WriteJson(json::Writer& w, const Selection& s);
 void WriteJson(json::Writer& w, const ToolchainDeclaration& d);
 void WriteJson(json::Writer& w, const Conflict& c);
 void WriteJson(json::Writer& w, const Boundary& b);
-void WriteJson(json::Writer& w, const Diagnostic& d);
 
 }  // namespace tovrik::environments

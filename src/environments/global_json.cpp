@@ -8,6 +8,7 @@
 #include "json/tokenizer.h"
 #include "json/value.h"
 #include "jsontext/jsontext.h"
+#include "profile/section.h"
 
 namespace tovrik::environments::internal {
 namespace {
@@ -169,12 +170,12 @@ LenientFailure lenientDecode(std::string_view data, Lenient& out) {
 void ParseGlobal(Scratch& scratch, Selection& sel, std::string_view data) {
   auto refuse = [&](std::string_view code, std::string_view message) {
     sel.state = "unresolved";
-    scratch.status = "partial";
+    scratch.status = profile::Spell(profile::Status::kPartial);
     scratch.diagnostics.push_back({sel.global_json, std::string(code), std::string(message)});
   };
   if (data.size() > kGlobalJSONDataBytes) {
     sel.state = "unresolved";
-    scratch.status = "partial";
+    scratch.status = profile::Spell(profile::Status::kPartial);
     return;
   }
   bool bom = false;

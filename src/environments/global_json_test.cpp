@@ -22,7 +22,7 @@ Outcome parse(const std::string& text) {
   o.sel.context_id = "app/app.csproj@app";
   o.sel.state = "unconstrained";
   ParseGlobal(o.scratch, o.sel, text);
-  for (const Diagnostic& d : o.scratch.diagnostics) o.codes.push_back(d.code);
+  for (const Diagnostic& d : o.scratch.diagnostics) o.codes.push_back(d.Code);
   return o;
 }
 
@@ -114,10 +114,10 @@ TEST(GlobalJSON, SelectionFieldsAndDiagnostics) {
 }
 
 TEST(GlobalJSON, InvalidTextMessages) {
-  EXPECT_EQ(parse("").scratch.diagnostics[0].message, "global.json is malformed or contains duplicate object members.");
-  EXPECT_EQ(parse("[]").scratch.diagnostics[0].message, "global.json is malformed or uses unsupported JSON syntax.");
-  EXPECT_EQ(parse("null").scratch.diagnostics[0].message, "global.json must contain an object.");
-  EXPECT_EQ(parse("/*").scratch.diagnostics[0].message, "global.json contains an unterminated block comment.");
+  EXPECT_EQ(parse("").scratch.diagnostics[0].Message, "global.json is malformed or contains duplicate object members.");
+  EXPECT_EQ(parse("[]").scratch.diagnostics[0].Message, "global.json is malformed or uses unsupported JSON syntax.");
+  EXPECT_EQ(parse("null").scratch.diagnostics[0].Message, "global.json must contain an object.");
+  EXPECT_EQ(parse("/*").scratch.diagnostics[0].Message, "global.json contains an unterminated block comment.");
   EXPECT_EQ(parse("{}").scratch.diagnostics.size(), 0u);
   EXPECT_EQ(parse("{}").sel.state, "unconstrained");
 }

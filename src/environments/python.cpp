@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "environments/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::environments::internal {
 namespace {
@@ -128,7 +129,7 @@ void DetectPythonConflicts(Report& report) {
       continue;
     }
     r.state = "unresolved";
-    report.status = "partial";
+    report.status = profile::Spell(profile::Status::kPartial);
     report.boundaries.push_back({"", r.project_id, r.context_id, "unsupported-constraint", unsupportedDetail(r)});
   }
   for (const auto& [context, list] : contexts) {

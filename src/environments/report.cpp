@@ -7,6 +7,7 @@
 #include "environments/environments.h"
 #include "environments/internal.h"
 #include "json/writer.h"
+#include "profile/section.h"
 
 namespace tovrik::environments {
 
@@ -39,7 +40,7 @@ Limits Defaults(const Limits& r) {
 
 std::shared_ptr<Report> Skip(std::string_view source, std::string_view tree, std::string_view code) {
   auto r = std::make_shared<Report>();
-  r->status = "skipped";
+  r->status = profile::Spell(profile::Status::kSkipped);
   r->source = std::string(source);
   r->tree = std::string(tree);
   r->limits = Defaults(Limits());
@@ -135,11 +136,6 @@ void WriteJson(json::Writer& w, const Boundary& b) {
       .FieldOmitEmpty("context_id", b.context_id)
       .Field("reason", b.reason)
       .FieldOmitEmpty("detail", b.detail);
-}
-
-void WriteJson(json::Writer& w, const Diagnostic& d) {
-  json::ObjectWriter o(w);
-  o.Field("path", d.path).Field("code", d.code).Field("message", d.message);
 }
 
 void Report::WriteJson(json::Writer& w) const {

@@ -63,7 +63,7 @@ base::Error writeEnvironments(std::ostream& out, const environments::Report* rep
   }
   for (const environments::Diagnostic& d : r.diagnostics) {
     TOVRIK_RETURN_IF_ERROR(
-        base::Put(out, "Diagnostic " + base::Quote(d.path) + ": " + base::TerminalValue(d.code) + "\n"));
+        base::Put(out, "Diagnostic " + base::Quote(d.Path) + ": " + base::TerminalValue(d.Code) + "\n"));
   }
   return base::Error();
 }

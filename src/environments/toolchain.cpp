@@ -15,6 +15,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "environments/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::environments::internal {
 namespace {
@@ -233,14 +234,14 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
   Coverage& cov = report.coverage;
   cov.toolchain_candidates = static_cast<int64_t>(candidates.size());
   if (cov.toolchain_candidates > limits.toolchain_files) {
-    report.status = "partial";
+    report.status = profile::Spell(profile::Status::kPartial);
     cov.omitted_toolchain_files += cov.toolchain_candidates - limits.toolchain_files;
     report.boundaries.push_back({"", "", "", "toolchain-file-limit",
                                  "Additional recognized toolchain files were omitted in lexical path order."});
     candidates.resize(static_cast<size_t>(limits.toolchain_files));
   }
   auto omit = [&](const std::string& path, std::string_view reason, std::string_view detail) {
-    report.status = "partial";
+    report.status = profile::Spell(profile::Status::kPartial);
     ++cov.omitted_toolchain_files;
     report.boundaries.push_back({path, "", "", std::string(reason), std::string(detail)});
   };
@@ -270,7 +271,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
         if (input.ErrorPolicy != profile::ErrorPolicy::kContinue) {
           return base::WrapWithText(err, "could not read selected toolchain file " + path);
         }
-        report.status = "partial";
+        report.status = profile::Spell(profile::Status::kPartial);
         ++cov.omitted_toolchain_files;
         ++cov.omitted_files;
         report.diagnostics.push_back({path, "file-read-error", "Selected toolchain file could not be read."});
@@ -279,7 +280,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
         const int64_t length = static_cast<int64_t>(got->data.size());
         if (length != got->size || got->size != file->Size || length > limits.toolchain_file_bytes ||
             length > remaining) {
-          report.status = "partial";
+          report.status = profile::Spell(profile::Status::kPartial);
           ++cov.omitted_toolchain_files;
           report.diagnostics.push_back({path, "incomplete-toolchain-file",
                                         "Selected toolchain file changed, was incomplete, or exceeded a read limit."});
@@ -291,7 +292,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
           d.values = std::move(parsed.values);
           d.state = parsed.state;
           if (parsed.state != "declared" || !parsed.code.empty()) {
-            report.status = "partial";
+            report.status = profile::Spell(profile::Status::kPartial);
             report.diagnostics.push_back({path, parsed.code,
                                           "Toolchain declaration is malformed or outside the supported literal "
                                           "subset; raw file contents were not retained."});
@@ -303,7 +304,7 @@ base::Error ObserveToolchainDeclarations(const base::Context& ctx, const Invento
       report.toolchain_declarations.push_back(std::move(d));
       reads.push_back(read);
     } else {
-      report.status = "partial";
+      report.status = profile::Spell(profile::Status::kPartial);
     }
     cov.toolchain_declarations = static_cast<int64_t>(report.toolchain_declarations.size());
   }
@@ -339,7 +340,7 @@ void DetectToolchainConflicts(Report& report) {
         std::string id = "toolchain:" + key.first + "@" + key.second;
         if (id.size() > kTextBytes) {
           // The conflict's identifier would pass the text bound: the disagreement is stated at the later file.
-          report.status = "partial";
+          report.status = profile::Spell(profile::Status::kPartial);
           report.boundaries.push_back({b.source_path, "", "", "toolchain-conflict-unrecorded",
                                        "Same-directory declarations for this tool disagree; the directory is too "
                                        "long to identify the conflict."});

@@ -204,7 +204,7 @@ TEST(ToolchainFiles, ReadBoundsAndFailures) {
     unread = unread || (b.reason == "toolchain-file-unread" && b.path == "past/.node-version");
   EXPECT_TRUE(unread);
   ASSERT_EQ(r->diagnostics.size(), 1u);
-  EXPECT_EQ(r->diagnostics[0].code, "invalid-toolchain-text");
+  EXPECT_EQ(r->diagnostics[0].Code, "invalid-toolchain-text");
 
   // A size in the inventory that differs from the read's, a non-regular entry, and the file-count limit.
   MemoryInput n;
@@ -218,7 +218,7 @@ TEST(ToolchainFiles, ReadBoundsAndFailures) {
   ASSERT_TRUE(s.ok()) << s.error().message();
   EXPECT_EQ((*s)->toolchain_declarations.size(), 1u);
   EXPECT_EQ((*s)->coverage.omitted_toolchain_files, 2);
-  EXPECT_EQ((*s)->diagnostics[0].code, "incomplete-toolchain-file");
+  EXPECT_EQ((*s)->diagnostics[0].Code, "incomplete-toolchain-file");
   EXPECT_EQ((*s)->boundaries[0].reason, "toolchain-file-limit");
 }
 
@@ -235,7 +235,7 @@ TEST(ToolchainFiles, ReadErrorsFollowThePolicy) {
   m.input.ErrorPolicy = profile::ErrorPolicy::kContinue;
   auto kept = Analyze(base::Context(), m.input);
   ASSERT_TRUE(kept.ok()) << kept.error().message();
-  EXPECT_EQ((*kept)->diagnostics[0].code, "file-read-error");
+  EXPECT_EQ((*kept)->diagnostics[0].Code, "file-read-error");
   EXPECT_EQ((*kept)->coverage.omitted_files, 1);
   m.input.Read = [](const base::Context&, const std::string&, int64_t) -> base::Result<scanner::ReadResult> {
     return base::kErrCanceled;

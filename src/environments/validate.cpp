@@ -6,6 +6,7 @@
 #include "environments/environments.h"
 #include "environments/internal.h"
 #include "json/writer.h"
+#include "profile/section.h"
 
 namespace tovrik::environments {
 namespace {
@@ -135,7 +136,7 @@ base::Error ValidateReport(const Report* report) {
       }
     }
   }
-  const bool complete = current && r.status == "complete";
+  const bool complete = current && r.status == profile::Spell(profile::Status::kComplete);
   if (complete) {
     bool all_declared = true;
     for (const ToolchainDeclaration& d : r.toolchain_declarations) all_declared = all_declared && d.state == "declared";
@@ -151,10 +152,10 @@ base::Error ValidateReport(const Report* report) {
     }
   }
   for (const Diagnostic& d : r.diagnostics) {
-    if (!RequiredText(d.path) || !RequiredText(d.code) || !RequiredText(d.message)) {
+    if (!RequiredText(d.Path) || !RequiredText(d.Code) || !RequiredText(d.Message)) {
       return invalid("environment diagnostic is invalid");
     }
-    if (complete && internal::ToolchainFileKind(lastElement(d.path))) {
+    if (complete && internal::ToolchainFileKind(lastElement(d.Path))) {
       return invalid("complete environment report contains toolchain diagnostics");
     }
   }

@@ -153,7 +153,7 @@ TEST(ValidateReport, Cases) {
          d.tool = "python";
          d.kind = "python-version";
          d.values.assign(16, "3.12");
-         r.diagnostics[0].path = "web/.python-version";
+         r.diagnostics[0].Path = "web/.python-version";
        },
        ""},
       {"values and state", [](Report& r) { r.toolchain_declarations[0].state = "unresolved"; },
@@ -172,7 +172,7 @@ TEST(ValidateReport, Cases) {
        "environment boundary is invalid"},
       {"boundary without context", [](Report& r) { r.boundaries[0].context_id.clear(); }, ""},
       {"long boundary detail", [big](Report& r) { r.boundaries[0].detail = big; }, "environment boundary is invalid"},
-      {"empty diagnostic message", [](Report& r) { r.diagnostics[0].message.clear(); },
+      {"empty diagnostic message", [](Report& r) { r.diagnostics[0].Message.clear(); },
        "environment diagnostic is invalid"},
       {"complete with toolchain diagnostic", [](Report& r) { r.status = "complete"; },
        "complete environment report contains toolchain diagnostics"},

@@ -6,6 +6,7 @@
 #include "base/hash.h"
 #include "focus/internal.h"
 #include "json/writer.h"
+#include "profile/section.h"
 
 namespace tovrik::focus {
 
@@ -142,7 +143,7 @@ std::string scopeID(std::string_view source, std::string_view tree, const Scope&
   return base::Hex(base::Sha256Sum(scopeIdentityText(source, tree, scope)));
 }
 
-void partial(Report& r) { r.Status = "partial"; }
+void partial(Report& r) { r.Status = profile::Spell(profile::Status::kPartial); }
 
 void markWorkLimit(Report& r) {
   partial(r);
@@ -248,7 +249,7 @@ base::Error boundOutput(const base::Context& ctx, Report& r) {
     } else if (pick->name == "affected_projects") {
       dropLast(r.AffectedProjects->Projects, n);
       r.AffectedProjects->Omitted += static_cast<int64_t>(n);
-      r.AffectedProjects->Status = "partial";
+      r.AffectedProjects->Status = profile::Spell(profile::Status::kPartial);
     } else {
       dropLast(r.Related[pick->related].Files, n);
     }
@@ -289,7 +290,7 @@ base::Result<ImpactQuery> Result::AffectedProjects(const base::Context& ctx, std
     q.Omitted = static_cast<int64_t>(it->second.size() - n);
   }
   if (q.Omitted > 0 || (Report && queryEvidenceIncomplete(*Report))) {
-    q.Status = "partial";
+    q.Status = profile::Spell(profile::Status::kPartial);
     if (q.Omitted == 0) q.Omitted = 1;
   }
   return q;

@@ -52,7 +52,7 @@ void Collector::Omit(std::string_view reason) {
 
 void Collector::Skip(std::string_view reason) {
   ++report_->omissions[std::string(reason)];
-  report_->status = "skipped";
+  report_->status = profile::Spell(profile::Status::kSkipped);
 }
 
 void Collector::SkipFile(std::string_view reason) {
@@ -134,7 +134,7 @@ base::Error Collector::Inspect(const base::Context& ctx, const Candidate& c, int
   ++(complete ? cov.complete_reads : cov.prefix_reads);
   if (c.Size != size || n > size || n < std::min(requested, size)) {
     o.diagnostics.push_back("source_changed_or_incomplete_read");
-    r.status = r.status == "skipped" ? r.status : "partial";
+    r.status = r.status == profile::Spell(profile::Status::kSkipped) ? r.status : "partial";
     DowngradeToPrefix(o, cov);
   }
 

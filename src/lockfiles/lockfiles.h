@@ -101,12 +101,7 @@ struct Boundary {
   bool operator==(const Boundary&) const = default;
 };
 
-struct Diagnostic {
-  std::string Path;
-  std::string Code;
-  std::string Message;
-  bool operator==(const Diagnostic&) const = default;
-};
+using Diagnostic = profile::Diagnostic;
 
 struct NuGetCause {
   std::string Reason;

@@ -55,10 +55,6 @@ void WriteJson(json::Writer& w, const Boundary& b) {
   json::ObjectWriter(w).FieldOmitEmpty("path", b.Path).Field("reason", b.Reason).FieldOmitEmpty("detail", b.Detail);
 }
 
-void WriteJson(json::Writer& w, const Diagnostic& d) {
-  json::ObjectWriter(w).Field("path", d.Path).Field("code", d.Code).Field("message", d.Message);
-}
-
 void WriteJson(json::Writer& w, const NuGetCause& c) {
   json::ObjectWriter(w).Field("reason", c.Reason).Field("path", c.Path).FieldOmitEmpty("detail", c.Detail);
 }

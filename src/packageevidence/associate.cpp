@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "packageevidence/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::packageevidence {
 namespace internal {
@@ -211,7 +212,9 @@ Location Associator::One(const Location& in) {
 base::Result<Report> Associate(const Report* imported, std::string_view status, const std::vector<Project>& projects,
                                const Identity& selected, const Mapping* mapping, const Binding* binding) {
   if (imported == nullptr || projects.size() > kMaxProjects) return ErrInvalidContext;
-  if (status != "" && status != "complete" && status != "partial" && status != "skipped" && status != "unknown") {
+  if (status != "" && status != profile::Spell(profile::Status::kComplete) &&
+      status != profile::Spell(profile::Status::kPartial) && status != profile::Spell(profile::Status::kSkipped) &&
+      status != "unknown") {
     return ErrInvalidContext;
   }
   if (!internal::ValidIdentity(selected)) return ErrInvalidContext;
@@ -230,15 +233,15 @@ base::Result<Report> Associate(const Report* imported, std::string_view status, 
   TOVRIK_RETURN_IF_ERROR(associator.AddProjects(projects));
   if (mapping != nullptr) TOVRIK_RETURN_IF_ERROR(mapping->Validate());
 
-  r.status = "complete";
+  r.status = profile::Spell(profile::Status::kComplete);
   for (const Diagnostic& d : imported->diagnostics) {
     if (std::find(std::begin(kAssociationCodes), std::end(kAssociationCodes), d.code) != std::end(kAssociationCodes)) {
       continue;
     }
     r.diagnostics.push_back(d);
-    r.status = "partial";
+    r.status = profile::Spell(profile::Status::kPartial);
   }
-  if (r.coverage.import != "complete") r.status = "partial";
+  if (r.coverage.import != "complete") r.status = profile::Spell(profile::Status::kPartial);
 
   r.source.identity.reset();
   r.source.match = "unknown";
@@ -266,12 +269,15 @@ base::Result<Report> Associate(const Report* imported, std::string_view status, 
   r.coverage.snapshot = r.source.match;
   if (r.source.match == "mismatched") {
     r.diagnostics.push_back({"source-identity-mismatch", 1});
-    r.status = "partial";
+    r.status = profile::Spell(profile::Status::kPartial);
   }
-  if (status != "complete") {
+  if (status != profile::Spell(profile::Status::kComplete)) {
     r.diagnostics.push_back(
-        {status == "partial" || status == "skipped" ? "partial-project-inventory" : "unknown-project-inventory", 1});
-    r.status = "partial";
+        {status == profile::Spell(profile::Status::kPartial) || status == profile::Spell(profile::Status::kSkipped)
+             ? "partial-project-inventory"
+             : "unknown-project-inventory",
+         1});
+    r.status = profile::Spell(profile::Status::kPartial);
   }
 
   r.packages.reserve(imported->packages.size());

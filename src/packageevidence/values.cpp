@@ -9,6 +9,7 @@
 #include "json/value.h"
 #include "json/writer.h"
 #include "packageevidence/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::packageevidence {
 namespace internal {
@@ -302,7 +303,7 @@ base::Result<Limits> EffectiveLimits(const Limits& requested) {
 }
 
 void Report::warn(std::string_view code) {
-  status = "partial";
+  status = profile::Spell(profile::Status::kPartial);
   coverage.import = "partial";
   for (Diagnostic& d : diagnostics) {
     if (d.code == code) {

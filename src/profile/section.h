@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace tovrik::json {
+class Writer;
+}
+
 namespace tovrik::profile {
 
 // How much of its selected population a section describes.
@@ -24,6 +28,18 @@ std::string_view Spell(Status status);
 // Marks `status` partial unless it is skipped: a skipped section stays skipped, since nothing of it was counted,
 // which says more than "partial".
 void MarkPartial(std::string& status);
+
+// One problem a section met in one file: the shape every section that reports per-file diagnostics shares.
+// (The package evidence section counts its diagnostics by code instead, as its document says.)
+struct Diagnostic {
+  std::string Path;
+  std::string Code;
+  std::string Message;
+  bool operator==(const Diagnostic&) const = default;
+};
+
+// {"path", "code", "message"}.
+void WriteJson(json::Writer& w, const Diagnostic& d);
 
 // What a per-file read error does to the run.
 enum class ErrorPolicy {

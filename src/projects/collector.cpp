@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "json/tokenizer.h"
+#include "profile/section.h"
 #include "projects/internal.h"
 #include "projects/projects.h"
 
@@ -141,7 +142,7 @@ void Collector::Omit() { report_->OmittedFiles += 1; }
 void Collector::Skip() { SkipWith("tree_size_limit", "inventory omitted"); }
 
 void Collector::SkipWith(std::string_view code, std::string_view message) {
-  report_->Status = "skipped";
+  report_->Status = profile::Spell(profile::Status::kSkipped);
   report_->Diagnostics.push_back({".", std::string(code), std::string(message)});
 }
 
@@ -338,7 +339,7 @@ std::shared_ptr<Report> Collector::Finish() {
     return std::tie(a.Path, a.Code, a.Message) < std::tie(b.Path, b.Code, b.Message);
   });
   if (!r.Diagnostics.empty() || r.OmittedFiles > 0) {
-    if (r.Status == "complete") r.Status = "partial";
+    if (r.Status == profile::Spell(profile::Status::kComplete)) r.Status = profile::Spell(profile::Status::kPartial);
   }
 
   // The documents see their lists as the report has them.

@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "json/writer.h"
+#include "profile/section.h"
 #include "projects/dotnet_xml.h"
 #include "projects/internal.h"
 
@@ -101,11 +102,11 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
   auto out = std::make_shared<GraphReport>();
   GraphReport& g = *out;
   auto partial = [&](std::string_view reason) {
-    g.Status = "partial";
+    g.Status = profile::Spell(profile::Status::kPartial);
     if (g.Reason.empty()) g.Reason = std::string(reason);
   };
   if (!in) {
-    g.Status = "skipped";
+    g.Status = profile::Spell(profile::Status::kSkipped);
     g.Reason = "project_inventory_unavailable";
     return out;
   }
@@ -114,12 +115,12 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
   g.InputStatus = in->Status;
   g.Coverage.input_omitted_files = in->OmittedFiles;
   g.Diagnostics = in->Diagnostics;
-  if (in->Status == "skipped") {
-    g.Status = "skipped";
+  if (in->Status == profile::Spell(profile::Status::kSkipped)) {
+    g.Status = profile::Spell(profile::Status::kSkipped);
     g.Reason = "project_inventory_skipped";
     return out;
   }
-  if (in->Status != "complete" || in->OmittedFiles > 0 || !in->Diagnostics.empty()) {
+  if (in->Status != profile::Spell(profile::Status::kComplete) || in->OmittedFiles > 0 || !in->Diagnostics.empty()) {
     partial("incomplete_project_inventory");
   }
 
@@ -167,7 +168,7 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
     }
   }
   g.Coverage.projects = static_cast<int64_t>(g.Nodes.size());
-  if (g.Nodes.empty() && g.Status == "complete") {
+  if (g.Nodes.empty() && g.Status == profile::Spell(profile::Status::kComplete)) {
     g.Status = "not_applicable";
     g.Reason = "no_dotnet_projects";
   }

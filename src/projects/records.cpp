@@ -24,11 +24,6 @@ void WriteJson(json::Writer& w, const Interface& i) {
   if (i.Line != 0) o.Field("line", i.Line);
 }
 
-void WriteJson(json::Writer& w, const Diagnostic& d) {
-  json::ObjectWriter o(w);
-  o.Field("path", d.Path).Field("code", d.Code).Field("message", d.Message);
-}
-
 void WriteJson(json::Writer& w, const Project& p) {
   json::ObjectWriter o(w);
   o.Field("configuration_candidates", p.ConfigurationCandidates).Field("id", p.ID).Field("root", p.Root);

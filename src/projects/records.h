@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::json {
 class Writer;
@@ -57,12 +58,7 @@ struct Interface {
   bool operator==(const Interface&) const = default;
 };
 
-struct Diagnostic {
-  std::string Path;
-  std::string Code;
-  std::string Message;
-  bool operator==(const Diagnostic&) const = default;
-};
+using Diagnostic = profile::Diagnostic;
 
 struct Project {
   std::vector<std::string> ConfigurationCandidates;
@@ -126,7 +122,6 @@ class Report : public profile::Section {
 void WriteJson(json::Writer& w, const Requirement& r);
 void WriteJson(json::Writer& w, const Reference& r);
 void WriteJson(json::Writer& w, const Interface& i);
-void WriteJson(json::Writer& w, const Diagnostic& d);
 void WriteJson(json::Writer& w, const Project& p);
 void WriteJson(json::Writer& w, const Configuration& c);
 void WriteJson(json::Writer& w, const Counts& c);

@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "json/writer.h"
 #include "platform/system.h"
+#include "profile/section.h"
 #include "registries/registries.h"
 #include "scanner/bounded_read.h"
 
@@ -57,7 +58,7 @@ std::string DirOf(const std::string& path) { return base::path::Dir(path); }
 // ---- Configuration ----
 
 void Configuration::omit(std::string_view reason) {
-  status = "partial";
+  status = profile::Spell(profile::Status::kPartial);
   auto it = omissions.find(reason);
   if (it == omissions.end()) it = omissions.emplace(std::string(reason), 0).first;
   ++it->second;
@@ -175,7 +176,7 @@ base::Error Collector::Omit(std::string_view reason) {
   if (finished_) return kErrFinished;
   int64_t& count = report_->omissions[std::string(reason)];
   if (count == kMaxCount) return kErrInvalidOptions;
-  report_->status = "partial";
+  report_->status = profile::Spell(profile::Status::kPartial);
   ++count;
   if (reason == "tree_size_limit") report_->coverage.enumeration_complete = false;
   return base::Error();
@@ -266,7 +267,7 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
       Slot& slot = batch[k];
       Configuration& c = slot.config;
       if (slot.read_error) {
-        r.status = "partial";
+        r.status = profile::Spell(profile::Status::kPartial);
         read_errors_.push_back(all[from + k].Path);
         r.configurations.push_back(std::move(c));
         continue;
@@ -287,13 +288,13 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
         const int64_t excess = have + n - kDeclarationsPerEcosystem;
         c.omitted_declarations += excess;
         c.omissions["ecosystem_declaration_limit"] += excess;
-        c.status = "partial";
+        c.status = profile::Spell(profile::Status::kPartial);
         keep = kDeclarationsPerEcosystem - have;
         c.declarations.resize(static_cast<size_t>(keep));
       }
       have += keep;
       r.coverage.retained_declarations += keep;
-      if (c.status != "complete") r.status = "partial";
+      if (c.status != profile::Spell(profile::Status::kComplete)) r.status = profile::Spell(profile::Status::kPartial);
       r.configurations.push_back(std::move(c));
     }
   }
@@ -306,7 +307,8 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
       if ((db == "." && da != ".") || base::HasPrefix(da, db + "/")) a.ancestor_candidates.push_back(b.path);
     }
   }
-  if (!r.coverage.enumeration_complete && r.coverage.admitted_files == 0) r.status = "skipped";
+  if (!r.coverage.enumeration_complete && r.coverage.admitted_files == 0)
+    r.status = profile::Spell(profile::Status::kSkipped);
   if (ctx.Done()) return ctx.Err();
   return report_;
 }

@@ -6,6 +6,7 @@
 
 #include "base/hash.h"
 #include "json/writer.h"
+#include "profile/section.h"
 #include "rules/rules.h"
 
 namespace tovrik::rules {
@@ -245,9 +246,9 @@ base::Result<std::shared_ptr<Report>> Collector::Finish() {
     };
     if (r.content_omitted_files > 0 || r.omitted_matches > 0 || count("unsupported_path") > 0 ||
         count("tree_size_limit") > 0) {
-      r.status = "partial";
+      r.status = profile::Spell(profile::Status::kPartial);
     }
-    if (r.inventory_files == 0 && count("tree_size_limit") > 0) r.status = "skipped";
+    if (r.inventory_files == 0 && count("tree_size_limit") > 0) r.status = profile::Spell(profile::Status::kSkipped);
     sealed_ = true;
   }
   return std::make_shared<Report>(r);

@@ -13,6 +13,7 @@
 #include "json/value.h"
 #include "json/writer.h"
 #include "jsontext/jsontext.h"
+#include "profile/section.h"
 #include "structure/capabilities.h"
 #include "structure/checks.h"
 #include "structure/strict.h"
@@ -42,7 +43,7 @@ FileRecord Template(const std::string& path, const std::string& language, int64_
   f.path = path;
   f.language = language;
   f.source_bytes = size;
-  f.status = "skipped";
+  f.status = profile::Spell(profile::Status::kSkipped);
   return f;
 }
 

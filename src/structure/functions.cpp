@@ -1,5 +1,6 @@
 #include "structure/checks.h"
 
+#include "profile/section.h"
 #include "structure/capabilities.h"
 #include "structure/strict.h"
 
@@ -61,7 +62,8 @@ std::optional<FunctionSpaces> DecodeValidatedFunctions(std::string_view raw, std
       f.limit != kFunctionEntryLimit || f.name_max_bytes != kNameMaxBytes || f.syntax_errors != syntax_errors) {
     return std::nullopt;
   }
-  if (f.status != "complete" && f.status != "partial") return std::nullopt;
+  if (f.status != profile::Spell(profile::Status::kComplete) && f.status != profile::Spell(profile::Status::kPartial))
+    return std::nullopt;
 
   const uint64_t total = f.total_spaces;
   const uint64_t invalid = f.invalid_span_spaces;

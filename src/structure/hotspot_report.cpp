@@ -6,6 +6,7 @@
 #include "base/hash.h"
 #include "base/utf8.h"
 #include "json/writer.h"
+#include "profile/section.h"
 #include "structure/capabilities.h"
 
 namespace tovrik::structure {
@@ -137,7 +138,8 @@ void HotspotReport::Finish(const std::string& section_status, const std::map<std
   file_coverage_status = section_status;
   status = section_status;
   for (const auto& [reason, count] : section_omissions) omissions[reason] = count;
-  if (status != "skipped" && (recovered_files > 0 || invalid_span_spaces > 0)) status = "partial";
+  if (status != profile::Spell(profile::Status::kSkipped) && (recovered_files > 0 || invalid_span_spaces > 0))
+    status = profile::Spell(profile::Status::kPartial);
   std::sort(groups.begin(), groups.end(), [](const HotspotGroup& a, const HotspotGroup& b) {
     if (a.language != b.language) return a.language < b.language;
     return a.syntax_cohort < b.syntax_cohort;

@@ -5,6 +5,7 @@
 
 #include "base/quote.h"
 #include "json/writer.h"
+#include "profile/section.h"
 #include "scanner/job.h"
 #include "scanner/options.h"
 
@@ -33,7 +34,7 @@ class Collector final : public scanner::Accumulator {
     return base::Error();
   }
   base::Error FinishTreeLimit(const scanner::FinishContext& fc) override {
-    report_->status = "skipped";
+    report_->status = profile::Spell(profile::Status::kSkipped);
     report_->omissions[std::string(scanner::kTreeSizeLimit)] += 1;
     return Finish(fc);
   }
@@ -77,7 +78,7 @@ base::Error addFunctions(FunctionReport& report, const FileRecord& record) {
     return base::NewError("structure function-space counter overflow for " + base::Quote(record.path));
   }
   report.analyzed_files += 1;
-  if (f.status == "partial") report.partial_files += 1;
+  if (f.status == profile::Spell(profile::Status::kPartial)) report.partial_files += 1;
   report.total_spaces += f.total_spaces;
   // The other counters are parts of the total (checked by the client), so they cannot overflow before it.
   report.per_file_omitted_spaces += f.omitted_spaces;
@@ -103,7 +104,7 @@ base::Error addFunctions(FunctionReport& report, const FileRecord& record) {
 base::Error addStructure(StructureReport& report, const scanner::result& r) {
   for (const profile::Warning& w : r.warnings) {
     if (w.code == "tree_size_limit") {
-      report.status = "skipped";
+      report.status = profile::Spell(profile::Status::kSkipped);
       report.omissions["tree_size_limit"] += 1;
       return base::Error();
     }
@@ -114,14 +115,14 @@ base::Error addStructure(StructureReport& report, const scanner::result& r) {
   if (record == nullptr) {
     fallback.path = r.path;
     fallback.source_bytes = r.size;
-    fallback.status = "skipped";
+    fallback.status = profile::Spell(profile::Status::kSkipped);
     fallback.reason = r.omission.empty() ? "outside_scope" : r.omission;
     for (const profile::Warning& w : r.warnings) {
       if (w.code == "file_too_large" || w.code == "non_regular_file") fallback.reason = w.code;
     }
     record = &fallback;
   }
-  if (record->status == "skipped") {
+  if (record->status == profile::Spell(profile::Status::kSkipped)) {
     report.omissions[record->reason] += 1;
   } else {
     // Observation totals are sums of the worker's counts: an overflow fails like every other counter.
@@ -133,7 +134,7 @@ base::Error addStructure(StructureReport& report, const scanner::result& r) {
     }
     report.analyzed_files += 1;
     report.parse_count += record->parse_count;
-    if (record->status == "partial") report.partial_files += 1;
+    if (record->status == profile::Spell(profile::Status::kPartial)) report.partial_files += 1;
     for (const auto& [name, count] : record->observations) {
       report.observations[name] += count;
       report.observation_files[name] += 1;
@@ -146,12 +147,13 @@ base::Error addStructure(StructureReport& report, const scanner::result& r) {
 }
 
 void finishStructure(StructureReport& report) {
-  if (report.status != "skipped") {
-    if (report.partial_files > 0) report.status = "partial";
+  if (report.status != profile::Spell(profile::Status::kSkipped)) {
+    if (report.partial_files > 0) report.status = profile::Spell(profile::Status::kPartial);
     for (const auto& [reason, count] : report.omissions) {
-      if (reason != "outside_scope" && count > 0) report.status = "partial";
+      if (reason != "outside_scope" && count > 0) report.status = profile::Spell(profile::Status::kPartial);
     }
-    if (report.analyzed_files == 0 && report.status == "complete") report.status = "skipped";
+    if (report.analyzed_files == 0 && report.status == profile::Spell(profile::Status::kComplete))
+      report.status = profile::Spell(profile::Status::kSkipped);
     if (report.files) {
       std::stable_sort(report.files->begin(), report.files->end(),
                        [](const FileRecord& a, const FileRecord& b) { return a.path < b.path; });
@@ -159,17 +161,20 @@ void finishStructure(StructureReport& report) {
   }
   if (report.hotspots) {
     report.hotspots->Finish(report.status, report.omissions);
-    if (report.hotspots->status == "partial") report.status = "partial";
+    if (report.hotspots->status == profile::Spell(profile::Status::kPartial))
+      report.status = profile::Spell(profile::Status::kPartial);
   }
   if (report.functions) {
     FunctionReport& f = *report.functions;
     f.parent_status = report.status;
     for (const auto& [reason, count] : report.omissions) f.omissions[reason] = count;
     f.status = report.status;
-    if (f.status != "skipped" && (f.partial_files > 0 || f.omitted_spaces > 0 || f.invalid_span_spaces > 0)) {
-      f.status = "partial";
+    if (f.status != profile::Spell(profile::Status::kSkipped) &&
+        (f.partial_files > 0 || f.omitted_spaces > 0 || f.invalid_span_spaces > 0)) {
+      f.status = profile::Spell(profile::Status::kPartial);
     }
-    if (f.status == "partial") report.status = "partial";
+    if (f.status == profile::Spell(profile::Status::kPartial))
+      report.status = profile::Spell(profile::Status::kPartial);
   }
 }
 
