@@ -2,12 +2,10 @@
 
 #include <vector>
 
+#include "base/strings.h"
+
 namespace tovrik::schemas::internal {
 namespace {
-
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // RFC 3986 section 5.2.4.
 std::string RemoveDotSegments(std::string_view in) {
@@ -61,7 +59,8 @@ base::Result<Uri> ParseUri(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c <= 0x20 || c == 0x7f) return base::NewError("invalid character in URI reference");
-    if (c == '%' && (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2]))) {
+    if (c == '%' &&
+        (i + 2 >= text.size() || base::HexDigitValue(text[i + 1]) < 0 || base::HexDigitValue(text[i + 2]) < 0)) {
       return base::NewError("invalid percent-encoding in URI reference");
     }
   }
@@ -78,9 +77,9 @@ base::Result<Uri> ParseUri(std::string_view text) {
   // A scheme is a letter followed by letters, digits, "+", "-" and ".", ending at the first colon.
   if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
     const std::string_view before = rest.substr(0, colon);
-    bool scheme = !before.empty() && IsAlpha(before[0]) && before.find('/') == std::string_view::npos;
+    bool scheme = !before.empty() && base::IsAlphaASCII(before[0]) && before.find('/') == std::string_view::npos;
     for (char c : before) {
-      if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') scheme = false;
+      if (!base::IsAlphaASCII(c) && !base::IsDigitASCII(c) && c != '+' && c != '-' && c != '.') scheme = false;
     }
     if (scheme) {
       uri.scheme = std::string(before);

@@ -12,6 +12,7 @@
 
 #include "base/quote.h"
 #include "base/regex.h"
+#include "base/strings.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "schemas/decimal.h"
@@ -77,19 +78,12 @@ std::string EscapePointer(std::string_view name) {
   return out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A fragment as a JSON pointer: percent-escapes decoded (the URI parser has checked them).
 std::string DecodeFragment(std::string_view f) {
   std::string out;
   for (size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == '%' && i + 2 < f.size() && HexValue(f[i + 1]) >= 0 && HexValue(f[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(f[i + 1]) * 16 + HexValue(f[i + 2]));
+    if (f[i] == '%' && i + 2 < f.size() && base::HexDigitValue(f[i + 1]) >= 0 && base::HexDigitValue(f[i + 2]) >= 0) {
+      out += static_cast<char>(base::HexDigitValue(f[i + 1]) * 16 + base::HexDigitValue(f[i + 2]));
       i += 2;
     } else {
       out += f[i];

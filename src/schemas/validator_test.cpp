@@ -185,7 +185,7 @@ TEST(Validator, Applicators) {
       {conditional, R"({"k": "x", "y": 1})", false},
       {conditional, R"({"k": "z", "y": 1})", true},
       {conditional, R"({"y": 1})", false},  // an absent member satisfies "properties", so "if" holds
-      {R"({"then": false})", "1", true},  // without "if", "then" does nothing
+      {R"({"then": false})", "1", true},    // without "if", "then" does nothing
       {R"({"$defs": {"s": {"type": "string"}}, "items": {"$ref": "#/$defs/s"}})", R"(["a", 2])", false},
       {R"({"$defs": {"a~/b": {"type": "string"}}, "$ref": "#/$defs/a~0~1b"})", "\"x\"", true},
       {R"({"$defs": {"a b": {"type": "string"}}, "$ref": "#/$defs/a%20b"})", "1", false},
