@@ -42,7 +42,7 @@ std::string Map(std::string_view source, std::string_view coverage, std::string_
   return base::ReplaceAll(doc, "EVIDENCE", evidence);
 }
 
-TEST(MapSchema, TiesSourceCoverageAndEvidenceTogether) {
+TEST(SchemaMap, TiesSourceCoverageAndEvidenceTogether) {
   const std::string unbound = R"({"question": "source_binding", "scope": ".", "status": "unknown",
                                   "reasons": ["digest_not_computed"]})";
   const std::string git = R"({"mode": "git", "revision": "HEAD", "tree": "4b825dc642cb6eb9a060e54bf8d69288fbee4904"})";
@@ -99,7 +99,7 @@ TEST(MapSchema, TiesSourceCoverageAndEvidenceTogether) {
         });
 }
 
-TEST(LanguagesSchema, PercentagesAreTwoDecimalTextsAndNaNMeansNothingMeasured) {
+TEST(SchemaLanguages, PercentagesAreTwoDecimalTextsAndNaNMeansNothingMeasured) {
   auto row = [](std::string_view size, std::string_view percentage) {
     return R"({"Go": {"size": )" + std::string(size) + R"(, "percentage": ")" + std::string(percentage) + "\"}}";
   };
@@ -121,7 +121,7 @@ TEST(LanguagesSchema, PercentagesAreTwoDecimalTextsAndNaNMeansNothingMeasured) {
                      });
 }
 
-TEST(MapCompareSchema, AcceptsTheStatusesTheComparisonWrites) {
+TEST(SchemaMapCompare, AcceptsTheStatusesTheComparisonWrites) {
   auto doc = [](std::string_view provider, std::string_view ledger, std::string_view change) {
     std::string d = R"({"schema_version": "1.0.0", "kind": "map_comparison", "status": "changed",
       "source_binding": "unknown", "observer_compatibility": "same", "base": {"mode": "directory"},
@@ -158,7 +158,7 @@ TEST(MapCompareSchema, AcceptsTheStatusesTheComparisonWrites) {
                        });
 }
 
-TEST(StatsAndForestSchemas, BoundsAndOpenMaps) {
+TEST(SchemaStatsAndForest, BoundsAndOpenMaps) {
   auto stats = [](std::string_view measurements) {
     return R"({"schema_version": "1.0.0", "kind": "run-stats", "deterministic_costs": {"files_enumerated": 1,
       "files_content_read": 1, "bytes_requested": 9, "limit_hits": {"file_bytes": 0, "tree_size": 0}},
@@ -190,7 +190,7 @@ TEST(StatsAndForestSchemas, BoundsAndOpenMaps) {
         });
 }
 
-TEST(FindingsSchema, FindingsAreClosedWithUniqueEvidence) {
+TEST(SchemaFindings, FindingsAreClosedWithUniqueEvidence) {
   auto finding = [](std::string_view kind, std::string_view evidence) {
     return R"([{"kind": ")" + std::string(kind) + R"(", "name": "go", "root": ".", "evidence": )" +
            std::string(evidence) + R"(, "detector": "manifests"}])";

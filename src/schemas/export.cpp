@@ -16,18 +16,19 @@ namespace {
 constexpr std::string_view kSuffix = ".schema.json";
 
 // The built-in schema a resolved reference (fragment dropped) names, or an error when it names none.
-base::Result<std::string> ReferencedName(const std::string& resolved) {
+base::Result<std::string> ReferencedName(const std::string& resolved, const internal::TextSource& texts) {
   if (resolved.starts_with(kBaseUri) && resolved.ends_with(kSuffix) &&
       resolved.size() >= kBaseUri.size() + kSuffix.size()) {
     std::string name = resolved.substr(kBaseUri.size(), resolved.size() - kBaseUri.size() - kSuffix.size());
-    if (!internal::StoredText(name).empty() && resolved == Identity(name)) return name;
+    if (!texts(name).empty() && resolved == Identity(name)) return name;
   }
   return base::NewError("schema reference is not bundled");
 }
 
 // The names of the built-in schemas `schema` refers to, sorted and distinct (its own name among them when it
 // refers into itself). Walks every value with the base URI in force there, without recursion.
-base::Result<std::vector<std::string>> Dependencies(const json::Value& schema, const std::string& identity) {
+base::Result<std::vector<std::string>> Dependencies(const json::Value& schema, const std::string& identity,
+                                                    const internal::TextSource& texts) {
   std::map<std::string, bool> names;
   std::vector<std::pair<const json::Value*, std::string>> stack{{&schema, identity}};
   while (!stack.empty()) {
@@ -48,7 +49,7 @@ base::Result<std::vector<std::string>> Dependencies(const json::Value& schema, c
       if (ref == nullptr || !ref->is_string()) continue;
       auto resolved = internal::ResolveText(base, ref->string_value(), true);
       if (!resolved.ok()) return base::Wrap(resolved.error(), "invalid schema reference");
-      TOVRIK_ASSIGN_OR_RETURN(std::string name, ReferencedName(*resolved));
+      TOVRIK_ASSIGN_OR_RETURN(std::string name, ReferencedName(*resolved, texts));
       names[name] = true;
     }
     for (auto it = v->members().rbegin(); it != v->members().rend(); ++it) stack.push_back({&it->value, base});
@@ -60,18 +61,19 @@ base::Result<std::vector<std::string>> Dependencies(const json::Value& schema, c
 
 // Decodes N and, after it, everything it refers to, in ascending name order. A schema is recorded before its
 // references are followed, so self-references and cycles end. The chain is at most as long as the table.
-base::Error Visit(const std::string& name, std::map<std::string, json::Value>* decoded) {
+base::Error Visit(const std::string& name, const internal::TextSource& texts,
+                  std::map<std::string, json::Value>* decoded) {
   if (decoded->count(name) != 0) return base::Error();
-  const std::string_view text = internal::StoredText(name);
+  const std::string_view text = texts(name);
   if (text.empty()) return base::NewError("schema resource is not bundled");
   auto value = json::Decode(text);
   if (!value.ok()) return base::Wrap(value.error(), "invalid bundled schema " + name);
   if (!value->is_object()) return base::NewError("invalid bundled schema " + name + ": not a JSON object");
   value->Set("$id", json::Value::String(Identity(name)));
   json::Value& stored = (*decoded)[name] = std::move(*value);
-  auto deps = Dependencies(stored, Identity(name));
+  auto deps = Dependencies(stored, Identity(name), texts);
   if (!deps.ok()) return base::Wrap(deps.error(), "bundled schema " + name);
-  for (const std::string& dep : *deps) TOVRIK_RETURN_IF_ERROR(Visit(dep, decoded));
+  for (const std::string& dep : *deps) TOVRIK_RETURN_IF_ERROR(Visit(dep, texts, decoded));
   return base::Error();
 }
 
@@ -79,11 +81,15 @@ base::Error Visit(const std::string& name, std::map<std::string, json::Value>* d
 
 std::string Identity(std::string_view name) { return std::string(kBaseUri) + std::string(name) + ".schema.json"; }
 
-base::Result<std::string> Export(std::string_view name) {
-  if (internal::StoredText(name).empty()) return base::NewError("unknown bundled schema " + base::Quote(name));
+base::Result<std::string> Export(std::string_view name) { return internal::ExportFrom(name, internal::StoredText); }
+
+namespace internal {
+
+base::Result<std::string> ExportFrom(std::string_view name, const TextSource& texts) {
+  if (texts(name).empty()) return base::NewError("unknown bundled schema " + base::Quote(name));
   std::map<std::string, json::Value> decoded;
   const std::string root_name(name);
-  TOVRIK_RETURN_IF_ERROR(Visit(root_name, &decoded));
+  TOVRIK_RETURN_IF_ERROR(Visit(root_name, texts, &decoded));
   json::Value root = std::move(decoded[root_name]);
   if (decoded.size() > 1) {
     json::Value* defs = root.Find("$defs");
@@ -103,6 +109,8 @@ base::Result<std::string> Export(std::string_view name) {
   w.WriteValue(root, json::MemberOrder::kSorted);
   return w.Document();
 }
+
+}  // namespace internal
 
 base::Result<Validator> BuiltinValidator(std::string_view name) {
   TOVRIK_ASSIGN_OR_RETURN(std::string text, Export(name));

@@ -35,6 +35,7 @@
 // Everything here is safe to call from several threads; a compiled Validator is immutable.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,10 @@ base::Result<Validator> BuiltinValidator(std::string_view name);
 namespace internal {
 // The stored text of a built-in schema; empty when the name is not in the table.
 std::string_view StoredText(std::string_view name);
+// Export over another table of texts (empty: no such schema), for the bundling rules that the built-in table
+// does not reach.
+using TextSource = std::function<std::string_view(std::string_view)>;
+base::Result<std::string> ExportFrom(std::string_view name, const TextSource& texts);
 }  // namespace internal
 
 }  // namespace tovrik::schemas

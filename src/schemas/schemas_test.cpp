@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ json::Value Decoded(std::string_view text) {
   return v.ok() ? *v : json::Value();
 }
 
-TEST(Names, AreTheDataFilesSortedBytewise) {
+TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(tovrik::testing::SourceDir() + "/src/schemas/data")) {
     const std::string name = e.path().filename().string();
@@ -105,7 +106,7 @@ void CheckSubset(const json::Value& schema, const std::string& where, std::vecto
   }
 }
 
-TEST(StoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
+TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
   const std::set<std::string> with_id = {"forest", "map", "map-compare", "stats"};
   for (const std::string& name : Names()) {
     SCOPED_TRACE(name);
@@ -132,7 +133,7 @@ TEST(StoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
   }
 }
 
-TEST(StoredTexts, SubsetCheckRefusesWhatTheValidatorsReadDifferently) {
+TEST(SchemaStoredTexts, SubsetCheckRefusesWhatTheValidatorsReadDifferently) {
   const struct {
     const char* schema;
     bool accepted;
@@ -155,7 +156,7 @@ TEST(StoredTexts, SubsetCheckRefusesWhatTheValidatorsReadDifferently) {
   }
 }
 
-TEST(Export, SetsTheIdentitySortsMembersAndKeepsNumbers) {
+TEST(SchemaExport, SetsTheIdentitySortsMembersAndKeepsNumbers) {
   for (const std::string& name : Names()) {
     SCOPED_TRACE(name);
     auto text = Export(name);
@@ -183,7 +184,7 @@ TEST(Export, SetsTheIdentitySortsMembersAndKeepsNumbers) {
   EXPECT_EQ(kBaseUri.size(), 30u);
 }
 
-TEST(Export, RefusesNamesOutsideTheTable) {
+TEST(SchemaExport, RefusesNamesOutsideTheTable) {
   for (const char* name : {"", "Map", "map ", "profile\n"}) {
     auto text = Export(name);
     ASSERT_FALSE(text.ok());
@@ -192,7 +193,82 @@ TEST(Export, RefusesNamesOutsideTheTable) {
   EXPECT_EQ(Export("Map").error().message(), "unknown bundled schema \"Map\"");
 }
 
-TEST(BuiltinValidator, CompilesEverySchema) {
+// A table of its own: a root that refers to two schemas by relative references, one of which refers back to the
+// root and to itself, so the walk meets a cycle and a self-reference.
+std::string_view FakeText(std::string_view name) {
+  static const std::map<std::string, std::string, std::less<>> texts = {
+      {"root", R"({"$schema": "https://json-schema.org/draft/2020-12/schema", "type": "object",
+                   "properties": {"a": {"$ref": "a.schema.json"}, "b": {"$ref": "./b.schema.json#/$defs/n"},
+                                  "c": {"$ref": "#/$defs/c"}},
+                   "$defs": {"c": {"maximum": 9223372036854775807}}})"},
+      {"a", R"({"$id": "ignored.json", "type": "string", "not": {"$ref": "root.schema.json"}})"},
+      {"b", R"({"type": "object", "$defs": {"n": {"type": "number"}}, "items": {"$ref": "#/$defs/n"},
+                "properties": {"up": {"$ref": "https://tovrik.invalid/schema/root.schema.json"}}})"},
+      {"reserved", R"({"$defs": {"_tovrik_bundled_resources": {}}, "$ref": "a.schema.json"})"},
+      {"outside", R"({"properties": {"x": {"$ref": "https://example.com/x.schema.json"}}})"},
+      {"missing", R"({"$ref": "nothere.schema.json"})"},
+      {"near-miss", R"({"$ref": "https://tovrik.invalid/schema/./a.schema.json?x"})"},
+      {"bad-id", R"({"type": "object", "properties": {"p": {"$id": "%zz", "type": "string"}}})"},
+      {"bad-ref", R"({"items": {"$ref": "a b"}})"},
+      {"array", R"([])"},
+      {"uses-array", R"({"$ref": "array.schema.json"})"},
+      {"defs-not-object", R"({"$defs": [], "$ref": "a.schema.json"})"},
+  };
+  auto it = texts.find(name);
+  return it == texts.end() ? std::string_view() : std::string_view(it->second);
+}
+
+TEST(SchemaExport, BundlesReferencedSchemasUnderTheReservedDefinition) {
+  auto text = internal::ExportFrom("root", FakeText);
+  ASSERT_TRUE(text.ok()) << text.error().message();
+  const json::Value exported = Decoded(*text);
+  EXPECT_EQ(exported.Find("$id")->string_value(), Identity("root"));
+  const json::Value* bundle = exported.Find("$defs")->Find(kBundledResources);
+  ASSERT_NE(bundle, nullptr);
+  ASSERT_EQ(bundle->size(), 1u);
+  const json::Value* embedded = bundle->Find("$defs");
+  ASSERT_NE(embedded, nullptr);
+  ASSERT_EQ(embedded->size(), 2u);  // a and b; the root is not embedded in itself
+  EXPECT_EQ(embedded->Find("a")->Find("$id")->string_value(), Identity("a"));
+  EXPECT_EQ(embedded->Find("b")->Find("$id")->string_value(), Identity("b"));
+  // References stay as written, and the exported text validates through the embedded resources.
+  EXPECT_EQ(exported.Find("properties")->Find("a")->Find("$ref")->string_value(), "a.schema.json");
+  EXPECT_NE(text->find("9223372036854775807"), std::string::npos);
+  auto v = Validator::Compile(exported);
+  ASSERT_TRUE(v.ok()) << v.error().message();
+  EXPECT_TRUE(v->Validate(Decoded(R"({"a": "x", "b": 5, "c": 9223372036854775807})")).ok());
+  EXPECT_FALSE(v->Validate(Decoded(R"({"a": 1})")).ok());
+  EXPECT_FALSE(v->Validate(Decoded(R"({"b": "not a number"})")).ok());
+  EXPECT_FALSE(v->Validate(Decoded(R"({"c": 9223372036854775808})")).ok());
+}
+
+TEST(SchemaExport, FailsWithTheDocumentedMessages) {
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"reserved", "bundled schema uses reserved definition _tovrik_bundled_resources"},
+      {"outside", "bundled schema outside: schema reference is not bundled"},
+      {"missing", "bundled schema missing: schema reference is not bundled"},
+      {"near-miss", "bundled schema near-miss: schema reference is not bundled"},
+      {"bad-id", "bundled schema bad-id: invalid resource identity: invalid percent-encoding in URI reference"},
+      {"bad-ref", "bundled schema bad-ref: invalid schema reference: invalid character in URI reference"},
+      {"array", "invalid bundled schema array: not a JSON object"},
+      {"uses-array", "invalid bundled schema array: not a JSON object"},
+      {"nothing", "unknown bundled schema \"nothing\""},
+  };
+  for (const auto& c : cases) {
+    auto text = internal::ExportFrom(c.name, FakeText);
+    ASSERT_FALSE(text.ok()) << c.name;
+    EXPECT_EQ(text.error().message(), c.message);
+  }
+  // A "$defs" that is not an object gives way to one holding the bundle.
+  auto text = internal::ExportFrom("defs-not-object", FakeText);
+  ASSERT_TRUE(text.ok()) << text.error().message();
+  EXPECT_NE(Decoded(*text).Find("$defs")->Find(kBundledResources), nullptr);
+}
+
+TEST(SchemaBuiltinValidator, CompilesEverySchema) {
   for (const std::string& name : Names()) {
     auto v = BuiltinValidator(name);
     EXPECT_TRUE(v.ok()) << name << ": " << v.error().message();

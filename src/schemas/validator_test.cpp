@@ -16,7 +16,7 @@ json::Value Decoded(std::string_view text) {
   return v.ok() ? *v : json::Value();
 }
 
-TEST(Decimal, ComparesNumberTextsExactly) {
+TEST(SchemaDecimal, ComparesNumberTextsExactly) {
   const struct {
     const char* a;
     const char* b;
@@ -50,7 +50,7 @@ TEST(Decimal, ComparesNumberTextsExactly) {
 }
 
 // The examples of RFC 3986 section 5.4 against its own base.
-TEST(Uri, ResolvesTheStandardExamples) {
+TEST(SchemaUri, ResolvesTheStandardExamples) {
   const char* base = "http://a/b/c/d;p?q";
   const struct {
     const char* ref;
@@ -122,7 +122,7 @@ void CheckCases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(Validator, NumbersComparedOnTheirText) {
+TEST(SchemaValidator, NumbersComparedOnTheirText) {
   CheckCases({
       {R"({"type": "integer"})", "1.0", true},
       {R"({"type": "integer"})", "1e2", true},
@@ -141,7 +141,7 @@ TEST(Validator, NumbersComparedOnTheirText) {
   });
 }
 
-TEST(Validator, StringsArraysAndObjects) {
+TEST(SchemaValidator, StringsArraysAndObjects) {
   CheckCases({
       {R"({"minLength": 2, "maxLength": 2})", "\"\u65e5\u672c\"", true},
       {R"({"maxLength": 1})", "\"\u65e5\u672c\"", false},
@@ -169,7 +169,7 @@ TEST(Validator, StringsArraysAndObjects) {
   });
 }
 
-TEST(Validator, Applicators) {
+TEST(SchemaValidator, Applicators) {
   const char* one_of = R"({"oneOf": [{"required": ["a"]}, {"required": ["b"]}]})";
   const char* conditional = R"({"if": {"properties": {"k": {"const": "x"}}}, "then": {"required": ["x"]},
                                 "else": {"required": ["y"]}})";
@@ -192,7 +192,7 @@ TEST(Validator, Applicators) {
   });
 }
 
-TEST(Validator, BundledResourcesResolveByIdentity) {
+TEST(SchemaValidator, BundledResourcesResolveByIdentity) {
   const char* schema = R"({
     "$id": "https://tovrik.invalid/schema/root.schema.json",
     "properties": {"part": {"$ref": "part.schema.json"}, "local": {"$ref": "#/$defs/n"}},
@@ -212,7 +212,7 @@ TEST(Validator, BundledResourcesResolveByIdentity) {
   });
 }
 
-TEST(Validator, RefusesSchemasOutsideTheSubset) {
+TEST(SchemaValidator, RefusesSchemasOutsideTheSubset) {
   for (const char* schema : {
            R"({"format": "uri"})",
            R"({"properties": {"a": {"minContains": 1}}})",
@@ -230,7 +230,7 @@ TEST(Validator, RefusesSchemasOutsideTheSubset) {
   }
 }
 
-TEST(Validator, NamesWhereTheFirstFailureIs) {
+TEST(SchemaValidator, NamesWhereTheFirstFailureIs) {
   auto v = Validator::Compile(Decoded(R"({"properties": {"a": {"items": {"required": ["k"]}}}})"));
   ASSERT_TRUE(v.ok());
   base::Error err = v->Validate(Decoded(R"({"a": [{"k": 1}, {}]})"));
@@ -239,7 +239,7 @@ TEST(Validator, NamesWhereTheFirstFailureIs) {
 
 // Nesting is bounded: a recursive schema over a deep value fails the value instead of the stack, and the bound is
 // not undone by "not" or "anyOf" around it.
-TEST(Validator, DeepValuesEndAtTheDepthBound) {
+TEST(SchemaValidator, DeepValuesEndAtTheDepthBound) {
   auto deep = [](size_t n) { return std::string(n, '[') + std::string(n, ']'); };
   const char* recursive = R"({"$defs": {"n": {"type": "array", "items": {"$ref": "#/$defs/n"}}}, "$ref": "#/$defs/n"})";
   auto v = Validator::Compile(Decoded(recursive));
