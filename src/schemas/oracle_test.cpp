@@ -244,7 +244,7 @@ std::map<std::string, bool> Verdicts(const std::string& output) {
 }
 
 TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
-  TOVRIK_REQUIRE_TOOL("python3-jsonschema", "python3 -c 'import jsonschema'");
+  TOVRIK_REQUIRE_TOOL("python3-jsonschema", "/usr/bin/python3 -c 'from jsonschema import Draft202012Validator'");
   TOVRIK_REQUIRE_TOOL("node", "node --version");
   const std::string npm = testsupport::NpmOracleDir();
   ASSERT_TRUE(std::filesystem::exists(npm + "/node_modules/ajv/dist/2020.js"))
@@ -283,8 +283,8 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
   work.Write("ajv.tsv", ajv_manifest);
   const std::string testdata = tovrik::testing::SourceDir() + "/src/schemas/testdata/";
   const std::map<std::string, bool> python =
-      Verdicts(RunOk("python3 " + ShellQuote(testdata + "jsonschema_verdicts.py") + " " + ShellQuote(work / "schemas") +
-                     " " + ShellQuote(work / "all.tsv")));
+      Verdicts(RunOk("/usr/bin/python3 " + ShellQuote(testdata + "jsonschema_verdicts.py") + " " +
+                     ShellQuote(work / "schemas") + " " + ShellQuote(work / "all.tsv")));
   const std::map<std::string, bool> ajv =
       Verdicts(RunOk("node " + ShellQuote(testdata + "ajv_verdicts.js") + " " + ShellQuote(npm) + " " +
                      ShellQuote(work / "schemas") + " " + ShellQuote(work / "ajv.tsv")));
