@@ -116,6 +116,9 @@ TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
     }
     const json::Value schema = Decoded(text);
     ASSERT_TRUE(schema.is_object());
+    json::Writer indented(json::Style::kIndent);  // stored indented by two spaces, members in written order
+    indented.WriteValue(schema);
+    EXPECT_EQ(*indented.Document(), text);
     ASSERT_NE(schema.Find("$schema"), nullptr);
     EXPECT_EQ(schema.Find("$schema")->string_value(), "https://json-schema.org/draft/2020-12/schema");
     EXPECT_NE(schema.Find("type"), nullptr);
