@@ -18,6 +18,7 @@ debian() {
     python3-yaml        # PyYAML with its C loader: the YAML differential tests and the static readers' oracle
     python3-pip         # the packaging library pip vendors: the Python requirement and specifier oracles
     python3-setuptools  # setup.cfg and pyproject validation: the Python declarations oracles
+    python3-jsonschema  # Draft202012Validator: the oracle of the built-in document schemas
     nodejs
     golang-go  # the go command: the oracle of the go.mod / go.work parser tests
     maven openjdk-17-jdk-headless xml-core  # Maven and its repository of POMs, javac, the XML catalogues: test inputs

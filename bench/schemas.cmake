@@ -1,0 +1,4 @@
+# Our validator of the schema subset on a 32 MiB map document against the exported map schema; bench/schemas.sh
+# sets it against python's jsonschema on the same text.
+add_executable(bench_schemas ${CMAKE_CURRENT_LIST_DIR}/schemas.cpp)
+target_link_libraries(bench_schemas PRIVATE tovrik_schemas tovrik_mapdoc tovrik_json benchmark::benchmark)
