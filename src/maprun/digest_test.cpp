@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
 
@@ -9,7 +11,7 @@ namespace tovrik::maprun {
 namespace {
 
 // Runs a shell command that must succeed; its standard output.
-std::string Run(const std::string& command) {
+std::string Sh(const std::string& command) {
   testsupport::CommandResult r = testsupport::RunCommand(command);
   EXPECT_EQ(r.status, 0) << command;
   return r.out;
@@ -30,12 +32,12 @@ ResolvedMapSettings Settings(std::vector<std::string> sets) {
 std::string GitWriteTree(const std::string& dir, const std::string& format) {
   testsupport::TempDir scratch("tovrik-digest-oracle");
   const std::string copy = scratch / "copy";
-  Run("cp -a " + testsupport::ShellQuote(dir) + " " + testsupport::ShellQuote(copy));
+  Sh("cp -a " + testsupport::ShellQuote(dir) + " " + testsupport::ShellQuote(copy));
   const std::string git = "GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git -c core.autocrlf=false -C " +
                           testsupport::ShellQuote(copy);
-  Run(git + " init -q --object-format=" + format + " .");
-  Run(git + " add -A");
-  std::string id = Run(git + " write-tree");
+  Sh(git + " init -q --object-format=" + format + " .");
+  Sh(git + " add -A");
+  std::string id = Sh(git + " write-tree");
   while (!id.empty() && id.back() == '\n') id.pop_back();
   return id;
 }
@@ -51,7 +53,7 @@ void WriteFixture(const testsupport::TempDir& d) {
   d.Write("notes.txt", "a\r\nb\n");
   d.Symlink("src/main.c", "link-to-main");
   d.Write("bin/run.sh", "#!/bin/sh\necho hi\n");
-  Run("chmod +x " + testsupport::ShellQuote(d / "bin/run.sh"));
+  Sh("chmod +x " + testsupport::ShellQuote(d / "bin/run.sh"));
 }
 
 TEST(DirectorySourceDigest, EqualsGitWriteTreeOfAScratchCopy) {
@@ -72,6 +74,29 @@ TEST(DirectorySourceDigest, EqualsGitWriteTreeOfAScratchCopy) {
     EXPECT_EQ(out.binding->status, "partial");
     EXPECT_NE(std::find(out.binding->reasons.begin(), out.binding->reasons.end(), "windows_checkout_semantics"),
               out.binding->reasons.end());
+  }
+}
+
+// Real repositories, when TOVRIK_DIGEST_REPOS names bare Git mirrors (separated by ":"): HEAD's files are
+// extracted and the digest of the plain directory is compared with what git makes of a scratch copy.
+TEST(DirectorySourceDigest, EqualsGitWriteTreeOnRealRepositories) {
+  const char* repos = std::getenv("TOVRIK_DIGEST_REPOS");
+  if (repos == nullptr || *repos == '\0') GTEST_SKIP() << "TOVRIK_DIGEST_REPOS names no repository";
+  TOVRIK_REQUIRE_TOOL("git", "git --version");
+  std::string list = repos;
+  for (size_t at = 0; at <= list.size();) {
+    const size_t end = std::min(list.find(':', at), list.size());
+    const std::string repo = list.substr(at, end - at);
+    at = end + 1;
+    if (repo.empty()) continue;
+    testsupport::TempDir d("tovrik-digest-real");
+    Sh("git --git-dir=" + testsupport::ShellQuote(repo) + " archive HEAD | tar -x -C " +
+        testsupport::ShellQuote(d.path()));
+    DigestOutcome out =
+        DirectorySourceDigest(base::Context::Background(), d.path(), Settings({"inventory.files=10000000"}));
+    ASSERT_FALSE(out.err) << repo;
+    ASSERT_TRUE(out.digest.has_value()) << repo;
+    EXPECT_EQ(out.digest->value, GitWriteTree(d.path(), "sha1")) << repo;
   }
 }
 
