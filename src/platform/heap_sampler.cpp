@@ -54,6 +54,13 @@ std::atomic<int64_t> dropped{0};
 std::atomic_flag table_lock = ATOMIC_FLAG_INIT;
 HeapSlot* table = nullptr;
 
+// One bit per hash of a sampled address, never cleared: a free whose bit is clear was never sampled and skips
+// the lock and the table (128 KiB, so the test stays in the cache while the table, 16 MiB, would not).
+constexpr size_t kFilterWords = 1 << 14;
+std::atomic<uint64_t> sampled_filter[kFilterWords];
+
+size_t FilterBit(uintptr_t p) { return static_cast<size_t>(((p >> 4) * 0xD6E8FEB86659FD93ULL) >> 44); }
+
 thread_local int64_t until_sample = 0;
 thread_local uint64_t rng_state = 0;
 thread_local bool in_hook = false;
@@ -83,7 +90,7 @@ size_t SlotOf(uintptr_t p) { return static_cast<size_t>((p >> 4) * 0x9E3779B97F4
 
 // The hook's two sides, called by the allocation functions below or by the sanitizer allocator.
 void SampleAllocation(const void* p, size_t size) {
-  if (p == nullptr || !enabled.load(std::memory_order_relaxed) || in_hook) return;
+  if (p == nullptr || !enabled.load(std::memory_order_acquire) || in_hook) return;
   until_sample -= static_cast<int64_t>(size);
   if (until_sample > 0) return;
   in_hook = true;
@@ -103,14 +110,18 @@ void SampleAllocation(const void* p, size_t size) {
       s.depth = n;
       for (int f = 0; f < n; ++f) s.frames[f] = frames[f];
       used_slots.fetch_add(1, std::memory_order_relaxed);
+      const size_t bit = FilterBit(s.ptr);
+      sampled_filter[bit >> 6].fetch_or(uint64_t{1} << (bit & 63), std::memory_order_relaxed);
     }
   }
   in_hook = false;
 }
 
 void SampleFree(const void* p) {
-  if (p == nullptr || in_hook || used_slots.load(std::memory_order_relaxed) == 0) return;
+  if (p == nullptr || used_slots.load(std::memory_order_relaxed) == 0 || in_hook) return;
   const uintptr_t key = reinterpret_cast<uintptr_t>(p);
+  const size_t bit = FilterBit(key);
+  if ((sampled_filter[bit >> 6].load(std::memory_order_relaxed) & (uint64_t{1} << (bit & 63))) == 0) return;
   SpinLock lock;
   for (size_t i = SlotOf(key); table[i].ptr != 0; i = (i + 1) & (kHeapSlots - 1)) {
     if (table[i].ptr == key) {
@@ -138,7 +149,7 @@ void EnableHeapSampling() {
 #if defined(TOVRIK_ASAN_ALLOCATOR)
   __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
 #endif
-  enabled.store(true);
+  enabled.store(true, std::memory_order_release);
 }
 
 bool HeapSamplingEnabled() { return enabled.load(); }
