@@ -19,9 +19,6 @@ using command::Command;
 
 constexpr std::array<std::string_view, 6> kSavedInputCommands = {"capabilities", "plan",  "compare",
                                                                  "locate",       "route", "settings"};
-constexpr std::array<std::string_view, 9> kRefusedScanFlags = {"breakdown",      "strategies", "workers",
-                                                               "max-file-bytes", "source",     "rev",
-                                                               "tree",           "tree-size",  "on-error"};
 
 // The command path of `cmd` with the program name of the run as the root's name.
 std::string DisplayPath(const Command& cmd) {

@@ -2,6 +2,7 @@
 // or path into a one-line error with a "did you mean" hint. Nothing here prints; everything returns a value.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,11 @@ class Command;
 }
 
 namespace tovrik::cli {
+
+// The nine scan flags, in the fixed order in which the scan-free commands look for them to refuse them.
+inline constexpr std::array<std::string_view, 9> kRefusedScanFlags = {"breakdown",      "strategies", "workers",
+                                                                      "max-file-bytes", "source",     "rev",
+                                                                      "tree",           "tree-size",  "on-error"};
 
 // Inputs longer than this get no suggestion.
 inline constexpr size_t kMaxSuggestionInput = 64;

@@ -133,15 +133,21 @@ struct MapTree {
   bool other = false;
   base::Error result = base::NewError("read before map: file does not exist");
   MapTree() {
-    auto map = std::make_unique<command::Command>("map [path]");
-    map->run = [](command::Command&, const command::Args&) { return base::Error(); };
+    // The tree's own `map` takes the comparison when it has one; else a stand-in does.
+    std::unique_ptr<command::Command> stand_in;
+    command::Command* map = root->FindChild("map");
+    if (map == nullptr) {
+      stand_in = std::make_unique<command::Command>("map [path]");
+      stand_in->run = [](command::Command&, const command::Args&) { return base::Error(); };
+      map = stand_in.get();
+    }
     auto compare = std::make_unique<command::Command>("compare <before> <after>");
     compare->Flags().Bool(&exit_code, "exit-code", "e", false, "Exit 1 when the maps differ, 2 when uncertain");
     compare->Flags().String(&format, "format", "f", "json", "Output format");
     compare->Flags().Bool(&other, "other", "o", false, "Another switch");
     compare->run = [this](command::Command&, const command::Args&) { return result; };
     map->AddCommand(std::move(compare));
-    root->AddCommand(std::move(map));
+    if (stand_in) root->AddCommand(std::move(stand_in));
   }
 };
 

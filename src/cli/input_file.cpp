@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/path.h"
+#include "json/fold.h"
+#include "json/tokenizer.h"
 #include "platform/system.h"
 
 namespace tovrik::cli {
@@ -34,6 +36,40 @@ base::Result<platform::FileHandle> openInputFile(const std::string& path, const 
     return base::WrapWithText(platform::ErrNotRegular, label + " must be a regular file");
   }
   return file;
+}
+
+bool isProfileDocument(std::string_view bytes) {
+  json::Options opts;
+  opts.duplicates = json::Duplicates::kLastWins;
+  opts.invalid_utf8 = json::InvalidText::kReplace;
+  opts.lone_surrogates = json::InvalidText::kReplace;
+  json::Tokenizer tok(bytes, opts);
+  auto first = tok.Next();
+  if (!first.ok() || first->kind != json::TokenKind::kBeginObject) {
+    // A top-level null decodes to nothing and any other value does not fit the record: either way, no.
+    return false;
+  }
+  static constexpr std::string_view kFields[] = {"schema_version", "root"};
+  bool present[2] = {false, false};
+  for (;;) {
+    auto t = tok.Next();
+    if (!t.ok()) return false;
+    if (t->kind == json::TokenKind::kEndObject) break;
+    const size_t field = json::BindName(t->text, kFields);
+    if (field == json::kNoField) {
+      if (!tok.SkipValue().ok()) return false;
+      continue;
+    }
+    auto v = tok.Next();
+    if (!v.ok()) return false;
+    if (v->kind == json::TokenKind::kString) {
+      present[field] = !v->text.empty();
+    } else if (v->kind != json::TokenKind::kNull) {
+      return false;
+    }
+  }
+  auto end = tok.Next();
+  return end.ok() && end->kind == json::TokenKind::kEnd && present[0] && present[1];
 }
 
 }  // namespace tovrik::cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "platform/fs.h"
@@ -19,5 +20,11 @@ base::Error requireRegularInput(const std::string& path, const std::string& labe
 // ErrNotRegular or ErrSymlink), one that is not regular once opened with "%s must be a regular file" (wrapping
 // ErrNotRegular).
 base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label);
+
+// Whether `bytes` look like a saved profile report, which carries no `kind`: one valid JSON value whose top-level
+// `schema_version` and `root` are both non-empty texts. Member names match regardless of letter case and a later
+// member wins over an earlier one (a null leaves the earlier text); any other value of either member, invalid
+// JSON or trailing data answers no. Other members are not looked at beyond their syntax.
+bool isProfileDocument(std::string_view bytes);
 
 }  // namespace tovrik::cli

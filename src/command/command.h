@@ -35,6 +35,10 @@ namespace tovrik::command {
 
 class Command;
 
+// The parser's usage lines of a flag set: one line per visible flag, sorted by name, usage texts aligned in one
+// column, each line ending in a newline.
+std::string FlagUsages(const FlagSet& flags);
+
 using Args = std::vector<std::string>;
 using RunFunc = std::function<base::Error(Command& cmd, const Args& args)>;
 using ArgsFunc = std::function<base::Error(Command& cmd, const Args& args)>;

@@ -12,7 +12,8 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-// One line per visible flag, sorted by name, usage texts aligned in one column.
+}  // namespace
+
 std::string FlagUsages(const FlagSet& flags) {
   std::vector<std::pair<std::string, std::string>> rows;
   size_t width = 0;
@@ -42,8 +43,6 @@ std::string FlagUsages(const FlagSet& flags) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string Command::DefaultHelpText() const {
   std::string out;

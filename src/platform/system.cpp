@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "platform/runtime.h"
+
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@ PathLookup LookupPath(const std::string& path, bool follow_links) {
 }
 
 int ProcessorLimit() {
+  if (const int used = ProcessorsUsed(); used > 0) return used;
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {

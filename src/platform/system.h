@@ -19,7 +19,8 @@ struct PathLookup {
 };
 PathLookup LookupPath(const std::string& path, bool follow_links);
 
-// The CPUs this process may run on (affinity and cpuset limits), else the online count; at least 1.
+// The processors set for the process (SetProcessorsUsed, runtime.h) when set; else the CPUs this process may run on
+// (affinity and cpuset limits), else the online count; at least 1.
 int ProcessorLimit();
 
 // Writes all `n` bytes to `fd`, retrying interrupted writes: 0, or the errno of the write that failed.

@@ -1,0 +1,92 @@
+#include "cli/input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "base/context.h"
+#include "cli/cli.h"
+#include "cli/profilers.h"
+#include "testsupport/test_support.h"
+
+namespace tovrik::cli {
+namespace {
+
+// The standard output of one command line, or "" when it failed.
+std::string Output(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  base::Error e = ExecuteAs(base::Context::Background(), "tovrik", args, out, err);
+  return e ? std::string() : out.str();
+}
+
+TEST(IsProfileDocument, EveryDocumentTheProgramWrites) {
+  testsupport::TempDir dir("tovrik-input");
+  dir.Write("app/main.py", "import flask\nprint('hi')\n");
+  dir.Write("app/requirements.txt", "flask==3.0.0\n");
+  dir.Write("web/package.json", "{\"name\":\"web\",\"version\":\"1.0.0\",\"dependencies\":{\"react\":\"18.0.0\"}}\n");
+  dir.Write("README.md", "# readme\n");
+
+  // Every profiler that runs without inputs of its own writes a saved profile report, except the three whose JSON
+  // keeps the legacy Linguist-style form (a language table, a list of names).
+  const std::set<std::string_view> legacy = {"languages", "frameworks", "ecosystems"};
+  int reports = 0;
+  for (const Profiler& p : Profilers()) {
+    const std::string doc = Output({"analyze", std::string(p.name), "--json", dir.path()});
+    if (doc.empty()) continue;
+    EXPECT_EQ(isProfileDocument(doc), !legacy.contains(p.name)) << p.name;
+    ++reports;
+  }
+  EXPECT_GE(reports, 14);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"analyze", "all", "--metrics", "--declarations", "--json", dir.path()},
+        std::vector<std::string>{"analyze", "discovery", "--breakdown", "--json", dir.path()}}) {
+    const std::string doc = Output(args);
+    ASSERT_FALSE(doc.empty()) << args[1];
+    EXPECT_TRUE(isProfileDocument(doc)) << args[1];
+  }
+  // The other documents are not profile reports.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--json", dir.path()}, std::vector<std::string>{"--json", "--breakdown", dir.path()},
+        std::vector<std::string>{"--json", dir / "app/main.py"},
+        std::vector<std::string>{"map", "settings", "--json"}}) {
+    const std::string doc = Output(args);
+    ASSERT_FALSE(doc.empty()) << args[1];
+    EXPECT_FALSE(isProfileDocument(doc)) << args[1];
+  }
+}
+
+TEST(IsProfileDocument, ForgedNearMisses) {
+  struct Case {
+    std::string doc;
+    bool want;
+  };
+  const Case cases[] = {
+      {R"({"schema_version":"1.0.0","root":"/checkout"})", true},
+      {R"({"SCHEMA_VERSION":"1.0.0","Root":"."})", true},           // names match regardless of case
+      {"{\"schema_version\":\"1\",\"root\":\"\xff\"}", true},       // invalid UTF-8 reads as U+FFFD
+      {R"({"kind":"map","schema_version":"1","root":"."})", true},  // the kind is the caller's test
+      {R"({"root":".","schema_version":"1","root":null})", true},   // null leaves the earlier value
+      {R"( {"extra":[1,{"a":null}],"schema_version":"1","root":"."} )", true},
+      {R"({"schema_version":"1.0.0","root":""})", false},
+      {R"({"schema_version":"","root":"."})", false},
+      {R"({"schema_version":"1.0.0"})", false},
+      {R"({"root":"."})", false},
+      {R"({"root":".","schema_version":"1","root":""})", false},  // the later value wins
+      {R"({"schema_version":1,"root":"."})", false},              // not a text
+      {R"({"schema_version":"1","root":["."]})", false},
+      {R"({"schema_version":"1","root":{"path":"."}})", false},
+      {R"({"nested":{"schema_version":"1","root":"."}})", false},
+      {R"([{"schema_version":"1","root":"."}])", false},
+      {R"({"schema_version":"1","root":"."} {})", false},  // trailing value
+      {R"({"schema_version":"1","root":".")", false},      // cut short
+      {R"({"schema_version":"1","root":".",})", false},    // not JSON
+      {"null", false},
+      {"", false},
+      {"\"schema_version\"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isProfileDocument(c.doc), c.want) << c.doc;
+}
+
+}  // namespace
+}  // namespace tovrik::cli
