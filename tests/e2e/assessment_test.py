@@ -256,6 +256,16 @@ class Omissions(ScratchCase):
             self.assertEqual(a[key]["completeness"], "lower_bound")
         self.assertEqual(a["projects"]["completeness"], "complete")
 
+    def test_the_tree_size_limit_leaves_a_valid_lower_bound_section(self):
+        for i in range(5):
+            self.write("p%d/package.json" % i, json.dumps({"name": "p%d" % i, "version": "1.0.0"}))
+        a, doc = assessment(self.tmp, "--source", "directory", "--tree-size", "3")
+        self.assertIn("tree_size_limit", [w["code"] for w in doc["warnings"]])
+        self.assertEqual(a["inventory"]["files"]["count"], 0)
+        self.assertEqual(a["inventory"]["files"]["reasons"], ["tree_size_limit"])
+        self.assertEqual(a["source"]["mode"], "directory")
+        self.assertEqual(a["projects"]["count"], 0)
+
     def test_unparsed_workspace_files_make_relationships_lower_bounds(self):
         self.write("package.json", json.dumps({"name": "r", "version": "1.0.0"}))
         self.write("tools/lerna.json", "{}")
