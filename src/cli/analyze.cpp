@@ -190,7 +190,7 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
     // The missing part is the assessment section, also when `all` asked for it.
     if (!collector.ok())
       return base::WrapWithText(collector.error(), "assessment analysis is not available in this build");
-    inputs.detectors.push_back(std::move(collector).value());
+    if (*collector) inputs.detectors.push_back(std::move(collector).value());
   }
 
   // The scan. Sections whose builders are not part of this build are refused before anything is read.

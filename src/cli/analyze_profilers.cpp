@@ -89,7 +89,8 @@ base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::
 base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors() { return detectors::Default(); }
 
 base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
-  return NotInBuild("the deployment-declaration reader");
+  // The section reads no entry points from deployment declarations yet, so none are collected.
+  return std::shared_ptr<profile::Detector>();
 }
 
 base::Error CheckSectionsAvailable(const Profiler& p) {

@@ -38,7 +38,7 @@ base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::
 
 // The built-in detector list (`manifests`, then `layout`).
 base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors();
-// The deployment-declaration collector appended for the assessment.
+// The deployment-declaration collector appended for the assessment, or none when the section reads none.
 base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector();
 
 // Refuses a profiler whose report section has no builder in this build.

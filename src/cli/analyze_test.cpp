@@ -203,17 +203,19 @@ TEST(AnalyzeRoad, EnvironmentsProfiler) {
   EXPECT_NE(all.out.find("\n\nEnvironments:\nDeclared environments: complete\n"), std::string::npos) << all.out;
 }
 
-TEST(AnalyzeRoad, ProfilersWithoutTheirSubsystemAreRefused) {
+// The assessment profiler: its text form alone, and its section added to `all`, whose text starts with it.
+TEST(AnalyzeRoad, AssessmentProfiler) {
   Scratch s;
-  const std::string dir = s.Dir("repo");
-  for (std::string p : {"assessment"}) {
-    Outcome o = Exec({"analyze", p, dir});
-    EXPECT_EQ(o.error.rfind(p + " analysis is not available in this build", 0), 0u) << o.error;
-    EXPECT_EQ(o.out, "");
-  }
-  Outcome assessed = Exec({"analyze", "all", "--assessment", dir});
-  EXPECT_EQ(assessed.error.rfind("assessment analysis is not available in this build", 0), 0u) << assessed.error;
-  EXPECT_EQ(assessed.out, "");
+  s.Write("repo/package.json", R"({"name":"r","version":"1.0.0"})");
+  const std::string dir = s.path() + "/repo";
+  Outcome o = Exec({"analyze", "assessment", "--source", "directory", dir});
+  ASSERT_EQ(o.error, "");
+  EXPECT_EQ(o.out.rfind("Repository measurements; source: directory\n", 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("  package.json [npm manifest]: 1 files; 30 logical bytes\n"), std::string::npos) << o.out;
+  Outcome all = Exec({"analyze", "all", "--assessment", "--source", "directory", dir});
+  ASSERT_EQ(all.error, "");
+  EXPECT_EQ(all.out.rfind("Repository measurements; source: directory\n", 0), 0u) << all.out;
+  EXPECT_NE(all.out.find("Languages:\n"), std::string::npos) << all.out;
 }
 
 // The lockfiles profiler: its section as indented JSON at schema 1.8.0, and as text; `all` adds it on request.

@@ -200,8 +200,8 @@ const Profiler kTable[] = {
     {.name = "assessment",
      .flags = group::kPackages,
      .sections = section::kAssessment | section::kDetectors,
-     .traits = traits::kNotInBuild,
      .slot = &profile::Report::assessment,
+     .text = kAssessmentText,
      .selector = &Options::assessment,
      .selector_help =
          "Collect factual repository, project, workspace, and lockfile measurements with per-metric coverage",

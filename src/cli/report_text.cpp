@@ -24,6 +24,7 @@ base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) 
 }
 
 base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
+  TOVRIK_RETURN_IF_ERROR(kAssessmentText(out, r, o));
   TOVRIK_RETURN_IF_ERROR(kAvailabilityText(out, r, o));
   TOVRIK_RETURN_IF_ERROR(kFormatsText(out, r, o));
   TOVRIK_RETURN_IF_ERROR(kRegistriesSectionText(out, r, o));

@@ -1,5 +1,6 @@
 #include "cli/section_readers.h"
 
+#include "assessment/collector.h"
 #include "availability/accumulator.h"
 #include "declarations/collector.h"
 #include "declarations/readers.h"
@@ -89,6 +90,11 @@ base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewSt
 base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewFocus(
     const scanner::CollectorSetup& setup) const {
   return focus::NewAccumulator(setup);
+}
+
+base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewAssessment(
+    const scanner::CollectorSetup& setup) const {
+  return assessment::NewScanCollector(setup);
 }
 
 const scanner::SectionReaders& AnalyzeSectionReaders() {

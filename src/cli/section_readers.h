@@ -32,6 +32,8 @@ class ProfileSectionReaders : public scanner::SectionReaders {
       const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewStructure(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewFocus(const scanner::CollectorSetup& setup) const override;
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewAssessment(
+      const scanner::CollectorSetup& setup) const override;
 };
 
 // The one instance the analyze road hands to every scan (stateless, safe to share).

@@ -5,6 +5,8 @@
 
 #include <ostream>
 
+#include "assessment/report.h"
+#include "assessment/text.h"
 #include "availability/text.h"
 #include "cli/report_text.h"
 #include "declarations/text.h"
@@ -31,6 +33,8 @@ base::Error SectionText(std::ostream& out, const profile::Report& report, const 
   return Write(out, profile::SectionAs<T>(report.*Slot));
 }
 
+inline constexpr ReportWriter kAssessmentText =
+    SectionText<assessment::Report, &profile::Report::assessment, assessment::writeAssessment>;
 inline constexpr ReportWriter kAvailabilityText =
     SectionText<availability::Report, &profile::Report::availability, availability::writeAvailability>;
 inline constexpr ReportWriter kFormatsText =

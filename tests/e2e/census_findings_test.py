@@ -100,13 +100,12 @@ class All(ScratchCase):
         self.assertEqual(at, sorted(at), text)
         self.assertEqual(at[0], 0, text)
 
-    def test_flags_without_a_section_builder_are_refused(self):
-        # The assessment flag is the one left without its section's builder.
+    def test_assessment_flag_adds_its_section_first(self):
         proc = run("analyze", "all", "--assessment", "--source", "directory", self.tmp)
-        self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stdout, b"")
-        self.assertTrue(proc.stderr.decode().startswith("Error: assessment analysis is not available in this build"),
-                        proc.stderr)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        text = proc.stdout.decode()
+        self.assertTrue(text.startswith("Repository measurements; source: directory\n"), text)
+        self.assertLess(text.find("Counts describe selected evidence only."), text.find("Languages:\n"))
 
     def test_git_tree_findings(self):
         git(self.tmp, "init", "-q")

@@ -218,8 +218,10 @@ class Packages(ScratchCase):
             proc = run("analyze", *args, self.repo)
             self.assertEqual((proc.returncode, proc.stderr.decode(), proc.stdout), (1, "Error: " + message + "\n", b""),
                              args)
-        self.assertEqual(run("analyze", "assessment", self.repo).stderr.decode(),
-                         "Error: assessment analysis is not available in this build\n")
+        # The assessment takes the package flags too.
+        proc = run("analyze", "assessment", "--json", "--syft-report", broken, self.repo)
+        self.assertEqual((proc.returncode, proc.stderr.decode()),
+                         (1, "Error: import --syft-report: invalid Syft report: missing artifactRelationships\n"))
 
     def test_planted_credentials_never_reach_any_output(self):
         doc = document([

@@ -1,0 +1,277 @@
+// The `assessment` section of the profile: factual counts of one scanned snapshot, each carried as a `Metric`
+// that states what it counts (its scope sentence), how exact it is (its completeness) and, when it is not exact,
+// why (sorted reason codes), beside bounded evidence samples and a fixed glossary.
+//
+// JSON keys are written in the order of the fields below; every key is always written except where a comment
+// says otherwise; lists are `[]` and maps `{}` when empty, never null.
+//
+// `Metrics` is the flat list of named metrics that the validation walks and that readers of saved sections
+// (comparison, planning) use; its order is fixed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discovery/census.h"
+#include "profile/report.h"
+
+namespace tovrik::json {
+class Writer;
+}
+
+namespace tovrik::assessment {
+
+// The section versions: a section without a structural summary is "1.0.0"; one with it "1.1.0".
+inline constexpr std::string_view kVersionLegacy = "1.0.0";
+inline constexpr std::string_view kVersionStructured = "1.1.0";
+
+// Metric completeness words.
+inline constexpr std::string_view kComplete = "complete";
+inline constexpr std::string_view kLowerBound = "lower_bound";
+inline constexpr std::string_view kUpperBound = "upper_bound";
+inline constexpr std::string_view kObservedOnly = "observed_only";
+
+// Sample bounds.
+inline constexpr size_t kCandidateEvidencePerKind = 256;
+inline constexpr size_t kRootEvidence = 256;
+inline constexpr size_t kRelationshipEvidence = 64;
+inline constexpr size_t kEvidencePathBytes = 3072;
+inline constexpr size_t kLockfileCauses = 32;
+inline constexpr size_t kManifestGroups = 128;
+inline constexpr size_t kLockfileRows = 128;
+inline constexpr int64_t kEvidenceBudget = 7340032;
+inline constexpr int64_t kSectionBytes = 8388608;
+
+struct Metric {
+  int64_t count = 0;
+  std::string scope;
+  std::string completeness = std::string(kComplete);
+  std::vector<std::string> reasons;
+  bool operator==(const Metric&) const = default;
+};
+
+struct InventoryMetrics {
+  Metric files;
+  Metric bytes;
+  Metric vendored_files;
+  Metric vendored_bytes;
+};
+
+struct RoleCount {
+  std::string role;
+  int64_t count = 0;
+  bool operator==(const RoleCount&) const = default;
+};
+
+struct Definition {
+  std::string id;
+  std::string description;
+};
+
+// One manifest candidate group: filename pattern, kind and ecosystem.
+struct CandidateCount {
+  std::string filename;
+  std::string kind;
+  std::string ecosystem;
+  int64_t files = 0;
+  int64_t bytes = 0;
+};
+
+// One filename-classification group.
+struct CandidateKindCount {
+  std::string kind;
+  int64_t files = 0;
+  int64_t bytes = 0;
+};
+
+struct RelationshipCount {
+  std::string kind;
+  int64_t count = 0;
+};
+
+// One sampled relationship; the four path fields are left out of the JSON when empty.
+struct RelationshipEvidence {
+  std::string kind;
+  std::string source_project;
+  std::string source_root;
+  std::string target_path;
+  std::string target_root;
+  std::string state;
+  // kind, source_project, target_path, source_root, target_root and state joined by NUL bytes.
+  std::string Key() const;
+};
+
+struct LockfileRole {
+  std::string role;
+  int64_t projects = 0;
+  int64_t eligible = 0;
+  int64_t covered = 0;
+  int64_t missing = 0;
+  int64_t not_applicable = 0;
+  int64_t unsupported = 0;
+  int64_t unknown = 0;
+  bool operator==(const LockfileRole&) const = default;
+};
+
+struct OutcomeReason {
+  std::string state;
+  std::string reason;
+  int64_t count = 0;
+};
+
+struct ReasonCount {
+  std::string reason;
+  int64_t count = 0;
+  bool operator==(const ReasonCount&) const = default;
+};
+
+struct LockfileChecks {
+  int64_t match = 0;
+  int64_t different = 0;
+  int64_t indeterminate = 0;
+  int64_t not_applicable = 0;
+  // Absent only in a damaged saved section; always written (as `[]` when empty).
+  std::optional<std::vector<ReasonCount>> indeterminate_reasons = std::vector<ReasonCount>();
+};
+
+struct LockfilePresence {
+  int64_t observed = 0;
+  int64_t not_observed = 0;
+  int64_t unknown = 0;
+  std::optional<std::vector<ReasonCount>> unknown_reasons = std::vector<ReasonCount>();
+  bool operator==(const LockfilePresence&) const = default;
+};
+
+struct LockfileCause {
+  std::string reason;
+  std::string path;
+  int64_t count = 0;
+};
+
+// One lockfile association row: an ecosystem, or "all" over every counted project.
+struct LockfileEcosystem {
+  std::string ecosystem;
+  Metric projects;
+  Metric eligible;
+  Metric covered;
+  Metric missing;
+  Metric not_applicable;
+  Metric unsupported;
+  Metric unknown;
+  std::vector<LockfileRole> by_role;
+  std::vector<OutcomeReason> outcome_reasons;
+  std::optional<LockfileChecks> checks;            // left out when absent
+  std::optional<LockfilePresence> nuget_presence;  // left out when absent
+  std::vector<LockfileCause> causes;               // left out when empty
+  int64_t omitted_causes = 0;                      // left out when 0
+};
+
+// The structural summary a "1.1.0" section carries. What the metric list and the text form read of it is here;
+// its builder fills the rest of its record and writes its JSON.
+struct StructurePopulation {
+  std::string population;
+  std::string ecosystem;
+  std::string role;
+  Metric metric;
+};
+
+struct StructureDependencies {
+  Metric projects;
+  Metric definite_edges;
+  Metric connected_groups;
+  Metric connected_groups_with_qualified;
+};
+
+class StructureReport {
+ public:
+  virtual ~StructureReport() = default;
+  virtual void WriteJson(json::Writer& w) const = 0;
+
+  std::vector<StructurePopulation> populations;
+  StructureDependencies dependencies;
+  int64_t workspace_group_count = 0;
+  int64_t solution_group_count = 0;
+  int64_t qualified_reference_count = 0;
+  int64_t entry_point_count = 0;
+  int64_t entry_point_row_count = 0;
+  int64_t entry_point_association_count = 0;
+};
+
+class Report : public profile::Section {
+ public:
+  std::string version = std::string(kVersionLegacy);
+  discovery::Source source;
+  InventoryMetrics inventory;
+  std::vector<CandidateCount> manifest_candidates;
+  Metric manifest_candidate_population;
+  Metric unparsed_manifest_candidates;
+  std::vector<CandidateKindCount> filename_candidates;
+  Metric filename_candidate_population;
+  std::vector<discovery::Candidate> candidate_evidence;
+  std::map<std::string, int64_t> omitted_candidate_evidence;
+  Metric project_roots;
+  std::vector<RoleCount> project_roots_by_role;
+  Metric projects;
+  std::vector<RoleCount> projects_by_role;
+  std::vector<std::string> project_root_evidence;
+  int64_t omitted_project_root_evidence = 0;
+  Metric workspace_membership;
+  std::vector<RelationshipCount> workspace_by_kind;
+  std::vector<RelationshipEvidence> workspace_evidence;
+  int64_t omitted_workspace_evidence = 0;
+  Metric local_dependencies;
+  std::vector<RelationshipCount> local_dependency_by_kind;
+  std::vector<RelationshipEvidence> local_dependency_evidence;
+  int64_t omitted_local_dependency_evidence = 0;
+  std::vector<LockfileEcosystem> lockfiles;
+  LockfileEcosystem lockfiles_overall;
+  Metric unsupported_ecosystem_projects;
+  std::vector<Definition> definitions;
+  std::shared_ptr<StructureReport> structure;  // left out when absent
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+// One entry of the flat metric list (never serialised).
+struct NamedMetric {
+  std::string Name;
+  std::string Ecosystem;  // empty except for lockfile rows
+  Metric Value;           // a copy of the report's metric
+};
+
+// The named metrics in their fixed order: twelve top-level ones, seven per lockfile row (the overall row first),
+// then, with a structural summary, one per population row and its four dependency metrics.
+std::vector<NamedMetric> Metrics(const Report& r);
+
+// The fixed glossary, all 15 rows in their order.
+const std::vector<Definition>& Glossary();
+
+// The compact JSON encoding's length, as the evidence budget and the size limit measure it.
+int64_t CompactLength(const discovery::Candidate& c);
+int64_t CompactLength(std::string_view s);
+int64_t CompactLength(const RelationshipEvidence& e);
+// The whole section's; -1 when the encoder fails.
+int64_t CompactLength(const Report& r);
+
+void WriteJson(json::Writer& w, const Metric& m);
+void WriteJson(json::Writer& w, const InventoryMetrics& m);
+void WriteJson(json::Writer& w, const RoleCount& r);
+void WriteJson(json::Writer& w, const Definition& d);
+void WriteJson(json::Writer& w, const CandidateCount& c);
+void WriteJson(json::Writer& w, const CandidateKindCount& c);
+void WriteJson(json::Writer& w, const RelationshipCount& c);
+void WriteJson(json::Writer& w, const RelationshipEvidence& e);
+void WriteJson(json::Writer& w, const LockfileRole& r);
+void WriteJson(json::Writer& w, const OutcomeReason& r);
+void WriteJson(json::Writer& w, const ReasonCount& r);
+void WriteJson(json::Writer& w, const LockfileChecks& c);
+void WriteJson(json::Writer& w, const LockfilePresence& p);
+void WriteJson(json::Writer& w, const LockfileCause& c);
+void WriteJson(json::Writer& w, const LockfileEcosystem& e);
+
+}  // namespace tovrik::assessment
