@@ -64,6 +64,7 @@ struct Withheld {
   std::set<std::string> content;
   std::set<std::string> components;
   std::set<std::string> intent;
+  std::set<std::string> deployables;
 };
 
 // ---- the driver's helpers ----
