@@ -232,6 +232,9 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
 
   if (in.Deployables) {
     addDeployables(doc, *in.Deployables, in.Intent, &withheld.deployables);
+    addProcfileEdges(doc, *in.Deployables);
+    addAspireDeclaredRuns(doc, *in.Deployables, decl);
+    addWorkflowComponentEdges(doc, *in.Deployables);
     for (mapdoc::QuestionCoverage& q : doc.coverage) {
       if (q.question == "deployables" && q.scope == ".") addReasons(q.coverage, withheld.deployables);
     }

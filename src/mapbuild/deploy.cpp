@@ -325,13 +325,7 @@ class Pass {
       if (it == dockerfiles_.end()) continue;
       shared_.addEdge("builds", it->second, owner, "makefile-context:" + file + ":" + owner, kContextReason,
                       {declarationEvidence(b.SourcePath, b.ContextEvidence),
-                       declarationEvidence(b.SourcePath, b.FileEvidence),
-                       {.basis = "resolved_reference",
-                        .path = file,
-                        .span = std::nullopt,
-                        .source_kind = "file",
-                        .rule = kSelectedInventory,
-                        .provider = std::nullopt}});
+                       declarationEvidence(b.SourcePath, b.FileEvidence), inventoryEvidence(file)});
     }
   }
 

@@ -20,6 +20,9 @@
 namespace tovrik::intentmap {
 struct Report;
 }
+namespace tovrik::declarations {
+class Report;
+}
 
 namespace tovrik::mapbuild {
 
@@ -99,5 +102,93 @@ void addDeployables(mapdoc::Document& doc, const deployables::Report& report, co
 // The builds edges of one Dockerfile container build whose node is `nodeID`: a copied Maven archive, a built
 // Cargo component, or else the components the Dockerfile lies with.
 void addDockerfileComponentEdges(DeployPass& pass, const deployables::Definition& def, const std::string& nodeID);
+
+// ---- Procfile, workflow and .NET Aspire edges ----
+
+// A runs edge from each Procfile process to the component that owns the one file its command starts, when that
+// component is the nearest one and of the file's ecosystem; otherwise the reason on the process's target fact.
+void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report);
+// "npm" for .js, .cjs and .mjs, "python" for .py, "" otherwise.
+std::string procfileTargetEcosystem(std::string_view target);
+// A builds edge from each GitHub Actions workflow to the component that owns each local working directory.
+void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report& report);
+// A runs edge from each .NET Aspire app host to the component of each project an AddProject call names, where the
+// app host's project file alone settles which project the generated type name stands for.
+void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& report,
+                           const declarations::Report* declarations);
+// The type name Aspire generates for a project file: its base name without extension, " ", "-" and "." as "_";
+// "" when any other character than ASCII letters, digits and "_" remains.
+std::string defaultAspireTypeName(std::string_view projectPath);
+
+// ---- Dockerfile reasoning: RUN classification and copy analysis ----
+//
+// Lexical throughout: slash paths compared byte for byte after cleaning; RUN text judged by fixed word lists and
+// never evaluated; anything that cannot be judged counts as a step that may have written anything. Every answer
+// is true or false, and false means "the Dockerfile does not show it".
+
+// Lexical path relations: p lies within d (both cleaned; every absolute path lies within "/"); either lies
+// within the other.
+bool dockerPathWithin(std::string_view p, std::string_view d);
+bool dockerPathsOverlap(std::string_view a, std::string_view b);
+// Whether the arguments of a Maven launcher only choose options, variables and lifecycle phases.
+bool dockerMavenBuildOnly(const std::vector<std::string>& words);
+// Whether every command of a RUN record is a known form that leaves the artifact path alone. Assignments
+// before a command are substituted into it once; a command that grows past kTextBound bytes that way is not a
+// known form.
+bool dockerRunIsKnownBuildOrCopy(const std::vector<deployables::Reference>& records, std::string_view artifact,
+                                 const deployables::Reference& run);
+// The verdict on the RUN instruction of that stage on that line: false for an opaque record or no record.
+bool dockerRunAtLineIsSafe(const std::vector<deployables::Reference>& records, std::string_view stage,
+                           std::string_view artifact, int64_t line);
+
+// What a copy puts into the image (one or two paths) and what it writes.
+std::vector<std::string> dockerCopiedArtifactPaths(const deployables::Reference& copy);
+std::string dockerCopyWrittenPath(const deployables::Reference& copy);
+bool dockerWriteAffects(std::string_view written, std::string_view artifact);
+bool dockerCopyPathCarries(std::string_view target, std::string_view artifact);
+std::string dockerCopyMappedSource(std::string_view source, std::string_view target, std::string_view artifact);
+bool dockerArtifactPathIdentifiesModule(std::string_view mapped, std::string_view root);
+// Whether no record of the stage strictly between the two lines may have written the artifact path.
+bool dockerNoInterveningWrites(const std::vector<deployables::Reference>& records, std::string_view stage,
+                               std::string_view artifact, int64_t after, int64_t before);
+// Whether every path the copy puts into the image is unaltered up to the end line.
+bool dockerFinalCopySurvives(const std::vector<deployables::Reference>& references,
+                             const std::vector<deployables::Reference>& steps, int64_t endLine,
+                             const deployables::Reference& copy);
+// The walk's budget: entries taken from its queue, records examined, and the longest artifact path followed.
+struct DockerWalkLimits {
+  int64_t pops = 4096;
+  int64_t steps = int64_t{1} << 22;
+  size_t pathBytes = kTextBound;
+};
+// Whether the source path of the source stage, just before the copy line, derives from the module's target/
+// output in the build context. A walk that runs out of its budget answers false.
+bool dockerContextIncludesModule(const std::vector<deployables::Reference>& references,
+                                 const std::vector<deployables::Reference>& steps, std::string_view moduleRoot,
+                                 int64_t copyLine, std::string_view sourceStage, std::string_view sourcePath,
+                                 const DockerWalkLimits& limits = {});
+
+// ---- Docker-built Cargo components ----
+
+struct CargoMatch {
+  std::string component;
+  std::vector<mapdoc::Evidence> evidence;
+  bool found = false;
+};
+// The Cargo component a root Dockerfile demonstrably builds: its final stage copies the crates tree from the
+// build context and then runs cargo build (the single Cargo component rooted with the Dockerfile) or cargo
+// zigbuild of one literal bin target that a copied crate declares as its default run.
+CargoMatch dockerCargoComponent(const std::vector<std::string>& here, const mapdoc::Document& doc,
+                                const std::vector<const intentmap::Report*>& intents,
+                                const deployables::Definition& def);
+// Whether any path write of the Dockerfile runs cargo zigbuild.
+bool dockerHasCargoZigbuild(const deployables::Definition& def);
+// Whether an npm or Python component lies with the Dockerfile and its final stage runs a Python or Node tool.
+bool dockerHasCoLocatedPythonOrNodeCommand(const std::vector<std::string>& here, const mapdoc::Document& doc,
+                                           const deployables::Definition& def);
+bool isPythonOrNodeTool(std::string_view word);
+// The bin target of the single literal "--bin NAME" of a cargo command ("" when there is none).
+std::string literalCargoBin(const std::vector<std::string>& words);
+bool cargoTargetOverridden(const std::vector<std::string>& words);
 
 }  // namespace tovrik::mapbuild

@@ -13,6 +13,7 @@
 #include "deployables/report.h"
 #include "discovery/census.h"
 #include "mapbuild/deploy.h"
+#include "mapbuild/deploy_testing.h"
 #include "mapbuild/mapbuild.h"
 #include "profile/report.h"
 
@@ -91,28 +92,11 @@ struct Mapped {
   }
 };
 
-// A profile with one component per (manifest, root, kind) and the deployment report.
-Mapped build(const std::vector<declarations::Project>& projects, const deployables::Report& deployed,
-             const std::string& discoveryStatus = "complete") {
-  profile::Report report = profile::newReport(".");
-  auto disc = std::make_shared<discovery::Report>();
-  disc->status = discoveryStatus;
-  disc->source = {"git", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "", "selected_git_tree"};
-  report.discovery = disc;
-  auto decl = std::make_shared<declarations::Report>(componentmap::testing::Rep(projects));
-  report.declarations = decl;
-  Inputs in;
-  in.Deployables = &deployed;
-  auto out = Build(&report, in);
-  EXPECT_TRUE(out.ok()) << out.error().message();
-  return {out.ok() ? out.value() : mapdoc::Document{}};
+Mapped build(const std::vector<declarations::Project>& projects, const deployables::Report& deployed) {
+  return {testing::BuildDeployMap(projects, deployed)};
 }
 
-deployables::Report reportOf(std::vector<Definition> defs) {
-  deployables::Report r;
-  r.Definitions = std::move(defs);
-  return r;
-}
+deployables::Report reportOf(std::vector<Definition> defs) { return testing::ReportOf(std::move(defs)); }
 
 TEST(Aggregate, TerraformDirectories) {
   std::vector<Definition> defs = {
@@ -338,6 +322,10 @@ TEST(Deployables, ContextReferences) {
       {"builds", wf, root, "build_context:.:" + root, "declared_context_matches_component_root"},
       {"builds", nodeID(image), api, "declared-build-context:services/api/Dockerfile.prod:" + api,
        "declared_context_matches_component_root"},
+      // The Dockerfile lies in the component's root, and the workflow works in it.
+      {"builds", nodeID(image), api, "dockerfile:services/api/Dockerfile.prod:" + api,
+       "dockerfile_co_located_with_component"},
+      {"builds", wf, api, "workflow-workdir:services/api:" + api, "workflow_working_directory_association"},
   };
   std::vector<Want> got;
   for (const auto& e : m.doc.edges) {
@@ -460,6 +448,7 @@ TEST(Deployables, PendingRelations) {
   }
   std::sort(builds.begin(), builds.end());
   EXPECT_EQ(builds, (std::vector<std::string>{"declared-build-context:web/Dockerfile:" + web,
+                                              "dockerfile:web/Dockerfile:" + web,
                                               "makefile-context:web/Dockerfile:" + web, "maven-war:pom.xml:" + shop}));
   for (const mapdoc::Edge* e : m.edges("builds")) {
     if (base::HasPrefix(e->discriminator, "makefile-context:")) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Golden maps of three fixture repositories (and a fourth of odd content that must still map) made here with the git CLI (fixtures.sh): for each, the map with
+# Golden maps of seven fixture repositories (and a fourth of odd content that must still map) made here with the git CLI (fixtures.sh): for each, the map with
 # --workers 1 and 8 is byte-identical, reading it back and writing it again changes nothing, it validates (the
 # driver writes only validated maps), its analyzer accounts number populations x languages x the six table tools,
 # and its content, component and deployable statements equal the golden file. Interface and capability statements
@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$here/fixtures.sh" "$tmp"
-for name in polyglot cargo dotnet; do
+for name in polyglot cargo dotnet maven zig aspire procfile; do
   "$driver" --workers 1 "$tmp/$name" >"$tmp/$name.1.json"
   "$driver" --workers 8 "$tmp/$name" >"$tmp/$name.8.json"
   cmp "$tmp/$name.1.json" "$tmp/$name.8.json"
@@ -74,4 +74,4 @@ assert "file_node_withheld_documentation_path" in content["reasons"], content
 paths = {p for n in doc["nodes"] for p in n["paths"]}
 assert "docs/guide.md" not in paths and "README" not in paths, paths
 PY
-echo "4 passed, 0 failed"
+echo "8 passed, 0 failed"
