@@ -38,24 +38,6 @@ mapdoc::Coverage referenceCoverage(const declarations::Reference& r) {
   return c;
 }
 
-mapdoc::Evidence declarationEvidence(std::string path) {
-  return {.basis = "declared_config",
-          .path = std::move(path),
-          .span = std::nullopt,
-          .source_kind = "configuration",
-          .rule = kLocalArtifact,
-          .provider = std::nullopt};
-}
-
-mapdoc::Evidence inventoryEvidence(std::string path) {
-  return {.basis = "resolved_reference",
-          .path = std::move(path),
-          .span = std::nullopt,
-          .source_kind = "file",
-          .rule = kSelectedInventory,
-          .provider = std::nullopt};
-}
-
 }  // namespace
 
 std::pair<std::string, std::string> artifactContentKind(std::string_view path) {
@@ -140,7 +122,7 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
       }
       if (!textRefusal(f.value).empty()) f.value.clear();
       f.coverage = coverage;
-      f.evidence.push_back(declarationEvidence(declared));
+      f.evidence.push_back(configEvidence(declared, kLocalArtifact));
       const bool inventory = present && evidencePath(r.Target);
       if (coverage.status == "partial" && inventory) f.evidence.push_back(inventoryEvidence(r.Target));
       doc.nodes[at].facts.push_back(std::move(f));
@@ -152,7 +134,7 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
                                        r.Kind + ":" + r.Evidence + ":" + r.Target);
       if (!edgeIDs.insert(e.id).second) continue;
       e.coverage = coverage;
-      e.evidence = {declarationEvidence(declared), inventoryEvidence(r.Target)};
+      e.evidence = {configEvidence(declared, kLocalArtifact), inventoryEvidence(r.Target)};
       doc.edges.push_back(std::move(e));
     }
   }

@@ -18,6 +18,7 @@
 #include "discovery/census.h"
 #include "formats/census.h"
 #include "intentmap/observation.h"
+#include "mapbuild/deploy.h"
 #include "mapbuild/mapbuild.h"
 #include "mapbuild/observers.h"
 #include "pathrole/pathrole.h"
@@ -228,6 +229,16 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   doc.coverage.push_back({"packages", ".", {"unknown", {"no_package_report_attached"}}});
   doc.coverage.push_back({"routing", ".", {"unknown", {"no_route_plan_evaluated"}}});
   doc.coverage.push_back({"analyzer_coverage", ".", {"unknown", {"no_analyzer_report_attached"}}});
+
+  if (in.Deployables) {
+    addDeployables(doc, *in.Deployables, in.Intent, &withheld.deployables);
+    addProcfileEdges(doc, *in.Deployables);
+    addAspireDeclaredRuns(doc, *in.Deployables, decl);
+    addWorkflowComponentEdges(doc, *in.Deployables);
+    for (mapdoc::QuestionCoverage& q : doc.coverage) {
+      if (q.question == "deployables" && q.scope == ".") addReasons(q.coverage, withheld.deployables);
+    }
+  }
 
   if (in.Intent) {
     addIntent(doc, *in.Intent, &withheld);

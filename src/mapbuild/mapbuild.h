@@ -9,7 +9,8 @@
 // `Build` fixes the snapshot's identity and how firmly it is bound, gives each of the nine coverage questions its
 // first status and reasons, and runs the observers in a fixed order over one growing document: content nodes,
 // artifact reference nodes, language nodes, summarised trees, component nodes with their names, roles and
-// languages and their edges, artifact reference edges, intent nodes and edges, the caller's extra nodes and edges,
+// languages and their edges, artifact reference edges, deployable nodes and edges (with the Dockerfile, Procfile, .NET
+// Aspire and workflow edges), intent nodes and edges, the caller's extra nodes and edges,
 // the analyzer coverage ledger, the document status; then `mapdoc::Normalize`.
 //
 // Repository text never makes a build fail: a value the map cannot hold (text that reads as an absolute path,

@@ -59,11 +59,17 @@ const std::string& nodeProperty(const mapdoc::Node& n, const std::string& key);
 // Whether a path can be evidence: a valid map path, and not documentation unless the statement is documentation.
 bool evidencePath(std::string_view path, bool documentation = false);
 
+// Evidence read from a configuration file by one of the builder's rules (no span), and evidence that a declared
+// path is a file the scan selected.
+mapdoc::Evidence configEvidence(std::string path, const mapdoc::Producer& rule);
+mapdoc::Evidence inventoryEvidence(std::string path);
+
 // Reasons for withheld statements, per question; the build adds them to that question's reasons.
 struct Withheld {
   std::set<std::string> content;
   std::set<std::string> components;
   std::set<std::string> intent;
+  std::set<std::string> deployables;
 };
 
 // ---- the driver's helpers ----

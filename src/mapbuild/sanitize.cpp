@@ -2,6 +2,7 @@
 // no file of the repository can make the whole map fail validation.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mapbuild/observers.h"
 #include "mapdoc/mapdoc.h"
@@ -47,6 +48,24 @@ const std::string& nodeProperty(const mapdoc::Node& n, const std::string& key) {
 
 bool evidencePath(std::string_view path, bool documentation) {
   return mapdoc::ValidPath(path) && (documentation || !mapdoc::DocumentationPath(path));
+}
+
+mapdoc::Evidence configEvidence(std::string path, const mapdoc::Producer& rule) {
+  return {.basis = "declared_config",
+          .path = std::move(path),
+          .span = std::nullopt,
+          .source_kind = "configuration",
+          .rule = rule,
+          .provider = std::nullopt};
+}
+
+mapdoc::Evidence inventoryEvidence(std::string path) {
+  return {.basis = "resolved_reference",
+          .path = std::move(path),
+          .span = std::nullopt,
+          .source_kind = "file",
+          .rule = kSelectedInventory,
+          .provider = std::nullopt};
 }
 
 }  // namespace tovrik::mapbuild

@@ -2,8 +2,11 @@
 # Makes the fixture repositories of the golden map test under DIR, each a Git repository with one commit:
 #   fixtures.sh DIR
 # polyglot: Go, Python and Node services with Dockerfiles, a Compose file and Kubernetes manifests;
-# cargo: a Cargo workspace with two member crates and a build script; dotnet: a .NET solution with two projects,
-# a project reference and a HintPath to a vendored library.
+# cargo: a Cargo workspace with two member crates, a build script and a root Dockerfile that builds them; dotnet: a
+# .NET solution with two projects, a project reference and a HintPath to a vendored library; maven: a war service
+# built by a multi-stage Dockerfile; zig: a Cargo server cross-compiled by cargo zigbuild; aspire: a .NET Aspire app
+# host and the projects it starts; procfile: a Node app and its Procfile. Polyglot also has a workflow that builds
+# and pushes an image.
 set -euo pipefail
 dir=$1
 commit() {
@@ -129,6 +132,35 @@ spec:
     - port: 80
       targetPort: 8080
 X
+mkdir -p "$p/.github/workflows"
+cat >"$p/.github/workflows/images.yml" <<'X'
+name: images
+on: [push]
+jobs:
+  api:
+    runs-on: ubuntu-latest
+    steps:
+      - uses: actions/checkout@v4
+      - uses: docker/setup-buildx-action@v3
+      - uses: docker/login-action@v3
+        with:
+          registry: ghcr.io
+          username: ${{ github.actor }}
+          password: ${{ secrets.GITHUB_TOKEN }}
+      - uses: docker/build-push-action@v6
+        with:
+          context: ./services/api
+          push: true
+          tags: ghcr.io/example/shop-api:latest
+  worker:
+    runs-on: ubuntu-latest
+    defaults:
+      run:
+        working-directory: services/worker
+    steps:
+      - uses: actions/checkout@v4
+      - run: python -m pytest
+X
 printf '# Shop\n\nA fixture.\n' >"$p/README.md"
 printf 'Design notes.\n' >"$p/docs/design.md"
 printf 'id,name\n1,a\n' >"$p/docs/sample.csv"
@@ -167,6 +199,16 @@ edition = "2021"
 core = { path = "../core" }
 X
 printf 'fn main() { core::f(); }\n' >"$c/crates/cli/src/main.rs"
+cat >"$c/Dockerfile" <<'X'
+FROM rust:1.79 AS chef
+RUN cargo install cargo-chef
+FROM rust:1.79 AS app
+WORKDIR /src
+COPY Cargo.toml ./
+COPY crates crates
+RUN cargo build --release
+CMD ["/src/target/release/cli"]
+X
 commit "$c"
 
 n=$dir/dotnet
@@ -215,3 +257,133 @@ printf '{"name": "/abs/name\\nx", "version": "1.0.0", "dependencies": {"pg": "8"
 { printf 'DATABASE_URL=/var/run/postgres\nLOG_DIR=C:/logs\nTOKEN='; head -c 10000 /dev/zero | tr '\0' 'a'; printf '\n'; } >"$o/app/.env"
 printf 'const pg = require("pg");\n' >"$o/app/index.js"
 commit "$o"
+
+# maven: a war-packaged service built by a multi-stage Dockerfile at the root.
+v=$dir/maven
+mkdir -p "$v/src/main/java/com/example" "$v/src/main/webapp/WEB-INF"
+cat >"$v/pom.xml" <<'X'
+<?xml version="1.0" encoding="UTF-8"?>
+<project xmlns="http://maven.apache.org/POM/4.0.0">
+  <modelVersion>4.0.0</modelVersion>
+  <groupId>com.example</groupId>
+  <artifactId>shop</artifactId>
+  <version>1.0</version>
+  <packaging>war</packaging>
+  <build>
+    <finalName>shop</finalName>
+  </build>
+</project>
+X
+printf 'package com.example;\npublic class App {}\n' >"$v/src/main/java/com/example/App.java"
+printf '<web-app/>\n' >"$v/src/main/webapp/WEB-INF/web.xml"
+cat >"$v/Dockerfile" <<'X'
+FROM maven:3.9-eclipse-temurin-21 AS build
+WORKDIR /app
+COPY . /app
+RUN mvn -B -DskipTests package
+FROM tomcat:10.1
+RUN rm -rf /usr/local/tomcat/webapps/ROOT
+COPY --from=build /app/target/shop.war /usr/local/tomcat/webapps/
+EXPOSE 8080
+CMD ["catalina.sh", "run"]
+X
+commit "$v"
+
+# zig: a Cargo workspace whose root Dockerfile cross-compiles the server crate with cargo zigbuild.
+z=$dir/zig
+mkdir -p "$z/crates/server/src" "$z/crates/proto/src"
+cat >"$z/Cargo.toml" <<'X'
+[workspace]
+members = ["crates/server", "crates/proto"]
+resolver = "2"
+X
+cat >"$z/crates/server/Cargo.toml" <<'X'
+[package]
+name = "server"
+version = "0.1.0"
+edition = "2021"
+default-run = "server"
+
+[dependencies]
+proto = { path = "../proto" }
+X
+printf 'fn main() {}\n' >"$z/crates/server/src/main.rs"
+cat >"$z/crates/proto/Cargo.toml" <<'X'
+[package]
+name = "proto"
+version = "0.1.0"
+edition = "2021"
+X
+printf 'pub fn f() {}\n' >"$z/crates/proto/src/lib.rs"
+cat >"$z/Dockerfile" <<'X'
+FROM alpine:3.20 AS certs
+RUN apk add ca-certificates
+FROM rust:1.79 AS build
+RUN cargo install cargo-zigbuild
+WORKDIR /src
+COPY Cargo.toml ./
+COPY crates crates
+RUN cargo zigbuild --release --bin server --target aarch64-unknown-linux-musl
+X
+commit "$z"
+
+# aspire: a .NET Aspire app host that starts an API project and a worker.
+a=$dir/aspire
+mkdir -p "$a/src/AppHost" "$a/src/Api" "$a/src/Order.Worker"
+cat >"$a/src/AppHost/AppHost.csproj" <<'X'
+<Project Sdk="Aspire.AppHost.Sdk/9.1.0">
+  <PropertyGroup>
+    <OutputType>Exe</OutputType>
+    <TargetFramework>net9.0</TargetFramework>
+  </PropertyGroup>
+  <ItemGroup>
+    <ProjectReference Include="..\Api\Api.csproj" />
+    <ProjectReference Include="..\Order.Worker\Order.Worker.csproj" />
+  </ItemGroup>
+</Project>
+X
+cat >"$a/src/AppHost/Program.cs" <<'X'
+var builder = DistributedApplication.CreateBuilder(args);
+
+var api = builder.AddProject<Projects.Api>("api");
+builder.AddProject<Projects.Order_Worker>("worker")
+    .WithReference(api);
+
+builder.Build().Run();
+X
+cat >"$a/src/Api/Api.csproj" <<'X'
+<Project Sdk="Microsoft.NET.Sdk.Web">
+  <PropertyGroup>
+    <TargetFramework>net9.0</TargetFramework>
+  </PropertyGroup>
+</Project>
+X
+printf 'var app = WebApplication.Create(args);\napp.Run();\n' >"$a/src/Api/Program.cs"
+cat >"$a/src/Order.Worker/Order.Worker.csproj" <<'X'
+<Project Sdk="Microsoft.NET.Sdk.Worker">
+  <PropertyGroup>
+    <TargetFramework>net9.0</TargetFramework>
+  </PropertyGroup>
+</Project>
+X
+printf 'Host.CreateDefaultBuilder(args).Build().Run();\n' >"$a/src/Order.Worker/Program.cs"
+commit "$a"
+
+# procfile: a Node app started by its Procfile, with a release process that runs a script.
+f=$dir/procfile
+mkdir -p "$f/scripts"
+cat >"$f/package.json" <<'X'
+{
+  "name": "hello",
+  "version": "1.0.0",
+  "dependencies": { "express": "^4.19.0" }
+}
+X
+printf 'const express = require("express");\nexpress().listen(process.env.PORT);\n' >"$f/server.js"
+printf 'console.log("migrate");\n' >"$f/scripts/migrate.js"
+cat >"$f/Procfile" <<'X'
+web: node server.js
+release: node scripts/migrate.js
+worker: ./bin/worker
+X
+commit "$f"

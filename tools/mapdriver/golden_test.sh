@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Golden maps of three fixture repositories (and a fourth of odd content that must still map) made here with the git CLI (fixtures.sh): for each, the map with
+# Golden maps of seven fixture repositories (and a fourth of odd content that must still map) made here with the git CLI (fixtures.sh): for each, the map with
 # --workers 1 and 8 is byte-identical, reading it back and writing it again changes nothing, it validates (the
 # driver writes only validated maps), its analyzer accounts number populations x languages x the six table tools,
-# and its content and component statements equal the golden file. Interface, capability and deployable statements
+# and its content, component and deployable statements equal the golden file. Interface and capability statements
 # are left out of the comparison: their readers grow independently of the builder.
 #   golden_test.sh DRIVER TESTDATA        (TOVRIK_UPDATE_GOLDEN=1 rewrites the golden files)
 set -euo pipefail
@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$here/fixtures.sh" "$tmp"
-for name in polyglot cargo dotnet; do
+for name in polyglot cargo dotnet maven zig aspire procfile; do
   "$driver" --workers 1 "$tmp/$name" >"$tmp/$name.1.json"
   "$driver" --workers 8 "$tmp/$name" >"$tmp/$name.8.json"
   cmp "$tmp/$name.1.json" "$tmp/$name.8.json"
@@ -32,12 +32,19 @@ assert len(doc["analyzer_coverage"]) == populations * per_population * 6, (len(d
 assert sum(b["entries"] for b in doc["analyzer_blind_spots"]) == len(doc["analyzer_coverage"])
 for e in doc["edges"]:
     assert e["from"] in nodes and e["to"] in nodes, e["id"]
-left_out = {"interface", "capability", "deployable"}
-kept = [n for n in doc["nodes"] if n["kind"] not in left_out and n.get("properties", {}).get("role") != "declared_contract"]
+left_out = {"interface", "capability"}
+# Deployables of the readers on this branch are compared; those of readers still to come (Kubernetes, Helm,
+# Terraform, ...) are left out until they land, so that a new reader does not rewrite these files.
+compared = {"dockerfile", "compose", "github-actions", "gitlab-ci", "makefile", "procfile", "aspire-apphost"}
+def kept_node(n):
+    if n["kind"] in left_out or n.get("properties", {}).get("role") == "declared_contract":
+        return False
+    return n["kind"] != "deployable" or n.get("properties", {}).get("provider") in compared
+kept = [n for n in doc["nodes"] if kept_node(n)]
 kept_ids = {n["id"] for n in kept}
 view = {
     "source": {k: v for k, v in doc["source"].items() if k not in ("tree", "commit")},
-    "coverage": [q for q in doc["coverage"] if q["question"] not in ("interfaces", "capabilities", "deployables")],
+    "coverage": [q for q in doc["coverage"] if q["question"] not in ("interfaces", "capabilities")],
     "analyzer_blind_spots": doc["analyzer_blind_spots"],
     "nodes": kept,
     "edges": [e for e in doc["edges"] if e["from"] in kept_ids and e["to"] in kept_ids],
@@ -67,4 +74,4 @@ assert "file_node_withheld_documentation_path" in content["reasons"], content
 paths = {p for n in doc["nodes"] for p in n["paths"]}
 assert "docs/guide.md" not in paths and "README" not in paths, paths
 PY
-echo "4 passed, 0 failed"
+echo "8 passed, 0 failed"
