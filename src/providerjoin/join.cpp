@@ -273,6 +273,8 @@ const Reader* readerFor(const std::string& kind) {
 
 void merge(JoinResult& into, JoinResult&& partial) {
   internal::qualifyUnbound(partial);
+  into.nodes.reserve(into.nodes.size() + partial.nodes.size());
+  into.edges.reserve(into.edges.size() + partial.edges.size());
   for (auto& n : partial.nodes) into.nodes.push_back(std::move(n));
   for (auto& e : partial.edges) into.edges.push_back(std::move(e));
   for (auto& d : partial.diagnostics) into.diagnostics.push_back(std::move(d));

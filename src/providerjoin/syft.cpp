@@ -289,6 +289,8 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
   const BindingResult bound = binding(in, {});
 
   JoinResult out;
+  out.nodes.reserve(keptArtifacts + 1);
+  out.edges.reserve(2 * keptArtifacts + keptRelationships);
   out.nodes.push_back(toolNode(tool, version, label, bound.binding, bound.reason, {}));
   const std::string toolID = out.nodes.front().id;
   const OwnerIndex owners(in.nodes);
