@@ -2,7 +2,9 @@
 // eight requirements). BM_JoinSyft joins one Syft inventory at the default record limit: 90,000 artifacts located
 // in the components' lockfiles (a fifth of them match a declared requirement, some twice) and 10,000
 // relationships, read from a file like an attachment. Reports the time of one Join and the process's peak
-// resident memory, with the node and edge counts of the result.
+// resident memory, with the node and edge counts of the result. BM_Annotate annotates one SARIF log of 250,000
+// results with four locations each (1,000,000 locations under a SRCROOT base, spread over the components and
+// outside them) against the same map; its limits are raised to 256 MiB of log, the defaults otherwise.
 //
 //   bench_providerjoin
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "mapdoc/mapdoc.h"
+#include "providerjoin/annotate.h"
 #include "providerjoin/providerjoin.h"
 
 namespace {
@@ -107,6 +110,51 @@ void BM_JoinSyft(benchmark::State& state) {
   state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_JoinSyft)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::string sarifLog(int results) {
+  std::string out = R"({"version":"2.1.0","runs":[{"tool":{"driver":{"name":"lint","version":"1.0"}},"results":[)";
+  for (int i = 0; i < results; ++i) {
+    if (i) out += ",";
+    out += R"({"ruleId":"r)" + std::to_string(i % 50) + R"(","message":{"text":"m"},"locations":[)";
+    for (int k = 0; k < 4; ++k) {
+      if (k) out += ",";
+      const int c = (i * 4 + k) % (kComponents + 500);  // some land outside every component
+      out += R"({"physicalLocation":{"artifactLocation":{"uri":"services/s)" + std::to_string(c) + "/src/f" +
+             std::to_string(k) + R"(.js","uriBaseId":"SRCROOT"},"region":{"startLine":)" + std::to_string(k + 1) +
+             "}}}";
+    }
+    out += "]}";
+  }
+  return out + "]}]}";
+}
+
+void BM_Annotate(benchmark::State& state) {
+  const mapdoc::Document map = monorepo();
+  const std::string log = sarifLog(250000);
+  state.counters["log_mib"] = static_cast<double>(log.size()) / (1024.0 * 1024.0);
+  providerjoin::AnnotateOptions opts;
+  opts.Map = &map;
+  opts.URIBases = {{"SRCROOT", "."}};
+  opts.MaxBytes = int64_t{256} << 20;
+  opts.MaxRuns = 64;
+  opts.MaxResults = 1000000;
+  opts.MaxLocations = 4000000;
+  int64_t resolved = 0;
+  for (auto _ : state) {
+    auto r = providerjoin::Annotate(log, opts);
+    if (!r.ok()) {
+      state.SkipWithError(r.error().message().c_str());
+      break;
+    }
+    resolved = r->summary.resolutions["resolved"];
+    benchmark::DoNotOptimize(r);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["resolved"] = static_cast<double>(resolved);
+  state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_Annotate)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -631,6 +631,8 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     return base::Error();
   };
 
+  // The annotated log is the input, compacted, plus about 120 bytes a location: one allocation up front.
+  out.log.reserve(log.size() + log.size() / 2 + 4096);
   TOVRIK_RETURN_IF_ERROR(writeObject(out.log, top, {{"runs", writeRuns}}));
   out.log.push_back('\n');
   if (!counts.empty()) {
