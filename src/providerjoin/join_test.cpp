@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/context.h"
+#include "mapdoc/testmap.h"
 #include "providerjoin/internal.h"
 #include "providerjoin/join_fixture.h"
 
@@ -291,6 +292,37 @@ TEST_F(JoinDriver, EveryFailureKeepsNothing) {
   auto r = join({{"sarif", kEmptyLog}, {"bifrost", R"({"results":[]})"}});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "attach bifrost-code-query-json: not a Bifrost ordinary CodeQuery result");
+}
+
+}  // namespace
+}  // namespace tovrik::providerjoin
+
+namespace tovrik::providerjoin {
+namespace {
+
+// Generated maps with every record kind in use: the reports join and the map still reloads, whatever the seed.
+TEST_F(JoinDriver, GeneratedMapsStayValid) {
+  for (uint64_t seed : {1u, 7u, 42u}) {
+    SCOPED_TRACE(seed);
+    mapdoc::testing::MapShape shape;
+    shape.nodes = 120;
+    auto normalized = mapdoc::Normalize(mapdoc::testing::GenerateMap(seed, shape));
+    ASSERT_TRUE(normalized.ok()) << normalized.error().message();
+    map = *normalized;
+    std::string artifacts, locations;
+    for (const mapdoc::Node& n : map.nodes) {
+      if (n.kind != "component" && n.kind != "deployable") continue;
+      artifacts += std::string(artifacts.empty() ? "" : ",") + R"({"location":{"uri":")" + n.paths.back() + R"("}})";
+      locations += std::string(locations.empty() ? "" : ",") + R"({"id":")" + n.id + R"(","name":"p","type":"npm",
+                   "locations":[{"path":")" +
+                   n.paths.back() + R"("}]})";
+    }
+    auto r = join({{"sarif", R"({"version":"2.1.0","runs":[{"artifacts":[)" + artifacts + "]}]}"},
+                   {"syft", R"({"artifacts":[)" + locations + "]}"},
+                   {"noir", R"({"endpoints":[{"path":"/x","file":"src/a.go"}]})"}});
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_FALSE(edges(*r, "analyzed_by").empty());
+  }
 }
 
 }  // namespace
