@@ -28,6 +28,7 @@ debian() {
     protobuf-compiler  # protoc: the oracle of the protocol-definition observations
     libprotobuf-dev    # the well-known .proto files (google/protobuf/*.proto) that real definitions import
     openjdk-17-source  # the JDK's own Java sources: the corpus of the Java import oracle
+    flawfinder         # flawfinder --sarif: real SARIF 2.1.0 logs for the analyzer report join and annotation tests
   )
   local missing=() p
   # One dpkg call when everything is there (a warm machine); one a package to find what is not.

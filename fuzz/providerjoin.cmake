@@ -1,0 +1,3 @@
+tovrik_fuzz_target(providerjoin_sarif ${CMAKE_CURRENT_LIST_DIR}/providerjoin_sarif.cpp tovrik_providerjoin)
+tovrik_fuzz_target(providerjoin_noir ${CMAKE_CURRENT_LIST_DIR}/providerjoin_noir.cpp tovrik_providerjoin)
+tovrik_fuzz_target(providerjoin_annotate ${CMAKE_CURRENT_LIST_DIR}/providerjoin_annotate.cpp tovrik_providerjoin)

@@ -1,0 +1,347 @@
+#include "providerjoin/annotate.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "json/value.h"
+#include "json/writer.h"
+#include "providerjoin/join_fixture.h"
+#include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
+
+namespace tovrik::providerjoin {
+namespace {
+
+using testing::component;
+using ::testing::ElementsAre;
+using testing::gitMap;
+using ::testing::HasSubstr;
+
+std::string quoted(const std::string& s) {
+  std::string out;
+  json::AppendQuoted(&out, s);
+  return out;
+}
+
+std::string location(const std::string& uri, const std::string& base = "", int line = 0) {
+  std::string artifact = R"({"uri":)" + quoted(uri);
+  if (!base.empty()) artifact += R"(,"uriBaseId":)" + quoted(base);
+  artifact += "}";
+  std::string region = line > 0 ? R"(,"region":{"startLine":)" + std::to_string(line) + "}" : "";
+  return R"({"physicalLocation":{"artifactLocation":)" + artifact + region + "}}";
+}
+
+std::string logOf(const std::vector<std::string>& locations, const std::string& runExtra = "") {
+  std::string locs;
+  for (const std::string& l : locations) locs += (locs.empty() ? "" : ",") + l;
+  return R"({"version":"2.1.0","runs":[{"tool":{"driver":{"name":"lint","version":"2"}})" + runExtra +
+         R"(,"results":[{"ruleId":"r1","locations":[)" + locs + "]}]}]}";
+}
+
+// The annotation of every location of the first result, in order.
+std::vector<json::Value> annotations(const std::string& text) {
+  auto doc = json::Decode(text);
+  EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error().message());
+  std::vector<json::Value> out;
+  if (!doc.ok()) return out;
+  for (const json::Value& loc : doc->Find("runs")->items()[0].Find("results")->items()[0].Find("locations")->items()) {
+    out.push_back(*loc.Find("properties")->Find("tovrik.map"));
+  }
+  return out;
+}
+
+std::string resolution(const json::Value& a) { return a.Find("resolution")->string_value(); }
+
+class AnnotateTest : public ::testing::Test {
+ protected:
+  base::Result<Annotated> annotate(const std::string& log) {
+    opts.Map = &map;
+    return Annotate(log, opts);
+  }
+  std::vector<std::string> resolutions(const std::vector<std::string>& locations, const std::string& runExtra = "") {
+    auto r = annotate(logOf(locations, runExtra));
+    EXPECT_TRUE(r.ok()) << r.error().message();
+    std::vector<std::string> out;
+    if (!r.ok()) return out;
+    for (const json::Value& a : annotations(r->log)) out.push_back(resolution(a));
+    return out;
+  }
+  mapdoc::Document map = gitMap({component("src", "Makefile")});
+  AnnotateOptions opts;
+};
+
+TEST(ResolveURI, SplitThenDecodeOnce) {
+  const std::map<std::string, std::pair<std::string, std::string>> bases = {
+      {"SRCROOT", {".", ""}}, {"%SRCROOT%", {".", ""}},           {"NESTED", {"sub", "SRCROOT"}}, {"A", {"a", "B"}},
+      {"B", {"b", "A"}},      {"ABS", {"file:///checkout/", ""}}, {"WEB", {"https://h/", ""}}};
+  struct Case {
+    std::string uri, base, source;
+    std::string outcome, path;
+  } cases[] = {
+      {"src/a.c", "", "", "", "src/a.c"},
+      {"./src//b/../a.c", "", "", "", "src/a.c"},
+      {"src/a.c", "SRCROOT", "", "", "src/a.c"},
+      {"src/a.c", "%SRCROOT%", "", "", "src/a.c"},
+      {"a.c", "NESTED", "", "", "sub/a.c"},
+      {"a.c", "A", "", "unresolvable_uri", ""},
+      {"a.c", "MISSING", "", "unresolvable_uri", ""},
+      {"src/a.c", "ABS", "/checkout", "", "src/a.c"},
+      {"x.c", "WEB", "", "unresolvable_uri", ""},
+      {"src/100%25.c", "", "", "", "src/100%.c"},
+      {"src/a%23b.c", "", "", "", "src/a#b.c"},
+      {"src/a%3Fb.c", "", "", "", "src/a?b.c"},
+      {"src/a%2525.c", "", "", "", "src/a%25.c"},
+      {"src/a%20b.c", "", "", "", "src/a b.c"},
+      {"src/a+b.c", "", "", "", "src/a+b.c"},
+      {"src/a%zz.c", "", "", "unresolvable_uri", ""},
+      {"src/a%00.c", "", "", "unresolvable_uri", ""},
+      {"src/a.c#L1", "", "", "unresolvable_uri", ""},
+      {"file:///checkout/src/a.c", "", "/checkout", "", "src/a.c"},
+      {"file://localhost/checkout/src/a.c", "", "/checkout", "", "src/a.c"},
+      {"file://other/checkout/src/a.c", "", "/checkout", "unresolvable_uri", ""},
+      {"file:///checkout/src/a.c?x", "", "/checkout", "unresolvable_uri", ""},
+      {"file:///checkout/src/a%23.c", "", "/checkout", "", "src/a#.c"},
+      {"/checkout/src/a.c", "", "/checkout/", "", "src/a.c"},
+      {"/checkout/src/a.c", "", "file:///checkout", "", "src/a.c"},
+      {"/elsewhere/a.c", "", "/checkout", "outside_root", ""},
+      {"/checkoutx/a.c", "", "/checkout", "outside_root", ""},
+      {"/checkout/src/a.c", "", "", "unresolvable_uri", ""},
+      {"file:///checkout/src/a.c", "", "", "unresolvable_uri", ""},
+      {"https://example.com/src/a.c", "", "", "unresolvable_uri", ""},
+      {"../a.c", "", "", "outside_root", ""},
+      {"src/../../a.c", "", "", "outside_root", ""},
+      {"src\\win\\a.c", "", "", "", "src/win/a.c"},
+      {"//server/share/a.c", "", "", "unresolvable_uri", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri + " base " + c.base + " source " + c.source);
+    internal::Resolved r = internal::resolveURI(c.uri, c.base, bases, c.source, true);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.path, c.path);
+  }
+  // A Windows source root compares without case.
+  internal::Resolved win = internal::resolveURI("file:///c:/CHECKOUT/src/a.c", "", bases, "C:\\checkout", false);
+  EXPECT_EQ(win.outcome, "");
+  EXPECT_EQ(win.path, "src/a.c");
+  EXPECT_EQ(internal::resolveURI("C:\\checkout\\Src\\a.c", "", bases, "c:/checkout", false).path, "src/a.c");
+}
+
+TEST_F(AnnotateTest, OwnersAndOutcomes) {
+  mapdoc::Node outer = component("svc", "go.mod");
+  mapdoc::Node inner = component("svc/inner", "go.mod");
+  mapdoc::Node deploy = mapdoc::NewNode("deployable", {"svc/api/Dockerfile"}, "");
+  deploy.properties["root"] = "svc/api";
+  deploy.coverage = {"complete", {}};
+  deploy.evidence.push_back(testing::declared("svc/api/Dockerfile"));
+  mapdoc::Node iface = mapdoc::NewNode("interface", {"svc/api/h.go"}, "GET /x");
+  iface.coverage = {"complete", {}};
+  iface.evidence.push_back(testing::declared("svc/api/h.go"));
+  iface.evidence[0].span = mapdoc::Span{10, 0, 20, 0};
+  mapdoc::Node docs = mapdoc::NewNode("content", {"svc/README.md"}, "");
+  docs.properties["role"] = "documentation";
+  docs.coverage = {"complete", {}};
+  docs.evidence.push_back(testing::declared("svc/README.md"));
+  map = gitMap({outer, inner, deploy, iface, docs});
+  opts.URIBases = {{"%SRCROOT%", "."}};
+  auto r = annotate(
+      logOf({location("svc/inner/a.go"), location("svc/api/h.go", "SRCROOT", 15), location("svc/api/h.go", "SRCROOT"),
+             location("svc/api/h.go", "SRCROOT", 25), location("svc/README.md"), location("other/x.go"),
+             R"({"message":{"text":"no place"}})", location("svc/api/h.go", "SRCROOT", 12)}));
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  std::vector<json::Value> a = annotations(r->log);
+  ASSERT_EQ(a.size(), 8u);
+  EXPECT_EQ(resolution(a[0]), "ambiguous");
+  EXPECT_EQ(a[0].Find("components")->size(), 2u);
+  EXPECT_EQ(resolution(a[1]), "resolved");
+  EXPECT_EQ(a[1].Find("components")->items()[0].string_value(), outer.id);
+  EXPECT_EQ(a[1].Find("deployables")->items()[0].string_value(), deploy.id);
+  EXPECT_EQ(a[1].Find("interfaces")->items()[0].string_value(), iface.id);
+  EXPECT_EQ(a[2].Find("interfaces")->size(), 1u);
+  EXPECT_EQ(a[3].Find("interfaces")->size(), 0u);
+  EXPECT_EQ(a[4].Find("content_role")->string_value(), "documentation");
+  EXPECT_EQ(a[3].Find("content_role"), nullptr);
+  EXPECT_EQ(resolution(a[5]), "not_in_snapshot");
+  EXPECT_EQ(resolution(a[6]), "unresolvable_uri");
+  EXPECT_EQ(a[6].Find("components")->size(), 0u);
+
+  const Summary& s = r->summary;
+  ASSERT_TRUE(s.runs.has_value());
+  EXPECT_EQ((*s.runs)[0], (RunSummary{0, "lint", "2", "unknown"}));
+  EXPECT_EQ(s.resolutions, (std::map<std::string, int64_t>{
+                               {"ambiguous", 1}, {"not_in_snapshot", 1}, {"resolved", 5}, {"unresolvable_uri", 1}}));
+  // One result: each owner counts once, however many of its locations it owns.
+  ASSERT_TRUE(s.node_counts.has_value());
+  for (const NodeCount& c : *s.node_counts) EXPECT_EQ(c.count, 1) << c.node_id;
+  EXPECT_EQ(s.node_counts->size(), 4u);
+}
+
+TEST_F(AnnotateTest, RunBinding) {
+  const std::string vcp =
+      R"(,"versionControlProvenance":[{"revisionId":""},{"revisionId":"0123456789ABCDEF0123456789ABCDEF01234567"}])";
+  auto matched = annotate(logOf({location("src/a.c")}, vcp));
+  ASSERT_TRUE(matched.ok());
+  EXPECT_EQ((*matched->summary.runs)[0].binding, "matched");
+  const std::string other =
+      R"(,"versionControlProvenance":[{"revisionId":"ffffffffffffffffffffffffffffffffffffffff"}])";
+  EXPECT_THAT(resolutions({location("src/a.c"), location("../x")}, other),
+              ElementsAre("not_in_snapshot", "not_in_snapshot"));
+  const std::string shortID = R"(,"versionControlProvenance":[{"revisionId":"0123456"}])";
+  auto unknown = annotate(logOf({location("src/a.c")}, shortID));
+  EXPECT_EQ((*unknown->summary.runs)[0].binding, "unknown");
+
+  map = mapdoc::New();
+  map.source.digest = mapdoc::Digest{"sha256", "selected-tree", "lf", "abcd"};
+  map.nodes.push_back(component("src", "Makefile"));
+  opts.SourceDigest = mapdoc::Digest{"sha256", "selected-tree", "", "abcd"};
+  auto dir = annotate(logOf({location("src/a.c")}));
+  ASSERT_TRUE(dir.ok()) << dir.error().message();
+  EXPECT_EQ((*dir->summary.runs)[0].binding, "matched");
+  opts.SourceDigest->value = "ABCD";
+  EXPECT_EQ((*annotate(logOf({location("src/a.c")}))->summary.runs)[0].binding, "mismatch");
+}
+
+TEST_F(AnnotateTest, ShapesAndPassThrough) {
+  auto nullRuns = annotate(R"({"version":"2.1.0","runs":null,"$schema":"x"})");
+  ASSERT_TRUE(nullRuns.ok()) << nullRuns.error().message();
+  EXPECT_EQ(nullRuns->log, "{\"$schema\":\"x\",\"runs\":null,\"version\":\"2.1.0\"}\n");
+  json::Writer w;
+  w.Write(nullRuns->summary);
+  EXPECT_EQ(*w.Text(), R"({"runs":null,"node_counts":null,"resolutions":{}})");
+
+  auto bare = annotate(R"({"version":"2.1.0","runs":[{"tool":{}},{"results":[{"ruleId":"x"}]}]})");
+  ASSERT_TRUE(bare.ok()) << bare.error().message();
+  EXPECT_EQ(bare->log,
+            "{\"runs\":[{\"results\":null,\"tool\":{}},{\"results\":[{\"ruleId\":\"x\"}]}],\"version\":\"2.1.0\"}\n");
+
+  // Untouched values keep their member order, number text and the last of repeated names; the rewritten levels
+  // are sorted; the writer escapes what it always escapes; invalid text becomes U+FFFD.
+  auto passed = annotate(
+      "\xEF\xBB\xBF{ \"version\" : \"2.1.0\", \"z\": {\"b\": 1.50, \"a\": [1e3, -0, true, null], \"b\": \"<&>\"},"
+      " \"runs\": [ {\"results\": [ {\"locations\": [ {\"properties\": {\"x\": 1, \"tovrik.map\": 0}} ],"
+      " \"msg\": \"caf\xC3\xA9 \xFF \\ud800\"} ] } ] }  \n");
+  ASSERT_TRUE(passed.ok()) << passed.error().message();
+  EXPECT_EQ(
+      passed->log,
+      "{\"runs\":[{\"results\":[{\"locations\":[{\"properties\":{\"tovrik.map\":{\"resolution\":\"unresolvable_uri\","
+      "\"components\":[],\"deployables\":[],\"interfaces\":[]},\"x\":1}}],"
+      "\"msg\":\"caf\xC3\xA9 \xEF\xBF\xBD \xEF\xBF\xBD\"}]}],\"version\":\"2.1.0\","
+      "\"z\":{\"b\":\"\\u003c\\u0026\\u003e\",\"a\":[1e3,-0,true,null]}}\n");
+}
+
+TEST_F(AnnotateTest, RefusedLogs) {
+  struct Case {
+    std::string log, error;
+  } cases[] = {
+      {"", "SARIF: unexpected end of JSON input"},
+      {"[]", "SARIF: cannot decode begin array as object at offset 0"},
+      {R"({"version":"2.1.0","runs":[]} {})", "SARIF: trailing JSON value"},
+      {R"({"version":"2.0.0","runs":[]})", "SARIF: version must be 2.1.0"},
+      {R"({"version":"2.1.0"})", "SARIF: runs must be an array"},
+      {R"({"version":"2.1.0","runs":[null]})", "SARIF: runs must be an array"},
+      {R"({"version":"2.1.0","runs":[{"results":{}}]})", "SARIF: results must be an array"},
+      {R"({"version":"2.1.0","runs":[{"results":[{"locations":[1]}]}]})", "SARIF: locations must be an array"},
+      {R"({"version":"2.1.0","runs":[{"results":[{"relatedLocations":{}}]}]})",
+       "SARIF: relatedLocations must be an array"},
+      {R"({"version":"2.1.0","runs":[{"results":[{"locations":[{"properties":null}]}]}]})",
+       "SARIF: location properties must be an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    auto r = annotate(c.log);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), c.error);
+  }
+  mapdoc::Document invalid = map;
+  invalid.kind = "other";
+  opts.Map = &invalid;
+  auto bad = Annotate(R"({"version":"2.1.0","runs":[]})", opts);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message(), "map: invalid map document: kind must be map");
+}
+
+TEST_F(AnnotateTest, Limits) {
+  const std::string log = logOf({location("src/a.c"), location("src/b.c")});
+  struct Case {
+    int64_t bytes, runs, results, locations;
+    std::string error;
+  } cases[] = {
+      {static_cast<int64_t>(log.size()), 1, 1, 2, ""},
+      {static_cast<int64_t>(log.size()) - 1, 1, 1, 2, "SARIF input limit exceeded: bytes"},
+      {static_cast<int64_t>(log.size()), 0, 1, 2, "SARIF input limit exceeded: runs"},
+      {static_cast<int64_t>(log.size()), 1, 0, 2, "SARIF input limit exceeded: results"},
+      {static_cast<int64_t>(log.size()), 1, 1, 1, "SARIF input limit exceeded: locations"},
+      {static_cast<int64_t>(log.size()), 1, 1, 0, "SARIF input limit exceeded: locations"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    opts.MaxBytes = c.bytes;
+    opts.MaxRuns = c.runs;
+    opts.MaxResults = c.results;
+    opts.MaxLocations = c.locations;
+    auto r = annotate(log);
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.ok()) << r.error().message();
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().message(), c.error);
+      EXPECT_TRUE(base::Is(r.error(), ErrInputLimitExceeded));
+    }
+  }
+  opts.MaxRuns = 0;
+  EXPECT_FALSE(annotate(R"({"version":"2.1.0","runs":[]})").ok());
+  // The byte-order mark counts; the defaults allow exactly 64 MiB.
+  opts = AnnotateOptions();
+  std::string big = "\xEF\xBB\xBF{\"version\":\"2.1.0\",\"runs\":[]}";
+  big.resize(67108864, ' ');
+  EXPECT_TRUE(annotate(big).ok());
+  big.push_back(' ');
+  auto over = annotate(big);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message(), "SARIF input limit exceeded: bytes");
+}
+
+TEST_F(AnnotateTest, DeepNestingPassesThrough) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  auto r = annotate(R"({"version":"2.1.0","runs":[{"deep":)" + deep + "}]}");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_THAT(r->log, HasSubstr(deep));
+}
+
+// A real log: flawfinder's SARIF with its SRCROOT base, annotated; python's json reads it, every location carries
+// the annotation and every other member equals the input's.
+TEST_F(AnnotateTest, FlawfinderLogRoundTrip) {
+  TOVRIK_REQUIRE_TOOL("flawfinder", "flawfinder --version");
+  TOVRIK_REQUIRE_TOOL("python3", "python3 -c 'import json'");
+  testsupport::TempDir dir("annotate");
+  dir.Write("src/a.c", "#include <string.h>\nvoid f(char *d, const char *s) { strcpy(d, s); }\n");
+  dir.Write("b.c", "#include <stdio.h>\nvoid g(char *b) { gets(b); }\n");
+  testsupport::CommandResult ff =
+      testsupport::RunCommand("cd " + testsupport::ShellQuote(dir.path()) + " && flawfinder --sarif . 2>/dev/null");
+  ASSERT_EQ(ff.status, 0);
+  opts.URIBases = {{"SRCROOT", "."}};
+  auto r = annotate(ff.out);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  dir.Write("in.sarif", ff.out);
+  dir.Write("out.sarif", r->log);
+  const std::string script = R"(
+import json, sys
+a = json.load(open(sys.argv[1])); b = json.load(open(sys.argv[2]))
+seen = []
+for ra, rb in zip(a["runs"], b["runs"]):
+    for xa, xb in zip(ra["results"], rb["results"]):
+        for la, lb in zip(xa["locations"], xb["locations"]):
+            m = lb["properties"].pop("tovrik.map")
+            seen.append((la["physicalLocation"]["artifactLocation"]["uri"], m["resolution"], len(m["components"])))
+            if not lb["properties"]: del lb["properties"]
+assert a == b, "members changed"
+print(sorted(set(seen)))
+)";
+  testsupport::CommandResult py = testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(script) + " " +
+                                                          testsupport::ShellQuote(dir / "in.sarif") + " " +
+                                                          testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
+  EXPECT_EQ(py.status, 0) << py.out;
+  EXPECT_EQ(py.out, "[('./b.c', 'not_in_snapshot', 0), ('./src/a.c', 'resolved', 1)]\n");
+}
+
+}  // namespace
+}  // namespace tovrik::providerjoin

@@ -1,0 +1,93 @@
+// The pieces the report readers share with the join driver. Not part of the component's interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.h"
+#include "mapdoc/mapdoc.h"
+#include "providerjoin/providerjoin.h"
+
+namespace tovrik::providerjoin::internal {
+
+// What a report says about the snapshot it was made of; every part may be empty.
+struct ReportIdentity {
+  std::string tree;
+  std::string commit;
+  std::string digest_algorithm;
+  std::string digest_scope;
+  std::string digest_value;
+};
+
+struct BindingResult {
+  Binding binding;
+  std::string reason;  // empty with "verified"
+};
+
+BindingResult binding(const JoinInput& in, const ReportIdentity& report);
+
+// The tool-run node of one report or run.
+mapdoc::Node toolNode(const std::string& tool, const std::string& version, const std::string& label,
+                      const Binding& binding, const std::string& reason, std::vector<mapdoc::Fact> facts);
+
+// Evidence "provider_reported" of a file, with the provider's id and version ("unknown" when empty).
+mapdoc::Evidence providerEvidence(const std::string& path, const std::string& tool, const std::string& version);
+
+// A tool name or version the map can hold: not empty, nothing that reads as an absolute path and no control
+// character. Anything else reads as empty (and the reader takes its default).
+bool acceptableValue(std::string_view value);
+// The value when acceptable, else the fallback (a value that was given but refused adds 1 to `refused`).
+std::string valueOr(const std::string& value, const char* fallback, int64_t& refused);
+bool hasControl(std::string_view value);
+// Adds the "refused_values" count to a tool-run node when some value of its report was dropped.
+void noteRefused(mapdoc::Node& tool, int64_t refused);
+
+// The owner look-ups over a map's nodes, indexed by directory: a file's owners are found by walking from the file
+// up to the root, never by comparing every node with every file. A component owns through its paths and through
+// its "root" property (a root component lists only its manifest, so its root directory is what owns the files
+// beside and below it); a deployable through its paths.
+class OwnerIndex {
+ public:
+  explicit OwnerIndex(std::span<const mapdoc::Node> nodes);
+  // Every component and deployable owning one of the files, each once, in order of discovery (file by file, then
+  // by map order).
+  std::vector<std::string> ownersForPaths(const std::vector<std::string>& files) const;
+  // The component whose owning path is the longest among all paths other than "."; the first found on a tie.
+  std::string nearestOwner(const std::vector<std::string>& paths) const;
+
+ private:
+  std::span<const mapdoc::Node> nodes_;
+  std::unordered_map<std::string, std::vector<size_t>> byPath_;  // owning path -> node positions, ascending
+  std::unordered_map<std::string, std::vector<size_t>> componentsByPath_;
+};
+
+// The readers: report bytes, the record limit (at least 1), the label "attachment:N" and the input.
+base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, const std::string& label,
+                                     const JoinInput& in);
+base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const std::string& label,
+                                    const JoinInput& in);
+base::Result<JoinResult> ingestBifrost(std::string_view bytes, int64_t limit, const std::string& label,
+                                       const JoinInput& in);
+base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const std::string& label,
+                                    const JoinInput& in);
+
+// The join driver's own steps, exposed for tests.
+base::Result<std::string> readBounded(const base::Context& ctx, const std::string& path, int64_t limit);
+void qualifyUnbound(JoinResult& partial);
+std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntry>& entries);
+base::Error deduplicateResult(JoinResult& result);
+void sortResult(JoinResult& result);
+
+// Package keys of the inventory reader.
+std::string syftPackageKey(std::string_view type, std::string_view purl, std::string_view name);
+std::optional<std::string> declaredPackageKey(const mapdoc::Fact& fact);
+std::string pythonPackageName(std::string_view name);
+std::optional<std::string> cleanSyftPath(std::string_view path, std::string_view sourceType);
+
+// The route of a noir endpoint.
+std::optional<std::string> noirRoute(std::string_view path, std::string_view url);
+
+}  // namespace tovrik::providerjoin::internal

@@ -1,0 +1,340 @@
+// The join driver: bounded reading of each attachment, the snapshot binding, the tool-run node, the merge of the
+// readers' results, the three coverage questions, de-duplication and the final order.
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/path.h"
+#include "base/quote.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "json/writer.h"
+#include "mapdoc/mapdoc.h"
+#include "platform/fs.h"
+#include "providerjoin/internal.h"
+
+namespace tovrik::providerjoin {
+
+namespace internal {
+
+namespace {
+
+bool isRegularFailure(const base::Error& err) {
+  return base::Is(err, platform::ErrNotRegular) || base::Is(err, platform::ErrSymlink);
+}
+
+const base::Error kErrNotRegular = base::NewSentinel("report must be a regular file");
+
+}  // namespace
+
+base::Result<std::string> readBounded(const base::Context& ctx, const std::string& path, int64_t limit) {
+  // Open first, without following a final link and without blocking on a pipe, then look at what was opened: no
+  // window between a check and the open.
+  std::string named = path;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> fs, platform::NewOSFileSystem(base::path::Dir(named)));
+  auto opened = fs->Open(base::path::Base(named));
+  if (!opened.ok()) {
+    if (isRegularFailure(opened.error())) return kErrNotRegular;
+    return opened.error();
+  }
+  platform::FileHandle file = std::move(*opened);
+  if (!file->Info().IsRegular()) return kErrNotRegular;
+  const auto overLimit = [&] { return base::NewError("report exceeds " + std::to_string(limit) + "-byte limit"); };
+  std::string held;
+  std::vector<uint8_t> buf(kReadChunk);
+  for (;;) {
+    if (base::Error err = ctx.Err()) return err;
+    if (static_cast<int64_t>(held.size()) > limit) return overLimit();
+    const int64_t want =
+        std::min<int64_t>(static_cast<int64_t>(kReadChunk), limit - static_cast<int64_t>(held.size()) + 1);
+    TOVRIK_ASSIGN_OR_RETURN(size_t n, file->ReadAt(std::span<uint8_t>(buf.data(), static_cast<size_t>(want)),
+                                                   static_cast<int64_t>(held.size())));
+    if (n == 0) break;
+    held.append(reinterpret_cast<const char*>(buf.data()), n);
+  }
+  if (static_cast<int64_t>(held.size()) > limit) return overLimit();
+  return held;
+}
+
+BindingResult binding(const JoinInput& in, const ReportIdentity& report) {
+  bool matched = true;
+  std::string recorded;
+  const auto record = [&](const char* reason) {
+    matched = false;
+    if (recorded.empty()) recorded = reason;
+  };
+  const bool given = !report.commit.empty() || !report.tree.empty() || !report.digest_value.empty();
+  if (!report.commit.empty()) {
+    if (in.commit.empty()) {
+      record("selected_snapshot_has_no_commit");
+    } else if (!base::EqualFoldASCII(in.commit, report.commit)) {
+      return {"mismatch", "report_commit_mismatch"};
+    }
+  }
+  if (!report.tree.empty()) {
+    if (in.mode != "git" || in.tree.empty()) {
+      record("report_tree_cannot_bind_selected_snapshot");
+    } else if (in.tree != report.tree) {
+      return {"mismatch", "report_tree_mismatch"};
+    }
+  }
+  const bool digestUsable = in.source_binding_complete && in.digest && !in.digest->value.empty();
+  if (!report.digest_value.empty()) {
+    if (digestUsable) {
+      if (!base::EqualFoldASCII(in.digest->algorithm, report.digest_algorithm) ||
+          in.digest->scope != report.digest_scope || !base::EqualFoldASCII(in.digest->value, report.digest_value)) {
+        return {"mismatch", "report_digest_mismatch"};
+      }
+    } else {
+      record("selected_snapshot_digest_unavailable_or_incomplete");
+    }
+  }
+  if (given && matched) return {"verified", ""};
+  if (in.caller_asserts_binding && in.mode == "directory" && digestUsable) {
+    return {"caller_asserted", "caller_asserted_report_binding"};
+  }
+  if (!recorded.empty()) return {"unknown", recorded};
+  return {"unknown", "report_has_no_snapshot_identity"};
+}
+
+mapdoc::Evidence providerEvidence(const std::string& path, const std::string& tool, const std::string& version) {
+  mapdoc::Evidence e;
+  e.basis = "provider_reported";
+  e.path = path;
+  e.source_kind = "file";
+  e.provider = mapdoc::Producer{tool, version.empty() ? "unknown" : version};
+  return e;
+}
+
+mapdoc::Node toolNode(const std::string& tool, const std::string& version, const std::string& label,
+                      const Binding& binding, const std::string& reason, std::vector<mapdoc::Fact> facts) {
+  mapdoc::Node n = mapdoc::NewNode("tool_run", {"."}, tool + ":" + label);
+  n.name = tool;
+  n.properties["tool"] = tool;
+  n.properties["binding"] = binding;
+  n.properties["report_identity"] = label;
+  if (!version.empty()) n.properties["version"] = version;
+  if (!reason.empty()) n.properties["binding_reason"] = reason;
+  if (binding == "verified") {
+    n.coverage = {"complete", {}};
+  } else {
+    n.coverage = {"unknown", {reason}};
+  }
+  n.evidence.push_back(providerEvidence(".", tool, version));
+  n.facts = std::move(facts);
+  return n;
+}
+
+bool hasControl(std::string_view value) {
+  return std::any_of(value.begin(), value.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+}
+
+bool acceptableValue(std::string_view value) {
+  return !value.empty() && !mapdoc::LooksAbsolute(value) && !hasControl(value);
+}
+
+std::string valueOr(const std::string& value, const char* fallback, int64_t& refused) {
+  if (value.empty()) return fallback;
+  if (acceptableValue(value)) return value;
+  ++refused;
+  return fallback;
+}
+
+void noteRefused(mapdoc::Node& tool, int64_t refused) {
+  if (refused > 0) tool.properties["refused_values"] = std::to_string(refused);
+}
+
+void qualifyUnbound(JoinResult& partial) {
+  const bool verified =
+      !partial.entries.empty() && std::all_of(partial.entries.begin(), partial.entries.end(),
+                                              [](const CoverageEntry& e) { return e.binding == "verified"; });
+  if (verified) return;
+  const auto downgrade = [](mapdoc::Coverage& c) {
+    if (c.status == "complete") c = {"unknown", {"report_snapshot_not_verified"}};
+  };
+  for (mapdoc::Node& n : partial.nodes) {
+    downgrade(n.coverage);
+    for (mapdoc::Fact& f : n.facts) downgrade(f.coverage);
+  }
+  for (mapdoc::Edge& e : partial.edges) downgrade(e.coverage);
+}
+
+std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntry>& entries) {
+  std::vector<mapdoc::QuestionCoverage> out;
+  std::vector<std::string> packages, analyzers;
+  bool syft = false;
+  for (const CoverageEntry& e : entries) {
+    const bool limit = e.reason == "attachment_record_limit_reached";
+    const bool unbound = e.binding != "verified" && !e.reason.empty();
+    if (e.report_kind == "syft-json") {
+      syft = true;
+      if (unbound || limit) packages.push_back(e.reason);
+    }
+    if (unbound || limit) analyzers.push_back(e.reason);
+    if (e.state == "unknown" || e.state == "tool_error") analyzers.push_back(e.state);
+  }
+  if (!syft) {
+    out.push_back({"packages", ".", {"unknown", {"no_syft_report_attached"}}});
+  } else {
+    packages.push_back("syft_cataloger_scope_not_proven_exhaustive");
+    compact(packages);
+    out.push_back({"packages", ".", {"partial", packages}});
+  }
+  if (entries.empty()) {
+    out.push_back({"analyzer_coverage", ".", {"unknown", {"no_provider_reports_attached"}}});
+  } else {
+    analyzers.push_back("provider_artifacts_do_not_prove_complete_coverage");
+    compact(analyzers);
+    out.push_back({"analyzer_coverage", ".", {"partial", analyzers}});
+  }
+  out.push_back({"routing", ".", {"unknown", {"routing_templates_do_not_prove_execution"}}});
+  return out;
+}
+
+base::Error deduplicateResult(JoinResult& r) {
+  std::unordered_map<std::string, size_t> kept;
+  std::vector<mapdoc::Node> nodes;
+  nodes.reserve(r.nodes.size());
+  for (mapdoc::Node& n : r.nodes) {
+    auto [it, fresh] = kept.emplace(n.id, nodes.size());
+    if (fresh) {
+      nodes.push_back(std::move(n));
+      continue;
+    }
+    mapdoc::Node& k = nodes[it->second];
+    if (k.kind != n.kind || k.name != n.name || k.discriminator != n.discriminator || k.paths != n.paths ||
+        k.properties != n.properties) {
+      return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
+    }
+    for (mapdoc::Evidence& e : n.evidence) k.evidence.push_back(std::move(e));
+    for (mapdoc::Fact& f : n.facts) k.facts.push_back(std::move(f));
+  }
+  r.nodes = std::move(nodes);
+
+  std::unordered_map<std::string, bool> edgeIDs;
+  std::vector<mapdoc::Edge> edges;
+  edges.reserve(r.edges.size());
+  std::unordered_map<std::string, bool> declared;  // from NUL to of "declared_requirement:" packaged_in edges
+  for (mapdoc::Edge& e : r.edges) {
+    if (!edgeIDs.emplace(e.id, true).second) continue;
+    if (e.type == "packaged_in" && base::HasPrefix(e.discriminator, "declared_requirement:")) {
+      declared.emplace(mapdoc::JoinKey({e.from, e.to}), true);
+    }
+    edges.push_back(std::move(e));
+  }
+  if (!declared.empty()) {
+    std::erase_if(edges, [&](const mapdoc::Edge& e) {
+      return e.type == "packaged_in" && e.discriminator == "provider_location" &&
+             declared.count(mapdoc::JoinKey({e.from, e.to})) > 0;
+    });
+  }
+  r.edges = std::move(edges);
+  return base::Error();
+}
+
+void sortResult(JoinResult& r) {
+  std::stable_sort(r.nodes.begin(), r.nodes.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  std::stable_sort(r.edges.begin(), r.edges.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  std::stable_sort(r.entries.begin(), r.entries.end(),
+                   [](const auto& a, const auto& b) { return a.tool + a.scope < b.tool + b.scope; });
+  std::stable_sort(r.plans.begin(), r.plans.end(),
+                   [](const auto& a, const auto& b) { return a.tool + a.component_id < b.tool + b.component_id; });
+}
+
+}  // namespace internal
+
+namespace {
+
+struct Reader {
+  std::string_view name;
+  std::string_view prefix;
+  base::Result<JoinResult> (*read)(std::string_view, int64_t, const std::string&, const JoinInput&);
+};
+
+const Reader* readerFor(const std::string& kind) {
+  static const Reader kReaders[] = {
+      {"sarif", "sarif", internal::ingestSARIF},
+      {"noir", "noir-json", internal::ingestNoir},
+      {"noir-json", "noir-json", internal::ingestNoir},
+      {"syft", "syft-json", internal::ingestSyft},
+      {"syft-json", "syft-json", internal::ingestSyft},
+      {"bifrost", "bifrost-code-query-json", internal::ingestBifrost},
+      {"bifrost-json", "bifrost-code-query-json", internal::ingestBifrost},
+      {"bifrost-code-query-json", "bifrost-code-query-json", internal::ingestBifrost},
+  };
+  for (const Reader& r : kReaders) {
+    if (r.name == kind) return &r;
+  }
+  return nullptr;
+}
+
+void merge(JoinResult& into, JoinResult&& partial) {
+  internal::qualifyUnbound(partial);
+  into.nodes.reserve(into.nodes.size() + partial.nodes.size());
+  into.edges.reserve(into.edges.size() + partial.edges.size());
+  for (auto& n : partial.nodes) into.nodes.push_back(std::move(n));
+  for (auto& e : partial.edges) into.edges.push_back(std::move(e));
+  for (auto& d : partial.diagnostics) into.diagnostics.push_back(std::move(d));
+  for (auto& e : partial.entries) into.entries.push_back(std::move(e));
+}
+
+}  // namespace
+
+base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attachment>& attachments, int64_t byteLimit,
+                              int64_t recordLimit, const JoinInput& input) {
+  if (attachments.size() > kMaxAttachments) {
+    return base::NewError("attachments exceed " + std::to_string(kMaxAttachments) + "-report limit");
+  }
+  if (byteLimit < 1) byteLimit = kDefaultByteLimit;
+  if (recordLimit < 1) recordLimit = kDefaultRecordLimit;
+  JoinResult result;
+  for (size_t i = 0; i < attachments.size(); ++i) {
+    const Attachment& a = attachments[i];
+    if (base::Error err = ctx.Err()) return err;
+    const std::string kind(base::unicode::TrimSpace(a.Kind));
+    auto bytes = internal::readBounded(ctx, a.Path, byteLimit);
+    if (!bytes.ok()) return base::Wrap(bytes.error(), "attach " + kind);
+    const Reader* reader = readerFor(base::ToLowerASCII(kind));
+    if (!reader) return base::NewError("unsupported attachment kind " + base::Quote(kind));
+    auto partial = reader->read(*bytes, recordLimit, "attachment:" + std::to_string(i), input);
+    if (!partial.ok()) return base::Wrap(partial.error(), "attach " + std::string(reader->prefix));
+    merge(result, std::move(*partial));
+  }
+  result.plans = Route(input);
+  result.questions = internal::coverageFor(result.entries);
+  TOVRIK_RETURN_IF_ERROR(internal::deduplicateResult(result));
+  internal::sortResult(result);
+  return result;
+}
+
+mapdoc::CoverageLedgerEntry LedgerEntry(const CoverageEntry& e) {
+  return {e.tool, e.report_kind, e.scope, e.binding, e.ran, e.covered_files, e.state, e.reason};
+}
+
+void WriteJson(json::Writer& w, const CoverageEntry& v) {
+  json::ObjectWriter o(w);
+  o.Field("tool", v.tool).Field("report_kind", v.report_kind).Field("scope", v.scope).Field("binding", v.binding);
+  o.Field("ran", v.ran).Field("covered_files", v.covered_files).Field("state", v.state).Field("reason", v.reason);
+}
+
+void WriteJson(json::Writer& w, const Diagnostic& v) {
+  json::ObjectWriter o(w);
+  o.Field("kind", v.kind).Field("message", v.message);
+}
+
+void WriteJson(json::Writer& w, const Prerequisite& v) {
+  json::ObjectWriter o(w);
+  o.Field("name", v.name).Field("observed", v.observed).FieldOmitEmpty("reason", v.reason);
+}
+
+void WriteJson(json::Writer& w, const Plan& v) {
+  json::ObjectWriter o(w);
+  o.Field("tool", v.tool).FieldOmitEmpty("component_id", v.component_id).Field("applicable", v.applicable);
+  o.Field("reason", v.reason).Field("prerequisites", v.prerequisites).Field("scope", v.scope);
+  o.Field("argv", v.argv).Field("report_kind", v.report_kind);
+}
+
+}  // namespace tovrik::providerjoin

@@ -1,0 +1,329 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/context.h"
+#include "mapdoc/testmap.h"
+#include "providerjoin/internal.h"
+#include "providerjoin/join_fixture.h"
+
+namespace tovrik::providerjoin {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::JoinFixture;
+
+constexpr const char* kEmptyLog = R"({"version":"2.1.0","runs":[]})";
+
+class JoinDriver : public JoinFixture {};
+
+TEST_F(JoinDriver, NoAttachmentsGiveTheThreeQuestionsOnly) {
+  auto r = join({});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_TRUE(r->nodes.empty());
+  EXPECT_TRUE(r->edges.empty());
+  EXPECT_TRUE(r->entries.empty());
+  EXPECT_TRUE(r->diagnostics.empty());
+  ASSERT_EQ(r->questions.size(), 3u);
+  EXPECT_EQ(r->questions[0], (mapdoc::QuestionCoverage{"packages", ".", {"unknown", {"no_syft_report_attached"}}}));
+  EXPECT_EQ(r->questions[1],
+            (mapdoc::QuestionCoverage{"analyzer_coverage", ".", {"unknown", {"no_provider_reports_attached"}}}));
+  EXPECT_EQ(r->questions[2],
+            (mapdoc::QuestionCoverage{"routing", ".", {"unknown", {"routing_templates_do_not_prove_execution"}}}));
+}
+
+TEST_F(JoinDriver, AtMostSixteenAttachments) {
+  std::vector<std::pair<std::string, std::string>> reports(16, {"sarif", kEmptyLog});
+  ASSERT_TRUE(join(reports).ok());
+  // The seventeenth fails before any file is opened: none of these paths exists.
+  std::vector<Attachment> many(17, {"sarif", dir / "missing.json"});
+  auto r = Join(base::Context::Background(), many, 0, 0, InputOf(map, false));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "attachments exceed 16-report limit");
+}
+
+TEST_F(JoinDriver, ReadsOnlyRegularFilesWithinTheByteLimit) {
+  const std::string exact = std::string(kEmptyLog) + std::string(64 - std::string(kEmptyLog).size(), ' ');
+  ASSERT_EQ(exact.size(), 64u);
+  dir.Write("exact.json", exact);
+  dir.Write("over.json", exact + " ");
+  dir.Mkdir("folder");
+  dir.Symlink(dir / "exact.json", "link.json");
+  dir.Fifo("pipe.json");
+  struct Case {
+    std::string kind, file, error;
+  } cases[] = {
+      {"sarif", "exact.json", ""},
+      {"SARIF", "over.json", "attach SARIF: report exceeds 64-byte limit"},
+      {"Sarif", "link.json", "attach Sarif: report must be a regular file"},
+      {"sarif", "pipe.json", "attach sarif: report must be a regular file"},
+      {"sarif", "folder", "attach sarif: report must be a regular file"},
+      {"sarif", "folder/", "attach sarif: report must be a regular file"},
+      {"noir", "missing.json", "attach noir: "},
+      {"unknown", "exact.json", "unsupported attachment kind \"unknown\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = Join(base::Context::Background(), {{c.kind, dir / c.file}}, 64, 0, InputOf(map, false));
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.ok()) << r.error().message();
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_THAT(r.error().message(), HasSubstr(c.error));
+    }
+  }
+}
+
+TEST_F(JoinDriver, ByteLimitBoundaryAtTheReadChunkSize) {
+  // One whole chunk is read when the limit is exactly the file's size; one byte more is refused without reading
+  // the rest.
+  std::string log = std::string(kEmptyLog);
+  log += std::string(kReadChunk * 2 - log.size(), '\n');
+  dir.Write("big.json", log);
+  auto ok = internal::readBounded(base::Context::Background(), dir / "big.json", static_cast<int64_t>(log.size()));
+  ASSERT_TRUE(ok.ok()) << ok.error().message();
+  EXPECT_EQ(*ok, log);
+  auto over =
+      internal::readBounded(base::Context::Background(), dir / "big.json", static_cast<int64_t>(log.size()) - 1);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message(), "report exceeds " + std::to_string(log.size() - 1) + "-byte limit");
+}
+
+TEST_F(JoinDriver, CancelledContextStopsBeforeTheAttachment) {
+  dir.Write("a.json", kEmptyLog);
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  ctx.Cancel();
+  auto r = Join(ctx, {{"sarif", dir / "a.json"}}, 0, 0, InputOf(map, false));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(base::Is(r.error(), base::kErrCanceled));
+  EXPECT_EQ(r.error().message(), "context canceled");
+}
+
+TEST_F(JoinDriver, OneJSONValuePerReport) {
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {"\xEF\xBB\xBF" + std::string(kEmptyLog), ""},
+      {std::string(kEmptyLog) + " \n\t\r", ""},
+      {std::string(kEmptyLog) + " {}", "attach sarif: report must contain one JSON value"},
+      {std::string(kEmptyLog) + "x", "attach sarif: report must contain one JSON value"},
+      {R"({"version":2,"runs":[]})", "attach sarif: cannot decode number as text at offset 11"},
+      {"", "attach sarif: unexpected end of JSON input"},
+      {R"({"VERSION":"2.1.0","Runs":null})", ""},
+      {R"({"version":"2.1.0","version":"2.0.0"})", "attach sarif: unsupported SARIF version \"2.0.0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = join({{"sarif", c.text}});
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.ok()) << r.error().message();
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().message(), c.error);
+    }
+  }
+}
+
+internal::ReportIdentity id(std::string tree = "", std::string commit = "", std::string algorithm = "",
+                            std::string scope = "", std::string value = "") {
+  internal::ReportIdentity r;
+  r.tree = std::move(tree);
+  r.commit = std::move(commit);
+  r.digest_algorithm = std::move(algorithm);
+  r.digest_scope = std::move(scope);
+  r.digest_value = std::move(value);
+  return r;
+}
+
+TEST(Binding, FirstFailingReasonWins) {
+  mapdoc::Digest digest{"sha256", "selected-tree", "n", "ABCD"};
+  struct Case {
+    const char* name;
+    std::string mode, tree, commit;
+    bool digestPresent, complete, asserts;
+    internal::ReportIdentity report;
+    std::string binding, reason;
+  } cases[] = {
+      {"no identity on git", "git", "t1", testing::kCommit, false, true, false, id(), "unknown",
+       "report_has_no_snapshot_identity"},
+      {"asserted on git stays unknown", "git", "t1", testing::kCommit, false, true, true, id(), "unknown",
+       "report_has_no_snapshot_identity"},
+      {"asserted on digested directory", "directory", "", "", true, true, true, id(), "caller_asserted",
+       "caller_asserted_report_binding"},
+      {"asserted on incomplete directory", "directory", "", "", true, false, true, id(), "unknown",
+       "report_has_no_snapshot_identity"},
+      {"commit in capitals", "git", "t1", testing::kCommit, false, true, false,
+       id("", "0123456789ABCDEF0123456789ABCDEF01234567"), "verified", ""},
+      {"commit differs", "git", "t1", testing::kCommit, false, true, false, id("", "ffff"), "mismatch",
+       "report_commit_mismatch"},
+      {"commit on a directory", "directory", "", "", false, false, false, id("", testing::kCommit), "unknown",
+       "selected_snapshot_has_no_commit"},
+      {"tree matches", "git", "t1", "", false, true, false, id("t1"), "verified", ""},
+      {"tree differs", "git", "t1", "", false, true, false, id("t2"), "mismatch", "report_tree_mismatch"},
+      {"tree on a directory", "directory", "", "", false, false, false, id("t2"), "unknown",
+       "report_tree_cannot_bind_selected_snapshot"},
+      {"digest equal up to case", "directory", "", "", true, true, false, id("", "", "SHA256", "selected-tree", "abcd"),
+       "verified", ""},
+      {"digest scope differs", "directory", "", "", true, true, false, id("", "", "sha256", "other", "abcd"),
+       "mismatch", "report_digest_mismatch"},
+      {"digest unusable", "directory", "", "", true, false, false, id("", "", "sha256", "selected-tree", "abcd"),
+       "unknown", "selected_snapshot_digest_unavailable_or_incomplete"},
+      {"commit recorded first", "directory", "", "", false, false, false, id("t2", testing::kCommit), "unknown",
+       "selected_snapshot_has_no_commit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JoinInput in;
+    in.mode = c.mode;
+    in.tree = c.tree;
+    in.commit = c.commit;
+    if (c.digestPresent) in.digest = digest;
+    in.source_binding_complete = c.complete;
+    in.caller_asserts_binding = c.asserts;
+    internal::BindingResult b = internal::binding(in, c.report);
+    EXPECT_EQ(b.binding, c.binding);
+    EXPECT_EQ(b.reason, c.reason);
+  }
+}
+
+TEST(CleanReportPath, AcceptsRelativePathsOnly) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"src/a.c", "src/a.c"},
+      {"  src\\win\\a.c \t", "src/win/a.c"},
+      {"./src//b/../a.c", "src/a.c"},
+      {".", "."},
+      {"a/..", "."},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"/etc/passwd", std::nullopt},
+      {"\\server\\share", std::nullopt},
+      {"C:/src/a.c", std::nullopt},
+      {"c:a.c", std::nullopt},
+      {"https://example.com/a.c", std::nullopt},
+      {"../a.c", std::nullopt},
+      {"src/../../a.c", std::nullopt},
+      {"..", std::nullopt},
+      {std::string("src/a\0.c", 8), std::nullopt},
+      {"src/a\n.c", std::nullopt},
+      {"src/a\r.c", std::nullopt},
+      {"src/\x7f", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(cleanReportPath(c.in), c.out);
+  }
+}
+
+TEST(Dedupe, MergesAgreeingNodesAndRefusesConflicts) {
+  JoinResult r;
+  mapdoc::Node a = mapdoc::NewNode("interface", {"src/a.go"}, "noir:GET:/x");
+  a.properties["route"] = "/x";
+  a.evidence.push_back(internal::providerEvidence("src/a.go", "noir", "1"));
+  mapdoc::Node b = a;
+  b.evidence[0].provider->version = "2";
+  mapdoc::Fact parameter;
+  parameter.kind = "parameter";
+  b.facts.push_back(parameter);
+  b.coverage = {"complete", {}};
+  r.nodes = {a, b};
+  ASSERT_FALSE(internal::deduplicateResult(r));
+  ASSERT_EQ(r.nodes.size(), 1u);
+  EXPECT_EQ(r.nodes[0].evidence.size(), 2u);
+  EXPECT_EQ(r.nodes[0].facts.size(), 1u);
+  EXPECT_EQ(r.nodes[0].coverage.status, "unknown");
+
+  mapdoc::Node c = a;
+  c.properties["route"] = "/y";
+  r.nodes = {a, c};
+  base::Error err = internal::deduplicateResult(r);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "provider reports produced conflicting node \"" + a.id + "\"");
+}
+
+TEST(Dedupe, DeclaredRequirementEdgeReplacesTheLocationEdge) {
+  JoinResult r;
+  mapdoc::Edge location = mapdoc::NewEdge("packaged_in", "package:1", "component:1", "provider_location");
+  mapdoc::Edge declaredEdge = mapdoc::NewEdge("packaged_in", "package:1", "component:1", "declared_requirement:npm:x");
+  mapdoc::Edge other = mapdoc::NewEdge("packaged_in", "package:2", "component:1", "provider_location");
+  r.edges = {location, declaredEdge, other, location};
+  ASSERT_FALSE(internal::deduplicateResult(r));
+  std::vector<std::string> ids;
+  for (const auto& e : r.edges) ids.push_back(e.id);
+  EXPECT_THAT(ids, ElementsAre(declaredEdge.id, other.id));
+}
+
+TEST_F(JoinDriver, TwoNoirReportsOfOneEndpointMakeOneInterface) {
+  const std::string report =
+      R"({"endpoints":[{"method":"get","path":"/orders","file":"src/api.go","line":3,
+          "params":[{"name":"id","param_type":"query"}]}]})";
+  auto r = join({{"noir", report}, {"noir-json", report}});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  size_t interfaces = 0;
+  for (const auto& n : r->nodes) {
+    if (n.kind != "interface") continue;
+    ++interfaces;
+    EXPECT_EQ(n.evidence.size(), 2u);
+    EXPECT_EQ(n.facts.size(), 2u);
+  }
+  EXPECT_EQ(interfaces, 1u);
+  EXPECT_EQ(r->entries.size(), 2u);
+}
+
+TEST_F(JoinDriver, QuestionsCollectTheReasonsOfEveryEntry) {
+  const std::string inventory =
+      R"({"artifacts":[{"id":"a","name":"left-pad","type":"npm"},{"id":"b","name":"x","type":"npm"}]})";
+  auto r = join({{"syft", inventory}, {"syft-json", inventory}, {"sarif", kEmptyLog}}, 1);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->questions[0].coverage,
+            (mapdoc::Coverage{"partial",
+                              {"attachment_record_limit_reached", "syft_cataloger_scope_not_proven_exhaustive"}}));
+  EXPECT_EQ(r->questions[1].coverage,
+            (mapdoc::Coverage{"partial",
+                              {"attachment_record_limit_reached", "provider_artifacts_do_not_prove_complete_coverage",
+                               "unknown"}}));
+  ASSERT_EQ(r->entries.size(), 2u);
+  EXPECT_EQ(r->entries[0].reason, "attachment_record_limit_reached");
+}
+
+TEST_F(JoinDriver, EveryFailureKeepsNothing) {
+  auto r = join({{"sarif", kEmptyLog}, {"bifrost", R"({"results":[]})"}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "attach bifrost-code-query-json: not a Bifrost ordinary CodeQuery result");
+}
+
+}  // namespace
+}  // namespace tovrik::providerjoin
+
+namespace tovrik::providerjoin {
+namespace {
+
+// Generated maps with every record kind in use: the reports join and the map still reloads, whatever the seed.
+TEST_F(JoinDriver, GeneratedMapsStayValid) {
+  for (uint64_t seed : {1u, 7u, 42u}) {
+    SCOPED_TRACE(seed);
+    mapdoc::testing::MapShape shape;
+    shape.nodes = 120;
+    auto normalized = mapdoc::Normalize(mapdoc::testing::GenerateMap(seed, shape));
+    ASSERT_TRUE(normalized.ok()) << normalized.error().message();
+    map = *normalized;
+    std::string artifacts, locations;
+    for (const mapdoc::Node& n : map.nodes) {
+      if (n.kind != "component" && n.kind != "deployable") continue;
+      artifacts += std::string(artifacts.empty() ? "" : ",") + R"({"location":{"uri":")" + n.paths.back() + R"("}})";
+      locations += std::string(locations.empty() ? "" : ",") + R"({"id":")" + n.id + R"(","name":"p","type":"npm",
+                   "locations":[{"path":")" +
+                   n.paths.back() + R"("}]})";
+    }
+    auto r = join({{"sarif", R"({"version":"2.1.0","runs":[{"artifacts":[)" + artifacts + "]}]}"},
+                   {"syft", R"({"artifacts":[)" + locations + "]}"},
+                   {"noir", R"({"endpoints":[{"path":"/x","file":"src/a.go"}]})"}});
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_FALSE(edges(*r, "analyzed_by").empty());
+  }
+}
+
+}  // namespace
+}  // namespace tovrik::providerjoin

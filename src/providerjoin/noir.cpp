@@ -1,0 +1,284 @@
+// The HTTP endpoint inventory reader: each endpoint of a noir report becomes an interface node on its files,
+// analyzed by the report's tool-run node, exposed by the owners of its files and compared with the HTTP
+// interfaces the map declares.
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "providerjoin/internal.h"
+#include "providerjoin/lenient.h"
+#include "providerjoin/uri.h"
+
+namespace tovrik::providerjoin::internal {
+
+namespace {
+
+struct FileRef {
+  std::string path;
+  int64_t line = 0;
+};
+
+struct Param {
+  std::string name, type, param_type;
+};
+
+struct Endpoint {
+  std::string method, path, url, protocol;
+  std::vector<Param> params;
+  std::string file;
+  int64_t line = 0;
+  std::vector<FileRef> code_paths;
+  bool has_source = false;
+  FileRef source;
+};
+
+struct Report {
+  std::string version;
+  std::vector<Endpoint> endpoints;  // the first `limit`
+  int64_t count = 0;
+};
+
+base::Error decodeFileRef(Lenient& in, FileRef& ref) {
+  static constexpr std::string_view kRef[] = {"path", "line"};
+  return in.Object(kRef, [&](size_t f) { return f == 0 ? in.Text(ref.path) : in.Int(ref.line); });
+}
+
+base::Error decodeEndpoint(Lenient& in, Endpoint& e) {
+  static constexpr std::string_view kEndpoint[] = {"method", "path", "url",     "protocol", "params",
+                                                   "file",   "line", "details", "source"};
+  static constexpr std::string_view kParam[] = {"name", "type", "param_type"};
+  static constexpr std::string_view kDetails[] = {"technology", "code_paths"};
+  return in.Object(kEndpoint, [&](size_t f) -> base::Error {
+    switch (f) {
+      case 0: return in.Text(e.method);
+      case 1: return in.Text(e.path);
+      case 2: return in.Text(e.url);
+      case 3: return in.Text(e.protocol);
+      case 4:
+        e.params.clear();
+        return in.Array([&]() -> base::Error {
+          Param p;
+          TOVRIK_RETURN_IF_ERROR(in.Object(kParam, [&](size_t k) {
+            return in.Text(k == 0 ? p.name : k == 1 ? p.type : p.param_type);
+          }));
+          e.params.push_back(std::move(p));
+          return base::Error();
+        });
+      case 5: return in.Text(e.file);
+      case 6: return in.Int(e.line);
+      case 7:
+        return in.Object(kDetails, [&](size_t k) -> base::Error {
+          if (k == 0) {
+            std::string technology;
+            return in.Text(technology);
+          }
+          e.code_paths.clear();
+          return in.Array([&]() -> base::Error {
+            FileRef ref;
+            TOVRIK_RETURN_IF_ERROR(decodeFileRef(in, ref));
+            e.code_paths.push_back(std::move(ref));
+            return base::Error();
+          });
+        });
+      default: {
+        bool null = false;
+        // null leaves the source absent; an object makes it present.
+        TOVRIK_ASSIGN_OR_RETURN(std::string_view raw, in.Raw(&null));
+        if (null) return base::Error();
+        Lenient sub(raw);
+        FileRef ref = e.source;
+        TOVRIK_RETURN_IF_ERROR(decodeFileRef(sub, ref));
+        e.source = std::move(ref);
+        e.has_source = true;
+        return base::Error();
+      }
+    }
+  });
+}
+
+base::Error decodeEndpoints(Lenient& in, Report& r, int64_t limit) {
+  r.endpoints.clear();
+  r.count = 0;
+  return in.Array([&]() -> base::Error {
+    Endpoint e;
+    TOVRIK_RETURN_IF_ERROR(decodeEndpoint(in, e));
+    if (r.count++ < limit) r.endpoints.push_back(std::move(e));
+    return base::Error();
+  });
+}
+
+base::Result<Report> decodeNoir(std::string_view bytes, int64_t limit) {
+  static constexpr std::string_view kReport[] = {"version", "endpoints"};
+  Report r;
+  base::Error first;
+  {
+    Lenient in(bytes);
+    first = in.Object(kReport, [&](size_t f) { return f == 0 ? in.Text(r.version) : decodeEndpoints(in, r, limit); });
+    if (!first) first = in.Finish();
+    if (!first) return r;
+  }
+  Report list;
+  Lenient in(bytes);
+  base::Error err = decodeEndpoints(in, list, limit);
+  if (!err) err = in.Finish();
+  if (err) return first;
+  return list;
+}
+
+struct Declared {
+  std::string id, method, route;
+};
+
+std::vector<Declared> declaredHTTP(std::span<const mapdoc::Node> nodes) {
+  std::vector<Declared> out;
+  for (const mapdoc::Node& n : nodes) {
+    if (n.kind != "interface") continue;
+    const auto prop = [&](const char* key) {
+      auto it = n.properties.find(key);
+      return it == n.properties.end() ? std::string_view() : std::string_view(it->second);
+    };
+    bool declared = base::HasPrefix(prop("basis"), "declared");
+    for (const mapdoc::Evidence& e : n.evidence) declared = declared || e.basis == "declared_config";
+    if (!declared || !base::unicode::EqualFold(prop("kind"), "http")) continue;
+    out.push_back({n.id, std::string(base::unicode::TrimSpace(prop("method"))),
+                   std::string(base::unicode::TrimSpace(prop("route")))});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> noirRoute(std::string_view path, std::string_view url) {
+  std::string_view text = base::unicode::TrimSpace(path);
+  if (text.empty()) text = base::unicode::TrimSpace(url);
+  if (text.empty()) return std::nullopt;
+  std::optional<URIRef> u = ParseURIRef(text);
+  if (!u) return std::nullopt;
+  if (u->scheme.empty()) return std::string(text);
+  const std::string scheme = base::ToLowerASCII(u->scheme);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  if (u->raw_path.empty()) return std::string("/");
+  return EscapedPath(u->raw_path);
+}
+
+base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const std::string& label,
+                                    const JoinInput& in) {
+  TOVRIK_ASSIGN_OR_RETURN(Report report, decodeNoir(bytes, limit));
+  int64_t refused = 0;
+  const std::string version = valueOr(report.version, "unknown", refused);
+  const BindingResult bound = binding(in, {});
+  const bool cut = report.count > limit;
+
+  JoinResult out;
+  out.nodes.push_back(toolNode("noir", version, label, bound.binding, bound.reason, {}));
+  const std::string toolID = out.nodes.front().id;
+  const OwnerIndex owners(in.nodes);
+  const std::vector<Declared> declared = declaredHTTP(in.nodes);
+  std::vector<std::string> covered;
+
+  for (const Endpoint& e : report.endpoints) {
+    const std::string protocol = base::ToLowerASCII(base::unicode::TrimSpace(e.protocol));
+    if (!protocol.empty() && protocol != "http" && protocol != "https") continue;
+    std::string method = base::unicode::ToUpper(base::unicode::TrimSpace(e.method));
+    if (method.empty()) method = "ANY";
+    std::optional<std::string> route = noirRoute(e.path, e.url);
+    if (!route) continue;
+    // The map holds a route only as a root path ("/x", never "//x" or a backslash) or as text that reads as no
+    // path at all; a method never reads as a path.
+    if (hasControl(*route) || hasControl(method) || !mapdoc::ValidPropertyValue("route", *route) ||
+        !mapdoc::ValidPropertyValue("method", method)) {
+      ++refused;
+      continue;
+    }
+    std::string file = e.file;
+    int64_t line = e.line;
+    if (e.has_source) {
+      if (file.empty()) file = e.source.path;
+      if (line == 0) line = e.source.line;
+    }
+    std::vector<std::string> files;
+    std::vector<mapdoc::Evidence> evidence;
+    const auto addRef = [&](const std::string& raw, int64_t refLine) {
+      if (hasControl(raw)) {
+        ++refused;
+        return;
+      }
+      std::optional<std::string> p = cleanReportPath(raw);
+      if (!p) return;
+      if (mapdoc::DocumentationPath(*p)) {  // documentation cannot evidence an interface
+        ++refused;
+        return;
+      }
+      mapdoc::Evidence ev = providerEvidence(*p, "noir", version);
+      if (refLine > 0) ev.span = mapdoc::Span{refLine, 0, refLine, 0};
+      evidence.push_back(std::move(ev));
+      files.push_back(std::move(*p));
+    };
+    for (const FileRef& ref : e.code_paths) addRef(ref.path, ref.line);
+    addRef(file, line);
+    compact(files);
+    mapdoc::Coverage coverage{"complete", {}};
+    if (files.empty()) {
+      files.push_back(".");
+      evidence = {providerEvidence(".", "noir", version)};
+      coverage = {"partial", {"provider_code_paths_unavailable_or_unconfined"}};
+    } else {
+      covered.insert(covered.end(), files.begin(), files.end());
+    }
+
+    mapdoc::Node n = mapdoc::NewNode("interface", files, "noir:" + method + ":" + *route);
+    n.name = method + " " + *route;
+    n.properties["kind"] = "http";
+    n.properties["method"] = method;
+    n.properties["route"] = *route;
+    n.coverage = coverage;
+    n.evidence = evidence;
+    if (!declared.empty()) {
+      mapdoc::Fact f;
+      f.kind = "declared_contract_comparison";
+      f.evidence = evidence;
+      for (const Declared& d : declared) {
+        if (base::unicode::EqualFold(d.method, method) && d.route == *route) {
+          f.state = "exact_match";
+          f.value = d.id;
+          f.coverage = {"complete", {}};
+          break;
+        }
+      }
+      if (f.state.empty()) {
+        f.state = "no_exact_match";
+        f.coverage = {"partial", {"comparison_uses_exact_http_method_and_route"}};
+      }
+      n.facts.push_back(std::move(f));
+    }
+    for (const Param& p : e.params) {
+      mapdoc::Fact f;
+      f.kind = "parameter";
+      f.name = p.name;
+      f.value = p.param_type.empty() ? p.type : p.param_type;
+      f.coverage = {"complete", {}};
+      f.evidence = evidence;
+      n.facts.push_back(std::move(f));
+    }
+    mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
+    analyzed.coverage = coverage;
+    analyzed.evidence = evidence;
+    out.edges.push_back(std::move(analyzed));
+    for (const std::string& owner : owners.ownersForPaths(files)) {
+      mapdoc::Edge x = mapdoc::NewEdge("exposes", owner, n.id, "provider:noir");
+      x.coverage = coverage;
+      x.evidence = evidence;
+      out.edges.push_back(std::move(x));
+    }
+    out.nodes.push_back(std::move(n));
+  }
+  compact(covered);
+  noteRefused(out.nodes.front(), refused);
+  const std::string state = covered.empty() ? "unknown" : "covered_files_reported";
+  out.entries.push_back({"noir", "noir-json", ".", bound.binding, true, std::move(covered), state,
+                         cut ? "attachment_record_limit_reached" : bound.reason, refused});
+  return out;
+}
+
+}  // namespace tovrik::providerjoin::internal

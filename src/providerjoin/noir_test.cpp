@@ -1,0 +1,150 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "providerjoin/internal.h"
+#include "providerjoin/join_fixture.h"
+
+namespace tovrik::providerjoin {
+namespace {
+
+using testing::component;
+using ::testing::ElementsAre;
+using testing::gitMap;
+using testing::JoinFixture;
+
+TEST(NoirRoute, PathThenURL) {
+  struct Case {
+    std::string path, url;
+    std::optional<std::string> route;
+  } cases[] = {
+      {"/orders/{id}", "https://api.example.com/ignored", "/orders/{id}"},
+      {"  /a?b=1#f ", "", "/a?b=1#f"},
+      {"", " HTTPS://api.example.com/v1/items?x=1#top ", "/v1/items"},
+      {"", "http://api.example.com", "/"},
+      {"", "http://h/a%20b", "/a%20b"},
+      {"", "http://h/caf\xc3\xa9", "/caf%C3%A9"},
+      {"", "ftp://api.example.com/x", std::nullopt},
+      {"orders", "", "orders"},
+      {"a:b/c", "", std::nullopt},
+      {"1a:b", "", std::nullopt},
+      {"/a:b", "", "/a:b"},
+      {"", "", std::nullopt},
+      {"/a\x01", "", std::nullopt},
+      {"mailto:x", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + "|" + c.url);
+    EXPECT_EQ(internal::noirRoute(c.path, c.url), c.route);
+  }
+}
+
+class NoirReader : public JoinFixture {};
+
+TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
+  mapdoc::Node declaredHTTP = mapdoc::NewNode("interface", {"api/openapi.yaml"}, "declared");
+  declaredHTTP.properties = {{"kind", "HTTP"},
+                             {"method", "get  "},
+                             {"route", "  /orders"},
+                             {"basis", "declared_contract"}};
+  declaredHTTP.coverage = {"complete", {}};
+  declaredHTTP.evidence.push_back(testing::declared("api/openapi.yaml"));
+  map = gitMap({component("svc", "go.mod"), declaredHTTP});
+  const std::string report = R"({"version":"0.19.1","endpoints":[
+      {"method":" get ","path":"/orders","protocol":" HTTPS ","file":"svc/api.go","line":12,
+       "details":{"technology":"go_gin","code_paths":[{"path":"svc/routes.go","line":0},{"path":"/abs.go","line":4}]},
+       "params":[{"name":"id","type":"string","param_type":"query"},{"name":"X-Token","type":"header"}]},
+      {"method":"","path":"/orders/","source":{"path":"svc/other.go","line":7}},
+      {"method":"POST","path":"/upload","protocol":"ws"},
+      {"method":"GET","url":"ftp://h/x"},
+      {"method":"PUT","path":"/x","file":"../outside.go"}]})";
+  auto r = join({{"noir", report}});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  ASSERT_EQ(r->entries.size(), 1u);
+  EXPECT_THAT(r->entries[0].covered_files, ElementsAre("svc/api.go", "svc/other.go", "svc/routes.go"));
+  EXPECT_EQ(r->entries[0].state, "covered_files_reported");
+  EXPECT_EQ(r->entries[0].reason, "report_has_no_snapshot_identity");
+
+  std::map<std::string, const mapdoc::Node*> byName;
+  for (const mapdoc::Node& n : r->nodes) {
+    if (n.kind == "interface") byName[n.name] = &n;
+  }
+  ASSERT_EQ(byName.size(), 3u);
+  const mapdoc::Node& get = *byName.at("GET /orders");
+  EXPECT_EQ(get.discriminator, "noir:GET:/orders");
+  EXPECT_THAT(get.paths, ElementsAre("svc/api.go", "svc/routes.go"));
+  ASSERT_EQ(get.evidence.size(), 2u);
+  EXPECT_EQ(get.evidence[0].path, "svc/routes.go");
+  EXPECT_FALSE(get.evidence[0].span.has_value());
+  EXPECT_EQ(get.evidence[1].span, (mapdoc::Span{12, 0, 12, 0}));
+  ASSERT_EQ(get.facts.size(), 3u);
+  EXPECT_EQ(get.facts[0].state, "exact_match");
+  EXPECT_EQ(get.facts[0].value, declaredHTTP.id);
+  EXPECT_EQ(get.facts[1].value, "query");
+  EXPECT_EQ(get.facts[2].value, "header");
+  // Noir carries no snapshot identity: complete becomes unknown after the join; partial stays.
+  EXPECT_EQ(get.coverage, (mapdoc::Coverage{"unknown", {"report_snapshot_not_verified"}}));
+
+  const mapdoc::Node& any = *byName.at("ANY /orders/");
+  EXPECT_EQ(any.facts[0].state, "no_exact_match");
+  EXPECT_EQ(any.facts[0].coverage.reasons, std::vector<std::string>{"comparison_uses_exact_http_method_and_route"});
+  EXPECT_EQ(any.evidence[0].span, (mapdoc::Span{7, 0, 7, 0}));
+
+  const mapdoc::Node& put = *byName.at("PUT /x");
+  EXPECT_THAT(put.paths, ElementsAre("."));
+  EXPECT_EQ(put.coverage, (mapdoc::Coverage{"partial", {"provider_code_paths_unavailable_or_unconfined"}}));
+
+  size_t exposes = 0;
+  for (const mapdoc::Edge& e : r->edges) {
+    if (e.type != "exposes") continue;
+    ++exposes;
+    EXPECT_EQ(e.from, map.nodes[0].id);
+    EXPECT_EQ(e.discriminator, "provider:noir");
+  }
+  EXPECT_EQ(exposes, 2u);  // svc owns GET and ANY; nothing owns "." here
+  EXPECT_EQ(edges(*r, "analyzed_by").size(), 3u);
+}
+
+TEST_F(NoirReader, BareListsEmptyReportsAndTheRecordLimit) {
+  auto list = join({{"noir", R"([{"path":"/a","file":"a.go"},{"path":"/b","file":"b.go"},{"path":"/c"}])"}}, 2);
+  ASSERT_TRUE(list.ok()) << list.error().message();
+  EXPECT_EQ(list->entries[0].reason, "attachment_record_limit_reached");
+  EXPECT_EQ(node(*list, "tool_run")->properties.at("binding_reason"), "report_has_no_snapshot_identity");
+  EXPECT_EQ(node(*list, "tool_run")->properties.at("version"), "unknown");
+  EXPECT_EQ(list->nodes.size(), 3u);
+
+  for (const char* empty : {"{}", "[]"}) {
+    auto r = join({{"noir", empty}});
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->nodes.size(), 1u);
+    EXPECT_EQ(r->entries[0].state, "unknown");
+    EXPECT_TRUE(r->entries[0].covered_files.empty());
+  }
+  auto wrong = join({{"noir", R"({"endpoints":[{"line":"12"}]})"}});
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().message(), "attach noir-json: cannot decode string as integer at offset 22");
+  auto neither = join({{"noir", "3"}});
+  ASSERT_FALSE(neither.ok());
+  EXPECT_EQ(neither.error().message(), "attach noir-json: cannot decode number as object at offset 0");
+}
+
+TEST_F(NoirReader, ValuesTheMapCannotHoldAreDropped) {
+  const std::string report = R"({"version":"/opt/noir","endpoints":[
+      {"path":"//evil.example/x","file":"a.go"},
+      {"path":"/a\\b","file":"a.go"},
+      {"method":"/GET","path":"/m","file":"a.go"},
+      {"path":"/docs","file":"README.md"},
+      {"path":"/nl","file":"a\u000a.go"}]})";
+  auto r = join({{"noir", report}});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->entries[0].refused_values, 6);
+  ASSERT_EQ(r->nodes.size(), 3u);  // the tool node, /docs and /nl without their files
+  for (const mapdoc::Node& n : r->nodes) {
+    if (n.kind == "interface") {
+      EXPECT_THAT(n.paths, ElementsAre("."));
+    }
+  }
+  EXPECT_EQ(node(*r, "tool_run")->properties.at("refused_values"), "6");
+}
+
+}  // namespace
+}  // namespace tovrik::providerjoin
