@@ -233,8 +233,11 @@ class Counter {
   // Inside a doc string, from p.
   std::size_t docStringState(std::size_t p) {
     const std::string_view close = ctx_.close;
+    // Only a byte that can begin the closer is compared with it: most bytes of a doc string are neither.
+    const int first = close.empty() ? -1 : static_cast<std::uint8_t>(close[0]);
     for (std::size_t i = p; i < end_; ++i) {
       if (c_[i] == '\n') return i;
+      if (first >= 0 && c_[i] != first) continue;
       if (i > 0 && c_[i - 1] == '\\') continue;
       if (!checkForMatchSingle(close, i)) continue;
       std::size_t k = i + close.size();
@@ -253,10 +256,13 @@ class Counter {
 
   // Inside a block comment, from p; the open-comment stack is not empty.
   std::size_t commentState(std::size_t p) {
+    // Only a byte that can begin the innermost closer is compared with it (license headers make block comments
+    // a large part of many files).
     for (std::size_t j = p; j < end_; ++j) {
-      if (c_[j] == '\n') return j;
+      const std::uint8_t b = c_[j];
+      if (b == '\n') return j;
       const std::string_view innermost = ctx_.comments.back();
-      if (checkForMatchSingle(innermost, j)) {
+      if ((innermost.empty() || b == static_cast<std::uint8_t>(innermost[0])) && checkForMatchSingle(innermost, j)) {
         ctx_.comments.pop_back();
         if (ctx_.comments.empty()) {
           ctx_.state = ctx_.state == StateBlockCommentAfterCode ? StateCode : StateAfterBlockComment;

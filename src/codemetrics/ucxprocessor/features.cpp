@@ -32,28 +32,6 @@ void Trie::InsertClose(std::string_view token, TokenType type, std::string_view 
   node.close = close;
 }
 
-Trie::MatchResult Trie::Match(std::string_view content, std::size_t pos) const {
-  std::uint32_t node = 0;
-  std::size_t walked = 0;
-  std::uint32_t remembered = 0;  // 0: nothing remembered (the root has no closing sequence)
-  std::size_t remembered_length = 0;
-  const std::size_t n = content.size();
-  while (pos + walked < n) {
-    const std::uint32_t child = nodes_[node].next[static_cast<std::uint8_t>(content[pos + walked])];
-    if (child == 0) break;
-    node = child;
-    ++walked;
-    if (!nodes_[node].close.empty()) {
-      remembered = node;
-      remembered_length = walked;
-    }
-  }
-  if (nodes_[node].close.empty() && remembered != 0) {
-    return {nodes_[remembered].type, remembered_length, nodes_[remembered].close};
-  }
-  return {nodes_[node].type, walked, nodes_[node].close};
-}
-
 namespace internal {
 namespace {
 

@@ -50,6 +50,7 @@ class Trie {
   // The token at `pos` of `content`. The walk follows the longest path the trie allows; when it ends on a
   // node without a closing sequence, the deepest node on the way that has one wins, else the last node
   // stands (TokenNone included, with the number of bytes walked as its length).
+  // Defined here so that the counter's loops, which call it at most token bytes, can inline it.
   MatchResult Match(std::string_view content, std::size_t pos) const;
 
   // True when some token begins with byte `b`.
@@ -64,6 +65,28 @@ class Trie {
   std::uint32_t Walk(std::string_view token);
   std::vector<Node> nodes_;
 };
+
+inline Trie::MatchResult Trie::Match(std::string_view content, std::size_t pos) const {
+  std::uint32_t node = 0;
+  std::size_t walked = 0;
+  std::uint32_t remembered = 0;  // 0: nothing remembered (the root has no closing sequence)
+  std::size_t remembered_length = 0;
+  const std::size_t n = content.size();
+  while (pos + walked < n) {
+    const std::uint32_t child = nodes_[node].next[static_cast<std::uint8_t>(content[pos + walked])];
+    if (child == 0) break;
+    node = child;
+    ++walked;
+    if (!nodes_[node].close.empty()) {
+      remembered = node;
+      remembered_length = walked;
+    }
+  }
+  if (nodes_[node].close.empty() && remembered != 0) {
+    return {nodes_[remembered].type, remembered_length, nodes_[remembered].close};
+  }
+  return {nodes_[node].type, walked, nodes_[node].close};
+}
 
 // The compiled record of one grammar.
 struct LanguageFeature {
