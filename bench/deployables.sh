@@ -11,8 +11,8 @@ trap 'rm -rf "$tmp"' EXIT
 for repo in "$@"; do
   source=directory
   [ -f "$repo/HEAD" ] && [ -d "$repo/objects" ] && source=git
-  "$driver" --source "$source" --error-policy continue --workers 1 "$repo" >"$tmp/one.json"
-  "$driver" --source "$source" --error-policy continue --workers 16 "$repo" >"$tmp/many.json"
+  "$driver" --reports --source "$source" --error-policy continue --workers 1 "$repo" >"$tmp/one.json"
+  "$driver" --reports --source "$source" --error-policy continue --workers 16 "$repo" >"$tmp/many.json"
   if ! cmp -s "$tmp/one.json" "$tmp/many.json"; then
     echo "$repo: --workers 1 and 16 differ" >&2
     exit 1

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "base/path.h"
 #include "base/strings.h"
 #include "deployables/yaml_frame.h"
 
@@ -17,20 +16,6 @@ constexpr std::array<std::string_view, 10> kReserved = {"stages",       "variabl
 
 bool IsJobKey(std::string_view key) {
   return !base::HasPrefix(key, ".") && std::find(kReserved.begin(), kReserved.end(), key) == kReserved.end();
-}
-
-// An include name as it is reported: an address (a plain URL, or the value of a "key:value" name such as
-// "remote:https://...") keeps no user information, query or fragment. The key of a "key:value" name stays.
-std::string IncludeValue(std::string_view name) {
-  size_t colon = name.find(':');
-  std::string_view key = name.substr(0, colon == std::string_view::npos ? 0 : colon);
-  bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  });
-  if (word && base::path::IsExternal(name.substr(colon + 1))) {
-    return std::string(name.substr(0, colon + 1)) + base::path::ExternalValue(name.substr(colon + 1));
-  }
-  return ExternalOrValue(name);
 }
 
 }  // namespace
@@ -51,7 +36,7 @@ DocumentResult GitlabDefinitions(const yaml::Value& document, std::string_view c
   if (const yaml::Value* include = document.Find("include")) {
     const int64_t line = LineOf(content, "include:");
     for (const std::string& name : NamesOf(*include)) {
-      std::string value = IncludeValue(name);
+      std::string value = KeyedExternalValue(name);
       // A "local:" name whose value is an address is not a local file.
       const bool local = (base::HasPrefix(name, "local:") || base::HasPrefix(name, ".")) && value == name;
       std::string qualification = Dynamic(name) ? "unresolved" : local ? "local" : "external";

@@ -6,7 +6,7 @@
 namespace tovrik::deployables::internal {
 
 const std::vector<ReaderRow>& Readers() {
-  // One row per reader, in dispatch order; the formats read later take their places among these.
+  // One row per reader, in dispatch order.
   static const std::vector<ReaderRow> rows = {
       {"procfile", [](const ReaderName& n) { return n.path == "Procfile"; }, ReadProcfile},
       {"makefile", [](const ReaderName& n) { return n.lower_base == "makefile"; }, ReadMakefile},
@@ -15,6 +15,13 @@ const std::vector<ReaderRow>& Readers() {
        ReadDockerfile},
       {"aspire", [](const ReaderName& n) { return n.lower_base == "program.cs" && IsAppHostDir(n.dir); },
        ReadAspireAppHost},
+      {"terraform", [](const ReaderName& n) { return base::path::Ext(n.lower_base) == ".tf"; }, ReadTerraform},
+      {"jenkins",
+       [](const ReaderName& n) {
+         return n.lower_base == "jenkinsfile" || base::HasPrefix(n.lower_base, "jenkinsfile.");
+       },
+       ReadJenkins},
+      {"maven", [](const ReaderName& n) { return n.lower_base == "pom.xml"; }, ReadPomXML},
       // The YAML frame reads what no row above takes; the candidate test leaves only YAML names for it. Keep it
       // last.
       {"yaml",

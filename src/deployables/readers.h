@@ -51,6 +51,9 @@ ReadResult ReadProcfile(std::string_view path, std::string_view content);
 ReadResult ReadMakefile(std::string_view path, std::string_view content);
 ReadResult ReadDockerfile(std::string_view path, std::string_view content);
 ReadResult ReadAspireAppHost(std::string_view path, std::string_view content);  // aspire.h
+ReadResult ReadTerraform(std::string_view path, std::string_view content);      // terraform.h
+ReadResult ReadJenkins(std::string_view path, std::string_view content);
+ReadResult ReadPomXML(std::string_view path, std::string_view content);  // maven.h
 // The YAML descriptor frame (yaml_frame.h): Compose, GitHub Actions, GitLab CI and the other YAML formats.
 ReadResult ReadYAML(std::string_view path, std::string_view content);
 

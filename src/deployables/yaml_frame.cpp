@@ -43,8 +43,7 @@ bool IsKubernetes(const yaml::Value& document) {
 }
 
 // One row per document format, in the order they are tried. A row matched by name claims the document even when
-// its reader finds nothing, so a chart, serverless or Skaffold file never reaches the content rows. A row without
-// a reader claims its documents and gives nothing (its format is not read yet).
+// its reader finds nothing, so a chart, serverless or Skaffold file never reaches the content rows.
 struct DocumentRow {
   bool (*by_name)(const DocumentName& n);
   bool (*by_content)(const yaml::Value& document);
@@ -62,18 +61,28 @@ const DocumentRow kDocumentRows[] = {
        return BaseIs(n, {".gitlab-ci.yml", ".gitlab-ci.yaml"});
      },
      nullptr, [](std::string_view, const yaml::Value& d, std::string_view c) { return GitlabDefinitions(d, c); }},
-    {[](const DocumentName& n) { return BaseIs(n, {"chart.yaml"}); }, nullptr, nullptr},
+    {[](const DocumentName& n) { return BaseIs(n, {"chart.yaml"}); }, nullptr,
+     [](std::string_view, const yaml::Value& d, std::string_view c) { return HelmChartDefinition(d, c); }},
     {[](const DocumentName& n) {
        return BaseIs(n, {"serverless.yml", "serverless.yaml"});
      },
-     nullptr, nullptr},
+     nullptr, [](std::string_view, const yaml::Value& d, std::string_view c) { return ServerlessDefinitions(d, c); }},
     {[](const DocumentName& n) {
        return BaseIs(n, {"skaffold.yaml", "skaffold.yml"});
      },
-     nullptr, nullptr},
-    {nullptr, IsTekton, nullptr},
-    {nullptr, IsKubernetes, nullptr},
-    {nullptr, [](const yaml::Value& d) { return d.Find("Resources") != nullptr; }, nullptr},
+     nullptr, [](std::string_view, const yaml::Value& d, std::string_view c) { return SkaffoldDefinitions(d, c); }},
+    {nullptr, IsTekton,
+     [](std::string_view, const yaml::Value& d, std::string_view c) {
+       const std::string* kind = FindString(d, "kind");
+       return ResourceDefinition(d, c, "workflow", "tekton", kind != nullptr ? *kind : "");
+     }},
+    {nullptr, IsKubernetes,
+     [](std::string_view, const yaml::Value& d, std::string_view c) {
+       const std::string& kind = *FindString(d, "kind");
+       return ResourceDefinition(d, c, KubernetesDefinitionKind(kind), "kubernetes", kind);
+     }},
+    {nullptr, [](const yaml::Value& d) { return d.Find("Resources") != nullptr; },
+     [](std::string_view, const yaml::Value& d, std::string_view c) { return CloudFormationDefinitions(d, c); }},
 };
 
 bool IsDigest(std::string_view s) {
@@ -146,7 +155,6 @@ DocumentResult ParseYAMLDocument(std::string_view path, const yaml::Value& docum
   for (const DocumentRow& row : kDocumentRows) {
     bool matches = row.by_name != nullptr ? row.by_name(name) : row.by_content(document);
     if (!matches) continue;
-    if (row.read == nullptr) return {};
     return row.read(path, document, content);
   }
   return {};
@@ -246,6 +254,18 @@ const yaml::Value* FindList(const yaml::Value& mapping, std::string_view key) {
 
 std::string ExternalOrValue(std::string_view value) {
   return base::path::IsExternal(value) ? base::path::ExternalValue(value) : std::string(value);
+}
+
+std::string KeyedExternalValue(std::string_view name) {
+  size_t colon = name.find(':');
+  std::string_view key = name.substr(0, colon == std::string_view::npos ? 0 : colon);
+  bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  });
+  if (word && base::path::IsExternal(name.substr(colon + 1))) {
+    return std::string(name.substr(0, colon + 1)) + base::path::ExternalValue(name.substr(colon + 1));
+  }
+  return ExternalOrValue(name);
 }
 
 std::string ImageValue(std::string_view image) {

@@ -48,6 +48,39 @@ DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& docu
 DocumentResult GithubDefinitions(const yaml::Value& document, std::string_view content);
 DocumentResult GitlabDefinitions(const yaml::Value& document, std::string_view content);
 
+// Kubernetes objects and Tekton resources (kubernetes.cpp): at most one definition of the object the document
+// declares. `definition_kind` and `provider` come from the dispatch, `object_kind` is the document's kind.
+DocumentResult ResourceDefinition(const yaml::Value& document, std::string_view content,
+                                  std::string_view definition_kind, std::string_view provider,
+                                  std::string_view object_kind);
+// "workload", "service", "infrastructure" or "resource" for a Kubernetes kind (exact, case-sensitive).
+std::string_view KubernetesDefinitionKind(std::string_view object_kind);
+// The deepest level below a pod template's spec at which container images are looked for.
+inline constexpr int kKubernetesImageDepth = 64;
+// Every string image of a mapping item of a "containers" or "initContainers" list under the value, down to
+// kKubernetesImageDepth levels below `depth`; duplicates kept.
+std::vector<std::string> KubernetesImages(const yaml::Value& value, int depth);
+// A five-field schedule within the fields' bounds (digits, "*", "?", ",", "-" and "/" only), or one of the
+// macros @yearly, @annually, @monthly, @weekly, @daily, @midnight and @hourly.
+bool ValidCronSchedule(std::string_view text);
+
+// Helm charts and Skaffold configurations (helm.cpp, skaffold.cpp).
+DocumentResult HelmChartDefinition(const yaml::Value& document, std::string_view content);
+DocumentResult SkaffoldDefinitions(const yaml::Value& document, std::string_view content);
+
+// Serverless Framework files and CloudFormation or SAM templates (serverless.cpp, cloudformation.cpp).
+DocumentResult ServerlessDefinitions(const yaml::Value& document, std::string_view content);
+DocumentResult CloudFormationDefinitions(const yaml::Value& document, std::string_view content);
+// A reference to code that is built or packaged: kind and evidence field `field`, evidence line that of the
+// first `field` + ":" of the content. "local" when the value is a safe relative path and not templated; an
+// address (base::path::IsExternal, such as s3://bucket/key) is "external" and keeps no user information, query
+// or fragment; anything else is "unresolved".
+Reference LocalBuildRef(std::string_view field, std::string_view value, std::string_view content,
+                        std::string_view basis);
+// The "code_uri" reference of a resource of type AWS::Serverless::Function whose Properties.CodeUri is a
+// non-empty string; nothing for any other resource.
+void AddSamCodeUri(const yaml::Value& resource, std::string_view content, std::vector<Reference>& references);
+
 // Shared helpers.
 // True when some line (split at "\n") has more than 2 * limit + 1 leading U+0020 spaces (tabs end the count).
 bool TooDeep(std::string_view content, int limit);
@@ -73,5 +106,8 @@ std::string ExternalOrValue(std::string_view value);
 // fragment; text before an "@" that does not introduce a digest ("user:token@registry/app") is user information
 // and goes too. A plain reference (name, tag, digest) stays as written.
 std::string ImageValue(std::string_view image);
+// A "key:value" name (NamesOf) whose value is an address keeps its key and loses the address's user information,
+// query and fragment; any other name is kept as ExternalOrValue keeps it.
+std::string KeyedExternalValue(std::string_view name);
 
 }  // namespace tovrik::deployables::internal

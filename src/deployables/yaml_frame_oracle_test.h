@@ -1,4 +1,4 @@
-// Tests only: runs one of the comparison scripts of testdata/oracles over files read by the YAML frame.
+// Tests only: runs one of the comparison scripts of testdata/oracles over files read by the readers.
 #pragma once
 
 #include <string>
@@ -14,14 +14,14 @@ namespace tovrik::deployables::internal {
 // The committed fixtures and comparison scripts.
 inline std::string FrameTestdata() { return tovrik::testing::SourceDir() + "/src/deployables/testdata"; }
 
-// Reads each file (relative to `root`) with the YAML frame, writes the definitions as the report's JSON list, and
+// Reads each file (relative to `root`) with its reader (Parse), writes the definitions as the report's JSON list, and
 // runs `python3 testdata/oracles/SCRIPT [leading...] ROOT DEFINITIONS_JSON FILE...`; its output and status.
 inline testsupport::CommandResult RunFrameOracle(const std::string& script, const std::vector<std::string>& leading,
                                                  const std::string& root, const std::vector<std::string>& files) {
   json::Writer w;
   w.BeginArray();
   for (const std::string& file : files) {
-    ReadResult r = ReadYAML(file, testsupport::ReadFile(root + "/" + file));
+    ReadResult r = Parse(file, testsupport::ReadFile(root + "/" + file));
     if (r.error) return {1, file + ": " + r.error.message()};
     for (Definition& d : r.definitions) {
       d.Path = file;
