@@ -25,7 +25,7 @@ status=0
 
 # definitions TREE OUT: the deployables definitions of one scan of TREE, as a JSON list.
 definitions() {
-  "$driver" --source directory --error-policy continue "$1" 2> "$work/driver.err" |
+  "$driver" --reports --source directory --error-policy continue "$1" 2> "$work/driver.err" |
     python3 -c '
 import json, sys
 d = json.load(sys.stdin)["deployables"]
