@@ -51,11 +51,6 @@ void WriteJson(json::Writer& w, const Definition& d) {
   o.FieldOmitEmpty("namespace", d.Namespace).FieldOmitEmpty("count", d.Count);
 }
 
-void WriteJson(json::Writer& w, const Diagnostic& d) {
-  json::ObjectWriter o(w);
-  o.Field("path", d.Path).Field("code", d.Code).Field("message", d.Message);
-}
-
 void WriteJson(json::Writer& w, const Report& r) {
   json::ObjectWriter o(w);
   o.Field("provider", r.Provider).Field("provider_version", r.ProviderVersion).Field("status", r.Status);

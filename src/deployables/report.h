@@ -110,11 +110,7 @@ struct Definition {
   int64_t Count = 0;
 };
 
-struct Diagnostic {
-  std::string Path;
-  std::string Code;
-  std::string Message;
-};
+using Diagnostic = profile::Diagnostic;
 
 // A Dockerfile and the build context a root Makefile builds it from. Not serialised.
 struct BuildContext {
@@ -171,7 +167,6 @@ inline constexpr std::string_view kDiagnosticLimit = "diagnostic_limit";
 void WriteJson(json::Writer& w, const Evidence& e);
 void WriteJson(json::Writer& w, const Reference& r);
 void WriteJson(json::Writer& w, const Definition& d);
-void WriteJson(json::Writer& w, const Diagnostic& d);
 void WriteJson(json::Writer& w, const Report& r);
 
 // Helpers shared by every reader.
