@@ -91,7 +91,7 @@ TEST(DirectorySourceDigest, EqualsGitWriteTreeOnRealRepositories) {
     if (repo.empty()) continue;
     testsupport::TempDir d("tovrik-digest-real");
     Sh("git --git-dir=" + testsupport::ShellQuote(repo) + " archive HEAD | tar -x -C " +
-        testsupport::ShellQuote(d.path()));
+       testsupport::ShellQuote(d.path()));
     DigestOutcome out =
         DirectorySourceDigest(base::Context::Background(), d.path(), Settings({"inventory.files=10000000"}));
     ASSERT_FALSE(out.err) << repo;
