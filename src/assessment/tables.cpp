@@ -7,6 +7,7 @@
 
 #include "base/path.h"
 #include "base/strings.h"
+#include "declarations/records.h"
 #include "pathrole/pathrole.h"
 
 namespace tovrik::assessment {
@@ -149,38 +150,9 @@ bool validRoot(std::string_view p, size_t limit) { return p.size() <= limit && (
 std::string parentDir(std::string_view p) { return base::path::Dir(p); }
 
 KindClass classifyDeclarationKind(std::string_view kind) {
-  static const auto* counted = new std::set<std::string, std::less<>>{"autoconf",
-                                                                      "bazel-module",
-                                                                      "bazel-workspace",
-                                                                      "cargo",
-                                                                      "clojure-deps",
-                                                                      "clojure-leiningen",
-                                                                      "cmake",
-                                                                      "dart-pub",
-                                                                      "deno",
-                                                                      "dotnet",
-                                                                      "elixir-mix",
-                                                                      "erlang-rebar",
-                                                                      "go",
-                                                                      "gradle",
-                                                                      "haskell-cabal",
-                                                                      "haskell-stack",
-                                                                      "julia-project",
-                                                                      "kbuild-kconfig",
-                                                                      "maven",
-                                                                      "meson",
-                                                                      "npm",
-                                                                      "perl-cpanfile",
-                                                                      "perl-extutils",
-                                                                      "php-composer",
-                                                                      "python",
-                                                                      "python-uv",
-                                                                      "r-package",
-                                                                      "ruby-bundler",
-                                                                      "ruby-gem",
-                                                                      "scala-sbt",
-                                                                      "swift-package",
-                                                                      "zig-build"};
+  // The counted kinds are exactly the supported ecosystems of the declarations section.
+  static const auto* counted = new std::set<std::string, std::less<>>(declarations::SupportedEcosystems().begin(),
+                                                                      declarations::SupportedEcosystems().end());
   static const auto* known =
       new std::set<std::string, std::less<>>{"cargo-workspace",       "go-workspace",         "python-workspace",
                                              "configuration",         "dotnet-configuration", "jvm-configuration",
