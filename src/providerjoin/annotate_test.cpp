@@ -341,6 +341,43 @@ print(sorted(set(seen)))
                                                           testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
   EXPECT_EQ(py.status, 0) << py.out;
   EXPECT_EQ(py.out, "[('./b.c', 'not_in_snapshot', 0), ('./src/a.c', 'resolved', 1)]\n");
+
+  // The annotated log is still SARIF 2.1.0: the standard's own (draft-04) schema accepts it, in python's validator
+  // and in ajv's, as it accepts flawfinder's log.
+  TOVRIK_REQUIRE_TOOL("python3-jsonschema", "/usr/bin/python3 -c 'from jsonschema import Draft4Validator'");
+  TOVRIK_REQUIRE_TOOL("node", "node --version");
+  const std::string schema = tovrik::testing::SourceDir() + "/src/providerjoin/testdata/sarif-schema-2.1.0.json";
+  const std::string check = R"(
+import json, sys
+from jsonschema import Draft4Validator
+schema = json.load(open(sys.argv[1]))
+Draft4Validator.check_schema(schema)
+for path in sys.argv[2:]:
+    errors = sorted(Draft4Validator(schema).iter_errors(json.load(open(path))), key=str)
+    print(path.rsplit("/", 1)[-1], len(errors), errors[0].message[:200] if errors else "")
+)";
+  testsupport::CommandResult d4 = testsupport::RunCommand(
+      "/usr/bin/python3 -c " + testsupport::ShellQuote(check) + " " + testsupport::ShellQuote(schema) + " " +
+      testsupport::ShellQuote(dir / "in.sarif") + " " + testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
+  EXPECT_EQ(d4.status, 0) << d4.out;
+  EXPECT_EQ(d4.out, "in.sarif 0 \nout.sarif 0 \n");
+  const std::string npm = testsupport::NpmOracleDir();
+  const std::string ajv = R"(
+const fs = require("fs");
+const Ajv = require("ajv-draft-04");
+const validate = new Ajv({strict: false, validateFormats: false, logger: false})
+    .compile(JSON.parse(fs.readFileSync(process.argv[1], "utf8")));
+for (const path of process.argv.slice(2)) {
+  const ok = validate(JSON.parse(fs.readFileSync(path, "utf8")));
+  console.log(path.split("/").pop(), ok ? "valid" : JSON.stringify(validate.errors).slice(0, 300));
+}
+)";
+  testsupport::CommandResult aj =
+      testsupport::RunCommand("cd " + testsupport::ShellQuote(npm) + " && node -e " + testsupport::ShellQuote(ajv) +
+                              " " + testsupport::ShellQuote(schema) + " " + testsupport::ShellQuote(dir / "in.sarif") +
+                              " " + testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
+  EXPECT_EQ(aj.status, 0) << aj.out;
+  EXPECT_EQ(aj.out, "in.sarif valid\nout.sarif valid\n");
 }
 
 }  // namespace
