@@ -186,4 +186,22 @@ bool ParseInt64(std::string_view s, int64_t* out) {
   return true;
 }
 
+std::optional<std::string> PercentDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out.push_back(s[i]);
+      continue;
+    }
+    if (i + 2 >= s.size()) return std::nullopt;
+    const int hi = HexDigitValue(static_cast<unsigned char>(s[i + 1]));
+    const int lo = HexDigitValue(static_cast<unsigned char>(s[i + 2]));
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
 }  // namespace tovrik::base

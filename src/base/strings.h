@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,10 @@ inline int HexDigitValue(unsigned char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// One percent-decoding of a URL or URI path text: every "%XX" escape decoded ("+" stays "+"); nullopt for a "%"
+// not followed by two hexadecimal digits.
+std::optional<std::string> PercentDecode(std::string_view s);
 
 inline bool IsAlphaASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsAlnumASCII(char c) { return IsAlphaASCII(c) || IsDigitASCII(c); }

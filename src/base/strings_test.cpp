@@ -111,5 +111,18 @@ TEST(Strings, ParseInt64) {
   }
 }
 
+TEST(PercentDecode, OnceAndStrict) {
+  struct Case {
+    std::string_view in;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"a%20b", "a b"},    {"100%25.c", "100%.c"},        {"%2525", "%25"},
+      {"a+b", "a+b"},      {"%e2%82%AC", "\xe2\x82\xac"}, {"", ""},
+      {"%", std::nullopt}, {"%2", std::nullopt},          {"%zz", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PercentDecode(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace tovrik::base

@@ -23,25 +23,6 @@ bool Has(std::string_view s, std::string_view sub) { return s.find(sub) != std::
 
 int HexValue(char c) { return base::HexDigitValue(static_cast<unsigned char>(c)); }
 
-// One percent-decoding of a URL path segment ("+" stays "+"); nullopt for a "%" without two hexadecimal digits.
-std::optional<std::string> PercentDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out.push_back(s[i]);
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    const int hi = HexValue(s[i + 1]);
-    const int lo = HexValue(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
-
 // The checks of one form of a text (before decoding it further).
 bool FormRefused(std::string_view form) {
   if (Has(form, "://") || Has(form, "\\") || Has(form, "?") || Has(form, std::string_view("\0", 1))) return true;
@@ -82,7 +63,7 @@ bool SafeTextAccepts(std::string_view text) {
   if (!Has(text, "%")) return true;  // the common case: no decoding, no copy
   std::string form(text);
   for (int round = 1; round < kDecodingForms; ++round) {
-    std::optional<std::string> next = PercentDecode(form);
+    std::optional<std::string> next = base::PercentDecode(form);
     if (!next || *next == form) return false;
     form = std::move(*next);
     if (FormRefused(form)) return false;
@@ -101,7 +82,7 @@ std::string SafePURL(std::string_view text) {
   for (int round = 0; round < kDecodingForms; ++round) {
     if (Has(form, "//") || Has(form, "?") || Has(form, "#")) return "";
     if (!Has(form, "%")) break;
-    std::optional<std::string> next = PercentDecode(form);
+    std::optional<std::string> next = base::PercentDecode(form);
     if (!next) return "";  // SafeText already decoded these same forms
     form = std::move(*next);
   }

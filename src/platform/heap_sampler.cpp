@@ -15,15 +15,8 @@
 #include <new>
 
 #include "platform/sampling.h"
+#include "platform/sanitizer.h"
 #include "platform/system.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVRIK_ASAN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVRIK_ASAN_ALLOCATOR 1
-#endif
-#endif
 
 #if defined(TOVRIK_ASAN_ALLOCATOR)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),

@@ -5,14 +5,8 @@
 #include <atomic>
 #include <cstddef>
 
-// The sanitizer build replaces the allocator, whose own count is then the one that means anything.
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVRIK_ASAN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVRIK_ASAN_ALLOCATOR 1
-#endif
-#endif
+#include "platform/sanitizer.h"
+
 #if defined(TOVRIK_ASAN_ALLOCATOR)
 // The sanitizer runtime's public allocator interface (its header is not installed with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

@@ -405,7 +405,7 @@ Resolved resolveURI(std::string uri, std::string baseId, const Bases& bases, con
   // Split first, decode once: an escaped "#", "?" or "%" stays part of the file name.
   std::string path;
   if (driveSlash(uri)) {
-    std::optional<std::string> d = PercentDecodeSegment(uri);
+    std::optional<std::string> d = base::PercentDecode(uri);
     if (!d) return unresolvable;
     path = std::move(*d);
   } else {
@@ -419,7 +419,7 @@ Resolved resolveURI(std::string uri, std::string baseId, const Bases& bases, con
     } else if (u->has_authority) {
       return unresolvable;  // a network path names another machine
     }
-    std::optional<std::string> d = PercentDecodeSegment(u->raw_path);
+    std::optional<std::string> d = base::PercentDecode(u->raw_path);
     if (!d) return unresolvable;
     path = std::move(*d);
     if (file && path.size() >= 3 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
@@ -432,7 +432,7 @@ Resolved resolveURI(std::string uri, std::string baseId, const Bases& bases, con
     if (base::HasPrefixFoldASCII(root, "file:")) {
       std::optional<URIRef> u = ParseURIRef(root);
       if (!u) return unresolvable;
-      std::optional<std::string> d = PercentDecodeSegment(u->raw_path);
+      std::optional<std::string> d = base::PercentDecode(u->raw_path);
       if (!d) return unresolvable;
       root = std::move(*d);
       if (root.size() >= 3 && root[0] == '/' && root[2] == ':') root.erase(0, 1);

@@ -177,7 +177,7 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
 
     std::vector<std::string> covered;
     for (size_t a = 0; a < keptArtifacts; ++a) {
-      std::optional<std::string> decoded = PercentDecodeSegment(run.artifacts[a]);
+      std::optional<std::string> decoded = base::PercentDecode(run.artifacts[a]);
       if (!decoded) continue;
       if (hasControl(*decoded)) {
         ++refused;

@@ -185,7 +185,7 @@ std::string syftPackageKey(std::string_view type, std::string_view purl, std::st
       const std::string_view purlType = rest.substr(0, slash);
       std::string_view remainder = rest.substr(slash + 1);
       if (size_t at = remainder.rfind('@'); at != std::string_view::npos) remainder = remainder.substr(0, at);
-      std::optional<std::string> decodedOpt = PercentDecodeSegment(remainder);
+      std::optional<std::string> decodedOpt = base::PercentDecode(remainder);
       const std::string decoded = decodedOpt ? *decodedOpt : std::string(remainder);
       if (purlType == "npm") return "npm:" + base::unicode::ToLower(decoded);
       if (purlType == "pypi") return "pypi:" + pythonPackageName(afterLastSlash(decoded));

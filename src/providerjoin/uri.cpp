@@ -46,24 +46,6 @@ bool pathByte(char c) {
 
 }  // namespace
 
-std::optional<std::string> PercentDecodeSegment(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out.push_back(s[i]);
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    const int hi = base::HexDigitValue(static_cast<unsigned char>(s[i + 1]));
-    const int lo = base::HexDigitValue(static_cast<unsigned char>(s[i + 2]));
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
-
 std::optional<URIRef> ParseURIRef(std::string_view s) {
   for (char c : s) {
     const auto u = static_cast<unsigned char>(c);

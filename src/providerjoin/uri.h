@@ -8,9 +8,6 @@
 
 namespace tovrik::providerjoin::internal {
 
-// Every "%XX" escape decoded ("+" stays "+"); nullopt for a "%" not followed by two hexadecimal digits.
-std::optional<std::string> PercentDecodeSegment(std::string_view text);
-
 struct URIRef {
   std::string scheme;  // as written; empty for a relative reference
   bool has_authority = false;
