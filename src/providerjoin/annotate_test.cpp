@@ -52,6 +52,67 @@ std::vector<json::Value> annotations(const std::string& text) {
 
 std::string resolution(const json::Value& a) { return a.Find("resolution")->string_value(); }
 
+// The annotated log is still SARIF 2.1.0: the standard's own (draft-04) schema accepts it, in python's validator
+// and in ajv's, as it accepts the tool's own log (`in.sarif` and `out.sarif` in `dir`).
+void expectValidSarif(const testsupport::TempDir& dir) {
+  TOVRIK_REQUIRE_TOOL("python3-jsonschema", "/usr/bin/python3 -c 'from jsonschema import Draft4Validator'");
+  TOVRIK_REQUIRE_TOOL("node", "node --version");
+  const std::string schema = tovrik::testing::SourceDir() + "/src/providerjoin/testdata/sarif-schema-2.1.0.json";
+  const std::string check = R"(
+import json, sys
+from jsonschema import Draft4Validator
+schema = json.load(open(sys.argv[1]))
+Draft4Validator.check_schema(schema)
+for path in sys.argv[2:]:
+    errors = sorted(Draft4Validator(schema).iter_errors(json.load(open(path))), key=str)
+    print(path.rsplit("/", 1)[-1], len(errors), errors[0].message[:200] if errors else "")
+)";
+  testsupport::CommandResult d4 = testsupport::RunCommand(
+      "/usr/bin/python3 -c " + testsupport::ShellQuote(check) + " " + testsupport::ShellQuote(schema) + " " +
+      testsupport::ShellQuote(dir / "in.sarif") + " " + testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
+  EXPECT_EQ(d4.status, 0) << d4.out;
+  EXPECT_EQ(d4.out, "in.sarif 0 \nout.sarif 0 \n");
+  const std::string npm = testsupport::NpmOracleDir();
+  const std::string ajv = R"(
+const fs = require("fs");
+const Ajv = require("ajv-draft-04");
+const validate = new Ajv({strict: false, validateFormats: false, logger: false})
+    .compile(JSON.parse(fs.readFileSync(process.argv[1], "utf8")));
+for (const path of process.argv.slice(2)) {
+  const ok = validate(JSON.parse(fs.readFileSync(path, "utf8")));
+  console.log(path.split("/").pop(), ok ? "valid" : JSON.stringify(validate.errors).slice(0, 300));
+}
+)";
+  testsupport::CommandResult aj =
+      testsupport::RunCommand("cd " + testsupport::ShellQuote(npm) + " && node -e " + testsupport::ShellQuote(ajv) +
+                              " " + testsupport::ShellQuote(schema) + " " + testsupport::ShellQuote(dir / "in.sarif") +
+                              " " + testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
+  EXPECT_EQ(aj.status, 0) << aj.out;
+  EXPECT_EQ(aj.out, "in.sarif valid\nout.sarif valid\n");
+}
+
+// Every location's annotation, taken out: the rest of each log equals its input under python's json; prints the
+// sorted (uri, resolution, owner count) triples.
+const char kRoundTrip[] = R"(
+import json, sys
+a = json.load(open(sys.argv[1])); b = json.load(open(sys.argv[2]))
+seen = []
+for ra, rb in zip(a["runs"], b["runs"]):
+    for xa, xb in zip(ra["results"], rb["results"]):
+        for la, lb in zip(xa["locations"], xb["locations"]):
+            m = lb["properties"].pop("tovrik.map")
+            seen.append((la["physicalLocation"]["artifactLocation"]["uri"], m["resolution"], len(m["components"])))
+            if not lb["properties"]: del lb["properties"]
+assert a == b, "members changed"
+print(sorted(set(seen)))
+)";
+
+testsupport::CommandResult roundTrip(const testsupport::TempDir& dir) {
+  return testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(kRoundTrip) + " " +
+                                 testsupport::ShellQuote(dir / "in.sarif") + " " +
+                                 testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
+}
+
 class AnnotateTest : public ::testing::Test {
  protected:
   base::Result<Annotated> annotate(const std::string& log) {
@@ -323,61 +384,39 @@ TEST_F(AnnotateTest, FlawfinderLogRoundTrip) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   dir.Write("in.sarif", ff.out);
   dir.Write("out.sarif", r->log);
-  const std::string script = R"(
-import json, sys
-a = json.load(open(sys.argv[1])); b = json.load(open(sys.argv[2]))
-seen = []
-for ra, rb in zip(a["runs"], b["runs"]):
-    for xa, xb in zip(ra["results"], rb["results"]):
-        for la, lb in zip(xa["locations"], xb["locations"]):
-            m = lb["properties"].pop("tovrik.map")
-            seen.append((la["physicalLocation"]["artifactLocation"]["uri"], m["resolution"], len(m["components"])))
-            if not lb["properties"]: del lb["properties"]
-assert a == b, "members changed"
-print(sorted(set(seen)))
-)";
-  testsupport::CommandResult py = testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(script) + " " +
-                                                          testsupport::ShellQuote(dir / "in.sarif") + " " +
-                                                          testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
+  testsupport::CommandResult py = roundTrip(dir);
   EXPECT_EQ(py.status, 0) << py.out;
   EXPECT_EQ(py.out, "[('./b.c', 'not_in_snapshot', 0), ('./src/a.c', 'resolved', 1)]\n");
 
-  // The annotated log is still SARIF 2.1.0: the standard's own (draft-04) schema accepts it, in python's validator
-  // and in ajv's, as it accepts flawfinder's log.
-  TOVRIK_REQUIRE_TOOL("python3-jsonschema", "/usr/bin/python3 -c 'from jsonschema import Draft4Validator'");
-  TOVRIK_REQUIRE_TOOL("node", "node --version");
-  const std::string schema = tovrik::testing::SourceDir() + "/src/providerjoin/testdata/sarif-schema-2.1.0.json";
-  const std::string check = R"(
-import json, sys
-from jsonschema import Draft4Validator
-schema = json.load(open(sys.argv[1]))
-Draft4Validator.check_schema(schema)
-for path in sys.argv[2:]:
-    errors = sorted(Draft4Validator(schema).iter_errors(json.load(open(path))), key=str)
-    print(path.rsplit("/", 1)[-1], len(errors), errors[0].message[:200] if errors else "")
-)";
-  testsupport::CommandResult d4 = testsupport::RunCommand(
-      "/usr/bin/python3 -c " + testsupport::ShellQuote(check) + " " + testsupport::ShellQuote(schema) + " " +
-      testsupport::ShellQuote(dir / "in.sarif") + " " + testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
-  EXPECT_EQ(d4.status, 0) << d4.out;
-  EXPECT_EQ(d4.out, "in.sarif 0 \nout.sarif 0 \n");
-  const std::string npm = testsupport::NpmOracleDir();
-  const std::string ajv = R"(
-const fs = require("fs");
-const Ajv = require("ajv-draft-04");
-const validate = new Ajv({strict: false, validateFormats: false, logger: false})
-    .compile(JSON.parse(fs.readFileSync(process.argv[1], "utf8")));
-for (const path of process.argv.slice(2)) {
-  const ok = validate(JSON.parse(fs.readFileSync(path, "utf8")));
-  console.log(path.split("/").pop(), ok ? "valid" : JSON.stringify(validate.errors).slice(0, 300));
+  expectValidSarif(dir);
 }
-)";
-  testsupport::CommandResult aj =
-      testsupport::RunCommand("cd " + testsupport::ShellQuote(npm) + " && node -e " + testsupport::ShellQuote(ajv) +
-                              " " + testsupport::ShellQuote(schema) + " " + testsupport::ShellQuote(dir / "in.sarif") +
-                              " " + testsupport::ShellQuote(dir / "out.sarif") + " 2>&1");
-  EXPECT_EQ(aj.status, 0) << aj.out;
-  EXPECT_EQ(aj.out, "in.sarif valid\nout.sarif valid\n");
+
+// A real log with absolute file: URIs: eslint's SARIF formatter (from the npm registry) over a small tree; the
+// source root given as a path resolves them (a file of the nested component has two owners), and one outside it
+// stays outside.
+TEST_F(AnnotateTest, EslintLogRoundTrip) {
+  TOVRIK_REQUIRE_TOOL("node", "node --version");
+  TOVRIK_REQUIRE_TOOL("python3", "python3 -c 'import json'");
+  testsupport::TempDir dir("annotate");
+  dir.Write("checkout/src/a.js", "var x = 1;\nfunction f() { return y; }\n");
+  dir.Write("checkout/b.js", "let unused = 2\n");
+  dir.Write("elsewhere/c.js", "let other = 3\n");
+  dir.Write("eslintrc.json", testing::kEslintRules);
+  testsupport::CommandResult lint = testing::eslintSarif(dir, "checkout elsewhere");
+  ASSERT_EQ(lint.status, 1) << lint.out;  // eslint exits 1 when it reports errors
+  ASSERT_THAT(lint.out, HasSubstr("\"file:///"));
+  map = gitMap({component("src", "src/package.json"), component(".", "package.json")});
+  opts.SourceURI = dir / "checkout";
+  auto r = annotate(lint.out);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  dir.Write("in.sarif", lint.out);
+  dir.Write("out.sarif", r->log);
+  testsupport::CommandResult py = roundTrip(dir);
+  EXPECT_EQ(py.status, 0) << py.out;
+  const std::string root = "file://" + (dir / "");
+  EXPECT_EQ(py.out, "[('" + root + "checkout/b.js', 'resolved', 1), ('" + root +
+                        "checkout/src/a.js', 'ambiguous', 2), ('" + root + "elsewhere/c.js', 'outside_root', 0)]\n");
+  expectValidSarif(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "mapdoc/mapdoc.h"
 #include "providerjoin/providerjoin.h"
 #include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::providerjoin::testing {
 
@@ -119,5 +120,19 @@ class JoinFixture : public ::testing::Test {
   testsupport::TempDir dir{"providerjoin"};
   mapdoc::Document map = gitMap({});
 };
+
+// eslint's own SARIF log (its SARIF formatter from the npm oracle packages) over `paths` below `dir`, which
+// holds an `eslintrc.json`; eslint exits 1 when it reports errors.
+inline testsupport::CommandResult eslintSarif(const testsupport::TempDir& dir, const std::string& paths) {
+  const std::string npm = testsupport::NpmOracleDir();
+  return testsupport::RunCommand(
+      "cd " + testsupport::ShellQuote(dir.path()) + " && ESLINT_USE_FLAT_CONFIG=false " +
+      testsupport::ShellQuote(npm + "/node_modules/.bin/eslint") + " --no-eslintrc -c eslintrc.json -f " +
+      testsupport::ShellQuote(npm + "/node_modules/@microsoft/eslint-formatter-sarif/sarif.js") + " " + paths +
+      " 2>/dev/null");
+}
+
+inline const char kEslintRules[] =
+    R"({"root": true, "rules": {"no-unused-vars": "error", "no-undef": "error"}, "parserOptions": {"ecmaVersion": 2020}})";
 
 }  // namespace tovrik::providerjoin::testing

@@ -191,5 +191,27 @@ TEST_F(SarifReader, FlawfinderLog) {
   EXPECT_EQ(node(*r, "tool_run")->properties.at("version"), testsupport::FirstLine("flawfinder --version"));
 }
 
+// A real log with absolute file: URIs: eslint's SARIF formatter. Its artifacts are absolute, so none counts as a
+// covered file; the tool and its version come through.
+TEST_F(SarifReader, EslintLog) {
+  TOVRIK_REQUIRE_TOOL("node", "node --version");
+  testsupport::TempDir lintDir("eslint");
+  lintDir.Write("src/a.js", "var x = 1;\nfunction f() { return y; }\n");
+  lintDir.Write("eslintrc.json", testing::kEslintRules);
+  testsupport::CommandResult lint = testing::eslintSarif(lintDir, "src");
+  ASSERT_EQ(lint.status, 1) << lint.out;
+  map = gitMap({component("src", "src/package.json")});
+  auto r = join({{"sarif", lint.out}});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  const CoverageEntry& e = only(*r);
+  EXPECT_EQ(e.tool, "ESLint");
+  EXPECT_EQ(e.binding, "unknown");
+  const mapdoc::Node* tool = node(*r, "tool_run");
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->properties.at("version"), "8.57.1");
+  ASSERT_EQ(tool->facts.size(), 1u);
+  EXPECT_EQ(tool->facts[0].properties.at("artifacts"), "0");
+}
+
 }  // namespace
 }  // namespace tovrik::providerjoin
