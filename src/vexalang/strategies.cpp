@@ -248,7 +248,13 @@ std::size_t VolumeNameLength(std::string_view path) {
 namespace internal {
 
 std::string HeaderAndFooter(std::string_view content) {
-  if (std::count(content.begin(), content.end(), '\n') < 10) return std::string(content);
+  // Fewer than ten line feeds: the whole content. Counting stops at the tenth, so a large file is not read to
+  // its end for it.
+  int newlines = 0;
+  for (std::size_t at = content.find('\n'); at != std::string_view::npos && ++newlines < 10;
+       at = content.find('\n', at + 1)) {
+  }
+  if (newlines < 10) return std::string(content);
   std::string_view header = FirstLines(content, 5);
   std::size_t pos = content.size();
   for (int i = 0; i < 5; ++i) pos = content.rfind('\n', pos - 1);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/test_source.h"
 #include "vexalang/data/ident_tables.h"
 #include "vexalang/data/knowledge_base.h"
 
@@ -15,7 +20,7 @@ namespace {
 
 using Languages = std::vector<std::string>;
 
-class ContentTest : public testing::Test {
+class ContentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Initialize(); }
 };
@@ -167,8 +172,45 @@ TEST_F(ContentTest, RealSnippetsGetTheirLanguage) {
       {"a.unknown", "x", {}},
   };
   for (const Snippet& c : cases) {
-    EXPECT_EQ(LanguagesByContent(c.file, c.content), c.want) << c.file << ": " << testing::PrintToString(c.content);
+    EXPECT_EQ(LanguagesByContent(c.file, c.content), c.want) << c.file << ": " << ::testing::PrintToString(c.content);
   }
+}
+
+// The one-pass search over a row's patterns never changes which rule holds: every row, over this repository's
+// own sources (C++, CMake, Python, shell, JSON, Markdown...) and the same texts made invalid UTF-8 or cut short,
+// gives the rule that trying the rules one by one gives.
+TEST_F(ContentTest, OnePassAgreesWithRuleByRule) {
+  std::vector<std::string> corpus = {"", "\xff", "#import <Foundation/Foundation.h>\n@interface A\n@end\n",
+                                     "#include <vector>\nnamespace a { template <class T> class B; }\n",
+                                     "#include <stdio.h>\nint main(void) { return 0; }\n"};
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(tovrik::testing::SourceDir() + "/src", ec);
+       it != std::filesystem::recursive_directory_iterator() && corpus.size() < 400; it.increment(ec)) {
+    if (ec || !it->is_regular_file()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.resize(std::min<size_t>(text.size(), 4096));
+    corpus.push_back(text);
+    corpus.push_back(text.substr(0, text.size() / 3) + "\xc3" + text.substr(text.size() / 3));
+  }
+  ASSERT_GT(corpus.size(), 300u);
+  size_t compared = 0, held = 0;
+  for (const auto& [ext, rules] : HeuristicsByExtension()) {
+    for (const std::string& content : corpus) {
+      const rule::Heuristic* byRule = nullptr;
+      for (const auto& r : rules) {
+        if (r->Match(content)) {
+          byRule = r.get();
+          break;
+        }
+      }
+      ASSERT_EQ(rule::FirstMatch(rules, content), byRule) << ext << " over " << content.substr(0, 80);
+      ++compared;
+      held += byRule != nullptr;
+    }
+  }
+  EXPECT_GT(held, 1000u);  // the corpus makes many rules hold, not only fail
+  EXPECT_EQ(compared, HeuristicsByExtension().size() * corpus.size());
 }
 
 TEST_F(ContentTest, PublishedCountsAndInvariants) {

@@ -8,34 +8,33 @@ namespace tovrik::vexalang::data {
 
 namespace {
 
-using PatternList = std::array<const regex::Pattern*, 18>;
+struct DocumentationData {
+  std::array<const regex::Pattern*, 18> patterns{};
+  const regex::Pattern* union_pattern = nullptr;  // every file's path is searched once, not 18 times
+};
 
 // Made on the first call (one thread makes it, others arriving meanwhile wait); each pattern compiles on its
 // first match.
-const PatternList& Patterns() {
-  static const PatternList* const patterns = [] {
-    auto* list = new PatternList();
+const DocumentationData& Data() {
+  static const DocumentationData* const data = [] {
+    auto* d = new DocumentationData();
     const auto texts = internal::DocumentationPatternTexts();
-    for (size_t i = 0; i < texts.size(); ++i) (*list)[i] = regex::Deferred(texts[i]);
-    return list;
+    for (size_t i = 0; i < texts.size(); ++i) d->patterns[i] = regex::Deferred(texts[i]);
+    d->union_pattern = regex::DeferredUnion(texts);
+    return d;
   }();
-  return *patterns;
+  return *data;
 }
 
 }  // namespace
 
-std::span<const regex::Pattern* const> DocumentationPatterns() { return Patterns(); }
+std::span<const regex::Pattern* const> DocumentationPatterns() { return Data().patterns; }
 
-bool MatchesDocumentationPath(std::string_view path) {
-  for (const regex::Pattern* p : Patterns()) {
-    if (p != nullptr && p->Match(path)) return true;
-  }
-  return false;
-}
+bool MatchesDocumentationPath(std::string_view path) { return Data().union_pattern->Match(path); }
 
 namespace internal {
 
-void BuildDocumentationPatterns() { (void)Patterns(); }
+void BuildDocumentationPatterns() { (void)Data(); }
 
 }  // namespace internal
 

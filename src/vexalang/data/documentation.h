@@ -15,7 +15,7 @@ namespace tovrik::vexalang::data {
 // documentationPatterns.
 std::span<const regex::Pattern* const> DocumentationPatterns();
 
-// True when one of the patterns matches the path (tried in order, stopping at the first match).
+// True when one of the patterns matches the path (one search of their union).
 bool MatchesDocumentationPath(std::string_view path);
 
 namespace internal {

@@ -1,6 +1,7 @@
 #include "vexalang/data/generated.h"
 
 #include <array>
+#include <vector>
 
 #include "vexalang/data/paths_table.h"
 
@@ -10,25 +11,39 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kGeneratedExtensions = {".nib", ".xcworkspacedata", ".xcuserstate"};
 
-using PredicateList = std::array<PathPredicate, 31>;
+struct Matchers {
+  std::array<PathPredicate, 31> predicates;
+  // The literal predicates, and one union of the name patterns: a path is searched once, not once per pattern.
+  std::vector<PathPredicate> literals;
+  const regex::Pattern* name_union = nullptr;
+};
 
 // Made on the first call (one thread makes it, others arriving meanwhile wait); each pattern compiles on its
 // first match.
-const PredicateList& PathMatchers() {
-  static const PredicateList* const matchers = [] {
-    auto* list = new PredicateList();
+const Matchers& PathMatchers() {
+  static const Matchers* const matchers = [] {
+    auto* m = new Matchers();
+    std::vector<std::string_view> names;
     const auto specs = internal::GeneratedPathPredicateSpecs();
     for (size_t i = 0; i < specs.size(); ++i) {
       const internal::PathPredicateSpec& s = specs[i];
       switch (s.kind) {
         case internal::PathPredicateKind::kNameMatches:
-          (*list)[i] = PathPredicate::nameMatches(regex::Deferred(s.text));
+          m->predicates[i] = PathPredicate::nameMatches(regex::Deferred(s.text));
+          names.push_back(s.text);
           break;
-        case internal::PathPredicateKind::kNameEndsWith: (*list)[i] = PathPredicate::nameEndsWith(s.text); break;
-        case internal::PathPredicateKind::kNameContains: (*list)[i] = PathPredicate::nameContains(s.text); break;
+        case internal::PathPredicateKind::kNameEndsWith:
+          m->predicates[i] = PathPredicate::nameEndsWith(s.text);
+          m->literals.push_back(m->predicates[i]);
+          break;
+        case internal::PathPredicateKind::kNameContains:
+          m->predicates[i] = PathPredicate::nameContains(s.text);
+          m->literals.push_back(m->predicates[i]);
+          break;
       }
     }
-    return list;
+    m->name_union = regex::DeferredUnion(names);
+    return m;
   }();
   return *matchers;
 }
@@ -77,17 +92,18 @@ bool PathPredicate::operator()(std::string_view path) const {
 
 std::span<const std::string_view, 3> GeneratedExtensions() { return kGeneratedExtensions; }
 
-std::span<const PathPredicate> GeneratedPathMatchers() { return PathMatchers(); }
+std::span<const PathPredicate> GeneratedPathMatchers() { return PathMatchers().predicates; }
 
 bool MatchesGeneratedPath(std::string_view path) {
   const std::string_view ext = LastExtension(path);
   for (std::string_view g : kGeneratedExtensions) {
     if (EqualsLowerCased(ext, g)) return true;
   }
-  for (const PathPredicate& p : PathMatchers()) {
+  const Matchers& m = PathMatchers();
+  for (const PathPredicate& p : m.literals) {
     if (p(path)) return true;
   }
-  return false;
+  return m.name_union->Match(path);
 }
 
 namespace internal {

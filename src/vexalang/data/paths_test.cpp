@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
 #include "vexalang/data/documentation.h"
 #include "vexalang/data/generated.h"
 #include "vexalang/data/knowledge_base.h"
@@ -112,7 +113,13 @@ TEST_F(PathsTest, DocumentationPaths) {
       {"CITATION.cff", true},   {"CITATION.md", true},     {"CITATIONS", true},         {"CITATIONS.bib", true},
       {"samples/a.c", true},    {"Demos/x", true},         {"src/main.c", false},
   };
-  for (const PathCase& c : cases) EXPECT_EQ(MatchesDocumentationPath(c.path), c.want) << c.path;
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(MatchesDocumentationPath(c.path), c.want) << c.path;
+    // The union agrees with walking the rules one by one.
+    const bool any = std::any_of(DocumentationPatterns().begin(), DocumentationPatterns().end(),
+                                 [&](const regex::Pattern* p) { return p->Match(c.path); });
+    EXPECT_EQ(any, c.want) << c.path;
+  }
 }
 
 TEST_F(PathsTest, GeneratedPaths) {
@@ -159,7 +166,18 @@ TEST_F(PathsTest, GeneratedPaths) {
       {"dir.nib\\x", false},
       {"src/main.c", false},
   };
-  for (const PathCase& c : cases) EXPECT_EQ(MatchesGeneratedPath(c.path), c.want) << c.path;
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(MatchesGeneratedPath(c.path), c.want) << c.path;
+    // The literal checks and the union of the name patterns agree with walking the predicates one by one.
+    const std::string_view path = c.path;
+    const std::string_view ext = path.substr(std::min(path.rfind('.'), path.size()));
+    const bool byExtension = ext.find_first_of("/\\") == std::string_view::npos &&
+                             std::any_of(GeneratedExtensions().begin(), GeneratedExtensions().end(),
+                                         [&](std::string_view g) { return base::EqualFoldASCII(ext, g); });
+    const bool any = byExtension || std::any_of(GeneratedPathMatchers().begin(), GeneratedPathMatchers().end(),
+                                                [&](const PathPredicate& p) { return p(c.path); });
+    EXPECT_EQ(any, c.want) << c.path;
+  }
 }
 
 TEST_F(PathsTest, DefaultPredicateHoldsForNoPath) {

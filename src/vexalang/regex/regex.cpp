@@ -76,6 +76,15 @@ const Pattern* Deferred(std::string_view text) { return Make(text, false, true, 
 
 const Pattern* DeferredMultiline(std::string_view text) { return Make(text, true, true, false); }
 
+const Pattern* DeferredUnion(std::span<const std::string_view> alternatives) {
+  std::string text;
+  for (std::string_view a : alternatives) {
+    if (!text.empty()) text += '|';
+    text.append("(?:").append(a).append(")");
+  }
+  return Make(text, false, false, false);
+}
+
 const Pattern* FilterListHeaderPattern() {
   static const Pattern* const pattern = Deferred(kFilterListHeader);
   return pattern;

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,10 @@ const Pattern* MustCompileMultiline(std::string_view text);
 // The same patterns, compiled on first use. `text` must be constant data: it is not copied.
 const Pattern* Deferred(std::string_view text);
 const Pattern* DeferredMultiline(std::string_view text);
+// One single-line pattern that matches wherever any of `alternatives` matches: each wrapped in "(?:" ")" (so a
+// flag such as "(?i)" stays inside its own alternative) and joined with "|"; compiled on first use. One search of
+// the union costs about what one of its alternatives does, where trying each in turn costs their sum.
+const Pattern* DeferredUnion(std::span<const std::string_view> alternatives);
 
 // The header of an ad-blocking filter list at the very start of the content ("[Adblock Plus 2.0]", ...).
 // Single-line; made on the first call and compiled on its first match. Never null.

@@ -1,28 +1,129 @@
 #include "vexalang/data/rule/rule.h"
 
+#include <re2/re2.h>
+#include <re2/set.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include "base/utf8.h"
+
 namespace tovrik::vexalang::data::rule {
 
-bool Or::Match(std::string_view content) const { return pattern_ != nullptr && pattern_->Match(content); }
+namespace {
 
-bool And::Match(std::string_view content) const {
+bool Test(const regex::Pattern* p, std::string_view content, const Filter* filter) {
+  if (p == nullptr) return false;
+  if (filter != nullptr && !filter->MayMatch(p)) return false;
+  return p->Match(content);
+}
+
+// The patterns found by one pass, as their positions in a sorted list of the patterns searched.
+class Found final : public Filter {
+ public:
+  Found(const std::vector<const regex::Pattern*>& patterns, std::vector<int> hits)
+      : patterns_(patterns), hits_(std::move(hits)) {
+    std::sort(hits_.begin(), hits_.end());
+  }
+  bool MayMatch(const regex::Pattern* pattern) const override {
+    auto it = std::lower_bound(patterns_.begin(), patterns_.end(), pattern);
+    // A pattern the pass did not search is not ruled out.
+    if (it == patterns_.end() || *it != pattern) return true;
+    return std::binary_search(hits_.begin(), hits_.end(), static_cast<int>(it - patterns_.begin()));
+  }
+
+ private:
+  const std::vector<const regex::Pattern*>& patterns_;
+  std::vector<int> hits_;
+};
+
+void Collect(const Matcher* m, std::vector<const regex::Pattern*>* out) {
+  if (const auto* o = dynamic_cast<const Or*>(m)) {
+    if (o->pattern() != nullptr) out->push_back(o->pattern());
+  } else if (const auto* a = dynamic_cast<const And*>(m)) {
+    for (const Condition& c : a->patterns()) {
+      if (c != nullptr) Collect(c.get(), out);
+    }
+  } else if (const auto* n = dynamic_cast<const Not*>(m)) {
+    for (const regex::Pattern* p : n->Patterns()) {
+      if (p != nullptr) out->push_back(p);
+    }
+  }
+}
+
+}  // namespace
+
+// Every pattern of a list in one set, searched with the options the patterns themselves are compiled with
+// (UTF-8, leftmost-first), so that a pattern the set does not report has no match of its own.
+struct Heuristics::Combined {
+  std::vector<const regex::Pattern*> patterns;  // sorted by address; set index = position
+  RE2::Set set;
+  Combined() : set(Options(), RE2::UNANCHORED) {}
+  static RE2::Options Options() {
+    RE2::Options o;
+    o.set_log_errors(false);
+    o.set_encoding(RE2::Options::EncodingUTF8);
+    return o;
+  }
+};
+
+struct Heuristics::Slot {
+  std::once_flag once;
+  std::unique_ptr<Combined> combined;
+};
+
+Heuristics::Heuristics() : slot_(std::make_unique<Slot>()) {}
+Heuristics::~Heuristics() = default;
+Heuristics::Heuristics(Heuristics&&) noexcept = default;
+Heuristics& Heuristics::operator=(Heuristics&&) noexcept = default;
+
+const Heuristics::Combined* Heuristics::combined() const {
+  std::call_once(slot_->once, [this] {
+    auto c = std::make_unique<Combined>();
+    for (const auto& r : *this) Collect(r.get(), &c->patterns);
+    std::sort(c->patterns.begin(), c->patterns.end());
+    c->patterns.erase(std::unique(c->patterns.begin(), c->patterns.end()), c->patterns.end());
+    if (c->patterns.size() < 2) return;
+    for (const regex::Pattern* p : c->patterns) {
+      const std::string text = p->text();
+      if (c->set.Add(re2::StringPiece(text.data(), text.size()), nullptr) < 0) return;
+    }
+    if (!c->set.Compile()) return;
+    slot_->combined = std::move(c);
+  });
+  return slot_->combined.get();
+}
+
+bool Or::Match(std::string_view content, const Filter* filter) const { return Test(pattern_, content, filter); }
+
+bool And::Match(std::string_view content, const Filter* filter) const {
   for (const Condition& c : patterns_) {
     if (runOnRE2AndRegexNotAccepted(c.get())) continue;
-    if (!c->Match(content)) return false;
+    if (!c->Match(content, filter)) return false;
   }
   return true;
 }
 
-bool Not::Match(std::string_view content) const {
+bool Not::Match(std::string_view content, const Filter* filter) const {
   for (const regex::Pattern* p : patterns_) {
-    if (p == nullptr) continue;
-    if (p->Match(content)) return false;
+    if (Test(p, content, filter)) return false;
   }
   return true;
 }
 
 const Heuristic* FirstMatch(const Heuristics& rules, std::string_view content) {
+  std::optional<Found> found;
+  // Invalid UTF-8 is searched by each pattern as its replacement text: only valid content takes the one pass.
+  if (const Heuristics::Combined* c = rules.combined(); c != nullptr && base::utf8::Valid(content)) {
+    std::vector<int> hits;
+    RE2::Set::ErrorInfo info{};
+    c->set.Match(re2::StringPiece(content.data(), content.size()), &hits, &info);
+    if (info.kind == RE2::Set::kNoError) found.emplace(c->patterns, std::move(hits));
+  }
+  const Filter* filter = found ? &*found : nullptr;
   for (const auto& r : rules) {
-    if (r->Match(content)) return r.get();
+    if (r->Match(content, filter)) return r.get();
   }
   return nullptr;
 }

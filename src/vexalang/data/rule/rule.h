@@ -14,6 +14,11 @@
 //
 // Rules are immutable; `Match` keeps no state, so any number of threads may match one rule at a time.
 // Patterns are not owned: they live until the process ends (see vexalang/regex/regex.h).
+//
+// `FirstMatch` over a list of several patterns first searches the content once for all of them together (one
+// pass where trying the rules one by one costs a pass per pattern that fails); a pattern that pass did not find
+// cannot match, and one it found is confirmed by its own search. The outcome is always that of trying the rules
+// one by one.
 #pragma once
 
 #include <memory>
@@ -24,11 +29,20 @@
 
 namespace tovrik::vexalang::data::rule {
 
+// Which patterns may match a content: a pattern it rules out has no match there.
+class Filter {
+ public:
+  virtual ~Filter() = default;
+  virtual bool MayMatch(const regex::Pattern* pattern) const = 0;
+};
+
 // Anything that answers whether it holds for a content.
 class Matcher {
  public:
   virtual ~Matcher() = default;
-  virtual bool Match(std::string_view content) const = 0;
+  bool Match(std::string_view content) const { return Match(content, nullptr); }
+  // The same answer, skipping the searches of patterns that `filter` (when not null) rules out.
+  virtual bool Match(std::string_view content, const Filter* filter) const = 0;
 };
 
 // A rule: its language names and its test.
@@ -49,7 +63,8 @@ class Or final : public Heuristic {
  public:
   Or(languages langs, const regex::Pattern* pattern) : languages_(std::move(langs)), pattern_(pattern) {}
   const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
-  bool Match(std::string_view content) const override;
+  using Matcher::Match;
+  bool Match(std::string_view content, const Filter* filter) const override;
   const regex::Pattern* pattern() const { return pattern_; }
 
  private:
@@ -62,7 +77,8 @@ class And final : public Heuristic {
   And(languages langs, std::vector<Condition> patterns)
       : languages_(std::move(langs)), patterns_(std::move(patterns)) {}
   const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
-  bool Match(std::string_view content) const override;
+  using Matcher::Match;
+  bool Match(std::string_view content, const Filter* filter) const override;
   const std::vector<Condition>& patterns() const { return patterns_; }
 
  private:
@@ -75,7 +91,8 @@ class Not final : public Heuristic {
   Not(languages langs, std::vector<const regex::Pattern*> patterns)
       : languages_(std::move(langs)), patterns_(std::move(patterns)) {}
   const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
-  bool Match(std::string_view content) const override;
+  using Matcher::Match;
+  bool Match(std::string_view content, const Filter* filter) const override;
   const std::vector<const regex::Pattern*>& Patterns() const { return patterns_; }
 
  private:
@@ -87,14 +104,29 @@ class Always final : public Heuristic {
  public:
   explicit Always(languages langs) : languages_(std::move(langs)) {}
   const std::vector<std::string_view>& Languages() const override { return languages_.langs; }
-  bool Match(std::string_view) const override { return true; }
+  using Matcher::Match;
+  bool Match(std::string_view, const Filter*) const override { return true; }
 
  private:
   languages languages_;
 };
 
-// The rules of one extension, tested first to last.
-using Heuristics = std::vector<std::unique_ptr<const Heuristic>>;
+// The rules of one extension, tested first to last, with the one-pass search of all their patterns (made on
+// the first `FirstMatch` that needs it).
+class Heuristics : public std::vector<std::unique_ptr<const Heuristic>> {
+ public:
+  struct Combined;
+  Heuristics();
+  ~Heuristics();
+  Heuristics(Heuristics&&) noexcept;
+  Heuristics& operator=(Heuristics&&) noexcept;
+  // Null when the list has fewer than two patterns, or when they cannot be searched together.
+  const Combined* combined() const;
+
+ private:
+  struct Slot;
+  std::unique_ptr<Slot> slot_;
+};
 
 // The first rule of `rules` that holds for `content`, or null when none does.
 const Heuristic* FirstMatch(const Heuristics& rules, std::string_view content);
