@@ -101,20 +101,35 @@ std::string EncodeRune(Rune r) {
 }
 
 bool Valid(std::string_view s) {
-  std::size_t i = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
+  std::size_t i = 0;
+  // Continuation bytes are 80..BF; the first one after a lead byte has a narrower range for E0, ED, F0 and F4
+  // (no overlong forms, no surrogates, nothing past U+10FFFF).
+  auto cont = [&](std::size_t at) { return at < n && (p[at] & 0xC0) == 0x80; };
   while (i < n) {
     // ASCII fast path, eight bytes at a time.
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     while (i + 8 <= n && !words::AnyByteNonAscii(words::LoadWord(p + i))) i += 8;
     if (i >= n) break;
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
       ++i;
-      continue;
+    } else if (b < 0xC2) {
+      return false;
+    } else if (b < 0xE0) {
+      if (!cont(i + 1)) return false;
+      i += 2;
+    } else if (b < 0xF0) {
+      if (!cont(i + 1) || !cont(i + 2)) return false;
+      if ((b == 0xE0 && p[i + 1] < 0xA0) || (b == 0xED && p[i + 1] > 0x9F)) return false;
+      i += 3;
+    } else if (b < 0xF5) {
+      if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return false;
+      if ((b == 0xF0 && p[i + 1] < 0x90) || (b == 0xF4 && p[i + 1] > 0x8F)) return false;
+      i += 4;
+    } else {
+      return false;
     }
-    Decoded d = DecodeRune(s.substr(i));
-    if (d.rune == kRuneError && d.width == 1) return false;
-    i += d.width;
   }
   return true;
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/quote.h"
+
 namespace tovrik::base::utf8 {
 namespace {
 
@@ -80,6 +85,44 @@ TEST(Utf8, EncodeAndRoundTrip) {
   EXPECT_EQ(RuneLen(0x110000), -1);
   EXPECT_FALSE(ValidRune(0xd800));
   EXPECT_TRUE(ValidRune(0x10ffff));
+}
+
+// Valid agrees with decoding rune by rune on every sequence of up to three bytes drawn from the bytes where
+// the rules change (lead bytes, range edges of the first continuation), each also behind ASCII text, so the
+// word loop hands over mid-sequence.
+TEST(Utf8, ValidAgreesWithDecoding) {
+  const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+  auto byDecoding = [](std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+      Decoded d = DecodeRune(s.substr(i));
+      if (d.rune == kRuneError && d.width == 1) return false;
+      i += d.width;
+    }
+    return true;
+  };
+  std::vector<std::string> seqs = {""};
+  for (int len = 1; len <= 3; ++len) {
+    std::vector<std::string> next;
+    for (const std::string& s : seqs) {
+      if (s.size() + 1 != static_cast<std::size_t>(len)) continue;
+      for (unsigned char b : edges) next.push_back(s + static_cast<char>(b));
+    }
+    seqs.insert(seqs.end(), next.begin(), next.end());
+  }
+  int checked = 0;
+  for (const std::string& s : seqs) {
+    for (const std::string& text : {s, s + "\x80", std::string("seven b") + s, s + "abcdefghij", s + s}) {
+      ASSERT_EQ(Valid(text), byDecoding(text)) << Quote(text);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 80000);
+  // Four-byte forms around the edges of the planes.
+  for (std::string_view s : {"\xf0\x90\x80\x80", "\xf0\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+                             "\xf3\xbf\xbf\xbf", "\xf0\x9f\x98", "\xef\xbf\xbf", "\xed\x9f\xbf", "\xed\xbf\xbf"}) {
+    EXPECT_EQ(Valid(s), byDecoding(s)) << Quote(s);
+  }
 }
 
 TEST(Utf8, ValidCountReplace) {
