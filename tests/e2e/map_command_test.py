@@ -4,6 +4,7 @@ here with git, which is also the oracle for commits, trees and the directory dig
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -109,6 +110,25 @@ class MapRepository(ScratchCase):
                 self.assertEqual(code, 0, err)
                 outs.append(out)
             self.assertEqual(outs[0], outs[1], source)
+
+    def test_output_is_one_write(self):
+        strace = require_tool("strace")
+        log = os.path.join(self.tmp, "strace.log")
+        out_path = os.path.join(self.tmp, "map.json")
+        # The leak checker of a sanitizer build cannot run under ptrace.
+        quiet = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        for flags in (["--json"], ["--summary"]):
+            with open(out_path, "wb") as out:
+                proc = subprocess.run([strace, "-f", "-qq", "-e", "trace=write,writev", "-o", log, BIN, "map",
+                                       *flags, self.repo], stdout=out, stderr=subprocess.PIPE, timeout=300,
+                                      env=quiet)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            with open(log) as f:
+                writes = [line for line in f if re.search(r"\bwritev?\(1,", line)]
+            self.assertEqual(len(writes), 1, writes)
+            size = os.path.getsize(out_path)
+            self.assertGreater(size, 0)
+            self.assertTrue(writes[0].rstrip().endswith("= %d" % size), writes[0])
 
     def test_bad_attach_binding_fails_after_the_scan(self):
         # The tree-size warning on stderr shows the scan ran before the value was looked at.
