@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# The deployables collector over real repositories through the map driver: the report with --workers 1 and 16
+# The deployables collector over real repositories through the map road's reports tool: the report with --workers 1 and 16
 # must be byte-identical; prints the counts of each.
 #   bench/deployables.sh BUILD_DIR REPO...   (a bare Git directory or a working tree each)
 set -euo pipefail
 build=$1
 shift
-driver=$build/tools/tovrik_mapdriver
+driver=$build/tools/tovrik_mapreports
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for repo in "$@"; do
   source=directory
   [ -f "$repo/HEAD" ] && [ -d "$repo/objects" ] && source=git
-  "$driver" --reports --source "$source" --error-policy continue --workers 1 "$repo" >"$tmp/one.json"
-  "$driver" --reports --source "$source" --error-policy continue --workers 16 "$repo" >"$tmp/many.json"
+  "$driver" --source "$source" --error-policy continue --workers 1 "$repo" >"$tmp/one.json"
+  "$driver" --source "$source" --error-policy continue --workers 16 "$repo" >"$tmp/many.json"
   if ! cmp -s "$tmp/one.json" "$tmp/many.json"; then
     echo "$repo: --workers 1 and 16 differ" >&2
     exit 1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The cluster, chart, serverless, infrastructure and pipeline readers over real repositories, through the map
-# driver's deployables report, against their oracles (src/deployables/testdata/oracles/):
+# road's reports tool (the deployables report), against their oracles (src/deployables/testdata/oracles/):
 #   bench/deployables_oracle.sh BUILD_DIR kubernetes REPO...  `kubectl kustomize` of every kustomization directory
 #                                                             of REPO (those that render offline), every other
 #                                                             *.yaml/*.yml manifest of REPO, and a fixed set of
@@ -14,7 +14,7 @@
 #   bench/deployables_oracle.sh BUILD_DIR read REPO...        the whole report of REPO (read as a tree of its own,
 #                                                             so that no folder is left out by name): definitions
 #                                                             by provider, and every diagnostic
-# REPO is a bare Git directory (a mirror) or a folder; BUILD_DIR holds tools/tovrik_mapdriver. Exits 1 when any
+# REPO is a bare Git directory (a mirror) or a folder; BUILD_DIR holds tools/tovrik_mapreports. Exits 1 when any
 # file disagrees (kubernetes, helm, terraform) or when a reader fails on a file (read).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 mode=$2
 shift 2
-driver=$build/tools/tovrik_mapdriver
+driver=$build/tools/tovrik_mapreports
 oracles=$here/../src/deployables/testdata/oracles
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,7 +31,7 @@ max_bytes=$((256 * 1024))
 
 # definitions TREE OUT: the deployables definitions of one scan of TREE, as a JSON list; prints the diagnostics.
 definitions() {
-  "$driver" --reports --source directory --error-policy continue "$1" 2> "$work/driver.err" |
+  "$driver" --source directory --error-policy continue "$1" 2> "$work/driver.err" |
     python3 -c '
 import json, sys
 d = json.load(sys.stdin)["deployables"]
@@ -152,7 +152,7 @@ PY
     read)
       mkdir -p "$flat/r"
       cp -r "$tree/." "$flat/r"
-      "$driver" --reports --source directory --error-policy continue "$flat" 2> "$work/driver.err" | python3 -c '
+      "$driver" --source directory --error-policy continue "$flat" 2> "$work/driver.err" | python3 -c '
 import json, sys
 d = json.load(sys.stdin)["deployables"]
 c = d["coverage"]

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The .NET Aspire runs edges of a map against the app hosts' own project files:
-#   mapbuild_aspire_oracle.sh DRIVER REPO
+#   mapbuild_aspire_oracle.sh TOVRIK REPO
 # For every app host program the map holds, its project file (the one project file in its directory) is read with
 # python's XML parser: when it uses the Aspire.AppHost.Sdk, each ProjectReference gives the type name Aspire
 # generates for it (its file name without extension, " ", "-" and "." as "_"), and each AddProject<Projects.X>
@@ -8,11 +8,11 @@
 # reference with a name of its own passes the whole app host over; one marked as no resource gets no edge.
 # Prints the agreement counts; exits 1 on any disagreement.
 set -euo pipefail
-driver=$1
+tovrik=$1
 repo=$(cd "$2" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$driver" "$repo" >"$tmp/map.json"
+"$tovrik" map --json "$repo" >"$tmp/map.json"
 python3 - "$tmp/map.json" "$repo" <<'PY'
 import glob, json, os, re, sys
 import xml.etree.ElementTree as ET

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The Compose-derived edges of a map against docker-compose's own reading of each Compose file:
-#   mapbuild_compose_oracle.sh DRIVER REPO
+#   mapbuild_compose_oracle.sh TOVRIK REPO
 # For every Compose file the map holds services of, `docker-compose -f FILE config` (which reads that file alone)
 # names each service's build context and the services it depends on. The map must draw a depends_on edge for
 # exactly the oracle's dependencies of that file, and a builds and a runs edge for exactly the services whose
 # context directory is a component root, to that path. Prints the agreement counts; exits 1 on any disagreement.
 set -euo pipefail
-driver=$1
+tovrik=$1
 repo=$(cd "$2" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$driver" "$repo" >"$tmp/map.json"
+"$tovrik" map --json "$repo" >"$tmp/map.json"
 python3 - "$tmp/map.json" "$repo" <<'PY'
 import json, os, subprocess, sys, yaml
 doc = json.load(open(sys.argv[1]))

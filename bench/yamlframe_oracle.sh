@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The YAML frame's readers over real repositories, each against its oracle, through the map driver's deployables
-# report (the comparison programs are those of the unit tests, src/deployables/testdata/oracles/):
+# The YAML frame's readers over real repositories, each against its oracle, through the deployables report of the map
+# road's reports tool (the comparison programs are those of the unit tests, src/deployables/testdata/oracles/):
 #   bench/yamlframe_oracle.sh BUILD_DIR compose REPO...  every Compose file (compose.y[a]ml, docker-compose.y[a]ml)
 #                                                        against docker-compose config --no-interpolate
 #   bench/yamlframe_oracle.sh BUILD_DIR actions REPO...  every *.yml/*.yaml workflow of REPO's folders (as in
@@ -9,7 +9,7 @@
 #                                                        @actions/workflow-parser
 #   bench/yamlframe_oracle.sh BUILD_DIR gitlab REPO...   every .gitlab-ci.yml and *.gitlab-ci.yml of REPO, read as
 #                                                        a .gitlab-ci.yml of its own, against PyYAML
-# REPO is a bare Git directory (a mirror) or a folder; BUILD_DIR holds tools/tovrik_mapdriver. Exits 1 when any
+# REPO is a bare Git directory (a mirror) or a folder; BUILD_DIR holds tools/tovrik_mapreports. Exits 1 when any
 # file disagrees.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 mode=$2
 shift 2
-driver=$build/tools/tovrik_mapdriver
+driver=$build/tools/tovrik_mapreports
 oracles=$here/../src/deployables/testdata/oracles
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +25,7 @@ status=0
 
 # definitions TREE OUT: the deployables definitions of one scan of TREE, as a JSON list.
 definitions() {
-  "$driver" --reports --source directory --error-policy continue "$1" 2> "$work/driver.err" |
+  "$driver" --source directory --error-policy continue "$1" 2> "$work/driver.err" |
     python3 -c '
 import json, sys
 d = json.load(sys.stdin)["deployables"]

@@ -29,6 +29,7 @@ debian() {
     libprotobuf-dev    # the well-known .proto files (google/protobuf/*.proto) that real definitions import
     openjdk-17-source  # the JDK's own Java sources: the corpus of the Java import oracle
     flawfinder         # flawfinder --sarif: real SARIF 2.1.0 logs for the analyzer report join and annotation tests
+    tmux strace        # a terminal for the map summary test; strace counts the map command's output writes
   )
   local missing=() p
   # One dpkg call when everything is there (a warm machine); one a package to find what is not.

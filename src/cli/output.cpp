@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
+#include "base/stream.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 
 namespace tovrik::cli {
 namespace {
@@ -44,6 +48,19 @@ std::ostream& StdoutStream() {
   static FdBuf buf(platform::kStdoutFd);
   static std::ostream stream(&buf);
   return stream;
+}
+
+base::Error WriteWhole(std::ostream& out, std::string_view text) {
+  if (&out != &StdoutStream()) return base::Put(out, text);
+  if (!out.flush()) return base::NewError("write output: the output stream failed");
+  const int err = platform::WriteAllFd(platform::kStdoutFd, text.data(), text.size());
+  if (err == EPIPE) std::_Exit(kClosedPipeStatus);
+  if (err != 0) return base::NewError(std::string("write output: ") + std::strerror(err));
+  return base::Error();
+}
+
+bool TerminalOutput(const std::ostream& out) {
+  return &out == &StdoutStream() && platform::IsTerminalFd(platform::kStdoutFd);
 }
 
 }  // namespace tovrik::cli

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
+
+#include "base/error.h"
 
 namespace tovrik::cli {
 
@@ -10,5 +13,12 @@ inline constexpr int kClosedPipeStatus = 141;
 
 // Buffered; flushed by the entry before it exits.
 std::ostream& StdoutStream();
+
+// Writes `text` whole: to the process's standard output as one write request after what is buffered (a closed
+// pipe ends the process as above), to any other stream as one insertion. A failed write is the error.
+base::Error WriteWhole(std::ostream& out, std::string_view text);
+
+// Whether `out` is the process's standard output and that is a terminal.
+bool TerminalOutput(const std::ostream& out);
 
 }  // namespace tovrik::cli

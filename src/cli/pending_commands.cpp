@@ -1,5 +1,5 @@
 // Commands whose builders are not part of this build yet. Each one's own source replaces its entry here.
-#include "cli/map_settings.h"
+#include "cli/map_command.h"
 #include "cli/tree.h"
 
 namespace tovrik::cli {
@@ -8,13 +8,9 @@ std::unique_ptr<command::Command> NewExplainCommand(Options&) { return nullptr; 
 std::unique_ptr<command::Command> NewCompareCommand(Options&) { return nullptr; }
 std::unique_ptr<command::Command> NewPlanCommand(Options&) { return nullptr; }
 std::unique_ptr<command::Command> NewCapabilitiesCommand(Options&) { return nullptr; }
-// Until the map road itself is built, `map` carries only its `settings` subcommand; the map command's own
-// builder attaches `settings` in the same way.
-std::unique_ptr<command::Command> NewMapCommand(Options& options) {
-  auto map = std::make_unique<command::Command>("map [path]");
-  map->short_help = "Map directory content and evidence-backed relationships in one pass";
-  map->AddCommand(NewMapSettingsCommand(options));
-  return map;
+// Forest mode is not part of this build yet: `map --forest` says so.
+base::Error RunForest(command::Command&, const std::string&, bool, const Options&, const maprun::ResolvedMapSettings&) {
+  return base::NewError("map --forest is not available in this build");
 }
 std::unique_ptr<command::Command> NewMapCompareCommand(Options&) { return nullptr; }
 

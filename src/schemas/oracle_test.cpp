@@ -53,9 +53,9 @@ void MakeFixture(const testsupport::TempDir& dir) {
   dir.Write("README.md", "# fixture\n");
 }
 
-// Documents the program writes: the root command's languages, the analyze findings, maps of the map road (as a
-// directory and from Git) and their comparison, generated maps, and the documents of writers not in this tree
-// yet (stats, forest), made by hand from their layout.
+// Documents the program writes: the root command's languages, the analyze findings, maps of the map command (as a
+// directory, with its run statistics, and from Git) and their comparison, generated maps, and documents made by
+// hand from their layout (run statistics at their bounds, forest documents, whose writer is not in this tree yet).
 std::vector<Doc> ProgramDocuments() {
   std::vector<Doc> docs;
   static testsupport::TempDir dir("tovrik-schemas-fixture");
@@ -73,8 +73,10 @@ std::vector<Doc> ProgramDocuments() {
   docs.push_back({"languages", "languages-bounds", Testdata("languages_bounds.json")});
   docs.push_back({"findings", "ecosystems", RunOk(bin + " analyze ecosystems --json " + d)});
   docs.push_back({"findings", "frameworks", RunOk(bin + " analyze frameworks --json " + d)});
-  const std::string dir_map = RunOk(ShellQuote(TOVRIK_MAPDRIVER) + " " + d);
-  const std::string git_map = RunOk(ShellQuote(TOVRIK_MAPDRIVER) + " " + ShellQuote(repo.path()));
+  static testsupport::TempDir stats("tovrik-schemas-stats");
+  const std::string stats_path = stats.path() + "/stats.json";
+  const std::string dir_map = RunOk(bin + " map --json --stats-json " + ShellQuote(stats_path) + " " + d);
+  const std::string git_map = RunOk(bin + " map --json " + ShellQuote(repo.path()));
   docs.push_back({"map", "map-directory", dir_map});
   docs.push_back({"map", "map-git", git_map});
 
@@ -99,6 +101,7 @@ std::vector<Doc> ProgramDocuments() {
   compare("compare-generated", *mapdoc::Marshal(generated), *mapdoc::Marshal(other));
 
   docs.push_back({"stats", "stats", Testdata("stats.json"), true});
+  docs.push_back({"stats", "stats-map-run", RunOk("cat " + ShellQuote(stats_path))});
   docs.push_back({"stats", "stats-minimal", Testdata("stats_minimal.json")});
   docs.push_back({"forest", "forest", Testdata("forest.json")});
   return docs;

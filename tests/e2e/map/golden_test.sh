@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
-# Golden maps of seven fixture repositories (and a fourth of odd content that must still map) made here with the git CLI (fixtures.sh): for each, the map with
-# --workers 1 and 8 is byte-identical, reading it back and writing it again changes nothing, it validates (the
-# driver writes only validated maps), its analyzer accounts number populations x languages x the six table tools,
-# and its content, component and deployable statements equal the golden file. Interface and capability statements
-# are left out of the comparison: their readers grow independently of the builder.
-#   golden_test.sh DRIVER TESTDATA        (TOVRIK_UPDATE_GOLDEN=1 rewrites the golden files)
+# Golden maps (`tovrik map --json`) of seven fixture repositories, and of an eighth of odd content that must still
+# map, made here with the git CLI (fixtures.sh): for each, the map with --workers 1 and 8 is byte-identical, its
+# analyzer accounts number populations x languages x the six table tools, every edge joins two of its nodes, and
+# its content, component and deployable statements equal the golden file. Interface and capability statements are
+# left out of the comparison: their readers grow independently of the builder. (That a map reads back and writes
+# again unchanged is checked on the same fixtures by src/cli/map_command_test.cpp.)
+#   golden_test.sh TOVRIK TESTDATA        (TOVRIK_UPDATE_GOLDEN=1 rewrites the golden files)
 set -euo pipefail
-driver=$1
+tovrik=$1
 testdata=$2
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$here/fixtures.sh" "$tmp"
 for name in polyglot cargo dotnet maven zig aspire procfile; do
-  "$driver" --workers 1 "$tmp/$name" >"$tmp/$name.1.json"
-  "$driver" --workers 8 "$tmp/$name" >"$tmp/$name.8.json"
+  "$tovrik" map --json --workers 1 "$tmp/$name" >"$tmp/$name.1.json"
+  "$tovrik" map --json --workers 8 "$tmp/$name" >"$tmp/$name.8.json"
   cmp "$tmp/$name.1.json" "$tmp/$name.8.json"
-  "$driver" --renormalize "$tmp/$name.1.json" >"$tmp/$name.again.json"
-  cmp "$tmp/$name.1.json" "$tmp/$name.again.json"
   python3 - "$tmp/$name.1.json" "$testdata/$name.golden.json" "${TOVRIK_UPDATE_GOLDEN:-}" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
@@ -62,10 +61,9 @@ else:
 PY
 done
 # The odd repository maps: what the map cannot hold is withheld with its reason, never a failed document.
-"$driver" --workers 1 "$tmp/odd" >"$tmp/odd.1.json"
-"$driver" --workers 8 "$tmp/odd" >"$tmp/odd.8.json"
+"$tovrik" map --json --workers 1 "$tmp/odd" >"$tmp/odd.1.json"
+"$tovrik" map --json --workers 8 "$tmp/odd" >"$tmp/odd.8.json"
 cmp "$tmp/odd.1.json" "$tmp/odd.8.json"
-"$driver" --renormalize "$tmp/odd.1.json" | cmp - "$tmp/odd.1.json"
 python3 - "$tmp/odd.1.json" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))

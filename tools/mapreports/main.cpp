@@ -1,12 +1,9 @@
-// tovrik_mapdriver [--reports] [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH
+// tovrik_mapreports [--workers N] [--source auto|git|directory] [--error-policy fail|continue] PATH
 //
-// Runs one scan of PATH with the map road's collectors and detectors, finishes them, builds the map document
-// (mapbuild::Build, then the ledger reconciled once more as after analyzer joins, normalised and validated) and
-// writes it. With --reports it writes instead one JSON document holding each report:
-// {"declarations": ..., "projects": ..., "deployables": ..., "intent": ...}. A stand-in for the map command: it
-// grows with the map road's collectors and goes when that command exists.
-//
-// tovrik_mapdriver --renormalize FILE reads a saved map strictly and writes it again in canonical form.
+// Runs one scan of PATH with the map road's collectors and detectors, finishes them and writes one JSON document
+// holding each of their reports: {"declarations": ..., "projects": ..., "deployables": ..., "intent": ...}. The
+// map command keeps the deployables and intent reports in memory; the readers' oracle benchmarks compare them
+// here. Not installed.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -16,15 +13,11 @@
 
 #include "base/context.h"
 #include "cli/section_readers.h"
-#include "coverageledger/coverageledger.h"
 #include "declarations/records.h"
 #include "deployables/collector.h"
 #include "detectors/detectors.h"
-#include "discovery/census.h"
 #include "intentmap/detector.h"
 #include "json/writer.h"
-#include "mapbuild/mapbuild.h"
-#include "mapdoc/mapdoc.h"
 #include "profile/section.h"
 #include "scanner/scan.h"
 
@@ -82,26 +75,10 @@ void WriteIntent(json::Writer& w, const intentmap::Report& r) {
 int main(int argc, char** argv) {
   scanner::Options options;
   std::string root;
-  bool reports = false;
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--reports") {
-      reports = true;
-    } else if (a == "--renormalize" && i + 1 < args.size()) {
-      std::FILE* f = std::fopen(args[++i].c_str(), "rb");
-      if (!f) return Fail("cannot open " + args[i]);
-      std::string saved;
-      char buf[65536];
-      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) saved.append(buf, n);
-      std::fclose(f);
-      auto doc = mapdoc::UnmarshalStrict(saved);
-      if (!doc.ok()) return Fail(doc.error().message());
-      auto again = mapdoc::Marshal(doc.value());
-      if (!again.ok()) return Fail(again.error().message());
-      std::fwrite(again.value().data(), 1, again.value().size(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    } else if ((a == "--workers" || a == "--source" || a == "--error-policy") && i + 1 < args.size()) {
+    if ((a == "--workers" || a == "--source" || a == "--error-policy") && i + 1 < args.size()) {
       const std::string& v = args[++i];
       if (a == "--error-policy") {
         std::optional<profile::ErrorPolicy> policy = profile::ParseErrorPolicy(v);
@@ -120,7 +97,7 @@ int main(int argc, char** argv) {
       }
     } else if (!a.empty() && a[0] == '-') {
       return Fail("unknown flag " + a +
-                  " (usage: tovrik_mapdriver [--reports] [--workers N] [--source auto|git|directory] [--error-policy "
+                  " (usage: tovrik_mapreports [--workers N] [--source auto|git|directory] [--error-policy "
                   "fail|continue] PATH)");
     } else if (root.empty()) {
       root = a;
@@ -130,7 +107,7 @@ int main(int argc, char** argv) {
   }
   if (root.empty())
     return Fail(
-        "usage: tovrik_mapdriver [--reports] [--workers N] [--source auto|git|directory] [--error-policy "
+        "usage: tovrik_mapreports [--workers N] [--source auto|git|directory] [--error-policy "
         "fail|continue] PATH");
 
   // The map road's detectors: the built-in ones, then the deployables collector and the intent detector.
@@ -154,37 +131,18 @@ int main(int argc, char** argv) {
   auto intent_report = intent->Finish(base::Context::Background());
   if (!intent_report.ok()) return Fail(intent_report.error().message());
 
-  std::string text;
-  if (reports) {
-    json::Writer w(json::Style::kIndent);
-    w.BeginObject();
-    WriteSection(w, "declarations", report.declarations);
-    WriteSection(w, "projects", report.projects);
-    w.Name("deployables");
-    w.Write(deployed);
-    w.Name("intent");
-    WriteIntent(w, intent_report.value());
-    w.EndObject();
-    auto written = w.Document();
-    if (!written.ok()) return Fail(written.error().message());
-    text = std::move(written).value();
-  } else {
-    mapbuild::Inputs in;
-    if (const auto* disc = profile::SectionAs<discovery::Report>(report.discovery)) in.Commit = disc->source.commit;
-    in.Deployables = &deployed;
-    in.Intent = &intent_report.value();
-    auto built = mapbuild::Build(&report, in);
-    if (!built.ok()) return Fail(built.error().message());
-    mapdoc::Document doc = std::move(built).value();
-    // The map command joins attached analyzer reports here and reconciles the ledger again.
-    coverageledger::Reconcile(doc);
-    auto normalized = mapdoc::Normalize(std::move(doc));
-    if (!normalized.ok()) return Fail(normalized.error().message());
-    if (base::Error err = mapdoc::Validate(normalized.value())) return Fail(err.message());
-    auto marshalled = mapdoc::Marshal(normalized.value());
-    if (!marshalled.ok()) return Fail(marshalled.error().message());
-    text = std::move(marshalled).value();
-  }
+  json::Writer w(json::Style::kIndent);
+  w.BeginObject();
+  WriteSection(w, "declarations", report.declarations);
+  WriteSection(w, "projects", report.projects);
+  w.Name("deployables");
+  w.Write(deployed);
+  w.Name("intent");
+  WriteIntent(w, intent_report.value());
+  w.EndObject();
+  auto written = w.Document();
+  if (!written.ok()) return Fail(written.error().message());
+  const std::string text = std::move(written).value();
   std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The map driver on a small monorepo made here (a Git repository and the same tree as a directory): the reports
-# and the map with --workers 1 and 16 are byte-identical, and the Procfile binds to its target file.
-#   workers_test.sh DRIVER
+# A small monorepo made here, as a Git repository and as the same tree read as a directory: the map road's reports
+# (tools/mapreports) and `tovrik map --json` with --workers 1 and 16 are byte-identical, and the Procfile binds to
+# its target file.
+#   workers_test.sh TOVRIK REPORTS
 set -euo pipefail
-driver=$1
+tovrik=$1
+reports=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 repo=$tmp/repo
@@ -19,11 +21,11 @@ git -C "$repo" init -q
 git -C "$repo" add -A
 git -C "$repo" -c user.name=t -c user.email=t@example.com commit -qm fixture
 for source in git directory; do
-  "$driver" --reports --source "$source" --workers 1 "$repo" >"$tmp/one.json"
-  "$driver" --reports --source "$source" --workers 16 "$repo" >"$tmp/many.json"
+  "$reports" --source "$source" --workers 1 "$repo" >"$tmp/one.json"
+  "$reports" --source "$source" --workers 16 "$repo" >"$tmp/many.json"
   cmp "$tmp/one.json" "$tmp/many.json"
-  "$driver" --source "$source" --workers 1 "$repo" >"$tmp/map1.json"
-  "$driver" --source "$source" --workers 16 "$repo" >"$tmp/map16.json"
+  "$tovrik" map --json --source "$source" --workers 1 "$repo" >"$tmp/map1.json"
+  "$tovrik" map --json --source "$source" --workers 16 "$repo" >"$tmp/map16.json"
   cmp "$tmp/map1.json" "$tmp/map16.json"
   python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["kind"] == "map" and d["status"] == "partial", d["status"]' "$tmp/map1.json"
   python3 - "$tmp/one.json" <<'PY'

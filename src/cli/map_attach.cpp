@@ -1,0 +1,100 @@
+#include "cli/map_attach.h"
+
+#include <array>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "base/quote.h"
+#include "base/stream.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+#include "coverageledger/coverageledger.h"
+
+namespace tovrik::cli {
+namespace {
+
+// The kind names the join reads; help and messages advertise only the four long forms.
+constexpr std::array<std::string_view, 8> kAttachmentKinds = {"syft",         "syft-json",
+                                                              "sarif",        "noir",
+                                                              "noir-json",    "bifrost",
+                                                              "bifrost-json", "bifrost-code-query-json"};
+
+bool SourceBindingComplete(const mapdoc::Document& doc) {
+  for (const mapdoc::QuestionCoverage& q : doc.coverage) {
+    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status == "complete";
+  }
+  return false;
+}
+
+}  // namespace
+
+base::Result<std::vector<providerjoin::Attachment>> ParseAttachments(const std::vector<std::string>& values) {
+  std::vector<providerjoin::Attachment> out;
+  for (const std::string& value : values) {
+    const size_t eq = value.find('=');
+    const std::string_view kind =
+        eq == std::string::npos ? std::string_view() : base::unicode::TrimSpace(std::string_view(value).substr(0, eq));
+    const std::string_view path =
+        eq == std::string::npos ? std::string_view() : base::unicode::TrimSpace(std::string_view(value).substr(eq + 1));
+    if (kind.empty() || path.empty()) {
+      return base::NewError(
+          "--attach requires KIND=PATH; supported kinds: syft-json, sarif, noir-json, bifrost-code-query-json");
+    }
+    const std::string lower = base::ToLowerASCII(kind);
+    bool known = false;
+    for (std::string_view k : kAttachmentKinds) known = known || k == lower;
+    if (!known) {
+      return base::NewError("unsupported --attach kind " + base::Quote(kind) +
+                            "; expected syft-json, sarif, noir-json, or bifrost-code-query-json");
+    }
+    out.push_back(providerjoin::Attachment{std::string(kind), std::string(path)});
+  }
+  return out;
+}
+
+base::Result<mapdoc::Document> JoinMapAttachments(const base::Context& ctx, std::ostream& warnings,
+                                                  mapdoc::Document doc, const std::vector<std::string>& values,
+                                                  bool caller_asserted, int record_limit) {
+  if (values.empty()) return doc;
+  TOVRIK_ASSIGN_OR_RETURN(std::vector<providerjoin::Attachment> attachments, ParseAttachments(values));
+
+  providerjoin::JoinInput in;
+  in.mode = doc.source.mode;
+  in.tree = doc.source.tree;
+  in.commit = doc.source.commit;
+  in.digest = doc.source.digest;
+  in.source_binding_complete = SourceBindingComplete(doc);
+  in.caller_asserts_binding = caller_asserted;
+  in.nodes = doc.nodes;
+  in.edges = doc.edges;
+  TOVRIK_ASSIGN_OR_RETURN(providerjoin::JoinResult joined, providerjoin::Join(ctx, attachments, 0, record_limit, in));
+
+  for (mapdoc::Node& n : joined.nodes) doc.nodes.push_back(std::move(n));
+  for (mapdoc::Edge& e : joined.edges) doc.edges.push_back(std::move(e));
+  for (const providerjoin::CoverageEntry& entry : joined.entries)
+    doc.coverage_ledger.push_back(providerjoin::LedgerEntry(entry));
+
+  // A joined answer replaces the map's answer to the same question at the same scope.
+  std::map<std::string, mapdoc::QuestionCoverage> merged;
+  for (mapdoc::QuestionCoverage& q : doc.coverage) {
+    std::string key = q.question + '\0' + q.scope;
+    merged.insert_or_assign(std::move(key), std::move(q));
+  }
+  for (mapdoc::QuestionCoverage& q : joined.questions) {
+    std::string key = q.question + '\0' + q.scope;
+    merged.insert_or_assign(std::move(key), std::move(q));
+  }
+  doc.coverage.clear();
+  for (auto& [key, q] : merged) doc.coverage.push_back(std::move(q));
+
+  coverageledger::Reconcile(doc);
+
+  for (const providerjoin::Diagnostic& d : joined.diagnostics) {
+    TOVRIK_RETURN_IF_ERROR(base::Put(warnings, "warning: provider " + base::TerminalValue(d.kind) + ": " +
+                                                   base::TerminalValue(d.message) + "\n"));
+  }
+  return mapdoc::Normalize(std::move(doc));
+}
+
+}  // namespace tovrik::cli

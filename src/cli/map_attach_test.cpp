@@ -1,0 +1,100 @@
+#include "cli/map_attach.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "mapdoc/testmap.h"
+#include "testsupport/test_support.h"
+
+namespace tovrik::cli {
+namespace {
+
+const std::string kNeedsKindAndPath =
+    "--attach requires KIND=PATH; supported kinds: syft-json, sarif, noir-json, bifrost-code-query-json";
+
+TEST(ParseAttachments, KindsPathsAndRefusals) {
+  struct Case {
+    std::string value;
+    std::string kind, path, err;
+  };
+  const Case cases[] = {
+      {"sarif=lint.sarif", "sarif", "lint.sarif", ""},
+      {"  SYFT-JSON =  sbom.json ", "SYFT-JSON", "sbom.json", ""},
+      {"noir=a=b.json", "noir", "a=b.json", ""},
+      {"Bifrost-Code-Query-JSON=q.json", "Bifrost-Code-Query-JSON", "q.json", ""},
+      {"syft=x,sarif=y", "syft", "x,sarif=y", ""},
+      {"sarif", "", "", kNeedsKindAndPath},
+      {"=x.json", "", "", kNeedsKindAndPath},
+      {"sarif=", "", "", kNeedsKindAndPath},
+      {"sarif=   ", "", "", kNeedsKindAndPath},
+      {" csv =x", "", "",
+       "unsupported --attach kind \"csv\"; expected syft-json, sarif, noir-json, or "
+       "bifrost-code-query-json"},
+  };
+  for (const Case& c : cases) {
+    auto got = ParseAttachments({c.value});
+    if (!c.err.empty()) {
+      ASSERT_FALSE(got.ok()) << c.value;
+      EXPECT_EQ(got.error().message(), c.err) << c.value;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.value << ": " << got.error().message();
+    ASSERT_EQ(got->size(), 1u);
+    EXPECT_EQ((*got)[0].Kind, c.kind);
+    EXPECT_EQ((*got)[0].Path, c.path);
+  }
+  // Repeats stay; the first bad value fails the whole list.
+  auto twice = ParseAttachments({"sarif=a", "sarif=a"});
+  ASSERT_TRUE(twice.ok());
+  EXPECT_EQ(twice->size(), 2u);
+  EXPECT_FALSE(ParseAttachments({"sarif=a", "bad"}).ok());
+}
+
+TEST(JoinMapAttachments, NoValuesLeavesTheDocumentAlone) {
+  // A document Normalize would reorder comes back as it was: nothing is joined, reconciled or normalised.
+  mapdoc::Document doc = mapdoc::testing::GenerateMap(3);
+  std::reverse(doc.nodes.begin(), doc.nodes.end());
+  std::ostringstream warnings;
+  auto got = JoinMapAttachments(base::Context::Background(), warnings, doc, {}, true, 0);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, doc);
+  EXPECT_EQ(warnings.str(), "");
+}
+
+TEST(JoinMapAttachments, JoinedRunsReachTheLedgerAndQuestions) {
+  testsupport::TempDir dir("tovrik-attach");
+  dir.Write("lint.sarif",
+            R"({"version":"2.1.0","runs":[{"tool":{"driver":{"name":"semgrep","version":"1.0"}},"results":[]}]})");
+  mapdoc::Document doc = mapdoc::testing::GenerateMap(5);
+  doc.coverage_ledger.clear();
+  auto normalized = mapdoc::Normalize(doc);
+  ASSERT_TRUE(normalized.ok()) << normalized.error().message();
+  std::ostringstream warnings;
+  auto got = JoinMapAttachments(base::Context::Background(), warnings, *normalized,
+                                {"SARIF=" + dir.path() + "/lint.sarif"}, false, 0);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_EQ(got->coverage_ledger.size(), 1u);
+  EXPECT_EQ(got->coverage_ledger[0].tool, "semgrep");
+  EXPECT_GT(got->nodes.size(), normalized->nodes.size());
+  // One answer per question and scope, the analyzer coverage question among them.
+  std::set<std::string> keys;
+  bool analyzer = false;
+  for (const mapdoc::QuestionCoverage& q : got->coverage) {
+    EXPECT_TRUE(keys.insert(q.question + '\0' + q.scope).second) << q.question;
+    analyzer = analyzer || (q.question == "analyzer_coverage" && q.scope == ".");
+  }
+  EXPECT_TRUE(analyzer);
+  // The same document again is what Normalize gives.
+  EXPECT_EQ(*mapdoc::Normalize(*got), *got);
+
+  auto missing = JoinMapAttachments(base::Context::Background(), warnings, *normalized,
+                                    {"sarif=" + dir.path() + "/none.sarif"}, false, 0);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message().rfind("attach sarif: ", 0), 0u) << missing.error().message();
+}
+
+}  // namespace
+}  // namespace tovrik::cli
