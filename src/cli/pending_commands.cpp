@@ -16,6 +16,5 @@ std::unique_ptr<command::Command> NewMapCommand(Options& options) {
   map->AddCommand(NewMapSettingsCommand(options));
   return map;
 }
-std::unique_ptr<command::Command> NewMapCompareCommand(Options&) { return nullptr; }
 
 }  // namespace tovrik::cli
