@@ -171,6 +171,10 @@ TEST_F(MapLocateTest, SummaryAndLog) {
   EXPECT_NE(summary.out.find("\"resolved\": 1"), std::string::npos) << summary.out;
   EXPECT_EQ(summary.out.back(), '\n');
   EXPECT_EQ(Execute({"map", "locate", "--summary", "--json", "--uri-base", "ROOT=.", map, log}).out, summary.out);
+  // One value per occurrence: a comma is part of the URI, so this defines X alone.
+  const Outcome comma = Execute({"map", "locate", "--summary", "--uri-base", "X=/elsewhere,ROOT=.", map, log});
+  ASSERT_EQ(comma.code, 0) << comma.err;
+  EXPECT_EQ(comma.out.find("\"resolved\""), std::string::npos) << comma.out;
   // Without the base the location cannot be placed; the log still comes back whole.
   const Outcome unplaced = Execute({"map", "locate", map, log});
   ASSERT_EQ(unplaced.code, 0) << unplaced.err;
