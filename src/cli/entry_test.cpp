@@ -8,6 +8,7 @@
 
 #include "base/context.h"
 #include "cli/cli.h"
+#include "cli/diagnostics.h"
 #include "cli/tree.h"
 #include "command/command.h"
 
@@ -124,30 +125,33 @@ TEST(FinishRun, EscapedExceptionsGiveOneErrorLine) {
   EXPECT_EQ(stderr_text.str(), "");
 }
 
-// A tree with a `map compare` command offering --exit-code, --format and -o, whose run returns `result`.
+// A tree with a `map compare` command offering --exit-code, --format and -o, whose run returns `result`, under a
+// root with two of the shared flags, so the probe sees inherited flags too. The program's own tree carries the real
+// `map compare`, whose flags have no shorthands.
 struct MapTree {
   std::ostringstream out, err;
-  std::unique_ptr<command::Command> root = NewRootCommand("tovrik", out, err);
+  std::unique_ptr<command::Command> root = std::make_unique<command::Command>("tovrik [path]");
+  bool json = false;
+  std::string revision;
   bool exit_code = false;
   std::string format;
   bool other = false;
   base::Error result = base::NewError("read before map: file does not exist");
   MapTree() {
-    // The tree's own `map` takes the comparison when it has one; else a stand-in does.
-    std::unique_ptr<command::Command> stand_in;
-    command::Command* map = root->FindChild("map");
-    if (map == nullptr) {
-      stand_in = std::make_unique<command::Command>("map [path]");
-      stand_in->run = [](command::Command&, const command::Args&) { return base::Error(); };
-      map = stand_in.get();
-    }
+    root->SetOut(&out);
+    root->SetErr(&err);
+    root->SetFlagErrorFunc(FlagErrorWithHint);
+    root->PersistentFlags().Bool(&json, "json", "j", false, "Emit JSON");
+    root->PersistentFlags().String(&revision, "rev", "r", "HEAD", "Git revision to analyze");
+    auto map = std::make_unique<command::Command>("map [path]");
+    map->run = [](command::Command&, const command::Args&) { return base::Error(); };
     auto compare = std::make_unique<command::Command>("compare <before> <after>");
     compare->Flags().Bool(&exit_code, "exit-code", "e", false, "Exit 1 when the maps differ, 2 when uncertain");
     compare->Flags().String(&format, "format", "f", "json", "Output format");
     compare->Flags().Bool(&other, "other", "o", false, "Another switch");
     compare->run = [this](command::Command&, const command::Args&) { return result; };
     map->AddCommand(std::move(compare));
-    if (stand_in) root->AddCommand(std::move(stand_in));
+    root->AddCommand(std::move(map));
   }
 };
 

@@ -38,7 +38,8 @@ base::Result<platform::FileHandle> openInputFile(const std::string& path, const 
   return file;
 }
 
-bool isProfileDocument(std::string_view bytes) {
+std::optional<std::vector<std::string>> lenientTextMembers(std::string_view bytes,
+                                                           std::span<const std::string_view> fields) {
   json::Options opts;
   opts.duplicates = json::Duplicates::kLastWins;
   opts.invalid_utf8 = json::InvalidText::kReplace;
@@ -46,30 +47,36 @@ bool isProfileDocument(std::string_view bytes) {
   json::Tokenizer tok(bytes, opts);
   auto first = tok.Next();
   if (!first.ok() || first->kind != json::TokenKind::kBeginObject) {
-    // A top-level null decodes to nothing and any other value does not fit the record: either way, no.
-    return false;
+    // A top-level null decodes to nothing and any other value does not fit the record: either way, none.
+    return std::nullopt;
   }
-  static constexpr std::string_view kFields[] = {"schema_version", "root"};
-  bool present[2] = {false, false};
+  std::vector<std::string> values(fields.size());
   for (;;) {
     auto t = tok.Next();
-    if (!t.ok()) return false;
+    if (!t.ok()) return std::nullopt;
     if (t->kind == json::TokenKind::kEndObject) break;
-    const size_t field = json::BindName(t->text, kFields);
+    const size_t field = json::BindName(t->text, fields);
     if (field == json::kNoField) {
-      if (!tok.SkipValue().ok()) return false;
+      if (!tok.SkipValue().ok()) return std::nullopt;
       continue;
     }
     auto v = tok.Next();
-    if (!v.ok()) return false;
+    if (!v.ok()) return std::nullopt;
     if (v->kind == json::TokenKind::kString) {
-      present[field] = !v->text.empty();
+      values[field] = std::string(v->text);
     } else if (v->kind != json::TokenKind::kNull) {
-      return false;
+      return std::nullopt;
     }
   }
   auto end = tok.Next();
-  return end.ok() && end->kind == json::TokenKind::kEnd && present[0] && present[1];
+  if (!end.ok() || end->kind != json::TokenKind::kEnd) return std::nullopt;
+  return values;
+}
+
+bool isProfileDocument(std::string_view bytes) {
+  static constexpr std::string_view kFields[] = {"schema_version", "root"};
+  const auto members = lenientTextMembers(bytes, kFields);
+  return members && !(*members)[0].empty() && !(*members)[1].empty();
 }
 
 }  // namespace tovrik::cli

@@ -3,8 +3,11 @@
 // a named pipe, so what was checked is what is read.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/fs.h"
@@ -20,6 +23,13 @@ base::Error requireRegularInput(const std::string& path, const std::string& labe
 // ErrNotRegular or ErrSymlink), one that is not regular once opened with "%s must be a regular file" (wrapping
 // ErrNotRegular).
 base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label);
+
+// The top-level text members named `fields` of one JSON value, as a lenient reader binds them to a record: names
+// matched regardless of letter case, a later member winning over an earlier one (a null leaves the earlier text),
+// "" for a member that is absent. None when the value is no object, a bound member is neither text nor null, the
+// JSON is invalid or trailing data follows. Other members are not looked at beyond their syntax.
+std::optional<std::vector<std::string>> lenientTextMembers(std::string_view bytes,
+                                                           std::span<const std::string_view> fields);
 
 // Whether `bytes` look like a saved profile report, which carries no `kind`: one valid JSON value whose top-level
 // `schema_version` and `root` are both non-empty texts. Member names match regardless of letter case and a later

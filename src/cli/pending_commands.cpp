@@ -12,6 +12,5 @@ std::unique_ptr<command::Command> NewCapabilitiesCommand(Options&) { return null
 base::Error RunForest(command::Command&, const std::string&, bool, const Options&, const maprun::ResolvedMapSettings&) {
   return base::NewError("map --forest is not available in this build");
 }
-std::unique_ptr<command::Command> NewMapCompareCommand(Options&) { return nullptr; }
 
 }  // namespace tovrik::cli

@@ -162,6 +162,8 @@ std::unique_ptr<Command> NewRootCommand(std::string_view name, std::ostream& out
   if (auto c = NewCapabilitiesCommand(o)) root->AddCommand(std::move(c));
   if (auto map = NewMapCommand(o)) {
     if (auto compare = NewMapCompareCommand(o)) map->AddCommand(std::move(compare));
+    if (auto route = NewMapRouteCommand(o)) map->AddCommand(std::move(route));
+    if (auto locate = NewMapLocateCommand(o)) map->AddCommand(std::move(locate));
     root->AddCommand(std::move(map));
   }
   return root;

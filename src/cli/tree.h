@@ -43,5 +43,7 @@ std::unique_ptr<command::Command> NewPlanCommand(Options& options);
 std::unique_ptr<command::Command> NewCapabilitiesCommand(Options& options);
 std::unique_ptr<command::Command> NewMapCommand(Options& options);
 std::unique_ptr<command::Command> NewMapCompareCommand(Options& options);
+std::unique_ptr<command::Command> NewMapRouteCommand(Options& options);
+std::unique_ptr<command::Command> NewMapLocateCommand(Options& options);
 
 }  // namespace tovrik::cli

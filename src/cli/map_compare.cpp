@@ -1,0 +1,173 @@
+#include "cli/map_compare.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "base/quote.h"
+#include "base/stream.h"
+#include "cli/diagnostics.h"
+#include "cli/entry.h"
+#include "cli/input_file.h"
+#include "cli/saved_input.h"
+#include "cli/tree.h"
+#include "platform/fs.h"
+
+namespace tovrik::cli {
+namespace {
+
+// The command owns its flags, which live as long as the tree.
+class MapCompareCommand : public command::Command {
+ public:
+  using Command::Command;
+  std::string format = "text";
+  bool exit_code = false;
+  std::string on_uncertain = "fail";
+};
+
+// The `kind` of a document as a lenient reader sees it; "" when it has none or does not decode into such a record.
+std::string probeKind(std::string_view bytes) {
+  static constexpr std::string_view kFields[] = {"kind"};
+  const auto members = lenientTextMembers(bytes, kFields);
+  return members ? (*members)[0] : "";
+}
+
+// The status of the map's own source binding, "" when it states none.
+std::string bindingStatus(const mapdoc::Document& d) {
+  for (const mapdoc::QuestionCoverage& q : d.coverage) {
+    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status;
+  }
+  return "";
+}
+
+int coverageRank(std::string_view status) {
+  if (status == "complete") return 3;
+  if (status == "partial") return 2;
+  if (status == "unknown") return 1;
+  return 0;
+}
+
+base::Error writeComparison(std::ostream& out, const mapdiff::Report& r, bool json, const std::string& format) {
+  if (json) return base::Put(out, mapdiff::ToJSON(r) + "\n");
+  if (format == "markdown") return mapdiff::WriteMarkdown(out, r);
+  return mapdiff::writeMapComparison(out, r);
+}
+
+base::Error runMapCompare(command::Command& cmd, const command::Args& args, const MapCompareCommand& flags,
+                          const Options& options) {
+  TOVRIK_RETURN_IF_ERROR(RejectMapSavedInputFlags(cmd));
+  if (flags.format != "text" && flags.format != "markdown") {
+    return base::NewError("unsupported --format " + base::Quote(flags.format) + "; choose text or markdown");
+  }
+  if (flags.on_uncertain != "fail" && flags.on_uncertain != "allow") {
+    return base::NewError("unsupported --on-uncertain " + base::Quote(DiagnosticValue(flags.on_uncertain)) +
+                          "; choose fail or allow");
+  }
+  if (cmd.Changed("on-uncertain") && !flags.exit_code) return base::NewError("--on-uncertain requires --exit-code");
+
+  const std::string name = CommandName(cmd);
+  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document base, loadMapDocument(args[0], "base map", name));
+  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document head, loadMapDocument(args[1], "head map", name));
+  TOVRIK_ASSIGN_OR_RETURN(mapdiff::Report report, mapdiff::Compare(base, head));
+  TOVRIK_RETURN_IF_ERROR(writeComparison(cmd.OutOrDiscard(), report, options.json, flags.format));
+
+  if (!flags.exit_code) return base::Error();
+  if (flags.on_uncertain == "fail" && (bindingStatus(base) != "complete" || bindingStatus(head) != "complete")) {
+    return NewComparisonExit(2, "uncertain");
+  }
+  return comparisonOutcome(flags.on_uncertain, report);
+}
+
+}  // namespace
+
+base::Result<mapdoc::Document> loadMapDocument(const std::string& path, const std::string& label,
+                                               const std::string& name) {
+  auto file = openInputFile(path, label);
+  if (!file.ok()) {
+    return NewDiagnosticError("cannot open " + label + "; supply a readable regular JSON document saved by " + name +
+                                  " map --json",
+                              file.error());
+  }
+  const std::string too_large = label + " exceeds the " + std::to_string(kMapInputBytes) + "-byte input limit";
+  if (!(*file)->Info().IsRegular()) return base::NewError(label + " must be a readable regular file");
+  if ((*file)->Info().size > kMapInputBytes) return base::NewError(too_large);
+  auto bytes = platform::ReadPrefix(**file, kMapInputBytes + 1);
+  if (!bytes.ok()) return base::Wrap(bytes.error(), "read " + label);
+  if (static_cast<int64_t>(bytes->size()) > kMapInputBytes) return base::NewError(too_large);
+
+  const std::string kind = probeKind(*bytes);
+  if (!kind.empty() && kind != mapdoc::kDocumentKind) {
+    return base::NewError(label + " is not a map document (kind: " + base::Quote(kind) + "); use: " + name +
+                          " compare");
+  }
+  if (kind.empty() && isProfileDocument(*bytes)) {
+    return base::NewError(label + " appears to be a legacy profile document (no kind field); use: " + name +
+                          " compare");
+  }
+  auto doc = mapdoc::UnmarshalStrict(*bytes);
+  if (!doc.ok()) return base::Wrap(doc.error(), label);
+  return doc;
+}
+
+bool comparisonCoverageDecreased(const mapdiff::Report& r) {
+  for (const mapdiff::CoverageChange& c : r.coverage_changes) {
+    if (!c.base.present) continue;
+    if (!c.head.present) return true;
+    if (coverageRank(c.head.status) < coverageRank(c.base.status)) return true;
+  }
+  return false;
+}
+
+base::Error comparisonOutcome(const std::string& on_uncertain, const mapdiff::Report& r) {
+  const bool uncertain = r.status == "indeterminate" || r.counts.indeterminate_removal > 0 ||
+                         r.source_binding == "unknown" || (r.base.mode == "directory" && !r.base.digest) ||
+                         (r.head.mode == "directory" && !r.head.digest) || r.observer_compatibility == "different" ||
+                         comparisonCoverageDecreased(r);
+  if (uncertain && on_uncertain == "fail") return NewComparisonExit(2, "uncertain");
+  if (r.status == "changed") return NewComparisonExit(1, "changed");
+  return base::Error();
+}
+
+std::unique_ptr<command::Command> NewMapCompareCommand(Options& options) {
+  auto cmd = std::make_unique<MapCompareCommand>("compare <base-map.json> <head-map.json>");
+  const std::string& name = options.displayName;
+  cmd->short_help = "Compare two saved directory maps";
+  cmd->long_help =
+      "Compare two map documents saved by " + name +
+      " map --json. Nodes and relationships are matched by their stable ids and neither source tree is opened. "
+      "Material observations are reported apart from evidence and coverage changes, and no deletion is claimed "
+      "while the head map's coverage is incomplete.\n"
+      "\n"
+      "--format text (the default) writes a plain summary; --format markdown writes Markdown for a CI job summary "
+      "or a pull-request comment. --json supersedes --format and writes the full comparison document.\n"
+      "\n"
+      "By default, a valid comparison exits 0 regardless of changes. With --exit-code, unchanged exits 0, changed "
+      "exits 1, and uncertain exits 2. Uncertainty includes indeterminate removals, incomplete source binding, "
+      "decreased question coverage, or differing observer identities. --on-uncertain allow explicitly permits an "
+      "uncertain result to use its observed changed/unchanged exit; the report still retains its uncertainty. "
+      "Handled errors, including input and output failures, exit 3 and print a diagnostic. Comparison reports are "
+      "written before an outcome exit.";
+  cmd->example = "  " + name + " map --json /checkout > before.json\n  " + name +
+                 " map --json /checkout > after.json\n  " + name + " map compare --json before.json after.json\n  " +
+                 name + " map compare --format markdown before.json after.json >> \"$GITHUB_STEP_SUMMARY\"";
+  cmd->args = [](command::Command& c, const command::Args& args) -> base::Error {
+    if (args.size() == 2) return base::Error();
+    return base::NewError("map compare requires base and head map files; see: " + CommandName(c) +
+                          " map compare --help");
+  };
+  auto& f = cmd->Flags();
+  f.String(&cmd->format, "format", "", "text", "Output format: text (default) or markdown");
+  f.Bool(&cmd->exit_code, "exit-code", "", false,
+         "Exit 1 for changed, 2 for uncertain, or 3 for handled errors; unchanged exits 0");
+  f.String(&cmd->on_uncertain, "on-uncertain", "", "fail",
+           "With --exit-code, uncertainty: fail (exit 2) or allow the observed changed/unchanged exit");
+  const MapCompareCommand& flags = *cmd;
+  cmd->run = [&flags, &options](command::Command& c, const command::Args& args) {
+    return runMapCompare(c, args, flags, options);
+  };
+  SetSavedReportHelp(*cmd);
+  return cmd;
+}
+
+}  // namespace tovrik::cli
