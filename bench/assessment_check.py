@@ -23,6 +23,32 @@ def metric_ok(m):
     return m["reasons"] == sorted(set(m["reasons"])) and all(m["reasons"])
 
 
+def newer_evidence(r, c):
+    """The check statuses, NuGet presence and causes of one lockfile row, when it carries them."""
+    problems = []
+    name = "lockfile row " + r["ecosystem"]
+    if "checks" in r:
+        k = r["checks"]
+        if k["match"] + k["different"] + k["indeterminate"] + k["not_applicable"] != c["covered"]:
+            problems.append(name + " checks")
+        if sum(x["count"] for x in k["indeterminate_reasons"]) < k["indeterminate"]:
+            problems.append(name + " check reasons")
+    if "nuget_presence" in r:
+        p = r["nuget_presence"]
+        total = p["observed"] + p["not_observed"] + p["unknown"]
+        if total > c["projects"] or (r["ecosystem"] == "nuget" and total != c["projects"]):
+            problems.append(name + " presence")
+        reasons = p["unknown_reasons"]
+        if sum(x["count"] for x in reasons) < p["unknown"] or any(x["count"] > p["unknown"] for x in reasons):
+            problems.append(name + " presence reasons")
+    causes = r.get("causes", [])
+    if len(causes) > 32 or (r.get("omitted_causes", 0) > 0 and len(causes) != 32):
+        problems.append(name + " causes")
+    if any(x["count"] > c["projects"] for x in causes) or len({(x["reason"], x["path"]) for x in causes}) != len(causes):
+        problems.append(name + " causes")
+    return problems
+
+
 def check(a):
     problems = []
     metrics = [a["inventory"][k] for k in ("files", "bytes", "vendored_files", "vendored_bytes")]
@@ -68,9 +94,20 @@ def check(a):
         c = {k: r[k]["count"] for k in keys}
         if c["covered"] + c["missing"] + c["not_applicable"] + c["unsupported"] + c["unknown"] != c["projects"]:
             problems.append("lockfile row " + r["ecosystem"])
+        problems += newer_evidence(r, c)
     if a["lockfiles_overall"]["projects"]["count"] != a["projects"]["count"]:
         problems.append("overall projects")
     return problems
+
+
+def lockfile_figures(a):
+    """Covered/eligible per npm and NuGet row, and whether the rows carry check statuses."""
+    out = []
+    for r in a["lockfiles"]:
+        if r["ecosystem"] in ("npm", "nuget"):
+            out.append("%s %d/%d covered" % (r["ecosystem"], r["covered"]["count"], r["eligible"]["count"]))
+    out.append("with checks" if "checks" in a["lockfiles_overall"] else "without checks")
+    return "; ".join(out)
 
 
 def main():
@@ -91,12 +128,12 @@ def main():
             problems.append("section withheld")
         failed += bool(problems)
         print("%s: %s files %d, bytes %d, manifests %d (%d groups), projects %d, roots %d, workspace %d, local %d, "
-              "lockfile rows %d, %.1fs" % (repo, "ok" if not problems else "FAILED " + ",".join(problems),
+              "lockfile rows %d (%s), %.1fs" % (repo, "ok" if not problems else "FAILED " + ",".join(problems),
                                           a["inventory"]["files"]["count"], a["inventory"]["bytes"]["count"],
                                           a["manifest_candidate_population"]["count"], len(a["manifest_candidates"]),
                                           a["projects"]["count"], a["project_roots"]["count"],
                                           a["workspace_membership"]["count"], a["local_dependencies"]["count"],
-                                          len(a["lockfiles"]), wall))
+                                          len(a["lockfiles"]), lockfile_figures(a), wall))
     sys.exit(1 if failed else 0)
 
 

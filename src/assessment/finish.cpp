@@ -326,6 +326,7 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
 
   // Lockfile association.
   internal::LockfileRows rows = internal::lockfileMetrics(sel.counted, in.lockfiles, projects);
+  if (r->version == kVersionLegacy) internal::legacyLockfileRows(rows);
   r->lockfiles = std::move(rows.rows);
   r->lockfiles_overall = std::move(rows.overall);
   int64_t unsupported = 0;
@@ -363,7 +364,9 @@ std::shared_ptr<Report> Collector::Degraded(std::string_view reason) const {
   r->workspace_membership =
       internal::relationshipMetric({}, {}, internal::RelationshipFamily::kWorkspace, withheld).metric;
   r->local_dependencies = internal::relationshipMetric({}, {}, internal::RelationshipFamily::kLocal, withheld).metric;
-  r->lockfiles_overall = internal::lockfileMetrics({}, nullptr, withheld).overall;
+  internal::LockfileRows none = internal::lockfileMetrics({}, nullptr, withheld);
+  if (r->version == kVersionLegacy) internal::legacyLockfileRows(none);
+  r->lockfiles_overall = std::move(none.overall);
   r->unsupported_ecosystem_projects = metricOf(0, kScopeUnsupported, withheld);
   return r;
 }

@@ -58,10 +58,12 @@ struct LockfileRows {
   LockfileEcosystem overall;
 };
 
-// One row per ecosystem of the counted projects and the overall row "all": outcome counts, the partition by role
-// and the outcome reasons. The check statuses, NuGet presence and causes belong to a structured section's rows.
+// One row per ecosystem of the counted projects and the overall row "all": outcome counts, the partition by role,
+// the outcome reasons, the check statuses of covered projects, NuGet lockfile presence and the causes.
 LockfileRows lockfileMetrics(const std::vector<declarations::Project>& counted, const lockfiles::Report* lockfiles,
                              const Coverage& projects);
+// The rows as a "1.0.0" section carries them: without check statuses, NuGet presence and causes.
+void legacyLockfileRows(LockfileRows& rows);
 
 base::Error validateLockfileRows(const Report& r);
 

@@ -1,7 +1,11 @@
 // Lockfile association rows: each counted project's outcome (covered, missing, not_applicable, unsupported or
-// unknown) with its reason, summed per ecosystem and over all projects, and the re-check of saved rows.
+// unknown) with its reason, summed per ecosystem and over all projects, with the check statuses of covered
+// projects, NuGet lockfile presence and the most frequent causes; and the re-check of saved rows.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include "assessment/internal.h"
 #include "assessment/tables.h"
@@ -25,6 +29,16 @@ struct Outcome {
 
 using ContextMap = std::map<std::string, const lockfiles::Context*, std::less<>>;
 
+constexpr std::string_view kUnspecified = "unspecified";
+
+// The reason of the first boundary that is not the npm shrinkwrap-selection note, or empty.
+std::string boundaryReason(const lockfiles::Context& c) {
+  for (const lockfiles::Boundary& b : c.Boundaries) {
+    if (b.Reason != kShrinkwrapSelection) return b.Reason;
+  }
+  return "";
+}
+
 std::string contextKey(std::string_view ecosystem, std::string_view id) {
   return std::string(ecosystem) + '\0' + std::string(id);
 }
@@ -43,12 +57,32 @@ Outcome lockfileOutcome(std::string_view ecosystem, std::string_view id, const C
     out.reason = "no-direct-declarations";
     return out;
   }
-  for (const lockfiles::Boundary& b : c.Boundaries) {
-    if (b.Reason == kShrinkwrapSelection) continue;
-    out.reason = b.Reason;
-    break;
+  out.reason = boundaryReason(c);
+  if (!isReasonCode(out.reason)) out.reason = std::string(kUnspecified);
+  return out;
+}
+
+// The distinct usable codes of `reasons`, or "unspecified" when none is left: one project adds at most 1 to each
+// reason, and every counted project names at least one.
+std::set<std::string> reasonSet(const std::vector<std::string>& reasons) {
+  std::set<std::string> out;
+  for (const std::string& r : reasons) {
+    if (isReasonCode(r)) out.insert(r);
   }
-  if (out.reason.empty()) out.reason = "unspecified";
+  if (out.empty()) out.emplace(kUnspecified);
+  return out;
+}
+
+using CauseKey = std::pair<std::string, std::string>;  // reason, path
+
+bool causeBefore(const LockfileCause& a, const LockfileCause& b) {
+  if (a.count != b.count) return a.count > b.count;
+  return std::tie(a.reason, a.path) < std::tie(b.reason, b.path);
+}
+
+std::vector<ReasonCount> sortedReasonCounts(const std::map<std::string, int64_t>& counts) {
+  std::vector<ReasonCount> out;
+  for (const auto& [reason, count] : counts) out.push_back({reason, count});
   return out;
 }
 
@@ -56,6 +90,11 @@ struct Tally {
   std::map<std::string, int64_t> counts;
   std::map<std::string, LockfileRole> roles;
   std::map<std::string, int64_t> reasons;  // state NUL reason
+  LockfileChecks checks;
+  std::map<std::string, int64_t> check_reasons;
+  std::optional<LockfilePresence> presence;
+  std::map<std::string, int64_t> presence_reasons;
+  std::map<CauseKey, int64_t> causes;
 
   void add(const std::string& role, const Outcome& o, bool eligible) {
     ++counts["projects"];
@@ -80,6 +119,65 @@ struct Tally {
       ++r.eligible;
     }
     if (o.state != "covered") ++reasons[o.state + '\0' + o.reason];
+  }
+
+  // The detail of one npm or NuGet project: its NuGet lockfile presence, the check status of a covered
+  // project, and its causes.
+  void addDetail(const lockfiles::Context* c, std::string_view ecosystem, const std::string& state,
+                 const std::string& fallback) {
+    const lockfiles::NuGetEvidence* evidence = c != nullptr && c->Evidence ? &*c->Evidence : nullptr;
+    if (ecosystem == "nuget") {
+      if (!presence) presence.emplace();
+      if (evidence == nullptr) {
+        ++presence->unknown;
+        ++presence_reasons[fallback];
+      } else if (evidence->PresenceState == "observed") {
+        ++presence->observed;
+      } else if (evidence->PresenceState == "not_observed") {
+        ++presence->not_observed;
+      } else {
+        ++presence->unknown;
+        for (const std::string& r : reasonSet(evidence->PresenceReasons)) ++presence_reasons[r];
+      }
+    }
+    if (c == nullptr || state == "not_applicable") return;
+    if (state == "covered") {
+      const std::string status = c->Checks.size() == 1 ? c->Checks.front().Status : "indeterminate";
+      if (status == "match") {
+        ++checks.match;
+      } else if (status == "different") {
+        ++checks.different;
+      } else if (status == "not_applicable") {
+        ++checks.not_applicable;
+      } else {
+        ++checks.indeterminate;
+        std::vector<std::string> from;
+        if (evidence != nullptr) {
+          from = evidence->CheckReasons;
+        } else {
+          for (const lockfiles::Boundary& b : c->Boundaries) from.push_back(b.Reason);
+        }
+        for (const std::string& r : reasonSet(from)) ++check_reasons[r];
+      }
+      // Only an indeterminate check has causes worth naming.
+      if (status != "indeterminate") return;
+    }
+    std::set<CauseKey> mine;
+    auto cause = [&mine](const std::string& reason, const std::string& path) {
+      // A cause names a selected file; anything else stays out of the sample.
+      if (isReasonCode(reason) && validSelectedPath(path)) mine.emplace(reason, path);
+    };
+    if (evidence != nullptr) {
+      for (const lockfiles::NuGetCause& nc : evidence->Causes) cause(nc.Reason, nc.Path);
+    } else if (state != "covered") {
+      const std::string r = boundaryReason(*c);
+      if (!r.empty()) {
+        for (const lockfiles::Boundary& b : c->Boundaries) {
+          if (b.Reason == r && !b.Path.empty()) cause(r, b.Path);
+        }
+      }
+    }
+    for (const CauseKey& k : mine) ++causes[k];
   }
 
   LockfileEcosystem row(const std::string& name, const Coverage& cov) const {
@@ -111,6 +209,18 @@ struct Tally {
     for (const auto& [key, count] : reasons) {
       const size_t nul = key.find('\0');
       e.outcome_reasons.push_back({key.substr(0, nul), key.substr(nul + 1), count});
+    }
+    e.checks = checks;
+    e.checks->indeterminate_reasons = sortedReasonCounts(check_reasons);
+    if (presence) {
+      e.nuget_presence = presence;
+      e.nuget_presence->unknown_reasons = sortedReasonCounts(presence_reasons);
+    }
+    for (const auto& [key, count] : causes) e.causes.push_back({key.first, key.second, count});
+    std::sort(e.causes.begin(), e.causes.end(), causeBefore);
+    if (e.causes.size() > kLockfileCauses) {
+      e.omitted_causes = static_cast<int64_t>(e.causes.size() - kLockfileCauses);
+      e.causes.resize(kLockfileCauses);
     }
     return e;
   }
@@ -197,11 +307,6 @@ base::Error validateReasonCounts(const std::optional<std::vector<ReasonCount>>& 
   }
   if (sum < total) return base::NewError("some counted projects have no reason");
   return base::Error();
-}
-
-bool causeBefore(const LockfileCause& a, const LockfileCause& b) {
-  if (a.count != b.count) return a.count > b.count;
-  return std::tie(a.reason, a.path) < std::tie(b.reason, b.path);
 }
 
 base::Error validateLockfileRow(bool newer, const LockfileEcosystem& e) {
@@ -321,13 +426,31 @@ LockfileRows lockfileMetrics(const std::vector<declarations::Project>& counted, 
     const bool eligible =
         associated(ecosystem) && (o.state == "covered" || o.state == "missing" || o.state == "unknown");
     const std::string role = roleOf(p.ID);
-    by_ecosystem[ecosystem].add(role, o, eligible);
+    Tally& tally = by_ecosystem[ecosystem];
+    tally.add(role, o, eligible);
     overall.add(role, o, eligible);
+    if (associated(ecosystem)) {
+      auto it = contexts.find(contextKey(ecosystem, p.ID));
+      const lockfiles::Context* c = it == contexts.end() ? nullptr : it->second;
+      tally.addDetail(c, ecosystem, o.state, fallback);
+      overall.addDetail(c, ecosystem, o.state, fallback);
+    }
   }
   LockfileRows out;
   for (const auto& [ecosystem, tally] : by_ecosystem) out.rows.push_back(tally.row(ecosystem, projects));
   out.overall = overall.row("all", projects);
   return out;
+}
+
+void legacyLockfileRows(LockfileRows& rows) {
+  auto strip = [](LockfileEcosystem& e) {
+    e.checks.reset();
+    e.nuget_presence.reset();
+    e.causes.clear();
+    e.omitted_causes = 0;
+  };
+  for (LockfileEcosystem& e : rows.rows) strip(e);
+  strip(rows.overall);
 }
 
 base::Error validateLockfileRows(const Report& r) {
