@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "assessment/collector.h"
 #include "assessment/validate.h"
+#include "scanner/scan_test_util.h"
 
 namespace tovrik::assessment::internal {
 namespace {
@@ -796,6 +798,36 @@ TEST(StructureValidateTest, TextTests) {
   EXPECT_FALSE(safeStructureText("\xff", 3072));
   EXPECT_FALSE(safeStructureText(std::string(3073, 'a'), 3072));
   EXPECT_TRUE(safeStructureText(std::string(3072, 'a'), 3072));
+}
+
+TEST(StructureValidateTest, TheSectionCheckRunsTheSummaryRules) {
+  scanner::testing::InitLanguages();
+  Fixture f;
+  Collector c("directory", "");
+  for (const declarations::Project& p : f.decl.Projects) {
+    discovery::File file;
+    file.Path = p.ID;
+    file.Size = 10;
+    c.Add(file);
+  }
+  FinishInputs in;
+  in.declarations = &f.decl;
+  in.records = f.records;
+  auto finished = c.Finish(in);
+  ASSERT_TRUE(finished.ok()) << finished.error().message();
+  Report r = **finished;
+  // The structured form: check statuses on every lockfile row (no project is covered here) and the summary.
+  r.version = std::string(kVersionStructured);
+  r.lockfiles_overall.checks = LockfileChecks();
+  for (LockfileEcosystem& e : r.lockfiles) e.checks = LockfileChecks();
+  f.populations.clear();
+  for (const CandidateCount& g : r.manifest_candidates) {
+    f.populations[std::string("filename_candidates") + '\0' + g.ecosystem + '\0' + "primary"] += g.files;
+  }
+  r.structure = f.Build();
+  ASSERT_FALSE(ValidateReport(&r)) << ValidateReport(&r).message();
+  r.structure->dependencies.edges.clear();
+  EXPECT_EQ(ValidateReport(&r).message(), "structure: dependency samples do not reconcile");
 }
 
 }  // namespace
