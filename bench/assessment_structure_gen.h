@@ -27,8 +27,8 @@ inline declarations::Reference Ref(std::string kind, std::string target) {
   return r;
 }
 
-// `reactors` aggregators of `modules` modules each; with `depth` > 1 each module nests the next one below it, so
-// that the module lists form chains of that depth.
+// `reactors` aggregators of `modules` modules each; with `depth` > 1 each module lists the next one, so that the
+// module lists form chains of that depth.
 inline declarations::Report MavenReactors(int reactors, int modules, int depth = 1) {
   declarations::Report d;
   d.Source = "directory";
@@ -41,10 +41,10 @@ inline declarations::Report MavenReactors(int reactors, int modules, int depth =
     agg.Requirements = {Req("maven-groupId", "g" + std::to_string(r)), Req("maven-artifactId", "root"),
                         Req("maven-version", "1")};
     std::vector<declarations::Project> mods;
-    std::string parent_dir = dir;
     for (int m = 0; m < modules; ++m) {
       declarations::Project p;
-      const std::string here = (depth > 1 && m % depth != 0 ? parent_dir : dir) + "/m" + std::to_string(m);
+      // The directories stay flat (a module list may name "../m7"), so that path lengths do not grow with depth.
+      const std::string here = dir + "/m" + std::to_string(m);
       p.ID = here + "/pom.xml";
       p.Root = here;
       p.Kind = "maven";
@@ -56,7 +56,6 @@ inline declarations::Report MavenReactors(int reactors, int modules, int depth =
       declarations::Project& lister = depth > 1 && m % depth != 0 ? mods.back() : agg;
       lister.References.push_back(Ref("module", p.ID));
       p.References.push_back(Ref("parent", agg.ID));
-      parent_dir = here;
       mods.push_back(std::move(p));
     }
     d.Projects.push_back(std::move(agg));

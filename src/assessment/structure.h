@@ -140,17 +140,17 @@ class MavenCoordinateIndex {
   std::unordered_map<std::string, std::unordered_map<std::string, std::set<std::string>>> dependency_texts_;
 };
 
-// The unconditional reactors: each reactor's set of projects reachable through complete module listings.
+// The unconditional reactors: whether some reactor's set (the reactor and every project reachable from it
+// through complete module listings) holds two projects.
 class MavenReactors {
  public:
   explicit MavenReactors(const componentmap::ComponentGraph& graph);
   bool Contains(const std::string& a, const std::string& b) const;
-  const std::map<std::string, std::set<std::string>>& Sets() const { return sets_; }
 
  private:
-  std::map<std::string, std::set<std::string>> sets_;
-  // For each project, the reactors whose set holds it.
-  std::unordered_map<std::string, std::vector<std::string>> reactors_of_;
+  std::unordered_map<std::string, size_t> index_;  // the projects of the listings
+  std::vector<size_t> group_;                      // project -> its strongly connected group's first project
+  std::vector<std::vector<size_t>> tops_;          // group -> the topmost groups above it (itself when none)
 };
 
 struct MavenQualification {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assessment/structure.h"
+#include "base/graph_components.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
@@ -142,45 +143,73 @@ bool MavenCoordinateIndex::CaseMismatch(const std::string& from, const std::stri
   return std::any_of(spelled->second.begin(), spelled->second.end(), [&ga](const std::string& t) { return t != ga; });
 }
 
-// The closure runs as a worklist over the module listings rather than as repeated whole passes: each reactor's
-// set grows only by what its modules' sets gained, so a deep module tree costs its total set sizes, not their
-// product with the depth. The sets reached are the same as those of passes repeated until nothing changes.
+// A reactor's set is the reactor and everything below it through complete module listings, so two projects share
+// a set exactly when they share an ancestor (a project counting as its own when it lists modules). Any common
+// ancestor lies below some topmost one, and a topmost one above both is a common ancestor: it is enough to know,
+// for every project, the topmost listings above it. Mutually listing projects form one strongly connected group,
+// whose members are all in each other's sets, and the group stands for them. The sets themselves, which a deep
+// module tree makes quadratic, are never built.
 MavenReactors::MavenReactors(const componentmap::ComponentGraph& graph) {
-  std::unordered_map<std::string, std::vector<std::string>> listers;  // member -> reactors listing it
+  std::set<std::pair<size_t, size_t>> up;  // member -> the reactor that lists it
+  auto node = [this](const std::string& id) {
+    auto [it, inserted] = index_.try_emplace(id, index_.size());
+    return it->second;
+  };
   for (const componentmap::Relationship& r : graph.Relationships) {
     if (r.Type != "member_of" || r.DeclarationKind != "module" || r.Coverage != "complete") continue;
-    std::set<std::string>& set = sets_[r.To];
-    set.insert(r.To);
-    set.insert(r.From);
-    listers[r.From].push_back(r.To);
+    const size_t member = node(r.From);
+    const size_t reactor = node(r.To);
+    if (member != reactor) up.emplace(member, reactor);
   }
-  // Propagate every element upward through the listings; a set rejects what it holds already.
-  std::vector<std::pair<std::string, std::string>> work;  // (reactor, element newly in its set)
-  for (const auto& [reactor, set] : sets_) {
-    for (const std::string& e : set) work.emplace_back(reactor, e);
+  const size_t n = index_.size();
+  const base::Digraph g = base::Digraph::FromEdges(n, up);
+  std::vector<size_t> group(n);
+  for (size_t i = 0; i < n; ++i) group[i] = i;
+  for (const std::vector<size_t>& cycle : base::Cycles(g)) {
+    for (size_t v : cycle) group[v] = cycle.front();
   }
-  while (!work.empty()) {
-    auto [reactor, element] = std::move(work.back());
-    work.pop_back();
-    auto up = listers.find(reactor);
-    if (up == listers.end()) continue;
-    for (const std::string& parent : up->second) {
-      if (sets_[parent].insert(element).second) work.emplace_back(parent, element);
+  // The topmost groups above each group, computed upward from the groups no listing lies above.
+  std::vector<std::vector<size_t>> above(n);  // group -> the groups listing one of its members
+  for (const auto& [member, reactor] : up) {
+    if (group[member] != group[reactor]) above[group[member]].push_back(group[reactor]);
+  }
+  tops_.assign(n, {});
+  std::vector<uint8_t> state(n, 0);  // 0 unvisited, 1 on the stack, 2 done
+  for (size_t start = 0; start < n; ++start) {
+    if (group[start] != start || state[start] != 0) continue;
+    std::vector<std::pair<size_t, size_t>> stack = {{start, 0}};
+    state[start] = 1;
+    while (!stack.empty()) {
+      auto& [g_at, next] = stack.back();
+      if (next < above[g_at].size()) {
+        const size_t u = above[g_at][next++];
+        if (state[u] == 0) {
+          state[u] = 1;
+          stack.emplace_back(u, 0);
+        }
+        continue;
+      }
+      std::vector<size_t>& tops = tops_[g_at];
+      if (above[g_at].empty()) tops.push_back(g_at);
+      for (size_t u : above[g_at]) tops.insert(tops.end(), tops_[u].begin(), tops_[u].end());
+      std::sort(tops.begin(), tops.end());
+      tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+      state[g_at] = 2;
+      stack.pop_back();
     }
   }
-  for (const auto& [reactor, set] : sets_) {
-    for (const std::string& e : set) reactors_of_[e].push_back(reactor);
-  }
+  group_ = std::move(group);
 }
 
 bool MavenReactors::Contains(const std::string& a, const std::string& b) const {
-  auto ra = reactors_of_.find(a);
-  auto rb = reactors_of_.find(b);
-  if (ra == reactors_of_.end() || rb == reactors_of_.end()) return false;
-  const std::vector<std::string>& shorter = ra->second.size() <= rb->second.size() ? ra->second : rb->second;
-  const std::string& other = ra->second.size() <= rb->second.size() ? b : a;
-  for (const std::string& reactor : shorter) {
-    if (sets_.at(reactor).count(other) != 0) return true;
+  auto ia = index_.find(a);
+  auto ib = index_.find(b);
+  if (ia == index_.end() || ib == index_.end()) return false;
+  const std::vector<size_t>& ta = tops_[group_[ia->second]];
+  const std::vector<size_t>& tb = tops_[group_[ib->second]];
+  for (size_t i = 0, j = 0; i < ta.size() && j < tb.size();) {
+    if (ta[i] == tb[j]) return true;
+    ta[i] < tb[j] ? ++i : ++j;
   }
   return false;
 }

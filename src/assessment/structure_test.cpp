@@ -158,10 +158,29 @@ TEST(MavenMatchingTest, CaseMismatchAndReactors) {
                      Rel("member_of", "b/c/pom.xml", "b/pom.xml", "module"),
                      Rel("member_of", "d/pom.xml", "pom.xml", "module", "partial")};
   const MavenReactors reactors(g);
-  EXPECT_EQ(reactors.Sets().at("pom.xml"), (std::set<std::string>{"pom.xml", "b/pom.xml", "b/c/pom.xml"}));
-  EXPECT_EQ(reactors.Sets().at("b/pom.xml"), (std::set<std::string>{"b/pom.xml", "b/c/pom.xml"}));
+  // The set of pom.xml is {pom.xml, b, b/c}; that of b is {b, b/c}; d's listing is not complete.
   EXPECT_TRUE(reactors.Contains("b/c/pom.xml", "pom.xml"));
+  EXPECT_TRUE(reactors.Contains("b/c/pom.xml", "b/pom.xml"));
+  EXPECT_TRUE(reactors.Contains("pom.xml", "pom.xml"));
   EXPECT_FALSE(reactors.Contains("d/pom.xml", "b/pom.xml"));
+  EXPECT_FALSE(reactors.Contains("d/pom.xml", "d/pom.xml"));
+
+  // Two reactors sharing a module: their other modules share no reactor. Mutual listings hold each other.
+  g.Relationships = {Rel("member_of", "x/pom.xml", "r1/pom.xml", "module"),
+                     Rel("member_of", "shared/pom.xml", "r1/pom.xml", "module"),
+                     Rel("member_of", "y/pom.xml", "r2/pom.xml", "module"),
+                     Rel("member_of", "shared/pom.xml", "r2/pom.xml", "module"),
+                     Rel("member_of", "p/pom.xml", "q/pom.xml", "module"),
+                     Rel("member_of", "q/pom.xml", "p/pom.xml", "module"),
+                     Rel("member_of", "z/pom.xml", "q/pom.xml", "module")};
+  const MavenReactors dag(g);
+  EXPECT_TRUE(dag.Contains("x/pom.xml", "shared/pom.xml"));
+  EXPECT_TRUE(dag.Contains("y/pom.xml", "shared/pom.xml"));
+  EXPECT_FALSE(dag.Contains("x/pom.xml", "y/pom.xml"));
+  EXPECT_FALSE(dag.Contains("r1/pom.xml", "r2/pom.xml"));
+  EXPECT_TRUE(dag.Contains("p/pom.xml", "q/pom.xml"));
+  EXPECT_TRUE(dag.Contains("z/pom.xml", "p/pom.xml"));
+  EXPECT_FALSE(dag.Contains("z/pom.xml", "x/pom.xml"));
 }
 
 TEST(MavenMatchingTest, SiblingRelationshipQualification) {
