@@ -5,6 +5,7 @@
 
 #include "assessment/collector.h"
 #include "assessment/internal.h"
+#include "assessment/structure.h"
 #include "assessment/tables.h"
 #include "assessment/validate.h"
 #include "base/path.h"
@@ -295,9 +296,6 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
   r->projects = metricOf(static_cast<int64_t>(sel.counted.size()), kScopeProjects, projects);
   r->projects_by_role = projectRoles(sel.counted);
 
-  // The structural summary of a "1.1.0" section is built here, from the records, the counted projects, the
-  // collector's populations and the declaration-level reasons; without it the section keeps the "1.0.0" form.
-
   std::map<std::string, std::string, std::less<>> root_of;
   for (const declarations::Project& p : sel.parsed) {
     if (!p.ID.empty() && !p.Root.empty()) root_of[p.ID] = p.Root;
@@ -335,7 +333,37 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
   }
   r->unsupported_ecosystem_projects = metricOf(unsupported, kScopeUnsupported, projects);
 
-  internal::boundEvidence(*r);
+  // A "1.1.0" section carries the structural summary beside lockfile rows in their structured form (with check
+  // statuses); rows without it keep the whole section in the "1.0.0" form.
+  if (r->lockfiles_overall.checks) {
+    r->version = std::string(kVersionStructured);
+    // The structural summary, from the records, the counted projects, the collector's populations and the
+    // declaration-level reasons.
+    internal::StructureInputs structure_in;
+    structure_in.records = &in.records;
+    structure_in.counted = &sel.counted;
+    structure_in.declarations = &decl;
+    structure_in.populations = &populations_;
+    for (const std::string& p : manifest_paths_) {
+      if (sel.seen.count(p) == 0 && interpreted.count(p) == 0) {
+        structure_in.unparsed_ecosystems.insert(classifyManifest(p).ecosystem);
+      }
+    }
+    structure_in.inventory_reasons = inventory.reasons;
+    structure_in.unparsed_workspaces = unparsed_workspaces_;
+    for (const std::string& reason : projects.reasons) {
+      if (reason == "declarations_skipped" || reason == "declaration_diagnostics_omitted" ||
+          reason == "declaration_files_omitted" || reason == "unclassified_declaration_kind") {
+        structure_in.structure_reasons.push_back(reason);
+      }
+    }
+    r->structure = internal::buildStructure(structure_in);
+  }
+  const int64_t remaining = internal::boundEvidence(*r);
+  if (r->structure) {
+    int64_t left = remaining;
+    internal::boundStructureEvidence(r->structure.get(), left);
+  }
   if (base::Error err = ValidateReport(r.get())) return base::WrapWithText(kErrSectionInvalid, err.message());
   return r;
 }

@@ -38,6 +38,10 @@ Coverage relationshipCoverage(const declarations::Report& declarations, const Co
 
 enum class RelationshipFamily { kWorkspace, kLocal };
 
+// The declared workspace-membership and local-dependency reference kinds the relationship metrics count.
+bool isWorkspaceReferenceKind(std::string_view kind);
+bool isLocalDependencyKind(std::string_view kind);
+
 struct RelationshipResult {
   Metric metric;
   std::vector<RelationshipCount> by_kind;

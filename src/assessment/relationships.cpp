@@ -34,6 +34,9 @@ struct EvidenceKey {
 
 }  // namespace
 
+bool isWorkspaceReferenceKind(std::string_view kind) { return ofFamily(RelationshipFamily::kWorkspace, kind); }
+bool isLocalDependencyKind(std::string_view kind) { return ofFamily(RelationshipFamily::kLocal, kind); }
+
 Coverage relationshipCoverage(const declarations::Report& d, const Coverage& projects,
                               const std::set<std::string>& unparsed_workspaces) {
   Coverage out;

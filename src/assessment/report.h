@@ -171,8 +171,9 @@ struct LockfileEcosystem {
   int64_t omitted_causes = 0;                      // left out when 0
 };
 
-// The structural summary a "1.1.0" section carries. What the metric list and the text form read of it is here;
-// its builder fills the rest of its record and writes its JSON.
+// The structural summary a "1.1.0" section carries: populations and coverage rows per ecosystem, the declared
+// workspace and solution groups, the local dependency graph with its connected groups and qualified-reference
+// tallies, and the entry points. Every sample states its full count beside an omitted count.
 struct StructurePopulation {
   std::string population;
   std::string ecosystem;
@@ -180,26 +181,117 @@ struct StructurePopulation {
   Metric metric;
 };
 
+// One answer to one structural question for one ecosystem; "partial" exactly when it carries reasons.
+struct StructureCoverage {
+  std::string scope;
+  std::string ecosystem;
+  std::string status = std::string(kComplete);
+  std::vector<std::string> reasons;
+  bool operator==(const StructureCoverage&) const = default;
+};
+
+// A member a group declares but the declarations do not establish; the optional texts are left out when empty.
+struct StructureUnresolvedMember {
+  std::string target;
+  std::string value;
+  std::string state;
+  std::string resolution;
+  std::string reason;
+  std::string evidence;
+  bool operator==(const StructureUnresolvedMember&) const = default;
+};
+
+struct StructureGroup {
+  std::string id;
+  std::string ecosystem;
+  std::string role;
+  std::string kind;  // "workspace" or "solution"
+  int64_t member_count = 0;
+  std::vector<std::string> members;
+  int64_t omitted_members = 0;
+  int64_t unresolved_member_count = 0;
+  std::vector<StructureUnresolvedMember> unresolved_members;
+  int64_t omitted_unresolved_members = 0;
+  StructureCoverage membership_coverage;
+};
+
+// One definite local dependency; `evidence` is left out when empty.
+struct StructureEdge {
+  std::string from;
+  std::string to;
+  std::string ecosystem;
+  std::string kind;
+  std::string evidence;
+  bool operator==(const StructureEdge&) const = default;
+};
+
+// One tally row of the local references that fall short of a definite edge.
+struct StructureQualifiedCount {
+  std::string ecosystem;
+  std::string kind;
+  std::string state;
+  std::string resolution;
+  int64_t count = 0;
+};
+
+struct StructureConnectedComponent {
+  std::string id;  // its smallest project
+  int64_t project_count = 0;
+  int64_t edge_count = 0;
+  std::vector<std::string> projects;
+  int64_t omitted_projects = 0;
+};
+
+// One entry-point row; `project_id`, `name`, `target` and `reason` are left out when empty.
+struct StructureEntryPoint {
+  std::string project_id;
+  std::string evidence_path;
+  std::string ecosystem;
+  std::string role;
+  std::string kind;
+  std::string name;
+  std::string target;
+  std::string basis;
+  std::string reason;
+  std::string state;
+};
+
 struct StructureDependencies {
   Metric projects;
   Metric definite_edges;
   Metric connected_groups;
   Metric connected_groups_with_qualified;
+  std::vector<StructureQualifiedCount> qualified_references;
+  int64_t qualified_reference_count = 0;
+  int64_t omitted_qualified_reference_count = 0;
+  int64_t qualified_reference_group_count = 0;
+  std::vector<StructureEdge> edges;
+  std::vector<StructureConnectedComponent> components;
+  int64_t omitted_edges = 0;
+  int64_t omitted_components = 0;
+  int64_t omitted_qualified_reference_groups = 0;
 };
 
 class StructureReport {
  public:
   virtual ~StructureReport() = default;
-  virtual void WriteJson(json::Writer& w) const = 0;
+  virtual void WriteJson(json::Writer& w) const;
 
   std::vector<StructurePopulation> populations;
-  StructureDependencies dependencies;
+  std::vector<StructureCoverage> coverage;
+  std::vector<StructureGroup> workspace_groups;
+  std::vector<StructureGroup> solution_groups;
   int64_t workspace_group_count = 0;
   int64_t solution_group_count = 0;
-  int64_t qualified_reference_count = 0;
+  StructureDependencies dependencies;
+  std::vector<StructureEntryPoint> entry_points;
   int64_t entry_point_count = 0;
   int64_t entry_point_row_count = 0;
   int64_t entry_point_association_count = 0;
+  int64_t omitted_workspace_groups = 0;
+  int64_t omitted_solution_groups = 0;
+  int64_t omitted_entry_points = 0;
+  std::map<std::string, int64_t> excluded_non_entry_kinds;  // left out when empty
 };
 
 class Report : public profile::Section {
@@ -273,5 +365,14 @@ void WriteJson(json::Writer& w, const LockfileChecks& c);
 void WriteJson(json::Writer& w, const LockfilePresence& p);
 void WriteJson(json::Writer& w, const LockfileCause& c);
 void WriteJson(json::Writer& w, const LockfileEcosystem& e);
+void WriteJson(json::Writer& w, const StructurePopulation& p);
+void WriteJson(json::Writer& w, const StructureCoverage& c);
+void WriteJson(json::Writer& w, const StructureUnresolvedMember& m);
+void WriteJson(json::Writer& w, const StructureGroup& g);
+void WriteJson(json::Writer& w, const StructureEdge& e);
+void WriteJson(json::Writer& w, const StructureQualifiedCount& c);
+void WriteJson(json::Writer& w, const StructureConnectedComponent& c);
+void WriteJson(json::Writer& w, const StructureEntryPoint& e);
+void WriteJson(json::Writer& w, const StructureDependencies& d);
 
 }  // namespace tovrik::assessment

@@ -103,7 +103,7 @@ base::Error writeAssessment(std::ostream& out, const Report* report) {
                                               " definite local edges (" + TerminalValue(d.definite_edges.completeness) +
                                               "); " + N(d.connected_groups.count) + " connected project groups (" +
                                               TerminalValue(d.connected_groups.completeness) + "); " +
-                                              N(s->qualified_reference_count) + " qualified references\n"));
+                                              N(d.qualified_reference_count) + " qualified references\n"));
     TOVRIK_RETURN_IF_ERROR(
         base::Put(out, "Groups with qualified links: " + Counted(d.connected_groups_with_qualified) + "\n"));
     TOVRIK_RETURN_IF_ERROR(base::Put(out, "Static entry-point observations: " + N(s->entry_point_count) +

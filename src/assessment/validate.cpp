@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "assessment/internal.h"
+#include "assessment/structure.h"
 #include "assessment/tables.h"
 #include "base/quote.h"
 #include "base/unicode.h"
@@ -239,7 +240,12 @@ base::Error ValidateReport(const Report* report) {
     return base::Wrap(err, "local dependencies");
   }
   TOVRIK_RETURN_IF_ERROR(internal::validateLockfileRows(r));
-  // A structural summary is checked by its own rules, given the project count and the manifest population.
+  if (r.structure) {
+    if (base::Error err =
+            internal::validateStructure(r.structure.get(), r.projects.count, r.manifest_candidate_population.count)) {
+      return base::Wrap(err, "structure");
+    }
+  }
   const int64_t size = CompactLength(r);
   if (size < 0 || size > kSectionBytes) return base::NewError("assessment JSON exceeds its serialized size limit");
   return base::Error();
