@@ -34,7 +34,8 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Names(), files);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"findings", "forest", "languages", "map", "map-compare", "stats"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"explanation", "findings", "forest", "languages", "map", "map-compare",
+                                               "stats"}));
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.
@@ -122,7 +123,7 @@ TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
     ASSERT_NE(schema.Find("$schema"), nullptr);
     EXPECT_EQ(schema.Find("$schema")->string_value(), "https://json-schema.org/draft/2020-12/schema");
     EXPECT_NE(schema.Find("type"), nullptr);
-    EXPECT_NE(schema.Find("title"), nullptr);
+    EXPECT_EQ(schema.Find("title") == nullptr, name == "explanation");
     const json::Value* id = schema.Find("$id");
     if (with_id.count(name)) {
       ASSERT_NE(id, nullptr);
