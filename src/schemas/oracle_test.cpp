@@ -3,6 +3,7 @@
 // documents must get the same verdict from all three.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -51,6 +52,147 @@ void MakeFixture(const testsupport::TempDir& dir) {
   dir.Write("tools/app.py", "import flask\napp = flask.Flask(__name__)\n");
   dir.Write("Dockerfile", "FROM alpine:3.19\nCOPY svc /svc\nEXPOSE 80\n");
   dir.Write("README.md", "# fixture\n");
+}
+
+// A repository for the profile sections: .NET projects with a reference, a solution and a lock, an npm workspace
+// with its lockfile, uv, Cargo, Maven and Go projects, registry configurations, toolchain files, a Git LFS pointer
+// and a Dockerfile; `git` adds a gitlink and its .gitmodules declaration.
+void MakeProfileFixture(const testsupport::TempDir& dir, bool git) {
+  dir.Write("app.sln",
+            "Microsoft Visual Studio Solution File, Format Version 12.00\n"
+            "Project(\"{FAE04EC0-301F-11D3-BF4B-00C04F79EFBC}\") = \"Api\", \"src\\Api\\Api.csproj\", "
+            "\"{11111111-1111-1111-1111-111111111111}\"\nEndProject\n");
+  dir.Write("src/Api/Api.csproj",
+            "<Project Sdk=\"Microsoft.NET.Sdk.Web\"><PropertyGroup><TargetFramework>net8.0</TargetFramework>"
+            "<OutputType>Exe</OutputType></PropertyGroup><ItemGroup><ProjectReference "
+            "Include=\"..\\Core\\Core.csproj\" /><PackageReference Include=\"Serilog\" Version=\"3.1.1\" />"
+            "</ItemGroup></Project>\n");
+  dir.Write("src/Api/packages.lock.json",
+            R"j({"version": 1, "dependencies": {"net8.0": {"Serilog": {"type": "Direct", "requested": "[3.1.1, )",)j"
+            R"( "resolved": "3.1.1"}}}})");
+  dir.Write("src/Api/Program.cs", "class Program { static void Main() { } }\n");
+  dir.Write("src/Core/Core.csproj",
+            "<Project Sdk=\"Microsoft.NET.Sdk\"><PropertyGroup><TargetFramework>net8.0</TargetFramework>"
+            "</PropertyGroup></Project>\n");
+  dir.Write("src/Core/Thing.cs", "namespace Core { public class Thing { public int Add(int a) { return a + 1; } } }\n");
+  dir.Write("global.json", R"({"sdk": {"version": "8.0.100", "rollForward": "latestFeature"}})");
+  dir.Write("nuget.config",
+            "<configuration><packageSources><clear /><add key=\"nuget\" "
+            "value=\"https://user:pw@api.nuget.org/v3/index.json?x=1\" /></packageSources></configuration>\n");
+  dir.Write("web/package.json", R"({"name": "web", "private": true, "workspaces": ["packages/*"],)"
+                                R"( "dependencies": {"left-pad": "1.3.0"}})");
+  dir.Write("web/package-lock.json",
+            R"({"name": "web", "lockfileVersion": 3, "requires": true, "packages": {"": {"name": "web",)"
+            R"( "workspaces": ["packages/*"], "dependencies": {"left-pad": "1.3.0"}}, "node_modules/left-pad":)"
+            R"( {"version": "1.3.0"}, "packages/ui": {"name": "ui", "version": "1.0.0"}}})");
+  dir.Write("web/packages/ui/package.json", R"({"name": "ui", "version": "1.0.0"})");
+  dir.Write("web/packages/ui/index.js", "export function f(a) { if (a) { return 1; } return 2; }\n");
+  dir.Write("web/.npmrc", "registry=https://registry.npmjs.org/\n@corp:registry=https://npm.corp.example/\n");
+  dir.Write("web/.nvmrc", "20.11.0\n");
+  dir.Write("py/pyproject.toml",
+            "[project]\nname = \"py\"\nversion = \"0.1.0\"\nrequires-python = \">=3.11\"\n"
+            "dependencies = [\"flask>=3\"]\n");
+  dir.Write("py/uv.lock", "version = 1\nrequires-python = \">=3.11\"\n");
+  dir.Write("py/.python-version", "3.12\n");
+  dir.Write("py/app.py", "import flask\n\ndef main(x):\n    return x + 1\n");
+  dir.Write("rs/Cargo.toml", "[package]\nname = \"rs\"\nversion = \"0.1.0\"\nedition = \"2021\"\n");
+  dir.Write("rs/src/main.rs", "fn main() { println!(\"hi\"); }\n");
+  dir.Write("rs/rust-toolchain.toml", "[toolchain]\nchannel = \"1.75.0\"\n");
+  dir.Write("rs/.cargo/config.toml", "[registries.corp]\nindex = \"sparse+https://cargo.corp.example/index/\"\n");
+  dir.Write("jvm/pom.xml",
+            "<project><modelVersion>4.0.0</modelVersion><groupId>g</groupId>"
+            "<artifactId>a</artifactId><version>1</version><properties>"
+            "<maven.compiler.release>17</maven.compiler.release></properties></project>\n");
+  dir.Write("jvm/settings.xml",
+            "<settings><mirrors><mirror><id>m</id><url>https://repo.corp.example/maven</url>"
+            "<mirrorOf>*</mirrorOf></mirror></mirrors></settings>\n");
+  dir.Write("go/go.mod", "module example.com/go\n\ngo 1.21\n");
+  dir.Write("go/main.go", "package main\n\nfunc main() {}\n");
+  dir.Write(".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+  dir.Write("assets/model.bin",
+            "version https://git-lfs.github.com/spec/v1\noid sha256:" + std::string(64, 'a') + "\nsize 3000\n");
+  dir.Write("Dockerfile", "FROM alpine:3.19\nCOPY . /app\n");
+  dir.Write("data/config.yaml", "a: 1\nb: [2, 3]\n");
+  if (!git) return;
+  dir.Write(".gitmodules", "[submodule \"libs/sub\"]\n\tpath = libs/sub\n\turl = https://example.com/sub.git\n");
+  RunOk("cd " + ShellQuote(dir.path()) +
+        " && git init -q -b main && git add -A && git update-index --add --cacheinfo "
+        "160000,ea51b9beaa01dc05b60ebecded46d33a3b909e8b,libs/sub && "
+        "git -c user.name=t -c user.email=t@example.com commit -qm init");
+}
+
+// A Syft JSON report of the native schema the package evidence imports, naming one of the fixture's manifests.
+std::string SyftReport() {
+  return R"({"artifacts": [{"id": "a1", "name": "flask", "version": "3.0.0", "type": "python",)"
+         R"( "foundBy": "python-installed-package-cataloger", "locations": [{"path": "/checkout/py/pyproject.toml",)"
+         R"( "accessPath": "/checkout/py/pyproject.toml"}], "licenses": [], "language": "python", "cpes": [],)"
+         R"( "purl": "pkg:pypi/flask@3.0.0", "metadataType": "python-package", "metadata": {"name": "flask"}}],)"
+         R"( "artifactRelationships": [{"parent": "a1", "child": "f1", "type": "evident-by"}],)"
+         R"( "files": [{"id": "f1", "location": {"path": "/checkout/py/pyproject.toml"}}],)"
+         R"( "source": {"id": "d1563248892cd59af469f406eee907c76fa4f9041f5410d45b93aef903bc4216",)"
+         R"( "name": "checkout", "version": "", "type": "directory", "metadata": {"path": "/checkout"}},)"
+         R"( "distro": {}, "descriptor": {"name": "syft", "version": "1.18.1", "configuration": {}},)"
+         R"( "schema": {"version": "16.1.10", "url": "https://raw.githubusercontent.com/anchore/syft/main/)"
+         R"(schema/json/schema-16.1.10.json"}})";
+}
+
+// Whether the schema set must accept a profile report the program wrote. The one exception: a report of "1.10.0"
+// must carry an assessment of "1.1.0" (with its structural summary); one whose assessment is still "1.0.0" is
+// refused, as the version gates say.
+bool AcceptableProfile(const std::string& text) {
+  auto decoded = json::Decode(text);
+  if (!decoded.ok()) return false;
+  const json::Value& v = *decoded;
+  const json::Value* a = v.Find("assessment");
+  return a == nullptr || a->Find("version")->string_value() != "1.0.0" ||
+         v.Find("schema_version")->string_value() != "1.10.0";
+}
+
+// Profile reports of every analyze profiler over the profile fixture, as a plain directory and from Git.
+void AddProfileDocuments(std::vector<Doc>* docs) {
+  static testsupport::TempDir dir("tovrik-schemas-profile-dir");
+  static testsupport::TempDir repo("tovrik-schemas-profile-git");
+  static testsupport::TempDir inputs("tovrik-schemas-profile-inputs");
+  MakeProfileFixture(dir, false);
+  MakeProfileFixture(repo, true);
+  inputs.Write("rules.json", R"({"schema_version": "1.0.0", "rules": [{"id": "cs", "match": {"extensions": [".cs"]},)"
+                             R"( "content": {"contains_utf8": "class"}}, {"id": "docker", "match": {"filenames":)"
+                             R"( ["Dockerfile"]}}]})");
+  inputs.Write("syft.json", SyftReport());
+  const std::string rules = ShellQuote(inputs / "rules.json");
+  const std::string syft = ShellQuote(inputs / "syft.json");
+  const std::string worker = ShellQuote(TOVRIK_STRUCTURE_WORKER);
+  const std::vector<std::pair<std::string, std::string>> runs = {
+      {"discovery", "discovery"},
+      {"formats", "formats"},
+      {"projects", "projects"},
+      {"graph", "graph"},
+      {"declarations", "declarations"},
+      {"lockfiles", "lockfiles --npm-workspace-locks"},
+      {"environments", "environments"},
+      {"registries", "registries"},
+      {"availability", "availability"},
+      {"metrics", "metrics --files"},
+      {"assessment", "assessment"},
+      {"rules", "rules --discovery --rules-file " + rules},
+      {"packages", "packages --syft-report " + syft + " --syft-root /checkout"},
+      {"focus", "focus --project src/Api/Api.csproj --related-project src/Core/Core.csproj --metrics --files"},
+      {"focus-affected", "focus --affected-by src/Core/Core.csproj"},
+      {"structure", "structure --structural-worker " + worker + " --functions --hotspots --files"},
+      {"structure-plain", "structure --structural-worker " + worker},
+      {"all",
+       "all --discovery --declarations --lockfiles --environments --availability --formats --projects --graph"
+       " --registries --metrics --rules-file " +
+           rules + " --syft-report " + syft + " --syft-root /checkout"},
+      {"all-structure", "all --structure --structural-worker " + worker + " --functions --files --projects"},
+  };
+  const std::string bin = ShellQuote(TOVRIK_BIN);
+  for (const auto& [label, args] : runs) {
+    for (const auto& [mode, path] : {std::pair{"directory", dir.path()}, std::pair{"git", repo.path()}}) {
+      docs->push_back({"profile", "profile-" + label + "-" + mode,
+                       RunOk(bin + " analyze " + args + " --json --source " + mode + " " + ShellQuote(path))});
+    }
+  }
 }
 
 // Documents the program writes: the root command's languages, the analyze findings, maps of the map command (as a
@@ -104,6 +246,7 @@ std::vector<Doc> ProgramDocuments() {
   docs.push_back({"stats", "stats-map-run", RunOk("cat " + ShellQuote(stats_path))});
   docs.push_back({"stats", "stats-minimal", Testdata("stats_minimal.json")});
   docs.push_back({"forest", "forest", Testdata("forest.json")});
+  AddProfileDocuments(&docs);
   return docs;
 }
 
@@ -231,6 +374,64 @@ std::vector<Doc> Mutations(const Doc& doc, size_t budget) {
   return out;
 }
 
+// Targeted changes of a real profile report that every validator must refuse: a section provider version, the
+// declarations selection, the order of the lockfile semantics, an assessment of "1.1.0" without its structural
+// summary, a top-level metrics skip that belongs only to focused metrics, and Git sources without their tree.
+std::vector<Doc> ProfileCases(const Doc& doc) {
+  const json::Value root = Decoded(doc.text);
+  std::vector<Doc> out;
+  auto add = [&](const std::string& what, auto&& change) {
+    json::Value copy = root;
+    if (!change(copy)) return;
+    out.push_back({doc.schema, doc.label + "~case~" + what, Compact(copy) + "\n"});
+  };
+  auto member = [](json::Value& v, std::initializer_list<const char*> path) {
+    json::Value* at = &v;
+    for (const char* p : path) {
+      if (at == nullptr || !at->is_object()) return static_cast<json::Value*>(nullptr);
+      at = at->Find(p);
+    }
+    return at;
+  };
+  add("availability-provider-version", [&](json::Value& v) {
+    json::Value* x = member(v, {"availability", "provider_version"});
+    return x && (*x = json::Value::String("1.0.1"), true);
+  });
+  add("declarations-selection", [&](json::Value& v) {
+    json::Value* x = member(v, {"declarations", "selection"});
+    return x && (*x = json::Value::String("selected-regular-files"), true);
+  });
+  add("lockfiles-semantics-order", [&](json::Value& v) {
+    json::Value* x = member(v, {"lockfiles", "semantics"});
+    if (x == nullptr || x->size() < 2) return false;
+    std::swap(x->items()[0], x->items()[1]);
+    return true;
+  });
+  add("assessment-newer-without-structure", [&](json::Value& v) {
+    json::Value* x = member(v, {"assessment", "version"});
+    return x && (*x = json::Value::String("1.1.0"), true);
+  });
+  add("metrics-focus-scope-partial", [&](json::Value& v) {
+    json::Value* x = member(v, {"metrics", "skipped"});
+    if (x == nullptr) return false;
+    x->items().push_back(Decoded(R"({"reason": "focus_scope_partial"})"));
+    return true;
+  });
+  for (const char* section : {"discovery", "lockfiles", "environments", "registries", "availability", "projects"}) {
+    add(std::string(section) + "-git-without-tree", [&](json::Value& v) {
+      json::Value* s = member(v, {section});
+      if (s == nullptr) return false;
+      json::Value* holder = s->Find("source") && s->Find("source")->is_object() ? s->Find("source") : s;
+      auto& ms = holder->members();
+      const size_t before = ms.size();
+      ms.erase(std::remove_if(ms.begin(), ms.end(), [](const json::Value::Member& m) { return m.name == "tree"; }),
+               ms.end());
+      return ms.size() != before;
+    });
+  }
+  return out;
+}
+
 // Verdicts by document path from an oracle's output lines "PATH<TAB>valid|invalid".
 std::map<std::string, bool> Verdicts(const std::string& output) {
   std::map<std::string, bool> verdicts;
@@ -267,8 +468,17 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
   const std::vector<Doc> program = ProgramDocuments();
   std::vector<Doc> corpus = program;
   for (const Doc& d : program) {
-    std::vector<Doc> m = Mutations(d, 40);
+    // Profile reports are large and many: a few positions of each Git-mode report are enough to reach every
+    // section schema, alongside the targeted cases below.
+    if (d.schema == "profile" && d.label.ends_with("-directory")) continue;
+    std::vector<Doc> m = Mutations(d, d.schema == "profile" ? 3 : 40);
     corpus.insert(corpus.end(), m.begin(), m.end());
+  }
+  for (const Doc& d : program) {
+    if (d.label == "profile-all-git" || d.label == "profile-assessment-git") {
+      std::vector<Doc> t = ProfileCases(d);
+      corpus.insert(corpus.end(), t.begin(), t.end());
+    }
   }
   std::string all_manifest, ajv_manifest;
   std::map<std::string, bool> our_verdicts;
@@ -279,6 +489,9 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
     testsupport::WriteFile(path, d.text);
     by_path[path] = &d;
     our_verdicts[path] = ours.at(d.schema).Validate(Decoded(d.text)).ok();
+    if (d.schema == "profile") {
+      EXPECT_EQ(ValidateProfile(Decoded(d.text)).ok(), our_verdicts[path]) << d.label;
+    }
     all_manifest += d.schema + "\t" + path + "\n";
     if (!d.python_only) ajv_manifest += d.schema + "\t" + path + "\n";
   }
@@ -296,6 +509,9 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
   for (const auto& [path, verdict] : our_verdicts) {
     const Doc& d = *by_path[path];
     valid += verdict;
+    if (d.label.find("~case~") != std::string::npos) {
+      EXPECT_FALSE(verdict) << d.label;
+    }
     ASSERT_TRUE(python.count(path)) << d.label;
     EXPECT_EQ(verdict, python.at(path)) << d.label << " (ours vs python jsonschema)\n" << d.text;
     python_agree += verdict == python.at(path);
@@ -307,6 +523,10 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
   }
   for (const Doc& d : program) {
     auto v = ours.at(d.schema).Validate(Decoded(d.text));
+    if (d.schema == "profile" && !AcceptableProfile(d.text)) {
+      EXPECT_FALSE(v.ok()) << d.label;
+      continue;
+    }
     EXPECT_TRUE(v.ok()) << d.label << ": " << v.message() << "\n" << d.text;
   }
   std::printf(

@@ -34,7 +34,9 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Names(), files);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"findings", "forest", "languages", "map", "map-compare", "stats"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"assessment", "availability", "declarations", "environments",
+                                               "explanation", "findings", "focus", "forest", "formats", "hotspots",
+                                               "languages", "lockfiles", "map", "map-compare", "profile", "stats"}));
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.
@@ -76,8 +78,15 @@ std::string PatternProblem(const std::string& p) {
   return "";
 }
 
-// Walks every schema position of a text, noting keywords outside the subset and unportable patterns.
-void CheckSubset(const json::Value& schema, const std::string& where, std::vector<std::string>* problems) {
+// The schemas the profile schema refers to by relative references; every other reference points into "$defs".
+const std::set<std::string> kSectionSchemas = {"assessment",   "availability", "declarations",
+                                               "environments", "explanation",  "focus",
+                                               "formats",      "hotspots",     "lockfiles"};
+
+// Walks every schema position of a text, noting keywords outside the subset and unportable patterns. `sections`
+// says whether references to the section schemas are allowed.
+void CheckSubset(const json::Value& schema, const std::string& where, std::vector<std::string>* problems,
+                 bool sections = false) {
   if (schema.is_bool()) return;
   if (!schema.is_object()) {
     problems->push_back(where + ": not a schema");
@@ -90,24 +99,30 @@ void CheckSubset(const json::Value& schema, const std::string& where, std::vecto
       continue;
     }
     if (m.name == "properties" || m.name == "$defs") {
-      for (const json::Value::Member& p : m.value.members()) CheckSubset(p.value, at + "/" + p.name, problems);
+      for (const json::Value::Member& p : m.value.members()) {
+        CheckSubset(p.value, at + "/" + p.name, problems, sections);
+      }
     } else if (m.name == "allOf" || m.name == "anyOf" || m.name == "oneOf") {
       for (size_t i = 0; i < m.value.size(); ++i) {
-        CheckSubset(m.value.items()[i], at + "/" + std::to_string(i), problems);
+        CheckSubset(m.value.items()[i], at + "/" + std::to_string(i), problems, sections);
       }
     } else if (m.name == "additionalProperties" || m.name == "propertyNames" || m.name == "items" ||
                m.name == "contains" || m.name == "not" || m.name == "if" || m.name == "then" || m.name == "else") {
-      CheckSubset(m.value, at, problems);
+      CheckSubset(m.value, at, problems, sections);
     } else if (m.name == "pattern") {
       if (std::string p = PatternProblem(m.value.string_value()); !p.empty()) problems->push_back(at + ": " + p);
     } else if (m.name == "$ref") {
-      if (!m.value.string_value().starts_with("#/$defs/")) problems->push_back(at + ": not a reference into $defs");
+      const std::string& r = m.value.string_value();
+      const bool section = sections && r.ends_with(".schema.json") &&
+                           kSectionSchemas.count(r.substr(0, r.size() - std::string(".schema.json").size()));
+      if (!r.starts_with("#/$defs/") && !section) problems->push_back(at + ": not a reference into $defs");
     }
   }
 }
 
 TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
   const std::set<std::string> with_id = {"forest", "map", "map-compare", "stats"};
+  const std::set<std::string> untitled = {"availability", "environments", "explanation", "focus"};
   for (const std::string& name : Names()) {
     SCOPED_TRACE(name);
     const std::string_view text = internal::StoredText(name);
@@ -122,7 +137,7 @@ TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
     ASSERT_NE(schema.Find("$schema"), nullptr);
     EXPECT_EQ(schema.Find("$schema")->string_value(), "https://json-schema.org/draft/2020-12/schema");
     EXPECT_NE(schema.Find("type"), nullptr);
-    EXPECT_NE(schema.Find("title"), nullptr);
+    EXPECT_EQ(schema.Find("title") == nullptr, untitled.count(name) == 1);
     const json::Value* id = schema.Find("$id");
     if (with_id.count(name)) {
       ASSERT_NE(id, nullptr);
@@ -131,7 +146,7 @@ TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
       EXPECT_EQ(id, nullptr);
     }
     std::vector<std::string> problems;
-    CheckSubset(schema, "#", &problems);
+    CheckSubset(schema, "#", &problems, name == "profile");
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   }
 }
@@ -151,11 +166,21 @@ TEST(SchemaStoredTexts, SubsetCheckRefusesWhatTheValidatorsReadDifferently) {
       {R"({"prefixItems": [true]})", false},
       {R"({"properties": {"a": {"minContains": 1}}})", false},
       {R"({"$ref": "other.schema.json"})", false},
+      {R"({"$ref": "focus.schema.json"})", false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> problems;
     CheckSubset(Decoded(c.schema), "#", &problems);
     EXPECT_EQ(problems.empty(), c.accepted) << c.schema;
+  }
+  // Only the profile schema refers to other schemas, and only to its sections.
+  for (const auto& [schema, accepted] : {std::pair{R"({"$ref": "focus.schema.json"})", true},
+                                         std::pair{R"({"items": {"$ref": "hotspots.schema.json"}})", true},
+                                         std::pair{R"({"$ref": "map.schema.json"})", false},
+                                         std::pair{R"({"$ref": "focus.schema.json#/$defs/x"})", false}}) {
+    std::vector<std::string> problems;
+    CheckSubset(Decoded(schema), "#", &problems, true);
+    EXPECT_EQ(problems.empty(), accepted) << schema;
   }
 }
 
@@ -167,7 +192,23 @@ TEST(SchemaExport, SetsTheIdentitySortsMembersAndKeepsNumbers) {
     ASSERT_TRUE(text->ends_with("}\n"));
     const json::Value exported = Decoded(*text);
     EXPECT_EQ(exported.Find("$id")->string_value(), Identity(name));
-    EXPECT_EQ(exported.Find("$defs") == nullptr ? nullptr : exported.Find("$defs")->Find(kBundledResources), nullptr);
+    const json::Value* bundle =
+        exported.Find("$defs") == nullptr ? nullptr : exported.Find("$defs")->Find(kBundledResources);
+    if (name == "profile") {
+      // The nine section schemas, each with its own identity; the references to them stay as written.
+      ASSERT_NE(bundle, nullptr);
+      std::set<std::string> embedded;
+      for (const json::Value::Member& m : bundle->Find("$defs")->members()) {
+        embedded.insert(m.name);
+        EXPECT_EQ(m.value.Find("$id")->string_value(), Identity(m.name));
+      }
+      EXPECT_EQ(embedded, kSectionSchemas);
+      EXPECT_EQ(exported.Find("properties")->Find("assessment")->Find("$ref")->string_value(),
+                "assessment.schema.json");
+      EXPECT_NE(text->find("\"maximum\": 9223372036854775807"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(bundle, nullptr);
     // Sorted at every level, two-space indentation: writing the stored text sorted gives the same bytes.
     json::Value stored = Decoded(internal::StoredText(name));
     stored.Set("$id", json::Value::String(Identity(name)));
@@ -276,7 +317,6 @@ TEST(SchemaBuiltinValidator, CompilesEverySchema) {
     auto v = BuiltinValidator(name);
     EXPECT_TRUE(v.ok()) << name << ": " << v.error().message();
   }
-  EXPECT_FALSE(BuiltinValidator("profile").ok());
 }
 
 }  // namespace

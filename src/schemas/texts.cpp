@@ -7,16 +7,36 @@
 
 #include "schemas/schemas.h"
 
+extern const char tovrik_schema_assessment[];
+extern const std::size_t tovrik_schema_assessment_size;
+extern const char tovrik_schema_availability[];
+extern const std::size_t tovrik_schema_availability_size;
+extern const char tovrik_schema_declarations[];
+extern const std::size_t tovrik_schema_declarations_size;
+extern const char tovrik_schema_environments[];
+extern const std::size_t tovrik_schema_environments_size;
+extern const char tovrik_schema_explanation[];
+extern const std::size_t tovrik_schema_explanation_size;
 extern const char tovrik_schema_findings[];
 extern const std::size_t tovrik_schema_findings_size;
+extern const char tovrik_schema_focus[];
+extern const std::size_t tovrik_schema_focus_size;
 extern const char tovrik_schema_forest[];
 extern const std::size_t tovrik_schema_forest_size;
+extern const char tovrik_schema_formats[];
+extern const std::size_t tovrik_schema_formats_size;
+extern const char tovrik_schema_hotspots[];
+extern const std::size_t tovrik_schema_hotspots_size;
 extern const char tovrik_schema_languages[];
 extern const std::size_t tovrik_schema_languages_size;
+extern const char tovrik_schema_lockfiles[];
+extern const std::size_t tovrik_schema_lockfiles_size;
 extern const char tovrik_schema_map[];
 extern const std::size_t tovrik_schema_map_size;
 extern const char tovrik_schema_map_compare[];
 extern const std::size_t tovrik_schema_map_compare_size;
+extern const char tovrik_schema_profile[];
+extern const std::size_t tovrik_schema_profile_size;
 extern const char tovrik_schema_stats[];
 extern const std::size_t tovrik_schema_stats_size;
 
@@ -31,11 +51,21 @@ struct Entry {
 
 // Sorted bytewise by name.
 constexpr Entry kTexts[] = {
+    {"assessment", tovrik_schema_assessment, &tovrik_schema_assessment_size},
+    {"availability", tovrik_schema_availability, &tovrik_schema_availability_size},
+    {"declarations", tovrik_schema_declarations, &tovrik_schema_declarations_size},
+    {"environments", tovrik_schema_environments, &tovrik_schema_environments_size},
+    {"explanation", tovrik_schema_explanation, &tovrik_schema_explanation_size},
     {"findings", tovrik_schema_findings, &tovrik_schema_findings_size},
+    {"focus", tovrik_schema_focus, &tovrik_schema_focus_size},
     {"forest", tovrik_schema_forest, &tovrik_schema_forest_size},
+    {"formats", tovrik_schema_formats, &tovrik_schema_formats_size},
+    {"hotspots", tovrik_schema_hotspots, &tovrik_schema_hotspots_size},
     {"languages", tovrik_schema_languages, &tovrik_schema_languages_size},
+    {"lockfiles", tovrik_schema_lockfiles, &tovrik_schema_lockfiles_size},
     {"map", tovrik_schema_map, &tovrik_schema_map_size},
     {"map-compare", tovrik_schema_map_compare, &tovrik_schema_map_compare_size},
+    {"profile", tovrik_schema_profile, &tovrik_schema_profile_size},
     {"stats", tovrik_schema_stats, &tovrik_schema_stats_size},
 };
 
