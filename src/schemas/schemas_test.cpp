@@ -34,7 +34,8 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Names(), files);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"findings", "forest", "languages", "map", "map-compare", "stats"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"explanation", "findings", "forest", "languages", "map", "map-compare",
+                                               "stats"}));
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.
@@ -108,6 +109,7 @@ void CheckSubset(const json::Value& schema, const std::string& where, std::vecto
 
 TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
   const std::set<std::string> with_id = {"forest", "map", "map-compare", "stats"};
+  const std::set<std::string> untitled = {"availability", "environments", "explanation", "focus"};
   for (const std::string& name : Names()) {
     SCOPED_TRACE(name);
     const std::string_view text = internal::StoredText(name);
@@ -122,7 +124,7 @@ TEST(SchemaStoredTexts, KeepToTheKeywordSubsetAndTheCommonRules) {
     ASSERT_NE(schema.Find("$schema"), nullptr);
     EXPECT_EQ(schema.Find("$schema")->string_value(), "https://json-schema.org/draft/2020-12/schema");
     EXPECT_NE(schema.Find("type"), nullptr);
-    EXPECT_NE(schema.Find("title"), nullptr);
+    EXPECT_EQ(schema.Find("title") == nullptr, untitled.count(name) == 1);
     const json::Value* id = schema.Find("$id");
     if (with_id.count(name)) {
       ASSERT_NE(id, nullptr);

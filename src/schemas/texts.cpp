@@ -7,6 +7,8 @@
 
 #include "schemas/schemas.h"
 
+extern const char tovrik_schema_explanation[];
+extern const std::size_t tovrik_schema_explanation_size;
 extern const char tovrik_schema_findings[];
 extern const std::size_t tovrik_schema_findings_size;
 extern const char tovrik_schema_forest[];
@@ -31,6 +33,7 @@ struct Entry {
 
 // Sorted bytewise by name.
 constexpr Entry kTexts[] = {
+    {"explanation", tovrik_schema_explanation, &tovrik_schema_explanation_size},
     {"findings", tovrik_schema_findings, &tovrik_schema_findings_size},
     {"forest", tovrik_schema_forest, &tovrik_schema_forest_size},
     {"languages", tovrik_schema_languages, &tovrik_schema_languages_size},
