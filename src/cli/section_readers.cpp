@@ -6,6 +6,7 @@
 #include "declarations/readers.h"
 #include "discovery/census.h"
 #include "environments/accumulator.h"
+#include "explain/scan.h"
 #include "focus/accumulator.h"
 #include "formats/census.h"
 #include "lockfiles/accumulator.h"
@@ -100,6 +101,10 @@ base::Result<std::unique_ptr<scanner::Accumulator>> ProfileSectionReaders::NewAs
 const scanner::SectionReaders& AnalyzeSectionReaders() {
   static const ProfileSectionReaders readers;
   return readers;
+}
+
+base::Result<profile::SectionPtr> ProfileSectionReaders::LanguageReport(const scanner::LanguageTrace& trace) const {
+  return explain::ScanSection(trace);
 }
 
 }  // namespace tovrik::cli

@@ -34,6 +34,8 @@ class ProfileSectionReaders : public scanner::SectionReaders {
   base::Result<std::unique_ptr<scanner::Accumulator>> NewFocus(const scanner::CollectorSetup& setup) const override;
   base::Result<std::unique_ptr<scanner::Accumulator>> NewAssessment(
       const scanner::CollectorSetup& setup) const override;
+
+  base::Result<profile::SectionPtr> LanguageReport(const scanner::LanguageTrace& trace) const override;
 };
 
 // The one instance the analyze road hands to every scan (stateless, safe to share).

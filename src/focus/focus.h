@@ -100,6 +100,10 @@ struct Scope {
   std::string AffectedBy;                    // left out when empty
 };
 
+// The scope's id: the SHA-256 (lower-case hexadecimal) of its compact identity text (version, source, tree, rule,
+// role, primary project, affected path, related projects), written as the section's `scope.id`.
+std::string scopeID(std::string_view source, std::string_view tree, const Scope& scope);
+
 struct Coverage {
   int64_t InventoryFiles = 0;
   int64_t InventoryBytes = 0;

@@ -15,8 +15,7 @@ namespace tovrik::focus::internal {
 
 // The normalised limits, or "focus limits are outside supported bounds".
 base::Result<Limits> normalizeLimits(const Limits& in);
-// The SHA-256 (lower-case hexadecimal) of the scope's compact identity text.
-std::string scopeID(std::string_view source, std::string_view tree, const Scope& scope);
+using focus::scopeID;
 // The identity text scopeID hashes.
 std::string scopeIdentityText(std::string_view source, std::string_view tree, const Scope& scope);
 

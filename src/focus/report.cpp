@@ -139,10 +139,6 @@ std::string scopeIdentityText(std::string_view source, std::string_view tree, co
   return text.ok() ? *text : std::string();
 }
 
-std::string scopeID(std::string_view source, std::string_view tree, const Scope& scope) {
-  return base::Hex(base::Sha256Sum(scopeIdentityText(source, tree, scope)));
-}
-
 void partial(Report& r) { r.Status = profile::Spell(profile::Status::kPartial); }
 
 void markWorkLimit(Report& r) {
@@ -258,6 +254,10 @@ base::Error boundOutput(const base::Context& ctx, Report& r) {
 }
 
 }  // namespace internal
+
+std::string scopeID(std::string_view source, std::string_view tree, const Scope& scope) {
+  return base::Hex(base::Sha256Sum(internal::scopeIdentityText(source, tree, scope)));
+}
 
 namespace {
 

@@ -1,0 +1,229 @@
+// The field rules both builders apply, the observation id and the document's JSON form.
+#include <limits>
+
+#include "base/hash.h"
+#include "base/path.h"
+#include "base/utf8.h"
+#include "explain/explain.h"
+#include "explain/internal.h"
+#include "json/writer.h"
+
+namespace tovrik::explain {
+
+bool validPath(std::string_view p) {
+  if (p.empty() || p.size() > kStringBytes || !base::utf8::Valid(p)) return false;
+  for (char c : p) {
+    if (c == '\\' || c == '\0' || c == '\r' || c == '\n') return false;
+  }
+  if (p == "." || p == ".." || p.substr(0, 1) == "/" || p.substr(0, 3) == "../") return false;
+  return base::path::Clean(p) == p;
+}
+
+bool validOptionalText(std::string_view s) {
+  if (s.size() > kStringBytes || !base::utf8::Valid(s)) return false;
+  for (char c : s) {
+    if (c == '\0' || c == '\r') return false;
+  }
+  return true;
+}
+
+base::Error validateFact(const Fact& f) {
+  if (f.kind.empty() || f.state.empty() || !validOptionalText(f.kind) || !validOptionalText(f.state) ||
+      !validOptionalText(f.target) || !validOptionalText(f.condition) || !validOptionalText(f.detail)) {
+    return base::NewError("project explanation fact is invalid");
+  }
+  if (!f.project.empty() && !validPath(f.project)) return base::NewError("project explanation fact project is invalid");
+  if (!f.evidence.empty() && !validPath(f.evidence)) {
+    return base::NewError("project explanation fact evidence is invalid");
+  }
+  return base::Error();
+}
+
+int compareFact(const Fact& a, const Fact& b) {
+  const std::string* const left[] = {&a.kind, &a.project, &a.target, &a.state, &a.evidence, &a.condition, &a.detail};
+  const std::string* const right[] = {&b.kind, &b.project, &b.target, &b.state, &b.evidence, &b.condition, &b.detail};
+  for (size_t i = 0; i < std::size(left); ++i) {
+    const int c = left[i]->compare(*right[i]);
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+namespace {
+
+void WriteSource(json::Writer& w, const Source& s) {
+  json::ObjectWriter o(w);
+  o.Field("mode", s.mode).FieldOmitEmpty("tree", s.tree).Field("consistency", s.consistency);
+  o.FieldOmitEmpty("report_sha256", s.report_sha256);
+}
+
+void WriteQuery(json::Writer& w, const Query& q) {
+  json::ObjectWriter o(w);
+  o.Field("kind", q.kind).Field("path", q.path);
+}
+
+void WriteScope(json::Writer& w, const Scope& s) {
+  json::ObjectWriter o(w);
+  o.Field("module", s.module).Field("engine", s.engine).Field("evidence", s.evidence);
+  o.Field("inventory", s.inventory).Field("content", s.content);
+}
+
+}  // namespace
+
+std::string observationID(const Report& r) {
+  // The record's own key names and order: the id must not change when the document's layout does.
+  json::Writer w(json::Style::kCompact);
+  {
+    json::ObjectWriter o(w);
+    o.Field("Schema", "1.0.0").Field("ProviderVersion", "1.0.0");
+    WriteSource(o.Key("Source"), r.source);
+    WriteQuery(o.Key("Query"), r.query);
+    WriteScope(o.Key("Scope"), r.scope);
+  }
+  auto text = w.Text();
+  return base::Hex(base::Sha256Sum(text.ok() ? *text : std::string()));
+}
+
+namespace internal {
+
+std::string statusOf(const Decision& d, const std::vector<Omission>& omissions) {
+  return !omissions.empty() || d.status == "unavailable" ? "partial" : "complete";
+}
+
+std::vector<Omission> boundReceivedOmissions(const std::vector<Omission>& received) {
+  if (received.size() <= static_cast<size_t>(kMaxOmissions)) return received;
+  std::vector<Omission> kept(received.begin(), received.begin() + (kMaxOmissions - 1));
+  kept.push_back({"omission_limit", static_cast<int64_t>(received.size()) - (kMaxOmissions - 1)});
+  return kept;
+}
+
+void recordMarker(std::vector<Omission>& omissions, std::string_view reason, int64_t count) {
+  for (Omission& o : omissions) {
+    if (o.reason == reason) {
+      // Counts saturate: a received count near the maximum must not wrap into a negative one.
+      o.count =
+          o.count > std::numeric_limits<int64_t>::max() - count ? std::numeric_limits<int64_t>::max() : o.count + count;
+      return;
+    }
+  }
+  omissions.push_back({std::string(reason), count});
+}
+
+bool validOmissions(const std::vector<Omission>& omissions) {
+  for (const Omission& o : omissions) {
+    if (o.reason.empty() || !validOptionalText(o.reason) || o.count < 1) return false;
+  }
+  return true;
+}
+
+std::vector<Fact> keptFacts(const std::vector<Fact>& received) {
+  std::vector<Fact> facts = firstN(received, kMaxFacts);
+  std::stable_sort(facts.begin(), facts.end(), [](const Fact& a, const Fact& b) { return compareFact(a, b) < 0; });
+  facts.erase(std::unique(facts.begin(), facts.end()), facts.end());
+  return facts;
+}
+
+bool validStep(const Step& s) {
+  return !s.rule.empty() && !s.provider.empty() && !s.outcome.empty() && validOptionalText(s.rule) &&
+         validOptionalText(s.provider) && validOptionalText(s.outcome) && validOptionalText(s.evidence);
+}
+
+base::Error checkSourceIdentity(const Source& s, std::string_view evidence) {
+  auto hex = [](std::string_view v) {
+    for (char c : v) {
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+  };
+  if (s.mode != "git" && s.mode != "directory" && s.mode != "unknown") {
+    return base::NewError("explanation source must be git, directory, or retained unknown");
+  }
+  if (s.mode == "git" && !((s.tree.size() == 40 || s.tree.size() == 64) && hex(s.tree))) {
+    return base::NewError("git explanation requires a selected tree");
+  }
+  if (s.mode != "git" && !s.tree.empty()) return base::NewError("only git explanations may identify a selected tree");
+  if (s.mode == "unknown" && (evidence != "retained" || s.report_sha256.empty())) {
+    return base::NewError("unknown source is allowed only for SHA-bound retained evidence");
+  }
+  if (!s.report_sha256.empty() && !(s.report_sha256.size() == 64 && hex(s.report_sha256))) {
+    return base::NewError("retained report SHA-256 is invalid");
+  }
+  if (!s.report_sha256.empty() && evidence != "retained") {
+    return base::NewError("fresh explanation must not claim retained report bytes");
+  }
+  return base::Error();
+}
+
+}  // namespace internal
+
+bool operator==(const Report& a, const Report& b) {
+  return a.schema_version == b.schema_version && a.provider == b.provider && a.provider_version == b.provider_version &&
+         a.observation_id == b.observation_id && a.status == b.status && a.source == b.source && a.query == b.query &&
+         a.scope == b.scope && a.extent == b.extent && a.limits == b.limits && a.overrides == b.overrides &&
+         a.facts == b.facts && a.steps == b.steps && a.decision == b.decision && a.omissions == b.omissions &&
+         a.lists_present == b.lists_present;
+}
+
+namespace {
+
+void WriteOverride(json::Writer& w, const Override& x) {
+  json::ObjectWriter o(w);
+  o.Field("attribute", x.attribute).Field("value", x.value).FieldOmitEmpty("source", x.source);
+  o.FieldOmitEmpty("line", x.line).Field("provenance", x.provenance);
+}
+
+void WriteFact(json::Writer& w, const Fact& f) {
+  json::ObjectWriter o(w);
+  o.Field("kind", f.kind).Field("state", f.state).FieldOmitEmpty("project", f.project);
+  o.FieldOmitEmpty("target", f.target).FieldOmitEmpty("evidence", f.evidence);
+  o.FieldOmitEmpty("condition", f.condition).FieldOmitEmpty("detail", f.detail);
+}
+
+void WriteStep(json::Writer& w, const Step& s) {
+  json::ObjectWriter o(w);
+  o.Field("rule", s.rule).Field("provider", s.provider).Field("outcome", s.outcome);
+  o.FieldOmitEmpty("evidence", s.evidence);
+}
+
+template <typename T, typename F>
+void WriteList(json::Writer& w, const std::vector<T>& list, F write) {
+  w.BeginArray();
+  for (const T& x : list) write(w, x);
+  w.EndArray();
+}
+
+}  // namespace
+
+void Report::WriteJson(json::Writer& w) const {
+  json::ObjectWriter o(w);
+  o.Field("schema_version", schema_version).Field("provider", provider).Field("provider_version", provider_version);
+  o.Field("observation_id", observation_id).Field("status", status);
+  WriteSource(o.Key("source"), source);
+  WriteQuery(o.Key("query"), query);
+  WriteScope(o.Key("scope"), scope);
+  {
+    json::ObjectWriter e(o.Key("extent"));
+    e.Field("file_bytes", extent.file_bytes).Field("read_bytes", extent.read_bytes);
+    e.Field("classified_bytes", extent.classified_bytes).Field("content_complete", extent.content_complete);
+  }
+  {
+    json::ObjectWriter l(o.Key("limits"));
+    l.Field("classification_bytes", limits.classification_bytes).Field("steps", limits.steps);
+    l.Field("overrides", limits.overrides).Field("facts", limits.facts).Field("string_bytes", limits.string_bytes);
+  }
+  WriteList(o.Key("overrides"), overrides, WriteOverride);
+  WriteList(o.Key("facts"), facts, WriteFact);
+  WriteList(o.Key("steps"), steps, WriteStep);
+  {
+    json::ObjectWriter d(o.Key("decision"));
+    d.Field("status", decision.status).Field("reason", decision.reason);
+    d.FieldOmitEmpty("detected_language", decision.detected_language);
+    d.FieldOmitEmpty("reported_language", decision.reported_language).FieldOmitEmpty("strategy", decision.strategy);
+  }
+  WriteList(o.Key("omissions"), omissions, [](json::Writer& w, const Omission& x) {
+    json::ObjectWriter m(w);
+    m.Field("reason", x.reason).Field("count", x.count);
+  });
+}
+
+}  // namespace tovrik::explain

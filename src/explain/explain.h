@@ -1,0 +1,250 @@
+// Explanation documents: one question about one snapshot — why a file counts, or does not count, as a language
+// ("language-path"), or which static facts support one declared project ("project") — answered with where the
+// evidence came from, the decision, the ordered decision steps, the overrides and facts that bear on it, and an
+// explicit account of everything left out.
+//
+//   explain::LanguageTrace t = ...;                       // filled by the scan (scan.h) or by a saved report
+//   TOVRIK_ASSIGN_OR_RETURN(explain::Report doc, explain::LanguageReport(t));
+//   report.explanation = std::make_shared<explain::Report>(doc);   // the profile's `explanation` section
+//   if (base::Error err = explain::ValidateReport(&doc)) ...      // a saved document: canonical or refused
+//   TOVRIK_ASSIGN_OR_RETURN(std::string text, explain::Text(&doc));
+//
+// Every document that leaves the program went through one of the two builders (LanguageReport, ProjectReport):
+// they check each member, keep the first 32 steps, 16 overrides and 256 facts, sort and de-duplicate facts and
+// overrides, bound the omissions to 16 with their limit markers, set the status and last the observation id.
+// The id is the SHA-256 of the question and its evidence base (source, query, scope), never of the answer.
+// Every failure is an error value with a fixed message; nothing is returned with an error.
+//
+// All functions are pure and may run on any number of threads at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "profile/report.h"
+
+namespace tovrik::availability {
+struct Report;
+}
+namespace tovrik::declarations {
+class Report;
+}
+namespace tovrik::focus {
+class Report;
+}
+namespace tovrik::json {
+class Value;
+class Writer;
+}  // namespace tovrik::json
+
+namespace tovrik::explain {
+
+inline constexpr int64_t kMaxSteps = 32;
+inline constexpr int64_t kMaxOverrides = 16;
+inline constexpr int64_t kMaxFacts = 256;
+inline constexpr int64_t kMaxOmissions = 16;
+inline constexpr size_t kStringBytes = 8192;
+
+// The snapshot the answer is about. `tree` only with mode "git"; `report_sha256` only for retained evidence.
+struct Source {
+  std::string mode;         // "git", "directory" or "unknown"
+  std::string tree;         // left out when empty
+  std::string consistency;  // "selected_git_tree", "live_directory", "retained_..." or "unknown_source_in_saved_report"
+  std::string report_sha256;  // left out when empty
+  bool operator==(const Source&) const = default;
+};
+
+struct Query {
+  std::string kind;  // "language-path" or "project"
+  std::string path;
+  bool operator==(const Query&) const = default;
+};
+
+struct Scope {
+  std::string module;  // "languages" or "project-evidence"
+  std::string engine;
+  std::string evidence;  // "fresh" or "retained"
+  std::string inventory;
+  std::string content;
+  bool operator==(const Scope&) const = default;
+};
+
+struct Extent {
+  int64_t file_bytes = 0;
+  int64_t read_bytes = 0;
+  int64_t classified_bytes = 0;
+  bool content_complete = false;
+  bool operator==(const Extent&) const = default;
+};
+
+struct Limits {
+  int64_t classification_bytes = 0;
+  int64_t steps = kMaxSteps;
+  int64_t overrides = kMaxOverrides;
+  int64_t facts = kMaxFacts;
+  int64_t string_bytes = static_cast<int64_t>(kStringBytes);
+  bool operator==(const Limits&) const = default;
+};
+
+struct Override {
+  std::string attribute;
+  std::string value;
+  std::string source;      // root-relative path of the attributes file; left out when empty
+  int64_t line = 0;        // 1-based; left out when 0
+  std::string provenance;  // "retained" (source and line known) or "unavailable"
+  bool operator==(const Override&) const = default;
+};
+
+// `project`, `target`, `evidence`, `condition` and `detail` are left out when empty.
+struct Fact {
+  std::string kind, state, project, target, evidence, condition, detail;
+  bool operator==(const Fact&) const = default;
+};
+
+struct Step {
+  std::string rule;
+  std::string provider;
+  std::string outcome;
+  std::string evidence;  // left out when empty
+  bool operator==(const Step&) const = default;
+};
+
+// `detected_language`, `reported_language` and `strategy` are left out when empty.
+struct Decision {
+  std::string status;  // "included", "excluded", "unavailable" (language); "reported", "unavailable" (project)
+  std::string reason;
+  std::string detected_language;
+  std::string reported_language;
+  std::string strategy;
+  bool operator==(const Decision&) const = default;
+};
+
+struct Omission {
+  std::string reason;
+  int64_t count = 0;
+  bool operator==(const Omission&) const = default;
+};
+
+// The document; also the profile's `explanation` section. JSON members in declaration order.
+struct Report : profile::Section {
+  std::string schema_version = "1.0.0";
+  std::string provider = "tovrik";
+  std::string provider_version = "1.0.0";
+  std::string observation_id;
+  std::string status;  // "complete" or "partial"
+  explain::Source source;
+  explain::Query query;
+  explain::Scope scope;
+  explain::Extent extent;
+  explain::Limits limits;
+  std::vector<Override> overrides;
+  std::vector<Fact> facts;
+  std::vector<Step> steps;
+  explain::Decision decision;
+  std::vector<Omission> omissions;
+  // Unserialised: false when a decoded document lacked one of its four lists or held null in its place. The
+  // builders always write all four, so such a document is never canonical.
+  bool lists_present = true;
+
+  void WriteJson(json::Writer& w) const override;
+};
+
+// Member-by-member equality, list presence included.
+bool operator==(const Report& a, const Report& b);
+
+// How one path's language was decided, as the builder receives it.
+struct LanguageTrace {
+  explain::Source Source;
+  std::string Path;
+  explain::Scope Scope;
+  explain::Extent Extent;
+  int64_t ClassificationLimit = 0;
+  std::vector<Override> Overrides;
+  std::vector<Fact> Facts;
+  std::vector<Step> Steps;
+  explain::Decision Decision;
+  std::vector<Omission> Omissions;
+};
+
+// The facts about one project, as the builder receives them.
+struct ProjectTrace {
+  explain::Source Source;
+  std::string Path;
+  explain::Scope Scope;
+  std::vector<Fact> Facts;
+  std::vector<Step> Steps;
+  explain::Decision Decision;
+  std::vector<Omission> Omissions;
+};
+
+// One language row of a profile report: its name and its file list.
+struct LanguageEvidence {
+  std::string Name;
+  std::vector<std::string> Files;
+};
+
+// The sections of one profile report from which an explanation is answered; the caller owns the sections.
+struct RetainedEvidence {
+  explain::Source Source;  // already carries the report digest when there is one
+  std::vector<LanguageEvidence> Languages;
+  bool FilesRetained = false;
+  const declarations::Report* Declarations = nullptr;
+  const focus::Report* Focus = nullptr;
+  const availability::Report* Availability = nullptr;
+  const Report* Explanation = nullptr;
+  std::string ReportSHA256;
+  std::string Evidence;  // "fresh" or "retained"; empty means "retained"
+};
+
+// ---- field rules ----
+
+// A root-relative path: non-empty, at most 8192 bytes, valid UTF-8, its own slash-separated clean form, not "."
+// or "..", no leading "/" or "../", no backslash, NUL, CR or LF.
+bool validPath(std::string_view p);
+// At most 8192 bytes, valid UTF-8, no NUL and no CR (line feeds pass; empty passes).
+bool validOptionalText(std::string_view s);
+// Errors: "project explanation fact is invalid", "project explanation fact project is invalid",
+// "project explanation fact evidence is invalid".
+base::Error validateFact(const Fact& f);
+// Byte-wise by kind, project, target, state, evidence, condition, detail: negative, zero or positive.
+int compareFact(const Fact& a, const Fact& b);
+// Errors: "language explanation override is incomplete", "retained override provenance requires a source and
+// line", "unavailable override provenance must not invent a source or line", "language explanation override
+// provenance is invalid".
+base::Error validateOverride(const Override& o);
+// Byte-wise by attribute, then source, then line (numeric).
+int compareOverride(const Override& a, const Override& b);
+// The 64-character id of the document's source, query and scope.
+std::string observationID(const Report& r);
+
+// ---- builders ----
+
+base::Result<Report> LanguageReport(const LanguageTrace& trace);
+base::Result<Report> ProjectReport(const ProjectTrace& trace);
+
+// The project answer assembled from a report's declarations, focus and availability sections.
+base::Result<Report> retainedProjectReport(std::string_view path, const RetainedEvidence& evidence);
+// The three fact readers: each appends facts (at most 256 in all) and omissions to the trace.
+base::Error addDeclarationFacts(ProjectTrace& trace, const declarations::Report& declarations, std::string_view path);
+void addFocusFacts(ProjectTrace& trace, const focus::Report& focus, std::string_view path);
+void addAvailabilityFacts(ProjectTrace& trace, const availability::Report& availability, std::string_view path);
+
+// ---- validation and text ----
+
+// Nil when `r` is exactly what its builder makes of its own members; otherwise "explanation report is
+// required", "explanation query kind is invalid", a builder's message, or "explanation report is not in
+// canonical bounded form".
+base::Error ValidateReport(const Report* r);
+// The plain-text rendering; "unsupported explanation report" for a document that fails ValidateReport.
+base::Result<std::string> Text(const Report* r);
+// `s` unchanged when every character is graphic, else the whole text double-quoted with escapes.
+std::string printable(std::string_view s);
+
+// A document from its decoded JSON: every member typed as written, no undeclared member. Errors name the member:
+// "invalid explanation document: %s". Whether it is canonical is ValidateReport's question.
+base::Result<Report> Decode(const json::Value& v);
+
+}  // namespace tovrik::explain
