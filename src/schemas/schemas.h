@@ -77,6 +77,8 @@ class Validator {
 
 // The validator of a built-in schema, compiled from its export.
 base::Result<Validator> BuiltinValidator(std::string_view name);
+// Nil when `value` satisfies the profile schema set: the profile schema and its section schemas.
+base::Error ValidateProfile(const json::Value& value);
 
 namespace internal {
 // The stored text of a built-in schema; empty when the name is not in the table.
