@@ -1,0 +1,25 @@
+// The sections not read back yet: only their absence is accepted.
+#include "savedreport/internal.h"
+
+namespace tovrik::savedreport::internal {
+
+namespace {
+bool AbsentOnly(const json::Value& v, profile::SectionPtr* out) {
+  if (out) out->reset();
+  return v.is_null();
+}
+}  // namespace
+
+bool ReadDeclarations(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadProjects(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadGraph(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadStructure(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadPackageEvidence(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadFocus(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadFocusedMetrics(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadAvailability(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadEnvironments(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadLockfiles(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+bool ReadAssessment(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
+
+}  // namespace tovrik::savedreport::internal
