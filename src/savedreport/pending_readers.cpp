@@ -10,9 +10,6 @@ bool AbsentOnly(const json::Value& v, profile::SectionPtr* out) {
 }
 }  // namespace
 
-bool ReadDeclarations(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadProjects(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadGraph(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 bool ReadStructure(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 bool ReadPackageEvidence(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 bool ReadFocus(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }

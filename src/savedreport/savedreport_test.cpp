@@ -34,6 +34,16 @@ void MakeFixture(const TempDir& dir) {
   dir.Write(".npmrc", "registry=https://registry.npmjs.org/\n@acme:registry=https://npm.acme.example/\n");
   dir.Write("README.md", "# fixture <&>\n");
   dir.Write("docs/notes.txt", "caf\xc3\xa9 \xe2\x80\xa8 line\n");
+  dir.Write("src/App/App.csproj",
+            "<Project Sdk=\"Microsoft.NET.Sdk\"><ItemGroup><ProjectReference Include=\"../Lib/Lib.csproj\" />"
+            "<PackageReference Include=\"Serilog\" Version=\"3.1.1\" /></ItemGroup></Project>\n");
+  dir.Write("src/App/Program.cs", "class P { static void Main() {} }\n");
+  dir.Write("src/Lib/Lib.csproj", "<Project Sdk=\"Microsoft.NET.Sdk\"></Project>\n");
+  dir.Write("global.json", R"({"sdk": {"version": "8.0.100"}})");
+  dir.Write("rust/Cargo.toml", "[package]\nname = \"r\"\nversion = \"0.1.0\"\n\n[dependencies]\nserde = \"1\"\n");
+  dir.Write("rust/src/main.rs", "fn main() {}\n");
+  dir.Write("broken/package.json", "{\"name\": ");
+  dir.Write("config/app.yaml", "a: 1\nb: [1, 2]\n");
 }
 
 std::string LoadAndWrite(const std::string& bytes) {
@@ -62,6 +72,9 @@ TEST(SavedReport, OwnOutputRoundTrips) {
       "analyze metrics",
       "analyze metrics --files",
       "analyze rules --rules-file " + ShellQuote(aux / "rules.json"),
+      "analyze projects",
+      "analyze declarations",
+      "analyze graph",
       "analyze all",
   };
   for (const char* source : {"directory", "git"}) {

@@ -34,6 +34,12 @@ bool ValidStates(const profile::Report& r) {
   ok = ok && Check<discovery::Report>(r.discovery, [](const discovery::Report& s) {
          return ValidStatus(s.status) && ValidMode(s.source.mode);
        });
+  ok = ok && Check<declarations::Report>(r.declarations, [](const declarations::Report& s) {
+         return ValidStatus(s.Status) && ValidMode(s.Source);
+       });
+  ok = ok && Check<projects::Report>(r.projects, [](const projects::Report& s) {
+         return ValidStatus(s.Status) && ValidMode(s.Source);
+       });
   if (r.metrics) ok = ok && ValidStatus(r.metrics->status) && ValidMode(r.metrics->source);
   return ok;
 }
