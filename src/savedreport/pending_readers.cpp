@@ -14,9 +14,5 @@ bool ReadStructure(In&, const json::Value& v, profile::SectionPtr* out) { return
 bool ReadPackageEvidence(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 bool ReadFocus(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 bool ReadFocusedMetrics(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadAvailability(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadEnvironments(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadLockfiles(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadAssessment(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 
 }  // namespace tovrik::savedreport::internal

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ TEST(SavedReport, OwnOutputRoundTrips) {
       "analyze projects",
       "analyze declarations",
       "analyze graph",
+      "analyze environments",
+      "analyze lockfiles",
+      "analyze availability",
+      "analyze assessment",
       "analyze all",
   };
   for (const char* source : {"directory", "git"}) {
@@ -263,6 +268,89 @@ TEST(SavedReport, InputBound) {
   EXPECT_EQ(ev->snapshot.sha256, want);
   EXPECT_EQ(ev->snapshot.bytes, static_cast<int64_t>(base.size()));
   EXPECT_TRUE(ev->snapshot.validated);
+}
+
+// A member of the document at a path of member names; nullptr when absent.
+json::Value* At(json::Value& doc, std::initializer_list<std::string_view> path) {
+  json::Value* v = &doc;
+  for (std::string_view name : path) {
+    v = v->Find(name);
+    if (!v) return nullptr;
+  }
+  return v;
+}
+
+// Sections that disagree with each other, or with their fixed identity, are refused as a whole.
+TEST(SavedReport, CrossSectionIdentities) {
+  TOVRIK_REQUIRE_TOOL("git", "git --version");
+  TempDir dir("tovrik-savedreport-identities");
+  MakeFixture(dir);
+  RunOk("cd " + ShellQuote(dir.path()) +
+        " && git init -q -b main && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm init");
+  const std::string bin = ShellQuote(TOVRIK_BIN);
+  auto profile = [&](const std::string& profiler) {
+    base::Result<json::Value> v =
+        json::Decode(RunOk(bin + " analyze " + profiler + " --json " + ShellQuote(dir.path())));
+    EXPECT_TRUE(v.ok());
+    return v.ok() ? *v : json::Value();
+  };
+  struct Case {
+    std::string name;
+    std::string profiler;
+    std::function<void(json::Value&)> edit;
+  };
+  const std::string other_tree(40, 'a');
+  const std::vector<Case> cases = {
+      {"availability provider version", "availability",
+       [](json::Value& d) {
+         *At(d, {"availability", "provider_version"}) = json::Value::String("1.0.1");
+       }},
+      {"availability consistency", "availability",
+       [](json::Value& d) {
+         *At(d, {"availability", "source", "consistency"}) = json::Value::String("live_directory");
+       }},
+      {"environments tree against declarations", "environments",
+       [&](json::Value& d) {
+         *At(d, {"declarations", "tree"}) = json::Value::String(other_tree);
+       }},
+      {"lockfiles source against declarations", "lockfiles",
+       [](json::Value& d) {
+         *At(d, {"declarations", "source"}) = json::Value::String("directory");
+       }},
+      {"assessment without lockfiles", "assessment",
+       [](json::Value& d) {
+         auto& m = d.members();
+         std::erase_if(m, [](const json::Value::Member& x) { return x.name == "lockfiles"; });
+       }},
+      {"assessment inventory against discovery", "assessment",
+       [](json::Value& d) {
+         json::Value* files = At(d, {"discovery", "inventory", "files"});
+         *files = json::Value::Int(*files->AsInt64() + 1);
+       }},
+      {"assessment tree against discovery", "assessment",
+       [&](json::Value& d) {
+         *At(d, {"discovery", "source", "tree"}) = json::Value::String(other_tree);
+       }},
+      {"assessment manifest population", "assessment",
+       [](json::Value& d) {
+         json::Value* count = At(d, {"assessment", "manifest_candidate_population", "count"});
+         *count = json::Value::Int(*count->AsInt64() + 1);
+       }},
+      {"metrics status", "metrics",
+       [](json::Value& d) {
+         *At(d, {"metrics", "status"}) = json::Value::String("finished");
+       }},
+      {"declarations source word", "declarations",
+       [](json::Value& d) {
+         *At(d, {"declarations", "source"}) = json::Value::String("svn");
+       }},
+  };
+  for (const Case& c : cases) {
+    json::Value doc = profile(c.profiler);
+    EXPECT_EQ(Outcome(json::Marshal(doc, json::Style::kIndent)), "ok") << c.name;
+    c.edit(doc);
+    EXPECT_EQ(Outcome(json::Marshal(doc, json::Style::kIndent)), kInvalid) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The checks on the decoded report: the status and source words of the core sections, and the identities the
 // targeted sections share with the others.
+#include "assessment/report.h"
+#include "assessment/validate.h"
+#include "availability/report.h"
 #include "declarations/records.h"
 #include "discovery/census.h"
+#include "environments/environments.h"
 #include "formats/census.h"
+#include "lockfiles/lockfiles.h"
 #include "projects/records.h"
 #include "registries/registries.h"
 #include "savedreport/internal.h"
@@ -44,8 +49,75 @@ bool ValidStates(const profile::Report& r) {
   return ok;
 }
 
+namespace {
+
+// The manifest population of the assessment against the declarations' candidates, allowing for the files the
+// declarations left out.
+bool ManifestPopulationMatches(const assessment::Metric& population, const declarations::Coverage& c) {
+  const int64_t p = population.count, d = c.ManifestCandidates, o = c.OmittedFiles;
+  if (p == d) return true;
+  if (o <= 0) return false;
+  if (d < p) return o >= p - d;
+  bool invalid_path = false;
+  for (const std::string& r : population.reasons) invalid_path = invalid_path || r == "invalid_utf8_path";
+  return population.completeness == "lower_bound" && invalid_path && o >= d - p;
+}
+
+bool ValidAssessment(const profile::Report& r, const assessment::Report& a) {
+  if (assessment::ValidateReport(&a)) return false;
+  const auto* decl = profile::SectionAs<declarations::Report>(r.declarations);
+  const auto* disc = profile::SectionAs<discovery::Report>(r.discovery);
+  if (!decl || !disc || !profile::SectionAs<lockfiles::Report>(r.lockfiles)) return false;
+  if (a.source.mode != decl->Source || a.source.mode != disc->source.mode) return false;
+  if (a.source.tree != decl->Tree || a.source.tree != disc->source.tree) return false;
+  if (a.inventory.files.count != disc->inventory.files || a.inventory.bytes.count != disc->inventory.bytes) {
+    return false;
+  }
+  if (!ManifestPopulationMatches(a.manifest_candidate_population, decl->Coverage)) return false;
+  // The structural identities are checked against the declared projects only where a structural summary exists;
+  // no saved summary can be decoded yet (the reader refuses one), so there is nothing further to compare.
+  return true;
+}
+
+bool SameIdentity(const profile::Report& r, std::string_view source, std::string_view tree) {
+  const auto* decl = profile::SectionAs<declarations::Report>(r.declarations);
+  return !decl || (decl->Source == source && decl->Tree == tree);
+}
+
+bool ValidAvailability(const profile::Report& r, const availability::Report& a) {
+  if (a.provider != "tovrik" || a.provider_version != "1.0.0") return false;
+  const availability::Source& s = a.source;
+  if (s.mode == "git") {
+    if (s.tree.empty() || s.consistency != "selected_git_tree" || s.checkout_metadata != "not_inspected_for_git_tree")
+      return false;
+  } else if (s.mode == "directory") {
+    if (!s.tree.empty() || s.consistency != "live_directory" || s.checkout_metadata != "confined_local_metadata")
+      return false;
+  } else {
+    return false;
+  }
+  return SameIdentity(r, s.mode, s.tree);
+}
+
+}  // namespace
+
 bool ValidTargetedStates(const profile::Report& r) {
-  (void)r;
+  if (r.assessment) {
+    const auto* a = profile::SectionAs<assessment::Report>(r.assessment);
+    if (!a || !ValidAssessment(r, *a)) return false;
+  }
+  if (r.environments) {
+    const auto* e = profile::SectionAs<environments::Report>(r.environments);
+    if (!e || environments::ValidateReport(e) || !SameIdentity(r, e->source, e->tree)) return false;
+  }
+  if (r.lockfiles) {
+    const auto* l = profile::SectionAs<lockfiles::Report>(r.lockfiles);
+    if (!l || lockfiles::ValidateReport(l) || !SameIdentity(r, l->Source, l->Tree)) return false;
+  }
+  if (r.availability) {
+    const auto* a = profile::SectionAs<availability::Report>(r.availability);
+    if (!a || !ValidAvailability(r, *a)) return false;
+  }
   return true;
 }
 
