@@ -12,7 +12,5 @@ bool AbsentOnly(const json::Value& v, profile::SectionPtr* out) {
 
 bool ReadStructure(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 bool ReadPackageEvidence(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadFocus(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
-bool ReadFocusedMetrics(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 
 }  // namespace tovrik::savedreport::internal

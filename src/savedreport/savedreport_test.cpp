@@ -80,6 +80,10 @@ TEST(SavedReport, OwnOutputRoundTrips) {
       "analyze lockfiles",
       "analyze availability",
       "analyze assessment",
+      "analyze focus --project src/App/App.csproj",
+      "analyze focus --project src/App/App.csproj --metrics --related-project src/Lib/Lib.csproj",
+      "analyze focus --project src/App/App.csproj --metrics --files",
+      "analyze focus --affected-by global.json",
       "analyze all",
   };
   for (const char* source : {"directory", "git"}) {
@@ -335,6 +339,22 @@ TEST(SavedReport, CrossSectionIdentities) {
        [](json::Value& d) {
          json::Value* count = At(d, {"assessment", "manifest_candidate_population", "count"});
          *count = json::Value::Int(*count->AsInt64() + 1);
+       }},
+      {"focus scope id", "focus --project src/App/App.csproj",
+       [](json::Value& d) {
+         *At(d, {"focus", "scope", "id"}) = json::Value::String(std::string(64, '0'));
+       }},
+      {"focus primary against scope", "focus --project src/App/App.csproj",
+       [](json::Value& d) {
+         *At(d, {"focus", "primary_project", "id"}) = json::Value::String("src/Lib/Lib.csproj");
+       }},
+      {"focused metrics scope id", "focus --project src/App/App.csproj --metrics",
+       [](json::Value& d) {
+         *At(d, {"focused_metrics", "scope_id"}) = json::Value::String(std::string(64, '0'));
+       }},
+      {"focused metrics source", "focus --project src/App/App.csproj --metrics",
+       [](json::Value& d) {
+         *At(d, {"focused_metrics", "primary", "source"}) = json::Value::String("directory");
        }},
       {"metrics status", "metrics",
        [](json::Value& d) {

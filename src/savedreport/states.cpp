@@ -1,11 +1,16 @@
 // The checks on the decoded report: the status and source words of the core sections, and the identities the
 // targeted sections share with the others.
+#include <set>
+
 #include "assessment/report.h"
 #include "assessment/validate.h"
 #include "availability/report.h"
 #include "declarations/records.h"
 #include "discovery/census.h"
 #include "environments/environments.h"
+#include "focus/accumulator.h"
+#include "focus/focus.h"
+#include "focus/internal.h"
 #include "formats/census.h"
 #include "lockfiles/lockfiles.h"
 #include "projects/records.h"
@@ -99,6 +104,58 @@ bool ValidAvailability(const profile::Report& r, const availability::Report& a) 
   return SameIdentity(r, s.mode, s.tree);
 }
 
+bool ValidFocusIdentity(const focus::Report& f) {
+  if (f.Provider != "tovrik" || f.ProviderVersion != "1.0.0" || !ValidMode(f.Source)) return false;
+  if (f.Tree.empty() == (f.Source == "git") || f.Scope.Algorithm != "sha256") return false;
+  if (f.Scope.ID != focus::internal::scopeID(f.Source, f.Tree, f.Scope)) return false;
+  const bool project = f.Scope.Role == "project";
+  if (!project && f.Scope.Role != "affected-by") return false;
+  std::set<std::string_view> seen;
+  if (project) {
+    if (!f.PrimaryProject || f.Scope.PrimaryProject.empty() || f.Scope.PrimaryProject != f.PrimaryProject->ID) {
+      return false;
+    }
+    seen.insert(f.Scope.PrimaryProject);
+  }
+  for (const focus::RelatedPopulation& rel : f.Related) {
+    if (rel.Project.ID.empty() || !seen.insert(rel.Project.ID).second) return false;
+    for (const focus::PopulationFile& file : rel.Files) {
+      if (file.ProjectID != rel.Project.ID) return false;
+    }
+  }
+  if (!project) return true;
+  if (f.Scope.RelatedProjects.size() != f.Related.size()) return false;
+  for (const std::string& id : f.Scope.RelatedProjects) {
+    bool named = false;
+    for (const focus::RelatedPopulation& rel : f.Related) named = named || rel.Project.ID == id;
+    if (!named || id == f.Scope.PrimaryProject) return false;
+  }
+  for (const focus::PopulationFile& file : f.Primary) {
+    if (file.ProjectID != f.Scope.PrimaryProject) return false;
+  }
+  return true;
+}
+
+bool SameSource(const codemetrics::MetricsReport& m, const focus::Report& f) {
+  return m.source == f.Source && m.tree == f.Tree;
+}
+
+bool ValidFocusedMetrics(const profile::Report& r, const focus::FocusedMetrics& m) {
+  const auto* f = profile::SectionAs<focus::Report>(r.focus);
+  if (!f || f->Scope.Role != "project" || !f->PrimaryProject || m.ScopeID != f->Scope.ID) return false;
+  if (!m.Primary || !SameSource(*m.Primary, *f)) return false;
+  const std::vector<std::string>& related = f->Scope.RelatedProjects;
+  std::set<std::string_view> names;
+  for (const std::string& id : related) {
+    if (!names.insert(id).second || id == f->Scope.PrimaryProject) return false;
+  }
+  std::set<std::string_view> rows;
+  for (const focus::FocusedProjectMetrics& row : m.Related) {
+    if (!names.count(row.Project) || !rows.insert(row.Project).second || !SameSource(row.Metrics, *f)) return false;
+  }
+  return m.Related.size() == related.size();
+}
+
 }  // namespace
 
 bool ValidTargetedStates(const profile::Report& r) {
@@ -117,6 +174,14 @@ bool ValidTargetedStates(const profile::Report& r) {
   if (r.availability) {
     const auto* a = profile::SectionAs<availability::Report>(r.availability);
     if (!a || !ValidAvailability(r, *a)) return false;
+  }
+  if (r.focus) {
+    const auto* f = profile::SectionAs<focus::Report>(r.focus);
+    if (!f || !ValidFocusIdentity(*f)) return false;
+  }
+  if (r.focused_metrics) {
+    const auto* m = profile::SectionAs<focus::FocusedMetrics>(r.focused_metrics);
+    if (!m || !ValidFocusedMetrics(r, *m)) return false;
   }
   return true;
 }
