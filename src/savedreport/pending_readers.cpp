@@ -10,7 +10,6 @@ bool AbsentOnly(const json::Value& v, profile::SectionPtr* out) {
 }
 }  // namespace
 
-bool ReadStructure(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 bool ReadPackageEvidence(In&, const json::Value& v, profile::SectionPtr* out) { return AbsentOnly(v, out); }
 
 }  // namespace tovrik::savedreport::internal

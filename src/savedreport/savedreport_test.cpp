@@ -65,6 +65,7 @@ TEST(SavedReport, OwnOutputRoundTrips) {
   TempDir aux("tovrik-savedreport-aux");
   aux.Write("rules.json", R"({"schema_version":"1.0.0","rules":[{"id":"go","match":{"filenames":["go.mod"]}}]})");
   const std::string bin = ShellQuote(TOVRIK_BIN);
+  const std::string worker = ShellQuote(TOVRIK_STRUCTURE_WORKER);
   const std::vector<std::string> profilers = {
       "analyze discovery",
       "analyze discovery --breakdown",
@@ -84,6 +85,8 @@ TEST(SavedReport, OwnOutputRoundTrips) {
       "analyze focus --project src/App/App.csproj --metrics --related-project src/Lib/Lib.csproj",
       "analyze focus --project src/App/App.csproj --metrics --files",
       "analyze focus --affected-by global.json",
+      "analyze structure --structural-worker " + worker,
+      "analyze structure --files --hotspots --functions --structural-worker " + worker,
       "analyze all",
   };
   for (const char* source : {"directory", "git"}) {
