@@ -63,6 +63,26 @@ TEST(SavedReport, OwnOutputRoundTrips) {
   RunOk("cd " + ShellQuote(dir.path()) +
         " && git init -q -b main && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm init");
   TempDir aux("tovrik-savedreport-aux");
+  // A Syft document in that tool's native shape: two packages, one file, their relationships.
+  aux.Write("syft.json", R"({"artifacts": [
+    {"id": "a1", "name": "requests", "version": "2.31.0", "type": "python", "foundBy": "python-installed-package-cataloger",
+     "locations": [{"path": "/checkout/tools/app.py", "accessPath": "/checkout/tools/app.py"}], "licenses": [],
+     "language": "python", "cpes": [], "purl": "pkg:pypi/requests@2.31.0", "metadataType": "python-package",
+     "metadata": {"name": "requests"}},
+    {"id": "a0", "name": "leftpad", "version": "1.0.0", "type": "npm", "foundBy": "javascript-package-cataloger",
+     "locations": [], "licenses": [], "language": "javascript", "cpes": [], "purl": "pkg:npm/leftpad@1.0.0",
+     "metadataType": "javascript-npm-package", "metadata": {"name": "leftpad"}}],
+  "artifactRelationships": [{"parent": "a1", "child": "f1", "type": "evident-by"},
+                            {"parent": "a1", "child": "zz", "type": "contains"}],
+  "files": [{"id": "f1", "location": {"path": "/checkout/web/package.json"}}],
+  "source": {"id": "d1563248892cd59af469f406eee907c76fa4f9041f5410d45b93aef903bc4216", "name": "checkout",
+             "version": "", "type": "directory", "metadata": {"path": "/checkout"}},
+  "distro": {"prettyName": "debian", "name": "debian", "id": "debian", "version": "12"},
+  "descriptor": {"name": "syft", "version": "1.18.1", "configuration": {
+    "catalogers": {"requested": {"default": ["directory"]}, "used": ["python-installed-package-cataloger"]},
+    "search": {"scope": "squashed"}, "packages": {"java-archive": {"use-network": false}}}},
+  "schema": {"version": "16.1.10",
+             "url": "https://raw.githubusercontent.com/anchore/syft/main/schema/json/schema-16.1.10.json"}})");
   aux.Write("rules.json", R"({"schema_version":"1.0.0","rules":[{"id":"go","match":{"filenames":["go.mod"]}}]})");
   const std::string bin = ShellQuote(TOVRIK_BIN);
   const std::string worker = ShellQuote(TOVRIK_STRUCTURE_WORKER);
@@ -87,6 +107,7 @@ TEST(SavedReport, OwnOutputRoundTrips) {
       "analyze focus --affected-by global.json",
       "analyze structure --structural-worker " + worker,
       "analyze structure --files --hotspots --functions --structural-worker " + worker,
+      "analyze packages --syft-report " + ShellQuote(aux / "syft.json") + " --syft-root /checkout",
       "analyze all",
   };
   for (const char* source : {"directory", "git"}) {
