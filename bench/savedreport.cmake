@@ -1,0 +1,2 @@
+add_executable(bench_savedreport ${CMAKE_CURRENT_LIST_DIR}/savedreport.cpp)
+target_link_libraries(bench_savedreport PRIVATE tovrik_savedreport tovrik_platform)

@@ -1,0 +1,94 @@
+// What the loader's steps share: the bounded value tree, the readers of the report and its sections, and the
+// state and cross-section checks.
+#pragma once
+
+#include <string_view>
+
+#include "base/error.h"
+#include "json/value.h"
+#include "profile/report.h"
+#include "profile/section.h"
+#include "profile/source.h"
+#include "savedreport/fields.h"
+
+namespace tovrik::discovery {
+struct Source;
+struct Candidate;
+}  // namespace tovrik::discovery
+
+namespace tovrik::projects {
+struct Requirement;
+struct Reference;
+}  // namespace tovrik::projects
+
+namespace tovrik::savedreport::internal {
+
+// The value tree of `bytes` under the loader's token bounds: kErrLimits for a bound passed, kErrInvalid for a
+// grammar error or a repeated member name. Only one value may be present (white space may follow).
+base::Result<json::Value> ReadTree(std::string_view bytes);
+
+// Whether a number literal stays within the character and exponent bounds.
+bool BoundedNumber(std::string_view literal);
+
+// The whole report against the profile types (`out` null: the shape only).
+bool ReadReport(In& in, const json::Value& v, profile::Report* out);
+
+// The section readers, one per optional slot of the report; null decodes as an absent section.
+using SectionReader = bool (*)(In&, const json::Value&, profile::SectionPtr*);
+// The reader of the slot named `key`; nullptr for a slot this program cannot read back.
+SectionReader ReaderFor(std::string_view key);
+
+// A decoded section with the storage its text views point into.
+template <typename S>
+struct Owning : S {
+  std::deque<std::string> texts;
+};
+
+template <typename S>
+bool ReadSectionAs(In& in, const json::Value& v, profile::SectionPtr* out) {
+  if (v.is_null()) {
+    if (out) out->reset();
+    return true;
+  }
+  if (!out) return Read(in, v, static_cast<S*>(nullptr));
+  auto section = std::make_shared<Owning<S>>();
+  In own{&section->texts};
+  if (!Read(own, v, static_cast<S*>(section.get()))) return false;
+  *out = std::move(section);
+  return true;
+}
+
+bool ReadDiscovery(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadFormats(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadDeclarations(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadProjects(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadGraph(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadRegistries(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadRules(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadStructure(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadPackageEvidence(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadFocus(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadFocusedMetrics(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadAvailability(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadEnvironments(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadLockfiles(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadAssessment(In& in, const json::Value& v, profile::SectionPtr* out);
+
+// The metrics records, shared by the metrics section and the focused metrics.
+void Fields(Rec<codemetrics::Counts>& r);
+void Fields(Rec<codemetrics::MetricsReport>& r);
+// The shared section records.
+void Fields(Rec<profile::SectionSource>& r);
+void Fields(Rec<profile::Diagnostic>& r);
+// The requirement and reference records the project sections share.
+void Fields(Rec<projects::Requirement>& r);
+void Fields(Rec<projects::Reference>& r);
+// The discovery records the assessment repeats.
+void Fields(Rec<discovery::Source>& r);
+void Fields(Rec<discovery::Candidate>& r);
+
+// The status and source words of the core sections, then the targeted identities.
+bool ValidStates(const profile::Report& r);
+bool ValidTargetedStates(const profile::Report& r);
+
+}  // namespace tovrik::savedreport::internal
