@@ -149,7 +149,7 @@ TEST(StructureOracleTest, MavenReactorGroupsAndEdgesFollowTheReactorOrder) {
   for (const declarations::Project& p : sum.counted) coordinate[p.ID] = mavenProjectCoordinate(p);
   // The reactor's groups: the root lists four modules, libs one; together with the root they are Maven's reactor.
   std::set<std::string> reactor = {"org.acme:reactor"};
-  for (const std::string& id : {"pom.xml", "libs/pom.xml"}) {
+  for (const char* id : {"pom.xml", "libs/pom.xml"}) {
     for (const std::string& m : sum.Members("workspace", id)) reactor.insert(coordinate.at(m));
   }
   std::set<std::string> maven;

@@ -607,7 +607,9 @@ TEST(StructureSummaryTest, ReasonsReachTheirRows) {
     bool parsed_reasons = false;
     for (const StructurePopulation& p : s->populations) {
       if (p.population == "parsed_projects" && !p.metric.reasons.empty()) parsed_reasons = true;
-      if (p.population == "filename_candidates") EXPECT_TRUE(p.metric.reasons.empty()) << c.name;
+      if (p.population == "filename_candidates") {
+        EXPECT_TRUE(p.metric.reasons.empty()) << c.name;
+      }
     }
     EXPECT_EQ(parsed_reasons, c.parsed_reasons) << c.name;
     EXPECT_FALSE(validateStructure(s.get(), 4, 4)) << c.name << ": " << validateStructure(s.get(), 4, 4).message();
