@@ -330,7 +330,9 @@ TEST_F(AssessmentTest, LockfileOutcomes) {
   EXPECT_EQ(reasons, (std::vector<std::string>{"missing:no-lockfile:1", "missing:unspecified:1",
                                                "not_applicable:no-direct-declarations:1", "unknown:ancestor-lockfile:1",
                                                "unknown:no-lockfile-context:1"}));
-  EXPECT_FALSE(npm.checks.has_value());
+  // A built section is "1.1.0": its rows carry their check statuses.
+  EXPECT_EQ(r->version, "1.1.0");
+  EXPECT_TRUE(npm.checks.has_value());
   EXPECT_EQ(r->lockfiles[0].eligible.scope, "not in npm/NuGet static association scope");
   EXPECT_EQ(r->lockfiles_overall.projects.count, 7);
   EXPECT_EQ(r->lockfiles_overall.by_role,

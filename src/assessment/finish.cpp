@@ -215,7 +215,7 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
   const Selection sel = selectProjects(in.records, decl.Diagnostics, python_lock_dirs_);
 
   auto r = std::make_shared<Report>();
-  r->version = std::string(kVersionLegacy);
+  r->version = std::string(kVersionStructured);
   r->source.mode = mode_;
   r->source.tree = tree_;
   r->source.consistency = mode_ == "git" ? "selected_git_tree" : "live_directory_metadata";
@@ -333,32 +333,28 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
   }
   r->unsupported_ecosystem_projects = metricOf(unsupported, kScopeUnsupported, projects);
 
-  // A "1.1.0" section carries the structural summary beside lockfile rows in their structured form (with check
-  // statuses); rows without it keep the whole section in the "1.0.0" form.
-  if (r->lockfiles_overall.checks) {
-    r->version = std::string(kVersionStructured);
-    // The structural summary, from the records, the counted projects, the collector's populations and the
-    // declaration-level reasons.
-    internal::StructureInputs structure_in;
-    structure_in.records = &in.records;
-    structure_in.counted = &sel.counted;
-    structure_in.declarations = &decl;
-    structure_in.populations = &populations_;
-    for (const std::string& p : manifest_paths_) {
-      if (sel.seen.count(p) == 0 && interpreted.count(p) == 0) {
-        structure_in.unparsed_ecosystems.insert(classifyManifest(p).ecosystem);
-      }
+  // A built section is "1.1.0": the structural summary beside lockfile rows in their structured form.
+  // The structural summary, from the records, the counted projects, the collector's populations and the
+  // declaration-level reasons.
+  internal::StructureInputs structure_in;
+  structure_in.records = &in.records;
+  structure_in.counted = &sel.counted;
+  structure_in.declarations = &decl;
+  structure_in.populations = &populations_;
+  for (const std::string& p : manifest_paths_) {
+    if (sel.seen.count(p) == 0 && interpreted.count(p) == 0) {
+      structure_in.unparsed_ecosystems.insert(classifyManifest(p).ecosystem);
     }
-    structure_in.inventory_reasons = inventory.reasons;
-    structure_in.unparsed_workspaces = unparsed_workspaces_;
-    for (const std::string& reason : projects.reasons) {
-      if (reason == "declarations_skipped" || reason == "declaration_diagnostics_omitted" ||
-          reason == "declaration_files_omitted" || reason == "unclassified_declaration_kind") {
-        structure_in.structure_reasons.push_back(reason);
-      }
-    }
-    r->structure = internal::buildStructure(structure_in);
   }
+  structure_in.inventory_reasons = inventory.reasons;
+  structure_in.unparsed_workspaces = unparsed_workspaces_;
+  for (const std::string& reason : projects.reasons) {
+    if (reason == "declarations_skipped" || reason == "declaration_diagnostics_omitted" ||
+        reason == "declaration_files_omitted" || reason == "unclassified_declaration_kind") {
+      structure_in.structure_reasons.push_back(reason);
+    }
+  }
+  r->structure = internal::buildStructure(structure_in);
   const int64_t remaining = internal::boundEvidence(*r);
   if (r->structure) {
     int64_t left = remaining;

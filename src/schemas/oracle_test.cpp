@@ -408,8 +408,14 @@ std::vector<Doc> ProfileCases(const Doc& doc) {
     return true;
   });
   add("assessment-newer-without-structure", [&](json::Value& v) {
+    json::Value* a = member(v, {"assessment"});
     json::Value* x = member(v, {"assessment", "version"});
-    return x && (*x = json::Value::String("1.1.0"), true);
+    if (a == nullptr || x == nullptr) return false;
+    *x = json::Value::String("1.1.0");
+    auto& ms = a->members();
+    ms.erase(std::remove_if(ms.begin(), ms.end(), [](const json::Value::Member& m) { return m.name == "structure"; }),
+             ms.end());
+    return true;
   });
   add("metrics-focus-scope-partial", [&](json::Value& v) {
     json::Value* x = member(v, {"metrics", "skipped"});

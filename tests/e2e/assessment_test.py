@@ -145,8 +145,8 @@ class FixtureRepository(unittest.TestCase):
         self.assertEqual(self.git["source"], {"mode": "git", "tree": tree, "consistency": "selected_git_tree"})
         self.assertEqual(self.dir["source"], {"mode": "directory", "consistency": "live_directory_metadata"})
         for section in (self.git, self.dir):
-            self.assertEqual(section["version"], "1.0.0")
-            self.assertNotIn("structure", section)
+            self.assertEqual(section["version"], "1.1.0")
+            self.assertIn("structure", section)
             self.assertEqual([d["id"] for d in section["definitions"]], GLOSSARY)
             self.assertEqual(list(section)[0], "version")
         self.assertEqual(self.git_doc["schema_version"], "1.10.0")
@@ -210,8 +210,7 @@ class FixtureRepository(unittest.TestCase):
         self.assertEqual(counts(a["lockfiles_overall"]), [11, 4, 4, 0, 1, 6, 0])
         self.assertEqual(a["unsupported_ecosystem_projects"]["count"], 6)
         for r in a["lockfiles"] + [a["lockfiles_overall"]]:
-            self.assertNotIn("checks", r)
-            self.assertNotIn("causes", r)
+            self.assertIn("checks", r)
 
     def test_workers_do_not_change_the_output(self):
         for mode in ("git", "directory"):
