@@ -57,7 +57,21 @@ class ValidateTest : public ::testing::Test {
     in.records[0].Project.References.push_back(ref);
     auto r = c.Finish(in);
     EXPECT_TRUE(r.ok()) << r.error().message();
-    return **r;
+    // The cases below start from the saved "1.0.0" form and add a summary where they need one.
+    Report out = **r;
+    out.version = std::string(kVersionLegacy);
+    out.structure.reset();
+    for (LockfileEcosystem* row : [&] {
+           std::vector<LockfileEcosystem*> rows{&out.lockfiles_overall};
+           for (LockfileEcosystem& e : out.lockfiles) rows.push_back(&e);
+           return rows;
+         }()) {
+      row->checks.reset();
+      row->nuget_presence.reset();
+      row->causes.clear();
+      row->omitted_causes = 0;
+    }
+    return out;
   }
 };
 

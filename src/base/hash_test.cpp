@@ -87,7 +87,9 @@ std::string RunCommand(const std::string& cmd) {
 
 TEST(Hash, BlobIdsAgreeWithGitHashObject) {
   const std::string contents[] = {"", "hello\n", std::string("nul\0inside\xff\xfe", 13), std::string(70000, 'x')};
-  std::string path = ::testing::TempDir() + "/tovrik_hash_blob";
+  // A directory of its own: suites run side by side must not share the file.
+  testsupport::TempDir dir("hash");
+  const std::string path = dir / "blob";
   for (const auto& content : contents) {
     {
       std::ofstream f(path, std::ios::binary);
@@ -101,7 +103,6 @@ TEST(Hash, BlobIdsAgreeWithGitHashObject) {
     h.Update(content);
     EXPECT_EQ(Hex(h.Finish()), want);
   }
-  std::remove(path.c_str());
 }
 
 TEST(Hex, EncodeDecode) {

@@ -13,8 +13,6 @@ from support import BIN, ScratchCase, git, require_tool
 SOURCE_DIR = os.environ.get("TOVRIK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 COMPARE_SCHEMA = os.path.join(SOURCE_DIR, "src", "schemas", "data", "map-compare.schema.json")
 SARIF_SCHEMA = os.path.join(SOURCE_DIR, "src", "providerjoin", "testdata", "sarif-schema-2.1.0.json")
-# The map road's driver, built beside the program, makes maps where the program's own `map` cannot yet.
-MAP_DRIVER = os.path.join(os.path.dirname(BIN), "tools", "tovrik_mapdriver")
 
 
 def run(*args, **kwargs):
@@ -24,10 +22,9 @@ def run(*args, **kwargs):
 
 def map_json(path):
     """The saved map of the checkout at `path`, as `map --json` writes it."""
-    code, out, _ = run("map", "--json", path)
-    if code == 0 and out.startswith(b"{") and json.loads(out).get("kind") == "map":
-        return out
-    return subprocess.run([MAP_DRIVER, path], capture_output=True, check=True, timeout=120).stdout
+    code, out, err = run("map", "--json", path)
+    assert code == 0 and json.loads(out).get("kind") == "map", err
+    return out
 
 
 def unbound(text):
@@ -202,6 +199,38 @@ class MapLocate(MapSavedCase):
         self.assertEqual(annotated, original, "only the location properties change")
         self.assertEqual(sorted(set(seen)), [("./b.c", "not_in_snapshot", 0), ("./src/a.c", "resolved", 1)])
 
+        located = self.save("located.sarif", out)
+        check = subprocess.run(validator(SARIF_SCHEMA, "Draft4Validator") + [log_path, located], capture_output=True,
+                               text=True)
+        self.assertEqual((check.returncode, check.stdout), (0, "0 \n0 \n"), check.stderr)
+
+    def test_eslint_log_with_file_uris(self):
+        """eslint's own SARIF log (its SARIF formatter, from the npm oracle packages) names files by absolute
+        file: URIs; --source-uri relativizes them, and a file outside the checkout stays outside."""
+        require_tool("node")
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True, stdout=subprocess.DEVNULL)
+        npm = os.path.join(SOURCE_DIR, "build", "npm", "node_modules")
+        self.write("checkout/package.json", '{"name": "app", "version": "1.0.0"}')
+        self.write("checkout/src/a.js", "var x = 1;\nfunction f() { return y; }\n")
+        self.write("elsewhere/c.js", "let other = 3\n")
+        self.write("eslintrc.json", '{"root": true, "rules": {"no-unused-vars": "error", "no-undef": "error"}, '
+                                    '"parserOptions": {"ecmaVersion": 2020}}')
+        lint = subprocess.run([os.path.join(npm, ".bin", "eslint"), "--no-eslintrc", "-c", "eslintrc.json", "-f",
+                               os.path.join(npm, "@microsoft", "eslint-formatter-sarif", "sarif.js"), "checkout",
+                               "elsewhere"], cwd=self.tmp, capture_output=True, env=dict(os.environ,
+                                                                                        ESLINT_USE_FLAT_CONFIG="false"))
+        self.assertEqual(lint.returncode, 1, lint.stderr)  # eslint exits 1 when it reports errors
+        self.assertIn(b'"file:///', lint.stdout)
+        checkout = os.path.join(self.tmp, "checkout")
+        map_path, log_path = self.save("map.json", map_json(checkout)), self.save("eslint.sarif", lint.stdout)
+        code, out, err = run("map", "locate", "--source-uri", checkout, map_path, log_path)
+        self.assertEqual((code, err), (0, ""))
+        seen = set()
+        for result in json.loads(out)["runs"][0]["results"]:
+            for loc in result["locations"]:
+                uri = loc["physicalLocation"]["artifactLocation"]["uri"]
+                seen.add((os.path.relpath(uri[len("file://"):], self.tmp), loc["properties"]["tovrik.map"]["resolution"]))
+        self.assertEqual(sorted(seen), [("checkout/src/a.js", "resolved"), ("elsewhere/c.js", "outside_root")])
         located = self.save("located.sarif", out)
         check = subprocess.run(validator(SARIF_SCHEMA, "Draft4Validator") + [log_path, located], capture_output=True,
                                text=True)
