@@ -333,9 +333,8 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
   }
   r->unsupported_ecosystem_projects = metricOf(unsupported, kScopeUnsupported, projects);
 
-  // A built section is "1.1.0": the structural summary beside lockfile rows in their structured form.
-  // The structural summary, from the records, the counted projects, the collector's populations and the
-  // declaration-level reasons.
+  // A built section is "1.1.0": lockfile rows in their structured form beside the structural summary, made from
+  // the records, the counted projects, the collector's populations and the declaration-level reasons.
   internal::StructureInputs structure_in;
   structure_in.records = &in.records;
   structure_in.counted = &sel.counted;
