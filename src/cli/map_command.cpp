@@ -131,6 +131,12 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
     return base::NewError("--rev and --tree require a Git source");
   if (o.source == "auto" && (rev_given || tree_given)) o.source = "git";
   if (tree_given && o.tree.empty()) return base::NewError("--tree requires a full Git tree object ID");
+  if (cmd.forest) {
+    // A forest document joins no attachments and carries no run statistics or heap profile.
+    for (std::string_view flag : {"attach", "attach-binding", "stats-json", "memprofile"}) {
+      if (cmd.Changed(flag)) return base::NewError("--" + std::string(flag) + " does not apply to --forest");
+    }
+  }
 
   TOVRIK_ASSIGN_OR_RETURN(maprun::ResolvedMapSettings settings,
                           ResolveMapSettings(cmd, o, cmd.budgetFiles, cmd.settings));

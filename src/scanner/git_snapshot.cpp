@@ -34,8 +34,13 @@ std::unique_ptr<ContentSource> newGitSnapshotSource(std::unique_ptr<gitSnapshot>
 
 base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
                                                           bool parent_search, int lanes, const Options& options) {
-  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened, openGitSnapshotWith(ctx, root, parent_search, lanes, attributeRoot,
-                                                                        options, openGitStorageObjects));
+  const std::shared_ptr<platform::Directories> dirs =
+      options.GitDirectories ? options.GitDirectories : platform::OSDirectories();
+  const AttributeRootOpener attribute_root = [&dirs](const std::string& git_dir) {
+    return attributeRootIn(*dirs, git_dir);
+  };
+  TOVRIK_ASSIGN_OR_RETURN(openedGitSnapshot opened, openGitSnapshotWith(ctx, root, parent_search, lanes, attribute_root,
+                                                                        options, openGitStorageObjects, *dirs));
   GitOpening out;
   out.fallback = std::move(opened.fallback);
   if (opened.snapshot) out.snapshot = newGitSnapshotSource(std::move(opened.snapshot));

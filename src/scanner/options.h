@@ -34,6 +34,9 @@ namespace tovrik::base {
 template <typename T>
 class BoundedQueue;
 }
+namespace tovrik::platform {
+class Directories;
+}
 
 namespace tovrik::scanner {
 
@@ -126,6 +129,10 @@ struct Options {
   bool SummarizeTrees = false;
   int64_t SummarizeTreeEntryCap = 0;         // 0: the summariser's default
   std::map<std::string, bool> ExcludePaths;  // root-relative directories a directory walk skips (value true)
+  // Where a Git source finds its repository, the Git directory a `.git` file or `commondir` names and the
+  // attributes of `info/`; none: the operating system's directories. A caller that maps a repository found
+  // below a directory of its own passes a view confined to that directory.
+  std::shared_ptr<platform::Directories> GitDirectories;
 
   // Internal: the explanation record of the one file being explained; per-file analysis appends its steps and
   // decision to it. Set only on the copy the traced analysis makes; `CheckOptions` drops a caller's value.

@@ -1,0 +1,374 @@
+#include "cli/map_forest.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "base/context.h"
+#include "base/path.h"
+#include "cli/map_command.h"
+#include "cli/output.h"
+#include "cli/section_readers.h"
+#include "deployables/collector.h"
+#include "discovery/census.h"
+#include "forest/confined_dirs.h"
+#include "gitvault/plumbing/errors.h"
+#include "intentmap/detector.h"
+#include "json/writer.h"
+#include "mapbuild/mapbuild.h"
+#include "maprun/digest.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+#include "profile/section.h"
+#include "scanner/git_snapshot_source.h"
+#include "scanner/scan.h"
+
+namespace tovrik::cli {
+namespace {
+
+constexpr int kMaxRoots = 1000;
+constexpr int64_t kEnvTreeEntryCap = 1000000;
+constexpr int64_t kIntentObservations = 4096;
+// The roots' map texts kept in memory before the spool continues in a temporary file.
+constexpr size_t kSpoolMemoryBytes = size_t{32} << 20;
+constexpr size_t kReplayChunk = size_t{1} << 20;
+
+constexpr std::string_view kQuestionSourceBinding = "source_binding";
+constexpr std::string_view kQuestionRoots = "roots";
+constexpr std::string_view kQuestionResidual = "residual";
+constexpr std::string_view kQuestionEnvTrees = "environment_trees";
+constexpr std::string_view kResidualNotComplete = "residual_map_not_complete_see_residual_coverage";
+
+// A question's reasons in the order first met, each once.
+void AddReason(mapdoc::Coverage& c, std::string_view reason) {
+  c.status = "partial";
+  if (std::find(c.reasons.begin(), c.reasons.end(), reason) == c.reasons.end()) c.reasons.emplace_back(reason);
+}
+
+mapdoc::QuestionCoverage Question(std::string_view name, mapdoc::Coverage coverage) {
+  return mapdoc::QuestionCoverage{std::string(name), ".", std::move(coverage)};
+}
+
+mapdoc::Coverage Complete() { return mapdoc::Coverage{"complete", {}}; }
+
+// The outcome of one root's map.
+struct RootMap {
+  std::optional<mapdoc::Document> doc;
+  std::string status;
+  std::string reason;
+  int64_t inventoryFiles = 0;
+};
+
+// The scan options of a root: its committed content, past unreadable files, with the map's sections; its Git
+// storage reached only through the forest's confined directories.
+scanner::Options RootScanOptions(const maprun::ResolvedMapSettings& settings,
+                                 const std::shared_ptr<platform::Directories>& dirs) {
+  scanner::Options s;
+  s.Source = std::string(scanner::kSourceGit);
+  s.ErrorPolicy = profile::ErrorPolicy::kContinue;
+  s.Environments = true;
+  s.Availability = true;
+  s.Registries = true;
+  s.Discovery = true;
+  s.Formats = true;
+  s.Declarations = true;
+  s.MaxTreeSize = settings.MaxFiles;
+  s.Workers = settings.Workers;
+  s.MaxFileBytes = settings.MaxFileBytes;
+  s.GitObjectCacheBytes = settings.GitCacheBytes;
+  s.GitDirectories = dirs;
+  return s;
+}
+
+scanner::Options ResidualScanOptions(const maprun::ResolvedMapSettings& settings, profile::ErrorPolicy policy,
+                                     const std::set<std::string>& excluded) {
+  scanner::Options s;
+  s.Source = std::string(scanner::kSourceDirectory);
+  s.ErrorPolicy = policy;
+  s.Discovery = true;
+  s.Formats = true;
+  s.Declarations = true;
+  s.MaxTreeSize = settings.MaxFiles;
+  s.Workers = settings.Workers;
+  s.MaxFileBytes = settings.MaxFileBytes;
+  s.GitObjectCacheBytes = settings.GitCacheBytes;
+  for (const std::string& p : excluded) s.ExcludePaths.emplace(p, true);
+  return s;
+}
+
+RootMap BuildRootMap(const base::Context& ctx, const std::string& path, const maprun::ResolvedMapSettings& settings,
+                     const std::shared_ptr<platform::Directories>& dirs) {
+  SnapshotRequest request;
+  request.scan = RootScanOptions(settings, dirs);
+  request.intentObservations = kIntentObservations;
+  SnapshotStage stage = SnapshotStage::kScan;
+  auto mapped = MapSnapshot(ctx, path, request, &stage);
+  RootMap out;
+  if (!mapped.ok()) {
+    out.status = std::string(kForestMapFailed);
+    switch (stage) {
+      case SnapshotStage::kScan: out.reason = classifyMapError(mapped.error()); break;
+      case SnapshotStage::kIntent: out.reason = "intent_finish_error"; break;
+      default: out.reason = "mapbuild_error"; break;
+    }
+    return out;
+  }
+  out.status = std::string(kForestMapOK);
+  if (const auto* disc = profile::SectionAs<discovery::Report>(mapped->report.discovery))
+    out.inventoryFiles = disc->inventory.files;
+  out.doc = std::move(mapped->doc);
+  return out;
+}
+
+profile::SummarizedTree TreeRecord(const scanner::EnvTreeSummary& s) {
+  return profile::SummarizedTree{s.Match.Path, s.Match.Kind, s.Match.Ecosystem, s.Match.Marker, s.Match.Basis,
+                                 s.Entries,    s.Bytes,      s.Bounded,         s.LowerBound,   s.Reason};
+}
+
+// The residual map: what the builder derives from the directory profile alone, with empty deployment and intent
+// reports.
+base::Result<mapdoc::Document> ResidualMap(const base::Context& ctx, const profile::Report& report) {
+  const deployables::Report deployed = deployables::NewCollector()->Finish();
+  const intentmap::Detector detector(kIntentObservations);
+  TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent, detector.Finish(ctx));
+  mapbuild::Inputs in;
+  in.Deployables = &deployed;
+  in.Intent = &intent;
+  return mapbuild::Build(&report, in);
+}
+
+base::Error Wrapped(const base::Error& cause, std::string_view context) {
+  return base::WrapWithText(cause, std::string(context) + ": " + cause.message());
+}
+
+template <typename T>
+base::Result<std::string> CompactText(const T& value) {
+  json::Writer w(json::Style::kCompact);
+  w.Write(value);
+  return w.Text();
+}
+
+}  // namespace
+
+std::string classifyMapError(const base::Error& err) {
+  if (base::Is(err, scanner::ErrRepositoryMissing)) return "no_git_repository";
+  if (base::Is(err, gitvault::plumbing::ErrReferenceMissing)) return "head_unresolvable";
+  if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return "timeout";
+  // A map scan that reaches its inventory limit is not an error (the map is partial), so no error is of the
+  // tree-size kind.
+  return "scan_error";
+}
+
+// ---- JSON ----
+
+base::Result<std::string> ForestRootJSON(const ForestRoot& root, std::string_view mapJSON) {
+  const forest::RootIdentity& id = root.identity;
+  json::Writer w(json::Style::kCompact);
+  {
+    json::ObjectWriter o(w);
+    o.Field("path", id.Path).Field("kind", id.Kind).Field("head", id.HEAD);
+    o.FieldOmitEmpty("commit", id.Commit).FieldOmitEmpty("tree", id.Tree);
+    if (id.CommitterTime != 0) o.Field("committer_time", id.CommitterTime);
+    o.Field("remotes", id.Remotes);
+    o.FieldOmitEmpty("submodule_of", id.SubmoduleOf);
+    o.Field("identity_status", id.IdentityStatus).FieldOmitEmpty("identity_reason", id.IdentityReason);
+    o.FieldOmitEmpty("map_status", root.mapStatus).FieldOmitEmpty("map_reason", root.mapReason);
+    if (root.workingTreeOnlyFiles > 0) o.Field("working_tree_only_files", root.workingTreeOnlyFiles);
+    if (root.symlinkFiles > 0) o.Field("symlink_files", root.symlinkFiles);
+    if (root.specialFiles > 0) o.Field("special_files", root.specialFiles);
+  }
+  TOVRIK_ASSIGN_OR_RETURN(std::string text, w.Text());
+  if (!mapJSON.empty()) {
+    text.pop_back();  // the closing brace: the map is the entry's last member
+    text.append(",\"map\":").append(mapJSON).push_back('}');
+  }
+  return text;
+}
+
+base::Result<ForestFrame> ForestFrameJSON(const ForestDocument& doc) {
+  ForestFrame f;
+  f.head = "{\"schema_version\":\"1.0.0\",\"kind\":\"forest\",\"status\":";
+  TOVRIK_ASSIGN_OR_RETURN(std::string status, CompactText(doc.status));
+  f.head += status;
+  json::Writer source(json::Style::kCompact);
+  {
+    json::ObjectWriter o(source);
+    o.Field("mode", "directory").Field("path", ".");
+    if (doc.digest) o.Field("digest", *doc.digest);
+  }
+  TOVRIK_ASSIGN_OR_RETURN(std::string source_text, source.Text());
+  TOVRIK_ASSIGN_OR_RETURN(std::string coverage, CompactText(doc.coverage));
+  f.head += ",\"source\":" + source_text + ",\"coverage\":" + coverage + ",\"roots\":[";
+
+  f.tail = "]";
+  if (!doc.environmentTrees.empty()) {
+    TOVRIK_ASSIGN_OR_RETURN(std::string trees, CompactText(doc.environmentTrees));
+    f.tail += ",\"environment_trees\":" + trees;
+  }
+  TOVRIK_ASSIGN_OR_RETURN(std::string residual, CompactText(doc.residual ? *doc.residual : mapdoc::New()));
+  f.tail += ",\"residual\":" + residual;
+  const ForestTotals totals = doc.residualTotals.value_or(ForestTotals{});
+  f.tail += ",\"residual_totals\":{\"files\":" + std::to_string(totals.files) +
+            ",\"bytes\":" + std::to_string(totals.bytes) + "}}\n";
+  return f;
+}
+
+// ---- the spool ----
+
+TextSpool::TextSpool(size_t memoryBytes) : memoryBytes_(memoryBytes) {}
+
+TextSpool::~TextSpool() {
+  if (file_) std::fclose(file_);
+}
+
+base::Error TextSpool::Append(std::string_view text) {
+  size_ += static_cast<int64_t>(text.size());
+  if (!file_ && !noFile_ && memory_.size() + text.size() > memoryBytes_) {
+    file_ = std::tmpfile();
+    noFile_ = file_ == nullptr;
+  }
+  if (!file_) {
+    memory_.append(text);
+    return base::Error();
+  }
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+    return base::NewError("forest: write spool: short write to the temporary file");
+  return base::Error();
+}
+
+base::Error TextSpool::Replay(const std::function<base::Error(std::string_view)>& write) {
+  for (size_t at = 0; at < memory_.size(); at += kReplayChunk) {
+    TOVRIK_RETURN_IF_ERROR(write(std::string_view(memory_).substr(at, kReplayChunk)));
+  }
+  if (!file_) return base::Error();
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+    return base::NewError("forest: read spool: cannot rewind the temporary file");
+  std::string chunk(kReplayChunk, '\0');
+  for (;;) {
+    const size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);
+    if (n > 0) TOVRIK_RETURN_IF_ERROR(write(std::string_view(chunk).substr(0, n)));
+    if (n < chunk.size()) {
+      if (std::ferror(file_)) return base::NewError("forest: read spool: read error on the temporary file");
+      return base::Error();
+    }
+  }
+}
+
+// ---- the run ----
+
+base::Error RunForest(command::Command& cmd, const std::string& path, bool summary, const Options& options,
+                      const maprun::ResolvedMapSettings& settings) {
+  const base::Context& ctx = cmd.Context();
+  std::ostream& out = cmd.OutOrDiscard();
+
+  auto absolute = platform::OSDirectories()->Absolute(path);
+  if (!absolute.ok()) return Wrapped(absolute.error(), "forest: resolve path");
+  const std::string abs = base::path::Clean(*absolute);
+  const platform::PathLookup found = platform::LookupPath(abs, true);
+  if (found.err != 0 || !found.directory) return base::NewError("--forest requires a directory");
+
+  auto opened = platform::NewOSFileSystem(abs);
+  if (!opened.ok()) return Wrapped(opened.error(), "forest: open root");
+  const std::shared_ptr<platform::FileSystem> root = std::move(opened).value();
+  const std::shared_ptr<platform::Directories> dirs = forest::NewForestDirectories(root, abs);
+
+  forest::Discovery found_roots = forest::DiscoverRoots(root, kMaxRoots, true, true, kEnvTreeEntryCap);
+  std::set<std::string> excluded;
+  for (const forest::RootIdentity& r : found_roots.Roots) excluded.insert(r.Path);
+  for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) excluded.insert(t.Match.Path);
+
+  const bool text_output = summary || (!options.json && TerminalOutput(out));
+  ForestDocument doc;
+  TextSpool spool(kSpoolMemoryBytes);
+  mapdoc::Coverage roots_q = Complete();
+  if (found_roots.Capped) AddReason(roots_q, found_roots.Reason);
+  for (forest::RootIdentity& id : found_roots.Roots) {
+    ForestRoot entry;
+    const std::string root_abs = base::path::Join({abs, id.Path});
+    for (forest::Remote& remote : id.Remotes) remote = forest::ClassifyRemote(remote, abs, root_abs);
+    entry.identity = std::move(id);
+    std::string map_json;
+    if (entry.identity.IdentityStatus == forest::kIdentityResolved) {
+      RootMap built = BuildRootMap(ctx, root_abs, settings, dirs);
+      entry.mapStatus = built.status;
+      entry.mapReason = built.reason;
+      if (built.doc) {
+        SummarizeRootMap(*built.doc, entry);
+        if (!text_output) {
+          auto text = CompactText(*built.doc);
+          if (!text.ok()) return Wrapped(text.error(), "marshal forest");
+          map_json = std::move(text).value();
+        }
+      }
+      if (entry.identity.Kind != forest::kKindBare) {
+        const forest::WorkingTreeCounts counts = forest::CountWorkingTreeFiles(*root, entry.identity.Path, excluded);
+        entry.workingTreeOnlyFiles = std::max<int64_t>(0, counts.Files - built.inventoryFiles);
+        entry.symlinkFiles = counts.Symlinks;
+        entry.specialFiles = counts.SpecialFiles;
+      }
+    }
+    if (entry.identity.IdentityStatus == forest::kIdentityUnknown) AddReason(roots_q, "identity_unknown");
+    if (entry.mapStatus == kForestMapFailed) AddReason(roots_q, "map_build_failed");
+    if (entry.workingTreeOnlyFiles > 0) AddReason(roots_q, "working_tree_only_files");
+    if (!text_output) {
+      TOVRIK_ASSIGN_OR_RETURN(std::string entry_json, ForestRootJSON(entry, map_json));
+      if (!doc.roots.empty()) entry_json.insert(entry_json.begin(), ',');
+      TOVRIK_RETURN_IF_ERROR(spool.Append(entry_json));
+    }
+    doc.roots.push_back(std::move(entry));
+  }
+
+  const profile::ErrorPolicy policy = profile::ParseErrorPolicy(options.onError).value_or(profile::ErrorPolicy::kFail);
+  auto scanned = scanner::Scan(ctx, abs, ResidualScanOptions(settings, policy, excluded), AnalyzeSectionReaders());
+  if (!scanned.ok()) return Wrapped(scanned.error(), "forest residual scan");
+  profile::Report residual = std::move(scanned).value();
+  for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) residual.summarized_trees.push_back(TreeRecord(t));
+  ForestTotals totals;
+  if (const auto* disc = profile::SectionAs<discovery::Report>(residual.discovery)) {
+    totals = ForestTotals{disc->inventory.files, disc->inventory.bytes};
+  } else {
+    for (const profile::Language& l : residual.languages) {
+      totals.files += l.file_count;
+      totals.bytes += l.bytes;
+    }
+  }
+  doc.residualTotals = totals;
+  auto residual_map = ResidualMap(ctx, residual);
+  if (!residual_map.ok()) return Wrapped(residual_map.error(), "forest residual map");
+  doc.residual = std::move(residual_map).value();
+
+  mapdoc::Coverage env_q = Complete();
+  bool lower_bound = false;
+  for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) {
+    doc.environmentTrees.push_back(TreeRecord(t));
+    if (!t.LowerBound) continue;
+    lower_bound = true;
+    env_q.status = "partial";
+    if (!t.Reason.empty()) AddReason(env_q, t.Reason);
+  }
+  if (lower_bound && env_q.reasons.empty()) AddReason(env_q, "entry_cap_reached");
+
+  maprun::DigestOutcome digest = maprun::DirectorySourceDigest(ctx, abs, settings);
+  if (digest.err) return digest.err;
+  doc.digest = std::move(digest.digest);
+  mapdoc::Coverage binding = digest.binding.value_or(mapdoc::Coverage{"unknown", {"source_digest_disabled"}});
+
+  mapdoc::Coverage residual_q{doc.residual->status, {}};
+  if (residual_q.status != "complete") residual_q.reasons.emplace_back(kResidualNotComplete);
+
+  doc.coverage = {Question(kQuestionSourceBinding, std::move(binding)), Question(kQuestionRoots, std::move(roots_q)),
+                  Question(kQuestionResidual, std::move(residual_q)), Question(kQuestionEnvTrees, std::move(env_q))};
+  doc.status = "complete";
+  for (const mapdoc::QuestionCoverage& q : doc.coverage) {
+    if (q.coverage.status != "complete") doc.status = "partial";
+  }
+
+  if (text_output) return writeForestSummary(out, doc);
+  TOVRIK_ASSIGN_OR_RETURN(ForestFrame frame, ForestFrameJSON(doc));
+  TOVRIK_RETURN_IF_ERROR(WriteWhole(out, frame.head));
+  TOVRIK_RETURN_IF_ERROR(spool.Replay([&out](std::string_view piece) { return WriteWhole(out, piece); }));
+  return WriteWhole(out, frame.tail);
+}
+
+}  // namespace tovrik::cli

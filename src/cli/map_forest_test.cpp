@@ -1,0 +1,301 @@
+#include "cli/map_forest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "base/context.h"
+#include "base/strings.h"
+#include "base/utf8.h"
+#include "gitvault/plumbing/errors.h"
+#include "scanner/git_snapshot_source.h"
+
+namespace tovrik::cli {
+namespace {
+
+// The reason comes from what kind of error ended the scan, whatever words its text holds.
+TEST(ForestMapError, ReasonFollowsTheErrorKind) {
+  struct Case {
+    base::Error err;
+    std::string want;
+  };
+  const Case cases[] = {
+      {base::WrapWithText(scanner::ErrRepositoryMissing, "open Git repository: repository does not exist"),
+       "no_git_repository"},
+      {base::WrapWithText(gitvault::plumbing::ErrReferenceMissing,
+                          "resolve Git revision \"HEAD\": reference not found"),
+       "head_unresolvable"},
+      {base::WrapWithText(base::kErrCanceled, "scan: context canceled"), "timeout"},
+      {base::WrapWithText(base::kErrDeadlineExceeded, "read HEAD: context deadline exceeded"), "timeout"},
+      // Words alone decide nothing: a path named HEAD, "timeout" or "context" in a message.
+      {base::NewError("read Git blob docs/HEAD.md: object not found"), "scan_error"},
+      {base::NewError("read Git blob src/context/timeout.go: zlib: invalid header"), "scan_error"},
+      {base::NewError("no git repository here, says the text"), "scan_error"},
+      {base::NewError("tree size"), "scan_error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classifyMapError(c.err), c.want) << c.err.message();
+}
+
+TEST(ForestSummary, CountsAndSizes) {
+  const std::pair<int64_t, std::string> counts[] = {{0, "0"},          {999, "999"},
+                                                    {1000, "1.0k"},    {999999, "1000.0k"},
+                                                    {1000000, "1.0M"}, {2500000, "2.5M"}};
+  for (const auto& [n, want] : counts) EXPECT_EQ(formatCount(n), want) << n;
+  const std::pair<int64_t, std::string> sizes[] = {
+      {0, "0 B"},           {1023, "1023 B"},           {1024, "1.0 KiB"},      {1048575, "1024.0 KiB"},
+      {1048576, "1.0 MiB"}, {1073741823, "1024.0 MiB"}, {1073741824, "1.0 GiB"}};
+  for (const auto& [n, want] : sizes) EXPECT_EQ(formatBytes(n), want) << n;
+}
+
+TEST(ForestSummary, RemoteLabels) {
+  struct Case {
+    std::string kind;
+    std::optional<std::string> url;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"", "https://github.com/o/r.git", "github.com"},
+      {"", "ssh://git@example.com:2222/o/r.git", "git@example.com:2222"},
+      {"", "https://example.com:8443", "example.com:8443"},
+      {"", "git@github.com:o/r.git", "git@github.com"},
+      {"", "host:path/r.git", "host"},
+      {"", "plainname", "plainname"},
+      {"local_path", "sibling/repo", "local"},
+      {"local_path", std::nullopt, "local"},
+      {"", std::nullopt, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extractRemoteLabel("origin", c.kind, c.url, false), c.want);
+}
+
+ForestRoot Root(std::string path, std::string head) {
+  ForestRoot r;
+  r.identity.Path = std::move(path);
+  r.identity.Kind = "git_worktree";
+  r.identity.HEAD = std::move(head);
+  r.identity.IdentityStatus = "resolved";
+  r.mapStatus = "ok";
+  return r;
+}
+
+// The first cell of the row of `root` in the table, and its branch cell.
+std::pair<std::string, std::string> Cells(const ForestRoot& root) {
+  ForestDocument doc;
+  doc.status = "complete";
+  doc.roots.push_back(root);
+  const std::string text = ForestSummaryText(doc);
+  const std::vector<std::string_view> lines = base::SplitLines(text);
+  const std::string row(lines.at(4));
+  // Path is 30 characters wide, Kind 14: the branch cell starts after them.
+  std::string path, branch;
+  size_t runes = 0, at = 2;
+  while (runes < 30) {
+    size_t len = 1;
+    while (at + len < row.size() && !base::utf8::RuneStart(static_cast<unsigned char>(row[at + len]))) ++len;
+    path += row.substr(at, len);
+    at += len;
+    ++runes;
+  }
+  at += 1 + 14 + 1;
+  runes = 0;
+  while (runes < 9) {
+    size_t len = 1;
+    while (at + len < row.size() && !base::utf8::RuneStart(static_cast<unsigned char>(row[at + len]))) ++len;
+    branch += row.substr(at, len);
+    at += len;
+    ++runes;
+  }
+  return {std::string(base::TrimRight(path, " ")), std::string(base::TrimRight(branch, " "))};
+}
+
+// Path and Branch are cut on character boundaries, after the value has been made terminal-safe.
+TEST(ForestSummary, TruncationTable) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  struct Case {
+    std::string path, head, want_path, want_branch;
+  };
+  const Case cases[] = {
+      {std::string(30, 'a'), "refs/heads/main", std::string(30, 'a'), "main"},
+      {std::string(31, 'a'), "refs/heads/" + std::string(9, 'b'), std::string(29, 'a') + "…", std::string(9, 'b')},
+      {std::string(40, 'a'), "refs/heads/" + std::string(10, 'b'), std::string(29, 'a') + "…",
+       std::string(8, 'b') + "…"},
+      // Byte 29 falls inside "é": the cut keeps the 28 bytes before it.
+      {std::string(28, 'a') + e + "zz", "refs/heads/" + e + e + e + e + e, std::string(28, 'a') + "…",
+       e + e + e + e + "…"},
+      // A path of fifteen "é" is 30 bytes: it fits as it is.
+      {[&] {
+         std::string s;
+         for (int i = 0; i < 15; ++i) s += e;
+         return s;
+       }(),
+       "detached",
+       [&] {
+         std::string s;
+         for (int i = 0; i < 15; ++i) s += e;
+         return s;
+       }(),
+       "detached"},
+      // A control character is escaped first, and the escaped form is what is cut.
+      {"dir\x01" + std::string(30, 'x'), "refs/tags/v1", "dir\\x01" + std::string(22, 'x') + "…", "refs/tag…"},
+  };
+  for (const Case& c : cases) {
+    const auto [path, branch] = Cells(Root(c.path, c.head));
+    EXPECT_EQ(path, c.want_path) << c.path;
+    EXPECT_EQ(branch, c.want_branch) << c.head;
+    EXPECT_TRUE(base::utf8::Valid(path) && base::utf8::Valid(branch));
+  }
+}
+
+mapdoc::Node Language(std::string name, std::string bytes) {
+  mapdoc::Node n = mapdoc::NewNode("content", {"."}, "language:" + name);
+  n.properties = {{"role", "language_population"}, {"language", name}, {"bytes", std::move(bytes)}};
+  return n;
+}
+
+TEST(ForestSummary, LanguagesByBytesThenName) {
+  mapdoc::Document map = mapdoc::New();
+  map.nodes = {Language("Rust", "10"),
+               Language("C", "50"),
+               Language("Go", "50"),
+               Language("Zig", "x"),
+               Language("Ada", "50"),
+               mapdoc::NewNode("component", {"a"}, ""),
+               mapdoc::NewNode("component", {"b"}, "")};
+  ForestRoot root;
+  SummarizeRootMap(map, root);
+  EXPECT_EQ(root.components, 2);
+  EXPECT_EQ(root.languages, (std::vector<std::string>{"Ada", "C", "Go"}));
+  // Reversing the nodes changes nothing.
+  std::reverse(map.nodes.begin(), map.nodes.end());
+  SummarizeRootMap(map, root);
+  EXPECT_EQ(root.languages, (std::vector<std::string>{"Ada", "C", "Go"}));
+}
+
+TEST(ForestSummary, WholeText) {
+  ForestDocument doc;
+  doc.status = "partial";
+  ForestRoot app = Root("app", "refs/heads/main");
+  app.identity.Commit = "0123456789abcdef0123456789abcdef01234567";
+  app.identity.CommitterTime = 1577836800;  // 2020-01-01
+  app.identity.Remotes = {{"mirror", "", std::string("https://mirror.example/app.git"), false},
+                          {"origin", "", std::string("git@github.com:o/app.git"), false}};
+  app.components = 2;
+  app.languages = {"Go", "Shell"};
+  ForestRoot bare = Root("store.git", "refs/heads/trunk");
+  bare.identity.Kind = "git_bare";
+  bare.identity.Remotes = {{"upstream", "local_path", std::nullopt, true}};
+  ForestRoot empty = Root("empty", "");
+  empty.identity.IdentityStatus = "unknown";
+  empty.identity.IdentityReason = "head_empty";
+  empty.mapStatus.clear();
+  doc.roots = {app, bare, empty};
+  doc.environmentTrees = {{"app/node_modules", "dependency_tree", "npm", "app/node_modules", "filename_hint", 1500,
+                           3 * 1048576, true, false, ""},
+                          {"web/node_modules", "dependency_tree", "npm", "web/node_modules", "filename_hint", 10, 100,
+                           true, false, ""},
+                          {".venv", "dependency_tree", "pypi", ".venv/pyvenv.cfg", "rule_inferred", 5, 2048, true,
+                           false, ""}};
+  doc.residualTotals = ForestTotals{12, 4096};
+  const std::string want =
+      "Forest: partial (3 roots, 3 environment trees)\n"
+      "\n"
+      "Roots:\n"
+      "  Path                           Kind           Branch    Commit    Date         Comp  Lang  Top languages / "
+      "Remote host\n"
+      "  app                            git_worktree   main      01234567  2020-01-01   2     2     Go, Shell · "
+      "git@github.com\n"
+      "  store.git                      git_bare       trunk                            0     0     local\n"
+      "  empty                          git_worktree                                    0     0     \n"
+      "\n"
+      "Environment trees:\n"
+      "  dependency_tree      npm                   2 tree(s), 1.5k entries, 3.0 MiB\n"
+      "  dependency_tree      pypi                  1 tree(s), 5 entries, 2.0 KiB\n"
+      "\n"
+      "Residual (unrooted): 12 files, 4.0 KiB\n"
+      "\n"
+      "Unknowns:\n"
+      "  empty (head_empty)\n";
+  EXPECT_EQ(ForestSummaryText(doc), want);
+  std::ostringstream out;
+  EXPECT_FALSE(writeForestSummary(out, doc));
+  EXPECT_EQ(out.str(), want);
+}
+
+TEST(ForestSummary, DatesInUTC) {
+  struct Case {
+    int64_t seconds;
+    std::string want;
+  };
+  const Case cases[] = {{1, "1970-01-01"},           {86399, "1970-01-01"},      {86400, "1970-01-02"},
+                        {951782400, "2000-02-29"},   {1709164800, "2024-02-29"}, {4102444799, "2099-12-31"},
+                        {253402300799, "9999-12-31"}};
+  for (const Case& c : cases) {
+    ForestRoot r = Root("r", "detached");
+    r.identity.CommitterTime = c.seconds;
+    ForestDocument doc;
+    doc.status = "complete";
+    doc.roots = {r};
+    const std::string text = ForestSummaryText(doc);
+    EXPECT_NE(text.find(" " + c.want + " "), std::string::npos) << c.seconds << "\n" << text;
+  }
+}
+
+// Text appended to the spool comes back whole and in order, whether it stayed in memory or went on in a
+// temporary file.
+TEST(ForestSpool, ReplaysInOrder) {
+  for (size_t memory : {size_t{1} << 20, size_t{7}, size_t{0}}) {
+    TextSpool spool(memory);
+    std::string want;
+    for (int i = 0; i < 500; ++i) {
+      std::string piece = "{\"root\":" + std::to_string(i) + "}" + std::string(static_cast<size_t>(i % 37), 'x');
+      want += piece;
+      ASSERT_FALSE(spool.Append(piece));
+    }
+    EXPECT_EQ(spool.Spilled(), memory < want.size()) << memory;
+    EXPECT_EQ(spool.Size(), static_cast<int64_t>(want.size()));
+    std::string got;
+    size_t pieces = 0;
+    ASSERT_FALSE(spool.Replay([&](std::string_view p) {
+      got.append(p);
+      ++pieces;
+      return base::Error();
+    }));
+    EXPECT_EQ(got, want);
+    EXPECT_GE(pieces, 1u);
+  }
+  // A failing write ends the replay with its error.
+  TextSpool spool(4);
+  ASSERT_FALSE(spool.Append("0123456789"));
+  const base::Error err = spool.Replay([](std::string_view) { return base::NewError("write /dev/full: no space"); });
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "write /dev/full: no space");
+}
+
+// A root entry: members in the documented order, empty ones left out, the map last.
+TEST(ForestJson, RootEntry) {
+  ForestRoot r = Root("app", "refs/heads/main");
+  r.identity.Commit = "c";
+  r.identity.Tree = "t";
+  r.identity.CommitterTime = 5;
+  r.identity.Remotes = {{"origin", "local_path", std::nullopt, true}};
+  r.workingTreeOnlyFiles = 2;
+  auto text = ForestRootJSON(r, "{\"kind\":\"map\"}");
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text,
+            "{\"path\":\"app\",\"kind\":\"git_worktree\",\"head\":\"refs/heads/main\",\"commit\":\"c\",\"tree\":\"t\","
+            "\"committer_time\":5,\"remotes\":[{\"name\":\"origin\",\"kind\":\"local_path\",\"url\":null,"
+            "\"redacted\":true}],\"identity_status\":\"resolved\",\"map_status\":\"ok\",\"working_tree_only_files\":2,"
+            "\"map\":{\"kind\":\"map\"}}");
+  ForestRoot unknown = Root("u<>", "");
+  unknown.identity.IdentityStatus = "unknown";
+  unknown.identity.IdentityReason = "head_empty";
+  unknown.mapStatus.clear();
+  text = ForestRootJSON(unknown, "");
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text,
+            "{\"path\":\"u\\u003c\\u003e\",\"kind\":\"git_worktree\",\"head\":\"\",\"remotes\":[],"
+            "\"identity_status\":\"unknown\",\"identity_reason\":\"head_empty\"}");
+}
+
+}  // namespace
+}  // namespace tovrik::cli

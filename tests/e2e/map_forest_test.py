@@ -1,0 +1,267 @@
+"""`map --forest` end to end on forests made with git at test time: work trees, a nested work tree, a submodule, a
+bare repository, an empty HEAD, a repository inside node_modules, untracked files and links, and Git directories
+whose alternates or common directory lead outside the forest (never read). The document is checked against its
+schema with python's jsonschema and with ajv."""
+
+import json
+import os
+import subprocess
+import unittest
+
+from support import BIN, ScratchCase, git, require_tool, write_file
+
+SOURCE_DIR = os.environ.get("TOVRIK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+SCHEMAS = os.path.join(SOURCE_DIR, "src", "schemas", "data")
+# A file name that exists only outside the forest: no output may ever name it.
+OUTSIDE_MARK = "only-outside-the-forest.txt"
+
+
+def run(*args):
+    p = subprocess.run([BIN, "map", "--forest", *args], capture_output=True)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
+def forest_json(path, *args):
+    code, out, err = run(*args, path)
+    if code != 0:
+        raise AssertionError("map --forest failed (%d): %s" % (code, err))
+    return out
+
+
+def question(doc, name):
+    return next(q for q in doc["coverage"] if q["question"] == name)
+
+
+def validate(case, text):
+    """The forest document, and every map inside it, against the schemas: python's jsonschema, then ajv."""
+    require_tool("python3-jsonschema", "/usr/bin/python3")
+    doc_path = os.path.join(case.tmp, "forest-doc.json")
+    with open(doc_path, "wb") as f:
+        f.write(text)
+    doc = json.loads(text)
+    maps = [doc["residual"]] + [r["map"] for r in doc["roots"] if "map" in r]
+    map_paths = []
+    for i, m in enumerate(maps):
+        p = os.path.join(case.tmp, "forest-map-%d.json" % i)
+        with open(p, "w") as f:
+            json.dump(m, f)
+        map_paths.append(p)
+    script = """
+import json, sys
+import jsonschema
+for schema_path, doc_path in zip(sys.argv[1::2], sys.argv[2::2]):
+    schema = json.load(open(schema_path))
+    jsonschema.Draft202012Validator.check_schema(schema)
+    errors = sorted(jsonschema.Draft202012Validator(schema).iter_errors(json.load(open(doc_path))), key=str)
+    print(doc_path, len(errors), errors[0].message[:300] if errors else "")
+"""
+    pairs = [os.path.join(SCHEMAS, "forest.schema.json"), doc_path]
+    for p in map_paths:
+        pairs += [os.path.join(SCHEMAS, "map.schema.json"), p]
+    out = subprocess.run(["/usr/bin/python3", "-c", script, *pairs], capture_output=True, check=True)
+    for line in out.stdout.decode().splitlines():
+        path, count, message = line.split(" ", 2)
+        case.assertEqual(count, "0", "%s: %s" % (path, message))
+
+    node = require_tool("node")
+    subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True, capture_output=True)
+    manifest = os.path.join(case.tmp, "ajv.tsv")
+    with open(manifest, "w") as f:
+        f.write("forest\t%s\n" % doc_path)
+        for p in map_paths:
+            f.write("map\t%s\n" % p)
+    verdicts = subprocess.run([node, os.path.join(SOURCE_DIR, "src", "schemas", "testdata", "ajv_verdicts.js"),
+                               os.path.join(SOURCE_DIR, "build", "npm"), SCHEMAS, manifest],
+                              capture_output=True, check=True).stdout.decode()
+    for line in verdicts.splitlines():
+        case.assertTrue(line.endswith("\tvalid"), line)
+    return doc
+
+
+class ForestOfRepositories(ScratchCase):
+    """One forest with every kind of root and the ways a root can fail."""
+
+    def repo(self, rel, files, remotes=()):
+        path = os.path.join(self.forest, rel)
+        for name, data in files.items():
+            write_file(path, name, data)
+        git(path, "init", "-q")
+        for name, url in remotes:
+            git(path, "remote", "add", name, url)
+        git(path, "add", "-A")
+        git(path, "commit", "-q", "-m", rel)
+        return path
+
+    def setUp(self):
+        super().setUp()
+        self.forest = os.path.join(self.tmp, "forest")
+        outside = os.path.join(self.tmp, "outside")
+        os.makedirs(outside)
+        write_file(outside, "lib/" + OUTSIDE_MARK, "secret\n")
+        write_file(outside, "lib/lib.py", "print('outside')\n")
+        git(os.path.join(outside, "lib"), "init", "-q")
+        git(os.path.join(outside, "lib"), "add", "-A")
+        git(os.path.join(outside, "lib"), "commit", "-q", "-m", "outside")
+        outside_git = os.path.join(outside, "lib", ".git")
+        outside_commit = git(os.path.join(outside, "lib"), "rev-parse", "HEAD")
+
+        write_file(self.forest, "README.md", "# the forest\n")
+        write_file(self.forest, "tools/run.py", "print('residual')\n")
+        app = self.repo("app", {"go.mod": "module example.com/app\n\ngo 1.21\n",
+                                "main.go": "package main\n\nfunc main() {}\n"},
+                        remotes=[("mirror", "https://mirror.example/app.git"),
+                                 ("origin", "https://user:s3cret@github.com/o/app.git")])
+        write_file(app, "notes.txt", "not committed\n")
+        os.symlink("main.go", os.path.join(app, "link.go"))
+        self.repo("app/nested", {"lib.rs": "pub fn f() {}\n"})
+        # A repository inside a dependency folder is part of that folder, not a root.
+        write_file(app, "node_modules/dep/package.json", '{"name": "dep", "version": "1.0.0"}\n')
+        self.repo("app/node_modules/dep", {"index.js": "module.exports = 1;\n"})
+        git(self.forest, "clone", "-q", "--bare", app, "store.git")
+
+        super_repo = self.repo("super", {"README.md": "super\n"})
+        git(super_repo, "-c", "protocol.file.allow=always", "submodule", "add", "-q",
+            os.path.join(outside, "lib"), "sub")
+        git(super_repo, "commit", "-q", "-m", "sub")
+
+        empty = self.repo("empty", {"a.txt": "a\n"})
+        open(os.path.join(empty, ".git", "HEAD"), "w").close()
+
+        # Objects only through alternates that name a directory outside the forest.
+        git(self.forest, "clone", "-q", "--shared", os.path.join(outside, "lib"), "shared")
+        # A Git directory whose common directory is outside the forest, with HEAD naming a commit found only there.
+        linked = os.path.join(self.forest, "linked", ".git")
+        os.makedirs(linked)
+        with open(os.path.join(linked, "HEAD"), "w") as f:
+            f.write(outside_commit + "\n")
+        with open(os.path.join(linked, "commondir"), "w") as f:
+            f.write(outside_git + "\n")
+
+    def test_forest_document(self):
+        text = forest_json(self.forest)
+        self.assertTrue(text.endswith(b"}\n") and text.count(b"\n") == 1)
+        self.assertNotIn(OUTSIDE_MARK.encode(), text)
+        self.assertNotIn(b"s3cret", text)
+        doc = validate(self, text)
+        self.assertEqual((doc["kind"], doc["status"], doc["source"]["mode"], doc["source"]["path"]),
+                         ("forest", "partial", "directory", "."))
+        roots = {r["path"]: r for r in doc["roots"]}
+        self.assertEqual([r["path"] for r in doc["roots"]],
+                         ["app", "app/nested", "empty", "linked", "shared", "store.git", "super", "super/sub"])
+        self.assertEqual(roots["app"]["kind"], "git_worktree")
+        self.assertEqual(roots["app"]["head"], "refs/heads/main")
+        self.assertEqual(roots["app"]["commit"], git(os.path.join(self.forest, "app"), "rev-parse", "HEAD"))
+        self.assertEqual(roots["app"]["tree"], git(os.path.join(self.forest, "app"), "rev-parse", "HEAD^{tree}"))
+        self.assertEqual(roots["app"]["committer_time"], 1577836800)
+        self.assertEqual((roots["app"]["map_status"], roots["app"]["working_tree_only_files"],
+                          roots["app"]["symlink_files"]), ("ok", 1, 1))
+        self.assertEqual(roots["app"]["map"]["source"]["tree"], roots["app"]["tree"])
+        map_paths = sorted(p for n in roots["app"]["map"]["nodes"] for p in n["paths"])
+        self.assertIn("main.go", map_paths)
+        self.assertNotIn("nested/lib.rs", map_paths)
+        self.assertEqual([(r["name"], r.get("kind"), r["url"]) for r in roots["app"]["remotes"]],
+                         [("mirror", None, "https://mirror.example/app.git"),
+                          ("origin", None, "https://github.com/o/app.git")])
+        self.assertEqual(roots["app/nested"]["map_status"], "ok")
+        self.assertNotIn("working_tree_only_files", roots["app/nested"])
+
+        self.assertEqual((roots["super/sub"]["kind"], roots["super/sub"]["submodule_of"]), ("git_submodule", "super"))
+        self.assertEqual(roots["super/sub"]["remotes"],
+                         [{"name": "origin", "kind": "local_path", "url": None, "redacted": True}])
+        self.assertEqual(roots["store.git"]["kind"], "git_bare")
+        self.assertEqual(roots["store.git"]["map_status"], "ok")
+        self.assertEqual(roots["store.git"]["remotes"], [{"name": "origin", "kind": "local_path", "url": "app"}])
+        for key in ("working_tree_only_files", "symlink_files", "special_files"):
+            self.assertNotIn(key, roots["store.git"])
+
+        self.assertEqual((roots["empty"]["identity_status"], roots["empty"]["identity_reason"], roots["empty"]["head"]),
+                         ("unknown", "head_empty", ""))
+        self.assertNotIn("map_status", roots["empty"])
+        self.assertNotIn("map", roots["empty"])
+        # What lies outside the forest is never read: neither the alternates nor the common directory lead there.
+        for name in ("shared", "linked"):
+            self.assertEqual((roots[name]["identity_status"], roots[name]["map_status"], roots[name]["map_reason"]),
+                             ("resolved", "failed", "scan_error"), name)
+            self.assertNotIn("map", roots[name])
+            self.assertNotIn("tree", roots[name])
+
+        self.assertEqual(question(doc, "roots"),
+                         {"question": "roots", "scope": ".", "status": "partial",
+                          "reasons": ["working_tree_only_files", "identity_unknown", "map_build_failed"]})
+        self.assertEqual([q["question"] for q in doc["coverage"]],
+                         ["source_binding", "roots", "residual", "environment_trees"])
+        self.assertEqual(question(doc, "environment_trees")["status"], "complete")
+        self.assertEqual([(t["path"], t["kind"], t["ecosystem"]) for t in doc["environment_trees"]],
+                         [("app/node_modules", "dependency_tree", "npm")])
+        self.assertEqual(doc["residual_totals"]["files"], 2)
+        residual_paths = sorted(p for n in doc["residual"]["nodes"] for p in n["paths"])
+        self.assertIn("tools/run.py", residual_paths)
+        self.assertFalse([p for p in residual_paths if p.startswith(("app/", "super/", "shared/"))], residual_paths)
+        self.assertEqual(forest_json(self.forest, "--workers", "1"), forest_json(self.forest, "--workers", "7"))
+
+    def test_summary(self):
+        code, out, err = run("--summary", self.forest)
+        self.assertEqual((code, err), (0, ""))
+        lines = out.decode("utf-8").splitlines()
+        self.assertEqual(lines[0], "Forest: partial (8 roots, 1 environment trees)")
+        self.assertEqual(lines[2], "Roots:")
+        app = next(line for line in lines if line.startswith("  app "))
+        self.assertTrue(app.rstrip().endswith("Go · github.com"), app)
+        self.assertIn(" main      ", app)
+        self.assertIn(" 2020-01-01 ", app)
+        sub = next(line for line in lines if line.startswith("  super/sub "))
+        self.assertTrue(sub.endswith(" local"), sub)
+        self.assertIn("  dependency_tree      npm                   1 tree(s), ", lines)
+        self.assertIn("Residual (unrooted): 2 files, 31 B", lines)
+        self.assertEqual(lines[-2:], ["Unknowns:", "  empty (head_empty)"])
+
+
+class ForestEdges(ScratchCase):
+    def test_plain_directory_and_repository_top(self):
+        self.write("docs/a.md", "# a\n")
+        doc = validate(self, forest_json(self.tmp))
+        self.assertEqual(doc["roots"], [])
+        self.assertNotIn("environment_trees", doc)
+        self.assertEqual(question(doc, "roots"), {"question": "roots", "scope": ".", "status": "complete", "reasons": []})
+        self.assertEqual(question(doc, "environment_trees")["status"], "complete")
+        self.assertEqual(doc["residual_totals"]["files"], 1)
+
+        # At the top of a repository: it is no root; its files, committed or not, are the residual's.
+        self.write("top.txt", "t\n")
+        git(self.tmp, "init", "-q")
+        git(self.tmp, "add", "-A")
+        git(self.tmp, "commit", "-q", "-m", "top")
+        self.write("untracked.txt", "u\n")
+        inner = os.path.join(self.tmp, "inner")
+        write_file(inner, "x.txt", "x\n")
+        git(inner, "init", "-q")
+        git(inner, "add", "-A")
+        git(inner, "commit", "-q", "-m", "inner")
+        doc = json.loads(forest_json(self.tmp))
+        self.assertEqual([r["path"] for r in doc["roots"]], ["inner"])
+        paths = sorted(p for n in doc["residual"]["nodes"] for p in n["paths"])
+        self.assertIn("untracked.txt", paths)
+        self.assertNotIn("inner/x.txt", paths)
+        self.assertEqual(doc["residual_totals"]["files"], 3)
+
+    def test_refused_flags_and_paths(self):
+        self.write("a.txt", "a\n")
+        report = os.path.join(self.tmp, "r.json")
+        self.write("r.json", "{}")
+        cases = [
+            (["--attach", "syft-json=" + report], "--attach does not apply to --forest"),
+            (["--attach-binding", "caller-asserted"], "--attach-binding does not apply to --forest"),
+            (["--stats-json", os.path.join(self.tmp, "stats.json")], "--stats-json does not apply to --forest"),
+            (["--memprofile", os.path.join(self.tmp, "heap.pb.gz")], "--memprofile does not apply to --forest"),
+            (["--source", "git"], "--forest requires --source auto or --source directory"),
+        ]
+        for args, message in cases:
+            code, out, err = run(*args, self.tmp)
+            self.assertEqual((code, out, err), (1, b"", "Error: " + message + "\n"), args)
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, "stats.json")))
+        code, out, err = run(os.path.join(self.tmp, "missing"))
+        self.assertEqual((code, out, err), (1, b"", "Error: --forest requires a directory\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()
