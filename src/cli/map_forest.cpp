@@ -60,47 +60,40 @@ struct RootMap {
   int64_t inventoryFiles = 0;
 };
 
-// The scan options of a root: its committed content, past unreadable files, with the map's sections; its Git
-// storage reached only through the forest's confined directories.
-scanner::Options RootScanOptions(const maprun::ResolvedMapSettings& settings,
+// The scan options of a root: the map's sections over its committed content, past unreadable files, without
+// tree summaries (discovery counted the environment trees), its Git storage reached only through the forest's
+// confined directories.
+scanner::Options RootScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
                                  const std::shared_ptr<platform::Directories>& dirs) {
-  scanner::Options s;
+  scanner::Options s = MapScanOptions(options, false, settings);
   s.Source = std::string(scanner::kSourceGit);
+  s.Revision.clear();
+  s.Tree.clear();
   s.ErrorPolicy = profile::ErrorPolicy::kContinue;
-  s.Environments = true;
-  s.Availability = true;
-  s.Registries = true;
-  s.Discovery = true;
-  s.Formats = true;
-  s.Declarations = true;
-  s.MaxTreeSize = settings.MaxFiles;
-  s.Workers = settings.Workers;
-  s.MaxFileBytes = settings.MaxFileBytes;
-  s.GitObjectCacheBytes = settings.GitCacheBytes;
+  s.SummarizeTrees = false;
   s.GitDirectories = dirs;
   return s;
 }
 
-scanner::Options ResidualScanOptions(const maprun::ResolvedMapSettings& settings, profile::ErrorPolicy policy,
+// The residual scan: the forest's current files outside every root and environment tree, under the run's error
+// policy, with discovery, formats and declarations only.
+scanner::Options ResidualScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
                                      const std::set<std::string>& excluded) {
-  scanner::Options s;
+  scanner::Options s = MapScanOptions(options, false, settings);
   s.Source = std::string(scanner::kSourceDirectory);
-  s.ErrorPolicy = policy;
-  s.Discovery = true;
-  s.Formats = true;
-  s.Declarations = true;
-  s.MaxTreeSize = settings.MaxFiles;
-  s.Workers = settings.Workers;
-  s.MaxFileBytes = settings.MaxFileBytes;
-  s.GitObjectCacheBytes = settings.GitCacheBytes;
+  s.Revision.clear();
+  s.Tree.clear();
+  s.Environments = false;
+  s.Availability = false;
+  s.Registries = false;
+  s.SummarizeTrees = false;
   for (const std::string& p : excluded) s.ExcludePaths.emplace(p, true);
   return s;
 }
 
-RootMap BuildRootMap(const base::Context& ctx, const std::string& path, const maprun::ResolvedMapSettings& settings,
-                     const std::shared_ptr<platform::Directories>& dirs) {
+RootMap BuildRootMap(const base::Context& ctx, const std::string& path, const scanner::Options& scan) {
   SnapshotRequest request;
-  request.scan = RootScanOptions(settings, dirs);
+  request.scan = scan;
   request.intentObservations = kIntentObservations;
   SnapshotStage stage = SnapshotStage::kScan;
   auto mapped = MapSnapshot(ctx, path, request, &stage);
@@ -278,6 +271,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   for (const forest::RootIdentity& r : found_roots.Roots) excluded.insert(r.Path);
   for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) excluded.insert(t.Match.Path);
 
+  const scanner::Options root_options = RootScanOptions(options, settings, dirs);
   const bool text_output = summary || (!options.json && TerminalOutput(out));
   ForestDocument doc;
   TextSpool spool(kSpoolMemoryBytes);
@@ -290,7 +284,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
     entry.identity = std::move(id);
     std::string map_json;
     if (entry.identity.IdentityStatus == forest::kIdentityResolved) {
-      RootMap built = BuildRootMap(ctx, root_abs, settings, dirs);
+      RootMap built = BuildRootMap(ctx, root_abs, root_options);
       entry.mapStatus = built.status;
       entry.mapReason = built.reason;
       if (built.doc) {
@@ -319,8 +313,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
     doc.roots.push_back(std::move(entry));
   }
 
-  const profile::ErrorPolicy policy = profile::ParseErrorPolicy(options.onError).value_or(profile::ErrorPolicy::kFail);
-  auto scanned = scanner::Scan(ctx, abs, ResidualScanOptions(settings, policy, excluded), AnalyzeSectionReaders());
+  auto scanned = scanner::Scan(ctx, abs, ResidualScanOptions(options, settings, excluded), AnalyzeSectionReaders());
   if (!scanned.ok()) return Wrapped(scanned.error(), "forest residual scan");
   profile::Report residual = std::move(scanned).value();
   for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) residual.summarized_trees.push_back(TreeRecord(t));

@@ -87,24 +87,20 @@ std::pair<std::string, std::string> Cells(const ForestRoot& root) {
   const std::vector<std::string_view> lines = base::SplitLines(text);
   const std::string row(lines.at(4));
   // Path is 30 characters wide, Kind 14: the branch cell starts after them.
-  std::string path, branch;
-  size_t runes = 0, at = 2;
-  while (runes < 30) {
-    size_t len = 1;
-    while (at + len < row.size() && !base::utf8::RuneStart(static_cast<unsigned char>(row[at + len]))) ++len;
-    path += row.substr(at, len);
-    at += len;
-    ++runes;
-  }
+  size_t at = 2;
+  auto take = [&](size_t runes) {
+    std::string cell;
+    for (size_t i = 0; i < runes; ++i) {
+      size_t len = 1;
+      while (at + len < row.size() && !base::utf8::RuneStart(static_cast<unsigned char>(row[at + len]))) ++len;
+      cell += row.substr(at, len);
+      at += len;
+    }
+    return cell;
+  };
+  const std::string path = take(30);
   at += 1 + 14 + 1;
-  runes = 0;
-  while (runes < 9) {
-    size_t len = 1;
-    while (at + len < row.size() && !base::utf8::RuneStart(static_cast<unsigned char>(row[at + len]))) ++len;
-    branch += row.substr(at, len);
-    at += len;
-    ++runes;
-  }
+  const std::string branch = take(9);
   return {std::string(base::TrimRight(path, " ")), std::string(base::TrimRight(branch, " "))};
 }
 

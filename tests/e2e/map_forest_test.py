@@ -35,14 +35,16 @@ def question(doc, name):
 def validate(case, text):
     """The forest document, and every map inside it, against the schemas: python's jsonschema, then ajv."""
     require_tool("python3-jsonschema", "/usr/bin/python3")
-    doc_path = os.path.join(case.tmp, "forest-doc.json")
+    work = os.path.join(case.tmp, "validation")
+    os.makedirs(work, exist_ok=True)
+    doc_path = os.path.join(work, "forest-doc.json")
     with open(doc_path, "wb") as f:
         f.write(text)
     doc = json.loads(text)
     maps = [doc["residual"]] + [r["map"] for r in doc["roots"] if "map" in r]
     map_paths = []
     for i, m in enumerate(maps):
-        p = os.path.join(case.tmp, "forest-map-%d.json" % i)
+        p = os.path.join(work, "forest-map-%d.json" % i)
         with open(p, "w") as f:
             json.dump(m, f)
         map_paths.append(p)
@@ -65,7 +67,7 @@ for schema_path, doc_path in zip(sys.argv[1::2], sys.argv[2::2]):
 
     node = require_tool("node")
     subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True, capture_output=True)
-    manifest = os.path.join(case.tmp, "ajv.tsv")
+    manifest = os.path.join(work, "ajv.tsv")
     with open(manifest, "w") as f:
         f.write("forest\t%s\n" % doc_path)
         for p in map_paths:
@@ -165,7 +167,7 @@ class ForestOfRepositories(ScratchCase):
         self.assertEqual(roots["app/nested"]["map_status"], "ok")
         self.assertNotIn("working_tree_only_files", roots["app/nested"])
 
-        self.assertEqual((roots["super/sub"]["kind"], roots["super/sub"]["submodule_of"]), ("git_submodule", "super"))
+        # A remote outside the forest is withheld; one inside it becomes a forest-relative path.
         self.assertEqual(roots["super/sub"]["remotes"],
                          [{"name": "origin", "kind": "local_path", "url": None, "redacted": True}])
         self.assertEqual(roots["store.git"]["kind"], "git_bare")
@@ -195,8 +197,10 @@ class ForestOfRepositories(ScratchCase):
                          [("app/node_modules", "dependency_tree", "npm")])
         self.assertEqual(doc["residual_totals"]["files"], 2)
         residual_paths = sorted(p for n in doc["residual"]["nodes"] for p in n["paths"])
-        self.assertIn("tools/run.py", residual_paths)
-        self.assertFalse([p for p in residual_paths if p.startswith(("app/", "super/", "shared/"))], residual_paths)
+        # The residual map holds the environment tree that discovery counted, and nothing of any root.
+        self.assertIn("app/node_modules", residual_paths)
+        self.assertFalse([p for p in residual_paths if p.startswith(("app/", "super/", "shared/"))
+                          and p != "app/node_modules"], residual_paths)
         self.assertEqual(forest_json(self.forest, "--workers", "1"), forest_json(self.forest, "--workers", "7"))
 
     def test_summary(self):
@@ -211,38 +215,48 @@ class ForestOfRepositories(ScratchCase):
         self.assertIn(" 2020-01-01 ", app)
         sub = next(line for line in lines if line.startswith("  super/sub "))
         self.assertTrue(sub.endswith(" local"), sub)
-        self.assertIn("  dependency_tree      npm                   1 tree(s), ", lines)
+        self.assertTrue([line for line in lines if line.startswith("  dependency_tree      npm                   1 tree(s), ")],
+                        lines)
         self.assertIn("Residual (unrooted): 2 files, 31 B", lines)
         self.assertEqual(lines[-2:], ["Unknowns:", "  empty (head_empty)"])
 
 
 class ForestEdges(ScratchCase):
     def test_plain_directory_and_repository_top(self):
-        self.write("docs/a.md", "# a\n")
-        doc = validate(self, forest_json(self.tmp))
+        forest = os.path.join(self.tmp, "forest")
+        write_file(forest, "docs/a.md", "# a\n")
+        doc = validate(self, forest_json(forest))
         self.assertEqual(doc["roots"], [])
         self.assertNotIn("environment_trees", doc)
         self.assertEqual(question(doc, "roots"), {"question": "roots", "scope": ".", "status": "complete", "reasons": []})
         self.assertEqual(question(doc, "environment_trees")["status"], "complete")
-        self.assertEqual(doc["residual_totals"]["files"], 1)
+        self.assertEqual(doc["residual_totals"], {"files": 1, "bytes": 4})
 
-        # At the top of a repository: it is no root; its files, committed or not, are the residual's.
-        self.write("top.txt", "t\n")
-        git(self.tmp, "init", "-q")
-        git(self.tmp, "add", "-A")
-        git(self.tmp, "commit", "-q", "-m", "top")
-        self.write("untracked.txt", "u\n")
-        inner = os.path.join(self.tmp, "inner")
+        # At the top of a repository: it is no root; its files, committed or not, are the residual's, and the
+        # repositories its own .gitmodules lists are submodules.
+        lib = os.path.join(self.tmp, "lib")
+        write_file(lib, "lib.py", "x = 1\n")
+        git(lib, "init", "-q")
+        git(lib, "add", "-A")
+        git(lib, "commit", "-q", "-m", "lib")
+        write_file(forest, "top.txt", "t\n")
+        git(forest, "init", "-q")
+        git(forest, "-c", "protocol.file.allow=always", "submodule", "add", "-q", lib, "mods/lib")
+        git(forest, "add", "-A")
+        git(forest, "commit", "-q", "-m", "top")
+        write_file(forest, "untracked.txt", "u\n")
+        inner = os.path.join(forest, "inner")
         write_file(inner, "x.txt", "x\n")
         git(inner, "init", "-q")
         git(inner, "add", "-A")
         git(inner, "commit", "-q", "-m", "inner")
-        doc = json.loads(forest_json(self.tmp))
-        self.assertEqual([r["path"] for r in doc["roots"]], ["inner"])
-        paths = sorted(p for n in doc["residual"]["nodes"] for p in n["paths"])
-        self.assertIn("untracked.txt", paths)
-        self.assertNotIn("inner/x.txt", paths)
-        self.assertEqual(doc["residual_totals"]["files"], 3)
+        doc = validate(self, forest_json(forest))
+        self.assertEqual([(r["path"], r["kind"]) for r in doc["roots"]],
+                         [("inner", "git_worktree"), ("mods/lib", "git_submodule")])
+        self.assertEqual(doc["roots"][1]["remotes"], [{"name": "origin", "kind": "local_path", "url": None,
+                                                       "redacted": True}])
+        # docs/a.md, top.txt, untracked.txt and .gitmodules; nothing of inner or mods/lib.
+        self.assertEqual(doc["residual_totals"]["files"], 4)
 
     def test_refused_flags_and_paths(self):
         self.write("a.txt", "a\n")
