@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "assessment/entry_points.h"
 #include "assessment/internal.h"
 #include "assessment/structure.h"
 #include "assessment/tables.h"
@@ -70,6 +71,63 @@ std::string joined(std::initializer_list<const std::string*> fields) {
     k += *f;
   }
   return k;
+}
+
+base::Error validateEntryPointRows(const std::vector<StructureEntryPoint>& rows) {
+  std::string previous;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const StructureEntryPoint& e = rows[i];
+    std::string key = EntryPointKey(e);
+    if (e.evidence_path.empty() || e.kind.empty() || e.basis.empty() || e.state.empty() || e.ecosystem.empty() ||
+        !isProjectRole(e.role) || !boundedPath(e.evidence_path) || !emptyOrBounded(e.project_id) ||
+        (i > 0 && key <= previous)) {
+      return base::NewError("invalid or unsorted entry point");
+    }
+    previous = std::move(key);
+    if (e.state == "declared" || e.state == "associated") {
+      if (!e.reason.empty())
+        return base::NewError("entry point state " + base::Quote(e.state) + " must not carry a reason");
+    } else if (e.state == "qualified" || e.state == "unassociated") {
+      if (e.reason.empty())
+        return base::NewError("entry point state " + base::Quote(e.state) + " requires a non-empty reason");
+    } else {
+      return base::NewError("entry point state " + base::Quote(e.state) + " is not in the allowed vocabulary");
+    }
+  }
+  return base::Error();
+}
+
+base::Error validateEntryPointTotals(const StructureReport& s) {
+  int64_t associations = 0;
+  std::unordered_set<std::string> identities;
+  for (const StructureEntryPoint& e : s.entry_points) {
+    if (!e.project_id.empty()) ++associations;
+    identities.insert(EntryPointIdentity(e));
+  }
+  const int64_t retained = static_cast<int64_t>(identities.size());
+  const int64_t o = s.omitted_entry_points;
+  // Both upper ends stay in range: o is at most the row count, which is itself a signed 64-bit value.
+  auto within = [o](int64_t low, int64_t v) { return v >= low && v - low <= o; };
+  if (s.entry_point_count < 0 || s.entry_point_association_count < 0 || s.entry_point_row_count < 0 ||
+      s.entry_point_row_count < s.entry_point_count || s.entry_point_row_count < s.entry_point_association_count ||
+      !within(associations, s.entry_point_association_count) || !within(retained, s.entry_point_count) ||
+      (o == 0 && (s.entry_point_association_count != associations || s.entry_point_count != retained))) {
+    return base::NewError("entry-point totals do not reconcile");
+  }
+  return base::Error();
+}
+
+base::Error validateExcludedKinds(const std::map<std::string, int64_t>& kinds) {
+  if (kinds.size() > kExcludedKinds) {
+    return base::NewError("too many excluded non-entry kinds: " + std::to_string(kinds.size()) + " (max 64)");
+  }
+  for (const auto& [key, count] : kinds) {
+    if (!validExcludedKindKey(key) || count < 1) {
+      return base::NewError("invalid excluded non-entry kind " + base::Quote(key) + " (count " + std::to_string(count) +
+                            ")");
+    }
+  }
+  return base::Error();
 }
 
 }  // namespace
@@ -359,12 +417,15 @@ base::Error validateStructure(const StructureReport* summary, int64_t project_co
       d.qualified_reference_group_count < 0) {
     return base::NewError("qualified-reference samples do not reconcile");
   }
+  TOVRIK_RETURN_IF_ERROR(validateEntryPointRows(s.entry_points));
   if (s.omitted_entry_points < 0 || s.omitted_workspace_groups < 0 || s.omitted_solution_groups < 0) {
     return base::NewError("negative structural omission count");
   }
   if (static_cast<int64_t>(s.entry_points.size()) + s.omitted_entry_points != s.entry_point_row_count) {
     return base::NewError("entry-point row samples do not reconcile");
   }
+  TOVRIK_RETURN_IF_ERROR(validateEntryPointTotals(s));
+  TOVRIK_RETURN_IF_ERROR(validateExcludedKinds(s.excluded_non_entry_kinds));
   bool entry_row = false;
   for (size_t i = 0; i < s.coverage.size(); ++i) {
     const StructureCoverage& c = s.coverage[i];

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/assessment_entry.h"
 #include "cli/packages_input.h"
 #include "cli/rules_input.h"
 #include "command/command.h"
@@ -88,11 +89,6 @@ base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::
 
 base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors() { return detectors::Default(); }
 
-base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
-  // The section reads no entry points from deployment declarations yet, so none are collected.
-  return std::shared_ptr<profile::Detector>();
-}
-
 base::Error CheckSectionsAvailable(const Profiler& p) {
   // Language statistics, code metrics and the detector findings are built by the scan itself, the other sections
   // by the collectors the road hands to it; `all` adds a section per flag, each with a builder now (the rules,
@@ -101,7 +97,7 @@ base::Error CheckSectionsAvailable(const Profiler& p) {
   return base::Error();
 }
 
-base::Error CompleteReport(const command::Command&, profile::Report& report, const Options& o, const Profiler& p,
+base::Error CompleteReport(const command::Command& cmd, profile::Report& report, const Options& o, const Profiler& p,
                            const ScanInputs& inputs) {
   if ((SelectedSections(p, o) & section::kGraph) != 0) {
     report.graph = projects::AnalyzeGraph(profile::SectionAs<projects::Report>(report.projects));
@@ -111,8 +107,8 @@ base::Error CompleteReport(const command::Command&, profile::Report& report, con
     if (!section.ok()) return section.error();
     report.package_evidence = std::move(section).value();
   }
-  // The assessment completion belongs to a profiler refused above; what remains is the schema version, which must
-  // name the highest step among the sections present.
+  TOVRIK_RETURN_IF_ERROR(CompleteAssessment(cmd.Context(), report, inputs));
+  // The schema version must name the highest step among the sections present.
   const std::string needed = profile::SchemaVersionFor(report);
   if (SchemaMinor(needed) > SchemaMinor(report.schema_version)) report.schema_version = needed;
   return base::Error();

@@ -21,6 +21,14 @@ struct Requirement;
 struct Reference;
 }  // namespace tovrik::projects
 
+namespace tovrik::assessment {
+class Report;
+}  // namespace tovrik::assessment
+
+namespace tovrik::declarations {
+class Report;
+}  // namespace tovrik::declarations
+
 namespace tovrik::savedreport::internal {
 
 // The value tree of `bytes` under the loader's token bounds: kErrLimits for a bound passed, kErrInvalid for a
@@ -73,6 +81,9 @@ bool ReadAvailability(In& in, const json::Value& v, profile::SectionPtr* out);
 bool ReadEnvironments(In& in, const json::Value& v, profile::SectionPtr* out);
 bool ReadLockfiles(In& in, const json::Value& v, profile::SectionPtr* out);
 bool ReadAssessment(In& in, const json::Value& v, profile::SectionPtr* out);
+// Whether the ids a structural summary names are declared projects (counted ones where the summary counts them),
+// checked only against a complete declarations section whose counted projects the summary's graph accounts for.
+bool AssessmentStructureIDsMatch(const assessment::Report& a, const declarations::Report& d);
 
 // The metrics records, shared by the metrics section and the focused metrics.
 void Fields(Rec<codemetrics::Counts>& r);

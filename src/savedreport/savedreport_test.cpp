@@ -46,6 +46,9 @@ void MakeFixture(const TempDir& dir) {
   dir.Write("rust/src/main.rs", "fn main() {}\n");
   dir.Write("broken/package.json", "{\"name\": ");
   dir.Write("config/app.yaml", "a: 1\nb: [1, 2]\n");
+  // Entry points of the assessment: a container build beside the Cargo project and a root process.
+  dir.Write("rust/Dockerfile", "FROM rust:1.75\nCOPY . .\nRUN cargo build --release\n");
+  dir.Write("Procfile", "web: python tools/app.py\n");
 }
 
 std::string LoadAndWrite(const std::string& bytes) {
@@ -101,8 +104,8 @@ TEST(SavedReport, OwnOutputRoundTrips) {
       "analyze environments",
       "analyze lockfiles",
       "analyze availability",
-      // The assessment section is left out here: its structural summary has no reader yet, so a saved report
-      // with an assessment is refused (ForgedVariants and CrossSectionIdentities still read its other rules).
+      "analyze assessment",
+      "analyze all --assessment",
       "analyze focus --project src/App/App.csproj",
       "analyze focus --project src/App/App.csproj --metrics --related-project src/Lib/Lib.csproj",
       "analyze focus --project src/App/App.csproj --metrics --files",
@@ -326,10 +329,17 @@ TEST(SavedReport, CrossSectionIdentities) {
   MakeFixture(dir);
   RunOk("cd " + ShellQuote(dir.path()) +
         " && git init -q -b main && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm init");
+  // The same without the broken manifest: a declarations section without diagnostics, against which the ids of
+  // the assessment's structural summary are checked.
+  TempDir clean("tovrik-savedreport-identities-clean");
+  MakeFixture(clean);
+  RunOk("cd " + ShellQuote(clean.path()) +
+        " && rm broken/package.json && git init -q -b main && git add -A && "
+        "git -c user.name=t -c user.email=t@example.com commit -qm init");
   const std::string bin = ShellQuote(TOVRIK_BIN);
-  auto profile = [&](const std::string& profiler) {
-    base::Result<json::Value> v =
-        json::Decode(RunOk(bin + " analyze " + profiler + " --json " + ShellQuote(dir.path())));
+  auto profile = [&](const std::string& profiler, bool clean_fixture) {
+    base::Result<json::Value> v = json::Decode(
+        RunOk(bin + " analyze " + profiler + " --json " + ShellQuote(clean_fixture ? clean.path() : dir.path())));
     EXPECT_TRUE(v.ok());
     return v.ok() ? *v : json::Value();
   };
@@ -337,6 +347,7 @@ TEST(SavedReport, CrossSectionIdentities) {
     std::string name;
     std::string profiler;
     std::function<void(json::Value&)> edit;
+    bool clean = false;
   };
   const std::string other_tree(40, 'a');
   const std::vector<Case> cases = {
@@ -375,6 +386,40 @@ TEST(SavedReport, CrossSectionIdentities) {
          json::Value* count = At(d, {"assessment", "manifest_candidate_population", "count"});
          *count = json::Value::Int(*count->AsInt64() + 1);
        }},
+      {"assessment entry-point count", "assessment",
+       [](json::Value& d) {
+         json::Value* count = At(d, {"assessment", "structure", "entry_point_count"});
+         *count = json::Value::Int(*count->AsInt64() + 1);
+       }},
+      {"assessment entry point of an undeclared project", "assessment",
+       [](json::Value& d) {
+         // The last row sorts last still, and every count stays as it was: only the declared projects disagree.
+         json::Value& last = At(d, {"assessment", "structure", "entry_points"})->items().back();
+         ASSERT_NE(last.Find("project_id"), nullptr);
+         *last.Find("project_id") = json::Value::String("zz/Cargo.toml");
+       },
+       true},
+      {"assessment component of an undeclared project", "assessment",
+       [](json::Value& d) {
+         // The last component, of one project, keeps its place with a greater id.
+         json::Value& c = At(d, {"assessment", "structure", "dependencies", "components"})->items().back();
+         ASSERT_EQ(c.Find("project_count")->AsInt64(), 1);
+         *c.Find("id") = json::Value::String("zz/go.mod");
+         c.Find("projects")->items() = {json::Value::String("zz/go.mod")};
+       },
+       true},
+      {"assessment 1.1.0 without its summary", "assessment",
+       [](json::Value& d) {
+         auto& m = At(d, {"assessment"})->members();
+         std::erase_if(m, [](const json::Value::Member& x) { return x.name == "structure"; });
+       }},
+      {"assessment excluded kind", "assessment",
+       [](json::Value& d) {
+         At(d, {"assessment", "structure"})
+             ->members()
+             .push_back(
+                 {"excluded_non_entry_kinds", json::Value::Object({{"Kubernetes:service", json::Value::Int(1)}})});
+       }},
       {"focus scope id", "focus --project src/App/App.csproj",
        [](json::Value& d) {
          *At(d, {"focus", "scope", "id"}) = json::Value::String(std::string(64, '0'));
@@ -401,12 +446,8 @@ TEST(SavedReport, CrossSectionIdentities) {
        }},
   };
   for (const Case& c : cases) {
-    json::Value doc = profile(c.profiler);
-    // An assessment with its structural summary has no reader yet, so the unedited report is refused too; the
-    // edited one must still be.
-    if (c.profiler != "assessment") {
-      EXPECT_EQ(Outcome(json::Marshal(doc, json::Style::kIndent)), "ok") << c.name;
-    }
+    json::Value doc = profile(c.profiler, c.clean);
+    EXPECT_EQ(Outcome(json::Marshal(doc, json::Style::kIndent)), "ok") << c.name;
     c.edit(doc);
     EXPECT_EQ(Outcome(json::Marshal(doc, json::Style::kIndent)), kInvalid) << c.name;
   }

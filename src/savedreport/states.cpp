@@ -79,9 +79,7 @@ bool ValidAssessment(const profile::Report& r, const assessment::Report& a) {
     return false;
   }
   if (!ManifestPopulationMatches(a.manifest_candidate_population, decl->Coverage)) return false;
-  // The structural identities are checked against the declared projects only where a structural summary exists;
-  // no saved summary can be decoded yet (the reader refuses one), so there is nothing further to compare.
-  return true;
+  return AssessmentStructureIDsMatch(a, *decl);
 }
 
 bool SameIdentity(const profile::Report& r, std::string_view source, std::string_view tree) {

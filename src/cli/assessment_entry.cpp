@@ -1,0 +1,98 @@
+#include "cli/assessment_entry.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assessment/entry_points.h"
+#include "assessment/report.h"
+#include "assessment/validate.h"
+#include "cli/analyze_profilers.h"
+#include "declarations/records.h"
+#include "deployables/collector.h"
+#include "intentmap/detector.h"
+#include "mapbuild/mapbuild.h"
+
+namespace tovrik::cli {
+namespace {
+
+constexpr int64_t kIntentObservations = 4096;
+
+// The reasons of the entry-point coverage row after a successful map build.
+std::vector<std::string> entryPointReasons(const deployables::Report* deployed, const declarations::Report* declared,
+                                           const std::vector<assessment::StructureEntryPoint>& rows) {
+  std::vector<std::string> reasons = {"manifest_and_deployment_entry_point_catalog",
+                                      "source_entry_points_not_inspected"};
+  if (deployed != nullptr && deployed->Status != "complete") reasons.emplace_back("deployment_observations_incomplete");
+  if (declared != nullptr && declared->Status != "complete")
+    reasons.emplace_back("declaration_observations_incomplete");
+  // Only a qualified row lowers the associations; an "associated" row is complete and an "unassociated" one
+  // carries its own reason.
+  for (const assessment::StructureEntryPoint& e : rows) {
+    if (e.state == "qualified") {
+      reasons.emplace_back("entry_point_associations_qualified");
+      break;
+    }
+  }
+  std::sort(reasons.begin(), reasons.end());
+  reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
+  return reasons;
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
+  return std::shared_ptr<profile::Detector>(deployables::NewCollector());
+}
+
+base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Report& report,
+                                        const deployables::Report* deployed) {
+  if (ctx.Done()) return ctx.Err();
+  auto* section = dynamic_cast<assessment::Report*>(report.assessment.get());
+  if (section == nullptr || !section->structure) return base::Error();
+
+  const auto* declared = profile::SectionAs<declarations::Report>(report.declarations);
+  intentmap::Detector intent(kIntentObservations);
+  if (declared != nullptr) intent.AddDeclarations(declared->Projects);
+  TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, intent.Finish(ctx));
+
+  std::vector<assessment::StructureEntryPoint> rows = assessment::ManifestEntryPoints(declared);
+  assessment::SetStructureEntryPoints(section, rows);
+
+  mapbuild::Inputs in;
+  in.Deployables = deployed;
+  in.Intent = &intent_report;
+  base::Result<mapdoc::Document> doc = mapbuild::Build(&report, in);
+  if (!doc.ok()) {
+    assessment::SetEntryPointCoverage(*section,
+                                      {"entry_points",
+                                       "all",
+                                       "partial",
+                                       {"entry_point_association_unavailable", "source_entry_points_not_inspected"}});
+    return assessment::ValidateReport(section);
+  }
+  if (ctx.Done()) return ctx.Err();
+
+  assessment::DeploymentEntryPoints deployments = assessment::DeploymentEntries(*doc);
+  rows.insert(rows.end(), deployments.rows.begin(), deployments.rows.end());
+  std::vector<assessment::StructureEntryPoint> skaffold = assessment::SkaffoldEntryPoints(deployed, *doc);
+  rows.insert(rows.end(), skaffold.begin(), skaffold.end());
+  assessment::SetStructureEntryPoints(section, rows);
+  section->structure->excluded_non_entry_kinds = std::move(deployments.excluded);
+  assessment::SetEntryPointCoverage(*section,
+                                    {"entry_points", "all", "partial", entryPointReasons(deployed, declared, rows)});
+  return assessment::ValidateReport(section);
+}
+
+base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report, const ScanInputs& inputs) {
+  for (const std::shared_ptr<profile::Detector>& d : inputs.detectors) {
+    if (const auto* collector = dynamic_cast<const deployables::Collector*>(d.get())) {
+      const deployables::Report deployed = collector->Finish();
+      return EnrichAssessmentEntryPoints(ctx, report, &deployed);
+    }
+  }
+  return base::Error();
+}
+
+}  // namespace tovrik::cli
