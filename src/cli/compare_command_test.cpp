@@ -128,7 +128,7 @@ TEST(CompareCommand, RefusalsAndErrors) {
   testsupport::TempDir dir("tovrik-compare-cmd");
   profile::Report report = profile::newReport("/r");
   dir.Write("profile.json", *profile::MarshalReport(report));
-  dir.Write("map.json", *mapdoc::Marshal(mapdoc::New()));
+  dir.Write("map.json", *mapdoc::Marshal(testing::UnboundMap()));
   dir.Write("bad.json", "{\"schema_version\": \"1.0.0\"}");
   const std::string profile_path = dir / "profile.json";
   const std::string map_path = dir / "map.json";

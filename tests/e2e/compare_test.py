@@ -115,17 +115,18 @@ class Profilers(ScratchCase):
         rules = os.path.join(self.tmp, "rules.json")
         cases = [
             # (analyze arguments, module, ids that must be among its changes with their statuses)
-            (["languages"], "languages", {"Rust": "added", "JavaScript": "removed", "Python": "changed"}),
-            (["languages"], "summary", {"inventory": "changed"}),
-            (["languages"], "ecosystems", {key("ecosystem", "cargo", "rust", "manifests"): "unavailable"}),
+            (["all"], "languages", {"Rust": "added", "JavaScript": "removed", "Python": "changed"}),
+            (["all"], "summary", {"inventory": "changed"}),
+            (["all"], "ecosystems", {key("ecosystem", "cargo", "rust", "manifests"): "unavailable"}),
             (["discovery"], "discovery", {"inventory": "changed"}),
             (["formats"], "formats", {"config/b.json": "added"}),
             (["projects"], "projects", {"project:src/New/New.csproj": "added"}),
             (["declarations"], "declarations", {"web2/package.json": "added", "rust/Cargo.toml": "added"}),
             (["registries"], "registries", {key("web2/.npmrc", "npm"): "added"}),
             (["metrics", "--files"], "metrics", {"directory:tools": "changed"}),
+            # Files outside the metrics scope are skipped, so the metrics cannot prove an absence.
             (["metrics", "--files"], "metrics_files",
-             {"tools/new.py": "added", "web/index.js": "removed", "tools/app.py": "changed"}),
+             {"tools/new.py": "unavailable", "web/index.js": "unavailable", "tools/app.py": "changed"}),
             (["rules", "--rules-file", rules], "rules", {"observation:" + key("py", "tools/new.py", "metadata"): "added"}),
             (["packages", "--syft-report", "SYFT", "--syft-root", "/checkout"], "package_evidence",
              {"package:a2": "unavailable", "package:a1": "changed"}),
