@@ -110,9 +110,10 @@ int Compare(const char* base_path, const char* head_path, int rounds) {
     status = report->status;
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("rounds %d best_ms %.1f median_ms %.1f output_bytes %zu status %s peak_rss_mib %.1f "
-              "(both reports loaded before comparing %.1f)\n",
-              rounds, ms.front(), ms[ms.size() / 2], size, status.c_str(), PeakKiB() / 1024.0, before / 1024.0);
+  std::printf(
+      "rounds %d best_ms %.1f median_ms %.1f output_bytes %zu status %s peak_rss_mib %.1f "
+      "(both reports loaded before comparing %.1f)\n",
+      rounds, ms.front(), ms[ms.size() / 2], size, status.c_str(), PeakKiB() / 1024.0, before / 1024.0);
   return 0;
 }
 

@@ -21,11 +21,11 @@ problems = []
 want_added = {p for p, s in diff.items() if s == "A" and p in head_rows}
 want_removed = {p for p, s in diff.items() if s == "D" and p in base_rows}
 counts = files["counts"]
-if counts["added"] != len(want_added) or counts["removed"] != len(want_removed):
-    problems.append("counts: added %d (git %d) removed %d (git %d)" % (counts["added"], len(want_added),
-                                                                        counts["removed"], len(want_removed)))
+# When either side skipped files (outside the metrics scope) its absence proves nothing: a row on one side only is
+# then "unavailable" with the side it is missing from as its reason.
+OBSERVED = {"absence_from_base_is_not_proven": "added", "absence_from_head_is_not_proven": "removed"}
 if counts["omitted_changes"] == 0:
-    got = {c["id"]: c["status"] for c in files["changes"]}
+    got = {c["id"]: OBSERVED.get(c.get("reason"), c["status"]) for c in files["changes"]}
     if {p for p, s in got.items() if s == "added"} != want_added:
         problems.append("added files differ from git's")
     if {p for p, s in got.items() if s == "removed"} != want_removed:
@@ -33,16 +33,21 @@ if counts["omitted_changes"] == 0:
     for p, s in got.items():
         if s == "changed" and diff.get(p) != "M":
             problems.append("changed row %s is not modified in git" % p)
-languages_of_diff = {r["language"] for p in diff for r in (base_rows.get(p), head_rows.get(p)) if r}
+else:
+    problems.append("changes were left out (%d)" % counts["omitted_changes"])
+    got = {}
+languages_of_diff = {r.get("language") for p in diff for r in (base_rows.get(p), head_rows.get(p)) if r}
 named = [c for c in modules["languages"]["changes"]]
 for c in named:
     # A row whose only change is its percentage and denominator shifted because other languages changed.
     own = {f["field"] for f in c["fields"]} - {"percentage", "denominator_language_bytes"}
     if own and c["id"] not in languages_of_diff:
         problems.append("language %s changed without a file of it in the diff" % c["id"])
-print("%s: git A/D/M %d/%d/%d; counted files added %d removed %d changed %d; languages named %d (%s); status %s" % (
+print("%s: git A/D/M %d/%d/%d; rows added %d removed %d changed %d (of them counted files git adds %d, deletes %d);"
+      " languages named %d (%s); status %s" % (
     name, sum(s == "A" for s in diff.values()), sum(s == "D" for s in diff.values()),
-    sum(s == "M" for s in diff.values()), counts["added"], counts["removed"], counts["changed"], len(named),
+    sum(s == "M" for s in diff.values()), sum(s == "added" for s in got.values()),
+    sum(s == "removed" for s in got.values()), counts["changed"], len(want_added), len(want_removed), len(named),
     ", ".join("%s %s" % (c["id"], c["status"]) for c in named[:6]), cmp["status"]))
 for p in problems:
     print("  DISAGREES: " + p)

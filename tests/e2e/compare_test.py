@@ -188,8 +188,8 @@ class Profilers(ScratchCase):
         self.assertEqual(proc.stdout, "".join("%s\tvalid\n" % p for p in paths))
 
     def test_identical_reports_and_python_rederivation(self):
-        base = self.profile("base", ["declarations"], "base.json")
-        head = self.profile("head", ["declarations"], "head.json")
+        base = self.profile("base", ["all", "--declarations"], "base.json")
+        head = self.profile("head", ["all", "--declarations"], "head.json")
         same = json.loads(self.compare(base, base, "--json"))
         self.assertEqual(same["status"], "complete")
         self.assertEqual(len(same["modules"]), 15)
@@ -238,8 +238,10 @@ class Profilers(ScratchCase):
         with open(base, "rb") as f:
             base_sha = hashlib.sha256(f.read()).hexdigest()
         self.assertTrue(text.startswith("Saved-report comparison: complete\nBase: " + base_sha + "\nHead: "), text)
-        self.assertIn("\nmetrics_files: changed (observed_only) \u2014 1 added, 1 removed, 1 changed, ", text)
-        self.assertIn('  added "tools/new.py" [', text)
+        self.assertIn("\nmetrics_files: changed (observed_only) \u2014 0 added, 0 removed, 1 changed, 5 unchanged, "
+                      "8 unavailable\n", text)
+        self.assertIn('\n  unavailable "tools/new.py" [counts, grammar, language, path, status]\n', text)
+        self.assertIn('\n  changed language:("Python", "Python") [bytes, code, ', text)
         self.assertIn("  metrics classifier and full selection provenance unavailable\n", text)
         self.assertNotIn("\ndeclarations:", text)  # unavailable on both sides: not even a heading
         self.assertNotIn(NOTE, text)
@@ -269,11 +271,14 @@ class Budgets(ScratchCase):
         self.assertEqual(doc["status"], "partial")
         files = changes(doc, "metrics_files")
         self.assertEqual(files["counts"]["changed"], 5000)
+        # Each file's change carries both count records (about 2.5 KB), so the 7 MiB of change text binds before the
+        # 4,096 changes do; the small modules keep all their changes under the fair second pass.
         kept = sum(len(m["changes"]) for m in doc["modules"])
-        self.assertEqual(kept, 4096)
+        self.assertLess(kept, 4096)
         self.assertEqual(files["counts"]["omitted_changes"] + len(files["changes"]), 5000)
-        self.assertIn("comparison_change_limit", files["reasons"])
-        self.assertEqual(len(changes(doc, "metrics")["changes"]), 51)  # 50 directories and the totals, kept whole
+        self.assertEqual(files["reasons"][-1], "comparison_output_limit")
+        self.assertEqual(changes(doc, "metrics")["counts"]["omitted_changes"], 0)
+        self.assertGreater(len(changes(doc, "metrics")["changes"]), 50)
         Profilers.validate(self, [self.write("comparison.json", out)])
 
         code, text, err = run("compare", *paths)
