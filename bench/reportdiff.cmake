@@ -1,0 +1,2 @@
+add_executable(bench_reportdiff ${CMAKE_CURRENT_LIST_DIR}/reportdiff.cpp)
+target_link_libraries(bench_reportdiff PRIVATE tovrik_reportdiff tovrik_savedreport tovrik_profile)

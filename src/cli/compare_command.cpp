@@ -1,0 +1,228 @@
+#include "cli/compare_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/quote.h"
+#include "base/stream.h"
+#include "base/strings.h"
+#include "cli/diagnostics.h"
+#include "cli/entry.h"
+#include "cli/input_file.h"
+#include "cli/options.h"
+#include "cli/saved_input.h"
+#include "cli/tree.h"
+#include "command/command.h"
+#include "platform/fs.h"
+
+namespace tovrik::cli {
+namespace {
+
+std::string probeKind(std::string_view bytes) {
+  static constexpr std::string_view kFields[] = {"kind"};
+  const auto members = lenientTextMembers(bytes, kFields);
+  return members ? (*members)[0] : "";
+}
+
+struct TextIDRow {
+  std::string_view module;
+  size_t components;
+  std::string_view prefix;
+};
+
+// The modules whose change ids hold composite keys; the discovery rows are tried in this order, so
+// "candidate-count:" wins over "candidate:".
+constexpr TextIDRow kTextIDs[] = {
+    {"rules", 3, "observation:"},
+    {"layouts", 4, ""},
+    {"metrics", 2, "language:"},
+    {"projects", 2, "composition:"},
+    {"discovery", 2, "category:"},
+    {"discovery", 2, "role:"},
+    {"discovery", 2, "candidate-count:"},
+    {"discovery", 3, "candidate:"},
+    {"ecosystems", 4, ""},
+    {"frameworks", 4, ""},
+    {"registries", 2, ""},
+    {"focus_context", 5, ""},
+    {"focus_related", 2, "file:"},
+    {"focus_relations", 6, ""},
+    {"package_evidence", 5, "relationship:"},
+    {"availability_sparse", 3, ""},
+    {"availability_references", 4, ""},
+    {"availability_diagnostics", 3, ""},
+    {"focus_affected_projects", 4, ""},
+    {"focused_metrics_primary", 2, "primary:language:"},
+};
+
+std::string relatedMetricsID(std::string_view id) {
+  constexpr std::string_view kProject = "project:";
+  constexpr std::string_view kLanguage = ":language:";
+  if (!id.starts_with(kProject)) return base::Quote(id);
+  const std::string_view rest = id.substr(kProject.size());
+  int decoded = 0;
+  std::string display;
+  for (size_t at = rest.find(kLanguage); at != std::string_view::npos; at = rest.find(kLanguage, at + 1)) {
+    auto parts = decodeComparisonKey(rest.substr(at + kLanguage.size()), 2);
+    if (!parts) continue;
+    ++decoded;
+    display = "project " + base::Quote(rest.substr(0, at)) + " language " + formatComparisonComponents(*parts);
+  }
+  return decoded == 1 ? display : base::Quote(id);
+}
+
+std::string joinedFields(const reportdiff::Change& c) {
+  std::string out;
+  for (const reportdiff::FieldChange& f : c.fields) {
+    if (!out.empty()) out += ", ";
+    out += TerminalValue(f.field);
+  }
+  return out;
+}
+
+std::string spaced(std::string_view reason) {
+  std::string out(reason);
+  std::replace(out.begin(), out.end(), '_', ' ');
+  return out;
+}
+
+base::Error runCompare(command::Command& cmd, const command::Args& args, const Options& options) {
+  const std::string name = CommandName(cmd);
+  for (std::string_view flag : kRefusedScanFlags) {
+    if (cmd.Changed(flag)) {
+      return base::NewError("--" + std::string(flag) +
+                            " does not apply to saved-report comparison; set scan options when creating a report "
+                            "with " +
+                            name + " analyze discovery --json /checkout");
+    }
+  }
+  const base::Context& ctx = cmd.Context();
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot base, loadComparisonFile(args[0], "base", name));
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot head, loadComparisonFile(args[1], "head", name));
+  TOVRIK_ASSIGN_OR_RETURN(reportdiff::Report report, reportdiff::Compare(base, head));
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  if (!options.json) return writeComparison(cmd.OutOrDiscard(), report);
+  TOVRIK_ASSIGN_OR_RETURN(std::string text, reportdiff::ToJSON(report));
+  return base::Put(cmd.OutOrDiscard(), text + "\n");
+}
+
+}  // namespace
+
+base::Result<savedreport::Snapshot> loadComparisonFile(const std::string& path, const std::string& side,
+                                                       const std::string& name) {
+  const std::string label = side + " report";
+  auto file = openInputFile(path, label);
+  if (!file.ok()) {
+    return NewDiagnosticError("cannot open " + label +
+                                  "; supply a readable regular aggregate JSON report, for example one saved by: " +
+                                  name + " analyze discovery --json /checkout",
+                              file.error());
+  }
+  if (!(*file)->Info().IsRegular()) return base::NewError(side + " report must be a readable regular file");
+  if ((*file)->Info().size > savedreport::kMaxInputBytes) return base::Wrap(savedreport::kErrLimits, label);
+  auto bytes = platform::ReadPrefix(**file, savedreport::kMaxInputBytes + 1);
+  if (!bytes.ok()) return base::Wrap(bytes.error(), "read " + label);
+  if (probeKind(*bytes) == "map") {
+    return base::NewError(label + " is a map document (kind: \"map\"); use: " + name + " map compare");
+  }
+  auto snapshot = savedreport::LoadBytes(std::move(*bytes));
+  if (!snapshot.ok()) return base::Wrap(snapshot.error(), label);
+  return snapshot;
+}
+
+std::optional<std::vector<std::string>> decodeComparisonKey(std::string_view text, size_t n) {
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    uint64_t length = 0;
+    for (char c : text.substr(0, colon)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      if (length > (UINT64_MAX - 9) / 10) return std::nullopt;
+      length = length * 10 + static_cast<uint64_t>(c - '0');
+    }
+    text.remove_prefix(colon + 1);
+    if (length > text.size()) return std::nullopt;
+    parts.emplace_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  if (!text.empty()) return std::nullopt;
+  return parts;
+}
+
+std::string formatComparisonComponents(const std::vector<std::string>& components) {
+  std::string out = "(";
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += base::Quote(components[i]);
+  }
+  return out + ")";
+}
+
+std::string comparisonTextID(std::string_view module, std::string_view id) {
+  if (module == "focused_metrics_related") return relatedMetricsID(id);
+  for (const TextIDRow& row : kTextIDs) {
+    if (row.module != module || !id.starts_with(row.prefix)) continue;
+    auto parts = decodeComparisonKey(id.substr(row.prefix.size()), row.components);
+    if (!parts) return base::Quote(id);
+    return std::string(row.prefix) + formatComparisonComponents(*parts);
+  }
+  return base::Quote(id);
+}
+
+base::Error writeComparison(std::ostream& out, const reportdiff::Report& r) {
+  std::string text = "Saved-report comparison: " + r.status + "\nBase: " + r.base.report_sha256 +
+                     "\nHead: " + r.head.report_sha256 +
+                     "\nSource pairing is caller-selected; repository identity is not verified.\n";
+  int written = 0;
+  bool cut = false;
+  for (const reportdiff::Module& m : r.modules) {
+    if (m.base_status == "unavailable" && m.head_status == "unavailable" && m.compatibility == "unavailable") continue;
+    const reportdiff::Counts& c = m.counts;
+    text += "\n" + m.name + ": " + m.status + " (" + m.compatibility + ") \u2014 " + std::to_string(c.added) +
+            " added, " + std::to_string(c.removed) + " removed, " + std::to_string(c.changed) + " changed, " +
+            std::to_string(c.unchanged) + " unchanged, " + std::to_string(c.unavailable) + " unavailable";
+    if (c.omitted_changes > 0) text += ", " + std::to_string(c.omitted_changes) + " omitted changes";
+    text += "\n";
+    for (const std::string& reason : m.reasons) text += "  " + TerminalValue(spaced(reason)) + "\n";
+    for (const reportdiff::FieldChange& f : m.metadata) text += "  metadata changed: " + TerminalValue(f.field) + "\n";
+    for (const reportdiff::Change& change : m.changes) {
+      if (written >= kComparisonTextChanges) {
+        cut = true;
+        continue;
+      }
+      ++written;
+      text += "  " + change.status + " " + comparisonTextID(m.name, change.id) + " [" + joinedFields(change) + "]\n";
+    }
+  }
+  if (cut) {
+    text += "\nText output shows at most 200 observations; use --json for the bounded structured comparison.\n";
+  }
+  return base::Put(out, text);
+}
+
+std::unique_ptr<command::Command> NewCompareCommand(Options& options) {
+  auto cmd = std::make_unique<command::Command>("compare <base.json> <head.json>");
+  const std::string& name = options.displayName;
+  cmd->short_help = "Compare two saved profiles without rescanning their sources";
+  cmd->long_help = "Compare explicitly selected aggregate " + name +
+                   " JSON reports. Compatibility is checked per module; missing provenance and partial coverage "
+                   "limit conclusions. Evidence paths are never opened. Successful comparisons return zero even "
+                   "when observations differ.";
+  cmd->example = "  " + name + " compare base.json head.json --json\n  " + name +
+                 " analyze discovery --json /checkout > profile.json";
+  cmd->args = [](command::Command& c, const command::Args& args) -> base::Error {
+    if (args.size() == 2) return base::Error();
+    return base::NewError("compare requires two saved aggregate reports; use: " + CommandName(c) +
+                          " compare base.json head.json --json");
+  };
+  cmd->run = [&options](command::Command& c, const command::Args& args) { return runCompare(c, args, options); };
+  SetSavedReportHelp(*cmd);
+  return cmd;
+}
+
+}  // namespace tovrik::cli

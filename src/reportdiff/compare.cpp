@@ -1,0 +1,469 @@
+// The comparison engine: module records of both reports compared under the shared budgets, then the output bound.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/hash.h"
+#include "json/writer.h"
+#include "reportdiff/internal.h"
+#include "reportdiff/module_data.h"
+#include "reportdiff/reportdiff.h"
+
+namespace tovrik::reportdiff {
+namespace {
+
+constexpr std::string_view kComparableBasis = "comparable_report_observation";
+constexpr std::string_view kObservedBasis = "observed_report_difference; source-change attribution is unproven";
+constexpr std::string_view kUnsupportedScope = "Detailed comparison is not supported for this module.";
+constexpr std::string_view kFindingScope =
+    "Reported findings matched by kind, name, root and detector; detector version and selection provenance are "
+    "unavailable.";
+constexpr std::string_view kAvailabilityBoundaryScope =
+    "Committed-tree acquisition-boundary observations; checkout sparsity is kept separate.";
+
+struct ScopeRow {
+  std::string_view module;
+  std::string_view scope;
+};
+
+constexpr ScopeRow kScopes[] = {
+    {"languages",
+     "Reported language statistics by language name, including the reported byte denominator; classifier and "
+     "selection provenance are unavailable."},
+    {"summary", "Reported inventory and included-language counts; full source-selection provenance is unavailable."},
+    {"ecosystems", kFindingScope},
+    {"frameworks", kFindingScope},
+    {"layouts", kFindingScope},
+    {"projects",
+     "Legacy project/configuration observations, composition and attribution counts; parser-version provenance is "
+     "unavailable."},
+    {"declarations",
+     "Manifest identities and their supported requirements, references and interfaces; declaration records are not "
+     "evaluated build behavior."},
+    {"discovery", "Metadata inventory, content categories, roles, candidate counts and retained filename candidates."},
+    {"registries",
+     "Selected registry configuration declarations; not evaluated registry precedence or effective sources."},
+    {"package_evidence",
+     "Imported package, file and relationship observations matched by their reported IDs; provider scan "
+     "completeness remains unproven."},
+    {"metrics",
+     "Reported aggregate totals and language/directory groups; per-file observations are compared separately in "
+     "metrics_files."},
+    {"metrics_files",
+     "Explicitly included per-file metrics matched by path; unavailable when either report omits file details."},
+    {"rules",
+     "Rule summaries and retained observations; source and evaluation coverage counters are separate metadata."},
+    {"graph", kUnsupportedScope},
+    {"structure", kUnsupportedScope},
+    {"lockfiles", kUnsupportedScope},
+    {"formats",
+     "Retained format evidence matched by file path; prefixes and signatures do not validate entire files or "
+     "establish their purpose."},
+    {"hotspots",
+     "Measured distributions and retained top evidence by language, grammar, syntax cohort and metric; leaving a "
+     "ranking does not establish function removal."},
+    {"focus_primary", "Files selected for the primary project, separate from related and context populations."},
+    {"focus_related",
+     "Files selected for each explicitly requested related project; changed requested membership is a scope-policy "
+     "change."},
+    {"focus_context",
+     "Shared declaration context used to plan the focused populations; it is not part of either measured file "
+     "population."},
+    {"focus_relations",
+     "Static declaration relations retained by the focus plan; they do not assert runtime resolution."},
+    {"focus_affected_projects",
+     "Projects directly associated with the requested affected path under the retained focus query limits."},
+    {"focused_metrics_primary", "Metrics measured only over the primary focused population."},
+    {"focused_metrics_related",
+     "Metrics measured separately for each explicitly requested related-project population."},
+    {"availability_lfs",
+     "Selected-file LFS pointer observations; attributed non-pointer content does not prove successful hydration."},
+    {"availability_gitlinks", kAvailabilityBoundaryScope},
+    {"availability_submodules", kAvailabilityBoundaryScope},
+    {"availability_sparse",
+     "Local checkout metadata observations for directory sources; these are unavailable for committed-tree sources."},
+    {"availability_references",
+     "Missing declaration references correlated only with explicitly observed acquisition boundaries."},
+    {"availability_diagnostics",
+     "Retained availability diagnostics; omission is never evidence that a diagnostic was resolved."},
+    {"explanation",
+     "Semantic explanation trace comparison is unsupported; rendered prose and trace order are not stable "
+     "identities."},
+    {"environments", "Environment comparison is unsupported in this comparison schema version."},
+    {"assessment",
+     "Aggregate repository measurements; retained examples are metadata, and incomplete populations cannot prove "
+     "absence."},
+};
+
+// The modules every comparison lists, then those listed only when either report has them.
+constexpr std::array<std::string_view, 15> kAlwaysListed = {
+    "languages",  "summary",          "ecosystems", "frameworks",    "layouts", "projects", "declarations", "discovery",
+    "registries", "package_evidence", "metrics",    "metrics_files", "rules",   "graph",    "structure"};
+constexpr std::array<std::string_view, 19> kListedWhenPresent = {"formats",
+                                                                 "hotspots",
+                                                                 "focus_primary",
+                                                                 "focus_related",
+                                                                 "focus_context",
+                                                                 "focus_relations",
+                                                                 "focus_affected_projects",
+                                                                 "focused_metrics_primary",
+                                                                 "focused_metrics_related",
+                                                                 "availability_lfs",
+                                                                 "availability_gitlinks",
+                                                                 "availability_submodules",
+                                                                 "availability_sparse",
+                                                                 "availability_references",
+                                                                 "availability_diagnostics",
+                                                                 "explanation",
+                                                                 "environments",
+                                                                 "lockfiles",
+                                                                 "assessment"};
+
+const ModuleData& record(const ModuleTable& t, std::string_view name) {
+  static const ModuleData* const fresh = new ModuleData();
+  auto it = t.find(name);
+  return it == t.end() ? *fresh : it->second;
+}
+
+void addReason(Module& m, std::string_view reason) {
+  if (std::find(m.reasons.begin(), m.reasons.end(), reason) == m.reasons.end()) m.reasons.emplace_back(reason);
+}
+
+// Field changes of two tables, each field name behind `prefix`.
+void appendFieldChanges(const std::map<std::string, json::Value>& base, const std::map<std::string, json::Value>& head,
+                        std::string_view prefix, std::vector<FieldChange>* out) {
+  for (FieldChange& c : compareFields(base, head)) {
+    c.field.insert(0, prefix);
+    out->push_back(std::move(c));
+  }
+}
+
+// At most kEvidencePaths paths of at most kEvidencePathBytes, and how many were not listed.
+int64_t listEvidence(const std::vector<std::string>& paths, std::vector<std::string>* out) {
+  for (const std::string& p : paths) {
+    if (static_cast<int64_t>(out->size()) >= kEvidencePaths) break;
+    if (static_cast<int64_t>(p.size()) > kEvidencePathBytes) continue;
+    out->push_back(p);
+  }
+  return static_cast<int64_t>(paths.size()) - static_cast<int64_t>(out->size());
+}
+
+std::vector<FieldChange> oneSided(const Entity& e, bool base_side) {
+  std::vector<FieldChange> out;
+  for (const auto& [name, v] : e.fields) {
+    FieldChange c;
+    c.field = name;
+    (base_side ? c.base : c.head) = value(v);
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The change budget and byte budget a module spends from.
+struct Budget {
+  int64_t changes = 0;
+  int64_t bytes = 0;
+};
+
+Module compareModule(std::string_view name, Budget& budget, const ModuleData& b, const ModuleData& h) {
+  Module m;
+  m.name = std::string(name);
+  m.scope = std::string(comparisonScope(name));
+  m.status = "unchanged";
+  m.compatibility = "compatible";
+  m.base_status = b.present ? b.status : "unavailable";
+  m.head_status = h.present ? h.status : "unavailable";
+  for (const std::string& r : b.reasons) addReason(m, r);
+  for (const std::string& r : h.reasons) addReason(m, r);
+  if (!b.present || !h.present) {
+    m.status = m.compatibility = "unavailable";
+    addReason(m, "module_not_present_in_both_reports");
+    return m;
+  }
+  appendFieldChanges(b.policy, h.policy, "policy.", &m.metadata);
+  const bool policy_differs = !m.metadata.empty();
+  appendFieldChanges(b.metadata, h.metadata, "coverage_or_source.", &m.metadata);
+  if (b.status != h.status) {
+    m.metadata.push_back(
+        FieldChange{"status", value(json::Value::String(b.status)), value(json::Value::String(h.status))});
+  }
+  if (policy_differs || b.duplicate || h.duplicate || b.unsupported || h.unsupported) {
+    m.status = m.compatibility = "incomparable";
+    if (policy_differs) addReason(m, "provider_scope_or_policy_changed");
+    if (b.duplicate || h.duplicate) addReason(m, "duplicate_or_invalid_matching_identity");
+    return m;
+  }
+  if (b.status == "skipped" || h.status == "skipped") {
+    m.status = m.compatibility = "unavailable";
+    addReason(m, "module_was_skipped");
+    return m;
+  }
+  if (b.observed_only || h.observed_only || !b.complete || !h.complete) m.compatibility = "observed_only";
+  if (!b.complete || !h.complete) addReason(m, "incomplete_coverage_limits_absence_claims");
+  const std::string basis(m.compatibility == "observed_only" ? kObservedBasis : kComparableBasis);
+
+  auto bi = b.entities.begin();
+  auto hi = h.entities.begin();
+  while (bi != b.entities.end() || hi != h.entities.end()) {
+    const Entity* be = nullptr;
+    const Entity* he = nullptr;
+    Change c;
+    if (hi == h.entities.end() || (bi != b.entities.end() && bi->first < hi->first)) {
+      c.id = bi->first;
+      be = &(bi++)->second;
+    } else if (bi == b.entities.end() || hi->first < bi->first) {
+      c.id = hi->first;
+      he = &(hi++)->second;
+    } else {
+      c.id = bi->first;
+      be = &(bi++)->second;
+      he = &(hi++)->second;
+    }
+    if (be) c.base_evidence_omitted = listEvidence(be->evidence, &c.base_evidence);
+    if (he) c.head_evidence_omitted = listEvidence(he->evidence, &c.head_evidence);
+    if (be && he) {
+      c.fields = compareFields(be->fields, he->fields);
+      if (c.fields.empty()) {
+        ++m.counts.unchanged;
+        continue;
+      }
+      c.status = "changed";
+      ++m.counts.changed;
+    } else if (be) {
+      c.fields = oneSided(*be, true);
+      if (h.complete) {
+        c.status = "removed";
+        ++m.counts.removed;
+      } else {
+        c.status = "unavailable";
+        c.reason = "absence_from_head_is_not_proven";
+        ++m.counts.unavailable;
+      }
+    } else {
+      c.fields = oneSided(*he, false);
+      if (b.complete) {
+        c.status = "added";
+        ++m.counts.added;
+      } else {
+        c.status = "unavailable";
+        c.reason = "absence_from_base_is_not_proven";
+        ++m.counts.unavailable;
+      }
+    }
+    c.basis = basis;
+    measure(c);
+    if (budget.changes < 1 || budget.bytes < c.encoded_bytes) {
+      ++m.counts.omitted_changes;
+      addReason(m, budget.bytes < c.encoded_bytes ? "comparison_output_limit" : "comparison_change_limit");
+      continue;
+    }
+    --budget.changes;
+    budget.bytes -= c.encoded_bytes;
+    m.changes.push_back(std::move(c));
+  }
+  if (m.counts.added + m.counts.removed + m.counts.changed > 0) {
+    m.status = "changed";
+  } else if (m.counts.unavailable > 0) {
+    m.status = "unavailable";
+  }
+  return m;
+}
+
+// The module list of a comparison: the always-listed names, then the others either report has.
+std::vector<std::string_view> moduleOrder(const ModuleTable& base, const ModuleTable& head) {
+  std::vector<std::string_view> order(kAlwaysListed.begin(), kAlwaysListed.end());
+  for (std::string_view name : kListedWhenPresent) {
+    if (record(base, name).present || record(head, name).present) order.push_back(name);
+  }
+  return order;
+}
+
+// Across provider versions of the environments section, an absence proves nothing.
+void markEnvironmentProviderChange(ModuleTable& base, ModuleTable& head) {
+  auto b = base.find("environments");
+  auto h = head.find("environments");
+  if (b == base.end() || h == head.end() || !b->second.present || !h->second.present) return;
+  auto version = [](const ModuleData& d) {
+    auto it = d.metadata.find("provider_version");
+    return it == d.metadata.end() ? std::optional<json::Value>() : std::optional<json::Value>(it->second);
+  };
+  if (version(b->second) == version(h->second)) return;
+  for (ModuleData* d : {&b->second, &h->second}) {
+    d->complete = false;
+    d->observed_only = true;
+    d->AddReason("environment_provider_scope_changed; absence across provider versions is not established");
+  }
+}
+
+Identity identity(std::string role, const savedreport::Snapshot& s) {
+  return Identity{std::move(role), s.sha256, s.bytes, s.profile.schema_version, s.profile.root};
+}
+
+base::Result<json::Value> reportValue(const profile::Report& r) {
+  json::Writer w;
+  w.Write(r);
+  auto text = w.Text();
+  if (!text.ok()) return savedreport::kErrInvalid;
+  json::Options options;
+  options.max_depth = 1024;
+  auto value = json::Decode(*text, options);
+  if (!value.ok()) return savedreport::kErrInvalid;
+  return value;
+}
+
+}  // namespace
+
+std::string_view comparisonScope(std::string_view module) {
+  for (const ScopeRow& row : kScopes) {
+    if (row.module == module) return row.scope;
+  }
+  return kUnsupportedScope;
+}
+
+std::string canonical(const json::Value& v) {
+  std::string out;
+  appendCanonical(v, &out);
+  return out;
+}
+
+void appendCanonical(const json::Value& v, std::string* out) {
+  switch (v.kind()) {
+    case json::Value::Kind::kNull: *out += "null"; return;
+    case json::Value::Kind::kBool: *out += v.bool_value() ? "true" : "false"; return;
+    case json::Value::Kind::kNumber: *out += v.number_text(); return;
+    case json::Value::Kind::kString: json::AppendQuoted(out, v.string_value()); return;
+    case json::Value::Kind::kArray: {
+      std::vector<std::string> texts;
+      texts.reserve(v.items().size());
+      for (const json::Value& e : v.items()) texts.push_back(canonical(e));
+      std::sort(texts.begin(), texts.end());
+      *out += '[';
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) *out += ',';
+        *out += texts[i];
+      }
+      *out += ']';
+      return;
+    }
+    case json::Value::Kind::kObject: {
+      std::vector<const json::Value::Member*> members;
+      members.reserve(v.members().size());
+      for (const json::Value::Member& m : v.members()) members.push_back(&m);
+      std::stable_sort(members.begin(), members.end(),
+                       [](const json::Value::Member* a, const json::Value::Member* b) { return a->name < b->name; });
+      *out += '{';
+      for (size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) *out += ',';
+        json::AppendQuoted(out, members[i]->name);
+        *out += ':';
+        appendCanonical(members[i]->value, out);
+      }
+      *out += '}';
+      return;
+    }
+  }
+}
+
+Value value(const json::Value& v) {
+  const std::string text = canonical(v);
+  Value out;
+  out.sha256 = base::Hex(base::Sha256Sum(text));
+  out.bytes = static_cast<int64_t>(text.size());
+  if (out.bytes <= kFieldValueBytes) {
+    json::Options options;
+    options.max_depth = 1024;
+    auto data = json::Decode(text, options);
+    if (data.ok()) {
+      out.data = std::move(*data);
+      return out;
+    }
+  }
+  out.omitted = true;
+  return out;
+}
+
+std::vector<FieldChange> compareFields(const std::map<std::string, json::Value>& base,
+                                       const std::map<std::string, json::Value>& head) {
+  std::vector<FieldChange> out;
+  auto bi = base.begin();
+  auto hi = head.begin();
+  while (bi != base.end() || hi != head.end()) {
+    FieldChange c;
+    if (hi == head.end() || (bi != base.end() && bi->first < hi->first)) {
+      c.field = bi->first;
+      c.base = value((bi++)->second);
+    } else if (bi == base.end() || hi->first < bi->first) {
+      c.field = hi->first;
+      c.head = value((hi++)->second);
+    } else {
+      c.field = bi->first;
+      c.base = value((bi++)->second);
+      c.head = value((hi++)->second);
+      if (c.base->sha256 == c.head->sha256) continue;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<int64_t> fairShares(int64_t total, const std::vector<int64_t>& demands) {
+  std::vector<int64_t> shares(demands.size(), 0);
+  int64_t remaining = total;
+  while (remaining > 0) {
+    int64_t wanting = 0;
+    for (size_t i = 0; i < demands.size(); ++i) wanting += shares[i] < demands[i] ? 1 : 0;
+    if (wanting == 0) break;
+    const int64_t step = std::max<int64_t>(remaining / wanting, 1);
+    for (size_t i = 0; i < demands.size(); ++i) {
+      const int64_t add = std::min({step, demands[i] - shares[i], remaining});
+      shares[i] += add;
+      remaining -= add;
+    }
+  }
+  return shares;
+}
+
+Report compareTables(ModuleTable base_table, ModuleTable head_table) {
+  Report report;
+  markEnvironmentProviderChange(base_table, head_table);
+  const std::vector<std::string_view> order = moduleOrder(base_table, head_table);
+
+  Budget shared{kChanges, kChangeBytes};
+  for (std::string_view name : order) {
+    report.modules.push_back(compareModule(name, shared, record(base_table, name), record(head_table, name)));
+    if (report.modules.back().counts.omitted_changes > 0) report.status = "partial";
+  }
+  if (report.status != "partial") return report;
+  // One large module must not starve the others: every module is compared again with a fair share of both
+  // budgets, computed from what it kept and left out the first time.
+  std::vector<int64_t> change_demand;
+  std::vector<int64_t> byte_demand;
+  for (const Module& m : report.modules) {
+    change_demand.push_back(m.counts.omitted_changes + static_cast<int64_t>(m.changes.size()));
+    byte_demand.push_back(change_demand.back() > 0 ? kOutputBytes : 0);
+  }
+  const std::vector<int64_t> change_shares = fairShares(kChanges, change_demand);
+  const std::vector<int64_t> byte_shares = fairShares(kChangeBytes, byte_demand);
+  for (size_t i = 0; i < order.size(); ++i) {
+    Budget own{change_shares[i], byte_shares[i]};
+    report.modules[i] = compareModule(order[i], own, record(base_table, order[i]), record(head_table, order[i]));
+  }
+  return report;
+}
+
+base::Result<Report> Compare(const savedreport::Snapshot& base, const savedreport::Snapshot& head) {
+  if (!base.validated || !head.validated) return savedreport::kErrInvalid;
+  TOVRIK_ASSIGN_OR_RETURN(json::Value base_value, reportValue(base.profile));
+  TOVRIK_ASSIGN_OR_RETURN(json::Value head_value, reportValue(head.profile));
+  Report report = compareTables(moduleInputs(base_value), moduleInputs(head_value));
+  report.base = identity("base", base);
+  report.head = identity("head", head);
+  TOVRIK_RETURN_IF_ERROR(fitOutput(report, kOutputBytes));
+  return report;
+}
+
+}  // namespace tovrik::reportdiff

@@ -1,0 +1,134 @@
+// The comparison of two saved profile reports.
+//
+// `Compare` turns a base and a head `savedreport::Snapshot` into the report comparison document: one `Module` per
+// kind of observation (languages, projects, declarations, ...), each holding the differences of the two reports'
+// module records (policy and coverage metadata, then the entities matched by identity). The document states what
+// differs between two reports and how far a difference can be trusted; it never claims that a repository changed.
+//
+// Every field value is reduced to a `Value`: the SHA-256 and length of its canonical JSON text (members sorted by
+// key, array elements sorted by their own canonical text, numbers as their literal text) and that text itself when
+// it is at most kFieldValueBytes long. The document is bounded: kChanges kept changes and kChangeBytes of change
+// text across all modules (shared first, then split max-min fairly when anything was left out), and kOutputBytes
+// for the whole compact text, reached by dropping value data and then halving the module with most changes.
+// What was left out is counted (`omitted_changes`) and the document is then "partial".
+//
+// Nothing is kept between calls; distinct calls may run at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "json/value.h"
+#include "savedreport/savedreport.h"
+
+namespace tovrik::json {
+class Writer;
+}
+
+namespace tovrik::reportdiff {
+
+inline constexpr std::string_view kSchemaVersion = "1.0.0";
+inline constexpr std::string_view kKind = "tovrik-report-comparison";
+inline constexpr std::string_view kSourcePairing =
+    "caller-selected; repository identity and report authenticity are not verified";
+
+inline constexpr int64_t kChanges = 4096;
+inline constexpr int64_t kFieldValueBytes = 2048;
+inline constexpr int64_t kOutputBytes = 8388608;
+inline constexpr int64_t kChangeBytes = 7340032;
+inline constexpr int64_t kEvidencePaths = 16;
+inline constexpr int64_t kEvidencePathBytes = 1024;
+
+// The canonical form of one field value.
+struct Value {
+  std::string sha256;               // of the canonical text
+  int64_t bytes = 0;                // length of the canonical text
+  std::optional<json::Value> data;  // the canonical text as a value, when kept
+  bool omitted = false;             // true when data is not kept
+};
+
+struct FieldChange {
+  std::string field;
+  std::optional<Value> base;  // left out when the base has no such field
+  std::optional<Value> head;
+};
+
+struct Change {
+  std::string id;
+  std::string status;  // "added", "removed", "changed" or "unavailable"
+  std::string basis;
+  std::string reason;  // left out when empty
+  std::vector<std::string> base_evidence;
+  std::vector<std::string> head_evidence;
+  int64_t base_evidence_omitted = 0;
+  int64_t head_evidence_omitted = 0;
+  std::vector<FieldChange> fields;
+
+  // Unserialised: the change's compact JSON length as it stands, and once its values lose their data.
+  int64_t encoded_bytes = 0;
+  int64_t stripped_bytes = 0;
+};
+
+struct Counts {
+  int64_t added = 0;
+  int64_t removed = 0;
+  int64_t changed = 0;
+  int64_t unchanged = 0;
+  int64_t unavailable = 0;
+  int64_t omitted_changes = 0;
+};
+
+struct Module {
+  std::string name;
+  std::string scope;
+  std::string status;         // "unchanged", "changed", "unavailable" or "incomparable"
+  std::string compatibility;  // "compatible", "observed_only", "unavailable" or "incomparable"
+  std::vector<std::string> reasons;
+  std::string base_status;
+  std::string head_status;
+  std::vector<FieldChange> metadata;
+  Counts counts;
+  std::vector<Change> changes;
+};
+
+struct Identity {
+  std::string role;  // "base" or "head"
+  std::string report_sha256;
+  int64_t report_bytes = 0;
+  std::string schema_version;
+  std::string declared_root;
+};
+
+struct Report {
+  std::string schema_version{kSchemaVersion};
+  std::string kind{kKind};
+  std::string status = "complete";  // or "partial"
+  std::string source_pairing{kSourcePairing};
+  Identity base;
+  Identity head;
+  std::vector<Module> modules;
+};
+
+// Compares two snapshots the saved-report loader validated; anything else is savedreport::kErrInvalid. A
+// document that stays above kOutputBytes with no change kept is savedreport::kErrLimits.
+base::Result<Report> Compare(const savedreport::Snapshot& base, const savedreport::Snapshot& head);
+
+// The document as compact JSON, without a final newline.
+base::Result<std::string> ToJSON(const Report& r);
+
+// The scope sentence of a module name ("Detailed comparison is not supported for this module." for any name
+// without one of its own).
+std::string_view comparisonScope(std::string_view module);
+
+void WriteJson(json::Writer& w, const Value& v);
+void WriteJson(json::Writer& w, const FieldChange& c);
+void WriteJson(json::Writer& w, const Change& c);
+void WriteJson(json::Writer& w, const Counts& c);
+void WriteJson(json::Writer& w, const Module& m);
+void WriteJson(json::Writer& w, const Identity& i);
+void WriteJson(json::Writer& w, const Report& r);
+
+}  // namespace tovrik::reportdiff

@@ -1,0 +1,331 @@
+"""`compare` of two saved profile reports: every profiler's report of a Git fixture at two commits compared, the
+documents checked against the comparison schema by python's jsonschema and ajv, composite ids and value digests
+re-derived in python, the budgets at 5,000 changed files, the bounded text, and the refusals."""
+
+import hashlib
+import json
+import os
+import subprocess
+import unittest
+
+from packages_test import artifact, document, escape
+from support import ScratchCase, git, optional_tool, require_tool
+
+BIN = os.environ.get("TOVRIK_BIN", "")
+SOURCE_DIR = os.environ.get("TOVRIK_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+WORKER = os.environ.get("TOVRIK_STRUCTURE_WORKER", "")
+SCHEMA = os.path.join(SOURCE_DIR, "src", "schemas", "data", "comparison.schema.json")
+NOTE = "\nText output shows at most 200 observations; use --json for the bounded structured comparison.\n"
+
+
+def run(*args):
+    proc = subprocess.run([BIN, *args], capture_output=True, timeout=600)
+    return proc.returncode, proc.stdout.decode("utf-8"), proc.stderr.decode("utf-8")
+
+
+def key(*parts):
+    """The composite identity: each part as its byte length, ":" and the part."""
+    return "".join("%d:%s" % (len(p.encode("utf-8")), p) for p in parts)
+
+
+class Raw(str):
+    """A JSON number kept as its literal text."""
+
+
+def canonical(v):
+    """The canonical JSON text: members sorted by key bytes, array elements sorted by their own text's bytes,
+    numbers as written, strings escaped as the program's writer does."""
+    if isinstance(v, dict):
+        return "{" + ",".join(escape(k) + ":" + canonical(v[k]) for k in sorted(v, key=lambda k: k.encode())) + "}"
+    if isinstance(v, list):
+        return "[" + ",".join(sorted((canonical(e) for e in v), key=lambda t: t.encode())) + "]"
+    if isinstance(v, Raw):
+        return str(v)
+    if isinstance(v, str):
+        return escape(v)
+    if v is True:
+        return "true"
+    if v is False:
+        return "false"
+    return "null"
+
+
+def loads_raw(text):
+    return json.loads(text, parse_int=Raw, parse_float=Raw)
+
+
+def changes(doc, module):
+    for m in doc["modules"]:
+        if m["name"] == module:
+            return m
+    raise AssertionError("no module " + module)
+
+
+RULES = json.dumps({"schema_version": "1.0.0", "rules": [{"id": "py", "match": {"extensions": [".py"]}}]})
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class Profilers(ScratchCase):
+    """A repository at two commits: the second adds an npm package with its registry file, a Rust crate, a .NET
+    project, a Python file and a JSON file, changes a Python file and removes the only JavaScript file."""
+
+    def setUp(self):
+        super().setUp()
+        self.repo = os.path.join(self.tmp, "repo")
+        self.write("repo/web/package.json", '{"name": "web", "version": "1.0.0"}\n')
+        self.write("repo/web/index.js", "const a = 1;\nconsole.log(a);\n")
+        self.write("repo/tools/app.py", "def main():\n    return 1\n")
+        self.write("repo/src/App/App.csproj", '<Project Sdk="Microsoft.NET.Sdk"></Project>\n')
+        self.write("repo/src/App/Program.cs", "class P { static void Main() {} }\n")
+        self.write("repo/.npmrc", "registry=https://registry.npmjs.org/\n")
+        self.write("repo/config/a.json", '{"a": 1}\n')
+        git(self.repo, "init", "-q")
+        git(self.repo, "add", "-A")
+        git(self.repo, "commit", "-q", "-m", "base")
+        self.write("repo/web2/package.json", '{"name": "web2", "version": "2.0.0"}\n')
+        self.write("repo/web2/.npmrc", "@acme:registry=https://npm.acme.example/\n")
+        self.write("repo/tools/new.py", "import os\nprint(os.name)\n")
+        self.write("repo/tools/app.py", "def main():\n    if True:\n        return 2\n    return 1\n")
+        self.write("repo/rust/Cargo.toml", '[package]\nname = "r"\nversion = "0.1.0"\n')
+        self.write("repo/rust/src/main.rs", "fn main() {}\n")
+        self.write("repo/src/New/New.csproj", '<Project Sdk="Microsoft.NET.Sdk"></Project>\n')
+        self.write("repo/config/b.json", '{"b": [1, 2]}\n')
+        os.remove(os.path.join(self.repo, "web", "index.js"))
+        git(self.repo, "add", "-A")
+        git(self.repo, "commit", "-q", "-m", "head")
+        self.write("rules.json", RULES)
+        base_syft = document([artifact("a1", "requests", "2.31.0", "pkg:pypi/requests@2.31.0", [])])
+        head_syft = document([artifact("a1", "requests", "2.32.0", "pkg:pypi/requests@2.32.0", []),
+                              artifact("a2", "flask", "3.0.0", "pkg:pypi/flask@3.0.0", [])])
+        self.write("base-syft.json", json.dumps(base_syft))
+        self.write("head-syft.json", json.dumps(head_syft))
+
+    def profile(self, rev, args, name):
+        args = [a.replace("SYFT", os.path.join(self.tmp, rev + "-syft.json")) for a in args]
+        code, out, err = run("analyze", *args, "--json", "--rev", "HEAD~1" if rev == "base" else "HEAD", self.repo)
+        self.assertEqual(code, 0, err)
+        return self.write(name, out)
+
+    def compare(self, base, head, *flags):
+        code, out, err = run("compare", *flags, base, head)
+        self.assertEqual((code, err), (0, ""))
+        return out
+
+    def test_every_profiler_names_its_changed_entities(self):
+        rules = os.path.join(self.tmp, "rules.json")
+        cases = [
+            # (analyze arguments, module, ids that must be among its changes with their statuses)
+            (["all"], "languages", {"Rust": "added", "JavaScript": "removed", "Python": "changed"}),
+            (["all"], "summary", {"inventory": "changed"}),
+            (["all"], "ecosystems", {key("ecosystem", "cargo", "rust", "manifests"): "unavailable"}),
+            (["discovery"], "discovery", {"inventory": "changed"}),
+            (["formats"], "formats", {"config/b.json": "added"}),
+            (["projects"], "projects", {"project:src/New/New.csproj": "added"}),
+            (["declarations"], "declarations", {"web2/package.json": "added", "rust/Cargo.toml": "added"}),
+            (["registries"], "registries", {key("web2/.npmrc", "npm"): "added"}),
+            (["metrics", "--files"], "metrics", {"directory:tools": "changed"}),
+            # Files outside the metrics scope are skipped, so the metrics cannot prove an absence.
+            (["metrics", "--files"], "metrics_files",
+             {"tools/new.py": "unavailable", "web/index.js": "unavailable", "tools/app.py": "changed"}),
+            (["rules", "--rules-file", rules], "rules", {"observation:" + key("py", "tools/new.py", "metadata"): "added"}),
+            (["packages", "--syft-report", "SYFT", "--syft-root", "/checkout"], "package_evidence",
+             {"package:a2": "unavailable", "package:a1": "changed"}),
+        ]
+        if WORKER:
+            cases.append((["structure", "--structural-worker", WORKER, "--hotspots"], "hotspots", {}))
+        docs = []
+        for i, (args, module, want) in enumerate(cases):
+            base = self.profile("base", args, "base%d.json" % i)
+            head = self.profile("head", args, "head%d.json" % i)
+            out = self.compare(base, head, "--json")
+            self.assertEqual(out, self.compare(base, head, "--json"), "two runs are byte-identical")
+            self.assertTrue(out.endswith("}\n") and out.count("\n") == 1)
+            doc = json.loads(out)
+            docs.append(self.write("comparison%d.json" % i, out))
+            m = changes(doc, module)
+            got = {c["id"]: c["status"] for c in m["changes"]}
+            for ident, status in want.items():
+                self.assertEqual(got.get(ident), status, "%s %s: %s in %s" % (args[0], module, ident, sorted(got)))
+            if module == "hotspots":
+                self.assertIn(m["status"], ("changed", "unavailable", "unchanged"))
+            else:
+                self.assertEqual(m["status"], "unavailable" if set(want.values()) == {"unavailable"} else "changed")
+            self.assertEqual(doc["status"], "complete")
+            self.assertEqual([x["name"] for x in doc["modules"][:15]],
+                             ["languages", "summary", "ecosystems", "frameworks", "layouts", "projects",
+                              "declarations", "discovery", "registries", "package_evidence", "metrics",
+                              "metrics_files", "rules", "graph", "structure"])
+        # The graph is listed but never compared entity by entity.
+        base = self.profile("base", ["graph"], "graph-base.json")
+        head = self.profile("head", ["graph"], "graph-head.json")
+        doc = json.loads(self.compare(base, head, "--json"))
+        self.assertEqual((changes(doc, "graph")["status"], changes(doc, "graph")["changes"]), ("incomparable", []))
+        docs.append(self.write("graph-comparison.json", json.dumps(doc)))
+        self.validate(docs)
+
+    def validate(self, paths):
+        """python's jsonschema and ajv (strict) both accept every document."""
+        import jsonschema  # the oracle; missing it fails the test
+        with open(SCHEMA, encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        validator = jsonschema.Draft202012Validator(schema)
+        for p in paths:
+            with open(p, encoding="utf-8") as f:
+                errors = [e.message for e in validator.iter_errors(json.load(f))]
+            self.assertEqual(errors, [], p)
+        node = optional_tool("node")
+        npm = os.path.join(SOURCE_DIR, "build", "npm")
+        if node is None:
+            return
+        if not os.path.exists(os.path.join(npm, "node_modules", "ajv")):
+            subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True,
+                           stdout=subprocess.DEVNULL)
+        manifest = self.write("ajv.tsv", "".join("comparison\t%s\n" % p for p in paths))
+        proc = subprocess.run([node, os.path.join(SOURCE_DIR, "src", "schemas", "testdata", "ajv_verdicts.js"), npm,
+                               os.path.dirname(SCHEMA), manifest], capture_output=True, text=True)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(proc.stdout, "".join("%s\tvalid\n" % p for p in paths))
+
+    def test_identical_reports_and_python_rederivation(self):
+        base = self.profile("base", ["all", "--declarations"], "base.json")
+        head = self.profile("head", ["all", "--declarations"], "head.json")
+        same = json.loads(self.compare(base, base, "--json"))
+        self.assertEqual(same["status"], "complete")
+        self.assertEqual(len(same["modules"]), 15)
+        self.assertEqual([m["changes"] for m in same["modules"]], [[]] * 15)
+        self.assertTrue(all(m["status"] in ("unchanged", "unavailable") for m in same["modules"]))
+        with open(base, "rb") as f:
+            data = f.read()
+        self.assertEqual(same["base"]["report_sha256"], hashlib.sha256(data).hexdigest())
+        self.assertEqual(same["base"]["report_bytes"], len(data))
+
+        # Every added declaration's field values, and every added language row's, digest as python's canonical
+        # text does; the finding ids are python's composite keys.
+        doc = json.loads(self.compare(base, head, "--json"))
+        with open(head, encoding="utf-8") as f:
+            report = loads_raw(f.read())
+        projects = {p["id"]: p for p in report["declarations"]["projects"]}
+        languages = {}
+        for row in report["languages"]:
+            languages[row["name"]] = dict(row, population="included_language_statistics",
+                                          denominator_language_bytes=report["summary"]["language_bytes"])
+        checked = 0
+        for module, entities in (("declarations", projects), ("languages", languages)):
+            for c in changes(doc, module)["changes"]:
+                if c["status"] != "added":
+                    continue
+                entity = entities[c["id"]]
+                self.assertEqual([f["field"] for f in c["fields"]], sorted(entity, key=lambda k: k.encode()))
+                for f in c["fields"]:
+                    text = canonical(entity[f["field"]])
+                    self.assertEqual(f["head"]["sha256"], hashlib.sha256(text.encode("utf-8")).hexdigest())
+                    self.assertEqual(f["head"]["bytes"], len(text.encode("utf-8")))
+                    if not f["head"]["omitted"]:
+                        self.assertEqual(canonical(loads_raw(json.dumps(f["head"]["data"]))), text)
+                    checked += 1
+        self.assertGreater(checked, 10)
+        ids = {c["id"] for c in changes(doc, "ecosystems")["changes"]}
+        new = [f for f in report["ecosystems"] if f["root"] in ("rust", "web2")]
+        self.assertTrue(new)
+        for finding in new:
+            self.assertIn(key(finding["kind"], finding["name"], finding["root"], finding["detector"]), ids)
+
+    def test_text_summary(self):
+        base = self.profile("base", ["metrics", "--files"], "base.json")
+        head = self.profile("head", ["metrics", "--files"], "head.json")
+        text = self.compare(base, head)
+        with open(base, "rb") as f:
+            base_sha = hashlib.sha256(f.read()).hexdigest()
+        self.assertTrue(text.startswith("Saved-report comparison: complete\nBase: " + base_sha + "\nHead: "), text)
+        self.assertIn("\nmetrics_files: changed (observed_only) \u2014 0 added, 0 removed, 1 changed, 5 unchanged, "
+                      "8 unavailable\n", text)
+        self.assertIn('\n  unavailable "tools/new.py" [counts, grammar, language, path, status]\n', text)
+        self.assertIn('\n  changed language:("Python", "Python") [bytes, code, ', text)
+        self.assertIn("  metrics classifier and full selection provenance unavailable\n", text)
+        self.assertNotIn("\ndeclarations:", text)  # unavailable on both sides: not even a heading
+        self.assertNotIn(NOTE, text)
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class Budgets(ScratchCase):
+    def test_5000_changed_files(self):
+        """5,000 changed files: 4,096 changes kept, the rest counted, the document partial; the text shows 200."""
+        repo = os.path.join(self.tmp, "repo")
+        for i in range(5000):
+            self.write("repo/d%d/f%04d.py" % (i % 50, i), "x = %d\n" % i)
+        git(repo, "init", "-q")
+        git(repo, "add", "-A")
+        git(repo, "commit", "-q", "-m", "base")
+        for i in range(5000):
+            self.write("repo/d%d/f%04d.py" % (i % 50, i), "x = %d\ny = x\n" % i)
+        git(repo, "commit", "-q", "-a", "-m", "head")
+        paths = []
+        for rev in ("HEAD~1", "HEAD"):
+            code, out, err = run("analyze", "metrics", "--files", "--json", "--rev", rev, repo)
+            self.assertEqual(code, 0, err)
+            paths.append(self.write(rev.replace("~", "") + ".json", out))
+        code, out, err = run("compare", "--json", *paths)
+        self.assertEqual((code, err), (0, ""))
+        doc = json.loads(out)
+        self.assertEqual(doc["status"], "partial")
+        files = changes(doc, "metrics_files")
+        self.assertEqual(files["counts"]["changed"], 5000)
+        # Each file's change carries both count records (about 2.5 KB), so the 7 MiB of change text binds before the
+        # 4,096 changes do; the small modules keep all their changes under the fair second pass.
+        kept = sum(len(m["changes"]) for m in doc["modules"])
+        self.assertLess(kept, 4096)
+        self.assertEqual(files["counts"]["omitted_changes"] + len(files["changes"]), 5000)
+        self.assertEqual(files["reasons"][-1], "comparison_output_limit")
+        self.assertEqual(changes(doc, "metrics")["counts"]["omitted_changes"], 0)
+        self.assertGreater(len(changes(doc, "metrics")["changes"]), 50)
+        Profilers.validate(self, [self.write("comparison.json", out)])
+
+        code, text, err = run("compare", *paths)
+        self.assertEqual((code, err), (0, ""))
+        lines = [line for line in text.split("\n") if line.startswith("  changed ")]
+        self.assertEqual(len(lines), 200)
+        self.assertTrue(text.endswith(NOTE))
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class Refusals(ScratchCase):
+    def test_inputs(self):
+        repo = os.path.join(self.tmp, "repo")
+        self.write("repo/a.py", "x = 1\n")
+        git(repo, "init", "-q")
+        git(repo, "add", "-A")
+        git(repo, "commit", "-q", "-m", "base")
+        code, profile, _ = run("analyze", "discovery", "--json", repo)
+        good = self.write("good.json", profile)
+        code, saved_map, err = run("map", "--json", repo)
+        self.assertEqual(code, 0, err)
+        map_path = self.write("map.json", saved_map)
+        limit = 33554432
+        exact = self.write("exact.json", profile + " " * (limit - len(profile.encode())))
+        over = self.write("over.json", profile + " " * (limit + 1 - len(profile.encode())))
+        os.symlink(good, os.path.join(self.tmp, "link.json"))
+        cases = [
+            (["compare", good], "Error: compare requires two saved aggregate reports; use: tovrik compare base.json "
+                                "head.json --json\n"),
+            (["compare", "--source", "git", good, good], "Error: --source does not apply to saved-report "
+             "comparison; set scan options when creating a report with tovrik analyze discovery --json /checkout\n"),
+            (["compare", good, map_path], 'Error: head report is a map document (kind: "map"); use: tovrik map '
+                                          "compare\n"),
+            (["compare", os.path.join(self.tmp, "link.json"), good], "Error: cannot open base report; supply a "
+             "readable regular aggregate JSON report, for example one saved by: tovrik analyze discovery --json "
+             "/checkout\n"),
+            (["compare", good, over], "Error: head report: saved report exceeds comparison limits\n"),
+            (["map", "compare", good, map_path], "Error: base map appears to be a legacy profile document (no kind "
+                                                 "field); use: tovrik compare\n"),
+        ]
+        for args, want in cases:
+            code, out, err = run(*args)
+            self.assertEqual((code, out, err), (1, "", want), args)
+        code, out, err = run("compare", "--json", good, exact)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(json.loads(out)["head"]["report_bytes"], limit)
+
+
+if __name__ == "__main__":
+    unittest.main()
