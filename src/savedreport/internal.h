@@ -73,6 +73,7 @@ bool ReadAvailability(In& in, const json::Value& v, profile::SectionPtr* out);
 bool ReadEnvironments(In& in, const json::Value& v, profile::SectionPtr* out);
 bool ReadLockfiles(In& in, const json::Value& v, profile::SectionPtr* out);
 bool ReadAssessment(In& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadExplanation(In& in, const json::Value& v, profile::SectionPtr* out);
 
 // The metrics records, shared by the metrics section and the focused metrics.
 void Fields(Rec<codemetrics::Counts>& r);
