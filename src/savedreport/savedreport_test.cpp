@@ -450,7 +450,9 @@ TEST(SavedReport, ExplanationSection) {
   auto member = [](json::Value& d, std::string_view name) -> json::Value& { return *At(d, {"explanation", name}); };
   const std::vector<Case> cases = {
       {"as written", [](json::Value&) {}, "ok"},
-      {"absent as null", [](json::Value& d) { *d.Find("explanation") = json::Value::Null(); }, "ok"},
+      // The shape allows null for an optional section; the profile schema does not.
+      {"null in place of the section", [](json::Value& d) { *d.Find("explanation") = json::Value::Null(); },
+       kInvalid},
       {"before its version", [](json::Value& d) { *d.Find("schema_version") = json::Value::String("1.5.0"); },
        kInvalid},
       {"status that disagrees", [&](json::Value& d) { member(d, "status") = json::Value::String("partial"); },

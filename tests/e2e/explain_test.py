@@ -57,7 +57,7 @@ for arg in sys.argv[3:]:
     name, path = arg.split('=', 1)
     schema = store[base + name + '.schema.json']
     resolver = jsonschema.RefResolver(base + name + '.schema.json', schema, store=store)
-    errors = sorted(cls(schema, resolver=resolver).iter_errors(json.load(open(path))), key=str)
+    errors = sorted(cls(schema, resolver=resolver).iter_errors(load(path)), key=str)
     print(len(errors), errors[0].message[:200] if errors else '')
 """
 
@@ -81,6 +81,16 @@ for (const arg of docs) {
   process.stdout.write((ok ? 0 : validate.errors.length) + ' ' + (ok ? '' : JSON.stringify(validate.errors[0]).slice(0, 200)) + '\\n');
 }
 """
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def run(*args):
@@ -130,7 +140,7 @@ class ExplainCase(ScratchCase):
         loader; each explanation alone against the explanation schema and its id against hashlib."""
         docs = []
         for i, path in enumerate(self.outputs):
-            doc = json.load(open(path))
+            doc = load(path)
             expl = doc["explanation"]
             self.assertEqual(observation_ids.observation_id(expl), expl["observation_id"], path)
             section = self.write("sections/%d.json" % i, json.dumps(expl))
@@ -209,23 +219,28 @@ class FreshRoad(ExplainCase):
         self.check_outputs()
 
     def test_revision_and_tree_size(self):
-        self.write("repo/src/main.go", "package main\n\nfunc main() { println() }\n")
-        os.remove(os.path.join(self.repo, "README.md"))
-        git(self.repo, "add", "-A")
+        os.makedirs(os.path.join(self.repo, "cmd"))
+        git(self.repo, "mv", "src/main.go", "cmd/main.go")
         git(self.repo, "commit", "-q", "-m", "two")
-        # --rev with the automatic source scans Git at that revision, where README.md still is.
-        doc = self.explain_json("--file", "README.md", "--rev", "HEAD~1", self.repo)
+        # --rev with the automatic source scans Git at that revision, where src/main.go still is.
+        doc = self.explain_json("--file", "src/main.go", "--rev", "HEAD~1", self.repo)
         self.assertEqual(doc["explanation"]["source"]["tree"], self.tree)
-        self.assertEqual(doc["explanation"]["decision"]["status"], "included")
-        # --tree-size 0 scans with a limit of one file, which the scan records as a warning; the text form still
-        # writes only the explanation, the warning goes to standard error.
-        code, out, err = run("analyze", "explain", "--file", "src/main.go", "--tree-size", "0", self.repo)
+        self.assertEqual(doc["explanation"]["decision"]["reported_language"], "Go")
+        # At HEAD the path is gone.
+        doc = self.explain_json("--file", "src/main.go", self.repo)
+        self.assertNotEqual(doc["explanation"]["source"]["tree"], self.tree)
+        self.assertNotEqual(doc["explanation"]["decision"]["status"], "included")
+        # --tree-size 0 scans with a limit of one entry (not the scan's own default for 0), which this tree passes:
+        # the scan records the limit as a warning; the text form still writes only the explanation, the warning
+        # goes to standard error.
+        code, out, err = run("analyze", "explain", "--file", "cmd/main.go", "--tree-size", "0", self.repo)
         self.assertEqual(code, 0, err)
-        self.assertIn("tree_size_limit", err)
-        self.assertTrue(err.startswith("warning: "), err)
-        self.assertTrue(out.startswith("src/main.go: "), out)
-        doc = self.explain_json("--file", "src/main.go", "--tree-size", "0", self.repo)
-        self.assertEqual(doc["summary"]["scanned_files"], 1)
+        self.assertTrue(err.startswith("warning: .: ") and err.endswith(" (tree_size_limit)\n"), err)
+        self.assertEqual(out.split("\n")[0], "cmd/main.go: unavailable (tree_size_limit)")
+        doc = self.explain_json("--file", "cmd/main.go", "--tree-size", "0", self.repo)
+        self.assertEqual(doc["summary"]["scanned_files"], 0)
+        self.assertEqual(doc["explanation"]["decision"], {"status": "unavailable", "reason": "tree_size_limit"})
+        self.assertEqual([w["code"] for w in doc["warnings"]], ["tree_size_limit"])
         self.check_outputs()
 
 
@@ -233,7 +248,7 @@ class SavedRoad(ExplainCase):
     def test_project_and_file_from_a_saved_report(self):
         path, digest = self.saved("all.json", "all", "--declarations", "--breakdown")
         doc = self.explain_json("--report", path, "--project", "app/app.csproj")
-        saved = json.load(open(path))
+        saved = load(path)
         self.assertEqual({k: doc[k] for k in doc if k != "explanation"},
                          {"schema_version": "1.6.0", "root": saved["root"],
                           "summary": {"scanned_files": 0, "analyzed_files": 0, "skipped_files": 0,
@@ -265,7 +280,7 @@ class SavedRoad(ExplainCase):
     def test_embedded_explanation_is_reused(self):
         fresh = self.explain_json("--file", "src/main.go", self.repo)
         path = self.write("fresh.json", json.dumps(fresh, indent=2) + "\n")
-        digest = hashlib.sha256(open(path, "rb").read()).hexdigest()
+        digest = hashlib.sha256(read_bytes(path)).hexdigest()
         doc = self.explain_json("--report", path, "--file", "src/main.go")
         expl, before = doc["explanation"], fresh["explanation"]
         self.assertEqual(expl["scope"]["evidence"], "retained")
@@ -294,7 +309,7 @@ class SavedRoad(ExplainCase):
         self.assertEqual(expl["decision"]["reason"], "project_detail_not_retained")
         # Declarations for one tree and metrics for another.
         path, _ = self.saved("both.json", "all", "--declarations", "--metrics")
-        doc = json.load(open(path))
+        doc = load(path)
         doc["metrics"]["tree"] = "b" * 40
         self.write("conflict.json", json.dumps(doc, indent=2))
         self.assertEqual(self.fails("analyze", "explain", "--report", os.path.join(self.tmp, "conflict.json"),
@@ -354,7 +369,7 @@ class Refusals(ExplainCase):
 
     def test_saved_report_input(self):
         good, _ = self.saved("all.json", "all", "--declarations")
-        text = open(good).read()
+        text = read_bytes(good).decode("utf-8")
         big = self.write("big.json", text + " " * (33554433 - len(text.encode("utf-8"))))
         exact = self.write("exact.json", text + " " * (33554432 - len(text.encode("utf-8"))))
         link = os.path.join(self.tmp, "link.json")
