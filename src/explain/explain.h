@@ -9,11 +9,12 @@
 //   if (base::Error err = explain::ValidateReport(&doc)) ...      // a saved document: canonical or refused
 //   TOVRIK_ASSIGN_OR_RETURN(std::string text, explain::Text(&doc));
 //
-// Every document that leaves the program went through one of the two builders (LanguageReport, ProjectReport):
-// they check each member, keep the first 32 steps, 16 overrides and 256 facts, sort and de-duplicate facts and
-// overrides, bound the omissions to 16 with their limit markers, set the status and last the observation id.
-// The id is the SHA-256 of the question and its evidence base (source, query, scope), never of the answer.
-// Every failure is an error value with a fixed message; nothing is returned with an error.
+// Every document that leaves the program went through one of the two builders (LanguageReport, ProjectReport)
+// (an answer reused from a saved report is such a document, checked again, under the report's identity): they check
+// each member, keep the first 32 steps, 16 overrides and 256 facts, sort and de-duplicate facts and overrides, bound
+// the omissions to 16 with their limit markers, set the status and last the observation id. The id is the SHA-256 of
+// the question and its evidence base (source, query, scope), never of the answer. Every failure is an error value with
+// a fixed message; nothing is returned with an error.
 //
 // All functions are pure and may run on any number of threads at once.
 #pragma once
@@ -231,6 +232,22 @@ base::Result<Report> retainedProjectReport(std::string_view path, const Retained
 base::Error addDeclarationFacts(ProjectTrace& trace, const declarations::Report& declarations, std::string_view path);
 void addFocusFacts(ProjectTrace& trace, const focus::Report& focus, std::string_view path);
 void addAvailabilityFacts(ProjectTrace& trace, const availability::Report& availability, std::string_view path);
+
+// ---- answers from a report's retained sections ----
+
+// The answer to one query ("language-path" or "project") about `path` from the sections of one report: an
+// embedded explanation of exactly that query is checked and reused under the report's identity, otherwise the
+// answer is rebuilt from the retained sections. Errors: "explanation evidence mode must be fresh or retained",
+// "embedded explanation is invalid: %w", "embedded explanation source does not match retained report source",
+// "unsupported explanation query %q", and whatever the builders report.
+base::Result<Report> RetainedReport(std::string_view kind, std::string_view path, const RetainedEvidence& evidence);
+// A copy of `embedded` under `source` (all four members), with retained scope evidence and its id computed again.
+Report retainedExplanation(const Report& embedded, const Source& source);
+// The language answer from the per-language file lists and the boundary records of focus and availability.
+base::Result<Report> retainedLanguageReport(std::string_view path, const RetainedEvidence& evidence);
+// Appends the facts of the focus boundaries and availability records naming `path` (at most 256 facts in all;
+// the records left unexamined at the limit are counted under "fact_limit").
+void addPathBoundaryFacts(LanguageTrace& trace, std::string_view path, const RetainedEvidence& evidence);
 
 // ---- validation and text ----
 

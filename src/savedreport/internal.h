@@ -84,6 +84,7 @@ bool ReadAssessment(In& in, const json::Value& v, profile::SectionPtr* out);
 // Whether the ids a structural summary names are declared projects (counted ones where the summary counts them),
 // checked only against a complete declarations section whose counted projects the summary's graph accounts for.
 bool AssessmentStructureIDsMatch(const assessment::Report& a, const declarations::Report& d);
+bool ReadExplanation(In& in, const json::Value& v, profile::SectionPtr* out);
 
 // The metrics records, shared by the metrics section and the focused metrics.
 void Fields(Rec<codemetrics::Counts>& r);

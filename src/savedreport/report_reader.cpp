@@ -91,6 +91,7 @@ constexpr Slot kReaders[] = {
     {"assessment", ReadAssessment},
     {"lockfiles", ReadLockfiles},
     {"environments", ReadEnvironments},
+    {"explanation", ReadExplanation},
     {"availability", ReadAvailability},
     {"focus", ReadFocus},
     {"focused_metrics", ReadFocusedMetrics},
@@ -121,7 +122,7 @@ bool ReadReport(In& in, const json::Value& v, profile::Report* out) {
     const json::Value* m = r.Take(slot.key, true);
     if (!m) continue;
     SectionReader read = ReaderFor(slot.key);
-    // A section this program never writes (the explanation) can only be accepted as absent.
+    // A slot without a reader can only be accepted as absent.
     if (!read) {
       if (!m->is_null()) r.Fail();
       continue;

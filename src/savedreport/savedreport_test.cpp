@@ -453,5 +453,90 @@ TEST(SavedReport, CrossSectionIdentities) {
   }
 }
 
+// The explanation section: the explain command's documents of both roads load and write back byte for byte;
+// an edited explanation is refused unless it is still exactly what its builder makes of its own members.
+TEST(SavedReport, ExplanationSection) {
+  TOVRIK_REQUIRE_TOOL("git", "git --version");
+  TempDir dir("tovrik-savedreport-explanation");
+  MakeFixture(dir);
+  dir.Write(".gitattributes", "docs/notes.txt linguist-documentation=false\n");
+  RunOk("cd " + ShellQuote(dir.path()) +
+        " && git init -q -b main && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm init");
+  const std::string bin = ShellQuote(TOVRIK_BIN);
+  TempDir aux("tovrik-savedreport-explanation-aux");
+  aux.Write("all.json", RunOk(bin + " analyze all --declarations --breakdown --json " + ShellQuote(dir.path())));
+  std::vector<std::string> docs;
+  for (const char* source : {"directory", "git"}) {
+    for (const char* query :
+         {"--file docs/notes.txt", "--file svc/main.go", "--project src/App/App.csproj", "--project none/pom.xml"}) {
+      docs.push_back(
+          RunOk(bin + " analyze explain --json --source " + source + " " + query + " " + ShellQuote(dir.path())));
+    }
+  }
+  for (const char* query : {"--file web/index.js", "--file nowhere.c", "--project src/App/App.csproj"}) {
+    docs.push_back(RunOk(bin + " analyze explain --json --report " + ShellQuote(aux / "all.json") + " " + query));
+  }
+  for (const std::string& doc : docs) {
+    ASSERT_NE(doc.find("\"explanation\""), std::string::npos) << doc;
+    EXPECT_EQ(LoadAndWrite(doc), doc);
+  }
+
+  base::Result<json::Value> fresh = json::Decode(docs[0]);
+  ASSERT_TRUE(fresh.ok());
+  struct Case {
+    std::string name;
+    std::function<void(json::Value&)> edit;
+    std::string want;
+  };
+  auto member = [](json::Value& d, std::string_view name) -> json::Value& { return *At(d, {"explanation", name}); };
+  const std::vector<Case> cases = {
+      {"as written", [](json::Value&) {}, "ok"},
+      // The shape allows null for an optional section; the profile schema does not.
+      {"null in place of the section", [](json::Value& d) { *d.Find("explanation") = json::Value::Null(); },
+       kInvalid},
+      {"before its version", [](json::Value& d) { *d.Find("schema_version") = json::Value::String("1.5.0"); },
+       kInvalid},
+      {"status that disagrees", [&](json::Value& d) { member(d, "status") = json::Value::String("partial"); },
+       kInvalid},
+      {"observation id of another question",
+       [&](json::Value& d) { member(d, "observation_id") = json::Value::String(std::string(64, 'a')); }, kInvalid},
+      {"member added",
+       [&](json::Value& d) {
+         member(d, "decision").members().push_back({"note", json::Value::String("x")});
+       },
+       kInvalid},
+      {"list missing",
+       [&](json::Value& d) {
+         std::erase_if(At(d, {"explanation"})->members(),
+                       [](const json::Value::Member& m) { return m.name == "facts"; });
+       },
+       kInvalid},
+      {"list as null", [&](json::Value& d) { member(d, "steps") = json::Value::Null(); }, kInvalid},
+      {"negative extent",
+       [&](json::Value& d) {
+         *At(d, {"explanation", "extent", "file_bytes"}) = json::Value::Int(-1);
+       },
+       kInvalid},
+      {"unsupported query kind",
+       [&](json::Value& d) {
+         *At(d, {"explanation", "query", "kind"}) = json::Value::String("module");
+       },
+       kInvalid},
+      {"an omission added",
+       [&](json::Value& d) {
+         json::Value o = json::Value::Object();
+         o.members().push_back({"reason", json::Value::String("x")});
+         o.members().push_back({"count", json::Value::Int(1)});
+         member(d, "omissions").Append(std::move(o));
+       },
+       kInvalid},
+  };
+  for (const Case& c : cases) {
+    json::Value doc = *fresh;
+    c.edit(doc);
+    EXPECT_EQ(Outcome(json::Marshal(doc, json::Style::kIndent)), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::savedreport

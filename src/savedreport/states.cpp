@@ -8,6 +8,7 @@
 #include "declarations/records.h"
 #include "discovery/census.h"
 #include "environments/environments.h"
+#include "explain/explain.h"
 #include "focus/accumulator.h"
 #include "focus/focus.h"
 #include "focus/internal.h"
@@ -168,6 +169,10 @@ bool ValidTargetedStates(const profile::Report& r) {
   if (r.lockfiles) {
     const auto* l = profile::SectionAs<lockfiles::Report>(r.lockfiles);
     if (!l || lockfiles::ValidateReport(l) || !SameIdentity(r, l->Source, l->Tree)) return false;
+  }
+  if (r.explanation) {
+    const auto* x = profile::SectionAs<explain::Report>(r.explanation);
+    if (!x || explain::ValidateReport(x)) return false;
   }
   if (r.availability) {
     const auto* a = profile::SectionAs<availability::Report>(r.availability);
