@@ -11,6 +11,8 @@ extern const char tovrik_schema_assessment[];
 extern const std::size_t tovrik_schema_assessment_size;
 extern const char tovrik_schema_availability[];
 extern const std::size_t tovrik_schema_availability_size;
+extern const char tovrik_schema_capabilities[];
+extern const std::size_t tovrik_schema_capabilities_size;
 extern const char tovrik_schema_declarations[];
 extern const std::size_t tovrik_schema_declarations_size;
 extern const char tovrik_schema_environments[];
@@ -53,6 +55,7 @@ struct Entry {
 constexpr Entry kTexts[] = {
     {"assessment", tovrik_schema_assessment, &tovrik_schema_assessment_size},
     {"availability", tovrik_schema_availability, &tovrik_schema_availability_size},
+    {"capabilities", tovrik_schema_capabilities, &tovrik_schema_capabilities_size},
     {"declarations", tovrik_schema_declarations, &tovrik_schema_declarations_size},
     {"environments", tovrik_schema_environments, &tovrik_schema_environments_size},
     {"explanation", tovrik_schema_explanation, &tovrik_schema_explanation_size},
