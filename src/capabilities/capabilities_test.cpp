@@ -30,7 +30,9 @@ TEST(Registry, BuildsTheTenModulesInIdOrder) {
     ids.push_back(m.id);
     questions.push_back(m.question);
     EXPECT_EQ(m.command.argv_prefix, (std::vector<std::string>{"tovrik", "analyze", m.id, "--json"}));
-    if (m.id != "structure") EXPECT_TRUE(m.supported_languages.empty()) << m.id;
+    if (m.id != "structure") {
+      EXPECT_TRUE(m.supported_languages.empty()) << m.id;
+    }
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"assessment", "availability", "declarations", "discovery", "environments",
                                            "focus", "formats", "lockfiles", "metrics", "structure"}));
