@@ -37,7 +37,7 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"assessment", "availability", "capabilities", "declarations", "environments",
                                       "explanation", "findings", "focus", "forest", "formats", "hotspots", "languages",
-                                      "lockfiles", "map", "map-compare", "profile", "stats"}));
+                                      "lockfiles", "map", "map-compare", "planning", "profile", "stats"}));
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.

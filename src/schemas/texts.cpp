@@ -37,6 +37,8 @@ extern const char tovrik_schema_map[];
 extern const std::size_t tovrik_schema_map_size;
 extern const char tovrik_schema_map_compare[];
 extern const std::size_t tovrik_schema_map_compare_size;
+extern const char tovrik_schema_planning[];
+extern const std::size_t tovrik_schema_planning_size;
 extern const char tovrik_schema_profile[];
 extern const std::size_t tovrik_schema_profile_size;
 extern const char tovrik_schema_stats[];
@@ -68,6 +70,7 @@ constexpr Entry kTexts[] = {
     {"lockfiles", tovrik_schema_lockfiles, &tovrik_schema_lockfiles_size},
     {"map", tovrik_schema_map, &tovrik_schema_map_size},
     {"map-compare", tovrik_schema_map_compare, &tovrik_schema_map_compare_size},
+    {"planning", tovrik_schema_planning, &tovrik_schema_planning_size},
     {"profile", tovrik_schema_profile, &tovrik_schema_profile_size},
     {"stats", tovrik_schema_stats, &tovrik_schema_stats_size},
 };
