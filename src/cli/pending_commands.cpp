@@ -4,7 +4,6 @@
 
 namespace tovrik::cli {
 
-std::unique_ptr<command::Command> NewPlanCommand(Options&) { return nullptr; }
 std::unique_ptr<command::Command> NewCapabilitiesCommand(Options&) { return nullptr; }
 
 }  // namespace tovrik::cli

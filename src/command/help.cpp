@@ -22,7 +22,8 @@ std::string FlagUsages(const FlagSet& flags) {
     std::string left = f->shorthand.empty() ? "      --" + f->name : "  -" + f->shorthand + ", --" + f->name;
     const std::string type = f->value->Type();
     if (type != "bool") {
-      left += " " + type;
+      // A list that splits its values at commas shows as "strings", as the usual flag libraries print it.
+      left += " " + (type == "stringSlice" ? std::string("strings") : type);
       if (!f->no_opt_default.empty()) left += "[=" + f->no_opt_default + "]";
     } else if (f->no_opt_default != "true") {
       left += "[=" + f->no_opt_default + "]";

@@ -322,7 +322,7 @@ bool IsZeroDefault(const Flag& flag) {
   if (type == "bool") return d == "false";
   if (type == "int" || type == "int64") return d == "0";
   if (type == "duration") return d == "0s" || d == "0";
-  if (type == "stringArray") return d == "[]";
+  if (type == "stringArray" || type == "stringSlice") return d == "[]";
   return d.empty();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/test_source.h"
+#include "capabilities/capabilities.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "mapdiff/mapdiff.h"
@@ -193,6 +194,22 @@ void AddProfileDocuments(std::vector<Doc>* docs) {
                        RunOk(bin + " analyze " + args + " --json --source " + mode + " " + ShellQuote(path))});
     }
   }
+  // Plans of every module from some of those reports, saved as the caller would save them.
+  const std::string every =
+      " --module assessment,availability,declarations,discovery,environments,focus,formats,lockfiles,metrics,structure"
+      " --project src/Api/Api.csproj --json";
+  for (const char* label : {"profile-all-git", "profile-all-directory", "profile-focus-git", "profile-discovery-git"}) {
+    auto it = std::find_if(docs->begin(), docs->end(), [&](const Doc& d) { return d.label == label; });
+    if (it == docs->end()) continue;
+    inputs.Write(std::string(label) + ".json", it->text);
+    const std::string saved = ShellQuote(inputs / (std::string(label) + ".json"));
+    docs->push_back({"planning", std::string("plan-") + label, RunOk(bin + " plan " + saved + every)});
+    docs->push_back({"planning", std::string("plan-worker-") + label,
+                     RunOk(bin + " plan " + saved + every + " --input structural-worker")});
+  }
+  json::Writer descriptor;
+  descriptor.Write(capabilities::Tovrik(capabilities::kProviderVersion));
+  docs->push_back({"capabilities", "capabilities", *descriptor.Document()});
 }
 
 // Documents the program writes: the root command's languages, the analyze findings, maps of the map command (as a

@@ -11,6 +11,8 @@ extern const char tovrik_schema_assessment[];
 extern const std::size_t tovrik_schema_assessment_size;
 extern const char tovrik_schema_availability[];
 extern const std::size_t tovrik_schema_availability_size;
+extern const char tovrik_schema_capabilities[];
+extern const std::size_t tovrik_schema_capabilities_size;
 extern const char tovrik_schema_comparison[];
 extern const std::size_t tovrik_schema_comparison_size;
 extern const char tovrik_schema_declarations[];
@@ -37,6 +39,8 @@ extern const char tovrik_schema_map[];
 extern const std::size_t tovrik_schema_map_size;
 extern const char tovrik_schema_map_compare[];
 extern const std::size_t tovrik_schema_map_compare_size;
+extern const char tovrik_schema_planning[];
+extern const std::size_t tovrik_schema_planning_size;
 extern const char tovrik_schema_profile[];
 extern const std::size_t tovrik_schema_profile_size;
 extern const char tovrik_schema_stats[];
@@ -55,6 +59,7 @@ struct Entry {
 constexpr Entry kTexts[] = {
     {"assessment", tovrik_schema_assessment, &tovrik_schema_assessment_size},
     {"availability", tovrik_schema_availability, &tovrik_schema_availability_size},
+    {"capabilities", tovrik_schema_capabilities, &tovrik_schema_capabilities_size},
     {"comparison", tovrik_schema_comparison, &tovrik_schema_comparison_size},
     {"declarations", tovrik_schema_declarations, &tovrik_schema_declarations_size},
     {"environments", tovrik_schema_environments, &tovrik_schema_environments_size},
@@ -68,6 +73,7 @@ constexpr Entry kTexts[] = {
     {"lockfiles", tovrik_schema_lockfiles, &tovrik_schema_lockfiles_size},
     {"map", tovrik_schema_map, &tovrik_schema_map_size},
     {"map-compare", tovrik_schema_map_compare, &tovrik_schema_map_compare_size},
+    {"planning", tovrik_schema_planning, &tovrik_schema_planning_size},
     {"profile", tovrik_schema_profile, &tovrik_schema_profile_size},
     {"stats", tovrik_schema_stats, &tovrik_schema_stats_size},
 };
