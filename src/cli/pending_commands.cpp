@@ -7,7 +7,6 @@ namespace tovrik::cli {
 std::unique_ptr<command::Command> NewExplainCommand(Options&) { return nullptr; }
 std::unique_ptr<command::Command> NewCompareCommand(Options&) { return nullptr; }
 std::unique_ptr<command::Command> NewPlanCommand(Options&) { return nullptr; }
-std::unique_ptr<command::Command> NewCapabilitiesCommand(Options&) { return nullptr; }
 // Forest mode is not part of this build yet: `map --forest` says so.
 base::Error RunForest(command::Command&, const std::string&, bool, const Options&, const maprun::ResolvedMapSettings&) {
   return base::NewError("map --forest is not available in this build");

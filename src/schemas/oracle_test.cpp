@@ -246,6 +246,8 @@ std::vector<Doc> ProgramDocuments() {
   docs.push_back({"stats", "stats-map-run", RunOk("cat " + ShellQuote(stats_path))});
   docs.push_back({"stats", "stats-minimal", Testdata("stats_minimal.json")});
   docs.push_back({"forest", "forest", Testdata("forest.json")});
+  docs.push_back({"cli-capabilities", "cli-capabilities", RunOk(bin + " capabilities --cli --json")});
+  docs.push_back({"guide", "guide", RunOk(bin + " capabilities --guide --json")});
   AddProfileDocuments(&docs);
   return docs;
 }

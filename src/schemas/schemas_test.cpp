@@ -34,9 +34,10 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Names(), files);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"assessment", "availability", "declarations", "environments",
-                                               "explanation", "findings", "focus", "forest", "formats", "hotspots",
-                                               "languages", "lockfiles", "map", "map-compare", "profile", "stats"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"assessment", "availability", "capabilities", "cli-capabilities", "declarations",
+                                      "environments", "explanation", "findings", "focus", "forest", "formats", "guide",
+                                      "hotspots", "languages", "lockfiles", "map", "map-compare", "profile", "stats"}));
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.
