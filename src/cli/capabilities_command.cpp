@@ -8,12 +8,14 @@
 #include "base/quote.h"
 #include "base/stream.h"
 #include "base/strings.h"
+#include "capabilities/capabilities.h"
 #include "cli/automation_guide.h"
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
 #include "cli/output.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
+#include "json/writer.h"
 #include "schemas/schemas.h"
 
 namespace tovrik::cli {
@@ -47,10 +49,17 @@ std::string ExampleLines(std::string_view name) {
   return out;
 }
 
-// The planner modules view.
-// TODO(registry): replaced by the capability registry's descriptor once it is part of the build.
-base::Error WritePlannerCapabilities(std::ostream&, bool) {
-  return base::NewError("planner capabilities are not available in this build");
+// The planner modules view: the registry's descriptor, checked before it is shown.
+base::Error WritePlannerCapabilities(std::ostream& out, bool json) {
+  capabilities::Descriptor d = capabilities::Tovrik(capabilities::kProviderVersion);
+  TOVRIK_RETURN_IF_ERROR(capabilities::Validate(d));
+  if (json) {
+    json::Writer w(json::Style::kCompact);
+    w.Write(d);
+    TOVRIK_ASSIGN_OR_RETURN(std::string text, w.Document());
+    return WriteWhole(out, text);
+  }
+  return WriteCapabilities(out, d);
 }
 
 base::Error WriteSchema(Command& cmd, const std::string& name) {
@@ -113,7 +122,23 @@ base::Error RunCapabilities(CapabilitiesCommand& cmd) {
 
 }  // namespace
 
-PlannerVocabulary BuiltinPlannerVocabulary() { return {}; }
+PlannerVocabulary BuiltinPlannerVocabulary() {
+  PlannerVocabulary v;
+  for (const capabilities::Module& m : capabilities::Tovrik(capabilities::kProviderVersion).modules) {
+    v.modules.push_back(m.id);
+    v.questions.push_back(m.question);
+    v.inputs.insert(v.inputs.end(), m.required_inputs.begin(), m.required_inputs.end());
+  }
+  return v;
+}
+
+base::Error WriteCapabilities(std::ostream& out, const capabilities::Descriptor& d) {
+  std::string text = "Planner capabilities: " + d.provider_version + " (" + d.schema_version + ")\n";
+  for (const capabilities::Module& m : d.modules) {
+    text += "  " + m.id + ": " + m.question + " [" + m.cost.inspection + "]\n";
+  }
+  return base::Put(out, text);
+}
 
 base::Error RejectPlanningAnalysisFlags(const Command& cmd) {
   for (std::string_view flag : kRefusedScanFlags) {

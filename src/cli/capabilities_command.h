@@ -12,6 +12,7 @@
 
 #include "atlas/atlas.h"
 #include "base/error.h"
+#include "capabilities/capabilities.h"
 #include "cli/cli_contract.h"
 #include "cli/options.h"
 #include "command/command.h"
@@ -20,6 +21,9 @@ namespace tovrik::cli {
 
 // The planner's module vocabulary, from the capability registry.
 PlannerVocabulary BuiltinPlannerVocabulary();
+
+// "Planner capabilities: <provider_version> (<schema_version>)", then "  <id>: <question> [<inspection>]" per module.
+base::Error WriteCapabilities(std::ostream& out, const capabilities::Descriptor& d);
 
 // "Accuracy cards: <schema_version> (evaluated repos: <n>)", the scope note, then one line per kind in bytewise
 // order of the kind names.

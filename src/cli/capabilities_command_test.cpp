@@ -7,7 +7,9 @@
 #include "atlas/atlas.h"
 #include "base/context.h"
 #include "base/strings.h"
+#include "capabilities/capabilities.h"
 #include "cli/cli.h"
+#include "json/writer.h"
 #include "schemas/schemas.h"
 
 namespace tovrik::cli {
@@ -142,6 +144,33 @@ TEST(CapabilitiesCommand, JsonViewsDoNotDependOnTheProgramName) {
                               "CLI capabilities: tovk 1.5.0 (contract "
                               "1.0.0)\n"));
   EXPECT_TRUE(base::HasPrefix(Exec("tovk", {"capabilities", "--guide"}).out, "Tovk automation guide\n"));
+}
+
+TEST(CapabilitiesCommand, PlannerModulesView) {
+  Outcome json = Exec({"capabilities", "--json"});
+  ASSERT_EQ(json.error, "");
+  json::Writer w(json::Style::kCompact);
+  w.Write(capabilities::Tovrik("1.5.0"));
+  auto want = w.Document();
+  ASSERT_TRUE(want.ok());
+  EXPECT_EQ(json.out, *want);
+
+  Outcome text = Exec({"capabilities"});
+  ASSERT_EQ(text.error, "");
+  std::vector<std::string_view> lines = base::SplitLines(text.out);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "Planner capabilities: 1.5.0 (1.0.0)");
+  EXPECT_EQ(lines[1], "  assessment: repository-measurements [metadata-and-bounded-content]");
+  EXPECT_EQ(lines[10], "  structure: source-structure [full-content]");
+
+  // The vocabulary plan's flags accept: never the inputs the planner supplies itself.
+  PlannerVocabulary v = BuiltinPlannerVocabulary();
+  EXPECT_EQ(v.modules.size(), 10u);
+  command::Command root("tovrik");
+  command::Command& plan = root.AddCommand(std::make_unique<command::Command>("plan"));
+  EXPECT_EQ(FlagAllowedValues(plan, "input", v), std::vector<std::string>{"structural-worker"});
+  EXPECT_EQ(FlagAllowedValues(plan, "module", v).front(), "assessment");
+  EXPECT_EQ(FlagAllowedValues(plan, "question", v).size(), 10u);
 }
 
 TEST(CapabilitiesCommand, HelpUsesTheSavedReportLayout) {

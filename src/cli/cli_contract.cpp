@@ -7,6 +7,7 @@
 
 #include "base/stream.h"
 #include "base/strings.h"
+#include "capabilities/capabilities.h"
 #include "cli/diagnostics.h"
 #include "json/writer.h"
 #include "maprun/settings.h"
@@ -126,7 +127,8 @@ CLIFlagContract FlagContract(const Command& cmd, const command::Flag& f, bool in
 CLICommandContract CommandContract(Command& cmd, const PlannerVocabulary& planner) {
   cmd.InitDefaultFlags();
   CLICommandContract c;
-  for (std::string_view word : base::Split(cmd.CommandPath(), " ")) c.path.emplace_back(word);
+  const std::string path = cmd.CommandPath();
+  for (std::string_view word : base::Split(path, " ")) c.path.emplace_back(word);
   c.usage = cmd.UseLine();
   c.summary = cmd.short_help;
   c.description = cmd.long_help;
@@ -434,7 +436,7 @@ CLIContract DescribeCLI(Command& root, const PlannerVocabulary& planner) {
   root.InitDefaultHelpCommand();
   root.InitDefaultFlags();
   CLIContract c;
-  c.provider_version = std::string(kProviderVersion);
+  c.provider_version = std::string(capabilities::kProviderVersion);
   Visit(root, planner, &c.commands);
   std::stable_sort(c.commands.begin(), c.commands.end(), [](const CLICommandContract& a, const CLICommandContract& b) {
     return base::Join(a.path, " ") < base::Join(b.path, " ");

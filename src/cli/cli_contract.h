@@ -93,9 +93,6 @@ struct PlannerVocabulary {
   std::vector<std::string> inputs;  // every required input of every module, as listed
 };
 
-// The built-in version text that the contract and the planner capabilities report.
-inline constexpr std::string_view kProviderVersion = "1.5.0";
-
 // Walks `root` (adding the parser's default help command, version flag and help flags first) and returns its
 // contract. `planner` supplies the allowed values of `plan --module`, `--question` and `--input`.
 CLIContract DescribeCLI(command::Command& root, const PlannerVocabulary& planner);

@@ -80,7 +80,9 @@ class ContractCase(ScratchCase):
                 self.assertIn(f["description"] if words != ["help"] or not f["inherited"] else "", text, (words, f))
             if c["rejected_inherited_flags"]:
                 self.assertEqual(c["rejected_inherited_flags"], SCAN_FLAGS, words)
-                refused = run(*words, "--workers", "2")
+                # As many placeholder inputs as the usage line names, so that the flag is what is refused.
+                inputs = [os.path.join(self.tmp, "missing-%d.json" % i) for i in range(c["usage"].count("<"))]
+                refused = run(*words, *inputs, "--workers", "2")
                 self.assertEqual(refused.returncode, 1, words)
                 self.assertTrue(refused.stderr.startswith(b"Error: --workers does not apply to "), refused.stderr)
                 self.assertEqual(refused.stdout, b"")
