@@ -4,6 +4,5 @@
 
 namespace tovrik::cli {
 
-std::unique_ptr<command::Command> NewCapabilitiesCommand(Options&) { return nullptr; }
 
 }  // namespace tovrik::cli

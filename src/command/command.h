@@ -98,6 +98,9 @@ class Command {
   void MarkFlagsMutuallyExclusive(std::vector<std::string> names);
   // Adds the help flag (and on the root the version flag) when they are not defined yet.
   void InitDefaultFlags();
+  // Adds the root's `help [command]` subcommand as `Execute` does (once, and only when there are subcommands),
+  // for callers that describe a tree without running it.
+  void InitDefaultHelpCommand() { InitHelpCommand(); }
 
   // --- hooks and writers -------------------------------------------------------------------------------
   void SetFlagErrorFunc(FlagErrorFunc f) { flag_error_ = std::move(f); }

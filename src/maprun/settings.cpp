@@ -312,6 +312,8 @@ std::string RowValue(const State& st, Row row) {
 
 }  // namespace
 
+std::vector<std::string> PresetNames() { return {kPresets.begin(), kPresets.end()}; }
+
 base::Result<int64_t> ParseByteSize(std::string_view text) {
   std::string_view rest = base::TrimSpaceASCII(text);
   int64_t multiplier = 1;

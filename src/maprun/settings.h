@@ -27,6 +27,9 @@ struct MapSettingsFlags {
   std::string memoryLimit = "0";  // a size; parsed only when the flag was given
 };
 
+// The preset names in their fixed order: balanced, low-memory, thorough.
+std::vector<std::string> PresetNames();
+
 // The named flags that override the settings, each present only when it was given on the command line.
 struct NamedFlagValues {
   std::optional<int> workers;              // --workers

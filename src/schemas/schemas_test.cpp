@@ -34,10 +34,12 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Names(), files);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"assessment", "availability", "capabilities", "comparison",
-                                               "declarations", "environments", "explanation", "findings", "focus",
-                                               "forest", "formats", "hotspots", "languages", "lockfiles", "map",
-                                               "map-compare", "planning", "profile", "stats"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"assessment",   "availability", "capabilities", "cli-capabilities", "comparison",
+                                      "declarations", "environments", "explanation",  "findings",         "focus",
+                                      "forest",       "formats",      "guide",        "hotspots",         "languages",
+                                      "lockfiles",    "map",          "map-compare",  "planning",         "profile",
+                                      "stats"}));
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.

@@ -13,6 +13,8 @@ extern const char tovrik_schema_availability[];
 extern const std::size_t tovrik_schema_availability_size;
 extern const char tovrik_schema_capabilities[];
 extern const std::size_t tovrik_schema_capabilities_size;
+extern const char tovrik_schema_cli_capabilities[];
+extern const std::size_t tovrik_schema_cli_capabilities_size;
 extern const char tovrik_schema_comparison[];
 extern const std::size_t tovrik_schema_comparison_size;
 extern const char tovrik_schema_declarations[];
@@ -29,6 +31,8 @@ extern const char tovrik_schema_forest[];
 extern const std::size_t tovrik_schema_forest_size;
 extern const char tovrik_schema_formats[];
 extern const std::size_t tovrik_schema_formats_size;
+extern const char tovrik_schema_guide[];
+extern const std::size_t tovrik_schema_guide_size;
 extern const char tovrik_schema_hotspots[];
 extern const std::size_t tovrik_schema_hotspots_size;
 extern const char tovrik_schema_languages[];
@@ -60,6 +64,7 @@ constexpr Entry kTexts[] = {
     {"assessment", tovrik_schema_assessment, &tovrik_schema_assessment_size},
     {"availability", tovrik_schema_availability, &tovrik_schema_availability_size},
     {"capabilities", tovrik_schema_capabilities, &tovrik_schema_capabilities_size},
+    {"cli-capabilities", tovrik_schema_cli_capabilities, &tovrik_schema_cli_capabilities_size},
     {"comparison", tovrik_schema_comparison, &tovrik_schema_comparison_size},
     {"declarations", tovrik_schema_declarations, &tovrik_schema_declarations_size},
     {"environments", tovrik_schema_environments, &tovrik_schema_environments_size},
@@ -68,6 +73,7 @@ constexpr Entry kTexts[] = {
     {"focus", tovrik_schema_focus, &tovrik_schema_focus_size},
     {"forest", tovrik_schema_forest, &tovrik_schema_forest_size},
     {"formats", tovrik_schema_formats, &tovrik_schema_formats_size},
+    {"guide", tovrik_schema_guide, &tovrik_schema_guide_size},
     {"hotspots", tovrik_schema_hotspots, &tovrik_schema_hotspots_size},
     {"languages", tovrik_schema_languages, &tovrik_schema_languages_size},
     {"lockfiles", tovrik_schema_lockfiles, &tovrik_schema_lockfiles_size},
