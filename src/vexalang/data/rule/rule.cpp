@@ -52,6 +52,23 @@ void Collect(const Matcher* m, std::vector<const regex::Pattern*>* out) {
   }
 }
 
+// The bytes of a content's start that the first rule of a list is searched in alone, before the one pass.
+constexpr size_t kFirstRuleWindow = 256;
+
+// Whether the first rule of `rules` is a pattern that matches within the content's first bytes and so holds. The
+// one pass has to read the whole content to report every pattern, where many lists' first rule (Markdown's, for
+// one) holds at the first line: its own search of the whole content, which confirms the match, ends there. When
+// the first rule does not match that early, this costs one search of the window.
+bool FirstHoldsEarly(const Heuristics& rules, std::string_view content) {
+  if (rules.empty()) return false;
+  const auto* first = dynamic_cast<const Or*>(rules.front().get());
+  if (first == nullptr || first->pattern() == nullptr) return false;
+  size_t cut = std::min(content.size(), kFirstRuleWindow);
+  while (cut > 0 && cut < content.size() && !base::utf8::RuneStart(static_cast<unsigned char>(content[cut]))) --cut;
+  if (cut < content.size() && !first->pattern()->Match(content.substr(0, cut))) return false;
+  return first->Match(content);
+}
+
 }  // namespace
 
 // Every pattern of a list in one set, searched with the options the patterns themselves are compiled with
@@ -114,8 +131,10 @@ bool Not::Match(std::string_view content, const Filter* filter) const {
 
 const Heuristic* FirstMatch(const Heuristics& rules, std::string_view content) {
   std::optional<Found> found;
+  const Heuristics::Combined* c = rules.combined();
+  if (c != nullptr && FirstHoldsEarly(rules, content)) return rules.front().get();
   // Invalid UTF-8 is searched by each pattern as its replacement text: only valid content takes the one pass.
-  if (const Heuristics::Combined* c = rules.combined(); c != nullptr && base::utf8::Valid(content)) {
+  if (c != nullptr && base::utf8::Valid(content)) {
     std::vector<int> hits;
     RE2::Set::ErrorInfo info{};
     c->set.Match(re2::StringPiece(content.data(), content.size()), &hits, &info);

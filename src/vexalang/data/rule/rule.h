@@ -17,8 +17,10 @@
 //
 // `FirstMatch` over a list of several patterns first searches the content once for all of them together (one
 // pass where trying the rules one by one costs a pass per pattern that fails); a pattern that pass did not find
-// cannot match, and one it found is confirmed by its own search. The outcome is always that of trying the rules
-// one by one.
+// cannot match, and one it found is confirmed by its own search. Before that pass, a first rule that is a single
+// pattern is searched alone on the content's first 256 bytes: many lists' first rule holds at the first line, and
+// its own search then ends there, where the pass would read the whole content. The outcome is always that of
+// trying the rules one by one.
 #pragma once
 
 #include <memory>

@@ -76,5 +76,43 @@ TEST(RuleTest, FirstMatchDecides) {
   EXPECT_EQ(FirstMatch(rules, "x"), nullptr);
 }
 
+// The first rule tried alone on the content's start decides exactly as the rules tried one by one: a match in
+// the first bytes that the whole content does not hold (an end of text, a word boundary or a character cut at
+// the window's edge) and a first match past the window both leave the choice to the later rules.
+TEST(RuleTest, FirstRuleTriedOnTheStartAgreesWithRuleByRule) {
+  Heuristics rules;
+  rules.push_back(std::make_unique<Or>(L("First"), P(R"(^#|x\z|ab\b|\xc3\xa9\z)")));
+  rules.push_back(std::make_unique<Or>(L("Second"), P("^b")));
+  rules.push_back(std::make_unique<Always>(L("Last")));
+  const std::string pad(300, ' ');
+  const std::string cut_pad(254, ' ');
+  struct Case {
+    std::string content;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"# title\n" + pad, "First"},
+      {pad + "\n# late\n", "First"},
+      {std::string(256, 'x') + "y", "Last"},
+      {std::string(254, ' ') + "ab" + "c" + pad, "Last"},
+      {"b" + cut_pad + "\xc3\xa9" + pad, "Second"},
+      {"b" + pad + "x", "First"},
+      {"b", "Second"},
+      {"#", "First"},
+  };
+  for (const Case& c : cases) {
+    const Heuristic* by_rule = nullptr;
+    for (const auto& r : rules) {
+      if (r->Match(c.content)) {
+        by_rule = r.get();
+        break;
+      }
+    }
+    ASSERT_NE(by_rule, nullptr);
+    EXPECT_EQ(by_rule->Languages().front(), c.want) << c.content.substr(0, 40);
+    EXPECT_EQ(FirstMatch(rules, c.content), by_rule) << c.content.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::vexalang::data::rule
