@@ -6,6 +6,7 @@
 
 #include "availability/report.h"
 #include "base/stream.h"
+#include "cli/analyze.h"
 #include "cli/diagnostics.h"
 #include "cli/input_file.h"
 #include "cli/section_readers.h"
@@ -148,10 +149,8 @@ base::Error RunExplain(Command& cmd, const command::Args& args, const ExplainCom
   if (!report.ok()) return report.error();
   TOVRIK_RETURN_IF_ERROR(cmd.Context().Err());
 
-  for (const profile::Warning& w : report->warnings) {
-    TOVRIK_RETURN_IF_ERROR(base::Put(cmd.ErrOrDiscard(), "warning: " + TerminalValue(w.path) + ": " +
-                                                             TerminalValue(w.message) + " (" + w.code + ")\n"));
-  }
+  // Every warning, in order (no profiler of the table is named, so none is left out).
+  TOVRIK_RETURN_IF_ERROR(WriteReportWarnings(cmd.ErrOrDiscard(), *report, o, "explain"));
   if (o.json) {
     auto doc = profile::MarshalReport(*report);
     if (!doc.ok()) return doc.error();

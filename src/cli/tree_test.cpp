@@ -62,7 +62,10 @@ TEST(ProfilerCommands, OrderAndLocalFlags) {
                                               "metrics",    "projects",   "declarations", "environments", "lockfiles",
                                               "assessment", "focus",      "availability", "graph",        "packages",
                                               "structure",  "frameworks", "ecosystems",   "all"};
-  EXPECT_EQ(order, profilers);
+  // The profilers in their table's order, then `explain`.
+  std::vector<std::string> commands = profilers;
+  commands.push_back("explain");
+  EXPECT_EQ(order, commands);
 
   const std::string metrics = "files=bool:false metrics-max-file-bytes=int64:16777216 metrics-scope=string:source ";
   const std::string structure =

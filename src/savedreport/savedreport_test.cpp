@@ -492,8 +492,7 @@ TEST(SavedReport, ExplanationSection) {
   const std::vector<Case> cases = {
       {"as written", [](json::Value&) {}, "ok"},
       // The shape allows null for an optional section; the profile schema does not.
-      {"null in place of the section", [](json::Value& d) { *d.Find("explanation") = json::Value::Null(); },
-       kInvalid},
+      {"null in place of the section", [](json::Value& d) { *d.Find("explanation") = json::Value::Null(); }, kInvalid},
       {"before its version", [](json::Value& d) { *d.Find("schema_version") = json::Value::String("1.5.0"); },
        kInvalid},
       {"status that disagrees", [&](json::Value& d) { member(d, "status") = json::Value::String("partial"); },

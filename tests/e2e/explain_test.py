@@ -57,7 +57,7 @@ for arg in sys.argv[3:]:
     name, path = arg.split('=', 1)
     schema = store[base + name + '.schema.json']
     resolver = jsonschema.RefResolver(base + name + '.schema.json', schema, store=store)
-    errors = sorted(cls(schema, resolver=resolver).iter_errors(load(path)), key=str)
+    errors = sorted(cls(schema, resolver=resolver).iter_errors(json.load(open(path))), key=str)
     print(len(errors), errors[0].message[:200] if errors else '')
 """
 
