@@ -363,7 +363,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   if (text_output) return writeForestSummary(out, doc);
   TOVRIK_ASSIGN_OR_RETURN(ForestFrame frame, ForestFrameJSON(doc));
   TOVRIK_RETURN_IF_ERROR(WriteWhole(out, frame.head));
-  TOVRIK_RETURN_IF_ERROR(spool.Replay([&out](std::string_view piece) { return WriteWhole(out, piece); }));
+  TOVRIK_RETURN_IF_ERROR(spool.Replay([&out](std::string_view chunk) { return WriteWhole(out, chunk); }));
   return WriteWhole(out, frame.tail);
 }
 

@@ -243,21 +243,21 @@ TEST(ForestSpool, ReplaysInOrder) {
     TextSpool spool(memory);
     std::string want;
     for (int i = 0; i < 500; ++i) {
-      std::string piece = "{\"root\":" + std::to_string(i) + "}" + std::string(static_cast<size_t>(i % 37), 'x');
-      want += piece;
-      ASSERT_FALSE(spool.Append(piece));
+      std::string part = "{\"root\":" + std::to_string(i) + "}" + std::string(static_cast<size_t>(i % 37), 'x');
+      want += part;
+      ASSERT_FALSE(spool.Append(part));
     }
     EXPECT_EQ(spool.Spilled(), memory < want.size()) << memory;
     EXPECT_EQ(spool.Size(), static_cast<int64_t>(want.size()));
     std::string got;
-    size_t pieces = 0;
+    size_t chunks = 0;
     ASSERT_FALSE(spool.Replay([&](std::string_view p) {
       got.append(p);
-      ++pieces;
+      ++chunks;
       return base::Error();
     }));
     EXPECT_EQ(got, want);
-    EXPECT_GE(pieces, 1u);
+    EXPECT_GE(chunks, 1u);
   }
   // A failing write ends the replay with its error.
   TextSpool spool(4);
