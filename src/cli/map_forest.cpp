@@ -60,33 +60,36 @@ struct RootMap {
   int64_t inventoryFiles = 0;
 };
 
-// The scan options of a root: the map's sections over its committed content, past unreadable files, without
-// tree summaries (discovery counted the environment trees), its Git storage reached only through the forest's
-// confined directories.
-scanner::Options RootScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
-                                 const std::shared_ptr<platform::Directories>& dirs) {
+// The map's scan options for one snapshot of the forest: its own source, no revision or tree, no tree summaries
+// (discovery counted the environment trees).
+scanner::Options ForestScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
+                                   std::string_view source) {
   scanner::Options s = MapScanOptions(options, false, settings);
-  s.Source = std::string(scanner::kSourceGit);
+  s.Source = std::string(source);
   s.Revision.clear();
   s.Tree.clear();
-  s.ErrorPolicy = profile::ErrorPolicy::kContinue;
   s.SummarizeTrees = false;
+  return s;
+}
+
+// A root: its committed content with the map's sections, past unreadable files, its Git storage reached only
+// through the forest's confined directories.
+scanner::Options RootScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
+                                 const std::shared_ptr<platform::Directories>& dirs) {
+  scanner::Options s = ForestScanOptions(options, settings, scanner::kSourceGit);
+  s.ErrorPolicy = profile::ErrorPolicy::kContinue;
   s.GitDirectories = dirs;
   return s;
 }
 
-// The residual scan: the forest's current files outside every root and environment tree, under the run's error
+// The residual: the forest's current files outside every root and environment tree, under the run's error
 // policy, with discovery, formats and declarations only.
 scanner::Options ResidualScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
                                      const std::set<std::string>& excluded) {
-  scanner::Options s = MapScanOptions(options, false, settings);
-  s.Source = std::string(scanner::kSourceDirectory);
-  s.Revision.clear();
-  s.Tree.clear();
+  scanner::Options s = ForestScanOptions(options, settings, scanner::kSourceDirectory);
   s.Environments = false;
   s.Availability = false;
   s.Registries = false;
-  s.SummarizeTrees = false;
   for (const std::string& p : excluded) s.ExcludePaths.emplace(p, true);
   return s;
 }
@@ -360,7 +363,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   if (text_output) return writeForestSummary(out, doc);
   TOVRIK_ASSIGN_OR_RETURN(ForestFrame frame, ForestFrameJSON(doc));
   TOVRIK_RETURN_IF_ERROR(WriteWhole(out, frame.head));
-  TOVRIK_RETURN_IF_ERROR(spool.Replay([&out](std::string_view piece) { return WriteWhole(out, piece); }));
+  TOVRIK_RETURN_IF_ERROR(spool.Replay([&out](std::string_view chunk) { return WriteWhole(out, chunk); }));
   return WriteWhole(out, frame.tail);
 }
 

@@ -88,7 +88,7 @@ struct ForestFrame {
 };
 base::Result<ForestFrame> ForestFrameJSON(const ForestDocument& doc);
 
-// Text appended piece by piece and replayed in order: held in memory up to `memoryBytes`, then continued in an
+// Text appended part by part and replayed in order: held in memory up to `memoryBytes`, then continued in an
 // unnamed temporary file that the system removes when it is closed. When no temporary file can be had the text
 // stays in memory (nothing is lost).
 class TextSpool {
@@ -99,7 +99,7 @@ class TextSpool {
   TextSpool& operator=(const TextSpool&) = delete;
 
   base::Error Append(std::string_view text);
-  // Hands the text to `write` in order, in pieces of at most 1 MiB; the first failure is returned.
+  // Hands the text to `write` in order, in chunks of at most 1 MiB; the first failure is returned.
   base::Error Replay(const std::function<base::Error(std::string_view)>& write);
   bool Spilled() const { return file_ != nullptr; }
   int64_t Size() const { return size_; }

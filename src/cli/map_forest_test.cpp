@@ -8,8 +8,13 @@
 #include "base/context.h"
 #include "base/strings.h"
 #include "base/utf8.h"
+#include "cli/cli.h"
 #include "gitvault/plumbing/errors.h"
+#include "json/value.h"
 #include "scanner/git_snapshot_source.h"
+#include "schemas/schemas.h"
+#include "testsupport/test_support.h"
+#include "testsupport/test_tools.h"
 
 namespace tovrik::cli {
 namespace {
@@ -243,21 +248,21 @@ TEST(ForestSpool, ReplaysInOrder) {
     TextSpool spool(memory);
     std::string want;
     for (int i = 0; i < 500; ++i) {
-      std::string piece = "{\"root\":" + std::to_string(i) + "}" + std::string(static_cast<size_t>(i % 37), 'x');
-      want += piece;
-      ASSERT_FALSE(spool.Append(piece));
+      std::string part = "{\"root\":" + std::to_string(i) + "}" + std::string(static_cast<size_t>(i % 37), 'x');
+      want += part;
+      ASSERT_FALSE(spool.Append(part));
     }
     EXPECT_EQ(spool.Spilled(), memory < want.size()) << memory;
     EXPECT_EQ(spool.Size(), static_cast<int64_t>(want.size()));
     std::string got;
-    size_t pieces = 0;
+    size_t chunks = 0;
     ASSERT_FALSE(spool.Replay([&](std::string_view p) {
       got.append(p);
-      ++pieces;
+      ++chunks;
       return base::Error();
     }));
     EXPECT_EQ(got, want);
-    EXPECT_GE(pieces, 1u);
+    EXPECT_GE(chunks, 1u);
   }
   // A failing write ends the replay with its error.
   TextSpool spool(4);
@@ -291,6 +296,36 @@ TEST(ForestJson, RootEntry) {
   EXPECT_EQ(*text,
             "{\"path\":\"u\\u003c\\u003e\",\"kind\":\"git_worktree\",\"head\":\"\",\"remotes\":[],"
             "\"identity_status\":\"unknown\",\"identity_reason\":\"head_empty\"}");
+}
+
+// A forest made with git (a work tree with an untracked file, a bare repository, an empty HEAD) gives a document
+// that our own validator accepts, maps included, with the documented roots reasons.
+TEST(ForestJson, DocumentValidatesAgainstTheBuiltinSchema) {
+  TOVRIK_REQUIRE_TOOL("git", "git --version");
+  testsupport::TempDir dir("tovrik-forest-doc");
+  const std::string top = dir.path();
+  const auto made = testsupport::RunCommand(
+      "cd " + testsupport::ShellQuote(top) +
+      " && export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null && mkdir app && cd app && git init -q . &&"
+      " echo 'package main' > main.go && git add -A && git -c user.name=t -c user.email=t@e commit -qm a &&"
+      " echo u > untracked.txt && cd .. && git clone -q --bare app store.git && mkdir empty && cd empty &&"
+      " git init -q . && : > .git/HEAD && cd .. && echo r > README.md");
+  ASSERT_EQ(made.status, 0) << made.out;
+  std::ostringstream out, err;
+  ASSERT_FALSE(ExecuteAs(base::Context::Background(), "tovrik", {"map", "--forest", "--json", top}, out, err))
+      << err.str();
+  auto value = json::Decode(out.str());
+  ASSERT_TRUE(value.ok()) << value.error().message();
+  auto forest = schemas::BuiltinValidator("forest");
+  ASSERT_TRUE(forest.ok());
+  EXPECT_FALSE(forest->Validate(*value)) << out.str();
+  auto map = schemas::BuiltinValidator("map");
+  ASSERT_TRUE(map.ok());
+  const json::Value* residual = value->Find("residual");
+  ASSERT_NE(residual, nullptr);
+  EXPECT_FALSE(map->Validate(*residual));
+  EXPECT_NE(out.str().find("\"reasons\":[\"working_tree_only_files\",\"identity_unknown\"]"), std::string::npos)
+      << out.str();
 }
 
 }  // namespace
