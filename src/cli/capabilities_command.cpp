@@ -73,6 +73,19 @@ base::Error WriteSchema(Command& cmd, const std::string& name) {
   return WriteWhole(cmd.OutOrDiscard(), text);
 }
 
+// The scan-free commands' refusal of the nine scan flags, with the message that says where scan options belong.
+// The plan command refuses them the same way; one of the two is kept when both are in the tree.
+base::Error RejectPlanningAnalysisFlags(const Command& cmd) {
+  for (std::string_view flag : kRefusedScanFlags) {
+    if (cmd.Changed(flag)) {
+      return base::NewError("--" + std::string(flag) + " does not apply to " + cmd.Name() +
+                            "; set scan options when creating a report with " + CommandName(cmd) +
+                            " analyze discovery --json /checkout");
+    }
+  }
+  return base::Error();
+}
+
 base::Error WriteAccuracy(Command& cmd, bool json) {
   if (json) {
     std::string text(atlas::CardText());
@@ -138,17 +151,6 @@ base::Error WriteCapabilities(std::ostream& out, const capabilities::Descriptor&
     text += "  " + m.id + ": " + m.question + " [" + m.cost.inspection + "]\n";
   }
   return base::Put(out, text);
-}
-
-base::Error RejectPlanningAnalysisFlags(const Command& cmd) {
-  for (std::string_view flag : kRefusedScanFlags) {
-    if (cmd.Changed(flag)) {
-      return base::NewError("--" + std::string(flag) + " does not apply to " + cmd.Name() +
-                            "; set scan options when creating a report with " + CommandName(cmd) +
-                            " analyze discovery --json /checkout");
-    }
-  }
-  return base::Error();
 }
 
 base::Error WriteAccuracyCards(std::ostream& out, const atlas::AccuracyCards& cards) {

@@ -29,8 +29,4 @@ base::Error WriteCapabilities(std::ostream& out, const capabilities::Descriptor&
 // order of the kind names.
 base::Error WriteAccuracyCards(std::ostream& out, const atlas::AccuracyCards& cards);
 
-// "--<flag> does not apply to <command>; set scan options when creating a report with <name> analyze discovery
-// --json /checkout" for the first of the nine scan flags given on the command line.
-base::Error RejectPlanningAnalysisFlags(const command::Command& cmd);
-
 }  // namespace tovrik::cli

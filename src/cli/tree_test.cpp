@@ -193,7 +193,8 @@ TEST(HelpOutput, RootAnalyzeAndProfilers) {
                         "--cli --json\n"),
               std::string::npos)
         << help;
-    EXPECT_NE(help.find("\n  analyze   Run a selected profiler\n  help      Help about any command\n"),
+    EXPECT_NE(help.find("\n  analyze        Run a selected profiler\n  capabilities   Describe modules supported by "
+                        "saved-report planning\n  help           Help about any command\n"),
               std::string::npos)
         << help;
     EXPECT_EQ(help.find("completion"), std::string::npos);
