@@ -190,7 +190,9 @@ TEST(HelpOutput, RootAnalyzeAndProfilers) {
                         "--cli --json\n"),
               std::string::npos)
         << help;
-    EXPECT_NE(help.find("\n  analyze   Run a selected profiler\n  help      Help about any command\n"),
+    EXPECT_NE(help.find(
+                  "\n  analyze   Run a selected profiler\n  compare   Compare two saved profiles without rescanning "
+                  "their sources\n  help      Help about any command\n"),
               std::string::npos)
         << help;
     EXPECT_EQ(help.find("completion"), std::string::npos);
