@@ -194,7 +194,8 @@ TEST(HelpOutput, RootAnalyzeAndProfilers) {
               std::string::npos)
         << help;
     EXPECT_NE(help.find("\n  analyze        Run a selected profiler\n  capabilities   Describe modules supported by "
-                        "saved-report planning\n  help           Help about any command\n"),
+                        "saved-report planning\n  compare        Compare two saved profiles without rescanning their "
+                        "sources\n  help           Help about any command\n"),
               std::string::npos)
         << help;
     EXPECT_EQ(help.find("completion"), std::string::npos);
