@@ -13,6 +13,7 @@
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
 #include "cli/output.h"
+#include "cli/plan_command.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
 #include "json/writer.h"
@@ -71,19 +72,6 @@ base::Error WriteSchema(Command& cmd, const std::string& name) {
   TOVRIK_ASSIGN_OR_RETURN(std::string text, schemas::Export(name));
   TOVRIK_RETURN_IF_ERROR(cmd.Context().Err());
   return WriteWhole(cmd.OutOrDiscard(), text);
-}
-
-// The scan-free commands' refusal of the nine scan flags, with the message that says where scan options belong.
-// The plan command refuses them the same way; one of the two is kept when both are in the tree.
-base::Error RejectPlanningAnalysisFlags(const Command& cmd) {
-  for (std::string_view flag : kRefusedScanFlags) {
-    if (cmd.Changed(flag)) {
-      return base::NewError("--" + std::string(flag) + " does not apply to " + cmd.Name() +
-                            "; set scan options when creating a report with " + CommandName(cmd) +
-                            " analyze discovery --json /checkout");
-    }
-  }
-  return base::Error();
 }
 
 base::Error WriteAccuracy(Command& cmd, bool json) {
