@@ -43,14 +43,13 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.
-const std::set<std::string> kKeywords = {"$schema",       "$id",         "$ref",        "$defs",
-                                         "title",         "description", "type",        "enum",
-                                         "const",         "properties",  "required",    "additionalProperties",
-                                         "propertyNames", "items",       "minItems",    "maxItems",
-                                         "minLength",     "maxLength",   "uniqueItems", "contains",
-                                         "pattern",       "minimum",     "maximum",     "allOf",
-                                         "anyOf",         "oneOf",       "not",         "if",
-                                         "then",          "else"};
+const std::set<std::string> kKeywords = {
+    "$schema",       "$id",      "$ref",          "$defs",         "title",     "description",
+    "type",          "enum",     "const",         "properties",    "required",  "additionalProperties",
+    "propertyNames", "items",    "minItems",      "maxItems",      "minLength", "maxLength",
+    "uniqueItems",   "contains", "minProperties", "maxProperties", "pattern",   "minimum",
+    "maximum",       "allOf",    "anyOf",         "oneOf",         "not",       "if",
+    "then",          "else"};
 
 // A pattern reads the same in RE2, ECMAScript (ajv's "u" mode) and Python's re only when it avoids "$" (Python's
 // matches before a final newline), "." and the escape classes (\d, \w, \s and \b are Unicode-aware in Python),

@@ -57,7 +57,7 @@ struct Node {
   int else_branch = -1;
   int ref = -1;
   std::string ref_target;  // the resolved reference until the table is complete
-  std::optional<uint64_t> min_items, max_items, min_length, max_length;
+  std::optional<uint64_t> min_items, max_items, min_length, max_length, min_properties, max_properties;
   bool unique_items = false;
   std::optional<base::Regex> pattern;
   std::optional<Decimal> minimum, maximum;
@@ -332,6 +332,10 @@ class Compiler {
         TOVRIK_RETURN_IF_ERROR(count(v, key, &node.min_length));
       } else if (key == "maxLength") {
         TOVRIK_RETURN_IF_ERROR(count(v, key, &node.max_length));
+      } else if (key == "minProperties") {
+        TOVRIK_RETURN_IF_ERROR(count(v, key, &node.min_properties));
+      } else if (key == "maxProperties") {
+        TOVRIK_RETURN_IF_ERROR(count(v, key, &node.max_properties));
       } else if (key == "uniqueItems") {
         if (!v.is_bool()) return Invalid(key, resource, pointer, "a boolean");
         node.unique_items = v.bool_value();
@@ -550,6 +554,8 @@ class Run {
     for (const std::string& name : n.required) {
       if (v.Find(name) == nullptr) return Fail("required member " + base::Quote(name) + " is missing");
     }
+    if (n.min_properties && v.size() < *n.min_properties) return Fail("fewer members than the minimum");
+    if (n.max_properties && v.size() > *n.max_properties) return Fail("more members than the maximum");
     if (n.properties.empty() && n.additional < 0 && n.property_names < 0) return true;
     for (const json::Value::Member& m : v.members()) {
       if (n.property_names >= 0 && !Check(n.property_names, json::Value::String(m.name), depth + 1)) {

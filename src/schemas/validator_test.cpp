@@ -161,6 +161,10 @@ TEST(SchemaValidator, StringsArraysAndObjects) {
       {R"({"properties": {"a": true}, "additionalProperties": false})", R"({"a": 1, "b": 2})", false},
       {R"({"additionalProperties": {"type": "string"}})", R"({"x": "1", "y": "2"})", true},
       {R"({"propertyNames": {"maxLength": 1}})", R"({"ab": 1})", false},
+      {R"({"minProperties": 2, "maxProperties": 2})", R"({"a": 1, "b": 2})", true},
+      {R"({"minProperties": 2})", R"({"a": 1})", false},
+      {R"({"maxProperties": 1})", R"({"a": 1, "b": 2})", false},
+      {R"({"minProperties": 1})", "[1, 2]", true},  // counts members of objects only
       {R"({"const": {"a": [1, {"b": null}]}})", R"({"a": [1.0, {"b": null}]})", true},
       {R"({"const": {"a": 1}})", R"({"a": 1, "b": 1})", false},
       {R"({"type": ["string", "null"]})", "null", true},
