@@ -132,9 +132,12 @@ TEST(FairShares, FillsMaxMinInOrder) {
     std::vector<int64_t> want;
   };
   const std::vector<Case> cases = {
-      {4096, {5000, 0, 10}, {4086, 0, 10}}, {10, {5, 5, 5}, {4, 3, 3}},  // equal demands split evenly, the remainder
-                                                                         // one by one to the first
-      {4096, {100, 200}, {100, 200}},       {3, {0, 0}, {0, 0}},        {7, {1, 10, 10}, {1, 3, 3}},
+      {4096, {5000, 0, 10}, {4086, 0, 10}},
+      {10, {5, 5, 5}, {4, 3, 3}},  // equal demands split evenly, the remainder
+                                   // one by one to the first
+      {4096, {100, 200}, {100, 200}},
+      {3, {0, 0}, {0, 0}},
+      {7, {1, 10, 10}, {1, 3, 3}},
   };
   for (const Case& c : cases) EXPECT_EQ(fairShares(c.total, c.demands), c.want) << c.total;
 }
