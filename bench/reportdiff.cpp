@@ -6,17 +6,15 @@
 //                                             loads both, then compares them ROUNDS times (Compare and the
 //                                             compact JSON); prints the best and median time per comparison, the
 //                                             document's size and status, and the process's peak resident memory
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_and_peak.h"
 #include "profile/report.h"
 #include "reportdiff/reportdiff.h"
 #include "savedreport/savedreport.h"
@@ -25,18 +23,8 @@ namespace {
 
 using tovrik::profile::Report;
 
-std::string ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-long PeakKiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using tovrik::bench::PeakKiB;
+using tovrik::bench::ReadAll;
 
 // Rows of 40 file paths each until the indented document is about `target` bytes.
 Report Build(size_t target, bool head) {

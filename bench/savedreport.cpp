@@ -5,17 +5,15 @@
 //                                             and the process's peak resident memory
 //   bench_savedreport --roundtrip FILE...     loads each file and writes it again; prints one line per file,
 //                                             "identical" or the refusal / first differing offset
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_and_peak.h"
 #include "savedreport/savedreport.h"
 
 namespace {
@@ -23,18 +21,8 @@ namespace {
 using tovrik::profile::Report;
 using tovrik::savedreport::LoadBytes;
 
-std::string ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-long PeakKiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using tovrik::bench::PeakKiB;
+using tovrik::bench::ReadAll;
 
 // A report of roughly `target` bytes.
 Report Build(size_t target) {
