@@ -22,6 +22,7 @@
 
 #include "base/regex.h"
 #include "cli/cli.h"
+#include "platform/sanitizer.h"
 
 namespace {
 
@@ -31,11 +32,22 @@ constinit std::atomic<bool> g_in_main{false};
 constinit std::atomic<std::size_t> g_load_allocations{0};
 constinit std::atomic<std::size_t> g_load_bytes{0};
 
-void Count(std::size_t n) {
+[[maybe_unused]] void Count(std::size_t n) {
   if (g_in_main.load(std::memory_order_relaxed)) return;
   g_load_allocations.fetch_add(1, std::memory_order_relaxed);
   g_load_bytes.fetch_add(n, std::memory_order_relaxed);
 }
+
+}  // namespace
+
+// The counting allocator: every form of operator new counts, every operator delete frees. Outside the sanitizer
+// build the program replaces the global allocation functions itself (for its heap profile), so only the
+// sanitizer build, where it does not, can count the initialisers' allocations; elsewhere the pattern checks run
+// alone.
+#if defined(TOVRIK_ASAN_ALLOCATOR)
+constexpr bool kCountsAllocations = true;
+
+namespace {
 
 void* Allocate(std::size_t n) {
   Count(n);
@@ -53,7 +65,6 @@ void* AllocateAligned(std::size_t n, std::align_val_t align) {
 
 }  // namespace
 
-// The counting allocator: every form of operator new counts, every operator delete frees.
 void* operator new(std::size_t n) { return Allocate(n); }
 void* operator new[](std::size_t n) { return Allocate(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
@@ -74,6 +85,9 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#else
+constexpr bool kCountsAllocations = false;
+#endif
 
 int main(int argc, char** argv) {
   g_in_main.store(true);
@@ -88,7 +102,7 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(at_load));
     ++failures;
   }
-  if (bytes > kLoadBudgetBytes) {
+  if (kCountsAllocations && bytes > kLoadBudgetBytes) {
     std::fprintf(stderr, "FAIL: static initialisers allocated %zu bytes, more than the %zu allowed\n", bytes,
                  kLoadBudgetBytes);
     ++failures;
