@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "assessment/report.h"
 #include "base/hash.h"
 #include "json/writer.h"
 #include "reportdiff/internal.h"
@@ -459,7 +460,9 @@ base::Result<Report> Compare(const savedreport::Snapshot& base, const savedrepor
   if (!base.validated || !head.validated) return savedreport::kErrInvalid;
   TOVRIK_ASSIGN_OR_RETURN(json::Value base_value, reportValue(base.profile));
   TOVRIK_ASSIGN_OR_RETURN(json::Value head_value, reportValue(head.profile));
-  Report report = compareTables(moduleInputs(base_value), moduleInputs(head_value));
+  Report report =
+      compareTables(moduleInputs(base_value, profile::SectionAs<assessment::Report>(base.profile.assessment)),
+                    moduleInputs(head_value, profile::SectionAs<assessment::Report>(head.profile.assessment)));
   report.base = identity("base", base);
   report.head = identity("head", head);
   TOVRIK_RETURN_IF_ERROR(fitOutput(report, kOutputBytes));

@@ -15,6 +15,10 @@
 
 #include "json/value.h"
 
+namespace tovrik::assessment {
+class Report;
+}
+
 namespace tovrik::reportdiff {
 
 // Identities longer than this set `duplicate`.
@@ -54,8 +58,35 @@ std::map<std::string, json::Value> object(const json::Value& v);
 std::string key(std::initializer_list<std::string_view> parts);
 
 // The module table of one validated profile report, given as its JSON form (the document the profile writer
-// makes of the decoded report, read back with number text kept): the content modules ("formats", "hotspots") and
-// the core modules, each written once (a fresh record when its section is absent). Never fails.
-ModuleTable moduleInputs(const json::Value& report);
+// makes of the decoded report, read back with number text kept) and, when the report has an assessment section,
+// that section as decoded (its flat metric list is taken from it; without it the assessment record has no metric
+// identities): the content modules ("formats", "hotspots"), "assessment", the core modules, each written once (a
+// fresh record when its section is absent), then the targeted modules and the marks they put on the population
+// modules. Never fails.
+ModuleTable moduleInputs(const json::Value& report, const assessment::Report* assessment = nullptr);
+
+// The "assessment" record of one report, stored in the table (a fresh record when the report has no assessment
+// section).
+void assessmentModules(ModuleTable& table, const json::Value& report, const assessment::Report* section);
+// Adds the structural summary's coverage rows, totals, reasons and samples to an assessment record.
+void addStructureComparison(ModuleData& record, const json::Value& structure);
+
+// The records of the targeted sections (focus, focused metrics, availability, explanation, environments,
+// lockfiles), each written only when the report carries its section, and the marks that keep a population the
+// report never inspected from reading as empty. The population modules must already be in the table.
+void targetedModules(ModuleTable& table, const json::Value& report);
+// The record of one metrics report of the focused-metrics section (a fresh record for a null `metrics`).
+ModuleData focusedMetricsModule(const json::Value& metrics, bool focus_complete,
+                                const std::map<std::string, json::Value>& policy,
+                                const std::map<std::string, json::Value>& metadata, std::string_view name);
+// Adds a metrics report's totals, language, directory and (when carried) file rows, every id behind `prefix`.
+void addMetrics(ModuleData& record, const json::Value& metrics, std::string_view prefix);
+// The six availability records, stored in the table.
+void availabilityModules(ModuleTable& table, const json::Value& report);
+ModuleData environmentModule(const json::Value& section);
+ModuleData lockfilesModule(const json::Value& section);
+
+// A copy of `values` sorted in byte order, repeats kept.
+std::vector<std::string> sortedStrings(std::vector<std::string> values);
 
 }  // namespace tovrik::reportdiff

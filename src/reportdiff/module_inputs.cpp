@@ -6,50 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "reportdiff/fields.h"
 #include "reportdiff/module_data.h"
 
 namespace tovrik::reportdiff {
 namespace {
-
-const json::Value& nullValue() {
-  static const json::Value* const v = new json::Value();
-  return *v;
-}
-
-// The member `name` of an object, or null.
-const json::Value& at(const json::Value& o, std::string_view name) {
-  const json::Value* v = o.is_object() ? o.Find(name) : nullptr;
-  return v ? *v : nullValue();
-}
-
-std::string text(const json::Value& o, std::string_view name) {
-  const json::Value& v = at(o, name);
-  return v.is_string() ? v.string_value() : std::string();
-}
-
-int64_t count(const json::Value& o, std::string_view name) {
-  const json::Value& v = at(o, name);
-  if (!v.is_number()) return 0;
-  if (auto i = v.AsInt64()) return *i;
-  return v.AsUint64() ? INT64_MAX : 0;
-}
-
-size_t length(const json::Value& o, std::string_view name) {
-  const json::Value& v = at(o, name);
-  return v.is_array() ? v.items().size() : 0;
-}
-
-const std::vector<json::Value>& items(const json::Value& o, std::string_view name) {
-  static const std::vector<json::Value>* const empty = new std::vector<json::Value>();
-  const json::Value& v = at(o, name);
-  return v.is_array() ? v.items() : *empty;
-}
-
-// The member as the section serialises it; a member the writer leaves out when empty reads as `absent`.
-json::Value member(const json::Value& o, std::string_view name, json::Value absent = json::Value::String("")) {
-  const json::Value* v = o.is_object() ? o.Find(name) : nullptr;
-  return v ? *v : absent;
-}
 
 // Every count of an omissions-style table is 0 (an absent or empty table passes).
 bool zeroCounts(const json::Value& table) {
@@ -72,37 +33,6 @@ void provenanceCheck(ModuleData& d, std::initializer_list<std::string_view> requ
   d.complete = false;
   d.observed_only = true;
   d.AddReason(reason);
-}
-
-// A section record that is present in the report, with its status.
-ModuleData presentRecord(const json::Value& section) {
-  ModuleData d;
-  d.present = true;
-  d.status = text(section, "status");
-  return d;
-}
-
-std::vector<std::string> paths(std::initializer_list<std::string_view> ps) {
-  std::vector<std::string> out;
-  for (std::string_view p : ps) {
-    if (!p.empty()) out.emplace_back(p);
-  }
-  return out;
-}
-
-std::vector<std::string> textItems(const json::Value& o, std::string_view name) {
-  std::vector<std::string> out;
-  for (const json::Value& v : items(o, name)) {
-    if (v.is_string()) out.push_back(v.string_value());
-  }
-  return out;
-}
-
-// The row's object with extra members appended (replacing a member of the same name).
-json::Value extended(const json::Value& row, std::initializer_list<std::pair<std::string_view, json::Value>> extra) {
-  json::Value out = row.is_object() ? row : json::Value::Object();
-  for (const auto& [name, value] : extra) out.Set(std::string(name), value);
-  return out;
 }
 
 ModuleData formatsModule(const json::Value& s) {
@@ -468,7 +398,7 @@ ModuleData section(const json::Value& r, std::string_view name, Build build) {
 
 }  // namespace
 
-ModuleTable moduleInputs(const json::Value& r) {
+ModuleTable moduleInputs(const json::Value& r, const assessment::Report* assessment) {
   ModuleTable t;
   // The content modules.
   t["formats"] = section(r, "formats", formatsModule);
@@ -476,6 +406,7 @@ ModuleTable moduleInputs(const json::Value& r) {
     const json::Value& h = at(structure, "hotspots");
     return h.is_object() ? hotspotsModule(structure, h) : ModuleData();
   });
+  assessmentModules(t, r, assessment);
   // The core modules.
   t["languages"] = languagesModule(r);
   t["summary"] = summaryModule(r);
@@ -492,6 +423,7 @@ ModuleTable moduleInputs(const json::Value& r) {
   t["rules"] = section(r, "rules", rulesModule);
   t["graph"] = section(r, "graph", unsupportedModule);
   t["structure"] = section(r, "structure", unsupportedModule);
+  targetedModules(t, r);
   return t;
 }
 
