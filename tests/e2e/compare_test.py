@@ -64,8 +64,36 @@ def changes(doc, module):
 RULES = json.dumps({"schema_version": "1.0.0", "rules": [{"id": "py", "match": {"extensions": [".py"]}}]})
 
 
+class Validating:
+    """Checks comparison documents with the schema oracles."""
+
+    def validate(self, paths):
+        """python's jsonschema and ajv (strict) both accept every document."""
+        import jsonschema  # the oracle; missing it fails the test
+        with open(SCHEMA, encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        validator = jsonschema.Draft202012Validator(schema)
+        for p in paths:
+            with open(p, encoding="utf-8") as f:
+                errors = [e.message for e in validator.iter_errors(json.load(f))]
+            self.assertEqual(errors, [], p)
+        node = optional_tool("node")
+        npm = os.path.join(SOURCE_DIR, "build", "npm")
+        if node is None:
+            return
+        if not os.path.exists(os.path.join(npm, "node_modules", "ajv")):
+            subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True,
+                           stdout=subprocess.DEVNULL)
+        manifest = self.write("ajv.tsv", "".join("comparison\t%s\n" % p for p in paths))
+        proc = subprocess.run([node, os.path.join(SOURCE_DIR, "src", "schemas", "testdata", "ajv_verdicts.js"), npm,
+                               os.path.dirname(SCHEMA), manifest], capture_output=True, text=True)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(proc.stdout, "".join("%s\tvalid\n" % p for p in paths))
+
+
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
-class Profilers(ScratchCase):
+class Profilers(Validating, ScratchCase):
     """A repository at two commits: the second adds an npm package with its registry file, a Rust crate, a .NET
     project, a Python file and a JSON file, changes a Python file and removes the only JavaScript file."""
 
@@ -163,30 +191,6 @@ class Profilers(ScratchCase):
         docs.append(self.write("graph-comparison.json", json.dumps(doc)))
         self.validate(docs)
 
-    def validate(self, paths):
-        """python's jsonschema and ajv (strict) both accept every document."""
-        import jsonschema  # the oracle; missing it fails the test
-        with open(SCHEMA, encoding="utf-8") as f:
-            schema = json.load(f)
-        jsonschema.Draft202012Validator.check_schema(schema)
-        validator = jsonschema.Draft202012Validator(schema)
-        for p in paths:
-            with open(p, encoding="utf-8") as f:
-                errors = [e.message for e in validator.iter_errors(json.load(f))]
-            self.assertEqual(errors, [], p)
-        node = optional_tool("node")
-        npm = os.path.join(SOURCE_DIR, "build", "npm")
-        if node is None:
-            return
-        if not os.path.exists(os.path.join(npm, "node_modules", "ajv")):
-            subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True,
-                           stdout=subprocess.DEVNULL)
-        manifest = self.write("ajv.tsv", "".join("comparison\t%s\n" % p for p in paths))
-        proc = subprocess.run([node, os.path.join(SOURCE_DIR, "src", "schemas", "testdata", "ajv_verdicts.js"), npm,
-                               os.path.dirname(SCHEMA), manifest], capture_output=True, text=True)
-        self.assertEqual(proc.returncode, 0, proc.stderr)
-        self.assertEqual(proc.stdout, "".join("%s\tvalid\n" % p for p in paths))
-
     def test_identical_reports_and_python_rederivation(self):
         base = self.profile("base", ["all", "--declarations"], "base.json")
         head = self.profile("head", ["all", "--declarations"], "head.json")
@@ -245,6 +249,179 @@ class Profilers(ScratchCase):
         self.assertIn("  metrics classifier and full selection provenance unavailable\n", text)
         self.assertNotIn("\ndeclarations:", text)  # unavailable on both sides: not even a heading
         self.assertNotIn(NOTE, text)
+
+
+def toolchain_id(path, tool, kind, scope):
+    return "toolchain:" + key(path, tool, kind, scope)
+
+
+def bump(row, name, by=1):
+    row[name] += by
+
+
+# One row per module: (report, module, edit of the saved report, the ids the comparison must name with their
+# statuses). The edit changes exactly that module's input; every other module must compare as the report does
+# with itself.
+EDITS = [
+    ("all", "assessment", lambda d: d["assessment"]["inventory"]["files"].update(scope="edited"),
+     {"inventory:files": "changed"}),
+    ("all", "assessment", lambda d: bump(d["assessment"]["manifest_candidates"][1], "bytes"),
+     {"manifest:" + key("global.json", "toolchain", "dotnet"): "changed"}),
+    ("all", "assessment", lambda d: bump(d["assessment"]["filename_candidates"][0], "bytes"),
+     {"filename_kind:lockfile": "changed"}),
+    ("all", "lockfiles", lambda d: d["lockfiles"]["contexts"][0].update(lockfile_version="2"),
+     {"context:src/App/App.csproj": "changed"}),
+    ("all", "environments", lambda d: d["environments"]["toolchain_declarations"][0].update(values=["20"]),
+     {toolchain_id("web/.nvmrc", "node", "nvmrc", "web"): "changed"}),
+    ("all", "availability_lfs", lambda d: bump(d["availability"]["lfs"][0], "declared_object_bytes"),
+     {"assets/model.bin": "changed"}),
+    ("all", "availability_gitlinks", lambda d: d["availability"]["gitlinks"][0].update(commit="c" * 40),
+     {"vendor/dep": "changed"}),
+    ("all", "availability_submodules", lambda d: d["availability"]["submodules"][0].update(has_gitlink=False),
+     {"vendor/dep": "changed"}),
+    # Diagnostics never prove an absence, so a new one is "unavailable" rather than "added".
+    ("all", "availability_diagnostics",
+     lambda d: d["availability"]["diagnostics"].append({"path": "assets/model.bin", "code": "c", "message": "m"}),
+     {key("assets/model.bin", "c", "m"): "unavailable"}),
+    ("all", "availability_references",
+     lambda d: d["availability"]["references"].append({
+         "project": "src/App/App.csproj", "kind": "project-reference", "target": "src/Gone/Gone.csproj",
+         "evidence": "src/App/App.csproj", "qualification": "unqualified"}),
+     {key("src/App/App.csproj", "project-reference", "src/Gone/Gone.csproj", "src/App/App.csproj"): "unavailable"}),
+    ("sparse", "availability_sparse",
+     lambda d: d["availability"]["sparse"].remove(
+         {"kind": "skip_worktree", "path": "src/Lib/L.cs", "evidence": ".git/index", "supported": True}),
+     {key("skip_worktree", "src/Lib/L.cs", ".git/index"): "removed"}),
+    ("focus", "focus_primary", lambda d: bump(d["focus"]["primary"][1], "bytes"),
+     {"file:src/App/Program.cs": "changed"}),
+    ("focus", "focus_related", lambda d: bump(d["focus"]["related"][0]["files"][0], "bytes"),
+     {"file:" + key("src/Lib/Lib.csproj", "src/Lib/L.cs"): "changed"}),
+    ("focus", "focus_context", lambda d: d["focus"]["context"][0].update(state="unparsed"),
+     {key("src/App/App.csproj", "global.json", "dotnet-configuration", "supported-ancestor-configuration-name",
+          "global.json"): "changed"}),
+    ("focus", "focus_relations", lambda d: d["focus"]["relations"][1].update(state="unresolved"),
+     {key("src/App/App.csproj", "src/Lib/Lib.csproj", "project-reference", "declaration", "../Lib/Lib.csproj",
+          "src/App/App.csproj"): "changed"}),
+    # The query left one project out, so neither side proves an absence.
+    ("affected", "focus_affected_projects",
+     lambda d: d["focus"]["affected_projects"]["projects"][0].update(applicability="declared"),
+     {key("src/App/App.csproj", "supported-ancestor-configuration-name", "candidate", "global.json"): "unavailable",
+      key("src/App/App.csproj", "supported-ancestor-configuration-name", "declared", "global.json"): "unavailable"}),
+    ("focus", "focused_metrics_primary",
+     lambda d: d["focused_metrics"]["primary"]["files"][1]["counts"].update(lines=2),
+     {"primary:file:src/App/Program.cs": "changed"}),
+    ("focus", "focused_metrics_related",
+     lambda d: d["focused_metrics"]["related"][0]["metrics"]["directories"][0].update(lines=9),
+     {"project:src/Lib/Lib.csproj:directory:src/Lib": "changed"}),
+]
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class ModuleEdits(Validating, ScratchCase):
+    """Every targeted and assessment module: a saved report compared with a copy edited in that module alone."""
+
+    def setUp(self):
+        super().setUp()
+        self.repo = os.path.join(self.tmp, "repo")
+        self.write("repo/web/package.json", json.dumps({"name": "web", "version": "1.0.0", "engines": {
+            "node": ">=18"}, "dependencies": {"left-pad": "^1.3.0"}}) + "\n")
+        self.write("repo/web/package-lock.json", json.dumps({
+            "name": "web", "version": "1.0.0", "lockfileVersion": 3, "requires": True,
+            "packages": {"": {"name": "web", "version": "1.0.0", "dependencies": {"left-pad": "^1.3.0"}},
+                         "node_modules/left-pad": {"version": "1.3.0"}}}) + "\n")
+        self.write("repo/web/.nvmrc", "18\n")
+        self.write("repo/web/index.js", "const a = 1;\n")
+        self.write("repo/global.json", '{"sdk": {"version": "8.0.100", "rollForward": "latestFeature"}}\n')
+        self.write("repo/src/App/App.csproj",
+                   '<Project Sdk="Microsoft.NET.Sdk"><PropertyGroup><TargetFramework>net8.0</TargetFramework>'
+                   "<RestorePackagesWithLockFile>true</RestorePackagesWithLockFile></PropertyGroup><ItemGroup>"
+                   '<ProjectReference Include="../Lib/Lib.csproj" /><ProjectReference Include="../Gone/Gone.csproj" />'
+                   '<PackageReference Include="Newtonsoft.Json" Version="13.0.3" /></ItemGroup></Project>\n')
+        self.write("repo/src/App/packages.lock.json", json.dumps({"version": 1, "dependencies": {"net8.0": {
+            "Newtonsoft.Json": {"type": "Direct", "requested": "[13.0.3, )", "resolved": "13.0.3"}}}}) + "\n")
+        self.write("repo/src/App/Program.cs", "class P { static void Main() {} }\n")
+        self.write("repo/src/Lib/Lib.csproj", '<Project Sdk="Microsoft.NET.Sdk"><PropertyGroup><TargetFramework>'
+                   "net8.0</TargetFramework></PropertyGroup></Project>\n")
+        self.write("repo/src/Lib/L.cs", "class L {}\n")
+        self.write("repo/.gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n")
+        self.write("repo/assets/model.bin", "version https://git-lfs.github.com/spec/v1\noid sha256:" + "a" * 64 +
+                   "\nsize 12\n")
+        self.write("repo/.gitmodules", '[submodule "vendor/dep"]\n\tpath = vendor/dep\n'
+                   "\turl = https://example.com/dep.git\n")
+        git(self.repo, "init", "-q")
+        git(self.repo, "add", "-A")
+        git(self.repo, "update-index", "--add", "--cacheinfo", "160000," + "b" * 40 + ",vendor/dep")
+        git(self.repo, "commit", "-q", "-m", "base")
+        sparse = os.path.join(self.tmp, "sparse")
+        git(self.tmp, "clone", "-q", self.repo, sparse)
+        git(sparse, "sparse-checkout", "set", "--cone", "web")
+        self.reports = {}
+        for name, args, root in [
+                ("all", ["all", "--assessment", "--lockfiles", "--environments", "--availability", "--declarations"],
+                 self.repo),
+                ("focus", ["focus", "--project", "src/App/App.csproj", "--related-project", "src/Lib/Lib.csproj",
+                           "--metrics", "--files"], self.repo),
+                ("affected", ["focus", "--affected-by", "global.json"], self.repo),
+                ("sparse", ["availability", "--source", "directory"], sparse),
+                ("explain", ["explain", "--file", "web/index.js"], self.repo),
+                ("explain-other", ["explain", "--file", "src/App/Program.cs"], self.repo)]:
+            code, out, err = run("analyze", *args, "--json", root)
+            self.assertEqual(code, 0, err)
+            self.reports[name] = self.write(name + ".json", out)
+
+    def compare(self, base, head):
+        code, out, err = run("compare", "--json", base, head)
+        self.assertEqual((code, err), (0, ""), head)
+        return json.loads(out)
+
+    def test_each_module_names_exactly_its_change(self):
+        same = {name: self.compare(path, path) for name, path in self.reports.items()}
+        docs = []
+        covered = set()
+        for i, (report, module, edit, want) in enumerate(EDITS):
+            with open(self.reports[report], encoding="utf-8") as f:
+                doc = json.load(f)
+            edit(doc)
+            edited = self.write("edited%d.json" % i, json.dumps(doc, indent=2))
+            out = self.compare(self.reports[report], edited)
+            docs.append(self.write("comparison%d.json" % i, json.dumps(out)))
+            unchanged = {m["name"]: m for m in same[report]["modules"]}
+            self.assertEqual([m["name"] for m in out["modules"]], list(unchanged), module)
+            for m in out["modules"]:
+                if m["name"] != module:
+                    self.assertEqual(m, unchanged[m["name"]], "%s: only %s may differ" % (module, module))
+                    continue
+                got = {c["id"]: c["status"] for c in m["changes"]}
+                self.assertEqual(got, want, module)
+                self.assertEqual(m["status"], "unavailable" if set(want.values()) == {"unavailable"} else "changed")
+                self.assertEqual(m["metadata"], [], module)
+                covered.add(module)
+        self.assertEqual(covered, {row[1] for row in EDITS})
+        # Every listed targeted module, with the scope texts of the module table.
+        names = [m["name"] for m in same["all"]["modules"]][15:]
+        self.assertEqual(names, ["availability_lfs", "availability_gitlinks", "availability_submodules",
+                                 "availability_sparse", "availability_references", "availability_diagnostics",
+                                 "environments", "lockfiles", "assessment"])
+        self.assertEqual([m["name"] for m in same["focus"]["modules"]][15:],
+                         ["focus_primary", "focus_related", "focus_context", "focus_relations",
+                          "focused_metrics_primary", "focused_metrics_related"])
+        # A Git tree's checkout metadata is never inspected: the sparse module is not compared there.
+        sparse = changes(same["all"], "availability_sparse")
+        self.assertEqual((sparse["status"], sparse["reasons"]),
+                         ("incomparable", ["checkout_metadata_not_inspected_for_git_tree"]))
+        # Explanations are listed but their traces are not compared; the focused report's populations are marked.
+        explained = self.compare(self.reports["explain"], self.reports["explain-other"])
+        m = changes(explained, "explanation")
+        self.assertEqual((m["status"], m["reasons"], m["changes"]),
+                         ("incomparable", ["semantic_trace_comparison_not_supported"], []))
+        for name in ("languages", "summary", "ecosystems", "frameworks", "layouts", "metrics", "metrics_files"):
+            self.assertIn("repository_population_not_inspected_by_focused_report",
+                          changes(same["focus"], name)["reasons"], name)
+            self.assertIn("repository_population_not_inspected_by_standalone_targeted_report",
+                          changes(explained, name)["reasons"], name)
+        docs.append(self.write("explained.json", json.dumps(explained)))
+        docs.extend(self.write("same-%s.json" % name, json.dumps(d)) for name, d in same.items())
+        self.validate(docs)
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
