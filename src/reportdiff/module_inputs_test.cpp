@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "json/value.h"
+#include "reportdiff/internal.h"
 #include "reportdiff/module_data.h"
 
 namespace tovrik::reportdiff {
@@ -192,6 +193,227 @@ TEST(ModuleInputs, EntitiesAndIdentities) {
   EXPECT_EQ(p.entities.at("package:p1").evidence, (std::vector<std::string>{"x"}));
   EXPECT_EQ(p.entities.at("file:f1").evidence, (std::vector<std::string>{"y"}));
   EXPECT_EQ(p.entities.count("relationship:2:p12:f18:contains7:package4:file"), 1u);
+}
+
+// A focus section (with its focused metrics) whose coverage counts and query are given.
+std::string FocusSections(const std::string& coverage, bool affected, const std::string& related_status) {
+  const std::string metrics = R"({"status": "%s", "engine": "ucx", "engine_version": "1", "source": "git",
+      "scope": "source", "max_file_bytes": 5, "totals": {"files": 1}, "languages": [], "directories": [],
+      "skipped": []})";
+  auto with = [&metrics](const std::string& status) {
+    std::string m = metrics;
+    m.replace(m.find("%s"), 2, status);
+    return m;
+  };
+  return R"(, "focus": {"provider": "tovrik", "provider_version": "1", "status": "complete", "source": "git",
+      "tree": "t", "scope": {"id": "s1", "role": "project", "rule": "r", "primary_project": "a/A.csproj",
+      "related_projects": ["c/C.csproj", "b/B.csproj"]}, "limits": {}, "coverage": )" +
+         coverage + R"(, "primary": [{"path": "a/x.cs"}], "related": [], "context": [], "relations": [],
+      "boundaries": [], "omissions": [], "primary_project": {"id": "a/A.csproj"})" +
+         (affected ? R"(, "affected_projects": {"status": "complete", "path": "global.json", "omitted": 0,
+      "projects": [{"project_id": "a/A.csproj", "basis": "b", "applicability": "candidate",
+      "evidence": "global.json"}]})"
+                   : "") +
+         R"(}, "focused_metrics": {"scope_id": "s1", "primary": )" + with("complete") +
+         R"(, "related": [{"project": "b/B.csproj", "metrics": )" + with(related_status) + "}]}";
+}
+
+TEST(TargetedModules, FocusCompletenessMetadataAndMarks) {
+  const std::string zero = R"({"omitted_files": 0, "omitted_projects": 0, "omitted_records": 0,
+      "omitted_relations": 0, "omitted_output_records": 0, "ambiguous_files": 0, "unresolved_files": 0})";
+  const std::string one_omitted = R"({"omitted_output_records": 1})";
+  const char* focus_modules[] = {"focus_primary",          "focus_related",           "focus_context",
+                                 "focus_relations",        "focus_affected_projects", "focused_metrics_primary",
+                                 "focused_metrics_related"};
+
+  ModuleTable t = moduleInputs(Report(FocusSections(zero, true, "complete")));
+  for (const char* name : focus_modules) {
+    EXPECT_TRUE(t[name].present) << name;
+    EXPECT_TRUE(t[name].complete) << name;
+    EXPECT_FALSE(t[name].observed_only) << name;
+  }
+  // Only the query's module carries its path and omitted count.
+  EXPECT_EQ(t["focus_affected_projects"].metadata.at("path").string_value(), "global.json");
+  EXPECT_EQ(t["focus_affected_projects"].metadata.count("omitted"), 1u);
+  for (const char* name : {"focus_primary", "focus_related", "focus_context", "focus_relations"}) {
+    EXPECT_EQ(t[name].metadata.count("path"), 0u) << name;
+    EXPECT_EQ(t[name].metadata.count("omitted"), 0u) << name;
+    EXPECT_EQ(t[name].policy.count("affected_by"), 1u) << name;
+  }
+  const json::Value& related = t["focus_primary"].policy.at("related_projects");
+  ASSERT_EQ(related.items().size(), 2u);
+  EXPECT_EQ(related.items()[0].string_value(), "b/B.csproj");
+  EXPECT_EQ(t["focus_primary"].entities.count("project:a/A.csproj"), 1u);
+  EXPECT_EQ(t["focus_primary"].entities.count("file:a/x.cs"), 1u);
+  EXPECT_EQ(t["focused_metrics_primary"].policy.count("affected_by"), 0u);
+  EXPECT_EQ(t["focused_metrics_primary"].policy.at("metrics").Find("present")->bool_value(), true);
+  EXPECT_EQ(t["focused_metrics_primary"].entities.count("primary:totals"), 1u);
+  EXPECT_EQ(t["focused_metrics_related"].policy.count("metrics"), 0u);
+  EXPECT_EQ(t["focused_metrics_related"].policy.at("metrics_by_project").members()[0].name, "b/B.csproj");
+  EXPECT_EQ(t["focused_metrics_related"].entities.count("project:b/B.csproj:totals"), 1u);
+  EXPECT_EQ(t["focus_affected_projects"].entities.count(key({"a/A.csproj", "b", "candidate", "global.json"})), 1u);
+  // Every population module is marked, present or not.
+  for (const char* name : {"languages", "summary", "ecosystems", "frameworks", "layouts", "metrics", "metrics_files"}) {
+    EXPECT_TRUE(t[name].unsupported) << name;
+    EXPECT_FALSE(t[name].complete) << name;
+    EXPECT_EQ(t[name].reasons.back(), "repository_population_not_inspected_by_focused_report") << name;
+  }
+  EXPECT_FALSE(t["metrics"].present);
+
+  // One omitted output record: every focus and focused metrics module is incomplete and observed only.
+  ModuleTable omitted = moduleInputs(Report(FocusSections(one_omitted, true, "complete")));
+  for (const char* name : focus_modules) {
+    EXPECT_FALSE(omitted[name].complete) << name;
+    EXPECT_TRUE(omitted[name].observed_only) << name;
+  }
+  // A partial related metrics report leaves the related module's status complete; it only weakens it.
+  ModuleTable partial = moduleInputs(Report(FocusSections(zero, false, "partial")));
+  EXPECT_EQ(partial["focused_metrics_related"].status, "complete");
+  EXPECT_FALSE(partial["focused_metrics_related"].complete);
+  EXPECT_TRUE(partial["focused_metrics_related"].observed_only);
+  EXPECT_TRUE(partial["focused_metrics_primary"].complete);
+  EXPECT_FALSE(partial["focus_affected_projects"].present);
+}
+
+std::string Availability(const std::string& status, const std::string& mode, bool inspected) {
+  const std::string flag = inspected ? "true" : "false";
+  return R"(, "availability": {"provider": "tovrik", "provider_version": "1", "status": ")" + status +
+         R"(", "source": {"mode": ")" + mode + R"(", "consistency": "c", "checkout_metadata": "m"}, "bounds": {},
+      "coverage": {"selected_inventory_complete": true, "checkout_metadata_inspected": )" +
+         flag + R"(, "checkout_metadata_complete": )" + flag + R"(, "omitted_pointer_files": 0,
+      "omitted_boundary_paths": 0, "omitted_correlations": 0, "omitted_evidence": 0, "omitted_diagnostics": 0},
+      "counts": {}, "lfs": [], "gitlinks": [], "submodules": [], "sparse": [{"kind": "sparse_checkout_enabled",
+      "evidence": ".git/config", "supported": true}], "references": [{"project": "p", "kind": "k", "target": "t",
+      "evidence": "p.csproj", "qualification": "unqualified"}], "diagnostics": [], "omissions": {}})";
+}
+
+TEST(TargetedModules, AvailabilityCompleteness) {
+  // From Git: checkout metadata is never inspected, whatever the section's status.
+  ModuleTable git = moduleInputs(Report(Availability("complete", "git", false)));
+  EXPECT_EQ(git["availability_sparse"].status, "unavailable");
+  EXPECT_TRUE(git["availability_sparse"].unsupported);
+  EXPECT_EQ(git["availability_sparse"].reasons,
+            (std::vector<std::string>{"checkout_metadata_not_inspected_for_git_tree"}));
+  EXPECT_TRUE(git["availability_lfs"].complete);
+  EXPECT_FALSE(git["availability_diagnostics"].complete);
+  EXPECT_TRUE(git["availability_diagnostics"].observed_only);
+  // No declarations section: references cannot prove absence, and the policy says the input was not retained.
+  const ModuleData& refs = git["availability_references"];
+  EXPECT_FALSE(refs.complete);
+  EXPECT_EQ(refs.reasons, (std::vector<std::string>{"retained_declaration_coverage_required_for_reference_absence"}));
+  EXPECT_EQ(canonical(refs.policy.at("declaration_input")), R"({"retained":false})");
+  EXPECT_EQ(git["availability_lfs"].policy.count("declaration_input"), 0u);
+  EXPECT_EQ(refs.entities.at(key({"p", "k", "t", "p.csproj"})).evidence, (std::vector<std::string>{"", "p.csproj"}));
+  // The standalone mark.
+  EXPECT_EQ(git["languages"].reasons.back(), "repository_population_not_inspected_by_standalone_targeted_report");
+  EXPECT_TRUE(git["summary"].unsupported);
+
+  // A partial section from a directory whose checkout metadata was read completely: only sparse is complete.
+  ModuleTable dir = moduleInputs(Report(Availability("partial", "directory", true)));
+  EXPECT_TRUE(dir["availability_sparse"].complete);
+  EXPECT_EQ(dir["availability_sparse"].status, "partial");
+  for (const char* name : {"availability_lfs", "availability_gitlinks", "availability_submodules",
+                           "availability_references", "availability_diagnostics"}) {
+    EXPECT_FALSE(dir[name].complete) << name;
+    EXPECT_TRUE(dir[name].observed_only) << name;
+  }
+  EXPECT_EQ(dir["availability_sparse"].entities.count(key({"sparse_checkout_enabled", "", ".git/config"})), 1u);
+
+  // Any repository-wide section lifts the standalone mark.
+  ModuleTable formats = moduleInputs(
+      Report(Availability("complete", "git", false) + R"(, "formats": {"status": "complete", "observations": []})"));
+  EXPECT_FALSE(formats["languages"].unsupported);
+}
+
+std::string Environments(const std::string& diagnostics, const std::string& conflicts = "[]") {
+  return R"(, "environments": {"provider": "tovrik", "provider_version": "1.1.0", "status": "complete",
+      "source": "git", "tree": "t", "semantics_reference": "r", "limits": {}, "coverage": {"omitted_files": 0,
+      "omitted_requirements": 0, "omitted_toolchain_files": 0}, "requirements": [{"project_id": "p",
+      "context_id": "p", "dimension": "d", "kind": "k", "value": "v", "state": "declared", "evidence": "p"}],
+      "selections": [], "toolchain_declarations": [], "conflicts": )" +
+         conflicts + R"(, "boundaries": [{"reason": "r", "path": ""}], "diagnostics": )" + diagnostics + "}";
+}
+
+TEST(TargetedModules, EnvironmentsAndLockfiles) {
+  const std::string lenient = R"([{"path": "global.json", "code": "global-json-lenient-syntax", "message": "m"}])";
+  const std::string other = R"([{"path": "global.json", "code": "global-json-invalid", "message": "m"}])";
+  ModuleTable t = moduleInputs(Report(Environments(lenient)));
+  const ModuleData& env = t["environments"];
+  EXPECT_TRUE(env.present);
+  EXPECT_TRUE(env.complete);
+  EXPECT_TRUE(env.observed_only);
+  EXPECT_EQ(env.reasons, (std::vector<std::string>{"environment declarations are observations; installed versions "
+                                                   "and project applicability were not evaluated"}));
+  EXPECT_EQ(env.policy.size(), 1u);
+  EXPECT_EQ(env.metadata.at("provider_version").string_value(), "1.1.0");
+  EXPECT_EQ(env.entities.count("requirement:" + key({"p", "p", "d", "k", "v", ""})), 1u);
+  EXPECT_EQ(env.entities.at("boundary:" + key({"r", "", "", ""})).evidence, (std::vector<std::string>{""}));
+  EXPECT_EQ(env.entities.count("diagnostic:" + key({"global.json", "global-json-lenient-syntax", "m"})), 1u);
+  EXPECT_FALSE(moduleInputs(Report(Environments(other)))["environments"].complete);
+
+  // Two conflicts whose evidence lists hold the same paths in different orders are one identity.
+  ModuleTable conflicts = moduleInputs(Report(Environments("[]", R"([
+      {"context_id": "c", "dimension": "d", "evidence": ["b", "a"]},
+      {"context_id": "c", "dimension": "d", "evidence": ["a", "b"]}])")));
+  EXPECT_TRUE(conflicts["environments"].duplicate);
+  EXPECT_EQ(conflicts["environments"].entities.at("conflict:" + key({"c", "d", std::string("a\0b", 3)})).evidence,
+            (std::vector<std::string>{"a", "b"}));
+
+  // The environment mark: nothing but environments and declarations, no language rows or findings.
+  const std::string declarations = R"(, "declarations": {"status": "complete", "projects": []})";
+  ModuleTable marked = moduleInputs(Report(Environments("[]") + declarations));
+  for (const char* name : {"languages", "summary", "ecosystems", "frameworks", "layouts", "metrics", "metrics_files"}) {
+    EXPECT_EQ(marked[name].reasons.back(), "repository_population_not_inspected_by_environment_report") << name;
+    EXPECT_TRUE(marked[name].unsupported) << name;
+  }
+  ModuleTable with_language =
+      moduleInputs(Report(Environments("[]") + declarations, "[]",
+                          R"([{"name": "Go", "bytes": 5, "percentage": 100, "file_count": 1}])"));
+  EXPECT_FALSE(with_language["languages"].unsupported);
+
+  // Lockfiles: an indeterminate check weakens the module; two contexts of one project repeat an identity.
+  const std::string lockfiles = R"(, "lockfiles": {"provider": "tovrik", "provider_version": "1", "status":
+      "complete", "source": "git", "semantics": "s", "limits": {}, "coverage": {"omitted_files": 0,
+      "omitted_contexts": 0}, "diagnostics": [], "contexts": [{"project_id": "web/package.json", "manifest_path":
+      "web/package.json", "lockfile_path": "web/package-lock.json", "association_state": "observed", "checks":
+      [{"status": "%s"}]}%s]})";
+  auto lock = [&lockfiles](const std::string& check, const std::string& more) {
+    std::string s = lockfiles;
+    s.replace(s.find("%s"), 2, check);
+    s.replace(s.find("%s"), 2, more);
+    return s;
+  };
+  const ModuleData good = moduleInputs(Report(lock("match", "")))["lockfiles"];
+  EXPECT_TRUE(good.complete);
+  EXPECT_TRUE(good.observed_only);
+  EXPECT_EQ(good.entities.at("context:web/package.json").evidence,
+            (std::vector<std::string>{"web/package-lock.json", "web/package.json"}));
+  EXPECT_FALSE(moduleInputs(Report(lock("indeterminate", "")))["lockfiles"].complete);
+  const ModuleData twice = moduleInputs(
+      Report(lock("match", R"(, {"project_id": "web/package.json", "association_state": "observed"})")))["lockfiles"];
+  EXPECT_TRUE(twice.duplicate);
+  EXPECT_FALSE(
+      moduleInputs(Report(lock("match", R"(, {"project_id": "x", "association_state": "unsupported"})")))["lockfiles"]
+          .complete);
+}
+
+TEST(TargetedModules, ExplanationIsListedButNotCompared) {
+  ModuleTable t = moduleInputs(Report(R"(, "explanation": {"status": "partial", "facts": [1]})"));
+  EXPECT_TRUE(t["explanation"].present);
+  EXPECT_EQ(t["explanation"].status, "partial");
+  EXPECT_TRUE(t["explanation"].unsupported);
+  EXPECT_FALSE(t["explanation"].complete);
+  EXPECT_FALSE(t["explanation"].observed_only);
+  EXPECT_TRUE(t["explanation"].entities.empty());
+  EXPECT_EQ(t["explanation"].reasons, (std::vector<std::string>{"semantic_trace_comparison_not_supported"}));
+  EXPECT_EQ(t["languages"].reasons.back(), "repository_population_not_inspected_by_standalone_targeted_report");
+  // A report without targeted sections writes none of their modules.
+  ModuleTable plain = moduleInputs(Report());
+  for (const char* name : {"focus_primary", "focused_metrics_primary", "availability_lfs", "explanation",
+                           "environments", "lockfiles", "assessment"}) {
+    EXPECT_FALSE(plain[name].present) << name;
+  }
+  EXPECT_FALSE(plain["languages"].unsupported);
 }
 
 }  // namespace
