@@ -1,2 +1,2 @@
 add_executable(bench_reportdiff ${CMAKE_CURRENT_LIST_DIR}/reportdiff.cpp)
-target_link_libraries(bench_reportdiff PRIVATE tovrik_reportdiff tovrik_savedreport tovrik_profile)
+target_link_libraries(bench_reportdiff PRIVATE tovrik_reportdiff tovrik_savedreport tovrik_schemas tovrik_profile tovrik_json)

@@ -6,6 +6,9 @@
 //                                             loads both, then compares them ROUNDS times (Compare and the
 //                                             compact JSON); prints the best and median time per comparison, the
 //                                             document's size and status, and the process's peak resident memory
+//   bench_reportdiff --validate DOC...        checks comparison documents against the built-in comparison schema;
+//                                             prints "PATH<TAB>valid" or "PATH<TAB>invalid: MESSAGE" per document and
+//                                             exits 1 when any is invalid
 
 #include <algorithm>
 #include <chrono>
@@ -15,9 +18,11 @@
 #include <vector>
 
 #include "file_and_peak.h"
+#include "json/value.h"
 #include "profile/report.h"
 #include "reportdiff/reportdiff.h"
 #include "savedreport/savedreport.h"
+#include "schemas/schemas.h"
 
 namespace {
 
@@ -105,12 +110,31 @@ int Compare(const char* base_path, const char* head_path, int rounds) {
   return 0;
 }
 
+int Validate(int count, char** paths) {
+  auto validator = tovrik::schemas::BuiltinValidator("comparison");
+  if (!validator.ok()) {
+    std::fprintf(stderr, "comparison schema: %s\n", validator.error().message().c_str());
+    return 2;
+  }
+  int invalid = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = ReadAll(paths[i]);
+    auto doc = tovrik::json::Decode(text);
+    tovrik::base::Error err = doc.ok() ? validator->Validate(*doc) : doc.error();
+    if (err) ++invalid;
+    std::printf("%s\t%s%s\n", paths[i], err ? "invalid: " : "valid", err ? err.message().c_str() : "");
+  }
+  return invalid > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--make" && argc == 5) return Make(std::strtoull(argv[2], nullptr, 10), argv[3], argv[4]);
   if (mode == "--compare" && argc == 5) return Compare(argv[2], argv[3], std::atoi(argv[4]));
-  std::fprintf(stderr, "usage: bench_reportdiff --make BYTES BASE HEAD | --compare BASE HEAD ROUNDS\n");
+  if (mode == "--validate" && argc > 2) return Validate(argc - 2, argv + 2);
+  std::fprintf(stderr,
+               "usage: bench_reportdiff --make BYTES BASE HEAD | --compare BASE HEAD ROUNDS | --validate DOC...\n");
   return 2;
 }

@@ -425,6 +425,58 @@ class ModuleEdits(Validating, ScratchCase):
 
 
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class LockfilesAndEnvironments(Validating, ScratchCase):
+    def test_two_commits_agree_with_git(self):
+        """The second commit raises the SDK in global.json, changes .nvmrc and adds an npm lockfile: the lockfile,
+        environment and assessment changes named are those inputs and nothing else."""
+        repo = os.path.join(self.tmp, "repo")
+        self.write("repo/global.json", '{"sdk": {"version": "8.0.100"}}\n')
+        self.write("repo/App/App.csproj", '<Project Sdk="Microsoft.NET.Sdk"><PropertyGroup><TargetFramework>'
+                   "net8.0</TargetFramework></PropertyGroup></Project>\n")
+        self.write("repo/web/package.json", '{"name": "web", "version": "1.0.0", "dependencies": {"a": "1.0.0"}}\n')
+        self.write("repo/web/.nvmrc", "18\n")
+        self.write("repo/README.md", "base\n")
+        git(repo, "init", "-q")
+        git(repo, "add", "-A")
+        git(repo, "commit", "-q", "-m", "base")
+        self.write("repo/global.json", '{"sdk": {"version": "9.0.100"}}\n')
+        self.write("repo/web/.nvmrc", "20\n")
+        self.write("repo/web/package-lock.json", json.dumps({
+            "name": "web", "version": "1.0.0", "lockfileVersion": 3, "requires": True,
+            "packages": {"": {"name": "web", "version": "1.0.0", "dependencies": {"a": "1.0.0"}},
+                         "node_modules/a": {"version": "1.0.0"}}}) + "\n")
+        self.write("repo/README.md", "head\n")
+        git(repo, "add", "-A")
+        git(repo, "commit", "-q", "-m", "head")
+        self.assertEqual(git(repo, "diff", "--name-status", "HEAD~1", "HEAD").splitlines(),
+                         ["M\tREADME.md", "M\tglobal.json", "M\tweb/.nvmrc", "A\tweb/package-lock.json"])
+        paths = []
+        for rev in ("HEAD~1", "HEAD"):
+            code, out, err = run("analyze", "all", "--assessment", "--lockfiles", "--environments", "--json",
+                                 "--rev", rev, repo)
+            self.assertEqual(code, 0, err)
+            paths.append(self.write(rev.replace("~", "-") + ".json", out))
+        code, out, err = run("compare", "--json", *paths)
+        self.assertEqual((code, err), (0, ""))
+        doc = json.loads(out)
+        got = {m["name"]: {c["id"]: (c["status"], sorted(f["field"] for f in c["fields"])) for c in m["changes"]}
+               for m in doc["modules"] if m["name"] in ("lockfiles", "environments")}
+        self.assertEqual(got["lockfiles"], {"context:web/package.json": ("changed", [
+            "association_state", "boundaries", "checks", "lockfile_path", "lockfile_version"])})
+        self.assertEqual(got["environments"], {
+            "selection:" + key("App/App.csproj@App", "App/App.csproj", "App", "modeled-project-root"):
+                ("changed", ["sdk_version"]),
+            toolchain_id("web/.nvmrc", "node", "nvmrc", "web"): ("changed", ["values"])})
+        assessment = {c["id"]: c["status"] for c in changes(doc, "assessment")["changes"]}
+        self.assertEqual(assessment.get("filename_kind:lockfile"), "added")
+        self.assertEqual(assessment.get("lockfiles:" + key("npm", "covered")), "changed")
+        self.assertTrue(all(i.startswith(("inventory:", "filename_", "lockfile", "structure:")) for i in assessment),
+                        sorted(assessment))
+        self.assertEqual(changes(doc, "assessment")["compatibility"], "compatible")
+        self.validate([self.write("comparison.json", out)])
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 class Budgets(ScratchCase):
     def test_5000_changed_files(self):
         """5,000 changed files: 4,096 changes kept, the rest counted, the document partial; the text shows 200."""
