@@ -4,16 +4,11 @@ The per-file metrics rows added and removed must be exactly the files git adds a
 side counts; a changed row must be a file git modified; every language whose own bytes or file count the comparison
 names as changed, added or removed must have a file in the diff. Prints one line of figures; exits 1 on any disagreement."""
 
-import json
 import sys
 
-name, base_path, head_path, cmp_path, diff_path = sys.argv[1:]
-base, head, cmp = (json.load(open(p, encoding="utf-8")) for p in (base_path, head_path, cmp_path))
-diff = {}
-for line in open(diff_path, encoding="utf-8", errors="surrogateescape"):
-    status, _, path = line.rstrip("\n").partition("\t")
-    diff[path] = status[0]
-modules = {m["name"]: m for m in cmp["modules"]}
+import reportdiff_inputs
+
+name, base, head, cmp, diff, modules = reportdiff_inputs.read()
 files = modules["metrics_files"]
 base_rows = {r["path"]: r for r in base["metrics"]["files"]}
 head_rows = {r["path"]: r for r in head["metrics"]["files"]}

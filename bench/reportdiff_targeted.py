@@ -9,17 +9,12 @@ profiles themselves and against `git diff --name-status` of the same two commits
 Prints the figures; exits 1 on any disagreement."""
 
 import fnmatch
-import json
 import os
 import sys
 
-name, base_path, head_path, cmp_path, diff_path = sys.argv[1:]
-base, head, cmp = (json.load(open(p, encoding="utf-8")) for p in (base_path, head_path, cmp_path))
-diff = {}
-for line in open(diff_path, encoding="utf-8", errors="surrogateescape"):
-    status, _, path = line.rstrip("\n").partition("\t")
-    diff[path] = status[0]
-modules = {m["name"]: m for m in cmp["modules"]}
+import reportdiff_inputs
+
+name, base, head, cmp, diff, modules = reportdiff_inputs.read()
 problems = []
 LOCKFILES = {"package-lock.json", "npm-shrinkwrap.json", "packages.lock.json", "yarn.lock", "pnpm-lock.yaml"}
 

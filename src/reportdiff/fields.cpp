@@ -83,4 +83,11 @@ ModuleData presentRecord(const json::Value& section) {
   return d;
 }
 
+ModuleData unsupportedRecord(const json::Value& section, std::string_view reason) {
+  ModuleData d = presentRecord(section);
+  d.unsupported = true;
+  d.AddReason(reason);
+  return d;
+}
+
 }  // namespace tovrik::reportdiff

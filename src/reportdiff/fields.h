@@ -39,5 +39,7 @@ json::Value extended(const json::Value& row, std::initializer_list<std::pair<std
 
 // A section record that is present in the report, with its status.
 ModuleData presentRecord(const json::Value& section);
+// A present record whose entities are not compared: `unsupported`, with its one reason.
+ModuleData unsupportedRecord(const json::Value& section, std::string_view reason);
 
 }  // namespace tovrik::reportdiff

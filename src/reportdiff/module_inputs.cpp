@@ -382,10 +382,7 @@ ModuleData rulesModule(const json::Value& s) {
 }
 
 ModuleData unsupportedModule(const json::Value& s) {
-  ModuleData d = presentRecord(s);
-  d.unsupported = true;
-  d.AddReason("detailed_comparison_not_supported_for_this_module");
-  return d;
+  return unsupportedRecord(s, "detailed_comparison_not_supported_for_this_module");
 }
 
 // The section's record, or a fresh one when the report has no such section.

@@ -58,8 +58,9 @@ Table focusScopePolicy(const json::Value& focus) {
           {"related_projects", stringArray(sortedStrings(textItems(scope, "related_projects")))}};
 }
 
-ModuleData focusRecord(const json::Value& focus, bool complete, const Table& policy, const Table& metadata) {
-  ModuleData d = presentRecord(focus);
+// A present record of the section with its status; observed only exactly when it is not complete.
+ModuleData sectionRecord(const json::Value& section, bool complete, const Table& policy, const Table& metadata) {
+  ModuleData d = presentRecord(section);
   d.complete = complete;
   d.observed_only = !complete;
   d.policy = policy;
@@ -78,7 +79,7 @@ void focusModules(ModuleTable& t, const json::Value& focus) {
                           {"boundaries", member(focus, "boundaries", json::Value::Array())},
                           {"omissions", member(focus, "omissions", json::Value::Array())}};
 
-  ModuleData primary = focusRecord(focus, complete, policy, metadata);
+  ModuleData primary = sectionRecord(focus, complete, policy, metadata);
   if (const json::Value& p = at(focus, "primary_project"); p.is_object()) {
     primary.Add("project:" + text(p, "id"), p, paths({text(p, "id")}));
   }
@@ -86,7 +87,7 @@ void focusModules(ModuleTable& t, const json::Value& focus) {
     primary.Add("file:" + text(f, "path"), f, paths({text(f, "path")}));
   t["focus_primary"] = std::move(primary);
 
-  ModuleData related = focusRecord(focus, complete, policy, metadata);
+  ModuleData related = sectionRecord(focus, complete, policy, metadata);
   for (const json::Value& population : items(focus, "related")) {
     const json::Value& project = at(population, "project");
     const std::string id = text(project, "id");
@@ -97,14 +98,14 @@ void focusModules(ModuleTable& t, const json::Value& focus) {
   }
   t["focus_related"] = std::move(related);
 
-  ModuleData context = focusRecord(focus, complete, policy, metadata);
+  ModuleData context = sectionRecord(focus, complete, policy, metadata);
   for (const json::Value& c : items(focus, "context")) {
     context.Add(key({text(c, "project_id"), text(c, "path"), text(c, "kind"), text(c, "basis"), text(c, "evidence")}),
                 c, paths({text(c, "path"), text(c, "evidence")}));
   }
   t["focus_context"] = std::move(context);
 
-  ModuleData relations = focusRecord(focus, complete, policy, metadata);
+  ModuleData relations = sectionRecord(focus, complete, policy, metadata);
   for (const json::Value& r : items(focus, "relations")) {
     relations.Add(key({text(r, "source_project"), text(r, "target"), text(r, "kind"), text(r, "class"),
                        text(r, "value"), text(r, "evidence")}),
@@ -117,7 +118,7 @@ void focusModules(ModuleTable& t, const json::Value& focus) {
     own.emplace("path", member(query, "path"));
     own.emplace("omitted", member(query, "omitted", json::Value::Int(0)));
     const bool query_complete = complete && count(query, "omitted") == 0;
-    ModuleData affected = focusRecord(focus, query_complete, policy, own);
+    ModuleData affected = sectionRecord(focus, query_complete, policy, own);
     affected.status = text(query, "status");
     for (const json::Value& p : items(query, "projects")) {
       affected.Add(key({text(p, "project_id"), text(p, "basis"), text(p, "applicability"), text(p, "evidence")}), p,
@@ -198,13 +199,6 @@ json::Value declarationInput(const json::Value& r) {
   return out;
 }
 
-ModuleData explanationModule(const json::Value& e) {
-  ModuleData d = presentRecord(e);
-  d.unsupported = true;
-  d.AddReason("semantic_trace_comparison_not_supported");
-  return d;
-}
-
 // An environments or lockfiles diagnostic.
 void addDiagnostic(ModuleData& d, const json::Value& g) {
   d.Add("diagnostic:" + key({text(g, "path"), text(g, "code"), text(g, "message")}), g, paths({text(g, "path")}));
@@ -253,14 +247,7 @@ void availabilityModules(ModuleTable& t, const json::Value& r) {
   const bool base = text(s, "status") == "complete" && flag(coverage, "selected_inventory_complete") &&
                     count(coverage, "omitted_evidence") == 0 && count(coverage, "omitted_diagnostics") == 0;
   const bool boundary = base && count(coverage, "omitted_boundary_paths") == 0;
-  auto record = [&](bool complete) {
-    ModuleData d = presentRecord(s);
-    d.complete = complete;
-    d.observed_only = !complete;
-    d.policy = policy;
-    d.metadata = metadata;
-    return d;
-  };
+  auto record = [&](bool complete) { return sectionRecord(s, complete, policy, metadata); };
 
   ModuleData lfs = record(base && count(coverage, "omitted_pointer_files") == 0);
   for (const json::Value& o : items(s, "lfs")) lfs.Add(text(o, "path"), o, paths({text(o, "path")}));
@@ -400,7 +387,8 @@ void targetedModules(ModuleTable& t, const json::Value& r) {
   }
   if (focus && hasSection(r, "focused_metrics")) focusedMetricsModules(t, at(r, "focus"), at(r, "focused_metrics"));
   if (hasSection(r, "availability")) availabilityModules(t, r);
-  if (hasSection(r, "explanation")) t["explanation"] = explanationModule(at(r, "explanation"));
+  if (hasSection(r, "explanation"))
+    t["explanation"] = unsupportedRecord(at(r, "explanation"), "semantic_trace_comparison_not_supported");
   if (hasSection(r, "environments")) {
     t["environments"] = environmentModule(at(r, "environments"));
     const json::Value& summary = at(r, "summary");
