@@ -2,7 +2,8 @@
 //
 //   bench_gitvault read GIT_DIR IDS_FILE     reads every id of IDS_FILE (one per line) through a fresh store with
 //                                            the scan engine's one-lane settings; prints objects and bytes
-//   bench_gitvault [benchmark flags]         BM_ReadBlobs over $TOVRIK_BENCH_GIT_DIR and $TOVRIK_BENCH_IDS
+//   bench_gitvault [benchmark flags]         BM_ReadBlobs over $TOVRIK_BENCH_GIT_DIR and $TOVRIK_BENCH_IDS;
+//                                            BM_DeltaBaseLookups, one shared delta-base cache read by 1 and 8 lanes
 //
 // bench/gitvault.sh times the first form against `git cat-file --batch` on the same ids.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gitvault/cache/delta_base_cache.h"
 #include "gitvault/filesystem/storage.h"
 #include "gitvault/plumbing/errors.h"
 
@@ -83,6 +85,33 @@ void BM_ReadBlobs(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * ids.size()));
 }
 BENCHMARK(BM_ReadBlobs)->Unit(benchmark::kMillisecond);
+
+// Lanes looking bases up in one shared delta-base cache at once, as the readers of a scan do: the argument is the
+// number of shards (1: every lookup takes the same lock).
+void BM_DeltaBaseLookups(benchmark::State& state) {
+  static cache::DeltaBaseCache* shared = nullptr;
+  constexpr int64_t kEntries = 4096;
+  const plumbing::Hash pack = plumbing::NewHash("01");
+  if (state.thread_index() == 0) {
+    shared = new cache::DeltaBaseCache(int64_t{64} << 20, static_cast<size_t>(state.range(0)));
+    for (int64_t i = 0; i < kEntries; ++i) {
+      auto o = std::make_shared<plumbing::MemoryObject>();
+      o->SetType(plumbing::ObjectType::ObjectBlob);
+      (void)o->Write(reinterpret_cast<const uint8_t*>("0123456789abcdef"), 16);
+      shared->Put(pack, i * 613, o);
+    }
+  }
+  uint64_t at = static_cast<uint64_t>(state.thread_index()) * 7919;
+  for (auto _ : state) {
+    at = at * 6364136223846793005ull + 1442695040888963407ull;
+    benchmark::DoNotOptimize(shared->Get(pack, static_cast<int64_t>((at >> 33) % kEntries) * 613));
+  }
+  if (state.thread_index() == 0) {
+    delete shared;
+    shared = nullptr;
+  }
+}
+BENCHMARK(BM_DeltaBaseLookups)->Arg(1)->Arg(16)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 

@@ -1,107 +1,160 @@
 #include "gitvault/cache/delta_base_cache.h"
 
+#include <bit>
+
 namespace tovrik::gitvault::cache {
 
+DeltaBaseCache::DeltaBaseCache(int64_t max_bytes, size_t shards) : max_bytes_(max_bytes) {
+  shards_.resize(std::bit_ceil(std::max<size_t>(shards, 1)));
+  for (auto& s : shards_) s = std::make_unique<Shard>();
+}
+
+DeltaBaseCache::Shard& DeltaBaseCache::ShardOf(const Key& key) const {
+  // The entries of one chain lie at nearby offsets: the high bits of the mixed key spread them.
+  const uint64_t mixed = static_cast<uint64_t>(KeyHasher()(key)) * 0x9E3779B97F4A7C15ull;
+  return *shards_[static_cast<size_t>(mixed >> 40) & (shards_.size() - 1)];
+}
+
 std::shared_ptr<plumbing::MemoryObject> DeltaBaseCache::Get(const plumbing::Hash& pack, int64_t offset) {
-  std::lock_guard lock(mu_);
-  auto it = index_.find(Key{pack, offset});
-  if (it == index_.end()) return nullptr;
-  ll_.splice(ll_.begin(), ll_, it->second);
+  const Key key{pack, offset};
+  Shard& s = ShardOf(key);
+  std::lock_guard lock(s.mu);
+  auto it = s.index.find(key);
+  if (it == s.index.end()) return nullptr;
+  s.ll.splice(s.ll.begin(), s.ll, it->second);
   return it->second->obj;
 }
 
 DeltaBaseCache::Found DeltaBaseCache::GetOrClaim(const plumbing::Hash& pack, int64_t offset) {
   const Key key{pack, offset};
   const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock lock(mu_);
+  Shard& s = ShardOf(key);
+  std::unique_lock lock(s.mu);
   for (;;) {
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-      ll_.splice(ll_.begin(), ll_, it->second);
+    auto it = s.index.find(key);
+    if (it != s.index.end()) {
+      s.ll.splice(s.ll.begin(), s.ll, it->second);
       return Found{it->second->obj, false};
     }
-    auto [at, fresh] = claims_.try_emplace(key);
+    auto [at, fresh] = s.claims.try_emplace(key);
     if (fresh) {
-      at->second = std::make_shared<Claim>();
-      at->second->owner = self;
+      at->second.owner = self;
+      at->second.serial = ++s.claimed;
       return Found{nullptr, true};
     }
-    if (at->second->owner == self) return Found{};
-    std::shared_ptr<Claim> claim = at->second;  // outlives its place in the map while this reader waits
-    ++claim->waiting;
-    claim->ended.wait(lock);
-    --claim->waiting;
+    if (at->second.owner == self) return Found{};
+    const uint64_t serial = at->second.serial;
+    ++at->second.waiting;
+    // Woken when any claim of the shard with waiting readers ends: the loop looks again.
+    s.ended.wait(lock);
+    auto still = s.claims.find(key);
+    if (still != s.claims.end() && still->second.serial == serial) --still->second.waiting;
   }
 }
 
-std::shared_ptr<DeltaBaseCache::Claim> DeltaBaseCache::EndClaim(const Key& key) {
-  auto at = claims_.find(key);
-  if (at == claims_.end() || at->second->owner != std::this_thread::get_id()) return nullptr;
-  std::shared_ptr<Claim> claim = std::move(at->second);
-  claims_.erase(at);
-  return claim->waiting > 0 ? claim : nullptr;
+bool DeltaBaseCache::EndClaim(Shard& shard, const Key& key) {
+  auto at = shard.claims.find(key);
+  if (at == shard.claims.end() || at->second.owner != std::this_thread::get_id()) return false;
+  const bool waited = at->second.waiting > 0;
+  shard.claims.erase(at);
+  return waited;
 }
 
 void DeltaBaseCache::Release(const plumbing::Hash& pack, int64_t offset) {
-  std::shared_ptr<Claim> ended;
+  const Key key{pack, offset};
+  Shard& s = ShardOf(key);
+  bool wake = false;
   {
-    std::lock_guard lock(mu_);
-    ended = EndClaim(Key{pack, offset});
+    std::lock_guard lock(s.mu);
+    wake = EndClaim(s, key);
   }
-  if (ended) ended->ended.notify_all();
+  if (wake) s.ended.notify_all();
+}
+
+void DeltaBaseCache::EvictWhileOver(Shard& shard, const std::list<Entry>::iterator* keep, std::list<Entry>* dropped) {
+  while (bytes_.load(std::memory_order_relaxed) > max_bytes_ && !shard.ll.empty()) {
+    auto last = std::prev(shard.ll.end());
+    if (keep != nullptr && last == *keep) break;
+    const int64_t size = last->obj->Size();
+    shard.bytes -= size;
+    bytes_.fetch_sub(size, std::memory_order_relaxed);
+    shard.index.erase(last->key);
+    dropped->splice(dropped->begin(), shard.ll, last);
+  }
 }
 
 void DeltaBaseCache::Put(const plumbing::Hash& pack, int64_t offset, std::shared_ptr<plumbing::MemoryObject> obj) {
   const int64_t size = obj->Size();
-  std::shared_ptr<plumbing::MemoryObject> dropped;  // released after the lock
-  std::list<Entry> evicted;
-  std::shared_ptr<Claim> ended;
+  const Key key{pack, offset};
+  Shard& s = ShardOf(key);
+  std::shared_ptr<plumbing::MemoryObject> replaced;  // released after the lock
+  std::list<Entry> dropped;
+  bool wake = false;
   {
-    std::lock_guard lock(mu_);
-    const Key key{pack, offset};
-    ended = EndClaim(key);
+    std::lock_guard lock(s.mu);
+    wake = EndClaim(s, key);
     if (size <= max_bytes_) {
-      auto it = index_.find(key);
-      if (it != index_.end()) {
-        ll_.splice(ll_.begin(), ll_, it->second);
-        bytes_ += size - it->second->obj->Size();
-        dropped = std::move(it->second->obj);
+      auto it = s.index.find(key);
+      if (it != s.index.end()) {
+        s.ll.splice(s.ll.begin(), s.ll, it->second);
+        const int64_t change = size - it->second->obj->Size();
+        s.bytes += change;
+        bytes_.fetch_add(change, std::memory_order_relaxed);
+        replaced = std::move(it->second->obj);
         it->second->obj = std::move(obj);
       } else {
-        ll_.push_front(Entry{key, std::move(obj)});
-        index_.emplace(key, ll_.begin());
-        bytes_ += size;
+        s.ll.push_front(Entry{key, std::move(obj)});
+        s.index.emplace(key, s.ll.begin());
+        s.bytes += size;
+        bytes_.fetch_add(size, std::memory_order_relaxed);
       }
-      while (bytes_ > max_bytes_ && !ll_.empty()) {
-        auto last = std::prev(ll_.end());
-        bytes_ -= last->obj->Size();
-        index_.erase(last->key);
-        evicted.splice(evicted.begin(), ll_, last);
-      }
+      const auto newest = s.ll.begin();
+      EvictWhileOver(s, &newest, &dropped);
     }
   }
-  if (ended) ended->ended.notify_all();
+  if (wake) s.ended.notify_all();
+  // Still over the bound with only the new entry left here: the other shards give up their oldest entries.
+  for (auto& other : shards_) {
+    if (bytes_.load(std::memory_order_relaxed) <= max_bytes_) break;
+    if (other.get() == &s) continue;
+    std::lock_guard lock(other->mu);
+    EvictWhileOver(*other, nullptr, &dropped);
+  }
 }
 
 int64_t DeltaBaseCache::Bytes() const {
-  std::lock_guard lock(mu_);
-  return bytes_;
+  int64_t n = 0;
+  for (const auto& s : shards_) {
+    std::lock_guard lock(s->mu);
+    n += s->bytes;
+  }
+  return n;
 }
 
 size_t DeltaBaseCache::Len() const {
-  std::lock_guard lock(mu_);
-  return ll_.size();
+  size_t n = 0;
+  for (const auto& s : shards_) {
+    std::lock_guard lock(s->mu);
+    n += s->ll.size();
+  }
+  return n;
 }
 
 size_t DeltaBaseCache::Claims() const {
-  std::lock_guard lock(mu_);
-  return claims_.size();
+  size_t n = 0;
+  for (const auto& s : shards_) {
+    std::lock_guard lock(s->mu);
+    n += s->claims.size();
+  }
+  return n;
 }
 
 size_t DeltaBaseCache::Waiting() const {
-  std::lock_guard lock(mu_);
   size_t n = 0;
-  for (const auto& [key, claim] : claims_) n += static_cast<size_t>(claim->waiting);
+  for (const auto& s : shards_) {
+    std::lock_guard lock(s->mu);
+    for (const auto& [key, claim] : s->claims) n += static_cast<size_t>(claim.waiting);
+  }
   return n;
 }
 

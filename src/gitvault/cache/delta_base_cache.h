@@ -1,6 +1,11 @@
 // Objects read whole from packs, kept by pack and entry offset so that the entries of a delta chain are inflated
-// once for all the objects built on them. Bounded in bytes, least recently used evicted first; thread-safe (one
-// mutex, held only to find, link and unlink entries). Objects kept are complete and only read from then on.
+// once for all the objects built on them. Bounded in bytes; thread-safe. Objects kept are complete and only read
+// from then on.
+//
+// The readers of every lane ask for bases at once, so the entries are spread over shards by key, each with its
+// own lock, recency list and claims: readers of different entries seldom meet on a lock. Within a shard the least
+// recently used entry goes first; the bound holds for all shards together (a shard that cannot get under it by
+// its own evictions takes entries from the others, least recent first in each).
 //
 // The readers of one repository share one cache, and they also share the making of an entry: a reader that finds
 // an entry missing claims it (GetOrClaim) and makes it, and another reader asking for it meanwhile waits for the
@@ -11,6 +16,7 @@
 // entry is missing and unclaimed, and the chain's depth limit ends the walk.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -18,6 +24,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
@@ -29,10 +36,13 @@ namespace tovrik::gitvault::cache {
 // (the scan reads the files of one family one after the other), and every byte kept is memory touched for the
 // first time: 32 MiB keeps the families of eight readers at once with room for their largest bases.
 inline constexpr int64_t kDefaultDeltaBaseCacheBytes = int64_t{32} << 20;
+inline constexpr size_t kDefaultDeltaBaseCacheShards = 16;
 
 class DeltaBaseCache {
  public:
-  explicit DeltaBaseCache(int64_t max_bytes = kDefaultDeltaBaseCacheBytes) : max_bytes_(max_bytes) {}
+  // `shards` (at least one) is rounded up to a power of two.
+  explicit DeltaBaseCache(int64_t max_bytes = kDefaultDeltaBaseCacheBytes,
+                          size_t shards = kDefaultDeltaBaseCacheShards);
   DeltaBaseCache(const DeltaBaseCache&) = delete;
   DeltaBaseCache& operator=(const DeltaBaseCache&) = delete;
 
@@ -75,21 +85,31 @@ class DeltaBaseCache {
     Key key;
     std::shared_ptr<plumbing::MemoryObject> obj;
   };
-  // An entry being made: by whom, and where the readers waiting for it are woken when its making ends.
+  // An entry being made: by whom, and how many readers wait for it.
   struct Claim {
     std::thread::id owner;
+    uint64_t serial = 0;  // tells this claim from a later one on the same entry
     int waiting = 0;
-    std::condition_variable_any ended;
   };
-  // Ends the caller's claim on `key` (under the lock); the claim, when readers wait for it to end.
-  std::shared_ptr<Claim> EndClaim(const Key& key);
+  struct Shard {
+    mutable sync::SpinMutex mu;
+    int64_t bytes = 0;
+    std::list<Entry> ll;  // most recently used first
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index;
+    std::unordered_map<Key, Claim, KeyHasher> claims;  // entries being made
+    std::condition_variable_any ended;                 // a claim with waiting readers ended
+    uint64_t claimed = 0;                              // claims made so far
+  };
+  Shard& ShardOf(const Key& key) const;
+  // Ends the caller's claim on `key` (under the shard's lock); true when readers wait for it.
+  static bool EndClaim(Shard& shard, const Key& key);
+  // Evicts from `shard` (locked by the caller), least recent first, while all shards hold more than the bound;
+  // `keep` stays (none: any entry may go). Evicted objects move to `dropped`, released after the lock.
+  void EvictWhileOver(Shard& shard, const std::list<Entry>::iterator* keep, std::list<Entry>* dropped);
 
   const int64_t max_bytes_;
-  mutable sync::SpinMutex mu_;
-  int64_t bytes_ = 0;
-  std::list<Entry> ll_;  // most recently used first
-  std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index_;
-  std::unordered_map<Key, std::shared_ptr<Claim>, KeyHasher> claims_;  // entries being made
+  std::atomic<int64_t> bytes_{0};  // of all shards
+  std::vector<std::unique_ptr<Shard>> shards_;
 };
 
 }  // namespace tovrik::gitvault::cache

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace tovrik::gitvault::cache {
 namespace {
@@ -15,11 +17,12 @@ std::shared_ptr<plumbing::MemoryObject> Obj(size_t n) {
   return o;
 }
 
-// Entries are told apart by pack and offset; the least recently used go first once the bound is passed; an
-// object larger than the bound is not kept; replacing an entry counts only its new size.
+// Entries are told apart by pack and offset; the least recently used go first once the bound is passed (one
+// shard: one recency order); an object larger than the bound is not kept; replacing an entry counts only its new
+// size.
 TEST(DeltaBaseCacheTest, BoundAndOrder) {
   const plumbing::Hash p = plumbing::NewHash("01"), q = plumbing::NewHash("02");
-  DeltaBaseCache c(100);
+  DeltaBaseCache c(100, 1);
   auto a = Obj(40), b = Obj(40), d = Obj(30);
   c.Put(p, 12, a);
   c.Put(q, 12, b);
@@ -86,6 +89,58 @@ TEST(DeltaBaseCacheTest, ClaimsMakeEachEntryOnce) {
   EXPECT_EQ(c.Claims(), 1u);
   c.Release(p, 7);
   EXPECT_EQ(c.Claims(), 0u);
+}
+
+// Over many shards the bound holds for all of them together after every put: the newest entry always stays, a
+// shard that cannot get under the bound alone takes entries from the others, and an entry as large as the bound
+// leaves only itself.
+TEST(DeltaBaseCacheTest, ShardsShareOneBound) {
+  const plumbing::Hash p = plumbing::NewHash("01");
+  for (const size_t shards : {size_t{1}, size_t{3}, size_t{16}}) {
+    SCOPED_TRACE(shards);
+    DeltaBaseCache c(1000, shards);
+    for (int64_t offset = 0; offset < 400; ++offset) {
+      auto o = Obj(static_cast<size_t>(1 + offset % 97));
+      c.Put(p, offset * 4099, o);
+      EXPECT_LE(c.Bytes(), 1000);
+      EXPECT_EQ(c.Get(p, offset * 4099), o);
+    }
+    EXPECT_GT(c.Len(), 10u);
+    auto whole = Obj(1000);
+    c.Put(p, 7, whole);
+    EXPECT_EQ(c.Bytes(), 1000);
+    EXPECT_EQ(c.Len(), 1u);
+    EXPECT_EQ(c.Get(p, 7), whole);
+  }
+}
+
+// Readers of many lanes asking for the same entries at once: every entry is made once, by the reader that
+// claimed it, and every reader gets the object put.
+TEST(DeltaBaseCacheTest, ConcurrentReadersMakeEachEntryOnce) {
+  const plumbing::Hash p = plumbing::NewHash("01");
+  DeltaBaseCache c(int64_t{1} << 20);
+  constexpr int kEntries = 200;
+  std::atomic<int> made{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t) {
+    readers.emplace_back([&, t] {
+      for (int i = 0; i < kEntries; ++i) {
+        const int64_t offset = (i * 7 + t) % kEntries;
+        DeltaBaseCache::Found f = c.GetOrClaim(p, offset);
+        if (f.claimed) {
+          made.fetch_add(1);
+          c.Put(p, offset, Obj(static_cast<size_t>(offset) + 1));
+          f.obj = c.Get(p, offset);
+        }
+        ASSERT_NE(f.obj, nullptr);
+        EXPECT_EQ(f.obj->Size(), offset + 1);
+      }
+    });
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(made.load(), kEntries);
+  EXPECT_EQ(c.Claims(), 0u);
+  EXPECT_EQ(c.Waiting(), 0u);
 }
 
 }  // namespace

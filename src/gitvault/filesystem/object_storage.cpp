@@ -277,7 +277,7 @@ base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
   TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
   // The index gave `offset` for `id`, so the entry there is named by `id`: no offset-to-id lookup is needed.
   auto result = [&]() -> base::Result<ObjectPtr> {
-    if (ObjectPtr cached = object_cache_->Get(id)) return cached;
+    // The pack reader asks the shared cache first.
     auto obj = h.p->GetAt(offset, id);
     // A pack that fails to give an object its index lists is damaged: the error names the object and the pack.
     if (!obj.ok() && !IsMissing(obj.error())) {

@@ -105,17 +105,35 @@ std::unique_ptr<ioutil::ReadSeeker> PackReader(const platform::FileHandle& file,
   return std::make_unique<ioutil::FileReader>(file);
 }
 
-// What the system maps around a touched page of a file mapping (its fault-around window), at most.
-constexpr int64_t kMappedAroundTouch = 65536;
-
 }  // namespace
 
-void PackMapping::CountEntry(int64_t length) {
+PackMapping::PackMapping(std::shared_ptr<const platform::MappedFile> file, bool release_pages, int64_t between_releases)
+    : file_(std::move(file)), release_pages_(release_pages), between_releases_(between_releases) {
   if (!release_pages_) return;
-  const int64_t counted = kMappedAroundTouch + std::max<int64_t>(length, 0);
-  if (since_release_.fetch_add(counted, std::memory_order_relaxed) + counted < kMappedReadBetweenReleases) return;
+  const size_t size = file_->Bytes().size();
+  windows_ = (size + kMappedWindow - 1) / kMappedWindow;
+  touched_ = std::make_unique<std::atomic<uint64_t>[]>((windows_ + 63) / 64);
+}
+
+void PackMapping::CountEntry(int64_t offset, int64_t length) {
+  if (!release_pages_ || windows_ == 0 || offset < 0) return;
+  const auto first = static_cast<size_t>(offset / kMappedWindow);
+  if (first >= windows_) return;
+  // The header and the data after it: the compressed data of an entry is seldom longer than its declared length.
+  const auto size = static_cast<int64_t>(file_->Bytes().size());
+  const int64_t end = offset + std::min(std::max<int64_t>(length, 0), size);
+  const size_t last = std::min(windows_ - 1, static_cast<size_t>(end / kMappedWindow));
+  int64_t fresh = 0;
+  for (size_t w = first; w <= last; ++w) {
+    const uint64_t bit = uint64_t{1} << (w % 64);
+    if (!(touched_[w / 64].fetch_or(bit, std::memory_order_relaxed) & bit)) fresh += kMappedWindow;
+  }
+  if (fresh == 0) return;
+  if (since_release_.fetch_add(fresh, std::memory_order_relaxed) + fresh < between_releases_) return;
   // One task releases; the others go on reading (their bytes stay valid).
-  if (since_release_.exchange(0, std::memory_order_relaxed) >= kMappedReadBetweenReleases) {
+  if (since_release_.exchange(0, std::memory_order_relaxed) >= between_releases_) {
+    for (size_t i = 0; i < (windows_ + 63) / 64; ++i) touched_[i].store(0, std::memory_order_relaxed);
+    releases_.fetch_add(1, std::memory_order_relaxed);
     platform::ReleaseMappedPages(file_->Bytes());
   }
 }
@@ -160,7 +178,7 @@ ObjectPtr Packfile::CacheGet(const Hash& id) { return cache_->Get(id); }
 base::Result<ObjectHeader> Packfile::HeaderAt(int64_t offset) {
   if (!s_) return ErrPackfileClosed;
   auto h = s_->SeekObjectHeader(offset);
-  if (mapped_ && h.ok()) mapped_->CountEntry(h->Length);
+  if (mapped_ && h.ok()) mapped_->CountEntry(offset, h->Length);
   return h;
 }
 
@@ -396,7 +414,7 @@ base::Result<int64_t> Packfile::GetSizeByOffset(int64_t offset) {
   base::Error err = s_->SeekFromStart(offset);
   if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
   TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, s_->NextObjectHeader());
-  if (mapped_) mapped_->CountEntry(IsRegular(h.Type) ? 0 : 32);
+  if (mapped_) mapped_->CountEntry(offset, IsRegular(h.Type) ? 0 : 32);
   sized_header_ = offset;
   return ObjectSize(h);
 }
@@ -418,7 +436,7 @@ base::Result<std::pair<int64_t, int>> Packfile::ChainPlace(int64_t offset) {
     base::Error err = s_->SeekFromStart(at);
     if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
     TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, s_->NextObjectHeader());
-    if (mapped_ && at != sized_header_) mapped_->CountEntry(0);
+    if (mapped_ && at != sized_header_) mapped_->CountEntry(at, 0);
     walked.push_back(at);
     root = at;
     if (!plumbing::IsDelta(h.Type)) break;

@@ -94,28 +94,36 @@ class OffsetTable {
 using OffsetTypes = OffsetTable<plumbing::ObjectType>;
 
 // A pack file mapped read-only, shared by the readers of that pack. The pages they touch count in the process's
-// resident memory while they stay mapped; once the entries read through the mapping add up to
-// `kMappedReadBetweenReleases` (each counted as its declared length plus the 64 KiB the system maps around a touched
-// page), the mapping's pages are given back (the next touch maps them again from the file's cached pages), so that
-// a long read keeps only what it touched since. Each release is one system call over the whole mapping that
-// every task's processor must follow (its page tables change under all of them), so releases are kept far apart.
-// Thread-safe.
+// resident memory while they stay mapped; once the reads through the mapping have touched
+// `kMappedReadBetweenReleases` bytes of it that they had not touched since the last release (counted in the 64 KiB
+// windows the system maps around a touched page: an entry's header and as many bytes after it as its declared
+// length), the mapping's pages are given back (the next touch maps them again from the file's cached pages), so
+// that a long read keeps only what it touched since. Each release is one system call over the whole mapping that
+// every task's processor must follow (its page tables change under all of them), and every page touched again
+// after it faults again, so releases happen only when that much new memory has been touched. Thread-safe.
 inline constexpr int64_t kMappedReadBetweenReleases = int64_t{64} << 20;
+inline constexpr int64_t kMappedWindow = 65536;
 
 class PackMapping {
  public:
   // `release_pages` only for a mapping of the file made by the system (platform::File::Map): the pages of any other
-  // memory must never be given back.
-  PackMapping(std::shared_ptr<const platform::MappedFile> file, bool release_pages)
-      : file_(std::move(file)), release_pages_(release_pages) {}
+  // memory must never be given back. `between_releases`: the bytes of new windows touched between releases.
+  PackMapping(std::shared_ptr<const platform::MappedFile> file, bool release_pages,
+              int64_t between_releases = kMappedReadBetweenReleases);
   const std::shared_ptr<const platform::MappedFile>& File() const { return file_; }
-  // Counts an entry of `length` declared bytes read through the mapping.
-  void CountEntry(int64_t length);
+  // Counts an entry at `offset` of `length` declared bytes read through the mapping.
+  void CountEntry(int64_t offset, int64_t length);
+  // How many times the pages were given back.
+  int64_t Releases() const { return releases_.load(std::memory_order_relaxed); }
 
  private:
   std::shared_ptr<const platform::MappedFile> file_;
   bool release_pages_;
+  int64_t between_releases_;
+  size_t windows_ = 0;
+  std::unique_ptr<std::atomic<uint64_t>[]> touched_;  // a bit for each window touched since the last release
   std::atomic<int64_t> since_release_{0};
+  std::atomic<int64_t> releases_{0};
 };
 
 class Packfile {

@@ -374,3 +374,58 @@ TEST(PackReaderTest, DeltaChainLimit) {
 
 }  // namespace
 }  // namespace tovrik::gitvault::format::packfile
+
+namespace tovrik::gitvault::format::packfile {
+namespace {
+
+// A mapping's pages are given back once the reads have touched that many bytes of windows they had not touched
+// since the last release: reading the same windows again costs nothing, an entry counts every window its header
+// and declared length cover, and after a release every window counts anew. The bytes read the same throughout.
+TEST(PackMappingTest, ReleasesFollowNewlyTouchedWindows) {
+  testing::TempDir dir("tovrik-mapping");
+  std::string bytes(16 * kMappedWindow + 1, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  testing::WriteFileBytes(dir.path() + "/p.pack", bytes);
+  auto os = platform::NewOSFileSystem(dir.path());
+  ASSERT_TRUE(os.ok());
+  auto file = (*os)->Open("p.pack");
+  ASSERT_TRUE(file.ok());
+  struct Read {
+    int64_t offset, length;
+    int64_t releases;  // after it
+  };
+  const int64_t w = kMappedWindow;
+  const Read reads[] = {
+      {0, 10, 0},
+      {5, 100, 0},
+      {w - 1, 0, 0},  // one window, read again and again
+      {w, 0, 0},
+      {2 * w + 7, w - 8, 0},  // windows 1 and 2
+      {2 * w, 10, 0},
+      {3 * w, w, 1},  // window 2 again; windows 3 and 4 pass the bound
+      {0, 0, 1},
+      {w, w - 1, 1},  // after the release they count again
+      {9 * w, 0, 1},
+      {5 * w, 0, 2},           // the fourth new window
+      {10 * w, 6 * w + 1, 3},  // one entry over seven windows
+      {16 * w, 1000, 3},
+      {17 * w, 0, 3},
+      {-1, 5, 3},         // the file's last byte; past it; before it
+      {0, INT64_MAX, 4},  // a declared length past the end of the file
+  };
+  auto mapped = (*file)->Map(false);
+  ASSERT_TRUE(mapped);
+  PackMapping m(mapped, true, 4 * w);
+  PackMapping kept(mapped, false, 4 * w);
+  for (const Read& r : reads) {
+    SCOPED_TRACE(std::to_string(r.offset) + "+" + std::to_string(r.length));
+    m.CountEntry(r.offset, r.length);
+    kept.CountEntry(r.offset, r.length);
+    EXPECT_EQ(m.Releases(), r.releases);
+    EXPECT_EQ(kept.Releases(), 0);
+    EXPECT_EQ(m.File()->Bytes(), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace tovrik::gitvault::format::packfile

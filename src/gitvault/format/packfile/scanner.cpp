@@ -1,5 +1,7 @@
 #include "gitvault/format/packfile/scanner.h"
 
+#include <cstring>
+
 #include "gitvault/binary/binary.h"
 #include "gitvault/format/packfile/errors.h"
 #include "gitvault/ioutil/file.h"
@@ -34,6 +36,14 @@ base::Result<uint8_t> ScannerReader::ReadByte() {
   auto b = rbuf_.ReadByte();
   if (b.ok()) ++offset_;
   return b;
+}
+
+std::string_view ScannerReader::PeekInPlace(size_t max) {
+  if (!mem_) return {};
+  const std::string_view all = mem_->Bytes();
+  const auto at = mem_->Seek(0, ioutil::Whence::kCurrent);
+  if (!at.ok() || *at < 0 || static_cast<uint64_t>(*at) >= all.size()) return {};
+  return all.substr(static_cast<size_t>(*at), max);
 }
 
 base::Result<int64_t> ScannerReader::Seek(int64_t offset, ioutil::Whence whence) {
@@ -81,9 +91,65 @@ base::Error Scanner::SeekFromStart(int64_t offset) {
   return pos.ok() ? base::Error() : pos.error();
 }
 
+namespace {
+
+// The longest header: ten bytes of type and length, then a base's 20-byte id or an offset of at most ten bytes.
+constexpr size_t kMaxHeaderBytes = 10 + plumbing::kHashSize;
+
+// The header of a well-formed entry whose bytes all lie in `bytes` (from the entry's first byte on), read where
+// it lies; false for anything else (cut short, a number too long, a bad base offset), which the byte-by-byte
+// reading then reports as it always has.
+bool HeaderInPlace(std::string_view bytes, ObjectHeader* h, size_t* used) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  if (n == 0) return false;
+  uint8_t c = p[i++];
+  const auto type = static_cast<ObjectType>((c >> 4) & 7);
+  uint64_t size = c & 0x0F;
+  unsigned shift = 4;
+  while (c & 0x80) {
+    if (shift > 57 || i >= n) return false;
+    c = p[i++];
+    size += static_cast<uint64_t>(c & 0x7F) << shift;
+    shift += 7;
+  }
+  h->Type = type;
+  h->Length = static_cast<int64_t>(size);
+  if (type == ObjectType::ObjectOffsetDelta) {
+    if (i >= n) return false;
+    c = p[i++];
+    uint64_t d = c & 0x7F;
+    while (c & 0x80) {
+      if (d >= (uint64_t{1} << 56) - 1 || i >= n) return false;
+      c = p[i++];
+      d = ((d + 1) << 7) | (c & 0x7F);
+    }
+    if (d == 0 || d > static_cast<uint64_t>(h->Offset)) return false;
+    h->OffsetReference = h->Offset - static_cast<int64_t>(d);
+  } else if (type == ObjectType::ObjectReferenceDelta) {
+    if (n - i < plumbing::kHashSize) return false;
+    std::memcpy(h->Reference.bytes.data(), p + i, plumbing::kHashSize);
+    i += plumbing::kHashSize;
+  }
+  *used = i;
+  return true;
+}
+
+}  // namespace
+
 base::Result<ObjectHeader> Scanner::NextObjectHeader() {
   pending_.reset();
   ObjectHeader h;
+  h.Offset = *r_.Seek(0, ioutil::Whence::kCurrent);
+  size_t used = 0;
+  if (HeaderInPlace(r_.PeekInPlace(kMaxHeaderBytes), &h, &used)) {
+    auto moved = r_.Seek(h.Offset + static_cast<int64_t>(used), ioutil::Whence::kStart);
+    if (!moved.ok()) return moved.error();
+    pending_ = h;
+    return h;
+  }
+  h = ObjectHeader{};
   h.Offset = *r_.Seek(0, ioutil::Whence::kCurrent);
   TOVRIK_RETURN_IF_ERROR(ReadObjectTypeAndLength(r_, &h.Type, &h.Length));
   if (h.Type == ObjectType::ObjectOffsetDelta) {
@@ -156,6 +222,9 @@ WriteCount Scanner::NextObjectPrefix(std::string* out, size_t n) {
 
 namespace {
 
+// zlib's fast decoding loop runs while at least this much output room is left (its longest match plus one).
+constexpr size_t kInflateRoom = 258;
+
 void ResizeForInflate(plumbing::ObjectBytes* out, size_t n) { out->resize_uninitialized(n); }
 void ResizeForInflate(std::string* out, size_t n) { out->resize(n); }
 
@@ -178,10 +247,15 @@ WriteCount Scanner::InflateInto(Buffer* out) {
   return Inflate(&r_, [&](ioutil::Reader& zr, WriteCount& res) {
     const size_t want = static_cast<size_t>(limit);
     const size_t start = out->size();
-    ResizeForInflate(out, start + want);
+    // Room past the declared length: zlib decodes with its fast loop only while that much output room is left,
+    // so the room lets a whole entry be decoded there up to its last byte, and it shows data that runs past the
+    // declared length without a read of its own.
+    const size_t room = want + kInflateRoom;
+    ResizeForInflate(out, start + room);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(out->data()) + start;
     size_t got = 0;
-    while (got < want) {
-      ioutil::IoResult r = zr.Read(reinterpret_cast<uint8_t*>(out->data()) + start + got, want - got);
+    while (got < room) {
+      ioutil::IoResult r = zr.Read(dst + got, room - got);
       got += r.n;
       if (r.err) {
         if (!r.err.SameAs(ioutil::ErrEndOfStream)) res.err = r.err;
@@ -189,15 +263,9 @@ WriteCount Scanner::InflateInto(Buffer* out) {
       }
       if (r.n == 0) break;
     }
-    if (!res.err && got == want) {
-      // Exactly the declared length so far: one more byte means the data runs past it.
-      uint8_t probe = 0;
-      ioutil::IoResult r = zr.Read(&probe, 1);
-      if (r.n > 0) {
-        res.err = ErrInflatedSizeExceeded;
-      } else if (r.err && !r.err.SameAs(ioutil::ErrEndOfStream)) {
-        res.err = r.err;
-      }
+    if (got > want) {
+      res.err = ErrInflatedSizeExceeded;
+      got = want;
     }
     ResizeForInflate(out, start + got);
     res.n = static_cast<int64_t>(got);

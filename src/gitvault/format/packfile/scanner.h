@@ -38,6 +38,9 @@ class ScannerReader final : public ioutil::Reader, public ioutil::ByteReader {
   std::optional<std::string_view> ReadInPlace(size_t max) override;
   base::Result<uint8_t> ReadByte() override;
   base::Result<int64_t> Seek(int64_t offset, ioutil::Whence whence);
+  // Up to `max` of the next bytes where they lie, not consumed: only over a file whose bytes lie in memory (none
+  // otherwise, and none at the end).
+  std::string_view PeekInPlace(size_t max);
 
  private:
   ioutil::ReadSeeker* file_;
