@@ -286,10 +286,10 @@ class Resolver {
  public:
   Resolver(const base::Context& ctx, bool trace) : ctx_(ctx), trace_(trace) {}
 
-  // `ready`, when given, holds each rule's expansion (in list order, one slot per rule; an empty slot is expanded
-  // here).
+  // `ready`, when given, holds each rule's expansion (in list order, one slot per rule; a slot left empty is
+  // expanded here), kept to the assignments a record holds (Apply ignores every other).
   base::Error Run(std::string_view path, const RuleLists& lists, const MacroTable& macros,
-                  const std::vector<std::vector<const assignment*>>* ready) {
+                  const std::vector<std::optional<std::vector<const assignment*>>>* ready) {
     Expander expander(ctx_, macros);
     const size_t slash = path.rfind('/');
     const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -308,11 +308,13 @@ class Resolver {
           }
           rel = path.substr(rule.scope.size() + 1);
         }
+        // A rule whose expansion sets nothing a record holds needs no match.
+        if (ready != nullptr && (*ready)[at] && (*ready)[at]->empty()) continue;
         const std::string_view subject = rule.basename ? base : rel;
         if (!rule.pattern->Match(subject)) continue;
         const std::vector<const assignment*>* expanded = nullptr;
-        if (ready != nullptr && !(*ready)[at].empty()) {
-          expanded = &(*ready)[at];
+        if (ready != nullptr && (*ready)[at]) {
+          expanded = &*(*ready)[at];
         } else {
           TOVRIK_RETURN_IF_ERROR(expander.Run(rule.values, expanded_));
           expanded = &expanded_;
@@ -566,7 +568,7 @@ struct attributeResolver::Prepared {
   explicit Prepared(const std::vector<attributeRule>& rules) : lists{&rules}, macros(lists) {}
   RuleLists lists;
   MacroTable macros;
-  std::vector<std::vector<const assignment*>> ready;  // one slot per rule; empty: expanded per path
+  std::vector<std::optional<std::vector<const assignment*>>> ready;  // one slot per rule; empty: expanded per path
 };
 
 attributeResolver::attributeResolver(std::vector<attributeRule> rules)
@@ -582,7 +584,10 @@ attributeResolver::attributeResolver(std::vector<attributeRule> rules)
     (void)expander.Run(rule.values, expanded);
     if (kept + expanded.size() > kAttributeReadyMax) continue;
     kept += expanded.size();
-    prepared_->ready[i] = expanded;
+    std::vector<const assignment*>& held = prepared_->ready[i].emplace();
+    for (const assignment* a : expanded) {
+      if (traceableAttribute(a->name)) held.push_back(a);
+    }
   }
 }
 

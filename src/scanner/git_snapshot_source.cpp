@@ -234,8 +234,32 @@ base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, in
 }
 
 gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
-    : lanes_(std::move(lanes)), available_(lanes_.size()), free_hint_(static_cast<int>(lanes_.size())) {
-  for (size_t i = 0; i < lanes_.size(); ++i) (void)available_.TryPush(i);
+    : lanes_(std::move(lanes)), busy_(std::make_unique<std::atomic<bool>[]>(lanes_.size())) {
+  for (size_t i = 0; i < lanes_.size(); ++i) busy_[i].store(false);
+}
+
+std::optional<size_t> gitObjectLanes::tryTake() {
+  // The lane a thread had last is most likely free for it again (the lanes are as many as the workers).
+  thread_local size_t last = 0;
+  const size_t n = lanes_.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = (last + k) % n;
+    if (busy_[i].load(std::memory_order_seq_cst)) continue;
+    if (!busy_[i].exchange(true, std::memory_order_seq_cst)) {
+      last = i;
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+void gitObjectLanes::giveBack(size_t index) {
+  busy_[index].store(false, std::memory_order_seq_cst);
+  if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+  // A sleeper counted itself under the lock before its last look at the flags: taking the lock here means it is
+  // either asleep (and woken now) or will see this lane free.
+  { std::lock_guard<std::mutex> lock(mu_); }
+  freed_.notify_all();
 }
 
 namespace {
@@ -258,30 +282,34 @@ constexpr auto kLaneSpin = std::chrono::microseconds(500);
 
 base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context& ctx) {
   if (ctx.Done()) return ctx.Err();
-  std::optional<size_t> free_lane = available_.TryPop();
+  std::optional<size_t> free_lane = tryTake();
   if (!free_lane) {
     const auto until = std::chrono::steady_clock::now() + kLaneSpin;
     for (int spin = 1; !free_lane; ++spin) {
-      if (free_hint_.load(std::memory_order_relaxed) > 0) {
-        free_lane = available_.TryPop();
-        if (free_lane) break;
-      }
       cpuRelax();
-      if (spin % 64 == 0 && (ctx.Done() || std::chrono::steady_clock::now() >= until)) break;
+      free_lane = tryTake();
+      if (!free_lane && spin % 64 == 0 && (ctx.Done() || std::chrono::steady_clock::now() >= until)) break;
     }
   }
   if (!free_lane) {
-    TOVRIK_ASSIGN_OR_RETURN(size_t got, available_.Pop(ctx));
-    free_lane = got;
+    base::CancelRegistration wake = ctx.OnCancel([this] {
+      { std::lock_guard<std::mutex> lock(mu_); }
+      freed_.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mu_);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    freed_.wait(lock, [&] {
+      if (ctx.Done()) return true;
+      free_lane = tryTake();
+      return free_lane.has_value();
+    });
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+    if (!free_lane) return ctx.Err();
   }
-  free_hint_.fetch_sub(1, std::memory_order_relaxed);
   const size_t index = *free_lane;
   Lease lease;
   lease.storage = lanes_[index].get();
-  lease.release = [this, index] {
-    (void)available_.TryPush(index);
-    free_hint_.fetch_add(1, std::memory_order_relaxed);
-  };
+  lease.release = [this, index] { giveBack(index); };
   return lease;
 }
 
