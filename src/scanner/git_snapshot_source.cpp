@@ -199,11 +199,14 @@ namespace {
 using WholeBlob = std::shared_ptr<const plumbing::MemoryObject>;
 
 // The blob's content when its storage holds or reads it whole; none when it is to be streamed.
-base::Result<WholeBlob> wholeBlob(const GitBlob& blob, const std::string& context) {
-  if (!blob.Reader) return recoverable(base::NewError(context + ": " + plumbing::ErrObjectMissing.message()));
+// What a failed read of the blob at `path` is wrapped in; made only when a read fails.
+std::string BlobContext(std::string_view path) { return "read Git blob " + std::string(path); }
+
+base::Result<WholeBlob> wholeBlob(const GitBlob& blob, std::string_view path) {
+  if (!blob.Reader) return recoverable(base::NewError(BlobContext(path) + ": " + plumbing::ErrObjectMissing.message()));
   if (!blob.Whole) return WholeBlob();
   auto whole = blob.Whole();
-  if (!whole.ok()) return recoverable(WrapText(whole.error(), context));
+  if (!whole.ok()) return recoverable(WrapText(whole.error(), BlobContext(path)));
   return std::move(whole).value();
 }
 
@@ -213,24 +216,23 @@ ReadResult wholeRead(const plumbing::MemoryObject& whole, int64_t size, int64_t 
   return ReadResult{std::string(content.substr(0, take)), size};
 }
 
-base::Result<ReadResult> streamRead(const GitBlob& blob, const std::string& context, int64_t limit) {
+base::Result<ReadResult> streamRead(const GitBlob& blob, std::string_view path, int64_t limit) {
   auto stream = blob.Reader();
-  if (!stream.ok()) return recoverable(WrapText(stream.error(), context));
+  if (!stream.ok()) return recoverable(WrapText(stream.error(), BlobContext(path)));
   std::unique_ptr<gitvault::ioutil::ReadCloser> reader = std::move(stream).value();
   auto data = readAllBounded(*reader, limit, blob.Size);
   base::Error close_err = reader->Close();
-  if (!data.ok()) return recoverable(WrapText(data.error(), context));
-  if (close_err) return recoverable(WrapText(close_err, context));
+  if (!data.ok()) return recoverable(WrapText(data.error(), BlobContext(path)));
+  if (close_err) return recoverable(WrapText(close_err, BlobContext(path)));
   return ReadResult{std::move(data).value(), blob.Size};
 }
 
 }  // namespace
 
 base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit) {
-  const std::string context = "read Git blob " + std::string(path);
-  TOVRIK_ASSIGN_OR_RETURN(WholeBlob whole, wholeBlob(blob, context));
+  TOVRIK_ASSIGN_OR_RETURN(WholeBlob whole, wholeBlob(blob, path));
   if (whole) return wholeRead(*whole, blob.Size, limit);
-  return streamRead(blob, context, limit);
+  return streamRead(blob, path, limit);
 }
 
 gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
@@ -315,7 +317,6 @@ base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context&
 
 base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::string_view path, int64_t limit,
                                               const plumbing::Hash& id) {
-  const std::string context = "read Git blob " + std::string(path);
   WholeBlob whole;
   int64_t size = 0;
   {
@@ -328,10 +329,11 @@ base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::str
     if (!blob.ok()) {
       // A file entry naming a tree (or a commit, or a tag) is named as such, not as a missing object.
       return recoverable(
-          WrapText(NameMistypedObject(*lease.storage, id, plumbing::ObjectType::ObjectBlob, blob.error()), context));
+          WrapText(NameMistypedObject(*lease.storage, id, plumbing::ObjectType::ObjectBlob, blob.error()),
+                   BlobContext(path)));
     }
-    TOVRIK_ASSIGN_OR_RETURN(whole, wholeBlob(*blob, context));
-    if (!whole) return streamRead(*blob, context, limit);  // the stream holds the lane until it is closed
+    TOVRIK_ASSIGN_OR_RETURN(whole, wholeBlob(*blob, path));
+    if (!whole) return streamRead(*blob, path, limit);  // the stream holds the lane until it is closed
     size = blob->Size;
   }
   // The storage's part ends with the object in memory, which is shared and only read from here on: copying its
