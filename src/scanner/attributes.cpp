@@ -214,33 +214,90 @@ std::string TraceValue(const std::string& value) {
 
 using RuleLists = std::vector<const std::vector<attributeRule>*>;
 
-struct MacroEntry {
-  std::string_view name;
-  const std::vector<assignment>* values;
-  bool expanding = false;
+// The macros of rule lists: the built-in "binary" first, then every definition in list order, a later one of the
+// same name replacing the earlier one's values in place.
+class MacroTable {
+ public:
+  explicit MacroTable(const RuleLists& lists) {
+    entries_.push_back({"binary", &BinaryMacro()});
+    for (const auto* list : lists) {
+      for (const attributeRule& rule : *list) {
+        if (!rule.definesMacro || rule.macro.empty()) continue;
+        const size_t at = Find(rule.macro);
+        if (at != kNone) {
+          entries_[at].second = &rule.values;
+        } else {
+          entries_.push_back({rule.macro, &rule.values});
+        }
+      }
+    }
+  }
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t Find(std::string_view name) const {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == name) return i;
+    }
+    return kNone;
+  }
+  size_t size() const { return entries_.size(); }
+  const std::vector<assignment>& values(size_t i) const { return *entries_[i].second; }
+
+ private:
+  std::vector<std::pair<std::string_view, const std::vector<assignment>*>> entries_;
 };
 
+// One matched rule's assignments with macros expanded depth first (a macro is not entered again inside its own
+// expansion), at most kAttributeExpandedMax of them. The only error is the context's.
+class Expander {
+ public:
+  Expander(const base::Context& ctx, const MacroTable& macros) : ctx_(ctx), macros_(macros) {}
+
+  base::Error Run(const std::vector<assignment>& values, std::vector<const assignment*>& out) {
+    out.clear();
+    expanding_.assign(macros_.size(), 0);
+    return Expand(values, 0, out);
+  }
+
+ private:
+  base::Error Expand(const std::vector<assignment>& values, int depth, std::vector<const assignment*>& out) {
+    for (const assignment& a : values) {
+      if (out.size() >= kAttributeExpandedMax) return base::Error();
+      out.push_back(&a);
+      if (++total_ % kCheckEvery == 0 && ctx_.Done()) return ctx_.Err();
+      if (a.value != "true" || depth >= kAttributeMacroDepth) continue;
+      const size_t m = macros_.Find(a.name);
+      if (m == MacroTable::kNone || expanding_[m] != 0) continue;
+      expanding_[m] = 1;
+      base::Error err = Expand(macros_.values(m), depth + 1, out);
+      expanding_[m] = 0;
+      TOVRIK_RETURN_IF_ERROR(err);
+    }
+    return base::Error();
+  }
+
+  const base::Context& ctx_;
+  const MacroTable& macros_;
+  std::vector<char> expanding_;
+  size_t total_ = 0;
+};
+
+// Applies matched rules' assignments to one path's record (and its trace).
 class Resolver {
  public:
   Resolver(const base::Context& ctx, bool trace) : ctx_(ctx), trace_(trace) {}
 
-  base::Error Run(std::string_view path, const RuleLists& lists) {
-    macros_.push_back({"binary", &BinaryMacro()});
-    for (const auto* list : lists) {
-      for (const attributeRule& rule : *list) {
-        if (!rule.definesMacro || rule.macro.empty()) continue;
-        if (MacroEntry* m = Find(rule.macro)) {
-          m->values = &rule.values;
-        } else {
-          macros_.push_back({rule.macro, &rule.values});
-        }
-      }
-    }
+  // `ready`, when given, holds each rule's expansion (in list order, one slot per rule; a slot left empty is
+  // expanded here), kept to the assignments a record holds (Apply ignores every other).
+  base::Error Run(std::string_view path, const RuleLists& lists, const MacroTable& macros,
+                  const std::vector<std::optional<std::vector<const assignment*>>>* ready) {
+    Expander expander(ctx_, macros);
     const size_t slash = path.rfind('/');
     const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
     size_t seen = 0;
+    size_t ordinal = 0;
     for (const auto* list : lists) {
       for (const attributeRule& rule : *list) {
+        const size_t at = ordinal++;
         if (++seen % kCheckEvery == 0 && ctx_.Done()) return ctx_.Err();
         if (rule.definesMacro || !rule.pattern) continue;
         std::string_view rel = path;
@@ -251,11 +308,18 @@ class Resolver {
           }
           rel = path.substr(rule.scope.size() + 1);
         }
+        // A rule whose expansion sets nothing a record holds needs no match.
+        if (ready != nullptr && (*ready)[at] && (*ready)[at]->empty()) continue;
         const std::string_view subject = rule.basename ? base : rel;
         if (!rule.pattern->Match(subject)) continue;
-        expanded_.clear();
-        TOVRIK_RETURN_IF_ERROR(Expand(rule.values, 0));
-        for (const assignment* a : expanded_) Apply(*a);
+        const std::vector<const assignment*>* expanded = nullptr;
+        if (ready != nullptr && (*ready)[at]) {
+          expanded = &*(*ready)[at];
+        } else {
+          TOVRIK_RETURN_IF_ERROR(expander.Run(rule.values, expanded_));
+          expanded = &expanded_;
+        }
+        for (const assignment* a : *expanded) Apply(*a);
       }
     }
     if (ctx_.Done()) return ctx_.Err();
@@ -266,30 +330,6 @@ class Resolver {
   std::vector<tracedOverride> rows;
 
  private:
-  MacroEntry* Find(std::string_view name) {
-    for (MacroEntry& m : macros_) {
-      if (m.name == name) return &m;
-    }
-    return nullptr;
-  }
-
-  base::Error Expand(const std::vector<assignment>& values, int depth) {
-    for (const assignment& a : values) {
-      if (expanded_.size() >= kAttributeExpandedMax) return base::Error();
-      expanded_.push_back(&a);
-      if (++expandedTotal_ % kCheckEvery == 0 && ctx_.Done()) return ctx_.Err();
-      if (a.value != "true" || depth >= kAttributeMacroDepth) continue;
-      MacroEntry* m = Find(a.name);
-      if (m == nullptr || m->expanding) continue;
-      m->expanding = true;
-      base::Error err = Expand(*m->values, depth + 1);
-      m = Find(a.name);
-      m->expanding = false;
-      TOVRIK_RETURN_IF_ERROR(err);
-    }
-    return base::Error();
-  }
-
   void Apply(const assignment& a) {
     const std::string& n = a.name;
     if (n == "filter") {
@@ -330,16 +370,10 @@ class Resolver {
 
   const base::Context& ctx_;
   const bool trace_;
-  std::vector<MacroEntry> macros_;
   std::vector<const assignment*> expanded_;
-  size_t expandedTotal_ = 0;
 };
 
-base::Result<resolvedAttributes> Resolve(const base::Context& ctx, std::string_view path, const RuleLists& lists,
-                                         bool trace) {
-  if (ctx.Done()) return ctx.Err();
-  Resolver r(ctx, trace);
-  TOVRIK_RETURN_IF_ERROR(r.Run(path, lists));
+resolvedAttributes Finished(Resolver& r, bool trace) {
   resolvedAttributes out;
   out.attrs = std::move(r.attrs);
   if (trace) {
@@ -348,6 +382,14 @@ base::Result<resolvedAttributes> Resolve(const base::Context& ctx, std::string_v
               [](const tracedOverride& a, const tracedOverride& b) { return a.Attribute < b.Attribute; });
   }
   return out;
+}
+
+base::Result<resolvedAttributes> Resolve(const base::Context& ctx, std::string_view path, const RuleLists& lists,
+                                         bool trace) {
+  if (ctx.Done()) return ctx.Err();
+  Resolver r(ctx, trace);
+  TOVRIK_RETURN_IF_ERROR(r.Run(path, lists, MacroTable(lists), nullptr));
+  return Finished(r, trace);
 }
 
 RuleLists ListsOf(const std::vector<std::vector<attributeRule>>& sets) {
@@ -520,6 +562,43 @@ base::Result<overrides> resolveAttributesContext(const base::Context& ctx, std::
 base::Result<resolvedAttributes> resolveAttributesTraceContext(const base::Context& ctx, std::string_view path,
                                                                const std::vector<attributeRule>& rules) {
   return Resolve(ctx, path, RuleLists{&rules}, true);
+}
+
+struct attributeResolver::Prepared {
+  explicit Prepared(const std::vector<attributeRule>& rules) : lists{&rules}, macros(lists) {}
+  RuleLists lists;
+  MacroTable macros;
+  std::vector<std::optional<std::vector<const assignment*>>> ready;  // one slot per rule; empty: expanded per path
+};
+
+attributeResolver::attributeResolver(std::vector<attributeRule> rules)
+    : rules_(std::move(rules)), prepared_(std::make_unique<Prepared>(rules_)) {
+  const base::Context background;
+  Expander expander(background, prepared_->macros);
+  prepared_->ready.resize(rules_.size());
+  size_t kept = 0;
+  std::vector<const assignment*> expanded;
+  for (size_t i = 0; i < rules_.size(); ++i) {
+    const attributeRule& rule = rules_[i];
+    if (rule.definesMacro || !rule.pattern) continue;
+    (void)expander.Run(rule.values, expanded);
+    if (kept + expanded.size() > kAttributeReadyMax) continue;
+    kept += expanded.size();
+    std::vector<const assignment*>& held = prepared_->ready[i].emplace();
+    for (const assignment* a : expanded) {
+      if (traceableAttribute(a->name)) held.push_back(a);
+    }
+  }
+}
+
+attributeResolver::~attributeResolver() = default;
+
+base::Result<resolvedAttributes> attributeResolver::resolve(const base::Context& ctx, std::string_view path,
+                                                            bool trace) const {
+  if (ctx.Done()) return ctx.Err();
+  Resolver r(ctx, trace);
+  TOVRIK_RETURN_IF_ERROR(r.Run(path, prepared_->lists, prepared_->macros, &prepared_->ready));
+  return Finished(r, trace);
 }
 
 bool traceableAttribute(std::string_view name) {

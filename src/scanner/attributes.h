@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,30 @@ base::Result<overrides> resolveAttributesContext(const base::Context& ctx, std::
                                                  const std::vector<attributeRule>& rules);
 base::Result<resolvedAttributes> resolveAttributesTraceContext(const base::Context& ctx, std::string_view path,
                                                                const std::vector<attributeRule>& rules);
+
+// Expanded assignments a resolver keeps made in advance, over all its rules; the rules past it expand per path.
+inline constexpr size_t kAttributeReadyMax = 262144;
+
+// One rule list made ready to resolve many paths: its macro table is built once and each path rule's assignments
+// expanded once (up to kAttributeReadyMax in all), so that a path costs only its pattern matches. Resolves
+// exactly as resolveAttributesContext / resolveAttributesTraceContext over the same rules. Immutable once made:
+// any number of threads may resolve with it at once.
+class attributeResolver {
+ public:
+  explicit attributeResolver(std::vector<attributeRule> rules);
+  ~attributeResolver();
+  attributeResolver(const attributeResolver&) = delete;
+  attributeResolver& operator=(const attributeResolver&) = delete;
+
+  const std::vector<attributeRule>& rules() const { return rules_; }
+  // The only error is the context's.
+  base::Result<resolvedAttributes> resolve(const base::Context& ctx, std::string_view path, bool trace) const;
+
+ private:
+  struct Prepared;
+  std::vector<attributeRule> rules_;
+  std::unique_ptr<Prepared> prepared_;
+};
 
 // The attributes whose assignments explanations trace.
 bool traceableAttribute(std::string_view name);

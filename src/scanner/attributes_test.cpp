@@ -48,18 +48,38 @@ std::vector<attributeRule> RulesOf(const std::vector<AttrFile>& files, bool git_
   return rules;
 }
 
-overrides Resolve(const std::vector<attributeRule>& rules, const std::string& path) {
-  auto r = resolveAttributesContext(base::Context::Background(), path, rules);
-  EXPECT_TRUE(r.ok()) << r.error().message();
-  return r.ok() ? *r : overrides{};
-}
-
 std::string Tri(const std::optional<bool>& v) { return !v ? "absent" : (*v ? "true" : "false"); }
 
 std::string Describe(const overrides& o) {
   return "lang=" + std::string(o.languageSet ? "set:" + o.language : "none") + " lfs=" + (o.lfsTracked ? "1" : "0") +
          " vendored=" + Tri(o.vendored) + " generated=" + Tri(o.generated) + " detectable=" + Tri(o.detectable) +
          " documentation=" + Tri(o.documentation);
+}
+
+std::string DescribeTrace(const std::vector<tracedOverride>& rows) {
+  std::string out;
+  for (const tracedOverride& t : rows) {
+    out += t.Attribute + "=" + t.Value + "@" + t.Source + ":" + std::to_string(t.Line) + "/" + t.Provenance + ";";
+  }
+  return out;
+}
+
+// Resolves one path per path and through a resolver made from the same rules, which must agree to the trace.
+overrides Resolve(const std::vector<attributeRule>& rules, const std::string& path) {
+  auto r = resolveAttributesTraceContext(base::Context::Background(), path, rules);
+  EXPECT_TRUE(r.ok()) << r.error().message();
+  if (!r.ok()) return overrides{};
+  const attributeResolver resolver(rules);
+  auto prepared = resolver.resolve(base::Context::Background(), path, true);
+  EXPECT_TRUE(prepared.ok());
+  if (prepared.ok()) {
+    EXPECT_EQ(Describe(prepared->attrs), Describe(r->attrs)) << path;
+    EXPECT_EQ(DescribeTrace(prepared->trace), DescribeTrace(r->trace)) << path;
+  }
+  auto plain = resolveAttributesContext(base::Context::Background(), path, rules);
+  EXPECT_TRUE(plain.ok());
+  if (plain.ok()) EXPECT_EQ(Describe(*plain), Describe(r->attrs)) << path;
+  return r->attrs;
 }
 
 TEST_F(AttributesTest, GlobTranslation) {
@@ -415,6 +435,18 @@ TEST_F(AttributesTest, MacroLimits) {
   };
   EXPECT_EQ(Resolve(RulesOf({{".gitattributes", wide(5000)}}, false), "a.c").vendored, std::nullopt);
   EXPECT_EQ(Resolve(RulesOf({{".gitattributes", wide(4094)}}, false), "a.c").vendored, std::optional<bool>(true));
+
+  // More expansions than a resolver keeps made: the rules past its budget expand per path, with the same outcome.
+  std::string many = "[attr]big";
+  for (int i = 0; i < 4000; ++i) many += " a" + std::to_string(i);
+  many += " linguist-vendored\n";
+  const int rules_past = static_cast<int>(kAttributeReadyMax / 4000) + 3;
+  for (int i = 0; i < rules_past; ++i)
+    many += (i % 2 == 0 ? "*.c big\n" : "*.c -linguist-vendored big -linguist-generated\n");
+  many += "*.c linguist-generated\n";
+  const overrides got = Resolve(RulesOf({{".gitattributes", many}}, false), "a.c");
+  EXPECT_EQ(got.vendored, std::optional<bool>(true));
+  EXPECT_EQ(got.generated, std::optional<bool>(true));
 }
 
 TEST_F(AttributesTest, TraceRows) {
@@ -427,6 +459,8 @@ TEST_F(AttributesTest, TraceRows) {
   auto rules = RulesOf(files, true);
   auto r = resolveAttributesTraceContext(base::Context::Background(), "sub/a.c", rules);
   ASSERT_TRUE(r.ok());
+  (void)Resolve(rules, "sub/a.c");  // a resolver agrees, rows included
+  (void)Resolve(rules, "a.c");
   struct Row {
     std::string attr, value, source;
     int64_t line;

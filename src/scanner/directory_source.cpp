@@ -45,32 +45,6 @@ result WarningOnly(std::string path, std::string code, std::string message) {
   return r;
 }
 
-// Where the walk puts its jobs: one at a time into a job queue, or kept back and handed over in batches.
-class JobSink {
- public:
-  explicit JobSink(JobQueue& single) : single_(&single) {}
-  explicit JobSink(JobBatchQueue& batches) : batches_(&batches) {}
-
-  base::Error Put(const base::Context& ctx, job j) {
-    if (single_ != nullptr) return single_->Push(ctx, std::move(j));
-    batch_.push_back(std::move(j));
-    return batch_.size() < kJobBatch ? base::Error() : Flush(ctx);
-  }
-  // Hands over the jobs kept back.
-  base::Error Flush(const base::Context& ctx) {
-    if (batches_ == nullptr || batch_.empty()) return base::Error();
-    base::Error err = batches_->Push(ctx, std::move(batch_));
-    batch_ = JobBatch();
-    batch_.reserve(kJobBatch);
-    return err;
-  }
-
- private:
-  JobQueue* single_ = nullptr;
-  JobBatchQueue* batches_ = nullptr;
-  JobBatch batch_;
-};
-
 class Walker {
  public:
   Walker(platform::FileSystem& root, const Options& o, const base::Context& ctx,

@@ -22,7 +22,6 @@ namespace tovrik::scanner {
 
 inline constexpr int64_t kAttributeFileLimit = 1048576;
 inline constexpr int64_t kAttributeRuleBudget = 10000;
-inline constexpr size_t kJobBatch = 32;
 
 // One directory as the listing took it, for the walk: its entries (byte order of names), what the walk does with
 // each entry that is a directory, and the environment trees among them; or the error of a listing that failed
@@ -58,7 +57,7 @@ class DirectorySource final : public ContentSource {
   // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter). The workers wait for
   // a batch at most while the walk makes it: as the walk goes on, it makes the next batch while they work through
   // the last one.
-  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send);
+  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) override;
   std::string Mode() const override { return std::string(kSourceDirectory); }
   std::string Tree() const override { return ""; }
   std::string Commit() const override { return ""; }

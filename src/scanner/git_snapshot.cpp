@@ -15,7 +15,12 @@ class GitSnapshotSource final : public ContentSource {
   ~GitSnapshotSource() override { (void)s_->close(); }
 
   base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) override {
-    return scanner::walk(ctx, *s_, jobs, send);
+    JobSink sink(jobs);
+    return scanner::walk(ctx, *s_, sink, send);
+  }
+  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) override {
+    JobSink sink(jobs);
+    return scanner::walk(ctx, *s_, sink, send);
   }
   std::string Mode() const override { return "git"; }
   std::string Tree() const override { return s_->tree.Hash.String(); }

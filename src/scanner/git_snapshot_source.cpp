@@ -199,11 +199,14 @@ namespace {
 using WholeBlob = std::shared_ptr<const plumbing::MemoryObject>;
 
 // The blob's content when its storage holds or reads it whole; none when it is to be streamed.
-base::Result<WholeBlob> wholeBlob(const GitBlob& blob, const std::string& context) {
-  if (!blob.Reader) return recoverable(base::NewError(context + ": " + plumbing::ErrObjectMissing.message()));
+// What a failed read of the blob at `path` is wrapped in; made only when a read fails.
+std::string BlobContext(std::string_view path) { return "read Git blob " + std::string(path); }
+
+base::Result<WholeBlob> wholeBlob(const GitBlob& blob, std::string_view path) {
+  if (!blob.Reader) return recoverable(base::NewError(BlobContext(path) + ": " + plumbing::ErrObjectMissing.message()));
   if (!blob.Whole) return WholeBlob();
   auto whole = blob.Whole();
-  if (!whole.ok()) return recoverable(WrapText(whole.error(), context));
+  if (!whole.ok()) return recoverable(WrapText(whole.error(), BlobContext(path)));
   return std::move(whole).value();
 }
 
@@ -213,29 +216,52 @@ ReadResult wholeRead(const plumbing::MemoryObject& whole, int64_t size, int64_t 
   return ReadResult{std::string(content.substr(0, take)), size};
 }
 
-base::Result<ReadResult> streamRead(const GitBlob& blob, const std::string& context, int64_t limit) {
+base::Result<ReadResult> streamRead(const GitBlob& blob, std::string_view path, int64_t limit) {
   auto stream = blob.Reader();
-  if (!stream.ok()) return recoverable(WrapText(stream.error(), context));
+  if (!stream.ok()) return recoverable(WrapText(stream.error(), BlobContext(path)));
   std::unique_ptr<gitvault::ioutil::ReadCloser> reader = std::move(stream).value();
   auto data = readAllBounded(*reader, limit, blob.Size);
   base::Error close_err = reader->Close();
-  if (!data.ok()) return recoverable(WrapText(data.error(), context));
-  if (close_err) return recoverable(WrapText(close_err, context));
+  if (!data.ok()) return recoverable(WrapText(data.error(), BlobContext(path)));
+  if (close_err) return recoverable(WrapText(close_err, BlobContext(path)));
   return ReadResult{std::move(data).value(), blob.Size};
 }
 
 }  // namespace
 
 base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit) {
-  const std::string context = "read Git blob " + std::string(path);
-  TOVRIK_ASSIGN_OR_RETURN(WholeBlob whole, wholeBlob(blob, context));
+  TOVRIK_ASSIGN_OR_RETURN(WholeBlob whole, wholeBlob(blob, path));
   if (whole) return wholeRead(*whole, blob.Size, limit);
-  return streamRead(blob, context, limit);
+  return streamRead(blob, path, limit);
 }
 
 gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
-    : lanes_(std::move(lanes)), available_(lanes_.size()), free_hint_(static_cast<int>(lanes_.size())) {
-  for (size_t i = 0; i < lanes_.size(); ++i) (void)available_.TryPush(i);
+    : lanes_(std::move(lanes)), busy_(std::make_unique<std::atomic<bool>[]>(lanes_.size())) {
+  for (size_t i = 0; i < lanes_.size(); ++i) busy_[i].store(false);
+}
+
+std::optional<size_t> gitObjectLanes::tryTake() {
+  // The lane a thread had last is most likely free for it again (the lanes are as many as the workers).
+  thread_local size_t last = 0;
+  const size_t n = lanes_.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = (last + k) % n;
+    if (busy_[i].load(std::memory_order_seq_cst)) continue;
+    if (!busy_[i].exchange(true, std::memory_order_seq_cst)) {
+      last = i;
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+void gitObjectLanes::giveBack(size_t index) {
+  busy_[index].store(false, std::memory_order_seq_cst);
+  if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+  // A sleeper counted itself under the lock before its last look at the flags: taking the lock here means it is
+  // either asleep (and woken now) or will see this lane free.
+  { std::lock_guard<std::mutex> lock(mu_); }
+  freed_.notify_all();
 }
 
 namespace {
@@ -258,36 +284,39 @@ constexpr auto kLaneSpin = std::chrono::microseconds(500);
 
 base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context& ctx) {
   if (ctx.Done()) return ctx.Err();
-  std::optional<size_t> free_lane = available_.TryPop();
+  std::optional<size_t> free_lane = tryTake();
   if (!free_lane) {
     const auto until = std::chrono::steady_clock::now() + kLaneSpin;
     for (int spin = 1; !free_lane; ++spin) {
-      if (free_hint_.load(std::memory_order_relaxed) > 0) {
-        free_lane = available_.TryPop();
-        if (free_lane) break;
-      }
       cpuRelax();
-      if (spin % 64 == 0 && (ctx.Done() || std::chrono::steady_clock::now() >= until)) break;
+      free_lane = tryTake();
+      if (!free_lane && spin % 64 == 0 && (ctx.Done() || std::chrono::steady_clock::now() >= until)) break;
     }
   }
   if (!free_lane) {
-    TOVRIK_ASSIGN_OR_RETURN(size_t got, available_.Pop(ctx));
-    free_lane = got;
+    base::CancelRegistration wake = ctx.OnCancel([this] {
+      { std::lock_guard<std::mutex> lock(mu_); }
+      freed_.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mu_);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    freed_.wait(lock, [&] {
+      if (ctx.Done()) return true;
+      free_lane = tryTake();
+      return free_lane.has_value();
+    });
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+    if (!free_lane) return ctx.Err();
   }
-  free_hint_.fetch_sub(1, std::memory_order_relaxed);
   const size_t index = *free_lane;
   Lease lease;
   lease.storage = lanes_[index].get();
-  lease.release = [this, index] {
-    (void)available_.TryPush(index);
-    free_hint_.fetch_add(1, std::memory_order_relaxed);
-  };
+  lease.release = [this, index] { giveBack(index); };
   return lease;
 }
 
 base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::string_view path, int64_t limit,
                                               const plumbing::Hash& id) {
-  const std::string context = "read Git blob " + std::string(path);
   WholeBlob whole;
   int64_t size = 0;
   {
@@ -300,10 +329,11 @@ base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::str
     if (!blob.ok()) {
       // A file entry naming a tree (or a commit, or a tag) is named as such, not as a missing object.
       return recoverable(
-          WrapText(NameMistypedObject(*lease.storage, id, plumbing::ObjectType::ObjectBlob, blob.error()), context));
+          WrapText(NameMistypedObject(*lease.storage, id, plumbing::ObjectType::ObjectBlob, blob.error()),
+                   BlobContext(path)));
     }
-    TOVRIK_ASSIGN_OR_RETURN(whole, wholeBlob(*blob, context));
-    if (!whole) return streamRead(*blob, context, limit);  // the stream holds the lane until it is closed
+    TOVRIK_ASSIGN_OR_RETURN(whole, wholeBlob(*blob, path));
+    if (!whole) return streamRead(*blob, path, limit);  // the stream holds the lane until it is closed
     size = blob->Size;
   }
   // The storage's part ends with the object in memory, which is shared and only read from here on: copying its

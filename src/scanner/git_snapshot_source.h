@@ -14,9 +14,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,9 +110,18 @@ class gitObjectLanes {
   size_t size() const { return lanes_.size(); }
 
  private:
+  // A free lane taken without waiting, first trying the one this thread had last; nullopt when all are busy.
+  std::optional<size_t> tryTake();
+  void giveBack(size_t index);
+
+  // Each lane is taken by flipping its flag, with no lock: a reader on a lane of its own (one per worker) takes
+  // and gives it back without touching what other readers touch. Only a reader that found every lane busy sleeps,
+  // and only then does a release take the lock to wake it.
   std::vector<std::shared_ptr<GitObjects>> lanes_;
-  base::BoundedQueue<size_t> available_;
-  std::atomic<int> free_hint_;  // about how many lanes are in `available_`: lets a spinning reader skip its lock
+  std::unique_ptr<std::atomic<bool>[]> busy_;
+  std::atomic<int> sleepers_{0};
+  std::mutex mu_;
+  std::condition_variable freed_;
 };
 
 // Makes `count` lanes over the view. Error: "Git object lane count must be positive".

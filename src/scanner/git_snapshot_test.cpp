@@ -406,14 +406,18 @@ TEST_F(GitSnapshotTest, InfoAttributes) {
   auto got = Open(t.path(), Options{});
   ASSERT_TRUE(got.ok() && got->snapshot);
   JobQueue jobs(100);
+  JobSink sink(jobs);
   std::vector<result> results;
-  ASSERT_FALSE(walk(base::Context::Background(), *got->snapshot, jobs, [&](result r) {
+  ASSERT_FALSE(walk(base::Context::Background(), *got->snapshot, sink, [&](result r) {
     results.push_back(std::move(r));
     return true;
   }));
   jobs.Close();
   std::vector<job> js;
-  while (auto j = jobs.TryPop()) js.push_back(std::move(*j));
+  while (auto j = jobs.TryPop()) {
+    ASSERT_FALSE(resolveJobAttributes(base::Context::Background(), *j));
+    js.push_back(std::move(*j));
+  }
   ASSERT_EQ(js.size(), 2u);
   EXPECT_EQ(js[1].path, "a.c");
   EXPECT_EQ(js[1].attrs.vendored, std::optional<bool>(false));

@@ -94,9 +94,13 @@ struct job {
   int64_t size = 0;  // size in the snapshot as the source saw it
   overrides attrs;
   std::vector<tracedOverride> traceOverrides;  // explained path only
-  JobRead read;                                // the source's own read; empty for directory sources
-  std::optional<bool> vendorPath;              // the vendor path rules' answer, when already asked
-  bool listedRegular = false;                  // the directory walk's own look-up found a regular file here
+  // When set, `attrs` (and with traceAttributes `traceOverrides`) are still to be resolved against these rules:
+  // the worker does it (see resolveJobAttributes), so that the walk hands the job out without matching patterns.
+  std::shared_ptr<const attributeResolver> attributeRules;
+  bool traceAttributes = false;
+  JobRead read;                    // the source's own read; empty for directory sources
+  std::optional<bool> vendorPath;  // the vendor path rules' answer, when already asked
+  bool listedRegular = false;      // the directory walk's own look-up found a regular file here
 };
 
 // The leading bytes of a file a result carries for the availability profiler (its pointer inspection window).

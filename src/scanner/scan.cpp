@@ -18,6 +18,7 @@
 #include "scanner/report_builder.h"
 #include "scanner/source.h"
 #include "scanner/tree_limit_report.h"
+#include "scanner/tree_walk.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -63,18 +64,7 @@ class ErrorSlot {
   base::BoundedQueue<base::Error> slot_;
 };
 
-// A worker's jobs one at a time from a job queue (a Git walk's).
-class SingleJobs {
- public:
-  explicit SingleJobs(JobQueue& q) : q_(q) {}
-  std::optional<job> TryNext() { return q_.TryPop(); }
-  base::Result<job> Next(const base::Context& run) { return q_.Pop(run); }
-
- private:
-  JobQueue& q_;
-};
-
-// A worker's jobs from the batches of a directory walk: the batch taken last is worked through first.
+// A worker's jobs from the batches of a walk: the batch taken last is worked through first.
 class BatchedJobs {
  public:
   explicit BatchedJobs(JobBatchQueue& q) : q_(q) {}
@@ -134,6 +124,7 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
     }
     if (run.Done()) return;
     job j = std::move(*ready);
+    if (resolveJobAttributes(run, j)) return;  // the run is done
     Analysis a = analyzeSelectedFile(run, env, j);
     if (!a.err) {
       if (!send(std::move(a.res))) return;
@@ -181,20 +172,21 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   const size_t worker_count = static_cast<size_t>(o.Workers);
   // Workers pop jobs until the queue is closed or the run is done, and the merging task pops results until the
   // closer has closed their queue.
-  // - A directory walk makes its jobs as it goes and hands them over in batches (see walkBatches): its queue holds
-  //   2 × Workers batches, so that it never runs far ahead of the workers, and it sleeps until three quarters of
-  //   them are taken. Per file, the hand-over of single jobs cost more than the rest of a rules-only or
-  //   discovery-only file's work (a lock, and often a sleep and a wake-up, for every file). A Git walk has collected
-  //   every job before it sends the first (they are all in memory already): its queue takes them all, so that the walk
-  //   is never put to sleep and woken again while workers wait for jobs (on a loaded machine one wake-up can take
+  // - Both walks hand their jobs over in batches (see walkBatches): per file, the hand-over of single jobs cost
+  //   more than the rest of a rules-only or discovery-only file's work (a lock, and often a sleep and a wake-up,
+  //   for every file), and eight workers taking single jobs spent most of their waiting on the queue's lock.
+  //   A directory walk makes its jobs as it goes: its queue holds 2 × Workers batches, so that it never runs far
+  //   ahead of the workers, and it sleeps until three quarters of them are taken. A Git walk has read its whole
+  //   tree before it makes the first job and then only makes them: its queue takes them all, so that the walk is
+  //   never put to sleep and woken again while workers wait for jobs (on a loaded machine one wake-up can take
   //   longer than the workers need to empty a short queue).
   // - Merging a result costs far less than making it, so results wait only while the merging task waits for a
   //   processor: their queue holds 2 × Workers batches (the walk's own results come one to a batch), and the
-  //   merging task is woken for each batch.
+  //   merging task is woken once a quarter of them are in, not for every batch.
   const size_t job_capacity = git != nullptr ? std::numeric_limits<size_t>::max() : 2 * worker_count;
-  JobQueue jobs(job_capacity, std::max<size_t>(1, job_capacity / 4), 1);
   JobBatchQueue job_batches(job_capacity, std::max<size_t>(1, job_capacity / 4), 1);
-  ResultQueue results(2 * worker_count);
+  const size_t result_capacity = 2 * worker_count;
+  ResultQueue results(result_capacity, result_capacity, std::max<size_t>(1, result_capacity / 4));
   ErrorSlot errors(run);
   SendFunction send = [&results, &run](result r) {
     ResultBatch one;
@@ -226,21 +218,16 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   // that cannot start ends the run the same way, after the started ones are stopped and joined.
   auto produce = [&] {
     errors.Report(base::CatchAll([&] {
-      if (git != nullptr) return source->walk(run, jobs, send);
+      if (git != nullptr) return source->walkBatches(run, job_batches, send);
       base::Error err = directory->walkBatches(run, job_batches, send);
       if (err) err = base::WrapWithText(err, "walk directory: " + err.message());
       return err;
     }));
-    jobs.Close();
     job_batches.Close();
   };
   auto work = [&] {
     errors.Report(base::CatchAll([&] {
-      if (git != nullptr) {
-        Worker(run, env, SingleJobs(jobs), results, errors);
-      } else {
-        Worker(run, env, BatchedJobs(job_batches), results, errors);
-      }
+      Worker(run, env, BatchedJobs(job_batches), results, errors);
       return base::Error();
     }));
   };
@@ -263,7 +250,6 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   });
   if (started) {
     errors.Report(base::WrapWithText(started, "start scan task: " + started.message()));
-    jobs.Close();
     job_batches.Close();
     join_tasks();
     if (lister.joinable()) lister.join();

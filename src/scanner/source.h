@@ -26,10 +26,41 @@ using JobBatch = std::vector<job>;
 using JobBatchQueue = base::BoundedQueue<JobBatch>;
 using SendFunction = std::function<bool(result)>;
 
+inline constexpr size_t kJobBatch = 32;
+
+// Where a walk puts its jobs: one at a time into a job queue, or kept back and handed over in batches of kJobBatch
+// (the walk calls Flush at its end for the last, shorter one).
+class JobSink {
+ public:
+  explicit JobSink(JobQueue& single) : single_(&single) {}
+  explicit JobSink(JobBatchQueue& batches) : batches_(&batches) {}
+
+  base::Error Put(const base::Context& ctx, job j) {
+    if (single_ != nullptr) return single_->Push(ctx, std::move(j));
+    batch_.push_back(std::move(j));
+    return batch_.size() < kJobBatch ? base::Error() : Flush(ctx);
+  }
+  // Hands over the jobs kept back.
+  base::Error Flush(const base::Context& ctx) {
+    if (batches_ == nullptr || batch_.empty()) return base::Error();
+    base::Error err = batches_->Push(ctx, std::move(batch_));
+    batch_ = JobBatch();
+    batch_.reserve(kJobBatch);
+    return err;
+  }
+
+ private:
+  JobQueue* single_ = nullptr;
+  JobBatchQueue* batches_ = nullptr;
+  JobBatch batch_;
+};
+
 class ContentSource {
  public:
   virtual ~ContentSource() = default;
   virtual base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) = 0;
+  // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter).
+  virtual base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) = 0;
   // "git" or "directory".
   virtual std::string Mode() const = 0;
   // The selected tree id as 40 lower-case hexadecimal digits; "" for a directory.

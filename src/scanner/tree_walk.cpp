@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -36,15 +35,24 @@ base::Error WrapText(const base::Error& cause, const std::string& context) {
   return base::WrapWithText(cause, context + ": " + cause.message());
 }
 
-// A pending item of the collection phase: a file job, or a skipped entry (its result is built at emission, so
-// that collection holds only what it needs).
-struct Pending {
-  bool isJob = false;
-  job j;
-  size_t file = 0;  // a job's index among the files whose sizes were looked up
-  std::string skippedPath;
-  std::optional<Gitlink> gitlink;
+// One entry of the tree as the collection keeps it until its turn: directories are not kept, and an omitted entry's
+// code and warning live beside the records (there are few).
+struct WalkRecord {
+  std::string path;
+  plumbing::Hash id;
+  filemode::FileMode mode = filemode::ModeEmpty;
+  size_t omitted = 0;  // 0, or 1 + the index of its omission
 };
+
+struct Omission {
+  std::string code;
+  std::string warning;
+};
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 size_t ScopeDepth(const attributeRule& r) {
   return r.scope.empty() ? 0 : 1 + static_cast<size_t>(std::count(r.scope.begin(), r.scope.end(), '/'));
@@ -172,23 +180,29 @@ base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
   return gitvault::ioutil::ErrEndOfStream;
 }
 
-base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send) {
+base::Error resolveJobAttributes(const base::Context& ctx, job& j) {
+  if (!j.attributeRules) return base::Error();
+  TOVRIK_ASSIGN_OR_RETURN(resolvedAttributes resolved, j.attributeRules->resolve(ctx, j.path, j.traceAttributes));
+  j.attrs = std::move(resolved.attrs);
+  j.traceOverrides = std::move(resolved.trace);
+  j.attributeRules.reset();
+  return base::Error();
+}
+
+base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs, const SendFunction& send) {
   std::vector<profile::Warning> warnings = snapshot.infoWarnings;
-  std::vector<attributeRule> rules;
-  // A deque: the items never move once made (a vector would copy every job each time it grows).
-  std::deque<Pending> pending;
   const std::string code(kUnsupportedGitattributes);
   const int64_t info_rules = static_cast<int64_t>(snapshot.infoRules.size());
   std::shared_ptr<gitObjectLanes> lanes = snapshot.lanes;
   GitObjects& primary = *snapshot.storage;
+  const bool keep_going = snapshot.errorPolicy == kPolicyContinue;
 
-  // Collection, in three steps: the tree's entries in walk order, read once, which is also the tree-size check
-  // (it ends at the entry that reaches the limit, and its errors, cancellation included, are the check's); the
-  // recorded sizes of its files, looked up on all lanes at once; then each entry in walk order, as if its size
-  // had been looked up right when it was met.
-  gitTreeIterator it(primary, snapshot.tree, snapshot.errorPolicy == kPolicyContinue);
-  std::vector<gitTreeIterator::Item> items;
-  std::vector<plumbing::Hash> file_ids;
+  // Collection: the tree's entries in walk order, read once, which is also the tree-size check (it ends at the
+  // entry that reaches the limit, and its errors, cancellation included, are the check's). No job exists before
+  // it ends, so a tree at the limit has handed none out.
+  gitTreeIterator it(primary, snapshot.tree, keep_going);
+  std::vector<WalkRecord> records;
+  std::vector<Omission> omissions;
   int64_t counted = 0;  // entries that are not directories, as the tree-size check counts them
   for (;;) {
     if (ctx.Done()) return WrapText(ctx.Err(), "walk Git tree");
@@ -197,7 +211,9 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
       if (base::Is(next.error(), gitvault::ioutil::ErrEndOfStream)) break;
       return WrapText(next.error(), "walk Git tree");
     }
-    if (next->omission.empty() && next->entry.Mode != filemode::ModeDirectory && ++counted >= snapshot.maxTreeSize) {
+    gitTreeIterator::Item& item = *next;
+    const bool omitted = !item.omission.empty();
+    if (!omitted && item.entry.Mode != filemode::ModeDirectory && ++counted >= snapshot.maxTreeSize) {
       result r;
       r.warnings.push_back(
           {".", "tree_size_limit",
@@ -205,87 +221,63 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
       if (!send(std::move(r))) return Refused(ctx);
       return base::Error();
     }
-    if (next->omission.empty() && IsRegularMode(next->entry.Mode)) file_ids.push_back(next->entry.Hash);
-    items.push_back(std::move(next).value());
+    if (!omitted && item.entry.Mode == filemode::ModeDirectory) continue;
+    WalkRecord rec{std::move(item.path), item.entry.Hash, item.entry.Mode, 0};
+    if (omitted) {
+      omissions.push_back({std::move(item.omission), std::move(item.warning)});
+      rec.omitted = omissions.size();
+    }
+    records.push_back(std::move(rec));
+  }
+
+  // The recorded sizes of the files and their read places, looked up on all lanes at once; then, in walk order,
+  // what fails the walk (a size that cannot be had under the failing policy, an attribute file that cannot be
+  // read) and the attribute files, as if each size had been looked up right when its entry was met. No job
+  // exists before this ends: every job's attributes depend on all attribute files, and no failure of the walk
+  // can come after a job is out.
+  std::vector<plumbing::Hash> file_ids;
+  std::vector<size_t> file_records;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].omitted == 0 && IsRegularMode(records[i].mode)) {
+      file_ids.push_back(records[i].id);
+      file_records.push_back(i);
+    }
   }
   std::vector<std::optional<GitReadPlace>> places;
   std::vector<std::optional<base::Result<int64_t>>> sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids, places);
-  size_t file_index = 0;
-  for (gitTreeIterator::Item& item : items) {
+  file_ids = std::vector<plumbing::Hash>();
+  std::vector<attributeRule> rules;
+  for (size_t f = 0; f < file_records.size(); ++f) {
+    const WalkRecord& rec = records[file_records[f]];
     if (ctx.Done()) return ctx.Err();
-    if (!item.omission.empty()) {
-      // An omitted entry is a skipped result with its warning; a name that is not valid UTF-8 is shown with
-      // replacement characters (the warning's quoted name keeps its bytes as escapes).
-      result r;
-      r.path = base::utf8::ReplaceInvalid(item.path);
-      r.skipped = true;
-      r.omission = item.omission;
-      r.warnings.push_back({r.path, item.omission, item.warning});
-      if (!send(std::move(r))) return Refused(ctx);
-      continue;
-    }
-    const filemode::FileMode mode = item.entry.Mode;
-    if (mode == filemode::ModeDirectory) continue;
-    if (!IsRegularMode(mode)) {
-      Pending p;
-      p.skippedPath = item.path;
-      if (snapshot.availability && mode == filemode::ModeGitlink) {
-        p.gitlink = Gitlink{item.path, item.entry.Hash.String()};
-      }
-      pending.push_back(std::move(p));
-      continue;
-    }
-    std::optional<base::Result<int64_t>>& looked_up = sizes[file_index++];
-    if (!looked_up) return Refused(ctx);
-    base::Result<int64_t>& size = *looked_up;
+    if (!sizes[f]) return Refused(ctx);
+    const base::Result<int64_t>& size = *sizes[f];
     if (!size.ok()) {
-      if (snapshot.errorPolicy != kPolicyContinue) {
-        return WrapText(size.error(), "read Git object size " + item.path);
-      }
-      result r;
-      r.path = item.path;
-      r.skipped = true;
-      r.omission = "missing_git_object";
-      r.warnings.push_back(
-          {item.path, "missing_git_object", "Git object could not be read; file skipped: " + size.error().message()});
-      if (!send(std::move(r))) return Refused(ctx);
+      if (!keep_going) return WrapText(size.error(), "read Git object size " + rec.path);
       continue;
     }
-    Pending p;
-    p.isJob = true;
-    p.file = file_index - 1;
-    p.j.path = item.path;
-    p.j.size = *size;
-    const plumbing::Hash id = item.entry.Hash;
-    const std::string path = item.path;
-    const base::Context walk_ctx = ctx;
-    p.j.read = [lanes, walk_ctx, path, id](int64_t limit) { return lanes->read(walk_ctx, path, limit, id); };
-    pending.push_back(std::move(p));
-
-    const size_t slash = item.path.rfind('/');
-    const std::string_view base_name =
-        slash == std::string::npos ? std::string_view(item.path) : std::string_view(item.path).substr(slash + 1);
-    if (base_name != ".gitattributes") continue;
+    if (BaseName(rec.path) != ".gitattributes") continue;
     if (*size > kAttributeFileMaxBytes) {
-      warnings.push_back({item.path, code, "attribute file exceeds 1 MiB; rules ignored"});
+      warnings.push_back({rec.path, code, "attribute file exceeds 1 MiB; rules ignored"});
       continue;
     }
-    TOVRIK_ASSIGN_OR_RETURN(ReadResult content, lanes->read(ctx, item.path, kAttributeFileMaxBytes, id));
+    TOVRIK_ASSIGN_OR_RETURN(ReadResult content, lanes->read(ctx, rec.path, kAttributeFileMaxBytes, rec.id));
     const int64_t budget = kAttributeScanRuleLimit - static_cast<int64_t>(rules.size()) - info_rules;
-    parsedAttributes parsed = parseGitAttributesBoundedFrom(item.path, item.path, content.data, budget);
+    parsedAttributes parsed = parseGitAttributesBoundedFrom(rec.path, rec.path, content.data, budget);
     if (parsed.exceeded) {
       warnings.push_back(
-          {item.path, code,
+          {rec.path, code,
            "attribute rules exceed " + std::to_string(kAttributeScanRuleLimit) + " rule limit; rules ignored"});
       continue;
     }
     for (attributeRule& r : parsed.rules) rules.push_back(std::move(r));
-    for (std::string& w : parsed.warnings) warnings.push_back({item.path, code, std::move(w)});
+    for (std::string& w : parsed.warnings) warnings.push_back({rec.path, code, std::move(w)});
   }
-
   std::stable_sort(rules.begin(), rules.end(),
                    [](const attributeRule& a, const attributeRule& b) { return ScopeDepth(a) < ScopeDepth(b); });
   rules.insert(rules.end(), snapshot.infoRules.begin(), snapshot.infoRules.end());
+  const auto resolver = std::make_shared<const attributeResolver>(std::move(rules));
+  const auto read_ctx = std::make_shared<const base::Context>(ctx);
 
   if (!warnings.empty()) {
     result r;
@@ -293,32 +285,59 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs
     if (!send(std::move(r))) return Refused(ctx);
   }
 
-  // Skipped entries go out in walk order; the jobs in read order (see gitReadOrder), which no result depends on.
-  std::vector<Pending*> by_file(file_ids.size(), nullptr);
-  for (Pending& p : pending) {
-    if (p.isJob) {
-      by_file[p.file] = &p;
+  // Emission: the entries' own results (omitted entries, entries that are no regular file, files whose object is
+  // missing), then the jobs in read order (see gitReadOrder), which no result depends on, handed out in batches as
+  // they are made; the workers resolve each job's attributes.
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (ctx.Done()) return ctx.Err();
+    WalkRecord& rec = records[i];
+    if (rec.omitted != 0) {
+      // An omitted entry is a skipped result with its warning; a name that is not valid UTF-8 is shown with
+      // replacement characters (the warning's quoted name keeps its bytes as escapes).
+      Omission& o = omissions[rec.omitted - 1];
+      result r;
+      r.path = base::utf8::ReplaceInvalid(rec.path);
+      r.skipped = true;
+      r.omission = o.code;
+      r.warnings.push_back({r.path, std::move(o.code), std::move(o.warning)});
+      if (!send(std::move(r))) return Refused(ctx);
       continue;
     }
+    if (IsRegularMode(rec.mode)) continue;
     result r;
-    r.path = std::move(p.skippedPath);
     r.skipped = true;
-    r.gitlink = std::move(p.gitlink);
+    if (snapshot.availability && rec.mode == filemode::ModeGitlink) r.gitlink = Gitlink{rec.path, rec.id.String()};
+    r.path = std::move(rec.path);
     if (!send(std::move(r))) return Refused(ctx);
   }
-  for (size_t file : gitReadOrder(places)) {
-    Pending* p = by_file[file];
-    if (p == nullptr) continue;
-    if (!snapshot.explainPath.empty() && p->j.path == snapshot.explainPath) {
-      TOVRIK_ASSIGN_OR_RETURN(resolvedAttributes resolved, resolveAttributesTraceContext(ctx, p->j.path, rules));
-      p->j.attrs = std::move(resolved.attrs);
-      p->j.traceOverrides = std::move(resolved.trace);
-    } else {
-      TOVRIK_ASSIGN_OR_RETURN(p->j.attrs, resolveAttributesContext(ctx, p->j.path, rules));
-    }
-    base::Error err = jobs.Push(ctx, std::move(p->j));
+  for (size_t f = 0; f < file_records.size(); ++f) {
+    const base::Result<int64_t>& size = *sizes[f];
+    if (size.ok()) continue;
+    const std::string& path = records[file_records[f]].path;
+    result r;
+    r.path = path;
+    r.skipped = true;
+    r.omission = "missing_git_object";
+    r.warnings.push_back(
+        {path, "missing_git_object", "Git object could not be read; file skipped: " + size.error().message()});
+    if (!send(std::move(r))) return Refused(ctx);
+  }
+  for (size_t f : gitReadOrder(places)) {
+    if (!sizes[f]->ok()) continue;
+    WalkRecord& rec = records[file_records[f]];
+    job j;
+    j.size = **sizes[f];
+    j.attributeRules = resolver;
+    j.traceAttributes = !snapshot.explainPath.empty() && rec.path == snapshot.explainPath;
+    j.read = [lanes, read_ctx, path = rec.path, id = rec.id](int64_t limit) {
+      return lanes->read(*read_ctx, path, limit, id);
+    };
+    j.path = std::move(rec.path);
+    base::Error err = jobs.Put(ctx, std::move(j));
     if (err) return ctx.Err() ? ctx.Err() : err;
   }
+  base::Error err = jobs.Flush(ctx);
+  if (err) return ctx.Err() ? ctx.Err() : err;
   return base::Error();
 }
 

@@ -1,7 +1,8 @@
 // The walk of a Git snapshot's tree into the scan's work: the tree-size check, the pre-order iteration in stored
 // order with unsafe names refused, the collection of every `.gitattributes` file's rules, then the emission of
-// one skipped-entry result per non-regular entry and one file job per regular file, each job carrying its resolved
-// attributes and a bounded reader of its blob. Also the lookup of one path in the tree.
+// one skipped-entry result per non-regular entry and one file job per regular file, each job carrying the scan's
+// attribute rules (resolved by the worker that takes it) and a bounded reader of its blob. Also the lookup of one
+// path in the tree.
 //
 // The walk runs in the producer task. It reads the tree once, through the primary storage, and the files' sizes
 // (on all lanes at once for a large tree) only while collecting, before any job exists; attribute files and file
@@ -68,8 +69,13 @@ class gitTreeIterator {
   std::vector<gitTreeFrame> stack_;
 };
 
-// Walks the snapshot into `jobs` and `send` (see the file comment).
-base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobQueue& jobs, const SendFunction& send);
+// Walks the snapshot into `jobs` and `send` (see the file comment). The jobs' attributes are left to
+// resolveJobAttributes.
+base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs, const SendFunction& send);
+
+// Resolves a job's attributes against the rules it carries, when it carries any (the walk leaves that to the
+// worker that takes the job). The only error is the context's.
+base::Error resolveJobAttributes(const base::Context& ctx, job& j);
 
 // The entry at a slash-separated path. Errors: "unsafe Git path %q", the name check's, ErrEntryMissing,
 // ErrDirectoryMissing, ErrTreeDepthExceeded, or a subtree read's.

@@ -45,13 +45,20 @@ struct Walked {
 
 Walked Walk(gitSnapshot& s, const base::Context& ctx = base::Context::Background()) {
   Walked w;
-  JobQueue jobs(1000000);
-  w.err = walk(ctx, s, jobs, [&](result r) {
+  JobBatchQueue batches(1000000);
+  JobSink sink(batches);
+  w.err = walk(ctx, s, sink, [&](result r) {
     w.results.push_back(std::move(r));
     return true;
   });
-  jobs.Close();
-  while (auto j = jobs.TryPop()) w.jobs.push_back(std::move(*j));
+  batches.Close();
+  // As a worker takes them: each job's attributes resolved first.
+  while (auto b = batches.TryPop()) {
+    for (job& j : *b) {
+      EXPECT_FALSE(resolveJobAttributes(base::Context::Background(), j));
+      w.jobs.push_back(std::move(j));
+    }
+  }
   return w;
 }
 
@@ -450,7 +457,8 @@ TEST_F(TreeWalkTest, CancelledAndRefused) {
   Walked w = Walk(*s, ctx);
   EXPECT_TRUE(base::Is(w.err, base::kErrCanceled)) << w.err.message();
   JobQueue jobs(10);
-  base::Error refused = walk(base::Context::Background(), *s, jobs, [](result) { return false; });
+  JobSink sink(jobs);
+  base::Error refused = walk(base::Context::Background(), *s, sink, [](result) { return false; });
   EXPECT_TRUE(refused);
 }
 
