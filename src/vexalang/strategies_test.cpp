@@ -172,7 +172,7 @@ TEST_F(StrategiesTest, VimModelineTestKeepsEveryCandidate) {
   static constexpr std::string_view kBefore[] = {"", " ", "\t", "x", "\n"};
   static constexpr std::string_view kHead[] = {"vi",   "vim", "vim600", "vim<600", "vim=7",
                                                "vim>", "ex",  "Vim",    "v i",     "e"};
-  static constexpr std::string_view kGap[] = {"", " ", "\t\n", "\f", "\xC3\xA9"};
+  static constexpr std::string_view kGap[] = {"", " ", "\t\n", "\f", "\v", "\xC3\xA9"};
   static constexpr std::string_view kColon[] = {":", ";", ""};
   static constexpr std::string_view kAfter[] = {" ft=ruby", " set ft=c:", "x", ""};
   int candidates = 0, passed = 0;
@@ -185,7 +185,9 @@ TEST_F(StrategiesTest, VimModelineTestKeepsEveryCandidate) {
                 std::string(before) + std::string(head) + std::string(gap) + std::string(colon) + std::string(after);
             const bool candidate = modeline.Match(text) && text.find('=') != std::string::npos;
             const bool may = internal::MayHoldVimModeline(text);
-            if (candidate) EXPECT_TRUE(may) << testing::PrintToString(text);
+            if (candidate) {
+              EXPECT_TRUE(may) << testing::PrintToString(text);
+            }
             candidates += candidate;
             passed += may;
           }
@@ -194,7 +196,7 @@ TEST_F(StrategiesTest, VimModelineTestKeepsEveryCandidate) {
     }
   }
   EXPECT_GT(candidates, 100);
-  EXPECT_LT(passed, 5 * 10 * 5 * 3 * 4);  // the test does rule texts out
+  EXPECT_LT(passed, 5 * 10 * 6 * 3 * 4);  // the test does rule texts out
   EXPECT_FALSE(internal::MayHoldVimModeline("# Examples\n- Run it: `tool --x=1`\n"));
   EXPECT_FALSE(internal::MayHoldVimModeline("# vim: ft\n"));
   EXPECT_TRUE(internal::MayHoldVimModeline("complex: a=b\n"));  // a candidate the pattern then refuses
