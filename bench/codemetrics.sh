@@ -17,8 +17,42 @@
 # counted by `tovrik analyze metrics --source directory` (median of RUNS, default 5, after a warm-up) and by one
 # run of cloc, in the same run, on all processors and again on two (`taskset -c 0,1`); the ratio is cloc's time
 # over ours (goal >= 50x on both). cloc is installed when missing.
+#
+#   bench/codemetrics.sh --instructions BUILD_DIR REPO...
+#
+# Per-file cost, exact: instructions (valgrind callgrind, one worker) of `tovrik analyze metrics --source directory`
+# on each REPO's HEAD tree, and of the default command `tovrik --json --source git` on each REPO that is a Git
+# directory (the detector's cost on many small files shows there).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+if [ "${1:-}" = --instructions ]; then
+  build=${2:?usage: bench/codemetrics.sh --instructions BUILD_DIR REPO...}
+  shift 2
+  [ $# -gt 0 ] || { echo "usage: bench/codemetrics.sh --instructions BUILD_DIR REPO..." >&2; exit 2; }
+  tovrik=$(realpath "$build/tovrik")
+  need_peer valgrind
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  # instructions COMMAND...: the instruction count of one run under callgrind.
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file="$scratch/out" "$@" > /dev/null 2> "$scratch/err" ||
+      { cat "$scratch/err" >&2; return 1; }
+    sed -n 's/.*refs: *//p' "$scratch/err" | tr -d ,
+  }
+  printf '%-28s %-36s %16s\n' "repository" "command (1 worker)" "instructions"
+  for repo in "$@"; do
+    name=$(real_name "$repo")
+    tree=$(head_tree "$repo" "$scratch/$name")
+    printf '%-28s %-36s %16s\n' "$name" "analyze metrics, directory" \
+      "$(instructions "$tovrik" analyze metrics --json --workers 1 --source directory "$tree")"
+    if is_bare "$repo" || [ -d "$repo/.git" ]; then
+      printf '%-28s %-36s %16s\n' "$name" "--json --source git" \
+        "$(instructions "$tovrik" --json --workers 1 --source git --on-error continue "$repo")"
+    fi
+  done
+  exit 0
+fi
 
 if [ "${1:-}" = --repo ]; then
   build=${2:?usage: bench/codemetrics.sh --repo BUILD_DIR REPO...}

@@ -37,6 +37,11 @@ RegexInput::RegexInput(std::string_view text) : original_(text.data() != nullptr
   }
 }
 
+RegexInput::RegexInput(std::string_view text, Checked)
+    : original_(text.data() != nullptr ? text : std::string_view("")) {}
+
+RegexInput RegexInput::KnownValid(std::string_view text) { return RegexInput(text, Checked{}); }
+
 std::size_t RegexInput::ToSubject(std::size_t original_offset) const {
   auto k = static_cast<std::size_t>(std::lower_bound(bad_.begin(), bad_.end(), original_offset) - bad_.begin());
   return original_offset + 2 * k;

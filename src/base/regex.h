@@ -49,6 +49,8 @@ struct Span {
 class RegexInput {
  public:
   explicit RegexInput(std::string_view text);
+  // Text the caller has already checked to be valid UTF-8 (utf8::Valid): it is not checked again.
+  static RegexInput KnownValid(std::string_view text);
   std::string_view text() const { return original_; }
   // True when the text held invalid UTF-8 and matching runs over a copy.
   bool sanitised() const { return !bad_.empty(); }
@@ -61,6 +63,9 @@ class RegexInput {
   bool AtCharacterStart(std::size_t at) const;
 
  private:
+  struct Checked {};
+  RegexInput(std::string_view text, Checked);
+
   std::string_view original_;
   std::string copy_;
   std::vector<std::size_t> bad_;  // offsets of the invalid bytes in the original, ascending

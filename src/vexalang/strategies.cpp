@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "base/strings.h"
@@ -16,6 +17,7 @@
 #include "vexalang/data/ident_tables.h"
 #include "vexalang/data/knowledge_base.h"
 #include "vexalang/lookups.h"
+#include "vexalang/regex/regex.h"
 #include "vexalang/tokenizer/tokenizer.h"
 
 namespace tovrik::vexalang {
@@ -65,7 +67,7 @@ const StrategyPatterns& Patterns() {
 class Searchable {
  public:
   explicit Searchable(std::string_view text) {
-    if (base::utf8::Valid(text)) {
+    if (regex::IsValidUtf8(text)) {
       view_ = text;
     } else {
       copy_ = base::utf8::ReplaceInvalid(text);
@@ -247,20 +249,47 @@ std::size_t VolumeNameLength(std::string_view path) {
 
 namespace internal {
 
-std::string HeaderAndFooter(std::string_view content) {
+std::string_view HeaderAndFooterInto(std::string_view content, std::string& joined) {
   // Fewer than ten line feeds: the whole content. Counting stops at the tenth, so a large file is not read to
   // its end for it.
   int newlines = 0;
   for (std::size_t at = content.find('\n'); at != std::string_view::npos && ++newlines < 10;
        at = content.find('\n', at + 1)) {
   }
-  if (newlines < 10) return std::string(content);
+  if (newlines < 10) return content;
   std::string_view header = FirstLines(content, 5);
   std::size_t pos = content.size();
   for (int i = 0; i < 5; ++i) pos = content.rfind('\n', pos - 1);
-  std::string out(header);
-  out.append(content.substr(pos + 1));
-  return out;
+  joined.assign(header);
+  joined.append(content.substr(pos + 1));
+  return joined;
+}
+
+std::string HeaderAndFooter(std::string_view content) {
+  std::string joined;
+  return std::string(HeaderAndFooterInto(content, joined));
+}
+
+bool MayHoldVimModeline(std::string_view search) {
+  // The language is read from an assignment, so some "=" must be there.
+  if (search.find('=') == std::string_view::npos) return false;
+  // A modeline begins with "vi", "vim", "vim" and a version, or "ex", then optional white space and a colon.
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = search.find_first_of("ve"); at != std::string_view::npos;
+       at = search.find_first_of("ve", at + 1)) {
+    std::size_t i = at + 2;
+    if (search.compare(at, 2, "vi") == 0) {
+      if (i < search.size() && search[i] == 'm') ++i;
+      if (i < search.size() && (search[i] == '<' || search[i] == '=' || search[i] == '>')) ++i;
+      while (i < search.size() && is_digit(search[i])) ++i;
+    } else if (search.compare(at, 2, "ex") != 0) {
+      continue;
+    }
+    while (i < search.size() && is_space(search[i])) ++i;
+    if (i < search.size() && search[i] == ':') return true;
+  }
+  return false;
 }
 
 std::string LookForMultilineExec(std::string_view content) {
@@ -322,9 +351,17 @@ void Initialize() {
 
 LanguageNames GetLanguagesByModeline(std::string_view, std::string_view content, std::span<const std::string_view>) {
   if (FirstLines(content, 5).find("UseVimball") != std::string_view::npos) return {};
-  const std::string search = internal::HeaderAndFooter(content);
-  LanguageNames emacs = GetLanguagesByEmacsModeline(search);
-  if (!emacs.empty()) return emacs;
+  std::string joined;
+  const std::string_view search = internal::HeaderAndFooterInto(content, joined);
+  // Both modeline searches read the same text: it is checked once (with the content's mark when it is the content).
+  std::optional<regex::CheckedText> checked;
+  if (search.data() == joined.data()) checked.emplace(search);
+  // Literal tests first: most files hold no "-*-" and nothing a Vim modeline begins with.
+  if (search.find("-*-") != std::string_view::npos) {
+    LanguageNames emacs = GetLanguagesByEmacsModeline(search);
+    if (!emacs.empty()) return emacs;
+  }
+  if (!internal::MayHoldVimModeline(search)) return {};
   return GetLanguagesByVimModeline(search);
 }
 
@@ -423,6 +460,8 @@ std::span<const LabelledStrategy> DetectionStrategies() {
 
 Detection RunDetectionStrategies(std::string_view filename, std::string_view content) {
   if (content.empty()) return {};
+  // Each part of the content that the strategies search is checked as UTF-8 once, not by every search of it.
+  const regex::CheckedText checked(content);
   LanguageNames candidates;
   for (const LabelledStrategy& s : DetectionStrategies()) {
     LanguageNames answer = s.strategy(filename, content, candidates);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,12 @@ namespace internal {
 // The modeline search text: the whole content below 10 newlines, else the first five lines (without the fifth
 // newline) joined directly to everything after the fifth newline counted from the end.
 std::string HeaderAndFooter(std::string_view content);
+// The same text without a copy when it is the whole content: a view of `content`, or of `joined`, which receives
+// the two parts otherwise.
+std::string_view HeaderAndFooterInto(std::string_view content, std::string& joined);
+// False when `search` cannot hold a Vim modeline that names a language: no "=", or no "vi", "vim", "vim" with a
+// version, or "ex" followed by optional white space and ":".
+bool MayHoldVimModeline(std::string_view search);
 // The interpreter named by the first line ("" for none).
 std::string GetInterpreter(std::string_view content);
 // The command run by an "exec ... $0 ... $@" line among the first five lines, else "sh".

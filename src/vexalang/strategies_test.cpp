@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/regex.h"
 #include "vexalang/centroid_model.h"
 
 namespace tovrik::vexalang {
@@ -53,6 +54,15 @@ std::vector<DetectCase> DetectCases() {
       {"modeline_in_footer", "a.py", Lines(15) + "# vim: ft=ruby\n" + Lines(2), "Ruby", "Modeline"},
       {"header_joins_footer", "a.py", Lines(4) + "x -*- mode: ruby\n" + Lines(4) + " -*- y\n" + Lines(3), "Ruby",
        "Modeline"},
+      {"vim_ex_form", "script", "# ex: ft=ruby\n", "Ruby", "Modeline"},
+      {"vim_version", "script", "// vim600: set syntax=perl:\n", "Perl", "Modeline"},
+      {"vim_version_compared", "script", "# vim<600: ft=ruby\n", "Ruby", "Modeline"},
+      {"vim_without_assignment", "a.py", "# vim: noexpandtab\n", "Python", "Extension"},
+      {"vim_across_header_and_footer", "a.py", Lines(4) + "x vi\n" + Lines(4) + "m: ft=ruby\n" + Lines(3), "Ruby",
+       "Modeline"},
+      {"emacs_across_header_and_footer", "a.py", Lines(4) + "x -\n" + Lines(4) + "*- ruby -*-\n" + Lines(3), "Ruby",
+       "Modeline"},
+      {"modeline_in_invalid_utf8", "script", "\xFF# vim: ft=ruby\n", "Ruby", "Modeline"},
       {"vimball_line_3", "a.py", "# vim: ft=ruby\nx\nUseVimball\n", "Python", "Extension"},
       {"vimball_line_6", "script", "# vim: ft=ruby\n" + Lines(4) + "UseVimball\n", "Ruby", "Modeline"},
       {"filename", "Makefile", "all:\n\techo\n", "Makefile", "Filename"},
@@ -152,6 +162,53 @@ TEST_F(StrategiesTest, ModelineSearchText) {
   EXPECT_EQ(internal::HeaderAndFooter(open_end),
             "1\n2\n3\n4\n5"
             "7\n8\n9\n10\n11");
+}
+
+// The literal test before the Vim pattern lets through every text in which the pattern finds a modeline and an
+// assignment could follow: checked against the pattern itself over texts built from its parts.
+TEST_F(StrategiesTest, VimModelineTestKeepsEveryCandidate) {
+  const base::Regex modeline =
+      base::Regex::MustCompile(R"((?:(?m:\s|^)vi(?:m[<=>]?\d+|m)?|[\t\x20]*ex)\s*[:]\s*(.*)(?m:$))");
+  static constexpr std::string_view kBefore[] = {"", " ", "\t", "x", "\n"};
+  static constexpr std::string_view kHead[] = {"vi",   "vim", "vim600", "vim<600", "vim=7",
+                                               "vim>", "ex",  "Vim",    "v i",     "e"};
+  static constexpr std::string_view kGap[] = {"", " ", "\t\n", "\f", "\v", "\xC3\xA9"};
+  static constexpr std::string_view kColon[] = {":", ";", ""};
+  static constexpr std::string_view kAfter[] = {" ft=ruby", " set ft=c:", "x", ""};
+  int candidates = 0, passed = 0;
+  for (std::string_view before : kBefore) {
+    for (std::string_view head : kHead) {
+      for (std::string_view gap : kGap) {
+        for (std::string_view colon : kColon) {
+          for (std::string_view after : kAfter) {
+            const std::string text =
+                std::string(before) + std::string(head) + std::string(gap) + std::string(colon) + std::string(after);
+            const bool candidate = modeline.Match(text) && text.find('=') != std::string::npos;
+            const bool may = internal::MayHoldVimModeline(text);
+            if (candidate) {
+              EXPECT_TRUE(may) << testing::PrintToString(text);
+            }
+            candidates += candidate;
+            passed += may;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(candidates, 100);
+  EXPECT_LT(passed, 5 * 10 * 6 * 3 * 4);  // the test does rule texts out
+  EXPECT_FALSE(internal::MayHoldVimModeline("# Examples\n- Run it: `tool --x=1`\n"));
+  EXPECT_FALSE(internal::MayHoldVimModeline("# vim: ft\n"));
+  EXPECT_TRUE(internal::MayHoldVimModeline("complex: a=b\n"));  // a candidate the pattern then refuses
+}
+
+TEST_F(StrategiesTest, ModelineSearchTextIsAViewOfShortContent) {
+  std::string joined;
+  const std::string nine = Lines(9);
+  EXPECT_EQ(internal::HeaderAndFooterInto(nine, joined).data(), nine.data());
+  const std::string ten = Lines(10);
+  EXPECT_EQ(internal::HeaderAndFooterInto(ten, joined), internal::HeaderAndFooter(ten));
+  EXPECT_EQ(internal::HeaderAndFooterInto(ten, joined).data(), joined.data());
 }
 
 TEST_F(StrategiesTest, WindowsBaseNames) {

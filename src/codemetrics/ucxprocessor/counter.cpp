@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -79,7 +80,11 @@ class Counter {
   // True when `seq` stands at i with every one of its bytes before the end point.
   bool checkForMatchSingle(std::string_view seq, std::size_t i) const {
     if (i + seq.size() > end_) return false;
-    return content_.compare(i, seq.size(), seq) == 0;
+    // Closers are a few bytes long: a loop costs less than a call to compare them.
+    for (std::size_t k = 0; k < seq.size(); ++k) {
+      if (c_[i + k] != static_cast<std::uint8_t>(seq[k])) return false;
+    }
+    return true;
   }
 
   // True when `seq` stands at i within the content.
@@ -138,9 +143,16 @@ class Counter {
   std::size_t codeState(std::size_t p) {
     ctx_.ignore_escape = false;
     std::size_t i = p;
+    const std::uint8_t* const byte_class = f_.ByteClass.data();
     while (i < end_) {
       const std::uint8_t b = c_[i];
-      if (!f_.TokenFirst[b]) {
+      const std::uint8_t bits = byte_class[b];
+      if ((bits & kByteTokenFirst) == 0) {
+        ++i;
+        continue;
+      }
+      // Inside a word only complexity tokens could begin here, and none of them counts there.
+      if ((bits & kByteSkipAfterWord) != 0 && i > 0 && (byte_class[c_[i - 1]] & kByteWord) != 0) {
         ++i;
         continue;
       }
@@ -256,6 +268,9 @@ class Counter {
 
   // Inside a block comment, from p; the open-comment stack is not empty.
   std::size_t commentState(std::size_t p) {
+    if (!f_.Nested && !ctx_.comments.back().empty() && ctx_.comments.back().find('\n') == std::string_view::npos) {
+      return flatCommentState(p);
+    }
     // Only a byte that can begin the innermost closer is compared with it (license headers make block comments
     // a large part of many files).
     for (std::size_t j = p; j < end_; ++j) {
@@ -278,6 +293,34 @@ class Counter {
       }
     }
     return p < end_ ? end_ - 1 : p;
+  }
+
+  // commentState for a grammar without nested comments, whose innermost closer holds no line feed: the line's end
+  // and the closer's last byte are searched for rather than met byte by byte (its first byte would stop the
+  // search at every byte of a row of stars). All matches of the closer have its length, so the first one to end
+  // is the first one to begin.
+  std::size_t flatCommentState(std::size_t p) {
+    const std::string_view closer = ctx_.comments.back();
+    if (p >= end_) return p;
+    const void* lf = std::memchr(c_ + p, '\n', end_ - p);
+    const std::size_t limit =
+        lf == nullptr ? end_ : static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - c_);
+    const int last = static_cast<std::uint8_t>(closer.back());
+    for (std::size_t k = p + closer.size() - 1; k < limit;) {
+      const void* hit = std::memchr(c_ + k, last, limit - k);
+      if (hit == nullptr) break;
+      k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - c_);
+      const std::size_t j = k + 1 - closer.size();
+      if (checkForMatchSingle(closer, j)) {
+        ctx_.comments.pop_back();
+        if (ctx_.comments.empty()) {
+          ctx_.state = ctx_.state == StateBlockCommentAfterCode ? StateCode : StateAfterBlockComment;
+        }
+        return j + closer.size() - 1;
+      }
+      ++k;
+    }
+    return lf != nullptr ? limit : end_ - 1;
   }
 
   // Whether a line-comment token of `length` bytes at p, with no code before it on its line, opens a comment.

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codemetrics/ucxprocessor/database.h"
 #include "codemetrics/ucxprocessor/features.h"
@@ -197,7 +198,97 @@ const Case kCases[] = {
     {"TypeScript", "a?.b\n", {1, 1, 0, 0, 1}},
     {"TypeScript", "x ? y : z\n", {1, 1, 0, 0, 0}},
     {"JSON", "if (a == b) {}\n", {1, 1, 0, 0, 0}},
+    // Block comments read line by line: rows of stars, closers at a line's start and end and at the content's end,
+    // a closer whose first byte opens the row.
+    {"C", "/****************\n ****************\n ****************/\nx\n", {4, 1, 3, 0, 0}},
+    {"C", "/* a **/ x\n", {1, 1, 0, 0, 0}},
+    {"C", "/***/\n/**/\n", {2, 0, 2, 0, 0}},
+    {"C", "/*/ x\n*/\n", {2, 0, 2, 0, 0}},
+    {"C", "x /* a\n*/ y /* b */\n", {2, 2, 0, 0, 0}},
+    {"C", "/* a\n\n b\n c */", {4, 0, 4, 0, 0}},  // a closer on the last byte is not seen
+    {"C", "/* a */", {1, 0, 1, 0, 0}},
+    {"C", "/* a *", {1, 0, 1, 0, 0}},
+    {"C", "/* a */\n/", {2, 1, 1, 0, 0}},
+    {"C", "/*\n*/ if (x)\n", {2, 1, 1, 0, 1}},
+    {"HTML", "<!-- a -- b --->\nx\n", {2, 1, 1, 0, 0}},
+    {"HTML", "<!-- a\n--> <p>\n", {2, 1, 1, 0, 0}},
+    {"Pascal", "(* a *) { b } x\n{ c\n}\n", {3, 1, 2, 0, 0}},
 };
+
+struct Glued {
+  std::string singles;  // each token glued to word bytes, spaces and brackets
+  std::string pairs;    // each ordered pair of tokens glued to each other
+};
+
+Glued GluedTokens(const Language& r) {
+  std::vector<std::string_view> tokens;
+  for (std::string_view t : r.LineComment) tokens.push_back(t);
+  for (std::string_view t : r.ComplexityChecks) tokens.push_back(t);
+  for (std::string_view t : r.ComplexityChecksPostfix) tokens.push_back(t);
+  for (std::string_view t : r.ComplexityChecksPostfixExcludes) tokens.push_back(t);
+  for (const BlockPair& p : r.MultiLine) {
+    tokens.push_back(p.Opener);
+    tokens.push_back(p.Closer);
+  }
+  for (const Quote& q : r.Quotes) {
+    tokens.push_back(q.Start);
+    tokens.push_back(q.End);
+  }
+  static constexpr std::string_view kGlue[] = {"x", "_", "9", " ", "(", "xy "};
+  Glued out;
+  for (std::string_view a : tokens) {
+    for (std::string_view glue : kGlue) out.singles.append("w ").append(glue).append(a).append(glue).append(a);
+    out.singles.append("\n");
+    for (std::string_view b : tokens) out.pairs.append("v x").append(a).append(b).append("z").append(b).append("\n");
+  }
+  return out;
+}
+
+// Inside a word, code handling skips the trie at bytes that only complexity tokens begin with. On every grammar,
+// texts of its tokens glued every way (the first of them cut at every third byte) count exactly as with the trie
+// asked at every token byte.
+TEST(CountStats, SkipsInsideWordsWithoutChangingCounts) {
+  for (const auto& entry : internal::kGrammarDatabase) {
+    const std::string asking = "test: trie asked at every byte: " + std::string(entry.name);
+    processLanguageFeature(asking, entry.record, /*skips_after_words=*/false);
+    const Glued glued = GluedTokens(entry.record);
+    for (std::size_t n = 0; n <= glued.singles.size(); n += n + 3 <= glued.singles.size() ? 3 : 1) {
+      const std::string prefix = glued.singles.substr(0, n);
+      ASSERT_EQ(CountText(entry.name, prefix), CountText(asking, prefix)) << entry.name << " " << n;
+    }
+    EXPECT_EQ(CountText(entry.name, glued.pairs), CountText(asking, glued.pairs)) << entry.name;
+    const std::string both = glued.pairs + glued.singles;
+    EXPECT_EQ(CountText(entry.name, both), CountText(asking, both)) << entry.name;
+  }
+}
+
+TEST(LanguageFeature, SkipsOnlyWhereNoTokenIsLost) {
+  struct Case {
+    std::string_view grammar;
+    std::string_view skipped;  // bytes with kByteSkipAfterWord
+    std::string_view asked;    // token bytes without it
+  };
+  const Case cases[] = {
+      {"C", "fiswe", "|&!=/\"\n"},
+      {"C++", "fiswetc", "RuUL\"/"},
+      // "else if(" holds a token start after a space: "e" is asked, "i" is not.
+      {"GN", "i", "e|&!=#\""},
+      // "on error " rules out "o", "else if " rules out "e", and with them every keyword that holds either after a
+      // word byte ("considering", "repeat", ...): only "and " is left.
+      {"AppleScript", "a", "oecirwt"},
+  };
+  for (const Case& c : cases) {
+    LoadLanguageFeature(c.grammar);
+    auto f = FindLanguageFeature(c.grammar);
+    ASSERT_NE(f, nullptr) << c.grammar;
+    for (char b : c.skipped) {
+      EXPECT_TRUE(f->ByteClass[static_cast<std::uint8_t>(b)] & kByteSkipAfterWord) << c.grammar << " " << b;
+    }
+    for (char b : c.asked) {
+      EXPECT_FALSE(f->ByteClass[static_cast<std::uint8_t>(b)] & kByteSkipAfterWord) << c.grammar << " " << b;
+    }
+  }
+}
 
 TEST(CountStats, ClassifiesLinesAndCountsComplexity) {
   for (const Case& c : kCases) {

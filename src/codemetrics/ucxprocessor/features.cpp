@@ -71,7 +71,43 @@ std::vector<std::string> caseSpellings(std::span<const std::string_view> tokens,
   return out;
 }
 
-std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record) {
+namespace {
+
+// The bytes at which, after a word byte, the trie need not be asked. Asked there, the trie can only match a
+// complexity token, which is not counted after a word byte; code handling would then step over the token's other
+// bytes. Skipping asks nothing and moves on one byte, so the two agree when every other byte of such a token is
+// one that code handling passes over too: no token begins with it, or it follows a word byte and is itself in the
+// set. Bytes are dropped until every token that begins with a byte of the set passes that test.
+std::array<bool, 256> SkipsAfterWords(const Language& record, const std::array<bool, 256>& token_first) {
+  std::array<bool, 256> skip{};
+  for (std::string_view token : record.ComplexityChecks) skip[static_cast<std::uint8_t>(token[0])] = true;
+  auto drop_first = [&](std::string_view token) { skip[static_cast<std::uint8_t>(token[0])] = false; };
+  skip['\n'] = false;  // code handling ends at a line feed
+  for (std::string_view token : record.ComplexityChecksPostfix) drop_first(token);
+  for (std::string_view token : record.LineComment) drop_first(token);
+  for (const BlockPair& pair : record.MultiLine) drop_first(pair.Opener);
+  for (const Quote& quote : record.Quotes) drop_first(quote.Start);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::string_view token : record.ComplexityChecks) {
+      const auto first = static_cast<std::uint8_t>(token[0]);
+      if (!skip[first]) continue;
+      for (std::size_t j = 1; j < token.size(); ++j) {
+        const auto b = static_cast<std::uint8_t>(token[j]);
+        if (!token_first[b]) continue;
+        if (IsWordByte(static_cast<std::uint8_t>(token[j - 1])) && skip[b]) continue;
+        skip[first] = false;
+        changed = true;
+        break;
+      }
+    }
+  }
+  return skip;
+}
+
+}  // namespace
+
+std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record, bool skips_after_words) {
   auto feature = std::make_shared<LanguageFeature>();
   // Later insertions of the same token overwrite earlier ones: a line comment beats a complexity token, a
   // block opener a line comment, a string opener everything.
@@ -95,6 +131,16 @@ std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& re
   feature->TokenFirst['\n'] = true;
   for (int b = 0; b < 256; ++b) {
     if (feature->Tokens.HasChild(static_cast<std::uint8_t>(b))) feature->TokenFirst[b] = true;
+  }
+  std::array<bool, 256> skip{};
+  if (skips_after_words) skip = SkipsAfterWords(record, feature->TokenFirst);
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    std::uint8_t bits = 0;
+    if (feature->TokenFirst[b]) bits |= kByteTokenFirst;
+    if (IsWordByte(byte)) bits |= kByteWord;
+    if (skip[b]) bits |= kByteSkipAfterWord;
+    feature->ByteClass[b] = bits;
   }
   feature->Escape = record.Escape.empty() ? '\\' : static_cast<std::uint8_t>(record.Escape[0]);
   for (std::string_view token : record.LineComment) {
@@ -124,8 +170,8 @@ FeatureStore& Store() {
 
 }  // namespace
 
-void processLanguageFeature(std::string_view name, const Language& record) {
-  std::shared_ptr<const LanguageFeature> feature = internal::compileLanguageFeature(record);
+void processLanguageFeature(std::string_view name, const Language& record, bool skips_after_words) {
+  std::shared_ptr<const LanguageFeature> feature = internal::compileLanguageFeature(record, skips_after_words);
   FeatureStore& store = Store();
   std::lock_guard<std::mutex> lock(store.mu);
   store.records.emplace(std::string(name), std::move(feature));  // a stored record is never replaced

@@ -88,11 +88,20 @@ inline Trie::MatchResult Trie::Match(std::string_view content, std::size_t pos) 
   return {nodes_[node].type, walked, nodes_[node].close};
 }
 
+// Bits of `LanguageFeature::ByteClass`.
+inline constexpr std::uint8_t kByteTokenFirst = 1;  // TokenFirst
+inline constexpr std::uint8_t kByteWord = 2;        // an identifier byte: ASCII letter, digit or underscore
+// After a word byte, code handling need not ask the trie at this byte: every token that begins with it is a
+// complexity token (which counts nowhere after a word byte), and no such token, once matched and stepped over,
+// hides a byte that would have been handled otherwise.
+inline constexpr std::uint8_t kByteSkipAfterWord = 4;
+
 // The compiled record of one grammar.
 struct LanguageFeature {
-  Trie Tokens;                         // every token of kinds 1 to 5
-  Trie MultiLineComments;              // block openers with their closers, for nested comments
-  std::array<bool, 256> TokenFirst{};  // NUL, line feed and the first byte of every token
+  Trie Tokens;                                // every token of kinds 1 to 5
+  Trie MultiLineComments;                     // block openers with their closers, for nested comments
+  std::array<bool, 256> TokenFirst{};         // NUL, line feed and the first byte of every token
+  std::array<std::uint8_t, 256> ByteClass{};  // kByte* bits of every byte
   bool Nested = false;
   bool LineSplice = false;
   bool WordComments = false;  // some line comment of two bytes or more ends in a word byte
@@ -110,15 +119,17 @@ namespace internal {
 // for records that are.
 std::vector<std::string> caseSpellings(std::span<const std::string_view> tokens, bool case_insensitive);
 
-// Compiles `record` (whose views must outlive the process, as database records do).
-std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record);
+// Compiles `record` (whose views must outlive the process, as database records do). Without `skips_after_words`
+// no byte has kByteSkipAfterWord, so the trie is asked at every token byte: tests compare the two.
+std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record, bool skips_after_words = true);
 
 }  // namespace internal
 
 // Compiles `record` and stores the result under `name` in the feature store, unless a record is stored there
 // already (stored records never change). Used by LoadLanguageFeature; tests
-// use it to store records of their own under names that are not grammar names.
-void processLanguageFeature(std::string_view name, const Language& record);
+// use it to store records of their own under names that are not grammar names (and `skips_after_words` as in
+// internal::compileLanguageFeature).
+void processLanguageFeature(std::string_view name, const Language& record, bool skips_after_words = true);
 
 // Compiles and stores the feature record of grammar `name` unless one is stored already. A name without a
 // database record stores nothing. Callers make sure one grammar is not compiled by two tasks at once (see

@@ -205,6 +205,11 @@ TEST_F(ContentTest, OnePassAgreesWithRuleByRule) {
         }
       }
       ASSERT_EQ(rule::FirstMatch(rules, content), byRule) << ext << " over " << content.substr(0, 80);
+      {
+        // Content the detector has checked once is searched without further checks, alike.
+        const regex::CheckedText checked(content);
+        ASSERT_EQ(rule::FirstMatch(rules, content), byRule) << ext << " over checked " << content.substr(0, 80);
+      }
       ++compared;
       held += byRule != nullptr;
     }

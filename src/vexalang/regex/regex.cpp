@@ -1,8 +1,10 @@
 #include "vexalang/regex/regex.h"
 
 #include <deque>
+#include <functional>
 
 #include "base/regex.h"
+#include "base/utf8.h"
 
 namespace tovrik::vexalang::regex {
 
@@ -38,7 +40,49 @@ constexpr std::string_view kFilterListHeader =
     R"((?:[ \t]?;[ \t]?(?:[Aa]d[Bb]lock(?:[ \t][Pp]lus)?|u[Bb]lock(?:[ \t][Oo]rigin)?|[Aa]d[Gg]uard))"
     R"((?:[ \t]\d+(?:\.\d+)*)?)*\])";
 
+// The innermost live mark of this thread (constant-initialised: nothing runs at load time).
+thread_local const CheckedText* innermost_mark = nullptr;
+
 }  // namespace
+
+CheckedText::CheckedText(std::string_view text) : text_(text), outer_(innermost_mark) { innermost_mark = this; }
+
+CheckedText::~CheckedText() { innermost_mark = outer_; }
+
+namespace {
+
+// Pointers into different objects are compared through std::less, which orders all pointers.
+bool Within(std::string_view part, std::string_view whole) {
+  const std::less<const char*> before;
+  return !before(part.data(), whole.data()) && !before(whole.data() + whole.size(), part.data() + part.size());
+}
+
+// `part` lies within the valid text `whole` and begins and ends at its character starts.
+bool CutAtCharacterStarts(std::string_view part, std::string_view whole) {
+  if (!Within(part, whole)) return false;
+  const char* whole_end = whole.data() + whole.size();
+  const char* begin = part.data();
+  const char* end = begin + part.size();
+  if (begin != whole_end && !base::utf8::RuneStart(static_cast<unsigned char>(*begin))) return false;
+  return end == whole_end || base::utf8::RuneStart(static_cast<unsigned char>(*end));
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view part) {
+  if (part.empty()) return true;
+  for (const CheckedText* mark = innermost_mark; mark != nullptr; mark = mark->outer_) {
+    if (mark->text_.data() == nullptr || !Within(part, mark->text_)) continue;
+    for (std::string_view valid : mark->valid_) {
+      if (valid.data() != nullptr && CutAtCharacterStarts(part, valid)) return true;
+    }
+    if (!base::utf8::Valid(part)) return false;
+    mark->valid_[mark->next_] = part;
+    mark->next_ = (mark->next_ + 1) % CheckedText::kRemembered;
+    return true;
+  }
+  return base::utf8::Valid(part);
+}
 
 struct Pattern::Compiled {
   explicit Compiled(std::string_view text) : re(base::Regex::MustCompile(text)) {}
@@ -65,6 +109,7 @@ void Pattern::Compile() const {
 
 bool Pattern::Match(std::string_view content) const {
   Compile();
+  if (IsValidUtf8(content)) return compiled_->re.Match(base::RegexInput::KnownValid(content));
   return compiled_->re.Match(content);
 }
 

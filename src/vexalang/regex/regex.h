@@ -54,6 +54,30 @@ class Pattern {
   mutable std::unique_ptr<Compiled> compiled_;
 };
 
+// While it lives, marks text of the calling thread whose parts the detector searches many times, so that each
+// byte of it is checked as UTF-8 about once rather than by every search: `IsValidUtf8` remembers the valid parts
+// of marked text it has checked (a few of them), and `Pattern::Match` asks it. Marks nest and end with their
+// scope; the viewed text must outlive the mark.
+class CheckedText {
+ public:
+  explicit CheckedText(std::string_view text);
+  ~CheckedText();
+  CheckedText(const CheckedText&) = delete;
+  CheckedText& operator=(const CheckedText&) = delete;
+
+ private:
+  friend bool IsValidUtf8(std::string_view part);
+  static constexpr int kRemembered = 4;
+  std::string_view text_;
+  const CheckedText* outer_;
+  mutable std::string_view valid_[kRemembered];  // valid parts checked so far, each at character starts
+  mutable int next_ = 0;                         // the slot the next valid part takes (the oldest goes)
+};
+
+// base::utf8::Valid(part), answered without a new check when `part` lies within a valid part of marked text
+// already checked (and begins and ends at character starts of it).
+bool IsValidUtf8(std::string_view part);
+
 // Compiles `text` with the engine's standard syntax. Never returns null; the result lives until exit.
 const Pattern* MustCompile(std::string_view text);
 // MustCompile("(?m)" + text).

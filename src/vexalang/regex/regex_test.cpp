@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace tovrik::vexalang::regex {
 namespace {
 
@@ -27,6 +29,52 @@ TEST_P(PatternMatchTest, MatchesAsTheEngineSyntaxSays) {
   // A deferred pattern behaves the same.
   const Pattern* d = c.multiline ? DeferredMultiline(c.pattern) : Deferred(c.pattern);
   EXPECT_EQ(d->Match(c.content), c.want);
+  // Marked text is matched alike, first checked by the mark, then without a new check.
+  const CheckedText checked(c.content);
+  EXPECT_EQ(p->Match(c.content), c.want) << "marked";
+  EXPECT_EQ(p->Match(c.content), c.want) << "marked, checked";
+}
+
+// A mark answers as base::utf8::Valid does, for its own text and its parts, valid or not, at character starts or
+// not, whatever it has already checked; text it does not hold is checked as it stands.
+TEST(CheckedText, AnswersAsTheCheckItSaves) {
+  const std::string text =
+      "ab\xC3\xA9"
+      "cd\xE2\x82\xAC"
+      "z\xFF\xC3"
+      "y";  // a b é c d € z, an invalid byte, a cut character, y
+  ASSERT_EQ(text.size(), 13u);
+  const std::string_view v = text;
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0; from <= v.size(); ++from) {
+    for (std::size_t n = 0; from + n <= v.size(); ++n) parts.push_back(v.substr(from, n));
+  }
+  const std::string elsewhere(v.substr(0, 10));
+  for (int order = 0; order < 2; ++order) {
+    const CheckedText checked(v);
+    // Forwards, then backwards: every part is asked after parts holding it and after parts within it.
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const std::string_view part = order == 0 ? parts[k] : parts[parts.size() - 1 - k];
+      ASSERT_EQ(IsValidUtf8(part), base::utf8::Valid(part))
+          << order << " " << (part.data() - v.data()) << "+" << part.size();
+      ASSERT_EQ(IsValidUtf8(part), base::utf8::Valid(part)) << "asked again";
+    }
+    EXPECT_TRUE(IsValidUtf8(elsewhere));
+    EXPECT_FALSE(IsValidUtf8("\xFF"));
+    {
+      const CheckedText inner(elsewhere);
+      EXPECT_TRUE(IsValidUtf8(std::string_view(elsewhere).substr(2, 2)));
+      EXPECT_FALSE(IsValidUtf8(std::string_view(elsewhere).substr(3, 2)));
+      EXPECT_TRUE(IsValidUtf8(v.substr(4, 5)));  // the outer mark still answers
+    }
+  }
+  // Matching invalid marked text still reads each invalid byte as U+FFFD.
+  const std::string invalid =
+      "a\xFF"
+      "b";
+  const CheckedText checked(invalid);
+  EXPECT_TRUE(MustCompile("a\\x{FFFD}b")->Match(invalid));
+  EXPECT_FALSE(MustCompile("a\\xFFb")->Match(invalid));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -134,7 +134,7 @@ const Heuristic* FirstMatch(const Heuristics& rules, std::string_view content) {
   const Heuristics::Combined* c = rules.combined();
   if (c != nullptr && FirstHoldsEarly(rules, content)) return rules.front().get();
   // Invalid UTF-8 is searched by each pattern as its replacement text: only valid content takes the one pass.
-  if (c != nullptr && base::utf8::Valid(content)) {
+  if (c != nullptr && regex::IsValidUtf8(content)) {
     std::vector<int> hits;
     RE2::Set::ErrorInfo info{};
     c->set.Match(re2::StringPiece(content.data(), content.size()), &hits, &info);
