@@ -19,8 +19,14 @@ constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
 constexpr std::string_view kWarningSectionInvalid = "assessment_validation_failed";
 constexpr std::string_view kReasonSectionInvalid = "section_validation_failed";
 
+// Whether a path element is "node_modules".
 bool underNodeModules(std::string_view p) {
-  return ("/" + std::string(p) + "/").find("/node_modules/") != std::string::npos;
+  constexpr std::string_view kName = "node_modules";
+  for (size_t at = p.find(kName); at != std::string_view::npos; at = p.find(kName, at + 1)) {
+    const size_t end = at + kName.size();
+    if ((at == 0 || p[at - 1] == '/') && (end == p.size() || p[end] == '/')) return true;
+  }
+  return false;
 }
 
 bool pythonLockName(std::string_view base) {
@@ -116,13 +122,13 @@ void Collector::Add(const discovery::File& file) {
     }
     c.bytes = s;
   }
-  const std::string omission = std::string(internal::kEvidenceOmissionPrefix) + c.kind;
+  auto omission = [&] { return std::string(internal::kEvidenceOmissionPrefix) + c.kind; };
   if (c.path.size() > kEvidencePathBytes) {
-    ++omissions_[omission];
+    ++omissions_[omission()];
     return;
   }
   auto [hit, hfresh] = evidence_.try_emplace(c.kind, kCandidateEvidencePerKind);
-  if (hit->second.full()) ++omissions_[omission];
+  if (hit->second.full()) ++omissions_[omission()];
   hit->second.Offer(std::move(c));
 }
 

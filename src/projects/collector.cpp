@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +13,19 @@
 
 namespace tovrik::projects {
 namespace {
+
+// A path that cleaning leaves as it is: elements between single slashes, none empty, "." or "..".
+bool CleanRelative(std::string_view p) {
+  if (p.empty()) return false;
+  for (size_t start = 0;;) {
+    const size_t slash = p.find('/', start);
+    const std::string_view e =
+        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (e.empty() || e == "." || e == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
 
 using internal::BaseName;
 using internal::DirOf;
@@ -200,7 +214,9 @@ std::shared_ptr<Report> Collector::Finish() {
 
   // The inventoried paths and their directories, made on the first reference that needs them.
   std::unordered_set<std::string_view> present;
-  std::unordered_set<std::string> directories;
+  // Views into the inventoried paths, or into `madeDirs` for a path that had to be cleaned.
+  std::unordered_set<std::string_view> directories;
+  std::deque<std::string> madeDirs;
   bool presentMade = false;
   bool directoriesMade = false;
   auto isPresent = [&](const std::string& target) {
@@ -215,8 +231,19 @@ std::shared_ptr<Report> Collector::Finish() {
     if (!directoriesMade) {
       directoriesMade = true;
       for (const InventoryFile& f : files_) {
+        if (CleanRelative(f.path)) {
+          // The directories of a clean relative path are its prefixes before each slash, and the root.
+          std::string_view dir = f.path;
+          for (;;) {
+            const size_t slash = dir.rfind('/');
+            dir = slash == std::string_view::npos ? std::string_view(".") : dir.substr(0, slash);
+            if (!directories.insert(dir).second || dir == ".") break;
+          }
+          continue;
+        }
         for (std::string dir = DirOf(f.path);;) {
-          if (!directories.insert(dir).second) break;
+          if (directories.count(dir) != 0) break;
+          directories.insert(madeDirs.emplace_back(dir));
           if (dir == "." || dir == "/") break;
           std::string up = DirOf(dir);
           if (up == dir) break;
