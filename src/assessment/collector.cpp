@@ -19,16 +19,6 @@ constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
 constexpr std::string_view kWarningSectionInvalid = "assessment_validation_failed";
 constexpr std::string_view kReasonSectionInvalid = "section_validation_failed";
 
-// Whether a path element is "node_modules".
-bool underNodeModules(std::string_view p) {
-  constexpr std::string_view kName = "node_modules";
-  for (size_t at = p.find(kName); at != std::string_view::npos; at = p.find(kName, at + 1)) {
-    const size_t end = at + kName.size();
-    if ((at == 0 || p[at - 1] == '/') && (end == p.size() || p[end] == '/')) return true;
-  }
-  return false;
-}
-
 bool pythonLockName(std::string_view base) {
   return base == "uv.lock" || base == "pdm.lock" || base == "poetry.lock" ||
          (base::HasPrefix(base, "pylock.") && base::HasSuffix(base, ".toml"));
@@ -77,7 +67,7 @@ void Collector::Add(const discovery::File& file) {
     ++vendored_files_;
     if (counted) vendored_bytes_ += s;
   }
-  if (!underNodeModules(p)) {
+  if (!declarations::UnderNodeModules(p)) {
     const std::string_view base = base::path::Base(p);
     if (base == "pnpm-workspace.yaml") unparsed_workspaces_.insert("pnpm_workspace_unparsed");
     if (base == "lerna.json") unparsed_workspaces_.insert("lerna_workspace_unparsed");
