@@ -30,6 +30,13 @@ bool CleanRelative(std::string_view p) {
 using internal::BaseName;
 using internal::DirOf;
 
+// DirOf without cleaning a path that is clean already: the text before its last slash, or ".".
+std::string ParentOf(std::string_view p) {
+  if (!CleanRelative(p)) return DirOf(p);
+  const size_t slash = p.rfind('/');
+  return slash == std::string_view::npos ? std::string(".") : std::string(p.substr(0, slash));
+}
+
 constexpr size_t kJSONDepthLimit = 64;
 
 // True when the whole content is one JSON object. The depth cap keeps a hostile document from costing more than
@@ -316,7 +323,7 @@ std::shared_ptr<Report> Collector::Finish() {
   for (const InventoryFile& f : files_) {
     walked.clear();
     long outcome = kUnassigned;
-    for (std::string dir = DirOf(f.path);;) {
+    for (std::string dir = ParentOf(f.path);;) {
       auto memo = owner_of.find(dir);
       if (memo != owner_of.end()) {
         outcome = memo->second;
@@ -329,7 +336,7 @@ std::shared_ptr<Report> Collector::Finish() {
         break;
       }
       if (dir == "." || dir == "/") break;
-      std::string up = DirOf(dir);
+      std::string up = ParentOf(dir);
       if (up == dir) break;
       dir = std::move(up);
     }
