@@ -162,7 +162,7 @@ TEST(FormatCensusTest, ManyThreadsReadAndReportAsOne) {
     c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
     c->SetWorkers(workers);
     auto lock = std::make_shared<std::mutex>();
-    for (int i = 0; i < 700; ++i) {
+    for (int i = 0; i < 900; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "d/%03d.json", i);
       const std::string path = name;

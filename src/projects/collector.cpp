@@ -15,17 +15,7 @@ namespace tovrik::projects {
 namespace {
 
 // A path that cleaning leaves as it is: elements between single slashes, none empty, "." or "..".
-bool CleanRelative(std::string_view p) {
-  if (p.empty()) return false;
-  for (size_t start = 0;;) {
-    const size_t slash = p.find('/', start);
-    const std::string_view e =
-        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (e.empty() || e == "." || e == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
-}
+bool CleanRelative(std::string_view p) { return base::path::IsRootRelative(p, {.backslash = true}); }
 
 using internal::BaseName;
 using internal::DirOf;
