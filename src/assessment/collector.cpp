@@ -19,10 +19,6 @@ constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
 constexpr std::string_view kWarningSectionInvalid = "assessment_validation_failed";
 constexpr std::string_view kReasonSectionInvalid = "section_validation_failed";
 
-bool underNodeModules(std::string_view p) {
-  return ("/" + std::string(p) + "/").find("/node_modules/") != std::string::npos;
-}
-
 bool pythonLockName(std::string_view base) {
   return base == "uv.lock" || base == "pdm.lock" || base == "poetry.lock" ||
          (base::HasPrefix(base, "pylock.") && base::HasSuffix(base, ".toml"));
@@ -71,7 +67,7 @@ void Collector::Add(const discovery::File& file) {
     ++vendored_files_;
     if (counted) vendored_bytes_ += s;
   }
-  if (!underNodeModules(p)) {
+  if (!declarations::UnderNodeModules(p)) {
     const std::string_view base = base::path::Base(p);
     if (base == "pnpm-workspace.yaml") unparsed_workspaces_.insert("pnpm_workspace_unparsed");
     if (base == "lerna.json") unparsed_workspaces_.insert("lerna_workspace_unparsed");
@@ -116,13 +112,13 @@ void Collector::Add(const discovery::File& file) {
     }
     c.bytes = s;
   }
-  const std::string omission = std::string(internal::kEvidenceOmissionPrefix) + c.kind;
+  auto omission = [&] { return std::string(internal::kEvidenceOmissionPrefix) + c.kind; };
   if (c.path.size() > kEvidencePathBytes) {
-    ++omissions_[omission];
+    ++omissions_[omission()];
     return;
   }
   auto [hit, hfresh] = evidence_.try_emplace(c.kind, kCandidateEvidencePerKind);
-  if (hit->second.full()) ++omissions_[omission];
+  if (hit->second.full()) ++omissions_[omission()];
   hit->second.Offer(std::move(c));
 }
 

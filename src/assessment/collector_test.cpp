@@ -116,6 +116,31 @@ TEST_F(AssessmentTest, AddCountsAndRecordsReasons) {
   EXPECT_EQ(r->local_dependencies.completeness, "lower_bound");
 }
 
+TEST_F(AssessmentTest, NodeModulesIsAWholePathElement) {
+  struct Case {
+    std::string path;
+    bool under;
+  };
+  const Case cases[] = {
+      {"node_modules/lerna.json", true},
+      {"a/node_modules/b/lerna.json", true},
+      {"a/node_modules/lerna.json", true},
+      {"my_node_modules/lerna.json", false},
+      {"node_modules_old/lerna.json", false},
+      {"a/xnode_modules/node_modules/lerna.json", true},
+      {"node_modulesnode_modules/lerna.json", false},
+      {"lerna.json", false},
+  };
+  for (const Case& k : cases) {
+    Collector c("directory", "");
+    c.Add(F(k.path, 1));
+    auto r = MustFinish(c);
+    ASSERT_TRUE(r) << k.path;
+    const bool unparsed = !r->workspace_membership.reasons.empty();
+    EXPECT_EQ(unparsed, !k.under) << k.path;
+  }
+}
+
 TEST_F(AssessmentTest, CandidateSampleKeepsTheSmallestPaths) {
   Collector c("directory", "");
   for (int i = 299; i >= 0; --i) c.Add(F("p" + std::to_string(1000 + i) + "/package.json", 1));

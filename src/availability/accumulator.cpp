@@ -78,11 +78,16 @@ class availabilityAccumulator final : public scanner::Accumulator {
     if (!r.selectedJob) return base::Error();
     const scanner::job& j = *r.selectedJob;
     if (j.path == ".gitmodules") gitmodules_ = j;
+    const std::string lfs = j.attrs.lfsTracked ? "tracked" : "unknown";
+    if (!collector_.MayKeep(j.path)) {
+      // Past the inspection limit the file is only counted: neither its read nor its first bytes are kept.
+      collector_.AddFile(File{j.path, j.size, lfs, unused_}, std::nullopt);
+      return base::Error();
+    }
     // The worker's own read of the file's first bytes, when there was one, is inspected now: nothing is read again.
     std::optional<Inspected> inspected;
     if (r.head) inspected = InspectHead(r.head->data, r.head->size);
-    collector_.AddFile(File{j.path, j.size, j.attrs.lfsTracked ? "tracked" : "unknown", readFunction(j)},
-                       std::move(inspected));
+    collector_.AddFile(File{j.path, j.size, lfs, readFunction(j)}, std::move(inspected));
     return base::Error();
   }
 
@@ -212,6 +217,10 @@ class availabilityAccumulator final : public scanner::Accumulator {
   }
 
   Collector collector_;
+  // The read of a file that cannot be kept: present, so that the file counts as a valid candidate, and never called.
+  const Read unused_ = [](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
+    return base::NewError("read of a file past the inspection limit");
+  };
   bool directory_;
   int64_t maxFileBytes_;
   std::optional<scanner::job> gitmodules_;
@@ -229,6 +238,7 @@ base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner
   o.source.consistency = git ? "selected_git_tree" : "live_directory";
   o.source.checkout_metadata = git ? "not_inspected_for_git_tree" : "confined_local_metadata";
   o.MaxFileBytes = setup.options->MaxFileBytes;
+  o.Workers = setup.options->Workers;
   return std::unique_ptr<scanner::Accumulator>(std::make_unique<availabilityAccumulator>(o, !git));
 }
 

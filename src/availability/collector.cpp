@@ -4,11 +4,13 @@
 #include <unordered_map>
 
 #include "base/context.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "json/writer.h"
+#include "platform/system.h"
 #include "profile/section.h"
 
 namespace tovrik::availability {
@@ -23,6 +25,32 @@ constexpr int64_t kCorrelationWork = 1048576;
 constexpr int64_t kOutputBytes = 8388608;
 constexpr int64_t kStringBytes = 8192;
 constexpr int64_t kCheckEvery = 256;
+constexpr int kReadThreads = 16;
+
+// Whether the simple lower-case form of `s` (as base::unicode::ToLower makes it) begins with the ASCII `prefix`,
+// without building it: a rune that does not lower to the prefix's next byte ends the comparison.
+bool LowerHasPrefix(std::string_view s, std::string_view prefix) {
+  size_t i = 0;
+  for (const char want : prefix) {
+    if (i >= s.size()) return false;
+    base::unicode::Rune r;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      r = static_cast<unsigned char>(s[i++]);
+    } else {
+      const base::utf8::Decoded d = base::utf8::DecodeRune(s.substr(i));
+      if (d.rune == base::utf8::kRuneError && d.width <= 1) return false;  // an invalid byte is kept as it is
+      r = d.rune;
+      i += d.width;
+    }
+    if (base::unicode::ToLower(r) != static_cast<unsigned char>(want)) return false;
+  }
+  return true;
+}
+
+size_t ReadThreads(int workers) {
+  if (workers < 1) workers = platform::ProcessorLimit();
+  return static_cast<size_t>(std::clamp(workers, 1, kReadThreads));
+}
 
 // 0 or less takes the default, then the minimum and the maximum apply.
 int64_t Clamp(int64_t v, int64_t def, int64_t min, int64_t max) {
@@ -68,6 +96,7 @@ bool Explains(const Collector::Boundary& b, std::string_view target) {
 
 Collector::Collector(const Options& o)
     : report_(std::make_shared<Report>()),
+      workers_(o.Workers),
       files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024))),
       gitlinks_(Limit(MakeBounds(o).evidence_per_kind)),
       submodules_(Limit(MakeBounds(o).evidence_per_kind)),
@@ -107,7 +136,7 @@ bool Collector::validEvidencePath(std::string_view p) const {
 bool Collector::validPath(std::string_view p) const {
   if (!validEvidencePath(p)) return false;
   if (base::unicode::EqualFold(p, ".git")) return false;
-  return !base::HasPrefix(base::unicode::ToLower(p), ".git/");
+  return !LowerHasPrefix(p, ".git/");
 }
 
 void Collector::AddFile(File f, std::optional<Inspected> inspected) {
@@ -314,21 +343,29 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx
     return err;
   };
   Report& r = *report_;
-  const std::vector<Candidate> candidates = files_.TakeSorted();
-  for (const Candidate& c : candidates) {
+  std::vector<Candidate> candidates = files_.TakeSorted();
+  // The candidates the scan did not inspect are read on a few threads (each read and inspection stands alone);
+  // their outcomes are then taken in path order, so the section and the first failure are those of one read after
+  // another.
+  std::vector<base::Error> failed(candidates.size());
+  TOVRIK_RETURN_IF_ERROR(base::ParallelFor(candidates.size(), ReadThreads(workers_), [&](size_t i) {
+    Candidate& c = candidates[i];
+    if (c.inspected || ctx.Done()) return;
+    auto got = c.file.read(ctx, kPointerBytes);
+    if (!got.ok()) {
+      failed[i] = got.error();
+      return;
+    }
+    c.inspected = InspectHead(got->data, got->size);
+  }));
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
     const File& f = c.file;
     if (ctx.Done()) return fail(ctx.Err());
-    Inspected seen;
-    if (c.inspected) {
-      seen = *c.inspected;
-    } else {
-      auto got = f.read(ctx, kPointerBytes);
-      if (!got.ok()) {
-        const base::Error& cause = got.error();
-        return fail(base::WrapWithText(cause, "read availability candidate " + f.Path + ": " + cause.message()));
-      }
-      seen = InspectHead(got->data, got->size);
+    if (const base::Error& cause = failed[i]) {
+      return fail(base::WrapWithText(cause, "read availability candidate " + f.Path + ": " + cause.message()));
     }
+    const Inspected& seen = *c.inspected;
     ++r.coverage.pointer_inspections;
     r.coverage.content_bytes_read += seen.bytes;
     if (seen.size != f.Size) {

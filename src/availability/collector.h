@@ -49,6 +49,8 @@ struct Options {
   int64_t StringBytes = 0;
   bool InventoryComplete = false;
   bool InventoryStatusSet = false;
+  // Threads that read the candidates after the walk; 0 or less: the processors the process may use (at most 16).
+  int Workers = 0;
 };
 
 // The bounded read of one selected file: at most `n` leading bytes and the file's size in the snapshot.
@@ -81,6 +83,9 @@ class Collector {
   // A candidate read after the walk; with `inspected`, one whose first bytes were already inspected, which is then
   // not read again (its read still makes it a valid candidate).
   void AddFile(File file, std::optional<Inspected> inspected = std::nullopt);
+  // Whether a file of this path could still be kept for inspection: when not, AddFile only counts it, and the
+  // caller may give it a read that is never called.
+  bool MayKeep(std::string_view path) const { return !files_.full() || path < files_.Top().file.Path; }
   void AddGitlink(const Gitlink& gitlink);
   void AddSubmoduleDeclaration(const SubmoduleDeclaration& declaration);
   void AddSparseIndication(const SparseIndication& indication);
@@ -131,6 +136,7 @@ class Collector {
   void boundOutput();
 
   std::shared_ptr<Report> report_;
+  int workers_;
   base::BoundedHeap<Candidate, FileKey> files_;
   base::BoundedHeap<Gitlink, GitlinkKey> gitlinks_;
   base::BoundedHeap<SubmoduleDeclaration, DeclarationKey> submodules_;

@@ -118,15 +118,28 @@ TEST(AvailabilityCollector, PathChecks) {
     bool path_ok, evidence_ok;
   };
   const Case cases[] = {
-      {".git", false, true},       {".GIT", false, true},
-      {".Git/hooks", false, true}, {".git/config", false, true},
-      {"sub/../x", false, false},  {"sub/.git/x", true, true},
-      {"a\\b", false, false},      {"a:b", false, false},
-      {"/a", false, false},        {"a/", false, false},
-      {"", false, false},          {".", false, false},
-      {"a\x7f", false, false},     {"a\tb", false, false},
-      {"ok/path.txt", true, true}, {std::string(8193, 'x'), false, false},
+      {".git", false, true},
+      {".GIT", false, true},
+      {".Git/hooks", false, true},
+      {".git/config", false, true},
+      {"sub/../x", false, false},
+      {"sub/.git/x", true, true},
+      {"a\\b", false, false},
+      {"a:b", false, false},
+      {"/a", false, false},
+      {"a/", false, false},
+      {"", false, false},
+      {".", false, false},
+      {"a\x7f", false, false},
+      {"a\tb", false, false},
+      {"ok/path.txt", true, true},
+      {std::string(8193, 'x'), false, false},
       {"\xff", false, false},
+      // Lower-cased by rune: the capital I with dot lowers to "i", the dotless i and the Kelvin sign do not.
+      {".G\xc4\xb0T/config", false, true},
+      {".g\xc4\xb1t/config", true, true},
+      {".GIT\xc4\xb0/x", true, true},
+      {"\xc4\xb0.git/x", true, true},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(c.validPath(k.path), k.path_ok) << k.path;
@@ -258,6 +271,45 @@ TEST(AvailabilityCollector, FinishOnceAndCancellation) {
   auto failed = e.Finish(base::Context::Background());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "read availability candidate a: disk gone");
+}
+
+TEST(AvailabilityCollector, ReadsOnManyThreadsGiveTheSectionOfOneThread) {
+  // Candidates read after the walk (pointers, pointer-like and plain files) and some already inspected.
+  auto fill = [](Collector& c, bool failing) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string data = i % 7 == 0 ? kPointerText : i % 11 == 0 ? "version broken\n" : "text " + n;
+      if (i % 5 == 0) {
+        c.AddFile(FileOf("f/" + n, data), InspectHead(data, static_cast<int64_t>(data.size())));
+      } else if (failing && (i == 97 || i == 203)) {
+        c.AddFile(File{"f/" + n, 3, "unknown", [n](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
+                         return base::NewError("gone " + n);
+                       }});
+      } else {
+        c.AddFile(FileOf("f/" + n, data, i % 3 == 0 ? "tracked" : "unknown"));
+      }
+    }
+  };
+  for (const bool failing : {false, true}) {
+    std::string want;
+    for (const int workers : {1, 2, 8}) {
+      Options o = Directory();
+      o.Workers = workers;
+      o.ContentBytes = 200 * 1024;  // 200 candidates kept
+      Collector c(o);
+      fill(c, failing);
+      auto r = c.Finish(base::Context::Background());
+      // "f/203" sorts before "f/97"; both lie among the 200 smallest paths.
+      const std::string got = r.ok() ? Json(**r) : r.error().message();
+      if (failing) EXPECT_EQ(got, "read availability candidate f/203: gone 203") << workers;
+      if (workers == 1) {
+        want = got;
+        continue;
+      }
+      EXPECT_EQ(got, want) << workers;
+    }
+    if (!failing) EXPECT_NE(want.find("\"pointer_inspections\":200"), std::string::npos) << want;
+  }
 }
 
 TEST(AvailabilityCollector, SameSectionInAnyOrder) {

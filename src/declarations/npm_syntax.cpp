@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "declarations/npm_internal.h"
+#include "declarations/readers.h"
 
 namespace tovrik::declarations::internal {
 namespace {
@@ -51,12 +52,7 @@ bool NpmRange(std::string_view s) {
   return true;
 }
 
-bool NpmInstalledPath(std::string_view path) {
-  for (std::string_view element : base::Split(path, "/")) {
-    if (element == "node_modules") return true;
-  }
-  return false;
-}
+bool NpmInstalledPath(std::string_view path) { return UnderNodeModules(path); }
 
 NpmSpecClass ClassifyNpmSpec(std::string_view spec) {
   if (base::HasPrefix(spec, "file:")) return {NpmSpec::kLocal, spec.substr(5)};

@@ -94,14 +94,19 @@ bool inRequirementsDirectory(std::string_view path, std::string_view base) {
   return !dir.empty() && baseName(dir) == "requirements";
 }
 
-bool underNodeModules(std::string_view path) {
-  return ("/" + std::string(path) + "/").find("/node_modules/") != std::string::npos;
-}
-
 }  // namespace
 
+bool UnderNodeModules(std::string_view path) {
+  constexpr std::string_view kName = "node_modules";
+  for (size_t at = path.find(kName); at != std::string_view::npos; at = path.find(kName, at + 1)) {
+    const size_t end = at + kName.size();
+    if ((at == 0 || path[at - 1] == '/') && (end == path.size() || path[end] == '/')) return true;
+  }
+  return false;
+}
+
 bool IsManifest(std::string_view path) {
-  if (underNodeModules(path)) return false;
+  if (UnderNodeModules(path)) return false;
   const std::string_view base = baseName(path);
   if (base == "application.rb") {
     std::string p = base::ToLowerASCII(path);

@@ -15,6 +15,9 @@ namespace tovrik::declarations {
 // element. Pure; called from the scan's workers.
 bool IsManifest(std::string_view path);
 
+// Whether some "/"-separated element of the path is exactly "node_modules". Pure; makes no copy of the path.
+bool UnderNodeModules(std::string_view path);
+
 // The reader for the path's base name (first matching rule), or nullptr when there is none. The .NET and JVM
 // names are not here: the collector converts their project inventory documents (see bridge.h).
 Reader ReaderFor(std::string_view path);

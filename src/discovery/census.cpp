@@ -185,8 +185,13 @@ Classification WithCandidate(std::string_view path, std::string_view category, s
   return c;
 }
 
-bool TestPath(std::string_view path) {
-  const std::string lower = "/" + base::unicode::ToLower(path);
+// Whether the path names a test. The names looked for are ASCII without "i" or "k", and the only runes beyond
+// ASCII that lower-case into ASCII become "i" (U+0130) or "k" (U+212A): lower-casing the ASCII letters alone, in a
+// buffer the collector reuses, finds exactly what lower-casing every rune would.
+bool TestPath(std::string_view path, std::string& lower) {
+  lower.assign(1, '/');
+  lower.append(path);
+  for (size_t i = 1; i < lower.size(); ++i) lower[i] = base::ToLowerASCII(lower[i]);
   if (base::Contains(lower, "/test/") || base::Contains(lower, "/tests/") || base::Contains(lower, "/__tests__/")) {
     return true;
   }
@@ -254,10 +259,12 @@ void Collector::SetCommit(std::string_view commit) {
   report_->source.commit = base::ToLowerASCII(commit);
 }
 
-void Collector::Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis, int64_t size) {
-  GroupKey key{std::string(name), std::string(basis)};
-  auto it = groups.find(key);
-  if (it == groups.end()) it = groups.emplace(key, Group{key.first, key.second, 0, 0}).first;
+void Collector::Count(Groups& groups, std::string_view name, std::string_view basis, int64_t size) {
+  auto it = groups.find(std::pair<std::string_view, std::string_view>(name, basis));
+  if (it == groups.end()) {
+    GroupKey key{std::string(name), std::string(basis)};
+    it = groups.emplace(key, Group{key.first, key.second, 0, 0}).first;
+  }
   ++it->second.files;
   it->second.bytes += size;
 }
@@ -294,7 +301,7 @@ void Collector::Add(const File& file) {
   } else if (file.DocumentationPath.has_value() ? *file.DocumentationPath : vexalang::IsDocumentation(file.Path)) {
     Count(roles_, "documentation", "vexa_path", file.Size);
   }
-  if (TestPath(file.Path)) Count(roles_, "test_candidate", "path_name", file.Size);
+  if (TestPath(file.Path, lower_)) Count(roles_, "test_candidate", "path_name", file.Size);
 }
 
 void Collector::Omit(std::string_view reason) { ++report_->omissions[std::string(reason)]; }
@@ -311,7 +318,7 @@ void Collector::Skip(std::string_view reason) {
 
 profile::SectionPtr Collector::Finish() {
   Report& r = *report_;
-  auto groups = [](const std::map<GroupKey, Group>& m) {
+  auto groups = [](const Groups& m) {
     std::vector<Group> out;
     out.reserve(m.size());
     for (const auto& [key, g] : m) out.push_back(g);

@@ -130,13 +130,24 @@ class Collector {
     const std::string& operator()(const Candidate& c) const { return c.path; }
   };
   using GroupKey = std::pair<std::string, std::string>;
-  static void Count(std::map<GroupKey, Group>& groups, std::string_view name, std::string_view basis, int64_t size);
+  // Orders keys as std::pair of strings does, and finds a key from two views without building it.
+  struct GroupLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+             std::pair<std::string_view, std::string_view>(b.first, b.second);
+    }
+  };
+  using Groups = std::map<GroupKey, Group, GroupLess>;
+  static void Count(Groups& groups, std::string_view name, std::string_view basis, int64_t size);
 
   std::shared_ptr<Report> report_;
-  std::map<GroupKey, Group> categories_;
-  std::map<GroupKey, Group> roles_;
-  std::map<GroupKey, Group> candidate_kinds_;
+  Groups categories_;
+  Groups roles_;
+  Groups candidate_kinds_;
   std::map<std::string, base::BoundedHeap<Candidate, PathKey>> heaps_;
+  std::string lower_;  // a path lower-cased, reused from file to file
 };
 
 // A census with status "complete", the fixed values, zero counts and empty lists.

@@ -130,6 +130,41 @@ TEST_F(DiscoveryTest, RolesFromAttributesAndPaths) {
   EXPECT_EQ(r->status, "complete");
 }
 
+TEST_F(DiscoveryTest, TestPathsUnderUnicodeCase) {
+  // Lower-casing is by rune: "\u0130" (capital I with dot) lowers to "i" and the Kelvin sign to "k", neither of
+  // which is in a test name, and no other rune lowers into ASCII.
+  struct Case {
+    std::string path;
+    bool test;
+  };
+  const Case cases[] = {
+      {"SRC/TEST/a.c", true},
+      {"Tests/a.c", true},
+      {"a/__TESTS__/b.js", true},
+      {"__tests__", false},
+      {"a/test", false},
+      {"Pkg/A_TEST.GO", true},
+      {"src/FooTests.CS", true},
+      {"Test_A.PY", true},
+      {"test_a.pyc", false},
+      {"\xc3\x89tude/test/x", true},    // a non-ASCII directory before the test element
+      {"t\xc3\x89st/x", false},         // "É" is no "e"
+      {"\xc4\xb0test/x", false},        // "İtest" lowers to "itest"
+      {"a/\xe2\x84\xaatest/x", false},  // "Ktest" with the Kelvin sign
+      {"a/\xff/test/\xfe", true},       // invalid bytes stay as they are
+      {"a/spec.cs", true},
+      {"a/SPEC.CS", true},
+  };
+  for (const Case& k : cases) {
+    auto c = New("directory", "", 100000);
+    c->Add(Plain(k.path));
+    auto* r = static_cast<Report*>(c->Finish().get());
+    const bool test =
+        std::any_of(r->roles.begin(), r->roles.end(), [](const Group& g) { return g.name == "test_candidate"; });
+    EXPECT_EQ(test, k.test) << k.path;
+  }
+}
+
 TEST_F(DiscoveryTest, SampleKeepsSmallestPathsWhateverTheOrder) {
   std::vector<File> files;
   for (int i = 0; i < 300; ++i) {

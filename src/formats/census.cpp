@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "base/context.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/utf8.h"
 #include "formats/inspect.h"
 #include "json/writer.h"
+#include "platform/system.h"
 #include "profile/section.h"
 
 namespace tovrik::formats {
@@ -18,15 +20,20 @@ bool RepresentablePath(std::string_view p) {
   return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(kPathBytes), .utf8 = true, .backslash = true});
 }
 
-void DowngradeToPrefix(Observation& o, Coverage& c) {
+constexpr int kReadThreads = 16;
+// Candidates read and inspected together, at most.
+constexpr size_t kBatch = 256;
+
+void DowngradeToPrefix(Observation& o) {
   for (Evidence& e : o.evidence) {
     if (e.basis == "complete_validation") e.basis = "parsed_prefix";
   }
-  if (o.read_scope == "complete") {
-    o.read_scope = "prefix";
-    --c.complete_reads;
-    ++c.prefix_reads;
-  }
+  o.read_scope = "prefix";
+}
+
+size_t ReadThreads(int workers) {
+  if (workers < 1) workers = platform::ProcessorLimit();
+  return static_cast<size_t>(std::clamp(workers, 1, kReadThreads));
 }
 
 }  // namespace
@@ -67,7 +74,11 @@ void Collector::Add(const Candidate& c) {
   if (!RepresentablePath(c.Path)) return SkipFile("unrepresentable_path");
   if (c.Size < 0) return SkipFile("invalid_file_size");
   if (max_source_bytes_ > 0 && c.Size > max_source_bytes_) return SkipFile("source_file_size_limit");
-  if (candidates_.full()) SkipFile("file_count_limit");
+  if (candidates_.full()) {
+    SkipFile("file_count_limit");
+    // A path at or past the greatest kept one would be dropped: it is not copied to find that out.
+    if (!(c.Path < candidates_.Top().Path)) return;
+  }
   candidates_.Offer(c);
 }
 
@@ -83,30 +94,97 @@ base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
   }
   const std::vector<Candidate> held = candidates_.TakeSorted();
   int64_t output_used = 0;
-  for (const Candidate& c : held) {
-    base::Error err = Inspect(ctx, c, &output_used);
-    if (err) {
-      result_ = err;
-      return result_;
+  const size_t threads = ReadThreads(workers_);
+  constexpr int64_t kRequest = kFileBytes + 1;
+  for (size_t from = 0; from < held.size();) {
+    // While the input budget left covers a whole window for every candidate of a batch, each of them is read with
+    // the same request as when read one after another: the batch is read and inspected on a few threads, and its
+    // outcomes are taken in path order. Past that point, one candidate at a time.
+    const Coverage& cov = report_->coverage;
+    const int64_t left = kInputBytes - cov.inspected_bytes;
+    size_t count = std::min<size_t>(held.size() - from, kBatch);
+    if (threads > 1 && left >= kRequest) {
+      count = std::min<size_t>(count, static_cast<size_t>(left / kRequest));
+    } else {
+      count = 1;
     }
+    std::vector<Prepared> batch(count);
+    if (count == 1) {
+      if (ctx.Done()) {
+        result_ = ctx.Err();
+        return result_;
+      }
+      if (left <= 0) {
+        SkipFile("input_byte_limit");
+        ++from;
+        continue;
+      }
+      batch[0] = Prepare(ctx, held[from], std::min(kRequest, left));
+    } else {
+      TOVRIK_RETURN_IF_ERROR(
+          base::ParallelFor(count, threads, [&](size_t k) { batch[k] = Prepare(ctx, held[from + k], kRequest); }));
+    }
+    for (size_t k = 0; k < count; ++k) {
+      base::Error err = Take(ctx, held[from + k], batch[k], &output_used);
+      if (err) {
+        result_ = err;
+        return result_;
+      }
+    }
+    from += count;
   }
   report_->coverage.retained_observations = static_cast<int64_t>(report_->observations.size());
   return profile::SectionPtr(report_);
 }
 
-base::Error Collector::Inspect(const base::Context& ctx, const Candidate& c, int64_t* output_used) {
+Collector::Prepared Collector::Prepare(const base::Context& ctx, const Candidate& c, int64_t requested) const {
+  Prepared p;
+  if (!c.Read || ctx.Done()) return p;
+  p.read = true;
+  auto read = c.Read(ctx, requested);
+  if (!read.ok()) {
+    p.read_error = read.error();
+    return p;
+  }
+  const std::string& data = read->data;
+  const int64_t size = read->size;
+  const auto n = static_cast<int64_t>(data.size());
+  p.n = n;
+  if (n > requested) {
+    p.overrun = true;
+    return p;
+  }
+  const bool complete = size >= 0 && size == n && n <= kFileBytes;
+  const std::string_view window = std::string_view(data).substr(0, static_cast<size_t>(std::min(n, kFileBytes)));
+  formats::Inspection found = formats::Inspect(c.Path, window, complete);
+  Observation& o = p.observation;
+  o.path = c.Path;
+  o.bytes = c.Size;
+  o.bytes_read = n;
+  o.read_scope = complete ? "complete" : "prefix";
+  o.evidence = std::move(found.evidence);
+  o.diagnostics = std::move(found.diagnostics);
+  p.complete_scope = complete;
+  if (c.Size != size || n > size || n < std::min(requested, size)) {
+    p.changed = true;
+    o.diagnostics.push_back("source_changed_or_incomplete_read");
+    DowngradeToPrefix(o);
+    p.complete_scope = false;
+  }
+  json::Writer counter = json::Writer::Counter(json::Style::kCompact);
+  WriteJson(counter, o);
+  p.cost_error = counter.error();
+  p.cost = static_cast<int64_t>(counter.size()) + 1;
+  return p;
+}
+
+base::Error Collector::Take(const base::Context& ctx, const Candidate& c, Prepared& p, int64_t* output_used) {
   if (ctx.Done()) return ctx.Err();
   Report& r = *report_;
   Coverage& cov = r.coverage;
-  if (cov.inspected_bytes >= kInputBytes) {
-    SkipFile("input_byte_limit");
-    return base::Error();
-  }
   if (!c.Read) return kErrNoReader;
-  const int64_t requested = std::min<int64_t>(kFileBytes + 1, kInputBytes - cov.inspected_bytes);
-  auto read = c.Read(ctx, requested);
-  if (!read.ok()) {
-    const base::Error err = read.error();
+  if (!p.read) return ctx.Err();
+  if (const base::Error& err = p.read_error) {
     if (ctx.Done()) return ctx.Err();
     if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return err;
     if (!continue_on_error_) return base::WrapWithText(err, kErrReadFailed.message());
@@ -114,40 +192,19 @@ base::Error Collector::Inspect(const base::Context& ctx, const Candidate& c, int
     read_errors_.push_back(c.Path);
     return base::Error();
   }
-  const std::string& data = read->data;
-  const int64_t size = read->size;
-  const auto n = static_cast<int64_t>(data.size());
-  if (n > requested) return kErrReaderOverrun;
+  if (p.overrun) return kErrReaderOverrun;
 
   ++cov.inspected_files;
-  cov.inspected_bytes += n;
-  const bool complete = size >= 0 && size == n && n <= kFileBytes;
-  const std::string_view window = std::string_view(data).substr(0, static_cast<size_t>(std::min(n, kFileBytes)));
-  formats::Inspection found = formats::Inspect(c.Path, window, complete);
-  Observation o;
-  o.path = c.Path;
-  o.bytes = c.Size;
-  o.bytes_read = n;
-  o.read_scope = complete ? "complete" : "prefix";
-  o.evidence = std::move(found.evidence);
-  o.diagnostics = std::move(found.diagnostics);
-  ++(complete ? cov.complete_reads : cov.prefix_reads);
-  if (c.Size != size || n > size || n < std::min(requested, size)) {
-    o.diagnostics.push_back("source_changed_or_incomplete_read");
-    r.status = r.status == profile::Spell(profile::Status::kSkipped) ? r.status : "partial";
-    DowngradeToPrefix(o, cov);
-  }
-
-  json::Writer counter = json::Writer::Counter(json::Style::kCompact);
-  WriteJson(counter, o);
-  if (counter.error()) return counter.error();
-  const auto cost = static_cast<int64_t>(counter.size()) + 1;
-  if (*output_used + cost > kOutputBytes - kOutputReserve) {
+  cov.inspected_bytes += p.n;
+  ++(p.complete_scope ? cov.complete_reads : cov.prefix_reads);
+  if (p.changed) r.status = r.status == profile::Spell(profile::Status::kSkipped) ? r.status : "partial";
+  if (p.cost_error) return p.cost_error;
+  if (*output_used + p.cost > kOutputBytes - kOutputReserve) {
     Omit("output_byte_limit");
     return base::Error();
   }
-  *output_used += cost;
-  r.observations.push_back(std::move(o));
+  *output_used += p.cost;
+  r.observations.push_back(std::move(p.observation));
   return base::Error();
 }
 
@@ -196,7 +253,10 @@ class ScanCensus final : public scanner::Accumulator {
 std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup) {
   const int64_t max_bytes = setup.options != nullptr ? setup.options->MaxFileBytes : 0;
   auto census = New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_bytes);
-  if (setup.options != nullptr) census->SetErrorPolicy(setup.options->ErrorPolicy);
+  if (setup.options != nullptr) {
+    census->SetErrorPolicy(setup.options->ErrorPolicy);
+    census->SetWorkers(setup.options->Workers);
+  }
   return std::make_unique<ScanCensus>(std::move(census));
 }
 

@@ -112,6 +112,9 @@ class Collector {
   Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
 
   void SetErrorPolicy(profile::ErrorPolicy policy);
+  // Threads that read and inspect the candidates in Finish; 0 or less: the processors the process may use (at
+  // most 16). The section does not depend on it.
+  void SetWorkers(int workers) { workers_ = workers; }
   void Add(const Candidate& candidate);
   void Omit(std::string_view reason);  // counts the reason, status "partial"
   void Skip(std::string_view reason);  // counts the reason, status "skipped"
@@ -123,12 +126,26 @@ class Collector {
   struct PathKey {
     const std::string& operator()(const Candidate& c) const { return c.Path; }
   };
+  // One candidate read and inspected, before the section's budgets are applied to it.
+  struct Prepared {
+    bool read = false;  // the read was asked for (not when the context was done or there is no reader)
+    base::Error read_error;
+    int64_t n = 0;  // bytes read
+    bool overrun = false;
+    Observation observation;
+    bool complete_scope = false;  // the observation's read scope is "complete"
+    bool changed = false;         // the read disagrees with the size given to Add
+    base::Error cost_error;
+    int64_t cost = 0;  // the observation's compact JSON length plus one
+  };
   void SkipFile(std::string_view reason);
-  base::Error Inspect(const base::Context& ctx, const Candidate& c, int64_t* output_used);
+  Prepared Prepare(const base::Context& ctx, const Candidate& c, int64_t requested) const;
+  base::Error Take(const base::Context& ctx, const Candidate& c, Prepared& p, int64_t* output_used);
 
   std::shared_ptr<Report> report_;
   base::BoundedHeap<Candidate, PathKey> candidates_;
   int64_t max_source_bytes_;
+  int workers_ = 1;
   bool continue_on_error_ = false;
   bool finished_ = false;
   base::Error result_;

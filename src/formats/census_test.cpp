@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -150,6 +152,48 @@ TEST(FormatCensusTest, InputByteBudget) {
   EXPECT_EQ(r.observations.back().bytes_read, 33554432 - 511 * 65537);
   EXPECT_EQ(r.omissions, (std::map<std::string, int64_t>{{"input_byte_limit", 8}}));
   EXPECT_EQ(r.status, "partial");
+}
+
+TEST(FormatCensusTest, ManyThreadsReadAndReportAsOne) {
+  // Past the input budget, with files that change, fail or are cut to a window: every thread count asks each
+  // candidate for the same bytes and gives the same section.
+  auto run = [](int workers, std::map<std::string, int64_t>* asked) {
+    auto c = New("directory", "", 0);
+    c->SetErrorPolicy(profile::ErrorPolicy::kContinue);
+    c->SetWorkers(workers);
+    auto lock = std::make_shared<std::mutex>();
+    for (int i = 0; i < 900; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "d/%03d.json", i);
+      const std::string path = name;
+      const size_t bytes = i % 3 == 0 ? 70000 : static_cast<size_t>(30000 + i);
+      std::string data = i % 4 == 0 ? "{\"a\": [1, 2]}" + std::string(bytes, ' ') : std::string(bytes, 'q');
+      Candidate k;
+      k.Path = path;
+      k.Size = static_cast<int64_t>(data.size()) + (i % 13 == 0 ? 1 : 0);  // a file that changed
+      k.Read = [data = std::move(data), path, asked, lock, i](const base::Context&,
+                                                              int64_t n) -> base::Result<scanner::ReadResult> {
+        {
+          std::lock_guard<std::mutex> hold(*lock);
+          (*asked)[path] = n;
+        }
+        if (i % 17 == 0) return base::NewError("gone");
+        return scanner::ReadResult{data.substr(0, static_cast<size_t>(n)), static_cast<int64_t>(data.size())};
+      };
+      c->Add(k);
+    }
+    auto got = c->Finish(base::Context::Background());
+    return got.ok() ? Json(*got) : got.error().message();
+  };
+  std::map<std::string, int64_t> one;
+  const std::string want = run(1, &one);
+  EXPECT_NE(want.find("\"input_byte_limit\""), std::string::npos) << want.substr(0, 400);
+  EXPECT_NE(want.find("\"file_read_error\""), std::string::npos);
+  for (const int workers : {2, 8}) {
+    std::map<std::string, int64_t> many;
+    EXPECT_EQ(run(workers, &many), want) << workers;
+    EXPECT_EQ(many, one) << workers;
+  }
 }
 
 TEST(FormatCensusTest, ChangedFilesLoseCompleteValidation) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -13,8 +14,18 @@
 namespace tovrik::projects {
 namespace {
 
+// A path that cleaning leaves as it is: elements between single slashes, none empty, "." or "..".
+bool CleanRelative(std::string_view p) { return base::path::IsRootRelative(p, {.backslash = true}); }
+
 using internal::BaseName;
 using internal::DirOf;
+
+// DirOf without cleaning a path that is clean already: the text before its last slash, or ".".
+std::string ParentOf(std::string_view p) {
+  if (!CleanRelative(p)) return DirOf(p);
+  const size_t slash = p.rfind('/');
+  return slash == std::string_view::npos ? std::string(".") : std::string(p.substr(0, slash));
+}
 
 constexpr size_t kJSONDepthLimit = 64;
 
@@ -200,7 +211,9 @@ std::shared_ptr<Report> Collector::Finish() {
 
   // The inventoried paths and their directories, made on the first reference that needs them.
   std::unordered_set<std::string_view> present;
-  std::unordered_set<std::string> directories;
+  // Views into the inventoried paths, or into `madeDirs` for a path that had to be cleaned.
+  std::unordered_set<std::string_view> directories;
+  std::deque<std::string> madeDirs;
   bool presentMade = false;
   bool directoriesMade = false;
   auto isPresent = [&](const std::string& target) {
@@ -215,8 +228,19 @@ std::shared_ptr<Report> Collector::Finish() {
     if (!directoriesMade) {
       directoriesMade = true;
       for (const InventoryFile& f : files_) {
+        if (CleanRelative(f.path)) {
+          // The directories of a clean relative path are its prefixes before each slash, and the root.
+          std::string_view dir = f.path;
+          for (;;) {
+            const size_t slash = dir.rfind('/');
+            dir = slash == std::string_view::npos ? std::string_view(".") : dir.substr(0, slash);
+            if (!directories.insert(dir).second || dir == ".") break;
+          }
+          continue;
+        }
         for (std::string dir = DirOf(f.path);;) {
-          if (!directories.insert(dir).second) break;
+          if (directories.count(dir) != 0) break;
+          directories.insert(madeDirs.emplace_back(dir));
           if (dir == "." || dir == "/") break;
           std::string up = DirOf(dir);
           if (up == dir) break;
@@ -289,7 +313,7 @@ std::shared_ptr<Report> Collector::Finish() {
   for (const InventoryFile& f : files_) {
     walked.clear();
     long outcome = kUnassigned;
-    for (std::string dir = DirOf(f.path);;) {
+    for (std::string dir = ParentOf(f.path);;) {
       auto memo = owner_of.find(dir);
       if (memo != owner_of.end()) {
         outcome = memo->second;
@@ -302,7 +326,7 @@ std::shared_ptr<Report> Collector::Finish() {
         break;
       }
       if (dir == "." || dir == "/") break;
-      std::string up = DirOf(dir);
+      std::string up = ParentOf(dir);
       if (up == dir) break;
       dir = std::move(up);
     }

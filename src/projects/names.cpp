@@ -30,9 +30,17 @@ bool isMSBuildProjectExtension(std::string_view ext) {
 }
 
 bool IsDotnet(std::string_view path) {
-  std::string p(path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  const std::string base = base::ToLowerASCII(BaseName(p));
+  // The base name with a backslash read as a slash, found without rewriting the path.
+  std::string_view name = path;
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+  if (path.empty()) {
+    name = ".";
+  } else if (name.empty()) {
+    name = "/";
+  } else if (const size_t cut = name.find_last_of("/\\"); cut != std::string_view::npos) {
+    name.remove_prefix(cut + 1);
+  }
+  const std::string base = base::ToLowerASCII(name);
   const size_t dot = base.rfind('.');
   if (dot != std::string::npos) {
     const std::string_view ext = std::string_view(base).substr(dot);
