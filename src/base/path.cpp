@@ -35,26 +35,35 @@ bool hasUnicodeControl(std::string_view p) {
 bool IsRootRelative(std::string_view p, const RelativeRule& rule) {
   using C = RelativeRule::Controls;
   if (p.empty() || (rule.max_bytes > 0 && p.size() > rule.max_bytes)) return false;
-  if ((rule.utf8 || rule.controls == C::kUnicode) && !utf8::Valid(p)) return false;
   if (rule.colon == RelativeRule::Colon::kNoDrive && p.size() >= 2 && p[1] == ':') return false;
-  for (const char c : p) {
-    if ((c == '\\' && !rule.backslash) || (c == ':' && rule.colon == RelativeRule::Colon::kRefused) ||
-        refusedByte(static_cast<unsigned char>(c), rule.controls)) {
+  if (p == ".") return rule.root;
+  // One pass over the bytes: every refusal gives the same answer, so the checks may run in any order. An ASCII
+  // byte is its own character, so the character rules need decoding only when a byte of 0x80 or more is seen.
+  const bool unicode = rule.controls == C::kUnicode;
+  bool ascii = true;
+  size_t start = 0;  // where the current element begins
+  for (size_t i = 0;; ++i) {
+    if (i == p.size() || p[i] == '/') {
+      // Every element between slashes is a name: not empty (no leading, trailing or doubled slash), not "." or "..".
+      const size_t len = i - start;
+      if (len == 0 || (p[start] == '.' && (len == 1 || (len == 2 && p[start + 1] == '.')))) return false;
+      if (i == p.size()) break;
+      start = i + 1;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(p[i]);
+    if (b >= 0x80) {
+      ascii = false;
+      continue;
+    }
+    if ((b == '\\' && !rule.backslash) || (b == ':' && rule.colon == RelativeRule::Colon::kRefused) ||
+        refusedByte(b, rule.controls) || (unicode && (b <= 0x1F || b == 0x7F))) {
       return false;
     }
   }
-  if (rule.controls == C::kUnicode && hasUnicodeControl(p)) return false;
-  if (p == ".") return rule.root;
-  // Every element between slashes is a name: not empty (no leading, trailing or doubled slash), not "." or "..".
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = p.find('/', start);
-    const std::string_view e =
-        p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (e.empty() || e == "." || e == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  if (ascii) return true;
+  if ((rule.utf8 || unicode) && !utf8::Valid(p)) return false;
+  return !unicode || !hasUnicodeControl(p);
 }
 
 std::string Clean(std::string_view p) {

@@ -151,6 +151,10 @@ TEST(Path, IsRootRelative) {
       {"a\u200b", {.controls = C::kUnicode}, false},  // a format character
       {"caf\u00e9", {.controls = C::kUnicode}, true},
       {"\xff", {.controls = C::kUnicode}, false},  // judged by character, so UTF-8 first
+      {"caf\u00e9/..", {.controls = C::kUnicode}, false},
+      {"caf\u00e9/a\u200b", {.controls = C::kUnicode}, false},
+      {"a/\xff", {.utf8 = true}, false},
+      {"\xff/.", plain, false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsRootRelative(c.path, c.rule), c.want) << c.path;
 }
