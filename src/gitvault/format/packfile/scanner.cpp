@@ -1,6 +1,7 @@
 #include "gitvault/format/packfile/scanner.h"
 
 #include <cstring>
+#include <vector>
 
 #include "gitvault/binary/binary.h"
 #include "gitvault/format/packfile/errors.h"
@@ -228,6 +229,14 @@ constexpr size_t kInflateRoom = 258;
 void ResizeForInflate(plumbing::ObjectBytes* out, size_t n) { out->resize_uninitialized(n); }
 void ResizeForInflate(std::string* out, size_t n) { out->resize(n); }
 
+// Objects are kept whole, most of them in the object cache, so their memory is fresh and its first touch costs a
+// page fault: a small one is inflated into the task's own reused buffer, room included, and copied out at its
+// exact length, and only a larger one (whose room is a small part of it) is inflated where it will stay. Pooled
+// byte buffers are reused, so they take the room themselves.
+constexpr size_t kInflateElsewhereMax = 16384;
+bool InflatesElsewhere(const plumbing::ObjectBytes*, size_t want) { return want <= kInflateElsewhereMax; }
+bool InflatesElsewhere(const std::string*, size_t) { return false; }
+
 }  // namespace
 
 template <class Buffer>
@@ -251,8 +260,16 @@ WriteCount Scanner::InflateInto(Buffer* out) {
     // so the room lets a whole entry be decoded there up to its last byte, and it shows data that runs past the
     // declared length without a read of its own.
     const size_t room = want + kInflateRoom;
-    ResizeForInflate(out, start + room);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out->data()) + start;
+    thread_local std::vector<uint8_t> scratch;
+    const bool elsewhere = InflatesElsewhere(out, want);
+    uint8_t* dst = nullptr;
+    if (elsewhere) {
+      if (scratch.size() < room) scratch.resize(kInflateElsewhereMax + kInflateRoom);
+      dst = scratch.data();
+    } else {
+      ResizeForInflate(out, start + room);
+      dst = reinterpret_cast<uint8_t*>(out->data()) + start;
+    }
     size_t got = 0;
     while (got < room) {
       ioutil::IoResult r = zr.Read(dst + got, room - got);
@@ -267,7 +284,12 @@ WriteCount Scanner::InflateInto(Buffer* out) {
       res.err = ErrInflatedSizeExceeded;
       got = want;
     }
-    ResizeForInflate(out, start + got);
+    if (elsewhere) {
+      out->reserve(start + got);
+      out->append(reinterpret_cast<const char*>(dst), got);
+    } else {
+      ResizeForInflate(out, start + got);
+    }
     res.n = static_cast<int64_t>(got);
   });
 }
