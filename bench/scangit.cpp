@@ -70,10 +70,18 @@ void BM_GitTreeWalk(benchmark::State& state) {
     auto opened =
         scanner::openGitSnapshotWith(ctx, repo, false, 1, scanner::attributeRoot, o, scanner::openGitStorageObjects);
     if (!opened.ok() || !opened->snapshot) std::abort();
-    scanner::JobQueue jobs(100000);
-    base::Error err = scanner::walk(ctx, *opened->snapshot, jobs, [](scanner::result) { return true; });
+    scanner::JobBatchQueue batches(100000);
+    scanner::JobSink sink(batches);
+    base::Error err = scanner::walk(ctx, *opened->snapshot, sink, [](scanner::result) { return true; });
     if (err) std::abort();
-    benchmark::DoNotOptimize(jobs.TryPop());
+    // The attributes the workers resolve, so that the figure stays the walk's whole work per file.
+    batches.Close();
+    while (auto batch = batches.TryPop()) {
+      for (scanner::job& j : *batch) {
+        if (scanner::resolveJobAttributes(ctx, j)) std::abort();
+        benchmark::DoNotOptimize(j.attrs);
+      }
+    }
     (void)opened->snapshot->close();
   }
   state.SetItemsProcessed(state.iterations() * 20001);
