@@ -73,7 +73,8 @@ base::Result<BoundedRead> ReadOpened(const platform::FileHandle& file, std::stri
 }
 
 // The same read into a reused buffer: the first read asks for the size the open reported and one byte more (so
-// a file that has not grown ends with it), and the room doubles while the file goes on, up to limit + 1 bytes.
+// a file that has not grown ends with it, in one read), and the room doubles while the file goes on, up to
+// limit + 1 bytes.
 base::Result<BufferedRead> ReadOpenedInto(const platform::FileHandle& file, std::string_view path, int64_t limit,
                                           ReadBuffer& buffer) {
   const platform::FileInfo& opened = file->Info();
@@ -97,6 +98,9 @@ base::Result<BufferedRead> ReadOpenedInto(const platform::FileHandle& file, std:
     if (!n.ok()) return recoverable(WithPath(n.error(), "read", path));
     if (*n == 0) break;
     used += *n;
+    // A read that came up short exactly at the size the open reported has met the end of a file that has not
+    // grown: asking again would only return nothing.
+    if (used < room && static_cast<int64_t>(used) == opened.size) break;
     if (used < room) continue;
     if (static_cast<int64_t>(room) >= want) break;
     room = static_cast<size_t>(std::min<int64_t>(want, static_cast<int64_t>(room) * 2));
