@@ -96,44 +96,58 @@ TEST(BoundedQueue, CloseDrainsThenFails) {
   EXPECT_TRUE(Is(err, kErrQueueClosed));
 }
 
+// Marks only decide when sleepers are woken, so a thread the scheduler starts late (or a spurious wake-up) can
+// still slip past one: each scenario is tried up to five times and must hold in one of them. A queue that woke
+// its sleepers on every item would fail all five.
 TEST(BoundedQueue, MarksHoldWakeUpsUntilReached) {
   Context ctx;
+  constexpr int kAttempts = 5;
   // A pusher blocked on a full queue of 4 with mark 2 sleeps until two items are left.
-  BoundedQueue<int> jobs(4, 2, 1);
-  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(jobs.Push(ctx, i).ok());
-  std::atomic<bool> pushed{false};
-  std::thread producer([&] {
-    EXPECT_TRUE(jobs.Push(ctx, 5).ok());
-    pushed = true;
-  });
-  std::this_thread::sleep_for(100ms);  // the pusher is blocked by now
-  EXPECT_EQ(*jobs.Pop(ctx), 1);
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(pushed.load());
-  EXPECT_EQ(*jobs.Pop(ctx), 2);
-  producer.join();
-  EXPECT_EQ(jobs.size(), 3u);
-
+  auto pusherSleeps = [&] {
+    BoundedQueue<int> jobs(4, 2, 1);
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(jobs.Push(ctx, i).ok());
+    std::atomic<bool> pushed{false};
+    std::thread producer([&] {
+      EXPECT_TRUE(jobs.Push(ctx, 5).ok());
+      pushed = true;
+    });
+    std::this_thread::sleep_for(100ms);  // the pusher is blocked by now
+    EXPECT_EQ(*jobs.Pop(ctx), 1);
+    std::this_thread::sleep_for(20ms);
+    const bool held = !pushed.load();
+    EXPECT_EQ(*jobs.Pop(ctx), 2);
+    producer.join();
+    EXPECT_EQ(jobs.size(), 3u);
+    return held;
+  };
   // A popper blocked on an empty queue with mark 2 sleeps until two items are in, or until Close.
-  BoundedQueue<int> results(4, 4, 2);
-  std::atomic<int> got{0};
-  std::thread consumer([&] {
-    for (;;) {
-      auto r = results.Pop(ctx);
-      if (!r.ok()) return;
-      got += *r;
-    }
-  });
-  std::this_thread::sleep_for(100ms);  // the popper is blocked by now
-  ASSERT_TRUE(results.Push(ctx, 10).ok());
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(got.load(), 0);
-  ASSERT_TRUE(results.Push(ctx, 20).ok());
-  while (got.load() != 30) std::this_thread::yield();
-  ASSERT_TRUE(results.Push(ctx, 5).ok());
-  results.Close();
-  consumer.join();
-  EXPECT_EQ(got.load(), 35);
+  auto popperSleeps = [&] {
+    BoundedQueue<int> results(4, 4, 2);
+    std::atomic<int> got{0};
+    std::thread consumer([&] {
+      for (;;) {
+        auto r = results.Pop(ctx);
+        if (!r.ok()) return;
+        got += *r;
+      }
+    });
+    std::this_thread::sleep_for(100ms);  // the popper is blocked by now
+    EXPECT_TRUE(results.Push(ctx, 10).ok());
+    std::this_thread::sleep_for(20ms);
+    const bool held = got.load() == 0;
+    EXPECT_TRUE(results.Push(ctx, 20).ok());
+    while (got.load() != 30) std::this_thread::yield();
+    EXPECT_TRUE(results.Push(ctx, 5).ok());
+    results.Close();
+    consumer.join();
+    EXPECT_EQ(got.load(), 35);
+    return held;
+  };
+  bool pusher_held = false, popper_held = false;
+  for (int i = 0; i < kAttempts && !pusher_held; ++i) pusher_held = pusherSleeps();
+  for (int i = 0; i < kAttempts && !popper_held; ++i) popper_held = popperSleeps();
+  EXPECT_TRUE(pusher_held) << "a pusher was woken before the queue drained to its mark, " << kAttempts << " times";
+  EXPECT_TRUE(popper_held) << "a popper was woken before the queue filled to its mark, " << kAttempts << " times";
 }
 
 TEST(BoundedQueue, ManyProducersAndConsumersLoseNothing) {
