@@ -25,7 +25,7 @@ constexpr int64_t kCorrelationWork = 1048576;
 constexpr int64_t kOutputBytes = 8388608;
 constexpr int64_t kStringBytes = 8192;
 constexpr int64_t kCheckEvery = 256;
-constexpr int kReadThreads = 16;
+constexpr size_t kReadThreads = 16;
 
 // Whether the simple lower-case form of `s` (as base::unicode::ToLower makes it) begins with the ASCII `prefix`,
 // without building it: a rune that does not lower to the prefix's next byte ends the comparison.
@@ -45,11 +45,6 @@ bool LowerHasPrefix(std::string_view s, std::string_view prefix) {
     if (base::unicode::ToLower(r) != static_cast<unsigned char>(want)) return false;
   }
   return true;
-}
-
-size_t ReadThreads(int workers) {
-  if (workers < 1) workers = platform::ProcessorLimit();
-  return static_cast<size_t>(std::clamp(workers, 1, kReadThreads));
 }
 
 // 0 or less takes the default, then the minimum and the maximum apply.
@@ -348,16 +343,17 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx
   // their outcomes are then taken in path order, so the section and the first failure are those of one read after
   // another.
   std::vector<base::Error> failed(candidates.size());
-  TOVRIK_RETURN_IF_ERROR(base::ParallelFor(candidates.size(), ReadThreads(workers_), [&](size_t i) {
-    Candidate& c = candidates[i];
-    if (c.inspected || ctx.Done()) return;
-    auto got = c.file.read(ctx, kPointerBytes);
-    if (!got.ok()) {
-      failed[i] = got.error();
-      return;
-    }
-    c.inspected = InspectHead(got->data, got->size);
-  }));
+  TOVRIK_RETURN_IF_ERROR(
+      base::ParallelFor(candidates.size(), platform::BoundedThreads(workers_, kReadThreads), [&](size_t i) {
+        Candidate& c = candidates[i];
+        if (c.inspected || ctx.Done()) return;
+        auto got = c.file.read(ctx, kPointerBytes);
+        if (!got.ok()) {
+          failed[i] = got.error();
+          return;
+        }
+        c.inspected = InspectHead(got->data, got->size);
+      }));
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
     const File& f = c.file;

@@ -301,14 +301,18 @@ TEST(AvailabilityCollector, ReadsOnManyThreadsGiveTheSectionOfOneThread) {
       auto r = c.Finish(base::Context::Background());
       // "f/203" sorts before "f/97"; both lie among the 200 smallest paths.
       const std::string got = r.ok() ? Json(**r) : r.error().message();
-      if (failing) EXPECT_EQ(got, "read availability candidate f/203: gone 203") << workers;
+      if (failing) {
+        EXPECT_EQ(got, "read availability candidate f/203: gone 203") << workers;
+      }
       if (workers == 1) {
         want = got;
         continue;
       }
       EXPECT_EQ(got, want) << workers;
     }
-    if (!failing) EXPECT_NE(want.find("\"pointer_inspections\":200"), std::string::npos) << want;
+    if (!failing) {
+      EXPECT_NE(want.find("\"pointer_inspections\":200"), std::string::npos) << want;
+    }
   }
 }
 

@@ -20,7 +20,7 @@ bool RepresentablePath(std::string_view p) {
   return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(kPathBytes), .utf8 = true, .backslash = true});
 }
 
-constexpr int kReadThreads = 16;
+constexpr size_t kReadThreads = 16;
 // Candidates read and inspected together, at most.
 constexpr size_t kBatch = 256;
 
@@ -29,11 +29,6 @@ void DowngradeToPrefix(Observation& o) {
     if (e.basis == "complete_validation") e.basis = "parsed_prefix";
   }
   o.read_scope = "prefix";
-}
-
-size_t ReadThreads(int workers) {
-  if (workers < 1) workers = platform::ProcessorLimit();
-  return static_cast<size_t>(std::clamp(workers, 1, kReadThreads));
 }
 
 }  // namespace
@@ -94,7 +89,7 @@ base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
   }
   const std::vector<Candidate> held = candidates_.TakeSorted();
   int64_t output_used = 0;
-  const size_t threads = ReadThreads(workers_);
+  const size_t threads = platform::BoundedThreads(workers_, kReadThreads);
   constexpr int64_t kRequest = kFileBytes + 1;
   for (size_t from = 0; from < held.size();) {
     // While the input budget left covers a whole window for every candidate of a batch, each of them is read with

@@ -34,6 +34,11 @@ int ProcessorLimit() {
   return online > 0 ? static_cast<int>(std::min<long>(online, std::numeric_limits<int>::max())) : 1;
 }
 
+size_t BoundedThreads(int workers, size_t cap) {
+  const int n = workers < 1 ? ProcessorLimit() : workers;
+  return std::clamp<size_t>(static_cast<size_t>(n), 1, std::max<size_t>(cap, 1));
+}
+
 int WriteAllFd(int fd, const char* p, size_t n) {
   const char* end = p + n;
   while (p < end) {

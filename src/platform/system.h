@@ -22,6 +22,9 @@ PathLookup LookupPath(const std::string& path, bool follow_links);
 // The processors set for the process (SetProcessorsUsed, runtime.h) when set; else the CPUs this process may run on
 // (affinity and cpuset limits), else the online count; at least 1.
 int ProcessorLimit();
+// The threads of a step bounded by `cap`: `workers` (a run's worker setting; below 1, ProcessorLimit), at least 1
+// and at most `cap`.
+size_t BoundedThreads(int workers, size_t cap);
 
 // Writes all `n` bytes to `fd`, retrying interrupted writes: 0, or the errno of the write that failed.
 int WriteAllFd(int fd, const char* p, size_t n);

@@ -182,10 +182,7 @@ base::Error Collector::Omit(std::string_view reason) {
   return base::Error();
 }
 
-size_t parseThreads(int workers) {
-  if (workers < 1) workers = platform::ProcessorLimit();
-  return std::clamp<size_t>(static_cast<size_t>(workers), 1, kParseThreads);
-}
+size_t parseThreads(int workers) { return platform::BoundedThreads(workers, kParseThreads); }
 
 base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx) {
   if (finished_) return kErrFinished;
