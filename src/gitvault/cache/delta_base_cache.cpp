@@ -71,6 +71,24 @@ void DeltaBaseCache::Release(const plumbing::Hash& pack, int64_t offset) {
   if (wake) s.ended.notify_all();
 }
 
+void DeltaBaseCache::MarkBase(const plumbing::Hash& pack, int64_t offset) {
+  const Key key{pack, offset};
+  Shard& s = ShardOf(key);
+  {
+    std::lock_guard lock(s.mu);
+    s.bases.insert(key);
+  }
+  marked_.store(true, std::memory_order_release);
+}
+
+bool DeltaBaseCache::KeepsTop(const plumbing::Hash& pack, int64_t offset) const {
+  if (!marked_.load(std::memory_order_acquire)) return true;
+  const Key key{pack, offset};
+  Shard& s = ShardOf(key);
+  std::lock_guard lock(s.mu);
+  return s.bases.count(key) > 0;
+}
+
 void DeltaBaseCache::EvictWhileOver(Shard& shard, const std::list<Entry>::iterator* keep, std::list<Entry>* dropped) {
   while (bytes_.load(std::memory_order_relaxed) > max_bytes_ && !shard.ll.empty()) {
     auto last = std::prev(shard.ll.end());

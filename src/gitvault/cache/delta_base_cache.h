@@ -24,6 +24,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gitvault/plumbing/hash.h"
@@ -63,6 +64,13 @@ class DeltaBaseCache {
   // Ends the caller's claim on the entry without keeping an object (its making failed).
   void Release(const plumbing::Hash& pack, int64_t offset);
 
+  // Marks the entry at `offset` of `pack` as a base that some entry above it is made from (a chain was walked
+  // through it).
+  void MarkBase(const plumbing::Hash& pack, int64_t offset);
+  // Whether a blob a reader asked for itself (the top of the chain it made) is worth keeping: once any base has
+  // been marked, only a marked one is, since a blob nothing is made from is read once; before, every one is.
+  bool KeepsTop(const plumbing::Hash& pack, int64_t offset) const;
+
   int64_t MaxBytes() const { return max_bytes_; }
   int64_t Bytes() const;
   size_t Len() const;
@@ -97,6 +105,7 @@ class DeltaBaseCache {
     std::list<Entry> ll;  // most recently used first
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index;
     std::unordered_map<Key, Claim, KeyHasher> claims;  // entries being made
+    std::unordered_set<Key, KeyHasher> bases;          // entries marked as bases
     std::condition_variable_any ended;                 // a claim with waiting readers ended
     uint64_t claimed = 0;                              // claims made so far
   };
@@ -108,7 +117,8 @@ class DeltaBaseCache {
   void EvictWhileOver(Shard& shard, const std::list<Entry>::iterator* keep, std::list<Entry>* dropped);
 
   const int64_t max_bytes_;
-  std::atomic<int64_t> bytes_{0};  // of all shards
+  std::atomic<int64_t> bytes_{0};    // of all shards
+  std::atomic<bool> marked_{false};  // some base was marked
   std::vector<std::unique_ptr<Shard>> shards_;
 };
 

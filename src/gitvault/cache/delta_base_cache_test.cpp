@@ -45,6 +45,23 @@ TEST(DeltaBaseCacheTest, BoundAndOrder) {
   EXPECT_EQ(DeltaBaseCache().MaxBytes(), kDefaultDeltaBaseCacheBytes);
 }
 
+// Every top is worth keeping until a base is marked; from then on only the entries marked, by pack and offset.
+TEST(DeltaBaseCacheTest, KeepsTopsMarkedAsBases) {
+  const plumbing::Hash p = plumbing::NewHash("01"), q = plumbing::NewHash("02");
+  DeltaBaseCache c;
+  EXPECT_TRUE(c.KeepsTop(p, 12));
+  c.MarkBase(p, 12);
+  c.MarkBase(p, 12);
+  struct Case {
+    const plumbing::Hash* pack;
+    int64_t offset;
+    bool keeps;
+  };
+  for (const Case& k : {Case{&p, 12, true}, Case{&p, 13, false}, Case{&q, 12, false}}) {
+    EXPECT_EQ(c.KeepsTop(*k.pack, k.offset), k.keeps) << k.offset;
+  }
+}
+
 // A missing entry is claimed by the first reader that asks; a second reader waits for it and gets the object put
 // (or, after a release, the claim itself); the claimer asking again is not made to wait for itself. An entry
 // too large to keep still ends its claim.

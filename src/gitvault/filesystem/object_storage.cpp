@@ -160,9 +160,13 @@ base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
 }
 
 std::optional<std::pair<size_t, int64_t>> ObjectStorage::FindObjectInPackfile(const Hash& id) {
+  if (last_found_ && last_found_->id == id) return std::make_pair(last_found_->pack, last_found_->offset);
   for (size_t i = 0; i < index_->size(); ++i) {
     auto offset = (*index_)[i].second->FindOffset(id);
-    if (offset.ok()) return std::make_pair(i, *offset);
+    if (offset.ok()) {
+      last_found_ = Found{id, i, *offset};
+      return std::make_pair(i, *offset);
+    }
   }
   return std::nullopt;
 }
@@ -300,8 +304,10 @@ void ObjectStorage::ForEachAlternate(Visited& visited, int depth, const std::fun
   if (depth >= kMaxAlternateDepth) return;
   auto alternates = dir_->Alternates();
   if (!alternates.ok()) return;  // no alternates file, or one that cannot be read: no alternates
+  // Only the first store of a search comes here with no set yet: its own directory is the first one met.
+  if (!visited) visited.emplace().insert(dir_->Fs()->RootPath());
   for (const auto& alt : *alternates) {
-    if (!visited.insert(alt->Fs()->RootPath()).second) continue;
+    if (!visited->insert(alt->Fs()->RootPath()).second) continue;
     ObjectStorage store(alt, object_cache_, Options{});
     bool done = fn(store);
     (void)store.Close();
@@ -337,7 +343,7 @@ base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, V
 }
 
 base::Result<ObjectPtr> ObjectStorage::GetEncodedObject(ObjectType type, const Hash& id) {
-  Visited visited{dir_->Fs()->RootPath()};
+  Visited visited;
   return Lookup(type, id, visited, 0);
 }
 
@@ -362,7 +368,8 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
       if (!found) return plumbing::ErrObjectMissing;
       const size_t pack = found->first;
       const int64_t offset = found->second;
-      if (ObjectPtr cached = object_cache_->Get(id)) return cached->Size();
+      // The pack entry's header holds the size: the object cache is not asked (the walk sizes objects before
+      // any of them is read, so it would miss), and the header read costs less than the cache's lock.
       TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
       auto r = h.p->GetSizeByOffset(offset);
       if (h.owned) {
@@ -385,7 +392,7 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
 }
 
 base::Result<int64_t> ObjectStorage::EncodedObjectSize(const Hash& id) {
-  Visited visited{dir_->Fs()->RootPath()};
+  Visited visited;
   return SizeLookup(id, visited, 0);
 }
 

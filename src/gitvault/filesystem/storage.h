@@ -122,7 +122,9 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
     format::packfile::Packfile* p = nullptr;
     std::unique_ptr<format::packfile::Packfile> owned;  // a pack opened for one lookup
   };
-  using Visited = std::set<std::string, std::less<>>;
+  // The directories an alternates search met; made only when an alternate is searched (holding the first
+  // store's own directory first), not on every lookup.
+  using Visited = std::optional<std::set<std::string, std::less<>>>;
 
   base::Result<storer::ObjectPtr> Lookup(plumbing::ObjectType type, const plumbing::Hash& id, Visited& visited,
                                          int depth);
@@ -150,6 +152,14 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   std::optional<std::vector<std::pair<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>>>> index_;
   // The error that ended the loading of `index_`, handed to every later operation that needs the packs.
   base::Error index_err_;
+  // The last id found in a pack and where: the walk asks for an object's size and then its chain place, and
+  // the second asks the indexes nothing.
+  struct Found {
+    plumbing::Hash id;
+    size_t pack = 0;
+    int64_t offset = 0;
+  };
+  std::optional<Found> last_found_;
   std::vector<plumbing::Hash> pack_list_;
   size_t pack_list_idx_ = 0;
   std::optional<std::map<plumbing::Hash, std::unique_ptr<format::packfile::Packfile>>> packfiles_;

@@ -287,6 +287,50 @@ TEST(StoreOracleTest, DeltaChainPlacesAsGitHasThem) {
   }
 }
 
+// The walk's lookups and then the reads, as the scan makes them over shared packs: the size and chain place of
+// every blob, then each blob read. Every blob comes out as git has it; none is kept in the object cache (what
+// blobs are made from is held by offset); the delta-base cache holds each blob git says another blob is made
+// from, and no blob that nothing is made from.
+TEST(StoreOracleTest, BlobsReadOnceLeaveTheCaches) {
+  auto& r = StoreRepos::Get();
+  auto& history = RepoFixture::Get();
+  for (const auto& [git_dir, pack] : {std::pair{r.ofs, &history.ofs}, std::pair{r.ref, &history.ref}}) {
+    SCOPED_TRACE(git_dir);
+    const Oracle oracle = r.OracleOf(git_dir);
+    const Hash pack_id = NewHash(Sh(git_dir, "ls objects/pack | grep '[.]pack$'").substr(5, 40));
+    std::set<std::string> blob_bases;
+    std::vector<const PackEntryInfo*> blobs;
+    for (const PackEntryInfo& e : pack->entries) {
+      if (e.type != "blob") continue;
+      blobs.push_back(&e);
+      if (!e.base.empty()) blob_bases.insert(e.base);
+    }
+    ASSERT_FALSE(blob_bases.empty());
+    auto shared = std::make_shared<SharedPacks>();
+    Options o = LaneOptions();
+    o.Shared = shared;
+    auto objects = NewCache();
+    auto s = NewStorageWithOptions(OsFs(git_dir), objects, o);
+    for (const PackEntryInfo* e : blobs) {
+      auto size = s->EncodedObjectSize(NewHash(e->id));
+      ASSERT_TRUE(size.ok()) << e->id << ": " << size.error().message();
+      EXPECT_EQ(*size, static_cast<int64_t>(oracle.at(e->id).content.size())) << e->id;
+      ASSERT_TRUE(s->Objects().DeltaChainPlace(NewHash(e->id)).ok()) << e->id;
+    }
+    for (const PackEntryInfo* e : blobs) {
+      auto obj = s->GetEncodedObject(ObjectType::ObjectBlob, NewHash(e->id));
+      ASSERT_TRUE(obj.ok()) << e->id << ": " << obj.error().message();
+      base::Error err;
+      EXPECT_EQ(ReadContent(**obj, &err), oracle.at(e->id).content) << e->id;
+      EXPECT_FALSE(err);
+      EXPECT_EQ(objects->Get(NewHash(e->id)), nullptr) << e->id;
+    }
+    for (const PackEntryInfo* e : blobs) {
+      EXPECT_EQ(shared->Bases()->Get(pack_id, e->offset) != nullptr, blob_bases.count(e->id) > 0) << e->id;
+    }
+  }
+}
+
 // Size lookups over shared packs take the loose objects from one listing; an object written loose after it is
 // still found, and so is one that was loose before.
 TEST(StoreOracleTest, SizesOfLooseObjectsBeforeAndAfterTheListing) {

@@ -46,11 +46,16 @@ base::Result<int64_t> DeltaTargetSize(std::string_view data) {
   return static_cast<int64_t>(*target);
 }
 
+// Whether an object of type `t` goes into the object cache (by id). With a delta-base cache, blobs do not: the
+// entries they are made from are held there by offset, and a blob read for itself is read once, so keeping it by
+// id would only push out the trees and commits the cache is for.
+bool KeptById(ObjectType t) { return t != ObjectType::ObjectBlob; }
+
 // A held entry handed to a caller that asked for it by `id` (zero: by offset only).
 ObjectPtr Named(const std::shared_ptr<plumbing::MemoryObject>& held, const Hash& id, cache::Object& cache) {
   if (id.IsZero()) return held;
   std::shared_ptr<plumbing::MemoryObject> named = held->Named(id);
-  cache.Put(named);
+  if (KeptById(named->Type())) cache.Put(named);
   return named;
 }
 
@@ -297,7 +302,14 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
                                             const std::string* first_data) {
   if (!s_) return ErrPackfileClosed;
   Claims claims(bases_.get(), pack_);
-  if (auto held = claims.GetOrClaim(first.Offset)) return Named(held, id, *cache_);
+  // The object asked for is kept by offset unless it is a blob nothing was seen to be made from (a base, asked
+  // for by a reader making an entry above it, always is). Such a blob is read once: it is not claimed either.
+  const bool keep_any_top = depth > 0 || !bases_ || bases_->KeepsTop(pack_, first.Offset);
+  const auto keeps_top = [&](ObjectType t) { return keep_any_top || t != ObjectType::ObjectBlob; };
+  if (auto held = first.Type == ObjectType::ObjectBlob && !keep_any_top ? BaseGet(first.Offset)
+                                                                        : claims.GetOrClaim(first.Offset)) {
+    return Named(held, id, *cache_);
+  }
   struct Step {
     int64_t offset;
     Hash id;  // zero when unknown
@@ -312,8 +324,8 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
       TOVRIK_ASSIGN_OR_RETURN(auto obj, ReadRegular(h));
       if (!h_id.IsZero()) obj->SetHash(h_id);
       offset_to_type_.Set(h.Offset, h.Type);
-      if (by_id || !h_id.IsZero()) cache_->Put(obj);
-      claims.Put(h.Offset, obj);
+      if (by_id || (!h_id.IsZero() && KeptById(h.Type))) cache_->Put(obj);
+      if (!chain.empty() || keeps_top(h.Type)) claims.Put(h.Offset, obj);
       base = std::move(obj);
       break;
     }
@@ -364,8 +376,8 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     TOVRIK_RETURN_IF_ERROR(ApplyDelta(*target, *base, *instructions));
     if (!chain[i].id.IsZero()) target->SetHash(chain[i].id);
     offset_to_type_.Set(chain[i].offset, base->Type());
-    if (by_id || !chain[i].id.IsZero()) cache_->Put(target);
-    claims.Put(chain[i].offset, target);
+    if (by_id || (!chain[i].id.IsZero() && KeptById(target->Type()))) cache_->Put(target);
+    if (i > 0 || keeps_top(target->Type())) claims.Put(chain[i].offset, target);
     base = std::move(target);
   }
   return base;
@@ -403,10 +415,9 @@ base::Result<int64_t> Packfile::ObjectSize(const ObjectHeader& h) {
   if (IsRegular(h.Type)) return h.Length;
   if (!plumbing::IsDelta(h.Type)) return InvalidObject(h.Type);
   // The two sizes take at most twenty bytes; the rest of the instructions is not inflated.
-  std::string prefix;
-  WriteCount wc = s_->NextObjectPrefix(&prefix, 32);
+  WriteCount wc = s_->NextObjectPrefix(&prefix_, 32);
   if (wc.err) return wc.err;
-  return DeltaTargetSize(prefix);
+  return DeltaTargetSize(prefix_);
 }
 
 base::Result<int64_t> Packfile::GetSizeByOffset(int64_t offset) {
@@ -423,10 +434,13 @@ base::Result<int64_t> Packfile::GetSizeByOffset(int64_t offset) {
 // so that the headers of a chain shared by many objects are read once.
 base::Result<std::pair<int64_t, int>> Packfile::ChainPlace(int64_t offset) {
   if (!s_) return ErrPackfileClosed;
-  std::vector<int64_t> walked;
+  std::vector<int64_t>& walked = walked_;
+  walked.clear();
   int64_t root = offset;
   int below = 0;  // the depth of `root` above the chain's end when it was placed before
   for (int64_t at = offset;;) {
+    // Every entry below the first is a base of it: worth keeping once read.
+    if (bases_ && at != offset) bases_->MarkBase(pack_, at);
     if (std::optional<std::pair<int64_t, int>> known = offset_to_place_.Find(at)) {
       root = known->first;
       below = known->second;

@@ -41,49 +41,55 @@ inline constexpr int kMaxDeltaChainDepth = 4095;
 inline const base::Error ErrPackfileClosed = base::NewSentinel("pack file is closed");
 
 // Entry offsets and what is known of their entries (the types they resolve to, where their chains end): an
-// open-addressing table, so that recording a value for every entry read costs no allocation of its own (and
-// dropping the table frees one block).
-template <class Value>
+// open-addressing table of two words a slot (the offset, and the value packed by `Codec` into a word that is never
+// zero, zero marking a free slot), so that recording a value for every entry read costs no allocation of its own
+// and little memory (dropping the table frees one block). A value the codec cannot pack is not recorded: the table
+// only spares work that can always be done again.
+template <class Value, class Codec>
 class OffsetTable {
  public:
   std::optional<Value> Find(int64_t offset) const {
     if (slots_.empty()) return std::nullopt;
     for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
       const Slot& s = slots_[i];
-      if (!s.used) return std::nullopt;
-      if (s.offset == offset) return s.value;
+      if (s.bits == 0) return std::nullopt;
+      if (s.offset == offset) return Codec::Decode(s.bits);
     }
   }
   void Set(int64_t offset, Value value) {
+    const std::optional<uint64_t> bits = Codec::Encode(value);
+    if (!bits) return;
     if (4 * (used_ + 1) > 3 * slots_.size()) {
       std::vector<Slot> old = std::move(slots_);
       slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot());
       used_ = 0;
       for (const Slot& s : old) {
-        if (s.used) Set(s.offset, s.value);
+        if (s.bits != 0) Put(s.offset, s.bits);
       }
     }
-    for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& s = slots_[i];
-      if (!s.used) {
-        s = Slot{offset, value, true};
-        ++used_;
-        return;
-      }
-      if (s.offset == offset) {
-        s.value = value;
-        return;
-      }
-    }
+    Put(offset, *bits);
   }
   size_t size() const { return used_; }
 
  private:
   struct Slot {
     int64_t offset = 0;
-    Value value{};
-    bool used = false;
+    uint64_t bits = 0;  // 0: free
   };
+  void Put(int64_t offset, uint64_t bits) {
+    for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.bits == 0) {
+        s = Slot{offset, bits};
+        ++used_;
+        return;
+      }
+      if (s.offset == offset) {
+        s.bits = bits;
+        return;
+      }
+    }
+  }
   size_t SlotOf(int64_t offset) const {
     const uint64_t mixed = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
@@ -91,7 +97,26 @@ class OffsetTable {
   std::vector<Slot> slots_;  // a power of two in size, at most three quarters used
   size_t used_ = 0;
 };
-using OffsetTypes = OffsetTable<plumbing::ObjectType>;
+
+struct TypeCodec {
+  static std::optional<uint64_t> Encode(plumbing::ObjectType t) { return uint64_t{0x100} | static_cast<uint8_t>(t); }
+  static plumbing::ObjectType Decode(uint64_t bits) { return static_cast<plumbing::ObjectType>(bits & 0xFF); }
+};
+using OffsetTypes = OffsetTable<plumbing::ObjectType, TypeCodec>;
+
+// Where an entry's chain ends: the whole object's offset (below 2^43) and the entry's depth above it (below 2^20).
+struct PlaceCodec {
+  static std::optional<uint64_t> Encode(std::pair<int64_t, int> place) {
+    if (place.first < 0 || place.first >= (int64_t{1} << 43) || place.second < 0 || place.second >= (1 << 20)) {
+      return std::nullopt;
+    }
+    return uint64_t{1} << 63 | static_cast<uint64_t>(place.first) << 20 | static_cast<uint64_t>(place.second);
+  }
+  static std::pair<int64_t, int> Decode(uint64_t bits) {
+    return {static_cast<int64_t>((bits >> 20) & ((uint64_t{1} << 43) - 1)), static_cast<int>(bits & 0xFFFFF)};
+  }
+};
+using OffsetPlaces = OffsetTable<std::pair<int64_t, int>, PlaceCodec>;
 
 // A pack file mapped read-only, shared by the readers of that pack. The pages they touch count in the process's
 // resident memory while they stay mapped; once the reads through the mapping have touched
@@ -189,8 +214,10 @@ class Packfile {
   std::shared_ptr<cache::Object> cache_;
   OffsetTypes offset_to_type_;
   // Where the chains of entries already placed end: the whole object's offset and the entry's depth above it.
-  OffsetTable<std::pair<int64_t, int>> offset_to_place_;
-  int64_t sized_header_ = -1;  // the entry whose header the last size lookup read (and counted as read)
+  OffsetPlaces offset_to_place_;
+  int64_t sized_header_ = -1;    // the entry whose header the last size lookup read (and counted as read)
+  std::string prefix_;           // a delta's first inflated bytes, read for its sizes (reused)
+  std::vector<int64_t> walked_;  // the entries a chain placement walked (reused)
   int64_t large_object_threshold_;
   std::string path_;
   std::shared_ptr<cache::DeltaBaseCache> bases_;

@@ -482,4 +482,35 @@ TEST(OffsetTypesTest, KeepsEveryOffsetAcrossGrowth) {
   EXPECT_FALSE(t.Find(-1).has_value());
 }
 
+// The chain-place table gives back every place it recorded, at the edges of what a slot packs; a place beyond
+// them (a root past 2^43, a depth past 2^20, a negative one) is not recorded, and the offset stays unknown.
+TEST(OffsetTypesTest, PlacesAtTheEdgesOfASlot) {
+  OffsetPlaces t;
+  struct Case {
+    int64_t offset;
+    std::pair<int64_t, int> place;
+    bool kept;
+  };
+  const Case cases[] = {
+      {12, {0, 0}, true},
+      {40, {12, 1}, true},
+      {int64_t{1} << 50, {(int64_t{1} << 43) - 1, (1 << 20) - 1}, true},
+      {60, {int64_t{1} << 43, 1}, false},
+      {70, {12, 1 << 20}, false},
+      {80, {-1, 0}, false},
+  };
+  for (const Case& c : cases) t.Set(c.offset, c.place);
+  for (const Case& c : cases) {
+    const auto found = t.Find(c.offset);
+    EXPECT_EQ(found.has_value(), c.kept) << c.offset;
+    if (c.kept && found) {
+      EXPECT_EQ(*found, c.place) << c.offset;
+    }
+  }
+  using Place = std::pair<int64_t, int>;
+  t.Set(40, Place{24, 2});
+  EXPECT_EQ(t.Find(40), std::optional<Place>(Place{24, 2}));
+  EXPECT_EQ(t.size(), 3u);
+}
+
 }  // namespace tovrik::gitvault::format::packfile
