@@ -71,12 +71,22 @@ void DeltaBaseCache::Release(const plumbing::Hash& pack, int64_t offset) {
   if (wake) s.ended.notify_all();
 }
 
+namespace {
+
+// A mark's key in its shard's table: the offset, told from other packs' by their id. Not the shard's own mixed key:
+// the table spreads keys by the bits that picked the shard, and they are the same for every key of a shard.
+int64_t MarkKey(const plumbing::Hash& pack, int64_t offset) {
+  return offset ^ static_cast<int64_t>(plumbing::HashHasher()(pack));
+}
+
+}  // namespace
+
 void DeltaBaseCache::MarkBase(const plumbing::Hash& pack, int64_t offset) {
   const Key key{pack, offset};
   Shard& s = ShardOf(key);
   {
     std::lock_guard lock(s.mu);
-    s.bases.insert(key);
+    s.bases.Set(MarkKey(pack, offset), true);
   }
   marked_.store(true, std::memory_order_release);
 }
@@ -86,7 +96,7 @@ bool DeltaBaseCache::KeepsTop(const plumbing::Hash& pack, int64_t offset) const 
   const Key key{pack, offset};
   Shard& s = ShardOf(key);
   std::lock_guard lock(s.mu);
-  return s.bases.count(key) > 0;
+  return s.bases.Find(MarkKey(pack, offset)).has_value();
 }
 
 void DeltaBaseCache::EvictWhileOver(Shard& shard, const std::list<Entry>::iterator* keep, std::list<Entry>* dropped) {

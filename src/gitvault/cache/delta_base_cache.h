@@ -24,9 +24,9 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "gitvault/cache/offset_table.h"
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
 #include "gitvault/sync/spin_mutex.h"
@@ -93,6 +93,10 @@ class DeltaBaseCache {
     Key key;
     std::shared_ptr<plumbing::MemoryObject> obj;
   };
+  struct MarkCodec {
+    static std::optional<uint64_t> Encode(bool) { return 1; }
+    static bool Decode(uint64_t) { return true; }
+  };
   // An entry being made: by whom, and how many readers wait for it.
   struct Claim {
     std::thread::id owner;
@@ -105,9 +109,11 @@ class DeltaBaseCache {
     std::list<Entry> ll;  // most recently used first
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index;
     std::unordered_map<Key, Claim, KeyHasher> claims;  // entries being made
-    std::unordered_set<Key, KeyHasher> bases;          // entries marked as bases
-    std::condition_variable_any ended;                 // a claim with waiting readers ended
-    uint64_t claimed = 0;                              // claims made so far
+    // Entries marked as bases (by a key that is one to one within a pack; two packs' entries meeting on one key
+    // only keep a blob that need not have been kept).
+    OffsetTable<bool, MarkCodec> bases;
+    std::condition_variable_any ended;  // a claim with waiting readers ended
+    uint64_t claimed = 0;               // claims made so far
   };
   Shard& ShardOf(const Key& key) const;
   // Ends the caller's claim on `key` (under the shard's lock); true when readers wait for it.

@@ -323,7 +323,6 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     if (IsRegular(h.Type)) {
       TOVRIK_ASSIGN_OR_RETURN(auto obj, ReadRegular(h));
       if (!h_id.IsZero()) obj->SetHash(h_id);
-      offset_to_type_.Set(h.Offset, h.Type);
       if (by_id || (!h_id.IsZero() && KeptById(h.Type))) cache_->Put(obj);
       if (!chain.empty() || keeps_top(h.Type)) claims.Put(h.Offset, obj);
       base = std::move(obj);
@@ -375,7 +374,6 @@ base::Result<ObjectPtr> Packfile::ReadWhole(const ObjectHeader& first, const Has
     target->SetType(base->Type());
     TOVRIK_RETURN_IF_ERROR(ApplyDelta(*target, *base, *instructions));
     if (!chain[i].id.IsZero()) target->SetHash(chain[i].id);
-    offset_to_type_.Set(chain[i].offset, base->Type());
     if (by_id || (!chain[i].id.IsZero() && KeptById(target->Type()))) cache_->Put(target);
     if (i > 0 || keeps_top(target->Type())) claims.Put(chain[i].offset, target);
     base = std::move(target);

@@ -7,9 +7,11 @@
 // are resolved with an explicit loop, never by recursion, and end after 4095 delta entries ("%w: delta chain
 // depth exceeds %d"), which also ends a cycle of reference deltas. Bases come from the shared cache first, and
 // every object read whole goes into it. With a delta-base cache (shared by the readers of one repository), every
-// entry read whole is also kept there by its offset, and chains stop at the first entry found there: the id of an
-// offset is then never needed to find a base. Readers of one repository that need the same entry at once make it
-// once: the others wait for it (see DeltaBaseCache).
+// entry read whole is also kept there by its offset, and chains stop at the first entry found there: the id of
+// an offset is then never needed to find a base. Blobs then stay out of the shared cache, and a blob asked for
+// itself is kept by offset only when a chain placement (ChainPlace) saw another entry made from it, or before any
+// placement was made: a blob nothing is made from is read once. Readers of one repository that need the same entry at
+// once make it once: the others wait for it (see DeltaBaseCache).
 //
 // A Packfile serves one caller at a time. FSObjects and their streams own what they read through (reference-
 // counted file handles), so they stay valid after the Packfile is closed and never read a reused descriptor.
@@ -26,6 +28,7 @@
 #include "base/error.h"
 #include "gitvault/cache/delta_base_cache.h"
 #include "gitvault/cache/object_lru.h"
+#include "gitvault/cache/offset_table.h"
 #include "gitvault/format/idxfile/idxfile.h"
 #include "gitvault/format/packfile/scanner.h"
 #include "gitvault/ioutil/file.h"
@@ -40,63 +43,7 @@ inline constexpr int64_t kSmallObjectThreshold = 16384;
 inline constexpr int kMaxDeltaChainDepth = 4095;
 inline const base::Error ErrPackfileClosed = base::NewSentinel("pack file is closed");
 
-// Entry offsets and what is known of their entries (the types they resolve to, where their chains end): an
-// open-addressing table of two words a slot (the offset, and the value packed by `Codec` into a word that is never
-// zero, zero marking a free slot), so that recording a value for every entry read costs no allocation of its own
-// and little memory (dropping the table frees one block). A value the codec cannot pack is not recorded: the table
-// only spares work that can always be done again.
-template <class Value, class Codec>
-class OffsetTable {
- public:
-  std::optional<Value> Find(int64_t offset) const {
-    if (slots_.empty()) return std::nullopt;
-    for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[i];
-      if (s.bits == 0) return std::nullopt;
-      if (s.offset == offset) return Codec::Decode(s.bits);
-    }
-  }
-  void Set(int64_t offset, Value value) {
-    const std::optional<uint64_t> bits = Codec::Encode(value);
-    if (!bits) return;
-    if (4 * (used_ + 1) > 3 * slots_.size()) {
-      std::vector<Slot> old = std::move(slots_);
-      slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot());
-      used_ = 0;
-      for (const Slot& s : old) {
-        if (s.bits != 0) Put(s.offset, s.bits);
-      }
-    }
-    Put(offset, *bits);
-  }
-  size_t size() const { return used_; }
-
- private:
-  struct Slot {
-    int64_t offset = 0;
-    uint64_t bits = 0;  // 0: free
-  };
-  void Put(int64_t offset, uint64_t bits) {
-    for (size_t i = SlotOf(offset);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& s = slots_[i];
-      if (s.bits == 0) {
-        s = Slot{offset, bits};
-        ++used_;
-        return;
-      }
-      if (s.offset == offset) {
-        s.bits = bits;
-        return;
-      }
-    }
-  }
-  size_t SlotOf(int64_t offset) const {
-    const uint64_t mixed = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
-  }
-  std::vector<Slot> slots_;  // a power of two in size, at most three quarters used
-  size_t used_ = 0;
-};
+using cache::OffsetTable;
 
 struct TypeCodec {
   static std::optional<uint64_t> Encode(plumbing::ObjectType t) { return uint64_t{0x100} | static_cast<uint8_t>(t); }
