@@ -258,18 +258,31 @@ void PutBytesBuffer(std::unique_ptr<std::string> b) {
   if (b && b->capacity() <= (size_t{16} << 20)) BufferPool().Give(std::move(b));
 }
 
+namespace {
+
+// Each task keeps the inflater it handed back last: most reads use one at a time, and take it again without the
+// pool's lock.
+thread_local std::unique_ptr<Inflater> spare_inflater;
+
+}  // namespace
+
 std::pair<ZLibReader, base::Error> GetZlibReader(ioutil::Reader* src) {
   ZLibReader z;
-  z.reader = InflaterPool().Take();
+  z.reader = std::move(spare_inflater);
+  if (!z.reader) z.reader = InflaterPool().Take();
   if (!z.reader) z.reader = std::make_unique<Inflater>();
-  z.dict = GetByteSlice();
-  base::Error err = z.reader->Reset(src, *z.dict);
+  // Git's object streams never declare a preset dictionary (Reset refuses one), so none is offered.
+  base::Error err = z.reader->Reset(src, {});
   return {std::move(z), err};
 }
 
 void PutZlibReader(ZLibReader r) {
   if (r.reader) (void)r.reader->Close();
   PutByteSlice(std::move(r.dict));
+  if (!spare_inflater) {
+    spare_inflater = std::move(r.reader);
+    return;
+  }
   InflaterPool().Give(std::move(r.reader));
 }
 

@@ -38,7 +38,7 @@ class Inflater final : public ioutil::ReadCloser {
   std::unique_ptr<State> s_;
 };
 
-// A pooled inflater and the 16 KiB slice that came with it (offered as the preset dictionary).
+// A pooled inflater (`dict`, a byte slice handed back with it, is none: Git's streams use no preset dictionary).
 struct ZLibReader {
   std::unique_ptr<std::vector<uint8_t>> dict;
   std::unique_ptr<Inflater> reader;
