@@ -40,6 +40,30 @@ void SetReadAgain(const AnalysisEnv& env, const job& j, codemetrics::FileInput& 
   };
 }
 
+// The first bytes of a file the analysis does not read, taken for the availability profiler, which would
+// otherwise read the file again after the walk. A failed read leaves that read to it.
+void TakeHead(const AnalysisEnv& env, const job& j, result& res) {
+  if (j.readView) {
+    auto r = j.readView->view(kHeadBytes);
+    if (r.ok()) res.head = ReadResult{std::string(r->data), r->size};
+    return;
+  }
+  if (j.read) {
+    auto r = j.read(kHeadBytes);
+    if (r.ok()) {
+      if (static_cast<int64_t>(r->data.size()) > kHeadBytes) r->data.resize(static_cast<size_t>(kHeadBytes));
+      res.head = std::move(r).value();
+    }
+    return;
+  }
+  thread_local ReadBuffer buffer;
+  auto r = readJobFileInto(*env.root, j.path, j.listedRegular, kHeadBytes, buffer);
+  if (!r.ok()) return;
+  const size_t take = static_cast<size_t>(std::min<int64_t>(r->size, kHeadBytes));
+  if (r->size < 0 || r->content.size() < take) return;
+  res.head = ReadResult{std::string(r->content.substr(0, take)), r->size};
+}
+
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
 // The provider of an attribute-decided step: the attribute's source when it applies, else the built-in rules.
@@ -184,6 +208,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     res.skipped = true;
     if (!text_metrics) {
       setLanguageTraceDecision(trace, "excluded", "vendored");
+      if (o.Availability) TakeHead(env, j, res);
       return a;
     }
   }
@@ -200,7 +225,9 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   if (o.Projects && env.readers->IsProjectManifest(j.path)) limit = kManifestLimit;
   if (o.MaxFileBytes > 0) limit = std::min(limit, o.MaxFileBytes);
 
-  // A job's own read gives a string; a file below the root is read into the worker's buffer.
+  // A job's view of content its source holds in memory is looked at in place; its own read gives a string; a
+  // file below the root is read into the worker's buffer.
+  std::shared_ptr<const void> held;
   std::string owned;
   std::string_view content;
   int64_t size = 0;
@@ -210,7 +237,17 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     setLanguageTraceDecision(trace, "unavailable", "read_error");
     a.err = recoverable(err);
   };
-  if (j.read) {
+  if (j.readView) {
+    auto r = j.readView->view(limit);
+    if (!r.ok()) {
+      read_failed(r.error());
+      return a;
+    }
+    held = std::move(r->keep);
+    size = r->size;
+    content = r->data.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0)));
+    too_large = o.MaxFileBytes > 0 && size > o.MaxFileBytes;
+  } else if (j.read) {
     auto r = j.read(limit);
     if (!r.ok()) {
       read_failed(r.error());

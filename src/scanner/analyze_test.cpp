@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/context.h"
 #include "base/path.h"
 #include "base/strings.h"
@@ -132,6 +134,66 @@ TEST_F(AnalyzeTest, ReadLimits) {
     AnalysisEnv env{nullptr, &options, readers};
     (void)analyzeFileBase(base::Context(), env, j);
     EXPECT_EQ(asked, c.want) << c.max_file_bytes << " " << c.detector;
+  }
+}
+
+// A source that holds its content in memory: analysis looks at it in place and never asks the copying read.
+class HeldContent final : public ContentViews {
+ public:
+  explicit HeldContent(std::string content) : content_(std::make_shared<const std::string>(std::move(content))) {}
+  base::Result<ContentView> view(int64_t limit) const override {
+    ++views;
+    const size_t take = static_cast<size_t>(std::clamp<int64_t>(limit, 0, static_cast<int64_t>(content_->size())));
+    return ContentView{content_, std::string_view(*content_).substr(0, take), static_cast<int64_t>(content_->size())};
+  }
+  mutable int views = 0;
+
+ private:
+  std::shared_ptr<const std::string> content_;
+};
+
+// The availability profiler gets every file's first bytes from the worker, vendored files (which analysis does not
+// read) included, through the view when the job has one and through the job's read otherwise.
+TEST_F(AnalyzeTest, FirstBytesForAvailabilityThroughTheViewOrTheRead) {
+  struct Case {
+    std::string path;
+    size_t length;
+    bool view;
+    bool skipped;
+  };
+  const Case cases[] = {
+      {"src/a.py", 10, true, false},
+      {"a.py", 3000, true, false},
+      {"node_modules/x/index.js", 2000, true, true},
+      {"node_modules/x/small.js", 7, false, true},
+      {"vendor/y/empty.js", 0, true, true},
+  };
+  options.Availability = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string content;
+    for (size_t i = 0; i < c.length; ++i) content.push_back(static_cast<char>('a' + i % 26));
+    job j;
+    j.path = c.path;
+    j.size = static_cast<int64_t>(content.size());
+    int copies = 0;
+    j.read = [&copies, content](int64_t n) -> base::Result<ReadResult> {
+      ++copies;
+      return ReadResult{content.substr(0, static_cast<size_t>(std::max<int64_t>(n, 0))),
+                        static_cast<int64_t>(content.size())};
+    };
+    auto held = std::make_shared<HeldContent>(content);
+    if (c.view) j.readView = held;
+    AnalysisEnv env{nullptr, &options, readers};
+    Analysis a = analyzeFileBase(base::Context(), env, j);
+    ASSERT_FALSE(a.err);
+    EXPECT_EQ(a.res.skipped, c.skipped);
+    ASSERT_TRUE(a.res.head);
+    EXPECT_EQ(a.res.head->data, content.substr(0, static_cast<size_t>(kHeadBytes)));
+    EXPECT_EQ(a.res.head->size, static_cast<int64_t>(content.size()));
+    EXPECT_EQ(held->views, c.view ? 1 : 0);
+    EXPECT_EQ(copies, c.view ? 0 : 1);
+    EXPECT_EQ(a.res.language.empty(), c.skipped);
   }
 }
 

@@ -197,9 +197,14 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     r.rulesRead = std::move(rules_read);
     return Reduced(ctx, std::move(r));
   }
-  if (o.Projects || o.Structure) j.read = cachedFileReader(env.root, j);
+  if (o.Projects || o.Structure) {
+    // Every read of the file goes through the one cache, which tells a file that changed between them.
+    j.read = cachedFileReader(env.root, j);
+    j.readView = nullptr;
+  }
 
   Analysis a = analyzeFileBase(ctx, env, j);
+  if (a.err && a.res.path.empty()) a.res.path = j.path;
   a.res.formatFile = std::move(formats);
   a.res.declarationFile = std::move(declarations);
   a.res.declarationSelected = o.Declarations;
@@ -215,7 +220,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   return a;
 }
 
-Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, const job& j) {
+Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   const Options& o = *env.options;
   if (!o.ExplainPath.empty()) {
     if (ctx.Done()) return Analysis{result(), ctx.Err()};
@@ -237,20 +242,21 @@ Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, c
     r.path = j.path;
     r.skipped = true;
     r.declarationSelected = true;
-    r.selectedJob = j;
     r.declarationFile = declarationCandidate(env, j);
+    r.selectedJob = std::move(j);
     return Analysis{std::move(r), base::Error()};
   }
   if (o.Exclusive != Only::kAvailability) {
+    if (!(o.Availability || o.Environments || o.Lockfiles)) return analyzeFile(ctx, env, std::move(j));
     Analysis a = analyzeFile(ctx, env, j);
-    if (o.Availability || o.Environments || o.Lockfiles) a.res.selectedJob = j;
+    a.res.selectedJob = std::move(j);
     return a;
   }
   if (ctx.Done()) return Analysis{result(), ctx.Err()};
   result r;
   r.path = j.path;
   r.skipped = true;
-  r.selectedJob = j;
+  r.selectedJob = std::move(j);
   return Analysis{std::move(r), base::Error()};
 }
 

@@ -315,30 +315,50 @@ base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context&
   return lease;
 }
 
+base::Result<gitObjectLanes::fetched> gitObjectLanes::fetch(const base::Context& ctx, std::string_view path,
+                                                            int64_t limit, const plumbing::Hash& id) {
+  fetched out;
+  TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
+  struct Release {
+    std::function<void()> fn;
+    ~Release() { fn(); }
+  } release{lease.release};
+  auto blob = lease.storage->GetBlob(id);
+  if (!blob.ok()) {
+    // A file entry naming a tree (or a commit, or a tag) is named as such, not as a missing object.
+    return recoverable(WrapText(NameMistypedObject(*lease.storage, id, plumbing::ObjectType::ObjectBlob, blob.error()),
+                                BlobContext(path)));
+  }
+  TOVRIK_ASSIGN_OR_RETURN(out.whole, wholeBlob(*blob, path));
+  if (!out.whole) {
+    // The stream holds the lane until it is closed.
+    TOVRIK_ASSIGN_OR_RETURN(out.streamed, streamRead(*blob, path, limit));
+    return out;
+  }
+  // The storage's part ends with the object in memory, which is shared and only read from here on: what the
+  // reader takes of it needs no lane, so the next reader can have it meanwhile.
+  out.size = blob->Size;
+  return out;
+}
+
 base::Result<ReadResult> gitObjectLanes::read(const base::Context& ctx, std::string_view path, int64_t limit,
                                               const plumbing::Hash& id) {
-  WholeBlob whole;
-  int64_t size = 0;
-  {
-    TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
-    struct Release {
-      std::function<void()> fn;
-      ~Release() { fn(); }
-    } release{lease.release};
-    auto blob = lease.storage->GetBlob(id);
-    if (!blob.ok()) {
-      // A file entry naming a tree (or a commit, or a tag) is named as such, not as a missing object.
-      return recoverable(
-          WrapText(NameMistypedObject(*lease.storage, id, plumbing::ObjectType::ObjectBlob, blob.error()),
-                   BlobContext(path)));
-    }
-    TOVRIK_ASSIGN_OR_RETURN(whole, wholeBlob(*blob, path));
-    if (!whole) return streamRead(*blob, path, limit);  // the stream holds the lane until it is closed
-    size = blob->Size;
+  TOVRIK_ASSIGN_OR_RETURN(fetched got, fetch(ctx, path, limit, id));
+  if (!got.whole) return std::move(got.streamed);
+  return wholeRead(*got.whole, got.size, limit);
+}
+
+base::Result<ContentView> gitObjectLanes::readView(const base::Context& ctx, std::string_view path, int64_t limit,
+                                                   const plumbing::Hash& id) {
+  TOVRIK_ASSIGN_OR_RETURN(fetched got, fetch(ctx, path, limit, id));
+  if (!got.whole) {
+    auto kept = std::make_shared<const std::string>(std::move(got.streamed.data));
+    const std::string_view data = *kept;
+    return ContentView{std::move(kept), data, got.streamed.size};
   }
-  // The storage's part ends with the object in memory, which is shared and only read from here on: copying its
-  // first bytes needs no lane, so the next reader can have it meanwhile.
-  return wholeRead(*whole, size, limit);
+  const std::string_view content = got.whole->Content();
+  const size_t take = limit <= 0 ? 0 : static_cast<size_t>(std::min<int64_t>(limit, content.size()));
+  return ContentView{std::move(got.whole), content.substr(0, take), got.size};
 }
 
 std::vector<size_t> gitReadOrder(const std::vector<std::optional<GitReadPlace>>& places) {

@@ -105,6 +105,10 @@ class gitObjectLanes {
   // in messages.
   base::Result<ReadResult> read(const base::Context& ctx, std::string_view path, int64_t limit,
                                 const plumbing::Hash& id);
+  // The same read seen in place: a blob the storage holds whole is not copied; a streamed one is read into a
+  // string the view keeps.
+  base::Result<ContentView> readView(const base::Context& ctx, std::string_view path, int64_t limit,
+                                     const plumbing::Hash& id);
   const std::shared_ptr<GitObjects>& primaryStorage() const { return lanes_.front(); }
   const std::vector<std::shared_ptr<GitObjects>>& storages() const { return lanes_; }
   size_t size() const { return lanes_.size(); }
@@ -113,6 +117,14 @@ class gitObjectLanes {
   // A free lane taken without waiting, first trying the one this thread had last; nullopt when all are busy.
   std::optional<size_t> tryTake();
   void giveBack(size_t index);
+  // A blob as a free lane gives it: the object held whole (the lane already given back), or else the first
+  // `limit` bytes of its stream, read on the lane.
+  struct fetched {
+    std::shared_ptr<const plumbing::MemoryObject> whole;
+    int64_t size = 0;
+    ReadResult streamed;
+  };
+  base::Result<fetched> fetch(const base::Context& ctx, std::string_view path, int64_t limit, const plumbing::Hash& id);
 
   // Each lane is taken by flipping its flag, with no lock: a reader on a lane of its own (one per worker) takes
   // and gives it back without touching what other readers touch. Only a reader that found every lane busy sleeps,

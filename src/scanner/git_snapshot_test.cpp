@@ -462,6 +462,40 @@ TEST_F(GitSnapshotTest, Lanes) {
   EXPECT_FALSE(s.close());
 }
 
+// A view of a blob shows in place what a read copies, at every limit, for a blob held whole and for one past the
+// large-object threshold (streamed), loose and packed; a failed view fails as the read does.
+TEST_F(GitSnapshotTest, ViewsAgreeWithReads) {
+  TempTree t;
+  Sh(t.path(),
+     "git init -q -b main . && printf 'hello world\\n' > small && head -c 200000 /dev/urandom | base64 > big && "
+     "git add -A && git commit -qm one && git gc -q && printf 'loose\\n' > l && git add l && git commit -qm two");
+  auto opened = Open(t.path(), Options{}, 2);
+  ASSERT_TRUE(opened.ok() && opened->snapshot);
+  gitSnapshot& s = *opened->snapshot;
+  const base::Context ctx = base::Context::Background();
+  for (const char* name : {"small", "big", "l"}) {
+    const std::string want = Sh(t.path(), std::string("git cat-file blob HEAD:") + name);
+    const plumbing::Hash id = plumbing::NewHash(Trim(Sh(t.path(), std::string("git rev-parse HEAD:") + name)));
+    const int64_t size = static_cast<int64_t>(want.size());
+    for (int64_t limit : {int64_t{-1}, int64_t{0}, int64_t{5}, kGitLargeObjectThreshold, size, size + 1}) {
+      SCOPED_TRACE(std::string(name) + " limit " + std::to_string(limit));
+      auto read = s.lanes->read(ctx, name, limit, id);
+      auto view = s.lanes->readView(ctx, name, limit, id);
+      ASSERT_TRUE(read.ok() && view.ok());
+      EXPECT_EQ(view->size, size);
+      EXPECT_EQ(read->size, size);
+      EXPECT_EQ(std::string(view->data), read->data);
+      EXPECT_EQ(read->data, want.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0))));
+      EXPECT_TRUE(view->keep || view->data.empty());
+    }
+  }
+  auto missing = s.lanes->readView(ctx, "gone", 5, plumbing::NewHash(std::string(40, 'f')));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "read Git blob gone: object not found");
+  EXPECT_TRUE(isRecoverableFileError(missing.error()));
+  EXPECT_FALSE(s.close());
+}
+
 TEST_F(GitSnapshotTest, ManyReadersShareFewLanesOneAtATime) {
   TempTree t;
   Sh(t.path(), "git init -q -b main . && printf 'x\\n' > a && git add a && git commit -qm one");

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -33,6 +35,20 @@ namespace tovrik::scanner {
 struct LanguageTrace;
 
 using ReadResult = codemetrics::ReadResult;
+// A job's read of content the source already holds in memory: at most the asked bytes, seen in place, and the
+// file's size in the snapshot. `data` stays valid while `keep` (the shared object that holds the bytes) is held.
+struct ContentView {
+  std::shared_ptr<const void> keep;
+  std::string_view data;
+  int64_t size = 0;
+};
+// Where a job's content is read from when its source holds it in memory. One object serves a job's view and its
+// own read (which copies), so that a job costs no more allocations than with the read alone.
+class ContentViews {
+ public:
+  virtual ~ContentViews() = default;
+  virtual base::Result<ContentView> view(int64_t limit) const = 0;
+};
 // A job's own read: byte count in; content, size in the snapshot and an error out.
 using JobRead = codemetrics::ReadFunction;
 // A section reader's read: checks the context first.
@@ -88,8 +104,72 @@ struct ProjectDiagnostic {
   std::string message;
 };
 
+// An optional value held on the heap: a record with many parts that most files leave empty stays small, and
+// moving it moves one pointer. It reads like std::optional (test, `*`, `->`, assign a value or std::nullopt).
+template <typename T>
+class rarePart {
+ public:
+  rarePart() = default;
+  rarePart(std::nullopt_t) {}
+  rarePart(T v) : p_(std::make_unique<T>(std::move(v))) {}
+  rarePart(std::optional<T> v) {
+    if (v) p_ = std::make_unique<T>(std::move(*v));
+  }
+  rarePart(const rarePart& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  rarePart(rarePart&&) noexcept = default;
+  rarePart& operator=(const rarePart& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  rarePart& operator=(rarePart&&) noexcept = default;
+  rarePart& operator=(std::nullopt_t) {
+    p_.reset();
+    return *this;
+  }
+  rarePart& operator=(T v) {
+    if (p_) {
+      *p_ = std::move(v);
+    } else {
+      p_ = std::make_unique<T>(std::move(v));
+    }
+    return *this;
+  }
+  rarePart& operator=(std::optional<T> v) {
+    if (v) return *this = std::move(*v);
+    p_.reset();
+    return *this;
+  }
+  template <typename... Args>
+  T& emplace(Args&&... args) {
+    p_ = std::make_unique<T>(std::forward<Args>(args)...);
+    return *p_;
+  }
+  void reset() { p_.reset(); }
+  bool has_value() const { return p_ != nullptr; }
+  explicit operator bool() const { return p_ != nullptr; }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T& value() {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  const T& value() const {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  template <typename U>
+  T value_or(U&& fallback) const {
+    return p_ ? *p_ : static_cast<T>(std::forward<U>(fallback));
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 struct job {
-  std::optional<Gitlink> gitlink;
+  rarePart<Gitlink> gitlink;
   std::string path;  // clean, slash-separated, relative to the scan root
   int64_t size = 0;  // size in the snapshot as the source saw it
   overrides attrs;
@@ -98,9 +178,10 @@ struct job {
   // the worker does it (see resolveJobAttributes), so that the walk hands the job out without matching patterns.
   std::shared_ptr<const attributeResolver> attributeRules;
   bool traceAttributes = false;
-  JobRead read;                    // the source's own read; empty for directory sources
-  std::optional<bool> vendorPath;  // the vendor path rules' answer, when already asked
-  bool listedRegular = false;      // the directory walk's own look-up found a regular file here
+  JobRead read;                                  // the source's own read; empty for directory sources
+  std::shared_ptr<const ContentViews> readView;  // the same read seen in place, where the source has one
+  std::optional<bool> vendorPath;                // the vendor path rules' answer, when already asked
+  bool listedRegular = false;                    // the directory walk's own look-up found a regular file here
 };
 
 // The leading bytes of a file a result carries for the availability profiler (its pointer inspection window).
@@ -108,14 +189,14 @@ inline constexpr int64_t kHeadBytes = 1024;
 
 struct result {
   std::shared_ptr<LanguageTrace> languageTrace;
-  std::optional<Gitlink> gitlink;
-  std::optional<job> selectedJob;
-  std::optional<Candidate> formatFile;
-  std::optional<DeclarationCandidate> declarationFile;
+  rarePart<Gitlink> gitlink;
+  rarePart<job> selectedJob;
+  rarePart<Candidate> formatFile;
+  rarePart<DeclarationCandidate> declarationFile;
   bool declarationSelected = false;
-  std::optional<Candidate> registryFile;
-  std::optional<DiscoveryFile> discoveryFile;
-  std::optional<RulesFile> rulesFile;
+  rarePart<Candidate> registryFile;
+  rarePart<DiscoveryFile> discoveryFile;
+  rarePart<RulesFile> rulesFile;
   JobRead rulesRead;
   std::string path;  // empty: a warning-only (or summarised-tree) result
   int64_t size = 0;
@@ -124,7 +205,7 @@ struct result {
   bool skipped = false;
   std::vector<profile::Warning> warnings;
   std::vector<profile::Finding> findings;
-  std::optional<codemetrics::FileMetrics> metrics;
+  rarePart<codemetrics::FileMetrics> metrics;
   std::shared_ptr<const projects::Document> projectDocument;
   std::vector<ProjectDiagnostic> projectDiagnostics;
   int64_t inventorySize = 0;
@@ -133,10 +214,10 @@ struct result {
   std::string omission;
   std::shared_ptr<const structure::FileRecord> structural;
   bool unreadableTree = false;
-  std::optional<profile::SummarizedTree> envTree;
+  rarePart<profile::SummarizedTree> envTree;
   // With the availability profiler: the file's first kHeadBytes (or all of a shorter file) and its size, as the
   // worker read them, so that the pointer inspection after the walk reads nothing again.
-  std::optional<ReadResult> head;
+  rarePart<ReadResult> head;
 };
 
 }  // namespace tovrik::scanner

@@ -110,7 +110,7 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
     batch.reserve(kResultBatch);
     return sent;
   };
-  auto send = [&](result r) {
+  auto send = [&](result&& r) {
     batch.push_back(std::move(r));
     return batch.size() < kResultBatch || flush();
   };
@@ -125,17 +125,16 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
     if (run.Done()) return;
     job j = std::move(*ready);
     if (resolveJobAttributes(run, j)) return;  // the run is done
-    Analysis a = analyzeSelectedFile(run, env, j);
+    Analysis a = analyzeSelectedFile(run, env, std::move(j));
     if (!a.err) {
       if (!send(std::move(a.res))) return;
       continue;
     }
     if (o.ErrorPolicy == kPolicyContinue && !run.Done() && isRecoverableFileError(a.err)) {
       result r = std::move(a.res);
-      r.path = j.path;
       r.skipped = true;
       r.omission = "file_read_error";
-      r.warnings.push_back({j.path, "file_read_error", a.err.message()});
+      r.warnings.push_back({r.path, "file_read_error", a.err.message()});
       if (!send(std::move(r))) return;
       continue;
     }

@@ -44,6 +44,22 @@ struct WalkRecord {
   size_t omitted = 0;  // 0, or 1 + the index of its omission
 };
 
+// Where a job's blob is read from.
+class BlobAt final : public ContentViews {
+ public:
+  BlobAt(std::shared_ptr<gitObjectLanes> lanes, std::shared_ptr<const base::Context> ctx, std::string path,
+         const plumbing::Hash& id)
+      : lanes_(std::move(lanes)), ctx_(std::move(ctx)), path_(std::move(path)), id_(id) {}
+  base::Result<ContentView> view(int64_t limit) const override { return lanes_->readView(*ctx_, path_, limit, id_); }
+  base::Result<ReadResult> read(int64_t limit) const { return lanes_->read(*ctx_, path_, limit, id_); }
+
+ private:
+  std::shared_ptr<gitObjectLanes> lanes_;
+  std::shared_ptr<const base::Context> ctx_;
+  std::string path_;  // names the blob in messages
+  plumbing::Hash id_;
+};
+
 struct Omission {
   std::string code;
   std::string warning;
@@ -329,9 +345,9 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
     j.size = **sizes[f];
     j.attributeRules = resolver;
     j.traceAttributes = !snapshot.explainPath.empty() && rec.path == snapshot.explainPath;
-    j.read = [lanes, read_ctx, path = rec.path, id = rec.id](int64_t limit) {
-      return lanes->read(*read_ctx, path, limit, id);
-    };
+    auto blob = std::make_shared<const BlobAt>(lanes, read_ctx, rec.path, rec.id);
+    j.read = [blob](int64_t limit) { return blob->read(limit); };
+    j.readView = std::move(blob);
     j.path = std::move(rec.path);
     base::Error err = jobs.Put(ctx, std::move(j));
     if (err) return ctx.Err() ? ctx.Err() : err;
