@@ -27,6 +27,17 @@ std::string ParentOf(std::string_view p) {
   return slash == std::string_view::npos ? std::string(".") : std::string(p.substr(0, slash));
 }
 
+// Whether `p` is `dir` (the directory of a clean path, "." at the top), a slash and one name that is neither
+// empty, "." nor "..": then `p` is clean too and `dir` is its directory.
+bool NameIn(std::string_view p, std::string_view dir) {
+  std::string_view name = p;
+  if (dir != ".") {
+    if (p.size() <= dir.size() + 1 || p.compare(0, dir.size(), dir) != 0 || p[dir.size()] != '/') return false;
+    name = p.substr(dir.size() + 1);
+  }
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 constexpr size_t kJSONDepthLimit = 64;
 
 // True when the whole content is one JSON object. The depth cap keeps a hostile document from costing more than
@@ -310,10 +321,10 @@ std::shared_ptr<Report> Collector::Finish() {
   constexpr long kAmbiguous = -2;
   std::unordered_map<std::string, long> owner_of;
   std::vector<std::string> walked;
-  for (const InventoryFile& f : files_) {
+  auto attribute = [&](std::string dir) {
     walked.clear();
     long outcome = kUnassigned;
-    for (std::string dir = ParentOf(f.path);;) {
+    for (;;) {
       auto memo = owner_of.find(dir);
       if (memo != owner_of.end()) {
         outcome = memo->second;
@@ -331,6 +342,31 @@ std::shared_ptr<Report> Collector::Finish() {
       dir = std::move(up);
     }
     for (const std::string& d : walked) owner_of.emplace(d, outcome);
+    return outcome;
+  };
+  // The directory of the file before when that file's path was clean, and its outcome: a clean directory, a slash
+  // and one plain name make a clean path whose directory it is, found without a look-up (files come in walk order,
+  // the files of a directory together).
+  std::string last_dir;
+  bool have_last = false;
+  long last_outcome = kUnassigned;
+  for (const InventoryFile& f : files_) {
+    long outcome = kUnassigned;
+    if (have_last && NameIn(f.path, last_dir)) {
+      outcome = last_outcome;
+    } else {
+      const bool clean = CleanRelative(f.path);
+      const size_t slash = f.path.rfind('/');
+      std::string dir = !clean                       ? DirOf(f.path)
+                        : slash == std::string::npos ? std::string(".")
+                                                     : f.path.substr(0, slash);
+      outcome = attribute(dir);
+      have_last = clean;
+      if (clean) {
+        last_dir = std::move(dir);
+        last_outcome = outcome;
+      }
+    }
     Counts* c = outcome == kUnassigned ? &r.Unassigned : outcome == kAmbiguous ? &r.Ambiguous : nullptr;
     if (c) {
       c->Files += 1;
