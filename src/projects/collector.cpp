@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -27,14 +29,8 @@ std::string ParentOf(std::string_view p) {
   return slash == std::string_view::npos ? std::string(".") : std::string(p.substr(0, slash));
 }
 
-// Whether `p` is `dir` (the directory of a clean path, "." at the top), a slash and one name that is neither
-// empty, "." nor "..": then `p` is clean too and `dir` is its directory.
-bool NameIn(std::string_view p, std::string_view dir) {
-  std::string_view name = p;
-  if (dir != ".") {
-    if (p.size() <= dir.size() + 1 || p.compare(0, dir.size(), dir) != 0 || p[dir.size()] != '/') return false;
-    name = p.substr(dir.size() + 1);
-  }
+// A name that may stand as an element of a clean path: not empty, ".", ".." and without a slash.
+bool PlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
@@ -321,7 +317,8 @@ std::shared_ptr<Report> Collector::Finish() {
   constexpr long kAmbiguous = -2;
   std::unordered_map<std::string, long> owner_of;
   std::vector<std::string> walked;
-  auto attribute = [&](std::string dir) {
+  // `clean`: `dir` is the directory of a clean path, whose own directory is then the text before its last slash.
+  auto attribute = [&](std::string dir, bool clean) {
     walked.clear();
     long outcome = kUnassigned;
     for (;;) {
@@ -337,34 +334,49 @@ std::shared_ptr<Report> Collector::Finish() {
         break;
       }
       if (dir == "." || dir == "/") break;
-      std::string up = ParentOf(dir);
+      std::string up;
+      if (clean) {
+        const size_t slash = dir.rfind('/');
+        up = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+      } else {
+        up = ParentOf(dir);
+      }
       if (up == dir) break;
       dir = std::move(up);
     }
     for (const std::string& d : walked) owner_of.emplace(d, outcome);
     return outcome;
   };
-  // The directory of the file before when that file's path was clean, and its outcome: a clean directory, a slash
-  // and one plain name make a clean path whose directory it is, found without a look-up (files come in walk order,
-  // the files of a directory together).
-  std::string last_dir;
-  bool have_last = false;
-  long last_outcome = kUnassigned;
+  // The outcome of each directory of a clean path that has a slash, and of the top for a clean path without one:
+  // such a directory, a slash and one plain name make a clean path again, found with one look-up.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, long, TextHash, std::equal_to<>> clean_dirs;
+  std::optional<long> top;
   for (const InventoryFile& f : files_) {
+    const size_t slash = f.path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(f.path) : std::string_view(f.path).substr(slash + 1);
+    const bool plain = PlainName(name);
+    auto known = clean_dirs.end();
+    if (plain && slash != std::string::npos) known = clean_dirs.find(std::string_view(f.path).substr(0, slash));
     long outcome = kUnassigned;
-    if (have_last && NameIn(f.path, last_dir)) {
-      outcome = last_outcome;
+    if (plain && slash == std::string::npos && top) {
+      outcome = *top;
+    } else if (known != clean_dirs.end()) {
+      outcome = known->second;
     } else {
       const bool clean = CleanRelative(f.path);
-      const size_t slash = f.path.rfind('/');
       std::string dir = !clean                       ? DirOf(f.path)
                         : slash == std::string::npos ? std::string(".")
                                                      : f.path.substr(0, slash);
-      outcome = attribute(dir);
-      have_last = clean;
-      if (clean) {
-        last_dir = std::move(dir);
-        last_outcome = outcome;
+      outcome = attribute(dir, clean);
+      if (clean && slash == std::string::npos) {
+        top = outcome;
+      } else if (clean) {
+        clean_dirs.emplace(std::move(dir), outcome);
       }
     }
     Counts* c = outcome == kUnassigned ? &r.Unassigned : outcome == kAmbiguous ? &r.Ambiguous : nullptr;
