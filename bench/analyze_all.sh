@@ -23,15 +23,13 @@ export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 sections=(--discovery --formats --projects --graph --registries --availability --declarations --environments
   --metrics)
 
-# row LABEL "wall cpu" "peer wall cpu" [PEAK_KIB]: the figures, their ratios to the peer's, and the peak memory.
+# row LABEL "wall cpu" "peer wall cpu" PEAK_KIB: the figures, their ratios to the peer's, and the peak memory.
 row() {
   local w c pw pc
   read -r w c <<< "$2"
   read -r pw pc <<< "$3"
-  printf '  %-44s wall %7.3f s (%.2fx)  cpu %7.3f s (%.2fx)' "$1" "$w" "$(echo "$w / $pw" | bc -l)" "$c" \
-    "$(echo "$c / $pc" | bc -l)"
-  [ -n "${4:-}" ] && printf '  peak %s KiB' "$4"
-  printf '\n'
+  printf '  %-44s wall %7.3f s (%sx)  cpu %7.3f s (%sx)  peak %s KiB\n' "$1" "$w" "$(ratio "$w" "$pw")" "$c" \
+    "$(ratio "$c" "$pc")" "$4"
 }
 
 # measure LABEL BINARY GIT_DIR PEER: the default command and analyze all without and with --lockfiles.
