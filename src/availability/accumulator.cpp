@@ -84,10 +84,13 @@ class availabilityAccumulator final : public scanner::Accumulator {
       collector_.AddFile(File{j.path, j.size, lfs, unused_}, std::nullopt);
       return base::Error();
     }
-    // The worker's own read of the file's first bytes, when there was one, is inspected now: nothing is read again.
-    std::optional<Inspected> inspected;
-    if (r.head) inspected = InspectHead(r.head->data, r.head->size);
-    collector_.AddFile(File{j.path, j.size, lfs, readFunction(j)}, std::move(inspected));
+    // The worker's own read of the file's first bytes, when there was one, is inspected now: nothing is read again,
+    // so such a file needs no read of its own either.
+    if (r.head) {
+      collector_.AddFile(File{j.path, j.size, lfs, unused_}, InspectHead(r.head->data, r.head->size));
+      return base::Error();
+    }
+    collector_.AddFile(File{j.path, j.size, lfs, readFunction(j)}, std::nullopt);
     return base::Error();
   }
 
@@ -217,7 +220,8 @@ class availabilityAccumulator final : public scanner::Accumulator {
   }
 
   Collector collector_;
-  // The read of a file that cannot be kept: present, so that the file counts as a valid candidate, and never called.
+  // The read of a file that cannot be kept, or whose first bytes came with its result: present, so that the file
+  // counts as a valid candidate, and never called.
   const Read unused_ = [](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
     return base::NewError("read of a file past the inspection limit");
   };

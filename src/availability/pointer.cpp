@@ -204,6 +204,9 @@ bool pointerLike(std::string_view data) {
 }
 
 PointerInspection InspectLFSPointer(std::string_view data, int64_t size) {
+  // Both a pointer and pointer-like text begin with "version " (a pointer may have white space before it): text
+  // that begins with any other printable ASCII byte is neither, whatever follows.
+  if (!data.empty() && data[0] > ' ' && data[0] < 0x7F && !base::HasPrefix(data, "version ")) return {};
   const bool like = pointerLike(data);
   std::string reason;
   PointerInspection in;

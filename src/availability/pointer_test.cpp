@@ -76,6 +76,12 @@ TEST(AvailabilityLFSPointer, Grammar) {
        "unsupported_version"},
       {"unknown version", "version 7\nfoo bar\nsize 1\n", "", ""},
       {"ordinary text", "hello world\n", "", ""},
+      // White space before the header is trimmed; any other first byte rules a pointer out.
+      {"leading spaces and tab", " \t " + canonical, "valid_pointer", "", false},
+      {"leading no-break space", "\xc2\xa0" + canonical, "valid_pointer", "", false},
+      {"capital version", "Version https://git-lfs.github.com/spec/v1\noid sha256:" + kDigest + "\nsize 1\n", "", ""},
+      {"version without its space", "version\thttps://git-lfs.github.com/spec/v1\noid sha256:" + kDigest + "\nsize 1\n",
+       "", ""},
       {"empty", "", "", ""},
       {"nul byte", Pointer("oid sha256:" + kDigest + "\nsize 1\n\0"s), "pointer_like", "invalid_text"},
       {"invalid utf-8", Pointer("oid sha256:" + kDigest + "\nsize 1\n\xff"), "pointer_like", "invalid_text"},

@@ -103,10 +103,13 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
     if (candidate) ++cov.ManifestCandidates;
     return;
   }
-  if (files_.count(path) > 0) return;
-
   const bool long_path = static_cast<int64_t>(path.size()) > kMaxPathBytes;
-  if (static_cast<int64_t>(files_.size()) >= kInventoryPaths || long_path) {
+  if (!long_path && static_cast<int64_t>(files_.size()) < kInventoryPaths) {
+    // Below the limit the one search that inserts a new path also finds a path seen before.
+    if (!files_.insert(path).second) return;
+  } else if (files_.count(path) > 0) {
+    return;
+  } else {
     report_->Status = profile::Spell(profile::Status::kPartial);
     addReportDiagnosticOnce(kInventoryCode, kInventoryMessage);
     if (!long_path && !files_.empty() && path < *files_.rbegin()) {
@@ -119,8 +122,6 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
     } else {
       OmitPath(path);
     }
-  } else {
-    files_.insert(path);
   }
 
   if (!candidate) return;
@@ -148,9 +149,10 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
 
 void Collector::RecordSelectedFileSize(const std::string& path, int64_t size) {
   const std::string_view ext = base::path::Ext(path);
-  if (ext.empty()) return;
-  const std::string lower = base::ToLowerASCII(ext);
-  if ((lower != ".jar" && lower != ".dll") || size < 0 || files_.count(path) == 0) return;
+  if ((!base::EqualFoldASCII(ext, ".jar") && !base::EqualFoldASCII(ext, ".dll")) || size < 0 ||
+      files_.count(path) == 0) {
+    return;
+  }
   file_sizes_[path] = size;
 }
 

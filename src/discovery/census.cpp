@@ -16,6 +16,9 @@
 namespace tovrik::discovery {
 namespace {
 
+// The most base names whose classification a census keeps.
+constexpr size_t kNameMemo = 16384;
+
 using Table = std::unordered_map<std::string_view, std::string_view>;
 
 // Exact (case-sensitive) base names of manifests and lockfiles.
@@ -155,13 +158,13 @@ bool NumericVersion(std::string_view s) {
   return part > 0;
 }
 
-vexalang::data::LanguageList ExtensionCandidates(std::string_view name) {
-  const std::string lower = base::unicode::ToLower(name);
+// `lower` is the base name lower-cased.
+vexalang::data::LanguageList ExtensionCandidates(std::string_view lower) {
   const size_t first = lower.find('.');
   if (first == std::string::npos) return {};
   for (size_t i = first; i < lower.size(); ++i) {
     if (lower[i] != '.') continue;
-    auto langs = vexalang::data::ExtensionLanguages(std::string_view(lower).substr(i));
+    auto langs = vexalang::data::ExtensionLanguages(lower.substr(i));
     if (!langs.empty()) return langs;
   }
   return {};
@@ -177,73 +180,102 @@ std::string_view CategoryOfType(int type) {
   }
 }
 
-Classification WithCandidate(std::string_view path, std::string_view category, std::string_view format,
-                             std::string_view basis) {
-  Classification c{std::string(category), std::string(basis), std::nullopt};
-  c.candidate =
-      Candidate{std::string(path), RootOf(path), std::string(category), std::string(format), std::string(basis), 0};
-  return c;
+// Whether a directory of the path (an element before its last) is named "test", "tests" or "__tests__", and
+// whether its base name is one of a test. The names looked for are ASCII without "i" or "k", and the only runes
+// beyond ASCII that lower-case into ASCII become "i" (U+0130) or "k" (U+212A): folding the ASCII letters alone finds
+// exactly what lower-casing every rune would.
+bool TestDirectory(std::string_view path) {
+  size_t start = 0;
+  for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+    const std::string_view dir = path.substr(start, slash - start);
+    if (base::EqualFoldASCII(dir, "test") || base::EqualFoldASCII(dir, "tests") ||
+        base::EqualFoldASCII(dir, "__tests__")) {
+      return true;
+    }
+    start = slash + 1;
+  }
+  return false;
 }
 
-// Whether the path names a test. The names looked for are ASCII without "i" or "k", and the only runes beyond
-// ASCII that lower-case into ASCII become "i" (U+0130) or "k" (U+212A): lower-casing the ASCII letters alone, in a
-// buffer the collector reuses, finds exactly what lower-casing every rune would.
-bool TestPath(std::string_view path, std::string& lower) {
-  lower.assign(1, '/');
-  lower.append(path);
-  for (size_t i = 1; i < lower.size(); ++i) lower[i] = base::ToLowerASCII(lower[i]);
-  if (base::Contains(lower, "/test/") || base::Contains(lower, "/tests/") || base::Contains(lower, "/__tests__/")) {
-    return true;
-  }
-  const std::string_view name = BaseName(std::string_view(lower).substr(1));
+bool TestName(std::string_view name) {
   for (std::string_view suffix : {"_test.go", "test.java", "tests.java", "test.cs", "tests.cs", "spec.cs"}) {
-    if (base::HasSuffix(name, suffix)) return true;
+    if (base::HasSuffixFoldASCII(name, suffix)) return true;
   }
-  return base::HasPrefix(name, "test_") && base::HasSuffix(name, ".py");
+  return base::HasPrefixFoldASCII(name, "test_") && base::HasSuffixFoldASCII(name, ".py");
+}
+
+// The lower-cased form of a base name: ASCII letters alone for an ASCII name (the common case, and what full case
+// mapping gives for it), else every rune.
+std::string LowerName(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return base::unicode::ToLower(name);
+  }
+  std::string lower(name);
+  for (char& c : lower) c = base::ToLowerASCII(c);
+  return lower;
 }
 
 }  // namespace
 
-Classification ClassifyCandidate(std::string_view path) {
-  const std::string_view name = BaseName(path);
-  const std::string lower_name = base::unicode::ToLower(name);
-  const std::string lower_ext(Extension(lower_name));
+namespace internal {
+
+NameClass ClassifyName(std::string_view name) {
+  const std::string lower_name = LowerName(name);
+  const std::string_view lower_ext = Extension(lower_name);
+  auto candidate = [](std::string_view category, std::string_view format, std::string_view basis) {
+    return NameClass{category, basis, format, true};
+  };
 
   if (auto format = Lookup(ManifestFormats(), name); !format.empty()) {
-    return WithCandidate(path, "manifest", format, "filename");
+    return candidate("manifest", format, "filename");
   }
   if (lower_ext == ".sln" || lower_ext == ".slnx") {
-    return WithCandidate(path, "shared_configuration", "dotnet_solution", "extension");
+    return candidate("shared_configuration", "dotnet_solution", "extension");
   }
   if (lower_ext == ".csproj" || lower_ext == ".fsproj" || lower_ext == ".vbproj") {
-    return WithCandidate(path, "manifest", "dotnet", "extension");
+    return candidate("manifest", "dotnet", "extension");
   }
   if (auto format = Lookup(SharedConfigurationFormats(), lower_name); !format.empty()) {
-    return WithCandidate(path, "shared_configuration", format, "filename");
+    return candidate("shared_configuration", format, "filename");
   }
   if (auto format = Lookup(ArtifactFormats(), lower_ext); !format.empty()) {
-    if (base::HasPrefix(lower_name, "makefile.")) return Classification{"source_candidate", "filename", std::nullopt};
-    return WithCandidate(path, "artifact", format, "extension");
+    if (base::HasPrefix(lower_name, "makefile.")) return NameClass{"source_candidate", "filename", {}, false};
+    return candidate("artifact", format, "extension");
   }
   if (const size_t so = lower_name.rfind(".so.");
       so != std::string::npos && so > 0 && NumericVersion(std::string_view(lower_name).substr(so + 4))) {
-    return WithCandidate(path, "artifact", "shared_library", "filename");
+    return candidate("artifact", "shared_library", "filename");
   }
 
   std::string_view basis = "vexa_filename";
   vexalang::data::LanguageList langs = vexalang::data::FilenameLanguages(name);
   if (langs.empty()) {
     basis = "vexa_extension";
-    langs = ExtensionCandidates(name);
+    langs = ExtensionCandidates(lower_name);
   }
-  if (langs.empty()) return Classification{"unclassified", "no_name_match", std::nullopt};
+  if (langs.empty()) return NameClass{"unclassified", "no_name_match", {}, false};
   const std::string_view category = CategoryOfType(vexalang::data::LanguageType(langs[0]));
-  for (std::string_view lang : langs) {
-    if (CategoryOfType(vexalang::data::LanguageType(lang)) != category) {
-      return Classification{"unclassified", "ambiguous_name", std::nullopt};
+  for (size_t i = 1; i < langs.size(); ++i) {
+    if (CategoryOfType(vexalang::data::LanguageType(langs[i])) != category) {
+      return NameClass{"unclassified", "ambiguous_name", {}, false};
     }
   }
-  return Classification{std::string(category), std::string(basis), std::nullopt};
+  return NameClass{category, basis, {}, false};
+}
+
+Classification ClassifyPath(std::string_view path, const NameClass& n) {
+  Classification c{n.category, n.basis, std::nullopt};
+  if (n.candidate) {
+    c.candidate = Candidate{std::string(path),     RootOf(path),         std::string(n.category),
+                            std::string(n.format), std::string(n.basis), 0};
+  }
+  return c;
+}
+
+}  // namespace internal
+
+Classification ClassifyCandidate(std::string_view path) {
+  return internal::ClassifyPath(path, internal::ClassifyName(BaseName(path)));
 }
 
 Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_tree_size)
@@ -259,14 +291,19 @@ void Collector::SetCommit(std::string_view commit) {
   report_->source.commit = base::ToLowerASCII(commit);
 }
 
-void Collector::Count(Groups& groups, std::string_view name, std::string_view basis, int64_t size) {
+Group& Collector::GroupOf(Groups& groups, std::string_view name, std::string_view basis) {
   auto it = groups.find(std::pair<std::string_view, std::string_view>(name, basis));
   if (it == groups.end()) {
     GroupKey key{std::string(name), std::string(basis)};
-    it = groups.emplace(key, Group{key.first, key.second, 0, 0}).first;
+    it = groups.emplace(key, discovery::Group{key.first, key.second, 0, 0}).first;
   }
-  ++it->second.files;
-  it->second.bytes += size;
+  return it->second;
+}
+
+void Collector::Count(Groups& groups, std::string_view name, std::string_view basis, int64_t size) {
+  discovery::Group& g = GroupOf(groups, name, basis);
+  ++g.files;
+  g.bytes += size;
 }
 
 void Collector::Add(const File& file) {
@@ -274,8 +311,20 @@ void Collector::Add(const File& file) {
   ++r.inventory.files;
   r.inventory.bytes += file.Size;
 
-  Classification c = ClassifyCandidate(file.Path);
-  Count(categories_, c.category, c.basis, file.Size);
+  const std::string_view name = BaseName(file.Path);
+  NameEntry fresh;
+  NameEntry* named = &fresh;
+  if (auto known = names_.find(name); known != names_.end()) {
+    named = &known->second;
+  } else {
+    fresh.cls = internal::ClassifyName(name);
+    fresh.test_name = TestName(name);
+    if (names_.size() < kNameMemo) named = &names_.emplace(std::string(name), fresh).first->second;
+  }
+  Classification c = internal::ClassifyPath(file.Path, named->cls);
+  if (named->category == nullptr) named->category = &GroupOf(categories_, c.category, c.basis);
+  ++named->category->files;
+  named->category->bytes += file.Size;
   if (c.candidate) {
     Candidate cand = std::move(*c.candidate);
     cand.bytes = file.Size;
@@ -301,7 +350,7 @@ void Collector::Add(const File& file) {
   } else if (file.DocumentationPath.has_value() ? *file.DocumentationPath : vexalang::IsDocumentation(file.Path)) {
     Count(roles_, "documentation", "vexa_path", file.Size);
   }
-  if (TestPath(file.Path, lower_)) Count(roles_, "test_candidate", "path_name", file.Size);
+  if (named->test_name || TestDirectory(file.Path)) Count(roles_, "test_candidate", "path_name", file.Size);
 }
 
 void Collector::Omit(std::string_view reason) { ++report_->omissions[std::string(reason)]; }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,13 +99,26 @@ void WriteJson(json::Writer& w, const Candidate& c);
 
 // The census category of a path, its basis, and the candidate when the name or extension makes it one.
 struct Classification {
-  std::string category;
-  std::string basis;
+  std::string_view category;           // a fixed text of the rules
+  std::string_view basis;              // a fixed text of the rules
   std::optional<Candidate> candidate;  // `bytes` 0; a fresh value the caller may change
 };
 
 // The classification of a path by its name and extension (the language tables must be built).
 Classification ClassifyCandidate(std::string_view path);
+
+namespace internal {
+// What the classification of a path takes from its base name alone (every text is one of the rules' own).
+struct NameClass {
+  std::string_view category;
+  std::string_view basis;
+  std::string_view format;  // a candidate's
+  bool candidate = false;
+};
+NameClass ClassifyName(std::string_view name);
+// The classification of `path`, whose base name classifies as `name`.
+Classification ClassifyPath(std::string_view path, const NameClass& name);
+}  // namespace internal
 
 // The file record the scan hands to `Add`.
 using File = scanner::DiscoveryFile;
@@ -140,6 +154,7 @@ class Collector {
     }
   };
   using Groups = std::map<GroupKey, Group, GroupLess>;
+  static discovery::Group& GroupOf(Groups& groups, std::string_view name, std::string_view basis);
   static void Count(Groups& groups, std::string_view name, std::string_view basis, int64_t size);
 
   std::shared_ptr<Report> report_;
@@ -147,7 +162,18 @@ class Collector {
   Groups roles_;
   Groups candidate_kinds_;
   std::map<std::string, base::BoundedHeap<Candidate, PathKey>> heaps_;
-  std::string lower_;  // a path lower-cased, reused from file to file
+  // What the census took from a base name seen before (many files share a name), for up to kNameMemo names: its
+  // classification, whether it names a test, and its category's group once counted (map nodes never move).
+  struct NameEntry {
+    internal::NameClass cls;
+    bool test_name = false;
+    discovery::Group* category = nullptr;
+  };
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, NameEntry, NameHash, std::equal_to<>> names_;
 };
 
 // A census with status "complete", the fixed values, zero counts and empty lists.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -163,6 +164,41 @@ TEST_F(DiscoveryTest, TestPathsUnderUnicodeCase) {
         std::any_of(r->roles.begin(), r->roles.end(), [](const Group& g) { return g.name == "test_candidate"; });
     EXPECT_EQ(test, k.test) << k.path;
   }
+}
+
+// The census classifies a base name once and reuses it for every later path of that name, up to a bound on the
+// names it remembers; its category counts must be those of classifying every path on its own, on either side of
+// that bound, for names whose lower-casing is ASCII or needs full case mapping.
+TEST_F(DiscoveryTest, CategoriesAgreeWithEachPathClassifiedAlone) {
+  const std::vector<std::string> names = {"package.json", "README.md",        "Main.JAVA",
+                                          "lib.so.1.2",   "Makefile.dll",     "DIRECTORY.BUILD.PROPS",
+                                          "App.csproj",   "\xc3\x89TUDE.MD",  "\xe2\x84\xaaELVIN.C",
+                                          "x.unknownext", "build.gradle.kts", "a.tar.gz",
+                                          "Dockerfile"};
+  std::vector<File> files;
+  for (int i = 0; i < 20000; ++i) files.push_back(Plain("gen/n" + std::to_string(i) + ".py", 3));  // past the bound
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& n : names) {
+      files.push_back(Plain("d" + std::to_string(round) + "/" + n, 2));
+      files.push_back(Plain("test/" + n, 1));
+    }
+  }
+  std::map<std::pair<std::string, std::string>, int64_t> want;
+  int64_t tests = 0;
+  for (const File& f : files) {
+    const Classification c = ClassifyCandidate(f.Path);
+    want[{std::string(c.category), std::string(c.basis)}] += f.Size;
+    if (f.Path.rfind("test/", 0) == 0) ++tests;
+  }
+  auto c = New("directory", "", 100000);
+  for (const File& f : files) c->Add(f);
+  auto* r = static_cast<Report*>(c->Finish().get());
+  std::map<std::pair<std::string, std::string>, int64_t> got;
+  for (const Group& g : r->categories) got[{g.name, g.basis}] += g.bytes;
+  EXPECT_EQ(got, want);
+  auto test = std::find_if(r->roles.begin(), r->roles.end(), [](const Group& g) { return g.name == "test_candidate"; });
+  ASSERT_NE(test, r->roles.end());
+  EXPECT_EQ(test->files, tests);
 }
 
 TEST_F(DiscoveryTest, SampleKeepsSmallestPathsWhateverTheOrder) {

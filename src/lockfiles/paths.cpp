@@ -19,8 +19,9 @@ bool IsAlternativeNPMMarker(std::string_view name) {
 }
 
 bool IsNuGetLockProject(std::string_view path) {
-  const std::string ext = base::ToLowerASCII(base::path::Ext(path));
-  return ext == ".csproj" || ext == ".fsproj" || ext == ".vbproj";
+  const std::string_view ext = base::path::Ext(path);
+  return base::EqualFoldASCII(ext, ".csproj") || base::EqualFoldASCII(ext, ".fsproj") ||
+         base::EqualFoldASCII(ext, ".vbproj");
 }
 
 bool IsNuGetLockCandidateName(std::string_view name) {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -25,6 +27,11 @@ std::string ParentOf(std::string_view p) {
   if (!CleanRelative(p)) return DirOf(p);
   const size_t slash = p.rfind('/');
   return slash == std::string_view::npos ? std::string(".") : std::string(p.substr(0, slash));
+}
+
+// A name that may stand as an element of a clean path: not empty, ".", ".." and without a slash.
+bool PlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
 constexpr size_t kJSONDepthLimit = 64;
@@ -310,10 +317,11 @@ std::shared_ptr<Report> Collector::Finish() {
   constexpr long kAmbiguous = -2;
   std::unordered_map<std::string, long> owner_of;
   std::vector<std::string> walked;
-  for (const InventoryFile& f : files_) {
+  // `clean`: `dir` is the directory of a clean path, whose own directory is then the text before its last slash.
+  auto attribute = [&](std::string dir, bool clean) {
     walked.clear();
     long outcome = kUnassigned;
-    for (std::string dir = ParentOf(f.path);;) {
+    for (;;) {
       auto memo = owner_of.find(dir);
       if (memo != owner_of.end()) {
         outcome = memo->second;
@@ -326,11 +334,51 @@ std::shared_ptr<Report> Collector::Finish() {
         break;
       }
       if (dir == "." || dir == "/") break;
-      std::string up = ParentOf(dir);
+      std::string up;
+      if (clean) {
+        const size_t slash = dir.rfind('/');
+        up = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+      } else {
+        up = ParentOf(dir);
+      }
       if (up == dir) break;
       dir = std::move(up);
     }
     for (const std::string& d : walked) owner_of.emplace(d, outcome);
+    return outcome;
+  };
+  // The outcome of each directory of a clean path that has a slash, and of the top for a clean path without one:
+  // such a directory, a slash and one plain name make a clean path again, found with one look-up.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, long, TextHash, std::equal_to<>> clean_dirs;
+  std::optional<long> top;
+  for (const InventoryFile& f : files_) {
+    const size_t slash = f.path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(f.path) : std::string_view(f.path).substr(slash + 1);
+    const bool plain = PlainName(name);
+    auto known = clean_dirs.end();
+    if (plain && slash != std::string::npos) known = clean_dirs.find(std::string_view(f.path).substr(0, slash));
+    long outcome = kUnassigned;
+    if (plain && slash == std::string::npos && top) {
+      outcome = *top;
+    } else if (known != clean_dirs.end()) {
+      outcome = known->second;
+    } else {
+      const bool clean = CleanRelative(f.path);
+      std::string dir = !clean                       ? DirOf(f.path)
+                        : slash == std::string::npos ? std::string(".")
+                                                     : f.path.substr(0, slash);
+      outcome = attribute(dir, clean);
+      if (clean && slash == std::string::npos) {
+        top = outcome;
+      } else if (clean) {
+        clean_dirs.emplace(std::move(dir), outcome);
+      }
+    }
     Counts* c = outcome == kUnassigned ? &r.Unassigned : outcome == kAmbiguous ? &r.Ambiguous : nullptr;
     if (c) {
       c->Files += 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "json/writer.h"
@@ -69,6 +70,45 @@ TEST(ProjectsCollector, AttributionAndMerging) {
   ASSERT_EQ(r->Composition.size(), 3u);
   EXPECT_EQ(r->Composition[0].Name, "configuration");
   EXPECT_EQ(r->Composition[0].Basis, "manifest-name");
+}
+
+// Files are attributed in arrival order, and the files of one directory need not come together; a path that is not
+// clean is attributed by its cleaned directory.
+TEST(ProjectsCollector, AttributionWhateverTheOrderAndSpelling) {
+  struct Case {
+    std::string path;
+    std::string owner;  // the project's ID, or "unassigned" / "ambiguous"
+  };
+  const Case cases[] = {
+      {"pkg/a/x.js", "pkg/a/package.json"},
+      {"pkg/b/y.js", "ambiguous"},
+      {"pkg/a/sub/z.js", "pkg/a/package.json"},
+      {"top.js", "unassigned"},
+      {"pkg/a/w.js", "pkg/a/package.json"},
+      {"pkg/a/package.json", "pkg/a/package.json"},
+      {"./pkg/a/q.js", "pkg/a/package.json"},
+      {"pkg//a/k.js", "pkg/a/package.json"},
+      {"pkg/a/../b/m.js", "ambiguous"},
+      {"pkg/a/./n.js", "pkg/a/package.json"},
+      {"pkg/c/d.js", "unassigned"},
+      {"pkg/b/package.json", "ambiguous"},
+      {"pkg/b/setup.py", "ambiguous"},
+      {"pkg/a/sub/v.js", "pkg/a/package.json"},
+      {"other.js", "unassigned"},
+      {"pkg/b/pom.xml", "ambiguous"},
+  };
+  std::vector<File> files;
+  std::map<std::string, int64_t> want;
+  for (const Case& c : cases) {
+    files.push_back({c.path, c.path == "pkg/b/pom.xml" ? "<project/>" : "{}"});
+    ++want[c.owner];
+  }
+  const auto r = Collect(files);
+  std::map<std::string, int64_t> got{{"unassigned", r->Unassigned.Files}, {"ambiguous", r->Ambiguous.Files}};
+  for (const Project& p : r->Projects) {
+    if (p.Files > 0) got[p.ID] = p.Files;
+  }
+  EXPECT_EQ(got, want);
 }
 
 TEST(ProjectsCollector, ConfigurationsAndCandidates) {
