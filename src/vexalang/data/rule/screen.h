@@ -1,0 +1,45 @@
+// Quick tests that rule a content rule's pattern out without running it.
+//
+// A few rule lists are searched on nearly every file of a kind (the ".h" list on every C header) and almost never
+// match, so the one-pass search reads the whole content for nothing. For such a pattern a screen states what any
+// match must contain: a word at the start of some line (after blanks), or a literal anywhere. Text that holds
+// none of them cannot match, and a screen reads it with plain byte searches. A screen only ever rules out: when
+// it lets text through, the pattern itself decides.
+//
+// Screens are looked up by the exact text of their pattern, so a pattern whose text changes simply loses its
+// screen (and is searched as before) rather than being screened by words it no longer requires.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace tovrik::vexalang::data::rule {
+
+// A word that may begin a match at the start of a line: `head`, then (when `tails` is not empty) optional white
+// space, line feeds included, and one of `tails`, which all begin with `tails_begin` (tried first).
+struct LineStartWord {
+  std::string_view head;
+  std::span<const std::string_view> tails;
+  std::string_view tails_begin;
+};
+
+struct Screen {
+  std::string_view pattern;  // the pattern's text, without a "(?m)" in front
+  std::span<const LineStartWord> line_starts;
+  std::span<const std::string_view> anywhere;
+};
+
+// The screen of the pattern whose text (with or without a leading "(?m)") is `pattern`; null when it has none.
+const Screen* ScreenFor(std::string_view pattern);
+
+// False when `content` cannot hold a match of the screen's pattern: no line begins, after spaces, tabs, form
+// feeds and carriage returns, with one of the line-start words, and no literal of `anywhere` occurs in it.
+bool MayMatch(const Screen& screen, std::string_view content);
+
+// MayMatch of any of `screens`, reading the content's lines once for all of them.
+bool AnyMayMatch(std::span<const Screen* const> screens, std::string_view content);
+
+// Every screen (for tests).
+std::span<const Screen> Screens();
+
+}  // namespace tovrik::vexalang::data::rule
