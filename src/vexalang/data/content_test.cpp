@@ -237,6 +237,19 @@ TEST_F(ContentTest, ScreensAreThoseOfTheHeaderRules) {
   }
 }
 
+// Every sure start belongs to the first pattern of some rule list.
+TEST_F(ContentTest, SureStartsAreThoseOfFirstRules) {
+  for (const rule::SureStart& sure : rule::SureStarts()) {
+    bool found = false;
+    for (const auto& [ext, rules] : HeuristicsByExtension()) {
+      if (rules.empty()) continue;
+      const auto* o = dynamic_cast<const rule::Or*>(rules.front().get());
+      if (o != nullptr && o->pattern() != nullptr && rule::SureStartFor(o->pattern()->text()) == &sure) found = true;
+    }
+    EXPECT_TRUE(found) << sure.pattern;
+  }
+}
+
 TEST_F(ContentTest, PublishedCountsAndInvariants) {
   const HeuristicsTable& table = HeuristicsByExtension();
   EXPECT_EQ(table.size(), 164u);

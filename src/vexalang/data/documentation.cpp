@@ -1,7 +1,9 @@
 #include "vexalang/data/documentation.h"
 
 #include <array>
+#include <optional>
 
+#include "vexalang/data/path_set.h"
 #include "vexalang/data/paths_table.h"
 
 namespace tovrik::vexalang::data {
@@ -30,7 +32,12 @@ const DocumentationData& Data() {
 
 std::span<const regex::Pattern* const> DocumentationPatterns() { return Data().patterns; }
 
-bool MatchesDocumentationPath(std::string_view path) { return Data().union_pattern->Match(path); }
+const regex::Pattern* DocumentationPatternUnion() { return Data().union_pattern; }
+
+bool MatchesDocumentationPath(std::string_view path) {
+  if (const std::optional<PathAnswers> answers = AskPath(path)) return answers->documentation;
+  return Data().union_pattern->Match(path);
+}
 
 namespace internal {
 

@@ -89,6 +89,8 @@ struct Heuristics::Combined {
   std::vector<const regex::Pattern*> patterns;  // sorted by address; set index = position
   // The screen of each pattern, when every one of them has one (else empty).
   std::vector<const Screen*> screens;
+  // The sure start of the first rule's pattern, when the first rule is a pattern that has one.
+  const SureStart* first_sure = nullptr;
   RE2::Set set;
   Combined() : set(Options(), RE2::UNANCHORED) {}
   static RE2::Options Options() {
@@ -121,6 +123,9 @@ const Heuristics::Combined* Heuristics::combined() const {
       if (c->set.Add(re2::StringPiece(text.data(), text.size()), nullptr) < 0) return;
     }
     if (!c->set.Compile()) return;
+    if (const auto* first = dynamic_cast<const Or*>(front().get()); first != nullptr && first->pattern() != nullptr) {
+      c->first_sure = SureStartFor(first->pattern()->text());
+    }
     for (const regex::Pattern* p : c->patterns) {
       const Screen* screen = ScreenFor(p->text());
       if (screen == nullptr) {
@@ -154,6 +159,8 @@ bool Not::Match(std::string_view content, const Filter* filter) const {
 const Heuristic* FirstMatch(const Heuristics& rules, std::string_view content) {
   std::optional<Found> found;
   const Heuristics::Combined* c = rules.combined();
+  // A first rule whose pattern surely matches how the content begins holds, and so decides.
+  if (c != nullptr && c->first_sure != nullptr && SurelyMatches(*c->first_sure, content)) return rules.front().get();
   // When the screens rule every pattern of the list out, none can match: the rules decide on that alone.
   if (c != nullptr && !c->screens.empty() && !AnyMayMatch(c->screens, content)) {
     found.emplace(c->patterns, std::vector<int>());

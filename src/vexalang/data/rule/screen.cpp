@@ -55,6 +55,16 @@ constexpr std::array<Screen, 2> kScreens = {{
      kCppStarts, kCppAnywhere},
 }};
 
+// The ".md" list's Markdown pattern: its first alternative matches a first byte of this class at the text's start.
+constexpr std::array<SureStart, 1> kSureStarts = {{
+    {R"((^[-A-Za-z0-9=#!\*\[|>])|<\/|\A\z)", "-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789=#!*[|>"},
+}};
+
+std::string_view WithoutMultilineFlag(std::string_view pattern) {
+  if (pattern.starts_with("(?m)")) pattern.remove_prefix(4);
+  return pattern;
+}
+
 // The blanks a line's start may hold before a word: white space but the line feed (which begins another line).
 bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
 bool IsSpace(char c) { return IsLineBlank(c) || c == '\n'; }
@@ -81,7 +91,7 @@ bool WordAt(const LineStartWord& word, std::string_view content, std::size_t at)
 }  // namespace
 
 const Screen* ScreenFor(std::string_view pattern) {
-  if (pattern.starts_with("(?m)")) pattern.remove_prefix(4);
+  pattern = WithoutMultilineFlag(pattern);
   for (const Screen& s : kScreens) {
     if (s.pattern == pattern) return &s;
   }
@@ -163,5 +173,19 @@ bool AnyMayMatch(std::span<const Screen* const> screens, std::string_view conten
 }
 
 std::span<const Screen> Screens() { return kScreens; }
+
+const SureStart* SureStartFor(std::string_view pattern) {
+  pattern = WithoutMultilineFlag(pattern);
+  for (const SureStart& s : kSureStarts) {
+    if (s.pattern == pattern) return &s;
+  }
+  return nullptr;
+}
+
+bool SurelyMatches(const SureStart& sure, std::string_view content) {
+  return !content.empty() && sure.first_bytes.find(content.front()) != std::string_view::npos;
+}
+
+std::span<const SureStart> SureStarts() { return kSureStarts; }
 
 }  // namespace tovrik::vexalang::data::rule

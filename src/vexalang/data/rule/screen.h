@@ -42,4 +42,20 @@ bool AnyMayMatch(std::span<const Screen* const> screens, std::string_view conten
 // Every screen (for tests).
 std::span<const Screen> Screens();
 
+// The other way round: a pattern that surely matches text beginning with one of `first_bytes` (Markdown's first
+// rule holds for any text that begins with a letter, a digit or a heading, list or quote mark).
+struct SureStart {
+  std::string_view pattern;  // without a "(?m)" in front
+  std::string_view first_bytes;
+};
+
+// The sure start of the pattern whose text (with or without a leading "(?m)") is `pattern`; null when it has none.
+const SureStart* SureStartFor(std::string_view pattern);
+
+// Whether `content` begins with one of the sure start's bytes, and so holds a match of its pattern.
+bool SurelyMatches(const SureStart& sure, std::string_view content);
+
+// Every sure start (for tests).
+std::span<const SureStart> SureStarts();
+
 }  // namespace tovrik::vexalang::data::rule

@@ -88,5 +88,27 @@ TEST(Screen, RulesOutPlainCHeadersAndIsFoundByItsPatternText) {
   }
 }
 
+// A sure start's pattern matches every text that begins with one of its bytes, and its bytes are exactly those
+// that the pattern matches as a one-byte text at a line's start followed by text its other alternatives miss.
+TEST(SureStart, ItsPatternMatchesEveryTextBeginningWithItsBytes) {
+  ASSERT_FALSE(SureStarts().empty());
+  for (const SureStart& sure : SureStarts()) {
+    EXPECT_EQ(SureStartFor(sure.pattern), &sure);
+    EXPECT_EQ(SureStartFor("(?m)" + std::string(sure.pattern)), &sure);
+    const base::Regex pattern = base::Regex::MustCompileMultiline(sure.pattern);
+    for (int b = 0; b < 256; ++b) {
+      const std::string text = std::string(1, static_cast<char>(b)) + "\x01\x01";
+      const bool sure_byte = sure.first_bytes.find(static_cast<char>(b)) != std::string_view::npos;
+      EXPECT_EQ(SurelyMatches(sure, text), sure_byte) << b;
+      if (sure_byte) {
+        EXPECT_TRUE(pattern.Match(text)) << b;
+        EXPECT_TRUE(pattern.Match(text.substr(0, 1))) << b;
+      }
+    }
+    EXPECT_FALSE(SurelyMatches(sure, ""));
+  }
+  EXPECT_EQ(SureStartFor("^#"), nullptr);
+}
+
 }  // namespace
 }  // namespace tovrik::vexalang::data::rule
