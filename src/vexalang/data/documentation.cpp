@@ -1,9 +1,7 @@
 #include "vexalang/data/documentation.h"
 
 #include <array>
-#include <optional>
 
-#include "vexalang/data/path_set.h"
 #include "vexalang/data/paths_table.h"
 
 namespace tovrik::vexalang::data {
@@ -32,12 +30,7 @@ const DocumentationData& Data() {
 
 std::span<const regex::Pattern* const> DocumentationPatterns() { return Data().patterns; }
 
-const regex::Pattern* DocumentationPatternUnion() { return Data().union_pattern; }
-
-bool MatchesDocumentationPath(std::string_view path) {
-  if (const std::optional<PathAnswers> answers = AskPath(path)) return answers->documentation;
-  return Data().union_pattern->Match(path);
-}
+bool MatchesDocumentationPath(std::string_view path) { return Data().union_pattern->Match(path); }
 
 namespace internal {
 

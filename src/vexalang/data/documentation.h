@@ -15,8 +15,6 @@ namespace tovrik::vexalang::data {
 // documentationPatterns.
 std::span<const regex::Pattern* const> DocumentationPatterns();
 
-// One pattern that matches a path exactly when one of the patterns does. Never null.
-const regex::Pattern* DocumentationPatternUnion();
 // True when one of the patterns matches the path (one search of their union).
 bool MatchesDocumentationPath(std::string_view path);
 

@@ -1,10 +1,8 @@
 #include "vexalang/data/generated.h"
 
 #include <array>
-#include <optional>
 #include <vector>
 
-#include "vexalang/data/path_set.h"
 #include "vexalang/data/paths_table.h"
 
 namespace tovrik::vexalang::data {
@@ -105,11 +103,8 @@ bool MatchesGeneratedPath(std::string_view path) {
   for (const PathPredicate& p : m.literals) {
     if (p(path)) return true;
   }
-  if (const std::optional<PathAnswers> answers = AskPath(path)) return answers->generated_name;
   return m.name_union->Match(path);
 }
-
-const regex::Pattern* GeneratedNamePatternUnion() { return PathMatchers().name_union; }
 
 namespace internal {
 

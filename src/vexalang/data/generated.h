@@ -40,9 +40,6 @@ std::span<const std::string_view, 3> GeneratedExtensions();
 // generatedPathMatchers (built on the first call).
 std::span<const PathPredicate> GeneratedPathMatchers();
 
-// One pattern that matches a path exactly when one of the pattern predicates does. Never null.
-const regex::Pattern* GeneratedNamePatternUnion();
-
 // The path steps of the generated-file test: the path's last extension (from the last "." when no "/" or
 // "\" follows it), lower-cased, is a generated extension; or one of the predicates holds for the path as given.
 bool MatchesGeneratedPath(std::string_view path);

@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cassert>
-#include <optional>
 
-#include "vexalang/data/path_set.h"
 #include "vexalang/data/paths_table.h"
 
 namespace tovrik::vexalang::data {
@@ -36,7 +34,6 @@ std::span<const regex::Pattern* const> VendorPatterns() { return Data().patterns
 const regex::Pattern* VendorPatternUnion() { return Data().union_pattern; }
 
 bool MatchesVendorPath(std::string_view path) {
-  if (const std::optional<PathAnswers> answers = AskPath(path)) return answers->vendor;
   const VendorData& data = Data();
   if (data.union_pattern != nullptr) return data.union_pattern->Match(path);
   for (const regex::Pattern* p : data.patterns) {
