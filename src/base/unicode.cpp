@@ -92,11 +92,20 @@ Rune SimpleFold(Rune r) {
 }
 
 namespace {
+// `map` changes ASCII letters by flipping the case bit (`flip` is 'A' for lower-casing, 'a' for upper-casing):
+// the common all-ASCII text is mapped in place in one pass, and only text with other bytes goes rune by rune.
 template <typename Map>
-std::string MapRunes(std::string_view s, Map map) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
+std::string MapRunes(std::string_view s, Map map, char flip) {
+  std::string out(s);
+  std::size_t i = 0;
+  for (; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b >= 0x80) break;
+    if (static_cast<unsigned char>(b - static_cast<unsigned char>(flip)) < 26) out[i] = static_cast<char>(b ^ 0x20);
+  }
+  if (i == out.size()) return out;
+  out.resize(i);
+  for (; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       out.push_back(static_cast<char>(map(b)));
@@ -116,10 +125,12 @@ std::string MapRunes(std::string_view s, Map map) {
 }  // namespace
 
 std::string ToLower(std::string_view s) {
-  return MapRunes(s, [](Rune r) { return ToLower(r); });
+  return MapRunes(
+      s, [](Rune r) { return ToLower(r); }, 'A');
 }
 std::string ToUpper(std::string_view s) {
-  return MapRunes(s, [](Rune r) { return ToUpper(r); });
+  return MapRunes(
+      s, [](Rune r) { return ToUpper(r); }, 'a');
 }
 
 bool EqualFold(std::string_view a, std::string_view b) {

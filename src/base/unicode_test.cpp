@@ -187,5 +187,42 @@ TEST(Unicode, StringHelpers) {
   EXPECT_TRUE(Fields("  ").empty());
 }
 
+// Whole strings map as their runes do one by one, wherever the first byte outside ASCII falls (none, first,
+// middle, last), with the bytes beside the letter ranges ('@', '[', '`', '{') left alone and invalid bytes kept.
+TEST(Unicode, StringCaseMappingsAgreeWithRuneByRune) {
+  auto rune_by_rune = [](std::string_view s, Rune (*map)(Rune)) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+      utf8::Decoded d = utf8::DecodeRune(s.substr(i));
+      if (d.rune == utf8::kRuneError && d.width == 1) {
+        out.push_back(s[i]);
+      } else {
+        utf8::AppendRune(&out, map(d.rune));
+      }
+      i += static_cast<std::size_t>(d.width);
+    }
+    return out;
+  };
+  const std::string_view cases[] = {
+      "",
+      "@AZ[`az{09 .MD",
+      "README.Md",
+      "\xe2\x84\xaa.NETWORK",    // KELVIN SIGN first
+      "Docs/\xc4\xb0ndex.Html",  // dotted capital I in the middle
+      "MAKEFILE\xc3\x84",        // last
+      "A\xff"
+      "B\xc3"
+      "Z",  // invalid bytes
+      "stra\xc3\x9f"
+      "e \xc5\xbf XyZ",  // no one-to-one upper case of sharp s; long s
+  };
+  for (std::string_view c : cases) {
+    EXPECT_EQ(ToLower(c), rune_by_rune(c, [](Rune r) { return ToLower(r); })) << c;
+    EXPECT_EQ(ToUpper(c), rune_by_rune(c, [](Rune r) { return ToUpper(r); })) << c;
+  }
+  EXPECT_EQ(ToLower("@AZ[`az{09 .MD"), "@az[`az{09 .md");
+  EXPECT_EQ(ToUpper("@AZ[`az{09 .md"), "@AZ[`AZ{09 .MD");
+}
+
 }  // namespace
 }  // namespace tovrik::base::unicode

@@ -108,7 +108,11 @@ bool Valid(std::string_view s) {
   // (no overlong forms, no surrogates, nothing past U+10FFFF).
   auto cont = [&](std::size_t at) { return at < n && (p[at] & 0xC0) == 0x80; };
   while (i < n) {
-    // ASCII fast path, eight bytes at a time.
+    // ASCII fast path: 32 bytes at a time while they are all ASCII, then eight at a time.
+    while (i + 32 <= n && !words::AnyByteNonAscii(words::LoadWord(p + i) | words::LoadWord(p + i + 8) |
+                                                  words::LoadWord(p + i + 16) | words::LoadWord(p + i + 24))) {
+      i += 32;
+    }
     while (i + 8 <= n && !words::AnyByteNonAscii(words::LoadWord(p + i))) i += 8;
     if (i >= n) break;
     const unsigned char b = p[i];

@@ -111,8 +111,12 @@ TEST(Utf8, ValidAgreesWithDecoding) {
     seqs.insert(seqs.end(), next.begin(), next.end());
   }
   int checked = 0;
+  // ASCII runs around the sizes the fast path skips at once (8 and 32 bytes) put each sequence at every offset
+  // of a skipped block and right after one.
+  const std::string run31(31, 'a'), run40(40, 'b');
   for (const std::string& s : seqs) {
-    for (const std::string& text : {s, s + "\x80", std::string("seven b") + s, s + "abcdefghij", s + s}) {
+    for (const std::string& text : {s, s + "\x80", std::string("seven b") + s, s + "abcdefghij", s + s, run31 + s,
+                                    run40 + s + run31, run31 + run31 + s + run40}) {
       ASSERT_EQ(Valid(text), byDecoding(text)) << Quote(text);
       ++checked;
     }

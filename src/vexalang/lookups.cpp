@@ -6,6 +6,7 @@
 #include "vexalang/data/generated.h"
 #include "vexalang/data/ident_tables.h"
 #include "vexalang/data/vendor.h"
+#include "vexalang/regex/regex.h"
 
 namespace tovrik::vexalang {
 
@@ -59,6 +60,8 @@ std::string_view FinalExtension(std::string_view path) {
 bool IsGenerated(std::string_view path, std::string_view content) {
   // The extension and path steps (generated extensions, then the path predicates on the path as given).
   if (data::MatchesGeneratedPath(path)) return true;
+  // The content tests search parts of the content: each part is checked as UTF-8 once.
+  const regex::CheckedText checked(content);
   const std::string lower_path = base::unicode::ToLower(path);
   const std::string lower_extension = base::unicode::ToLower(FinalExtension(path));
   for (data::GeneratedContentDetector detector : data::GeneratedContentDetectors()) {

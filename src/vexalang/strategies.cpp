@@ -37,7 +37,6 @@ struct StrategyPatterns {
   RE2 python_version{R"(python\d\.\d+)", Options()};
   RE2 env_option{R"(-[i0uCSv]*|--\S+)", Options()};
   RE2 env_assignment{R"(\S+=\S+)", Options()};
-  RE2 manpage_name{R"(\.(?:[1-9](?:[a-z_]+[a-z_0-9]*)?|0p|n|man|mdoc)(?:\.in)?$)", Options()};
   RE2 xml_header{R"(<?xml version=)", Options()};
 
   static RE2::Options Options() {
@@ -48,7 +47,7 @@ struct StrategyPatterns {
 
   StrategyPatterns() {
     for (const RE2* re : {&emacs_modeline, &emacs_mode, &vim_modeline, &vim_language, &shell_exec, &python_version,
-                          &env_option, &env_assignment, &manpage_name, &xml_header}) {
+                          &env_option, &env_assignment, &xml_header}) {
       if (!re->ok()) {
         // The process ends here: a failed write has nowhere left to be reported.
         (void)std::fprintf(stderr, "panic: regexp: Compile(%s): %s\n", re->pattern().c_str(), re->error().c_str());
@@ -351,7 +350,8 @@ void Initialize() {
 
 LanguageNames GetLanguagesByModeline(std::string_view, std::string_view content, std::span<const std::string_view>) {
   if (FirstLines(content, 5).find("UseVimball") != std::string_view::npos) return {};
-  std::string joined;
+  // The joined text goes into this thread's buffer, which keeps its room from file to file.
+  thread_local std::string joined;
   const std::string_view search = internal::HeaderAndFooterInto(content, joined);
   // Both modeline searches read the same text: it is checked once (with the content's mark when it is the content).
   std::optional<regex::CheckedText> checked;
@@ -378,23 +378,31 @@ LanguageNames GetLanguagesByShebang(std::string_view, std::string_view content, 
   return LanguageNames(row.begin(), row.end());
 }
 
-bool IsGenericExtension(std::string_view name) {
+namespace {
+
+// Whether an already lower-cased name ends with a generic extension. Each of them holds its one "." at its start,
+// so the name ends with one exactly when its text from the last "." is one.
+bool HasGenericExtension(std::string_view lower) {
   static constexpr std::array<std::string_view, 23> kGeneric = {".1",   ".2",   ".3",       ".4",        ".5",   ".6",
                                                                 ".7",   ".8",   ".9",       ".action",   ".alg", ".app",
                                                                 ".cmp", ".msg", ".network", ".resource", ".sd",  ".sol",
                                                                 ".srv", ".stl", ".tag",     ".target",   ".url"};
-  const std::string lower = base::unicode::ToLower(name);
-  for (std::string_view suffix : kGeneric) {
-    if (base::HasSuffix(lower, suffix)) return true;
-  }
-  return false;
+  const std::size_t dot = lower.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view last = lower.substr(dot);
+  return std::find(kGeneric.begin(), kGeneric.end(), last) != kGeneric.end();
 }
+
+}  // namespace
+
+bool IsGenericExtension(std::string_view name) { return HasGenericExtension(base::unicode::ToLower(name)); }
 
 LanguageNames GetLanguagesByExtension(std::string_view filename, std::string_view,
                                       std::span<const std::string_view> candidates) {
-  if (IsGenericExtension(filename)) return LanguageNames(candidates.begin(), candidates.end());
+  // No character lower-cases to a ".", so a name without one has no extension of either kind.
   if (filename.find('.') == std::string_view::npos) return {};
   const std::string lower = base::unicode::ToLower(filename);
+  if (HasGenericExtension(lower)) return LanguageNames(candidates.begin(), candidates.end());
   for (std::size_t dot = lower.find('.'); dot != std::string::npos; dot = lower.find('.', dot + 1)) {
     data::LanguageList row = data::ExtensionLanguages(std::string_view(lower).substr(dot));
     if (!row.empty()) return IntersectCandidates(candidates, row);
@@ -409,8 +417,30 @@ LanguageNames GetLanguagesByXML(std::string_view, std::string_view content,
   return {};
 }
 
+namespace internal {
+
+bool IsManpageName(std::string_view lower) {
+  // An optional ".in" at the very end, then a section: ".0p", ".n", ".man", ".mdoc", or "." and a digit 1-9 that
+  // begins the name's last run of [a-z_0-9], which goes on, if at all, with a letter or "_". Both readings of the
+  // ending are tried, since the ".in" may also be part of none.
+  auto section = [](std::string_view s) {
+    for (std::string_view word : {".0p", ".n", ".man", ".mdoc"}) {
+      if (s.ends_with(word)) return true;
+    }
+    auto in_run = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+    std::size_t start = s.size();
+    while (start > 0 && in_run(s[start - 1])) --start;
+    if (start == 0 || start == s.size() || s[start - 1] != '.' || s[start] < '1' || s[start] > '9') return false;
+    return start + 1 == s.size() || (s[start + 1] >= 'a' && s[start + 1] <= 'z') || s[start + 1] == '_';
+  };
+  if (section(lower)) return true;
+  return lower.ends_with(".in") && section(lower.substr(0, lower.size() - 3));
+}
+
+}  // namespace internal
+
 LanguageNames GetLanguagesByManpage(std::string_view filename, std::string_view, std::span<const std::string_view>) {
-  if (Contains(Patterns().manpage_name, base::unicode::ToLower(filename))) return {"Roff Manpage", "Roff"};
+  if (internal::IsManpageName(base::unicode::ToLower(filename))) return {"Roff Manpage", "Roff"};
   return {};
 }
 

@@ -88,6 +88,10 @@ std::string_view HeaderAndFooterInto(std::string_view content, std::string& join
 // False when `search` cannot hold a Vim modeline that names a language: no "=", or no "vi", "vim", "vim" with a
 // version, or "ex" followed by optional white space and ":".
 bool MayHoldVimModeline(std::string_view search);
+// Whether a lower-cased name ends as a manual page's does: ".0p", ".n", ".man", ".mdoc", or "." with a section
+// digit 1-9 and an optional suffix of a letter or "_" and then letters, digits and "_" (".3", ".3pm"), each
+// optionally followed by ".in".
+bool IsManpageName(std::string_view lower);
 // The interpreter named by the first line ("" for none).
 std::string GetInterpreter(std::string_view content);
 // The command run by an "exec ... $0 ... $@" line among the first five lines, else "sh".

@@ -274,6 +274,33 @@ TEST_F(StrategiesTest, XmlAndManpage) {
   }
 }
 
+// The manual-page name test agrees with the pattern that states it, over every name made of a stem and up to
+// three pieces of the pattern's own parts (dots, section digits, letters, "_", "in", "man", an invalid byte, ...).
+TEST_F(StrategiesTest, ManpageNameTestAgreesWithItsPattern) {
+  const base::Regex pattern = base::Regex::MustCompile(R"(\.(?:[1-9](?:[a-z_]+[a-z_0-9]*)?|0p|n|man|mdoc)(?:\.in)?$)");
+  static constexpr std::string_view kStems[] = {"", "x", "x.", "a.b", "\xff", "x\n"};
+  static constexpr std::string_view kPieces[] = {".",  "0",   "1",    "9",   "p",    "n", "_",        "x",
+                                                 "in", "man", "mdoc", ".in", "\xff", "-", "\xc3\xa9", "Z"};
+  int names = 0, pages = 0;
+  auto check = [&](const std::string& name) {
+    ++names;
+    const bool want = pattern.Match(name);
+    pages += want;
+    EXPECT_EQ(internal::IsManpageName(name), want) << testing::PrintToString(name);
+  };
+  for (std::string_view stem : kStems) {
+    for (std::string_view a : kPieces) {
+      check(std::string(stem) + std::string(a));
+      for (std::string_view b : kPieces) {
+        check(std::string(stem) + std::string(a) + std::string(b));
+        for (std::string_view c : kPieces) check(std::string(stem) + std::string(a) + std::string(b) + std::string(c));
+      }
+    }
+  }
+  EXPECT_GT(pages, 500);
+  EXPECT_GT(names - pages, 10000);
+}
+
 TEST_F(StrategiesTest, ContentHeuristics) {
   EXPECT_THAT(GetLanguagesByContent("", "@interface X", {}), IsEmpty());
   EXPECT_THAT(GetLanguagesByContent("a.H", "@interface X\n", {}), ElementsAre("Objective-C"));

@@ -33,15 +33,21 @@ GuardMap& Guards() {
   return *guards;
 }
 
-// The job's callback: counting goes on while the context is not done. `Done` is one atomic load; a passed
-// deadline shows there once the deadline timer cancels the context, and Count asks `Err` after counting.
+// The job's callback: counting goes on while the context is not done. A passed deadline shows in `Done` once
+// the deadline timer cancels the context, and Count asks `Err` after counting, so a context that ends during
+// the count fails it whenever the counter stops. The context is asked every 256 lines (every line when a test
+// hook watches them): often enough to stop within a moment, rarely enough to cost nothing per line.
 class cancellation : public FileJobCallback {
  public:
+  static constexpr std::int64_t kLinesPerCheck = 256;
   cancellation(const base::Context& ctx, const std::function<void(std::int64_t)>* on_line)
       : ctx_(ctx), on_line_(on_line) {}
   bool ProcessLine(const FileJob&, std::int64_t lines, LineType) override {
-    if (on_line_ != nullptr) (*on_line_)(lines);
-    return !ctx_.Done();
+    if (on_line_ != nullptr) {
+      (*on_line_)(lines);
+      return !ctx_.Done();
+    }
+    return lines % kLinesPerCheck != 0 || !ctx_.Done();
   }
 
  private:

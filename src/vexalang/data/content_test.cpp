@@ -14,6 +14,7 @@
 #include "base/test_source.h"
 #include "vexalang/data/ident_tables.h"
 #include "vexalang/data/knowledge_base.h"
+#include "vexalang/data/rule/screen.h"
 
 namespace tovrik::vexalang::data {
 namespace {
@@ -216,6 +217,37 @@ TEST_F(ContentTest, OnePassAgreesWithRuleByRule) {
   }
   EXPECT_GT(held, 1000u);  // the corpus makes many rules hold, not only fail
   EXPECT_EQ(compared, HeuristicsByExtension().size() * corpus.size());
+}
+
+// Every screen belongs to a pattern of the ".h" rules (a screen whose pattern left the table would be dead),
+// and each of those patterns has one, so that a C header is decided without a search of its whole content.
+TEST_F(ContentTest, ScreensAreThoseOfTheHeaderRules) {
+  const rule::Heuristics* rules = HeuristicsForExtension(".h");
+  ASSERT_NE(rules, nullptr);
+  std::vector<const rule::Screen*> screens;
+  for (const auto& r : *rules) {
+    const auto* o = dynamic_cast<const rule::Or*>(r.get());
+    if (o == nullptr || o->pattern() == nullptr) continue;
+    screens.push_back(rule::ScreenFor(o->pattern()->text()));
+    EXPECT_NE(screens.back(), nullptr) << o->pattern()->text();
+  }
+  ASSERT_EQ(screens.size(), rule::Screens().size());
+  for (const rule::Screen& s : rule::Screens()) {
+    EXPECT_NE(std::find(screens.begin(), screens.end(), &s), screens.end()) << s.pattern;
+  }
+}
+
+// Every sure start belongs to the first pattern of some rule list.
+TEST_F(ContentTest, SureStartsAreThoseOfFirstRules) {
+  for (const rule::SureStart& sure : rule::SureStarts()) {
+    bool found = false;
+    for (const auto& [ext, rules] : HeuristicsByExtension()) {
+      if (rules.empty()) continue;
+      const auto* o = dynamic_cast<const rule::Or*>(rules.front().get());
+      if (o != nullptr && o->pattern() != nullptr && rule::SureStartFor(o->pattern()->text()) == &sure) found = true;
+    }
+    EXPECT_TRUE(found) << sure.pattern;
+  }
 }
 
 TEST_F(ContentTest, PublishedCountsAndInvariants) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <unordered_set>
 
 #include "vexalang/data/ident_tables.h"
 #include "vexalang/regex/regex.h"
@@ -57,21 +56,22 @@ enum PatternIndex {
   kOrgMode,
 };
 
-using ExtensionSet = std::unordered_set<std::string_view>;
+// The extensions some detectors apply to; a handful each, so a look-up is a few comparisons.
+constexpr std::array<std::string_view, 8> kProtobufExtensions = {".py",  ".java", ".h",  ".cc",
+                                                                 ".cpp", ".m",    ".rb", ".php"};
+constexpr std::array<std::string_view, 10> kThriftExtensions = {".rb",   ".py", ".go", ".js",  ".m",
+                                                                ".java", ".h",  ".cc", ".cpp", ".php"};
+constexpr std::array<std::string_view, 8> kHaxeExtensions = {".js", ".py",   ".lua", ".cpp",
+                                                             ".h",  ".java", ".cs",  ".php"};
+
+template <std::size_t N>
+bool Holds(const std::array<std::string_view, N>& set, std::string_view extension) {
+  return std::find(set.begin(), set.end(), extension) != set.end();
+}
 
 struct DetectorData {
   std::array<const Pattern*, 16> patterns{};
-  const ExtensionSet* protobuf = nullptr;
-  const ExtensionSet* thrift = nullptr;
-  const ExtensionSet* haxe = nullptr;
 };
-
-const ExtensionSet* MakeSet(std::initializer_list<std::string_view> members) {
-  auto* set = new ExtensionSet();
-  set->reserve(members.size());
-  set->insert(members.begin(), members.end());
-  return set;
-}
 
 // Made on the first detector call (one thread makes it, others arriving meanwhile wait) and read-only
 // afterwards; never freed. The patterns themselves compile on their first match.
@@ -79,9 +79,6 @@ const DetectorData& Data() {
   static const DetectorData* const data = [] {
     auto* d = new DetectorData();
     for (std::size_t i = 0; i < kPatternTexts.size(); ++i) d->patterns[i] = regex::Deferred(kPatternTexts[i]);
-    d->protobuf = MakeSet({".py", ".java", ".h", ".cc", ".cpp", ".m", ".rb", ".php"});
-    d->thrift = MakeSet({".rb", ".py", ".go", ".js", ".m", ".java", ".h", ".cc", ".cpp", ".php"});
-    d->haxe = MakeSet({".js", ".py", ".lua", ".cpp", ".h", ".java", ".cs", ".php"});
     return d;
   }();
   return *data;
@@ -253,12 +250,12 @@ std::string LowerUtf8(std::string_view text) {
   return out;
 }
 
-bool IsProtobufDetectorExtension(std::string_view extension) { return Data().protobuf->count(extension) != 0; }
-bool IsThriftDetectorExtension(std::string_view extension) { return Data().thrift->count(extension) != 0; }
-bool IsHaxeDetectorExtension(std::string_view extension) { return Data().haxe->count(extension) != 0; }
-std::size_t ProtobufDetectorExtensionCount() { return Data().protobuf->size(); }
-std::size_t ThriftDetectorExtensionCount() { return Data().thrift->size(); }
-std::size_t HaxeDetectorExtensionCount() { return Data().haxe->size(); }
+bool IsProtobufDetectorExtension(std::string_view extension) { return Holds(kProtobufExtensions, extension); }
+bool IsThriftDetectorExtension(std::string_view extension) { return Holds(kThriftExtensions, extension); }
+bool IsHaxeDetectorExtension(std::string_view extension) { return Holds(kHaxeExtensions, extension); }
+std::size_t ProtobufDetectorExtensionCount() { return kProtobufExtensions.size(); }
+std::size_t ThriftDetectorExtensionCount() { return kThriftExtensions.size(); }
+std::size_t HaxeDetectorExtensionCount() { return kHaxeExtensions.size(); }
 
 std::span<const std::string_view> DetectorPatternTexts() { return kPatternTexts; }
 
@@ -284,7 +281,9 @@ bool HasSourceMapReference(std::string_view, std::string_view ext, std::string_v
 bool IsSourceMap(std::string_view path, std::string_view, std::string_view content) {
   if (EndsWith(path, ".js.map") || EndsWith(path, ".css.map")) return true;
   std::string_view first = GetFirstLine(content);
-  return !first.empty() && (Matches(kSourceMapFirstLine1, first) || Matches(kSourceMapFirstLine2, first));
+  // Both patterns are anchored at the line's start and begin with a literal: a line without it cannot match.
+  return (StartsWith(first, R"({"version":)") && Matches(kSourceMapFirstLine1, first)) ||
+         (StartsWith(first, "/** Begin line maps. **/{") && Matches(kSourceMapFirstLine2, first));
 }
 
 bool IsCompiledCoffeeScript(std::string_view, std::string_view ext, std::string_view content) {

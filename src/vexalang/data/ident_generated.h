@@ -30,7 +30,7 @@ int CountAppearancesInLine(std::string_view line, std::span<const std::string_vi
 // Unicode lower case of each UTF-8 character; a byte that is not valid UTF-8 becomes U+FFFD.
 std::string LowerUtf8(std::string_view text);
 
-// The detector extension sets (built by BuildGeneratedContentDetectors).
+// The detector extension sets (constant tables).
 bool IsProtobufDetectorExtension(std::string_view extension);
 bool IsThriftDetectorExtension(std::string_view extension);
 bool IsHaxeDetectorExtension(std::string_view extension);

@@ -9,7 +9,7 @@
 //
 //   BuildAliasTable();                    // languageByAliasKey
 //   BuildExtensionAndFilenameTables();    // extensionLanguages, filenameLanguages
-//   BuildGeneratedContentDetectors();     // the 16 detector patterns and the three detector extension sets
+//   BuildGeneratedContentDetectors();     // the 16 detector patterns
 //   BuildGroupIdInterpreterTables();      // languageGroups, languageIDs, interpreterLanguages
 //   BuildLanguageTypes();                 // languageTypes
 //

@@ -73,6 +73,23 @@ bool IsValidUtf8(std::string_view part) {
   if (part.empty()) return true;
   for (const CheckedText* mark = innermost_mark; mark != nullptr; mark = mark->outer_) {
     if (mark->text_.data() == nullptr || !Within(part, mark->text_)) continue;
+    const auto* text = reinterpret_cast<const unsigned char*>(mark->text_.data());
+    const auto begin = static_cast<std::size_t>(part.data() - mark->text_.data());
+    const std::size_t end = begin + part.size();
+    std::size_t& prefix = mark->valid_prefix_;
+    if (begin < prefix && base::utf8::RuneStart(text[begin])) {
+      // Within the valid start, a part is valid when it also ends at a character start; a part that goes past
+      // it is valid when the rest is, and then the valid start grows to the part's end.
+      if (end <= prefix) return end == prefix || base::utf8::RuneStart(text[end]);
+      if (!base::utf8::Valid(mark->text_.substr(prefix, end - prefix))) return false;
+      prefix = end;
+      return true;
+    }
+    if (begin == prefix) {
+      if (!base::utf8::Valid(mark->text_.substr(prefix, end - prefix))) return false;
+      prefix = end;
+      return true;
+    }
     for (std::string_view valid : mark->valid_) {
       if (valid.data() != nullptr && CutAtCharacterStarts(part, valid)) return true;
     }
@@ -111,6 +128,13 @@ bool Pattern::Match(std::string_view content) const {
   Compile();
   if (IsValidUtf8(content)) return compiled_->re.Match(base::RegexInput::KnownValid(content));
   return compiled_->re.Match(content);
+}
+
+std::size_t Pattern::MatchEndInValid(std::string_view content) const {
+  Compile();
+  const std::optional<base::Span> found = compiled_->re.Find(base::RegexInput::KnownValid(content));
+  if (!found || !found->matched()) return std::string_view::npos;
+  return static_cast<std::size_t>(found->end);
 }
 
 const Pattern* MustCompile(std::string_view text) { return Make(text, false, false, true); }

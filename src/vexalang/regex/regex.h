@@ -39,6 +39,9 @@ class Pattern {
   // True when the pattern matches anywhere in `content`.
   bool Match(std::string_view content) const;
 
+  // Where the leftmost match in `content`, valid UTF-8, ends (an offset into it); npos when there is none.
+  std::size_t MatchEndInValid(std::string_view content) const;
+
   // The pattern text as compiled, "(?m)" included for multi-line patterns.
   std::string text() const;
 
@@ -56,7 +59,8 @@ class Pattern {
 
 // While it lives, marks text of the calling thread whose parts the detector searches many times, so that each
 // byte of it is checked as UTF-8 about once rather than by every search: `IsValidUtf8` remembers the valid parts
-// of marked text it has checked (a few of them), and `Pattern::Match` asks it. Marks nest and end with their
+// of marked text it has checked (the valid start, which grows as parts from within it reach further, and a few
+// other parts), and `Pattern::Match` asks it. Marks nest and end with their
 // scope; the viewed text must outlive the mark.
 class CheckedText {
  public:
@@ -70,6 +74,7 @@ class CheckedText {
   static constexpr int kRemembered = 4;
   std::string_view text_;
   const CheckedText* outer_;
+  mutable std::size_t valid_prefix_ = 0;         // text_'s first bytes checked valid so far, up to a character start
   mutable std::string_view valid_[kRemembered];  // valid parts checked so far, each at character starts
   mutable int next_ = 0;                         // the slot the next valid part takes (the oldest goes)
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -50,11 +51,15 @@ TEST(CheckedText, AnswersAsTheCheckItSaves) {
     for (std::size_t n = 0; from + n <= v.size(); ++n) parts.push_back(v.substr(from, n));
   }
   const std::string elsewhere(v.substr(0, 10));
-  for (int order = 0; order < 2; ++order) {
+  // Third order: by where the parts end, so that the valid start the mark keeps grows a little at a time.
+  std::vector<std::string_view> by_end = parts;
+  std::stable_sort(by_end.begin(), by_end.end(),
+                   [](std::string_view a, std::string_view b) { return a.data() + a.size() < b.data() + b.size(); });
+  for (int order = 0; order < 3; ++order) {
     const CheckedText checked(v);
     // Forwards, then backwards: every part is asked after parts holding it and after parts within it.
     for (std::size_t k = 0; k < parts.size(); ++k) {
-      const std::string_view part = order == 0 ? parts[k] : parts[parts.size() - 1 - k];
+      const std::string_view part = order == 0 ? parts[k] : order == 1 ? parts[parts.size() - 1 - k] : by_end[k];
       ASSERT_EQ(IsValidUtf8(part), base::utf8::Valid(part))
           << order << " " << (part.data() - v.data()) << "+" << part.size();
       ASSERT_EQ(IsValidUtf8(part), base::utf8::Valid(part)) << "asked again";

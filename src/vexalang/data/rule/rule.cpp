@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/utf8.h"
+#include "vexalang/data/rule/screen.h"
 
 namespace tovrik::vexalang::data::rule {
 
@@ -65,7 +66,18 @@ bool FirstHoldsEarly(const Heuristics& rules, std::string_view content) {
   if (first == nullptr || first->pattern() == nullptr) return false;
   size_t cut = std::min(content.size(), kFirstRuleWindow);
   while (cut > 0 && cut < content.size() && !base::utf8::RuneStart(static_cast<unsigned char>(content[cut]))) --cut;
-  if (cut < content.size() && !first->pattern()->Match(content.substr(0, cut))) return false;
+  if (cut < content.size()) {
+    const std::string_view window = content.substr(0, cut);
+    if (!regex::IsValidUtf8(window)) {
+      if (!first->pattern()->Match(window)) return false;
+      return first->Match(content);
+    }
+    // A match that ends before the window's end is one in the whole content too: every test of the pattern at
+    // a place up to its end (line and text ends, word boundaries) reads only bytes the two share.
+    const size_t end = first->pattern()->MatchEndInValid(window);
+    if (end == std::string_view::npos) return false;
+    if (end < cut) return true;
+  }
   return first->Match(content);
 }
 
@@ -75,6 +87,10 @@ bool FirstHoldsEarly(const Heuristics& rules, std::string_view content) {
 // (UTF-8, leftmost-first), so that a pattern the set does not report has no match of its own.
 struct Heuristics::Combined {
   std::vector<const regex::Pattern*> patterns;  // sorted by address; set index = position
+  // The screen of each pattern, when every one of them has one (else empty).
+  std::vector<const Screen*> screens;
+  // The sure start of the first rule's pattern, when the first rule is a pattern that has one.
+  const SureStart* first_sure = nullptr;
   RE2::Set set;
   Combined() : set(Options(), RE2::UNANCHORED) {}
   static RE2::Options Options() {
@@ -107,6 +123,17 @@ const Heuristics::Combined* Heuristics::combined() const {
       if (c->set.Add(re2::StringPiece(text.data(), text.size()), nullptr) < 0) return;
     }
     if (!c->set.Compile()) return;
+    if (const auto* first = dynamic_cast<const Or*>(front().get()); first != nullptr && first->pattern() != nullptr) {
+      c->first_sure = SureStartFor(first->pattern()->text());
+    }
+    for (const regex::Pattern* p : c->patterns) {
+      const Screen* screen = ScreenFor(p->text());
+      if (screen == nullptr) {
+        c->screens.clear();
+        break;
+      }
+      c->screens.push_back(screen);
+    }
     slot_->combined = std::move(c);
   });
   return slot_->combined.get();
@@ -132,6 +159,16 @@ bool Not::Match(std::string_view content, const Filter* filter) const {
 const Heuristic* FirstMatch(const Heuristics& rules, std::string_view content) {
   std::optional<Found> found;
   const Heuristics::Combined* c = rules.combined();
+  // A first rule whose pattern surely matches how the content begins holds, and so decides.
+  if (c != nullptr && c->first_sure != nullptr && SurelyMatches(*c->first_sure, content)) return rules.front().get();
+  // When the screens rule every pattern of the list out, none can match: the rules decide on that alone.
+  if (c != nullptr && !c->screens.empty() && !AnyMayMatch(c->screens, content)) {
+    found.emplace(c->patterns, std::vector<int>());
+    for (const auto& r : rules) {
+      if (r->Match(content, &*found)) return r.get();
+    }
+    return nullptr;
+  }
   if (c != nullptr && FirstHoldsEarly(rules, content)) return rules.front().get();
   // Invalid UTF-8 is searched by each pattern as its replacement text: only valid content takes the one pass.
   if (c != nullptr && regex::IsValidUtf8(content)) {
