@@ -40,30 +40,6 @@ void SetReadAgain(const AnalysisEnv& env, const job& j, codemetrics::FileInput& 
   };
 }
 
-// The first bytes of a file the analysis does not read, taken for the availability profiler, which would
-// otherwise read the file again after the walk. A failed read leaves that read to it.
-void TakeHead(const AnalysisEnv& env, const job& j, result& res) {
-  if (j.readView) {
-    auto r = j.readView->view(kHeadBytes);
-    if (r.ok()) res.head = ReadResult{std::string(r->data), r->size};
-    return;
-  }
-  if (j.read) {
-    auto r = j.read(kHeadBytes);
-    if (r.ok()) {
-      if (static_cast<int64_t>(r->data.size()) > kHeadBytes) r->data.resize(static_cast<size_t>(kHeadBytes));
-      res.head = std::move(r).value();
-    }
-    return;
-  }
-  thread_local ReadBuffer buffer;
-  auto r = readJobFileInto(*env.root, j.path, j.listedRegular, kHeadBytes, buffer);
-  if (!r.ok()) return;
-  const size_t take = static_cast<size_t>(std::min<int64_t>(r->size, kHeadBytes));
-  if (r->size < 0 || r->content.size() < take) return;
-  res.head = ReadResult{std::string(r->content.substr(0, take)), r->size};
-}
-
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
 // The provider of an attribute-decided step: the attribute's source when it applies, else the built-in rules.
@@ -208,7 +184,6 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     res.skipped = true;
     if (!text_metrics) {
       setLanguageTraceDecision(trace, "excluded", "vendored");
-      if (o.Availability) TakeHead(env, j, res);
       return a;
     }
   }

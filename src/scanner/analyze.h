@@ -39,7 +39,8 @@ struct Analysis {
   base::Error err;
 };
 
-// On an error the result names the file (the worker's record of a file that could not be read needs it).
+// On a failure other than the context's the result names the file (the worker's record of a file that could not be
+// read needs it).
 Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, job j);
 Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j);
 Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const job& j);

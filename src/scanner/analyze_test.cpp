@@ -152,21 +152,22 @@ class HeldContent final : public ContentViews {
   std::shared_ptr<const std::string> content_;
 };
 
-// The availability profiler gets every file's first bytes from the worker, vendored files (which analysis does not
-// read) included, through the view when the job has one and through the job's read otherwise.
-TEST_F(AnalyzeTest, FirstBytesForAvailabilityThroughTheViewOrTheRead) {
+// A job whose source holds its content is analysed through the view, never through the copying read, and the
+// availability profiler gets the first bytes of every file analysis reads; a vendored file is not read at all.
+TEST_F(AnalyzeTest, ContentSeenThroughTheViewOrTheRead) {
   struct Case {
     std::string path;
     size_t length;
     bool view;
-    bool skipped;
+    bool vendored;
   };
   const Case cases[] = {
       {"src/a.py", 10, true, false},
       {"a.py", 3000, true, false},
+      {"b.py", 3000, false, false},
+      {"empty.py", 0, true, false},
       {"node_modules/x/index.js", 2000, true, true},
       {"node_modules/x/small.js", 7, false, true},
-      {"vendor/y/empty.js", 0, true, true},
   };
   options.Availability = true;
   for (const Case& c : cases) {
@@ -187,13 +188,17 @@ TEST_F(AnalyzeTest, FirstBytesForAvailabilityThroughTheViewOrTheRead) {
     AnalysisEnv env{nullptr, &options, readers};
     Analysis a = analyzeFileBase(base::Context(), env, j);
     ASSERT_FALSE(a.err);
-    EXPECT_EQ(a.res.skipped, c.skipped);
-    ASSERT_TRUE(a.res.head);
-    EXPECT_EQ(a.res.head->data, content.substr(0, static_cast<size_t>(kHeadBytes)));
-    EXPECT_EQ(a.res.head->size, static_cast<int64_t>(content.size()));
-    EXPECT_EQ(held->views, c.view ? 1 : 0);
-    EXPECT_EQ(copies, c.view ? 0 : 1);
-    EXPECT_EQ(a.res.language.empty(), c.skipped);
+    EXPECT_EQ(a.res.skipped, c.vendored);
+    EXPECT_EQ(held->views, c.view && !c.vendored ? 1 : 0);
+    EXPECT_EQ(copies, c.view || c.vendored ? 0 : 1);
+    ASSERT_EQ(a.res.head.has_value(), !c.vendored);
+    if (a.res.head) {
+      EXPECT_EQ(a.res.head->data, content.substr(0, static_cast<size_t>(kHeadBytes)));
+      EXPECT_EQ(a.res.head->size, static_cast<int64_t>(content.size()));
+      if (c.length > 0) {
+        EXPECT_EQ(a.res.language, "Python");
+      }
+    }
   }
 }
 

@@ -204,7 +204,8 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   }
 
   Analysis a = analyzeFileBase(ctx, env, j);
-  if (a.err && a.res.path.empty()) a.res.path = j.path;
+  // A failure that leaves the file's record to the caller names the file; a stopped run's result stays empty.
+  if (a.err && a.res.path.empty() && !ctx.Done()) a.res.path = j.path;
   a.res.formatFile = std::move(formats);
   a.res.declarationFile = std::move(declarations);
   a.res.declarationSelected = o.Declarations;
