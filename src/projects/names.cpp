@@ -31,7 +31,8 @@ constexpr std::array<std::string_view, 8> kMSBuildProjectExtensions = {".proj", 
 // Whether `s` equals one of the lower-case `texts` under ASCII case folding.
 template <size_t N>
 bool FoldedIn(std::string_view s, const std::array<std::string_view, N>& texts) {
-  return std::any_of(texts.begin(), texts.end(), [s](std::string_view t) { return base::EqualFoldASCII(s, t); });
+  return std::any_of(texts.begin(), texts.end(),
+                     [s](std::string_view t) { return s.size() == t.size() && base::EqualFoldASCII(s, t); });
 }
 
 }  // namespace
@@ -49,8 +50,10 @@ bool IsDotnet(std::string_view path) {
     name = ".";
   } else if (name.empty()) {
     name = "/";
-  } else if (const size_t cut = name.find_last_of("/\\"); cut != std::string_view::npos) {
-    name.remove_prefix(cut + 1);
+  } else {
+    size_t start = name.size();
+    while (start > 0 && name[start - 1] != '/' && name[start - 1] != '\\') --start;
+    name.remove_prefix(start);
   }
   // The name and its extension are compared under ASCII case folding, as lower-cased texts: nothing is copied.
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
