@@ -23,10 +23,23 @@ std::string_view Trim(std::string_view s) { return base::unicode::TrimSpace(s); 
 
 using internal::BaseName;
 
+namespace {
+
+constexpr std::array<std::string_view, 8> kMSBuildProjectExtensions = {".proj",   ".csproj",  ".fsproj",  ".vbproj",
+                                                                       ".shproj", ".sqlproj", ".vcxproj", ".wixproj"};
+
+// Whether `s` equals one of the lower-case `texts` under ASCII case folding.
+template <size_t N>
+bool FoldedIn(std::string_view s, const std::array<std::string_view, N>& texts) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [s](std::string_view t) { return s.size() == t.size() && base::EqualFoldASCII(s, t); });
+}
+
+}  // namespace
+
 bool isMSBuildProjectExtension(std::string_view ext) {
-  static constexpr std::array<std::string_view, 8> kExts = {".proj",   ".csproj",  ".fsproj",  ".vbproj",
-                                                            ".shproj", ".sqlproj", ".vcxproj", ".wixproj"};
-  return std::find(kExts.begin(), kExts.end(), ext) != kExts.end();
+  return std::find(kMSBuildProjectExtensions.begin(), kMSBuildProjectExtensions.end(), ext) !=
+         kMSBuildProjectExtensions.end();
 }
 
 bool IsDotnet(std::string_view path) {
@@ -37,14 +50,16 @@ bool IsDotnet(std::string_view path) {
     name = ".";
   } else if (name.empty()) {
     name = "/";
-  } else if (const size_t cut = name.find_last_of("/\\"); cut != std::string_view::npos) {
-    name.remove_prefix(cut + 1);
+  } else {
+    size_t start = name.size();
+    while (start > 0 && name[start - 1] != '/' && name[start - 1] != '\\') --start;
+    name.remove_prefix(start);
   }
-  const std::string base = base::ToLowerASCII(name);
-  const size_t dot = base.rfind('.');
-  if (dot != std::string::npos) {
-    const std::string_view ext = std::string_view(base).substr(dot);
-    if (ext == ".sln" || ext == ".slnf" || ext == ".slnx" || isMSBuildProjectExtension(ext)) return true;
+  // The name and its extension are compared under ASCII case folding, as lower-cased texts: nothing is copied.
+  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+    const std::string_view ext = name.substr(dot);
+    static constexpr std::array<std::string_view, 3> kSolutions = {".sln", ".slnf", ".slnx"};
+    if (FoldedIn(ext, kSolutions) || FoldedIn(ext, kMSBuildProjectExtensions)) return true;
   }
   static constexpr std::array<std::string_view, 6> kNames = {"global.json",
                                                              "nuget.config",
@@ -52,7 +67,7 @@ bool IsDotnet(std::string_view path) {
                                                              "directory.build.props",
                                                              "directory.build.targets",
                                                              "directory.packages.props"};
-  return std::find(kNames.begin(), kNames.end(), base) != kNames.end();
+  return FoldedIn(name, kNames);
 }
 
 bool IsJVM(std::string_view path) {
