@@ -1,5 +1,7 @@
 #include "base/path.h"
 
+#include <cstdint>
+
 #include "base/credentials.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -7,17 +9,34 @@
 namespace tovrik::base::path {
 namespace {
 
-bool refusedByte(unsigned char b, RelativeRule::Controls controls) {
+// The ASCII bytes a rule refuses wherever they stand, one bit each: the per-byte test is then one look-up instead
+// of a chain of comparisons against the rule's fields.
+struct AsciiRefusals {
+  uint64_t bits[2] = {0, 0};
+  void Add(unsigned char b) { bits[b >> 6] |= uint64_t{1} << (b & 63); }
+  bool Has(unsigned char b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
+};
+
+AsciiRefusals refusals(const RelativeRule& rule) {
   using C = RelativeRule::Controls;
-  switch (controls) {
-    case C::kNone:
-    case C::kUnicode:  // judged by character, below
-      return false;
-    case C::kNul: return b == 0;
-    case C::kNulAndLineBreaks: return b == 0 || b == '\r' || b == '\n';
-    case C::kAscii: return b < 0x20 || b == 0x7F;
+  AsciiRefusals r;
+  switch (rule.controls) {
+    case C::kNone: break;
+    case C::kNul: r.Add(0); break;
+    case C::kNulAndLineBreaks:
+      r.Add(0);
+      r.Add('\r');
+      r.Add('\n');
+      break;
+    case C::kAscii:
+    case C::kUnicode:  // an ASCII byte is its own character: U+0000 to U+001F and U+007F
+      r.bits[0] |= 0xFFFFFFFFULL;
+      r.Add(0x7F);
+      break;
   }
-  return false;
+  if (!rule.backslash) r.Add('\\');
+  if (rule.colon == RelativeRule::Colon::kRefused) r.Add(':');
+  return r;
 }
 
 bool hasUnicodeControl(std::string_view p) {
@@ -40,6 +59,7 @@ bool IsRootRelative(std::string_view p, const RelativeRule& rule) {
   // One pass over the bytes: every refusal gives the same answer, so the checks may run in any order. An ASCII
   // byte is its own character, so the character rules need decoding only when a byte of 0x80 or more is seen.
   const bool unicode = rule.controls == C::kUnicode;
+  const AsciiRefusals refused = refusals(rule);
   bool ascii = true;
   size_t start = 0;  // where the current element begins
   for (size_t i = 0;; ++i) {
@@ -54,10 +74,7 @@ bool IsRootRelative(std::string_view p, const RelativeRule& rule) {
     const auto b = static_cast<unsigned char>(p[i]);
     if (b >= 0x80) {
       ascii = false;
-      continue;
-    }
-    if ((b == '\\' && !rule.backslash) || (b == ':' && rule.colon == RelativeRule::Colon::kRefused) ||
-        refusedByte(b, rule.controls) || (unicode && (b <= 0x1F || b == 0x7F))) {
+    } else if (refused.Has(b)) {
       return false;
     }
   }

@@ -78,7 +78,9 @@ overrides Resolve(const std::vector<attributeRule>& rules, const std::string& pa
   }
   auto plain = resolveAttributesContext(base::Context::Background(), path, rules);
   EXPECT_TRUE(plain.ok());
-  if (plain.ok()) EXPECT_EQ(Describe(*plain), Describe(r->attrs)) << path;
+  if (plain.ok()) {
+    EXPECT_EQ(Describe(*plain), Describe(r->attrs)) << path;
+  }
   return r->attrs;
 }
 
