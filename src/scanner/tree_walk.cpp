@@ -78,6 +78,8 @@ base::Error Refused(const base::Context& ctx) { return ctx.Err() ? ctx.Err() : b
 
 // Below this many files one lane looks their sizes up faster than several tasks started for it.
 constexpr size_t kParallelSizesFrom = 256;
+// How many consecutive ids a lookup task takes at a time.
+constexpr size_t kSizesRun = 64;
 
 // The recorded sizes of `ids` and their read places, looked up on every free lane at once (each lane by one task,
 // the calling task among them), or on `primary` alone when there is one lane or few ids. A size slot stays empty
@@ -103,9 +105,15 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
     auto lease = lanes->acquire(ctx);
     if (!lease.ok()) return;
     try {
-      for (size_t i = next++; i < ids.size() && !ctx.Done(); i = next++) {
-        sizes[i] = lease->storage->EncodedObjectSize(ids[i]);
-        places[i] = lease->storage->ReadPlace(ids[i]);
+      // Runs of ids, not one at a time: the shared counter is taken once a run, and neighbouring slots (several
+      // share a cache line) are written by one task.
+      for (size_t from = next.fetch_add(kSizesRun); from < ids.size(); from = next.fetch_add(kSizesRun)) {
+        const size_t to = std::min(ids.size(), from + kSizesRun);
+        for (size_t i = from; i < to && !ctx.Done(); ++i) {
+          sizes[i] = lease->storage->EncodedObjectSize(ids[i]);
+          places[i] = lease->storage->ReadPlace(ids[i]);
+        }
+        if (ctx.Done()) break;
       }
     } catch (...) {
       std::lock_guard lock(mu);

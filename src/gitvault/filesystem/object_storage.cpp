@@ -316,12 +316,13 @@ void ObjectStorage::ForEachAlternate(Visited& visited, int depth, const std::fun
 }
 
 base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, Visited& visited, int depth) {
-  base::Result<ObjectPtr> obj = plumbing::ErrObjectMissing;
-  if (!index_) {
-    obj = GetFromUnpacked(id);
+  // Made by the first try, not set to "missing" first: every read would take and drop the shared count of that
+  // one error from every task.
+  const bool indexed = index_.has_value();
+  base::Result<ObjectPtr> obj = indexed ? GetFromPackfile(id) : GetFromUnpacked(id);
+  if (!indexed) {
     if (!obj.ok() && IsMissing(obj.error())) obj = GetFromPackfile(id);
   } else {
-    obj = GetFromPackfile(id);
     // A loose object is still found beside packs whose index could not be loaded; when it is not there either,
     // the index's error stands.
     if (!obj.ok() && (IsMissing(obj.error()) || obj.error().SameAs(index_err_))) {
@@ -360,9 +361,12 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
     TOVRIK_RETURN_IF_ERROR(reader->Close());
     return header.second;
   };
-  base::Result<int64_t> size = packed_first ? base::Result<int64_t>(plumbing::ErrObjectMissing) : loose();
-  if (!size.ok() && IsMissing(size.error())) {
-    size = [&]() -> base::Result<int64_t> {
+  // The packs are asked without first making a "missing" result for the loose try that was skipped: the
+  // error's shared count would be taken and dropped by every task for every object.
+  std::optional<base::Result<int64_t>> tried;
+  if (!packed_first) tried = loose();
+  if (!tried || (!tried->ok() && IsMissing(tried->error()))) {
+    tried = [&]() -> base::Result<int64_t> {
       TOVRIK_RETURN_IF_ERROR(RequireIndex());
       auto found = FindObjectInPackfile(id);
       if (!found) return plumbing::ErrObjectMissing;
@@ -379,6 +383,7 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
       return r;
     }();
   }
+  base::Result<int64_t> size = std::move(*tried);
   if (packed_first && !size.ok() && IsMissing(size.error())) size = loose();
   if (!size.ok() && IsMissing(size.error())) {
     ForEachAlternate(visited, depth, [&](ObjectStorage& alt) {

@@ -247,15 +247,37 @@ void PutByteSlice(std::unique_ptr<std::vector<uint8_t>> s) {
   if (s && s->size() == kByteSliceSize) SlicePool().Give(std::move(s));
 }
 
+namespace {
+
+// Each task keeps the last few small buffers it handed back, so that the usual reads (one or two buffers at a
+// time, for an entry's delta and its source) take them again without the pool's lock. Only small ones stay with
+// the task: what a task keeps idle is bounded by kSpareBuffers * kMaxSpareBufferBytes.
+constexpr size_t kSpareBuffers = 2;
+constexpr size_t kMaxSpareBufferBytes = size_t{256} << 10;
+thread_local std::unique_ptr<std::string> spare_buffers[kSpareBuffers];
+
+}  // namespace
+
 std::unique_ptr<std::string> GetBytesBuffer() {
-  auto b = BufferPool().Take();
+  std::unique_ptr<std::string> b;
+  for (size_t i = kSpareBuffers; i-- > 0 && !b;) b = std::move(spare_buffers[i]);
+  if (!b) b = BufferPool().Take();
   if (!b) b = std::make_unique<std::string>();
   b->clear();
   return b;
 }
 void PutBytesBuffer(std::unique_ptr<std::string> b) {
+  if (!b) return;
+  if (b->capacity() <= kMaxSpareBufferBytes) {
+    for (auto& spare : spare_buffers) {
+      if (!spare) {
+        spare = std::move(b);
+        return;
+      }
+    }
+  }
   // Very large buffers are not kept idle: one huge object must not pin its memory for the process's life.
-  if (b && b->capacity() <= (size_t{16} << 20)) BufferPool().Give(std::move(b));
+  if (b->capacity() <= (size_t{16} << 20)) BufferPool().Give(std::move(b));
 }
 
 namespace {

@@ -131,6 +131,9 @@ void PackMapping::CountEntry(int64_t offset, int64_t length) {
   int64_t fresh = 0;
   for (size_t w = first; w <= last; ++w) {
     const uint64_t bit = uint64_t{1} << (w % 64);
+    // Most entries lie in windows already counted: a plain load keeps the word's cache line shared between the
+    // readers, where a read-modify-write on every entry would move it from processor to processor.
+    if (touched_[w / 64].load(std::memory_order_relaxed) & bit) continue;
     if (!(touched_[w / 64].fetch_or(bit, std::memory_order_relaxed) & bit)) fresh += kMappedWindow;
   }
   if (fresh == 0) return;
