@@ -52,7 +52,7 @@ int WriteAllFd(int fd, const char* p, size_t n) {
   return 0;
 }
 
-void* MapAlignedPages(size_t size) {
+void* MapAlignedPages(size_t size, bool large_pages) {
   // Twice the size, then trimmed to an aligned run.
   void* raw = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -61,6 +61,7 @@ void* MapAlignedPages(size_t size) {
   if (aligned > start) ::munmap(raw, aligned - start);
   const uintptr_t end = start + 2 * size;
   if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+  if (large_pages) (void)::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 

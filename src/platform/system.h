@@ -30,9 +30,11 @@ size_t BoundedThreads(int workers, size_t cap);
 int WriteAllFd(int fd, const char* p, size_t n);
 
 // `size` bytes of zeroed, private, unreserved memory aligned to `size` (a power of two); std::bad_alloc when the
-// system refuses. Pages are the system's default kind: no large pages are asked for, since the first touch of a
-// large page zeroes all of it (on virtual machines often at several times the cost per byte of small pages).
-void* MapAlignedPages(size_t size);
+// system refuses. Pages are the system's default kind unless `large_pages` asks for large ones (advice only; a
+// system without them gives small pages). A large page is zeroed whole at its first touch, so ask only for memory
+// that is filled soon after it is mapped: there one fault replaces hundreds, and the address translations fit the
+// processor's caches; memory touched here and there is cheaper in small pages.
+void* MapAlignedPages(size_t size, bool large_pages = false);
 // Gives back what MapAlignedPages gave (the same address and size).
 void UnmapPages(void* p, size_t size);
 

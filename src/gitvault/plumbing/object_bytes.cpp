@@ -266,8 +266,10 @@ class Pool {
   }
 
   Chunk* NewChunk() {
-    // Aligned to its size, so that a block's chunk is found by masking its address.
-    void* aligned = platform::MapAlignedPages(kChunkSize);
+    // Aligned to its size, so that a block's chunk is found by masking its address. In large pages: the objects
+    // of a scan fill a chunk within moments, and one fault a chunk instead of one every 4 KiB is most of the
+    // system time of reading many small objects on eight workers.
+    void* aligned = platform::MapAlignedPages(kChunkSize, true);
     auto* c = new (aligned) Chunk{};
     c->free_bits[0] = ~uint64_t{1};
     for (int w = 1; w < kPages / 64; ++w) c->free_bits[w] = ~uint64_t{0};

@@ -2,8 +2,8 @@
 //
 // Objects read whole fill the shared object cache (96 MiB by default) and stay there until evicted, so a scan
 // touches that much fresh memory before any of it is reused. The pool hands out blocks from 2 MiB chunks mapped
-// once (pages are faulted in only where blocks are used), keeps two empty chunks mapped for the next objects, and
-// gives a freed block to the next object of its size.
+// once (in large pages where the system has them, so the first touch of a chunk maps all of it with one fault),
+// keeps two empty chunks mapped for the next objects, and gives a freed block to the next object of its size.
 //
 // Pool layout: a chunk is 256 pages of 8 KiB; page 0 holds the chunk's bookkeeping. Requests up to 32 KiB are
 // served from slabs (runs of pages cut into blocks of one size class, four classes per doubling); requests up to
