@@ -1,6 +1,7 @@
 #include "codemetrics/ucxprocessor/counter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -58,7 +59,10 @@ class Counter {
           case StateAfterBlockComment: p = blankState(p); break;
           case StateCode: p = codeState(p); break;
           case StateBlockComment:
-          case StateBlockCommentAfterCode: p = commentState(p); break;
+          case StateBlockCommentAfterCode:
+            p = commentState(p);
+            if (stopped_) return false;
+            break;
           case StateString: p = stringState(p); break;
           case StateDocString: p = docStringState(p); break;
           case StateLineComment:
@@ -66,8 +70,7 @@ class Counter {
         }
         b = c_[p];
       } else if (b != '\n') {
-        // A run of spaces, tabs and carriage returns before the end point ends no line: skip it at once.
-        while (p + 1 < end_ && (c_[p + 1] == ' ' || c_[p + 1] == '\t' || c_[p + 1] == '\r')) ++p;
+        p = skipBlanks(p);
       }
       if (b == '\n' || p >= end_) {
         if (!endLine(p)) return false;
@@ -91,6 +94,50 @@ class Counter {
   bool standsAt(std::string_view seq, std::size_t i) const {
     if (i > n_ || n_ - i < seq.size()) return false;
     return content_.compare(i, seq.size(), seq) == 0;
+  }
+
+  // A run of spaces, tabs and carriage returns before the end point ends no line: the position of its last byte
+  // when the run begins right after p (p itself when none does).
+  std::size_t skipBlanks(std::size_t p) const {
+    // Indentation is mostly spaces: they are counted eight bytes at a time first (the first byte that differs
+    // from a space is the lowest non-zero byte of the difference, in memory order).
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+    while (p + 9 <= end_) {
+      std::uint64_t eight;
+      std::memcpy(&eight, c_ + p + 1, sizeof eight);
+      const std::uint64_t differ = eight ^ kEightSpaces;
+      if (differ != 0) {
+        const int zeros =
+            std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+        p += static_cast<std::size_t>(zeros / 8);
+        break;
+      }
+      p += 8;
+    }
+    while (p + 1 < end_ && (c_[p + 1] == ' ' || c_[p + 1] == '\t' || c_[p + 1] == '\r')) ++p;
+    return p;
+  }
+
+  // From i on, the first byte before the end point that code handling must look at (see kCodeSkipStop), or
+  // the end point. Four bytes a round: most bytes of code are passed over.
+  std::size_t skipCode(std::size_t i) const {
+    const std::uint16_t* const skip = f_.CodeSkip.data();
+    std::uint16_t after = i > 0 && (f_.ByteClass[c_[i - 1]] & kByteWord) != 0 ? kCodeSkipAfterWord : 0;
+    for (; i + 4 <= end_; i += 4) {
+      const std::uint16_t t0 = skip[after + c_[i]];
+      if (t0 == kCodeSkipStop) return i;
+      const std::uint16_t t1 = skip[t0 + c_[i + 1]];
+      if (t1 == kCodeSkipStop) return i + 1;
+      const std::uint16_t t2 = skip[t1 + c_[i + 2]];
+      if (t2 == kCodeSkipStop) return i + 2;
+      after = skip[t2 + c_[i + 3]];
+      if (after == kCodeSkipStop) return i + 3;
+    }
+    for (; i < end_; ++i) {
+      after = skip[after + c_[i]];
+      if (after == kCodeSkipStop) return i;
+    }
+    return end_;
   }
 
   // Blank handling at p (a byte that is not whitespace).
@@ -143,20 +190,12 @@ class Counter {
   std::size_t codeState(std::size_t p) {
     ctx_.ignore_escape = false;
     std::size_t i = p;
-    const std::uint8_t* const byte_class = f_.ByteClass.data();
     while (i < end_) {
-      const std::uint8_t b = c_[i];
-      const std::uint8_t bits = byte_class[b];
-      if ((bits & kByteTokenFirst) == 0) {
-        ++i;
-        continue;
-      }
-      // Inside a word only complexity tokens could begin here, and none of them counts there.
-      if ((bits & kByteSkipAfterWord) != 0 && i > 0 && (byte_class[c_[i - 1]] & kByteWord) != 0) {
-        ++i;
-        continue;
-      }
-      if (b == '\n') return i;
+      // Bytes no token begins with are passed over, and inside a word those only complexity tokens begin with
+      // (none of them counts there).
+      i = skipCode(i);
+      if (i >= end_) break;
+      if (c_[i] == '\n') return i;
       const Trie::MatchResult m = f_.Tokens.Match(content_, i);
       switch (m.type) {
         case TokenString: {
@@ -268,8 +307,13 @@ class Counter {
 
   // Inside a block comment, from p; the open-comment stack is not empty.
   std::size_t commentState(std::size_t p) {
-    if (!f_.Nested && !ctx_.comments.back().empty() && ctx_.comments.back().find('\n') == std::string_view::npos) {
-      return flatCommentState(p);
+    if (!f_.Nested && !ctx_.comments.back().empty()) {
+      const std::string_view closer = ctx_.comments.back();
+      if (f_.WholeCommentLines && std::none_of(closer.begin(), closer.end(),
+                                               [](char b) { return isWhitespace(static_cast<std::uint8_t>(b)); })) {
+        return flatCommentLines(p);
+      }
+      if (closer.find('\n') == std::string_view::npos) return flatCommentState(p);
     }
     // Only a byte that can begin the innermost closer is compared with it (license headers make block comments
     // a large part of many files).
@@ -321,6 +365,40 @@ class Counter {
       ++k;
     }
     return lf != nullptr ? limit : end_ - 1;
+  }
+
+  // flatCommentState over whole lines, for a closer without white space: the lines that end before the closer's
+  // first match (from p on) are counted here, all but the last, and the position returned is the line feed of that
+  // one or, when none ends before the closer, flatCommentState's. Line by line, each line after the first would be
+  // searched from its first byte that is not white space, where no match of such a closer can begin either, and
+  // would end as a line of the comment; a refused line sets stopped_ and ends the count there.
+  std::size_t flatCommentLines(std::size_t p) {
+    const std::string_view closer = ctx_.comments.back();
+    if (p >= end_) return p;
+    const int last = static_cast<std::uint8_t>(closer.back());
+    std::size_t stop = end_;
+    for (std::size_t k = p + closer.size() - 1; k < end_;) {
+      const void* hit = std::memchr(c_ + k, last, end_ - k);
+      if (hit == nullptr) break;
+      k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - c_);
+      if (checkForMatchSingle(closer, k + 1 - closer.size())) {
+        stop = k + 1 - closer.size();
+        break;
+      }
+      ++k;
+    }
+    const void* lf = std::memchr(c_ + p, '\n', stop - p);
+    if (lf == nullptr) return flatCommentState(p);
+    std::size_t q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - c_);
+    for (;;) {
+      const void* next = std::memchr(c_ + q + 1, '\n', stop - q - 1);
+      if (next == nullptr) return q;
+      if (!endCommentLine()) {
+        stopped_ = true;
+        return q;
+      }
+      q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - c_);
+    }
   }
 
   // Whether a line-comment token of `length` bytes at p, with no code before it on its line, opens a comment.
@@ -384,7 +462,6 @@ class Counter {
   // Counts the line ending at p and moves to the state the next line starts in.
   bool endLine(std::size_t p) {
     ++job_.Lines;
-    const bool spliced = endsWithLineSplice(p);
     LineType type;
     switch (ctx_.state) {
       case StateBlank: ++job_.Blank; return ask(LineTypeBlank);
@@ -401,17 +478,33 @@ class Counter {
         break;
     }
     if (!ask(type)) return false;
-    resetState(spliced);
+    resetState(p);
     return true;
   }
 
-  void resetState(bool spliced) {
+  // endLine for a line that ends inside a block comment, without nesting: a line of code when the comment opened
+  // after code on it, else of comment; the next line starts inside the comment.
+  bool endCommentLine() {
+    ++job_.Lines;
+    LineType type = LineTypeComment;
+    if (ctx_.state == StateBlockCommentAfterCode) {
+      ++job_.Code;
+      type = LineTypeCode;
+    } else {
+      ++job_.Comment;
+    }
+    ctx_.state = StateBlockComment;
+    return ask(type);
+  }
+
+  // The state the line after the one ending at p starts in.
+  void resetState(std::size_t p) {
     if (f_.LineSplice) {
-      if ((ctx_.state == StateLineComment || ctx_.state == StateLineCommentAfterCode) && spliced) {
+      if ((ctx_.state == StateLineComment || ctx_.state == StateLineCommentAfterCode) && endsWithLineSplice(p)) {
         ctx_.state = StateLineComment;
         return;
       }
-      if (ctx_.state == StateString && !spliced && !ctx_.ignore_escape) {
+      if (ctx_.state == StateString && !ctx_.ignore_escape && !endsWithLineSplice(p)) {
         ctx_.state = StateBlank;
         return;
       }
@@ -425,7 +518,8 @@ class Counter {
   }
 
   bool ask(LineType type) {
-    if (job_.Callback == nullptr) return true;
+    if (job_.Callback == nullptr || --lines_to_ask_ > 0) return true;
+    lines_to_ask_ = job_.AskEvery;
     return job_.Callback->ProcessLine(job_, job_.Lines, type);
   }
 
@@ -434,7 +528,9 @@ class Counter {
   const std::string_view content_;
   const std::uint8_t* const c_;
   const std::size_t n_;
-  const std::size_t end_;  // index of the content's last byte
+  const std::size_t end_;                      // index of the content's last byte
+  std::int64_t lines_to_ask_ = job_.AskEvery;  // lines until the callback is asked next
+  bool stopped_ = false;                       // the callback refused a line counted inside a block comment
   ScanContext ctx_;
 };
 
