@@ -140,9 +140,15 @@ class Counter {
     return end_;
   }
 
+  // Whether the trie may find a token at i, a position before the content's last byte (see TokenPairs).
+  bool tokenMayBeginAt(std::size_t i) const {
+    const std::size_t pair = std::size_t{c_[i]} << 8 | c_[i + 1];
+    return (f_.TokenPairs[pair >> 6] >> (pair & 63) & 1) != 0;
+  }
+
   // Blank handling at p (a byte that is not whitespace).
   std::size_t blankState(std::size_t p) {
-    if (!f_.TokenFirst[c_[p]]) {
+    if (!f_.TokenFirst[c_[p]] || (p < end_ && !tokenMayBeginAt(p))) {
       ctx_.state = StateCode;
       ctx_.ignore_escape = false;
       return p;
@@ -196,6 +202,10 @@ class Counter {
       i = skipCode(i);
       if (i >= end_) break;
       if (c_[i] == '\n') return i;
+      if (!tokenMayBeginAt(i)) {
+        ++i;
+        continue;
+      }
       const Trie::MatchResult m = f_.Tokens.Match(content_, i);
       switch (m.type) {
         case TokenString: {

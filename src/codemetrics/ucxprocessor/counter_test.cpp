@@ -343,6 +343,29 @@ TEST(CountStats, CountsWholeCommentLinesAsLineByLine) {
   }
 }
 
+// With every shortcut on, the counts and line classes are those of the plain path (the trie asked at every token
+// byte, every token pair, every line of a comment visited): on every grammar, over every prefix of its comment
+// layouts, every third prefix of its tokens glued to others, and both with its token pairs.
+TEST(CountStats, CountsWithShortcutsAsWithout) {
+  for (const auto& entry : internal::kGrammarDatabase) {
+    const std::string plain = "test: no shortcuts: " + std::string(entry.name);
+    processLanguageFeature(plain, entry.record,
+                           {.skips_after_words = false, .whole_comment_lines = false, .token_pairs = false});
+    const std::string layouts = CommentLayouts(entry.record);
+    for (std::size_t n = 0; n <= layouts.size(); ++n) {
+      const std::string prefix = layouts.substr(0, n);  // its own allocation: a read past the end is caught
+      ASSERT_EQ(SeeText(entry.name, prefix), SeeText(plain, prefix)) << entry.name << " " << n;
+    }
+    const Glued glued = GluedTokens(entry.record);
+    for (std::size_t n = 0; n <= glued.singles.size(); n += n + 3 <= glued.singles.size() ? 3 : 1) {
+      const std::string prefix = glued.singles.substr(0, n);
+      ASSERT_EQ(SeeText(entry.name, prefix), SeeText(plain, prefix)) << entry.name << " " << n;
+    }
+    const std::string both = layouts + glued.pairs + glued.singles;
+    EXPECT_EQ(SeeText(entry.name, both), SeeText(plain, both)) << entry.name;
+  }
+}
+
 TEST(LanguageFeature, SkipsOnlyWhereNoTokenIsLost) {
   struct Case {
     std::string_view grammar;

@@ -150,6 +150,12 @@ std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& re
       feature->CodeSkip[after * 256 + b] = skipped ? next : kCodeSkipStop;
     }
   }
+  for (int pair = 0; pair < 256 * 256; ++pair) {
+    if (!shortcuts.token_pairs ||
+        !feature->Tokens.SurelyNone(static_cast<std::uint8_t>(pair >> 8), static_cast<std::uint8_t>(pair & 255))) {
+      feature->TokenPairs[static_cast<std::size_t>(pair >> 6)] |= std::uint64_t{1} << (pair & 63);
+    }
+  }
   feature->Escape = record.Escape.empty() ? '\\' : static_cast<std::uint8_t>(record.Escape[0]);
   for (std::string_view token : record.LineComment) {
     if (token.size() >= 2 && IsWordByte(static_cast<std::uint8_t>(token.back()))) feature->WordComments = true;

@@ -56,6 +56,14 @@ class Trie {
   // True when some token begins with byte `b`.
   bool HasChild(std::uint8_t b) const { return nodes_[0].next[b] != 0; }
 
+  // True when Match at a position holding `first` and then `second` surely finds TokenNone: no token begins
+  // with `first`, or none is `first` alone (nor has a closing sequence there) and none goes on with `second`.
+  bool SurelyNone(std::uint8_t first, std::uint8_t second) const {
+    const std::uint32_t node = nodes_[0].next[first];
+    if (node == 0) return true;
+    return nodes_[node].type == TokenNone && nodes_[node].close.empty() && nodes_[node].next[second] == 0;
+  }
+
  private:
   struct Node {
     std::array<std::uint32_t, 256> next{};  // 0: no child (the root is never a child)
@@ -110,6 +118,10 @@ struct LanguageFeature {
   std::array<bool, 256> TokenFirst{};         // NUL, line feed and the first byte of every token
   std::array<std::uint8_t, 256> ByteClass{};  // kByte* bits of every byte
   std::array<std::uint16_t, 512> CodeSkip{};  // made from ByteClass, see kCodeSkipStop
+  // Bit `first * 256 + second`: Tokens.SurelyNone(first, second) is false, so the trie must be asked there. Code
+  // handling passes over a byte whose next byte cannot go on with any token it begins, as the trie's TokenNone
+  // would have it do.
+  std::array<std::uint64_t, 1024> TokenPairs{};
   bool Nested = false;
   bool LineSplice = false;
   bool WordComments = false;  // some line comment of two bytes or more ends in a word byte
@@ -126,6 +138,7 @@ struct LanguageFeature {
 struct Shortcuts {
   bool skips_after_words = true;    // kByteSkipAfterWord: without it the trie is asked at every token byte
   bool whole_comment_lines = true;  // LanguageFeature::WholeCommentLines
+  bool token_pairs = true;          // LanguageFeature::TokenPairs; without it every bit is set
 };
 
 namespace internal {
