@@ -56,7 +56,13 @@ class Counter {
       if (!isWhitespace(b)) {
         switch (ctx_.state) {
           case StateBlank:
-          case StateAfterBlockComment: p = blankState(p); break;
+          case StateAfterBlockComment:
+            p = blankState(p);
+            if (!code_follows_) break;
+            // Code handling goes on from the next byte at once (see codeAfter).
+            code_follows_ = false;
+            ++p;
+            [[fallthrough]];
           case StateCode: p = codeState(p); break;
           case StateBlockComment:
           case StateBlockCommentAfterCode:
@@ -66,7 +72,7 @@ class Counter {
           case StateString: p = stringState(p); break;
           case StateDocString: p = docStringState(p); break;
           case StateLineComment:
-          case StateLineCommentAfterCode: break;  // the rest of the line is comment
+          case StateLineCommentAfterCode: p = lineCommentState(p); break;  // the rest of the line is comment
         }
         b = c_[p];
       } else if (b != '\n') {
@@ -151,7 +157,7 @@ class Counter {
     if (!f_.TokenFirst[c_[p]] || (p < end_ && !tokenMayBeginAt(p))) {
       ctx_.state = StateCode;
       ctx_.ignore_escape = false;
-      return p;
+      return codeAfter(p);
     }
     const Trie::MatchResult m = f_.Tokens.Match(content_, p);
     switch (m.type) {
@@ -189,7 +195,23 @@ class Counter {
     }
     ctx_.state = StateCode;
     ctx_.ignore_escape = false;
+    return codeAfter(p);
+  }
+
+  // Code began at p with a byte that opens nothing. The main loop would pass over the blanks after p and hand the
+  // next other byte to code handling, which passes over blanks itself when no token begins with one
+  // (CodeAfterFirstByte): then code_follows_ tells the main loop to go on with code handling from p + 1 at once.
+  std::size_t codeAfter(std::size_t p) {
+    code_follows_ = f_.CodeAfterFirstByte && p + 1 < end_;
     return p;
+  }
+
+  // Inside a line comment, from p: nothing but the line's end matters, which the main loop meets next at the
+  // position returned (WholeLineComments; else p, and the main loop meets every byte).
+  std::size_t lineCommentState(std::size_t p) const {
+    if (!f_.WholeLineComments || p >= end_) return p;
+    const void* lf = std::memchr(c_ + p, '\n', end_ - p);
+    return lf != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - c_) : end_ - 1;
   }
 
   // Code handling from p. The content's last byte is never examined here.
@@ -540,6 +562,7 @@ class Counter {
   const std::size_t n_;
   const std::size_t end_;                      // index of the content's last byte
   std::int64_t lines_to_ask_ = job_.AskEvery;  // lines until the callback is asked next
+  bool code_follows_ = false;                  // set by codeAfter
   bool stopped_ = false;                       // the callback refused a line counted inside a block comment
   ScanContext ctx_;
 };

@@ -297,9 +297,13 @@ Seen SeeText(std::string_view grammar, std::string_view text, std::int64_t refus
 // Texts of a grammar's block comments laid out every way that matters to the lines inside them: opened after
 // code or alone, closed on a later line with or without code after it, empty and blank lines inside, carriage
 // returns, a closer cut short, a closer's bytes in the wrong order, comments that follow each other, and one
-// never closed.
+// never closed; and its line comments after code, alone, spliced and blank.
 std::string CommentLayouts(const Language& r) {
   std::string out;
+  for (std::string_view c : r.LineComment) {
+    const std::string lc(c);
+    out += "x " + lc + " a \"b\" " + lc + "\n  " + lc + "\n\t" + lc + " c \\\n d\n" + lc + "  \r\n\n";
+  }
   for (const BlockPair& p : r.MultiLine) {
     const std::string open(p.Opener), close(p.Closer);
     const std::string reversed(close.rbegin(), close.rend());
@@ -344,13 +348,18 @@ TEST(CountStats, CountsWholeCommentLinesAsLineByLine) {
 }
 
 // With every shortcut on, the counts and line classes are those of the plain path (the trie asked at every token
-// byte, every token pair, every line of a comment visited): on every grammar, over every prefix of its comment
-// layouts, every third prefix of its tokens glued to others, and both with its token pairs.
+// byte and pair, every line and every byte of a comment visited, the main loop at every blank run): on every
+// grammar, over every prefix of its comment layouts, every third prefix of its tokens glued to others, and both
+// with its token pairs.
 TEST(CountStats, CountsWithShortcutsAsWithout) {
   for (const auto& entry : internal::kGrammarDatabase) {
     const std::string plain = "test: no shortcuts: " + std::string(entry.name);
     processLanguageFeature(plain, entry.record,
-                           {.skips_after_words = false, .whole_comment_lines = false, .token_pairs = false});
+                           {.skips_after_words = false,
+                            .whole_comment_lines = false,
+                            .token_pairs = false,
+                            .whole_line_comments = false,
+                            .code_after_first_byte = false});
     const std::string layouts = CommentLayouts(entry.record);
     for (std::size_t n = 0; n <= layouts.size(); ++n) {
       const std::string prefix = layouts.substr(0, n);  // its own allocation: a read past the end is caught

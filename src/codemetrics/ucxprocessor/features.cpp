@@ -164,6 +164,10 @@ std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& re
   feature->LineSplice = record.LineSplice;
   feature->CommentIsWord = record.CommentIsWord;
   feature->WholeCommentLines = shortcuts.whole_comment_lines;
+  feature->WholeLineComments = shortcuts.whole_line_comments;
+  // Code handling would ask the trie at a blank that begins a token, which the main loop never does.
+  feature->CodeAfterFirstByte = shortcuts.code_after_first_byte && !feature->TokenFirst[' '] &&
+                                !feature->TokenFirst['\t'] && !feature->TokenFirst['\r'];
   feature->PostfixExcludes = record.ComplexityChecksPostfixExcludes;
   feature->Quotes = record.Quotes;
   return feature;

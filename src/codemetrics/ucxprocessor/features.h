@@ -129,6 +129,8 @@ struct LanguageFeature {
   // Lines inside a block comment (without nesting, its closer without white space) are counted from one search
   // for the closer rather than visited one by one.
   bool WholeCommentLines = true;
+  bool WholeLineComments = true;   // the rest of a line comment is passed over in one search for its end
+  bool CodeAfterFirstByte = true;  // no token begins with a blank: code handling follows a line's first byte
   std::uint8_t Escape = '\\';
   std::span<const std::string_view> PostfixExcludes;
   std::span<const Quote> Quotes;
@@ -136,9 +138,11 @@ struct LanguageFeature {
 
 // The counter's shortcuts, each of which gives the counts of the plain path; tests turn them off to compare.
 struct Shortcuts {
-  bool skips_after_words = true;    // kByteSkipAfterWord: without it the trie is asked at every token byte
-  bool whole_comment_lines = true;  // LanguageFeature::WholeCommentLines
-  bool token_pairs = true;          // LanguageFeature::TokenPairs; without it every bit is set
+  bool skips_after_words = true;      // kByteSkipAfterWord: without it the trie is asked at every token byte
+  bool whole_comment_lines = true;    // LanguageFeature::WholeCommentLines
+  bool token_pairs = true;            // LanguageFeature::TokenPairs; without it every bit is set
+  bool whole_line_comments = true;    // LanguageFeature::WholeLineComments
+  bool code_after_first_byte = true;  // LanguageFeature::CodeAfterFirstByte, where no token begins with a blank
 };
 
 namespace internal {
