@@ -125,25 +125,22 @@ class Counter {
   }
 
   // From i on, the first byte before the end point that code handling must look at (see kCodeSkipStop), or
-  // the end point. Four bytes a round: most bytes of code are passed over.
+  // the end point. Four bytes a round, each looked up with the word-ness of the byte before it, so that no look-up
+  // waits for another: most bytes of code are passed over.
   std::size_t skipCode(std::size_t i) const {
     const std::uint16_t* const skip = f_.CodeSkip.data();
-    std::uint16_t after = i > 0 && (f_.ByteClass[c_[i - 1]] & kByteWord) != 0 ? kCodeSkipAfterWord : 0;
-    for (; i + 4 <= end_; i += 4) {
-      const std::uint16_t t0 = skip[after + c_[i]];
-      if (t0 == kCodeSkipStop) return i;
-      const std::uint16_t t1 = skip[t0 + c_[i + 1]];
-      if (t1 == kCodeSkipStop) return i + 1;
-      const std::uint16_t t2 = skip[t1 + c_[i + 2]];
-      if (t2 == kCodeSkipStop) return i + 2;
-      after = skip[t2 + c_[i + 3]];
-      if (after == kCodeSkipStop) return i + 3;
+    const std::uint16_t* const after = f_.CodeSkipAfter.data();
+    if (i < end_ && skip[(i > 0 ? after[c_[i - 1]] : 0) + c_[i]] != 0) return i;
+    for (++i; i + 4 <= end_; i += 4) {
+      if (skip[after[c_[i - 1]] + c_[i]] != 0) return i;
+      if (skip[after[c_[i]] + c_[i + 1]] != 0) return i + 1;
+      if (skip[after[c_[i + 1]] + c_[i + 2]] != 0) return i + 2;
+      if (skip[after[c_[i + 2]] + c_[i + 3]] != 0) return i + 3;
     }
     for (; i < end_; ++i) {
-      after = skip[after + c_[i]];
-      if (after == kCodeSkipStop) return i;
+      if (skip[after[c_[i - 1]] + c_[i]] != 0) return i;
     }
-    return end_;
+    return std::min(i, end_);
   }
 
   // Whether the trie may find a token at i, a position before the content's last byte (see TokenPairs).

@@ -146,9 +146,11 @@ std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& re
     for (int b = 0; b < 256; ++b) {
       const std::uint8_t bits = feature->ByteClass[b];
       const bool skipped = (bits & kByteTokenFirst) == 0 || (after == 1 && (bits & kByteSkipAfterWord) != 0);
-      const std::uint16_t next = (bits & kByteWord) != 0 ? kCodeSkipAfterWord : 0;
-      feature->CodeSkip[after * 256 + b] = skipped ? next : kCodeSkipStop;
+      feature->CodeSkip[after * 256 + b] = skipped ? 0 : kCodeSkipStop;
     }
+  }
+  for (int b = 0; b < 256; ++b) {
+    feature->CodeSkipAfter[b] = (feature->ByteClass[b] & kByteWord) != 0 ? kCodeSkipAfterWord : 0;
   }
   for (int pair = 0; pair < 256 * 256; ++pair) {
     if (!shortcuts.token_pairs ||

@@ -106,18 +106,19 @@ inline constexpr std::uint8_t kByteSkipAfterWord = 4;
 
 // Entries of `LanguageFeature::CodeSkip`. Code handling passes over a byte without asking the trie when no token
 // begins with it, or when it follows a word byte and has kByteSkipAfterWord. The table answers both questions in
-// one look-up: entry `after + b` (`after` is kCodeSkipAfterWord when the byte before b is a word byte, else 0) is
-// kCodeSkipStop when code handling must look at b, else the `after` of the next byte.
+// one look-up: entry `CodeSkipAfter[a] + b` is kCodeSkipStop when code handling must look at b after byte a, else 0;
+// CodeSkipAfter is kCodeSkipAfterWord for a word byte, else 0.
 inline constexpr std::uint16_t kCodeSkipStop = 1;
 inline constexpr std::uint16_t kCodeSkipAfterWord = 256;
 
 // The compiled record of one grammar.
 struct LanguageFeature {
-  Trie Tokens;                                // every token of kinds 1 to 5
-  Trie MultiLineComments;                     // block openers with their closers, for nested comments
-  std::array<bool, 256> TokenFirst{};         // NUL, line feed and the first byte of every token
-  std::array<std::uint8_t, 256> ByteClass{};  // kByte* bits of every byte
-  std::array<std::uint16_t, 512> CodeSkip{};  // made from ByteClass, see kCodeSkipStop
+  Trie Tokens;                                     // every token of kinds 1 to 5
+  Trie MultiLineComments;                          // block openers with their closers, for nested comments
+  std::array<bool, 256> TokenFirst{};              // NUL, line feed and the first byte of every token
+  std::array<std::uint8_t, 256> ByteClass{};       // kByte* bits of every byte
+  std::array<std::uint16_t, 512> CodeSkip{};       // made from ByteClass, see kCodeSkipStop
+  std::array<std::uint16_t, 256> CodeSkipAfter{};  // the same
   // Bit `first * 256 + second`: Tokens.SurelyNone(first, second) is false, so the trie must be asked there. Code
   // handling passes over a byte whose next byte cannot go on with any token it begins, as the trie's TokenNone
   // would have it do.
