@@ -275,8 +275,9 @@ bool MayHoldVimModeline(std::string_view search) {
   // A modeline begins with "vi", "vim", "vim" and a version, or "ex", then optional white space and a colon.
   auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (std::size_t at = search.find_first_of("ve"); at != std::string_view::npos;
-       at = search.find_first_of("ve", at + 1)) {
+  // The candidates are found by a plain loop: find_first_of asks memchr about its set at every byte.
+  for (std::size_t at = 0; at < search.size(); ++at) {
+    if (search[at] != 'v' && search[at] != 'e') continue;
     std::size_t i = at + 2;
     if (search.compare(at, 2, "vi") == 0) {
       if (i < search.size() && search[i] == 'm') ++i;

@@ -35,19 +35,17 @@ GuardMap& Guards() {
 
 // The job's callback: counting goes on while the context is not done. A passed deadline shows in `Done` once
 // the deadline timer cancels the context, and Count asks `Err` after counting, so a context that ends during
-// the count fails it whenever the counter stops. The context is asked every 256 lines (every line when a test
-// hook watches them): often enough to stop within a moment, rarely enough to cost nothing per line.
+// the count fails it whenever the counter stops. The counter asks it every 256 lines (every line when a test
+// hook watches them, see AskEvery): often enough to stop within a moment, rarely enough to cost nothing per line.
 class cancellation : public FileJobCallback {
  public:
   static constexpr std::int64_t kLinesPerCheck = 256;
   cancellation(const base::Context& ctx, const std::function<void(std::int64_t)>* on_line)
       : ctx_(ctx), on_line_(on_line) {}
+  std::int64_t AskEvery() const { return on_line_ != nullptr ? 1 : kLinesPerCheck; }
   bool ProcessLine(const FileJob&, std::int64_t lines, LineType) override {
-    if (on_line_ != nullptr) {
-      (*on_line_)(lines);
-      return !ctx_.Done();
-    }
-    return lines % kLinesPerCheck != 0 || !ctx_.Done();
+    if (on_line_ != nullptr) (*on_line_)(lines);
+    return !ctx_.Done();
   }
 
  private:
@@ -84,6 +82,7 @@ base::Result<CountResult> CountWithLineHook(const base::Context& ctx, std::strin
   job.Content = content;
   job.Bytes = static_cast<std::int64_t>(content.size());
   job.Callback = &callback;
+  job.AskEvery = callback.AskEvery();
   CountStats(job);
   TOVRIK_RETURN_IF_ERROR(ctx.Err());
   return CountResult{job.Language, job.Lines, job.Code, job.Comment, job.Blank, job.Complexity};

@@ -1,6 +1,7 @@
 #include "codemetrics/ucxprocessor/counter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -55,19 +56,27 @@ class Counter {
       if (!isWhitespace(b)) {
         switch (ctx_.state) {
           case StateBlank:
-          case StateAfterBlockComment: p = blankState(p); break;
+          case StateAfterBlockComment:
+            p = blankState(p);
+            if (!code_follows_) break;
+            // Code handling goes on from the next byte at once (see codeAfter).
+            code_follows_ = false;
+            ++p;
+            [[fallthrough]];
           case StateCode: p = codeState(p); break;
           case StateBlockComment:
-          case StateBlockCommentAfterCode: p = commentState(p); break;
+          case StateBlockCommentAfterCode:
+            p = commentState(p);
+            if (stopped_) return false;
+            break;
           case StateString: p = stringState(p); break;
           case StateDocString: p = docStringState(p); break;
           case StateLineComment:
-          case StateLineCommentAfterCode: break;  // the rest of the line is comment
+          case StateLineCommentAfterCode: p = lineCommentState(p); break;  // the rest of the line is comment
         }
         b = c_[p];
       } else if (b != '\n') {
-        // A run of spaces, tabs and carriage returns before the end point ends no line: skip it at once.
-        while (p + 1 < end_ && (c_[p + 1] == ' ' || c_[p + 1] == '\t' || c_[p + 1] == '\r')) ++p;
+        p = skipBlanks(p);
       }
       if (b == '\n' || p >= end_) {
         if (!endLine(p)) return false;
@@ -93,12 +102,59 @@ class Counter {
     return content_.compare(i, seq.size(), seq) == 0;
   }
 
+  // A run of spaces, tabs and carriage returns before the end point ends no line: the position of its last byte
+  // when the run begins right after p (p itself when none does).
+  std::size_t skipBlanks(std::size_t p) const {
+    // Indentation is mostly spaces: they are counted eight bytes at a time first (the first byte that differs
+    // from a space is the lowest non-zero byte of the difference, in memory order).
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+    while (p + 9 <= end_) {
+      std::uint64_t eight;
+      std::memcpy(&eight, c_ + p + 1, sizeof eight);
+      const std::uint64_t differ = eight ^ kEightSpaces;
+      if (differ != 0) {
+        const int zeros =
+            std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+        p += static_cast<std::size_t>(zeros / 8);
+        break;
+      }
+      p += 8;
+    }
+    while (p + 1 < end_ && (c_[p + 1] == ' ' || c_[p + 1] == '\t' || c_[p + 1] == '\r')) ++p;
+    return p;
+  }
+
+  // From i on, the first byte before the end point that code handling must look at (see kCodeSkipStop), or
+  // the end point. Four bytes a round, each looked up with the word-ness of the byte before it, so that no look-up
+  // waits for another: most bytes of code are passed over.
+  std::size_t skipCode(std::size_t i) const {
+    const std::uint16_t* const skip = f_.CodeSkip.data();
+    const std::uint16_t* const after = f_.CodeSkipAfter.data();
+    if (i < end_ && skip[(i > 0 ? after[c_[i - 1]] : 0) + c_[i]] != 0) return i;
+    for (++i; i + 4 <= end_; i += 4) {
+      if (skip[after[c_[i - 1]] + c_[i]] != 0) return i;
+      if (skip[after[c_[i]] + c_[i + 1]] != 0) return i + 1;
+      if (skip[after[c_[i + 1]] + c_[i + 2]] != 0) return i + 2;
+      if (skip[after[c_[i + 2]] + c_[i + 3]] != 0) return i + 3;
+    }
+    for (; i < end_; ++i) {
+      if (skip[after[c_[i - 1]] + c_[i]] != 0) return i;
+    }
+    return std::min(i, end_);
+  }
+
+  // Whether the trie may find a token at i, a position before the content's last byte (see TokenPairs).
+  bool tokenMayBeginAt(std::size_t i) const {
+    const std::size_t pair = std::size_t{c_[i]} << 8 | c_[i + 1];
+    return (f_.TokenPairs[pair >> 6] >> (pair & 63) & 1) != 0;
+  }
+
   // Blank handling at p (a byte that is not whitespace).
   std::size_t blankState(std::size_t p) {
-    if (!f_.TokenFirst[c_[p]]) {
+    if (!f_.TokenFirst[c_[p]] || (p < end_ && !tokenMayBeginAt(p))) {
       ctx_.state = StateCode;
       ctx_.ignore_escape = false;
-      return p;
+      return codeAfter(p);
     }
     const Trie::MatchResult m = f_.Tokens.Match(content_, p);
     switch (m.type) {
@@ -136,27 +192,39 @@ class Counter {
     }
     ctx_.state = StateCode;
     ctx_.ignore_escape = false;
+    return codeAfter(p);
+  }
+
+  // Code began at p with a byte that opens nothing. The main loop would pass over the blanks after p and hand the
+  // next other byte to code handling, which passes over blanks itself when no token begins with one
+  // (CodeAfterFirstByte): then code_follows_ tells the main loop to go on with code handling from p + 1 at once.
+  std::size_t codeAfter(std::size_t p) {
+    code_follows_ = f_.CodeAfterFirstByte && p + 1 < end_;
     return p;
+  }
+
+  // Inside a line comment, from p: nothing but the line's end matters, which the main loop meets next at the
+  // position returned (WholeLineComments; else p, and the main loop meets every byte).
+  std::size_t lineCommentState(std::size_t p) const {
+    if (!f_.WholeLineComments || p >= end_) return p;
+    const void* lf = std::memchr(c_ + p, '\n', end_ - p);
+    return lf != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - c_) : end_ - 1;
   }
 
   // Code handling from p. The content's last byte is never examined here.
   std::size_t codeState(std::size_t p) {
     ctx_.ignore_escape = false;
     std::size_t i = p;
-    const std::uint8_t* const byte_class = f_.ByteClass.data();
     while (i < end_) {
-      const std::uint8_t b = c_[i];
-      const std::uint8_t bits = byte_class[b];
-      if ((bits & kByteTokenFirst) == 0) {
+      // Bytes no token begins with are passed over, and inside a word those only complexity tokens begin with
+      // (none of them counts there).
+      i = skipCode(i);
+      if (i >= end_) break;
+      if (c_[i] == '\n') return i;
+      if (!tokenMayBeginAt(i)) {
         ++i;
         continue;
       }
-      // Inside a word only complexity tokens could begin here, and none of them counts there.
-      if ((bits & kByteSkipAfterWord) != 0 && i > 0 && (byte_class[c_[i - 1]] & kByteWord) != 0) {
-        ++i;
-        continue;
-      }
-      if (b == '\n') return i;
       const Trie::MatchResult m = f_.Tokens.Match(content_, i);
       switch (m.type) {
         case TokenString: {
@@ -268,8 +336,13 @@ class Counter {
 
   // Inside a block comment, from p; the open-comment stack is not empty.
   std::size_t commentState(std::size_t p) {
-    if (!f_.Nested && !ctx_.comments.back().empty() && ctx_.comments.back().find('\n') == std::string_view::npos) {
-      return flatCommentState(p);
+    if (!f_.Nested && !ctx_.comments.back().empty()) {
+      const std::string_view closer = ctx_.comments.back();
+      if (f_.WholeCommentLines && std::none_of(closer.begin(), closer.end(),
+                                               [](char b) { return isWhitespace(static_cast<std::uint8_t>(b)); })) {
+        return flatCommentLines(p);
+      }
+      if (closer.find('\n') == std::string_view::npos) return flatCommentState(p);
     }
     // Only a byte that can begin the innermost closer is compared with it (license headers make block comments
     // a large part of many files).
@@ -321,6 +394,40 @@ class Counter {
       ++k;
     }
     return lf != nullptr ? limit : end_ - 1;
+  }
+
+  // flatCommentState over whole lines, for a closer without white space: the lines that end before the closer's
+  // first match (from p on) are counted here, all but the last, and the position returned is the line feed of that
+  // one or, when none ends before the closer, flatCommentState's. Line by line, each line after the first would be
+  // searched from its first byte that is not white space, where no match of such a closer can begin either, and
+  // would end as a line of the comment; a refused line sets stopped_ and ends the count there.
+  std::size_t flatCommentLines(std::size_t p) {
+    const std::string_view closer = ctx_.comments.back();
+    if (p >= end_) return p;
+    const int last = static_cast<std::uint8_t>(closer.back());
+    std::size_t stop = end_;
+    for (std::size_t k = p + closer.size() - 1; k < end_;) {
+      const void* hit = std::memchr(c_ + k, last, end_ - k);
+      if (hit == nullptr) break;
+      k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - c_);
+      if (checkForMatchSingle(closer, k + 1 - closer.size())) {
+        stop = k + 1 - closer.size();
+        break;
+      }
+      ++k;
+    }
+    const void* lf = std::memchr(c_ + p, '\n', stop - p);
+    if (lf == nullptr) return flatCommentState(p);
+    std::size_t q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - c_);
+    for (;;) {
+      const void* next = std::memchr(c_ + q + 1, '\n', stop - q - 1);
+      if (next == nullptr) return q;
+      if (!endCommentLine()) {
+        stopped_ = true;
+        return q;
+      }
+      q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - c_);
+    }
   }
 
   // Whether a line-comment token of `length` bytes at p, with no code before it on its line, opens a comment.
@@ -384,7 +491,6 @@ class Counter {
   // Counts the line ending at p and moves to the state the next line starts in.
   bool endLine(std::size_t p) {
     ++job_.Lines;
-    const bool spliced = endsWithLineSplice(p);
     LineType type;
     switch (ctx_.state) {
       case StateBlank: ++job_.Blank; return ask(LineTypeBlank);
@@ -401,17 +507,33 @@ class Counter {
         break;
     }
     if (!ask(type)) return false;
-    resetState(spliced);
+    resetState(p);
     return true;
   }
 
-  void resetState(bool spliced) {
+  // endLine for a line that ends inside a block comment, without nesting: a line of code when the comment opened
+  // after code on it, else of comment; the next line starts inside the comment.
+  bool endCommentLine() {
+    ++job_.Lines;
+    LineType type = LineTypeComment;
+    if (ctx_.state == StateBlockCommentAfterCode) {
+      ++job_.Code;
+      type = LineTypeCode;
+    } else {
+      ++job_.Comment;
+    }
+    ctx_.state = StateBlockComment;
+    return ask(type);
+  }
+
+  // The state the line after the one ending at p starts in.
+  void resetState(std::size_t p) {
     if (f_.LineSplice) {
-      if ((ctx_.state == StateLineComment || ctx_.state == StateLineCommentAfterCode) && spliced) {
+      if ((ctx_.state == StateLineComment || ctx_.state == StateLineCommentAfterCode) && endsWithLineSplice(p)) {
         ctx_.state = StateLineComment;
         return;
       }
-      if (ctx_.state == StateString && !spliced && !ctx_.ignore_escape) {
+      if (ctx_.state == StateString && !ctx_.ignore_escape && !endsWithLineSplice(p)) {
         ctx_.state = StateBlank;
         return;
       }
@@ -425,7 +547,8 @@ class Counter {
   }
 
   bool ask(LineType type) {
-    if (job_.Callback == nullptr) return true;
+    if (job_.Callback == nullptr || --lines_to_ask_ > 0) return true;
+    lines_to_ask_ = job_.AskEvery;
     return job_.Callback->ProcessLine(job_, job_.Lines, type);
   }
 
@@ -434,7 +557,10 @@ class Counter {
   const std::string_view content_;
   const std::uint8_t* const c_;
   const std::size_t n_;
-  const std::size_t end_;  // index of the content's last byte
+  const std::size_t end_;                      // index of the content's last byte
+  std::int64_t lines_to_ask_ = job_.AskEvery;  // lines until the callback is asked next
+  bool code_follows_ = false;                  // set by codeAfter
+  bool stopped_ = false;                       // the callback refused a line counted inside a block comment
   ScanContext ctx_;
 };
 

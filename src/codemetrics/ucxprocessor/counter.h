@@ -18,8 +18,8 @@ inline constexpr LineType LineTypeComment = 2;
 
 struct FileJob;
 
-// Asked once at the end of every line, after the line was counted; `lines` is the job's line count so far.
-// Answering false stops counting; the counts then stand as they are.
+// Asked at the end of every `FileJob::AskEvery`-th line, after the line was counted; `lines` is the job's line
+// count so far. Answering false stops counting; the counts then stand as they are.
 class FileJobCallback {
  public:
   virtual ~FileJobCallback() = default;
@@ -38,6 +38,8 @@ struct FileJob {
   std::int64_t Blank = 0;
   std::int64_t Complexity = 0;
   FileJobCallback* Callback = nullptr;  // optional
+  // The callback is asked at the end of lines AskEvery, 2 AskEvery, ... of the count (every line when 1 or less).
+  std::int64_t AskEvery = 1;
 };
 
 // Counts `job.Content` under the feature record stored for `job.Language` (LoadLanguageFeature must have run

@@ -250,7 +250,7 @@ Glued GluedTokens(const Language& r) {
 TEST(CountStats, SkipsInsideWordsWithoutChangingCounts) {
   for (const auto& entry : internal::kGrammarDatabase) {
     const std::string asking = "test: trie asked at every byte: " + std::string(entry.name);
-    processLanguageFeature(asking, entry.record, /*skips_after_words=*/false);
+    processLanguageFeature(asking, entry.record, {.skips_after_words = false, .whole_comment_lines = true});
     const Glued glued = GluedTokens(entry.record);
     for (std::size_t n = 0; n <= glued.singles.size(); n += n + 3 <= glued.singles.size() ? 3 : 1) {
       const std::string prefix = glued.singles.substr(0, n);
@@ -259,6 +259,119 @@ TEST(CountStats, SkipsInsideWordsWithoutChangingCounts) {
     EXPECT_EQ(CountText(entry.name, glued.pairs), CountText(asking, glued.pairs)) << entry.name;
     const std::string both = glued.pairs + glued.singles;
     EXPECT_EQ(CountText(entry.name, both), CountText(asking, both)) << entry.name;
+  }
+}
+
+// Every line's class as the callback sees it, and the counts, of `text` under `grammar`.
+struct Seen {
+  Counts counts;
+  std::vector<LineType> lines;
+  bool operator==(const Seen&) const = default;
+};
+
+class Record : public FileJobCallback {
+ public:
+  explicit Record(std::int64_t refuse_at) : refuse_at_(refuse_at) {}
+  bool ProcessLine(const FileJob&, std::int64_t lines, LineType type) override {
+    seen.push_back(type);
+    return lines != refuse_at_;
+  }
+  std::vector<LineType> seen;
+
+ private:
+  std::int64_t refuse_at_;
+};
+
+Seen SeeText(std::string_view grammar, std::string_view text, std::int64_t refuse_at = -1) {
+  LoadLanguageFeature(grammar);
+  Record record(refuse_at);
+  FileJob job;
+  job.Language = std::string(grammar);
+  job.Content = text;
+  job.Bytes = static_cast<std::int64_t>(text.size());
+  job.Callback = &record;
+  CountStats(job);
+  return {{job.Lines, job.Code, job.Comment, job.Blank, job.Complexity}, record.seen};
+}
+
+// Texts of a grammar's block comments laid out every way that matters to the lines inside them: opened after
+// code or alone, closed on a later line with or without code after it, empty and blank lines inside, carriage
+// returns, a closer cut short, a closer's bytes in the wrong order, comments that follow each other, and one
+// never closed; and its line comments after code, alone, spliced and blank.
+std::string CommentLayouts(const Language& r) {
+  std::string out;
+  for (std::string_view c : r.LineComment) {
+    const std::string lc(c);
+    out += "x " + lc + " a \"b\" " + lc + "\n  " + lc + "\n\t" + lc + " c \\\n d\n" + lc + "  \r\n\n";
+  }
+  for (const BlockPair& p : r.MultiLine) {
+    const std::string open(p.Opener), close(p.Closer);
+    const std::string reversed(close.rbegin(), close.rend());
+    out += "x " + open + " a\n  b " + close + " y\n";
+    out += open + "\n\n \t\n" + close + "\n";
+    out += "  " + open + " a\r\n b\r\n\r\n" + close + "\r\n";
+    out += open + " a " + close.substr(0, close.size() - 1) + "\n" + reversed + " " + close + " z // w\n";
+    out += open + close + " " + open + "\n" + close + open + "\n\n" + close + "\n";
+    out += "q = 1; " + open + "\n" + close + " if (x) { \"s\" }\n";
+    out += open + " \\\n " + close + "\n";
+    // The closer's bytes scattered over the lines inside, and rows of its first byte.
+    out += open + " " + close.substr(1) + " a" + close.substr(0, 1) + "\n " + reversed + reversed + "\n" + close + "\n";
+    out += open + std::string(9, close[0]) + "\n " + std::string(9, close[0]) + "\n " + std::string(9, close[0]) +
+           close + "\n";
+  }
+  for (const BlockPair& p : r.MultiLine) out += std::string(p.Opener) + "\n never closed\n\n";
+  return out;
+}
+
+// Counting the lines inside a block comment from one search for its closer agrees, line by line, with visiting
+// every line: on every grammar, over every prefix of its comment layouts and of its glued tokens, and when the
+// callback refuses any line of them.
+TEST(CountStats, CountsWholeCommentLinesAsLineByLine) {
+  for (const auto& entry : internal::kGrammarDatabase) {
+    if (entry.record.MultiLine.empty()) continue;
+    const std::string visiting = "test: comment lines visited: " + std::string(entry.name);
+    processLanguageFeature(visiting, entry.record, {.skips_after_words = true, .whole_comment_lines = false});
+    const std::string layouts = CommentLayouts(entry.record);
+    for (std::size_t n = 0; n <= layouts.size(); ++n) {
+      const std::string prefix = layouts.substr(0, n);  // its own allocation: a read past the end is caught
+      ASSERT_EQ(SeeText(entry.name, prefix), SeeText(visiting, prefix)) << entry.name << " " << n;
+    }
+    const std::int64_t lines = SeeText(entry.name, layouts).counts.lines;
+    for (std::int64_t refuse = 1; refuse <= lines; ++refuse) {
+      ASSERT_EQ(SeeText(entry.name, layouts, refuse), SeeText(visiting, layouts, refuse))
+          << entry.name << " " << refuse;
+    }
+    const Glued glued = GluedTokens(entry.record);
+    EXPECT_EQ(SeeText(entry.name, glued.pairs + glued.singles), SeeText(visiting, glued.pairs + glued.singles))
+        << entry.name;
+  }
+}
+
+// With every shortcut on, the counts and line classes are those of the plain path (the trie asked at every token
+// byte and pair, every line and every byte of a comment visited, the main loop at every blank run): on every
+// grammar, over every prefix of its comment layouts, every third prefix of its tokens glued to others, and both
+// with its token pairs.
+TEST(CountStats, CountsWithShortcutsAsWithout) {
+  for (const auto& entry : internal::kGrammarDatabase) {
+    const std::string plain = "test: no shortcuts: " + std::string(entry.name);
+    processLanguageFeature(plain, entry.record,
+                           {.skips_after_words = false,
+                            .whole_comment_lines = false,
+                            .token_pairs = false,
+                            .whole_line_comments = false,
+                            .code_after_first_byte = false});
+    const std::string layouts = CommentLayouts(entry.record);
+    for (std::size_t n = 0; n <= layouts.size(); ++n) {
+      const std::string prefix = layouts.substr(0, n);  // its own allocation: a read past the end is caught
+      ASSERT_EQ(SeeText(entry.name, prefix), SeeText(plain, prefix)) << entry.name << " " << n;
+    }
+    const Glued glued = GluedTokens(entry.record);
+    for (std::size_t n = 0; n <= glued.singles.size(); n += n + 3 <= glued.singles.size() ? 3 : 1) {
+      const std::string prefix = glued.singles.substr(0, n);
+      ASSERT_EQ(SeeText(entry.name, prefix), SeeText(plain, prefix)) << entry.name << " " << n;
+    }
+    const std::string both = layouts + glued.pairs + glued.singles;
+    EXPECT_EQ(SeeText(entry.name, both), SeeText(plain, both)) << entry.name;
   }
 }
 
@@ -370,6 +483,48 @@ TEST(CountStats, StopsWhenTheCallbackRefusesALine) {
   CountStats(all);
   EXPECT_EQ(never.seen_, (std::vector<LineType>{LineTypeComment, LineTypeCode, LineTypeBlank}));
   EXPECT_EQ(all.Lines, 3);
+}
+
+// The callback is asked at every AskEvery-th line, inside block comments too, and a refusal stops the count there.
+TEST(CountStats, AsksTheCallbackEveryAskEveryLines) {
+  class Lines : public FileJobCallback {
+   public:
+    explicit Lines(std::int64_t refuse_at) : refuse_at_(refuse_at) {}
+    bool ProcessLine(const FileJob&, std::int64_t lines, LineType) override {
+      asked.push_back(lines);
+      return lines != refuse_at_;
+    }
+    std::vector<std::int64_t> asked;
+
+   private:
+    std::int64_t refuse_at_;
+  };
+  struct Case {
+    std::int64_t every, refuse_at;
+    std::vector<std::int64_t> asked;
+    std::int64_t lines;
+  };
+  const Case cases[] = {
+      {1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},
+      {0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},
+      {3, 0, {3, 6, 9}, 10},
+      {3, 6, {3, 6}, 6},
+      {2, 4, {2, 4}, 4},  // refused inside the block comment
+      {256, 0, {}, 10},
+  };
+  LoadLanguageFeature("C");
+  const std::string text = "x\n/* a\n b\n c\n\n d */ y\n// e\n\nz\n/* f */";
+  for (const Case& c : cases) {
+    Lines lines(c.refuse_at);
+    FileJob job;
+    job.Language = "C";
+    job.Content = text;
+    job.Callback = &lines;
+    job.AskEvery = c.every;
+    CountStats(job);
+    EXPECT_EQ(lines.asked, c.asked) << c.every << " " << c.refuse_at;
+    EXPECT_EQ(job.Lines, c.lines) << c.every << " " << c.refuse_at;
+  }
 }
 
 TEST(LanguageFeature, CompilesFlagsAndFirstBytes) {

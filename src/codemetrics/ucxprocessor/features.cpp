@@ -107,7 +107,7 @@ std::array<bool, 256> SkipsAfterWords(const Language& record, const std::array<b
 
 }  // namespace
 
-std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record, bool skips_after_words) {
+std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record, Shortcuts shortcuts) {
   auto feature = std::make_shared<LanguageFeature>();
   // Later insertions of the same token overwrite earlier ones: a line comment beats a complexity token, a
   // block opener a line comment, a string opener everything.
@@ -133,7 +133,7 @@ std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& re
     if (feature->Tokens.HasChild(static_cast<std::uint8_t>(b))) feature->TokenFirst[b] = true;
   }
   std::array<bool, 256> skip{};
-  if (skips_after_words) skip = SkipsAfterWords(record, feature->TokenFirst);
+  if (shortcuts.skips_after_words) skip = SkipsAfterWords(record, feature->TokenFirst);
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     std::uint8_t bits = 0;
@@ -142,6 +142,22 @@ std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& re
     if (skip[b]) bits |= kByteSkipAfterWord;
     feature->ByteClass[b] = bits;
   }
+  for (int after = 0; after < 2; ++after) {
+    for (int b = 0; b < 256; ++b) {
+      const std::uint8_t bits = feature->ByteClass[b];
+      const bool skipped = (bits & kByteTokenFirst) == 0 || (after == 1 && (bits & kByteSkipAfterWord) != 0);
+      feature->CodeSkip[after * 256 + b] = skipped ? 0 : kCodeSkipStop;
+    }
+  }
+  for (int b = 0; b < 256; ++b) {
+    feature->CodeSkipAfter[b] = (feature->ByteClass[b] & kByteWord) != 0 ? kCodeSkipAfterWord : 0;
+  }
+  for (int pair = 0; pair < 256 * 256; ++pair) {
+    if (!shortcuts.token_pairs ||
+        !feature->Tokens.SurelyNone(static_cast<std::uint8_t>(pair >> 8), static_cast<std::uint8_t>(pair & 255))) {
+      feature->TokenPairs[static_cast<std::size_t>(pair >> 6)] |= std::uint64_t{1} << (pair & 63);
+    }
+  }
   feature->Escape = record.Escape.empty() ? '\\' : static_cast<std::uint8_t>(record.Escape[0]);
   for (std::string_view token : record.LineComment) {
     if (token.size() >= 2 && IsWordByte(static_cast<std::uint8_t>(token.back()))) feature->WordComments = true;
@@ -149,6 +165,11 @@ std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& re
   feature->Nested = record.NestedMultiLine;
   feature->LineSplice = record.LineSplice;
   feature->CommentIsWord = record.CommentIsWord;
+  feature->WholeCommentLines = shortcuts.whole_comment_lines;
+  feature->WholeLineComments = shortcuts.whole_line_comments;
+  // Code handling would ask the trie at a blank that begins a token, which the main loop never does.
+  feature->CodeAfterFirstByte = shortcuts.code_after_first_byte && !feature->TokenFirst[' '] &&
+                                !feature->TokenFirst['\t'] && !feature->TokenFirst['\r'];
   feature->PostfixExcludes = record.ComplexityChecksPostfixExcludes;
   feature->Quotes = record.Quotes;
   return feature;
@@ -170,8 +191,8 @@ FeatureStore& Store() {
 
 }  // namespace
 
-void processLanguageFeature(std::string_view name, const Language& record, bool skips_after_words) {
-  std::shared_ptr<const LanguageFeature> feature = internal::compileLanguageFeature(record, skips_after_words);
+void processLanguageFeature(std::string_view name, const Language& record, Shortcuts shortcuts) {
+  std::shared_ptr<const LanguageFeature> feature = internal::compileLanguageFeature(record, shortcuts);
   FeatureStore& store = Store();
   std::lock_guard<std::mutex> lock(store.mu);
   store.records.emplace(std::string(name), std::move(feature));  // a stored record is never replaced

@@ -56,6 +56,14 @@ class Trie {
   // True when some token begins with byte `b`.
   bool HasChild(std::uint8_t b) const { return nodes_[0].next[b] != 0; }
 
+  // True when Match at a position holding `first` and then `second` surely finds TokenNone: no token begins
+  // with `first`, or none is `first` alone (nor has a closing sequence there) and none goes on with `second`.
+  bool SurelyNone(std::uint8_t first, std::uint8_t second) const {
+    const std::uint32_t node = nodes_[0].next[first];
+    if (node == 0) return true;
+    return nodes_[node].type == TokenNone && nodes_[node].close.empty() && nodes_[node].next[second] == 0;
+  }
+
  private:
   struct Node {
     std::array<std::uint32_t, 256> next{};  // 0: no child (the root is never a child)
@@ -96,19 +104,46 @@ inline constexpr std::uint8_t kByteWord = 2;        // an identifier byte: ASCII
 // hides a byte that would have been handled otherwise.
 inline constexpr std::uint8_t kByteSkipAfterWord = 4;
 
+// Entries of `LanguageFeature::CodeSkip`. Code handling passes over a byte without asking the trie when no token
+// begins with it, or when it follows a word byte and has kByteSkipAfterWord. The table answers both questions in
+// one look-up: entry `CodeSkipAfter[a] + b` is kCodeSkipStop when code handling must look at b after byte a, else 0;
+// CodeSkipAfter is kCodeSkipAfterWord for a word byte, else 0.
+inline constexpr std::uint16_t kCodeSkipStop = 1;
+inline constexpr std::uint16_t kCodeSkipAfterWord = 256;
+
 // The compiled record of one grammar.
 struct LanguageFeature {
-  Trie Tokens;                                // every token of kinds 1 to 5
-  Trie MultiLineComments;                     // block openers with their closers, for nested comments
-  std::array<bool, 256> TokenFirst{};         // NUL, line feed and the first byte of every token
-  std::array<std::uint8_t, 256> ByteClass{};  // kByte* bits of every byte
+  Trie Tokens;                                     // every token of kinds 1 to 5
+  Trie MultiLineComments;                          // block openers with their closers, for nested comments
+  std::array<bool, 256> TokenFirst{};              // NUL, line feed and the first byte of every token
+  std::array<std::uint8_t, 256> ByteClass{};       // kByte* bits of every byte
+  std::array<std::uint16_t, 512> CodeSkip{};       // made from ByteClass, see kCodeSkipStop
+  std::array<std::uint16_t, 256> CodeSkipAfter{};  // the same
+  // Bit `first * 256 + second`: Tokens.SurelyNone(first, second) is false, so the trie must be asked there. Code
+  // handling passes over a byte whose next byte cannot go on with any token it begins, as the trie's TokenNone
+  // would have it do.
+  std::array<std::uint64_t, 1024> TokenPairs{};
   bool Nested = false;
   bool LineSplice = false;
   bool WordComments = false;  // some line comment of two bytes or more ends in a word byte
   bool CommentIsWord = false;
+  // Lines inside a block comment (without nesting, its closer without white space) are counted from one search
+  // for the closer rather than visited one by one.
+  bool WholeCommentLines = true;
+  bool WholeLineComments = true;   // the rest of a line comment is passed over in one search for its end
+  bool CodeAfterFirstByte = true;  // no token begins with a blank: code handling follows a line's first byte
   std::uint8_t Escape = '\\';
   std::span<const std::string_view> PostfixExcludes;
   std::span<const Quote> Quotes;
+};
+
+// The counter's shortcuts, each of which gives the counts of the plain path; tests turn them off to compare.
+struct Shortcuts {
+  bool skips_after_words = true;      // kByteSkipAfterWord: without it the trie is asked at every token byte
+  bool whole_comment_lines = true;    // LanguageFeature::WholeCommentLines
+  bool token_pairs = true;            // LanguageFeature::TokenPairs; without it every bit is set
+  bool whole_line_comments = true;    // LanguageFeature::WholeLineComments
+  bool code_after_first_byte = true;  // LanguageFeature::CodeAfterFirstByte, where no token begins with a blank
 };
 
 namespace internal {
@@ -119,17 +154,16 @@ namespace internal {
 // for records that are.
 std::vector<std::string> caseSpellings(std::span<const std::string_view> tokens, bool case_insensitive);
 
-// Compiles `record` (whose views must outlive the process, as database records do). Without `skips_after_words`
-// no byte has kByteSkipAfterWord, so the trie is asked at every token byte: tests compare the two.
-std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record, bool skips_after_words = true);
+// Compiles `record` (whose views must outlive the process, as database records do) with the given shortcuts.
+std::shared_ptr<const LanguageFeature> compileLanguageFeature(const Language& record, Shortcuts shortcuts = {});
 
 }  // namespace internal
 
 // Compiles `record` and stores the result under `name` in the feature store, unless a record is stored there
 // already (stored records never change). Used by LoadLanguageFeature; tests
-// use it to store records of their own under names that are not grammar names (and `skips_after_words` as in
-// internal::compileLanguageFeature).
-void processLanguageFeature(std::string_view name, const Language& record, bool skips_after_words = true);
+// use it to store records of their own under names that are not grammar names, and records compiled without
+// shortcuts.
+void processLanguageFeature(std::string_view name, const Language& record, Shortcuts shortcuts = {});
 
 // Compiles and stores the feature record of grammar `name` unless one is stored already. A name without a
 // database record stores nothing. Callers make sure one grammar is not compiled by two tasks at once (see

@@ -448,6 +448,8 @@ bool IsGeneratedGameMakerStudio(std::string_view, std::string_view ext, std::str
 bool IsGeneratedGimp(std::string_view, std::string_view ext, std::string_view content) {
   if (!OneOf(ext, ".c", ".h")) return false;
   std::string_view first = GetFirstLine(content);
+  // Both patterns hold the literal "GIMP ": a first line without it matches neither.
+  if (first.find("GIMP ") == std::string_view::npos) return false;
   return Matches(kGimpFirstLine1, first) || Matches(kGimpFirstLine2, first);
 }
 

@@ -69,11 +69,13 @@ std::string_view WithoutMultilineFlag(std::string_view pattern) {
 bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
 bool IsSpace(char c) { return IsLineBlank(c) || c == '\n'; }
 
-// Whether `word` stands at `at`; most candidates differ in their first byte, which is looked at before a call.
-bool StandsAt(std::string_view content, std::size_t at, std::string_view word) {
+// Whether `word` stands at `at`; most candidates differ in their first or last byte, which are looked at before a
+// call ("#import" and "#define" share only the first).
+inline bool StandsAt(std::string_view content, std::size_t at, std::string_view word) {
   if (word.empty()) return at <= content.size();
   return at < content.size() && content[at] == word.front() && content.size() - at >= word.size() &&
-         std::memcmp(content.data() + at, word.data(), word.size()) == 0;
+         content[at + word.size() - 1] == word.back() &&
+         (word.size() <= 2 || std::memcmp(content.data() + at, word.data(), word.size()) == 0);
 }
 
 bool WordAt(const LineStartWord& word, std::string_view content, std::size_t at) {
@@ -82,8 +84,10 @@ bool WordAt(const LineStartWord& word, std::string_view content, std::size_t at)
   std::size_t i = at + word.head.size();
   while (i < content.size() && IsSpace(content[i])) ++i;
   if (!StandsAt(content, i, word.tails_begin)) return false;
+  // The tails all begin with tails_begin, which stands at i: only the rest of each is compared.
+  i += word.tails_begin.size();
   for (std::string_view tail : word.tails) {
-    if (StandsAt(content, i, tail)) return true;
+    if (StandsAt(content, i, tail.substr(word.tails_begin.size()))) return true;
   }
   return false;
 }
@@ -124,8 +128,9 @@ bool HoldsLiteral(std::string_view content, std::string_view literal) {
     const auto* hit = static_cast<const char*>(std::memchr(at, anchor, static_cast<std::size_t>(end - at)));
     if (hit == nullptr) return false;
     const char* start = hit - k;
-    if (static_cast<std::size_t>(end - start) >= literal.size() &&
-        std::memcmp(start, literal.data(), literal.size()) == 0) {
+    // The literal's first and last bytes are compared before a call: the rarest byte alone stops often in C.
+    if (static_cast<std::size_t>(end - start) >= literal.size() && start[0] == literal.front() &&
+        start[literal.size() - 1] == literal.back() && std::memcmp(start, literal.data(), literal.size()) == 0) {
       return true;
     }
     at = hit + 1;
