@@ -15,6 +15,7 @@ debian() {
     clang-format    # .ci/run checks every C++ file against the committed .clang-format
     libre2-dev libssl-dev zlib1g-dev libutf8proc-dev libfmt-dev libyaml-dev libtomlplusplus-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libgoogle-perftools-dev  # tcmalloc_minimal: the release binary's allocator (frees from other threads, no arena locks)
     python3-yaml        # PyYAML with its C loader: the YAML differential tests and the static readers' oracle
     python3-pip         # the packaging library pip vendors: the Python requirement and specifier oracles
     python3-setuptools  # setup.cfg and pyproject validation: the Python declarations oracles

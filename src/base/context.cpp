@@ -159,6 +159,9 @@ bool Context::Done() const { return cancel_ && cancel_->source.stop_requested();
 Error Context::Err() const {
   if (!cancel_) return Error();
   cancel_->CheckDeadline();
+  // The error is set before the stop is requested, so a context not yet stopped has none to give: asked once a
+  // file by every worker, the answer takes no lock (a shared lock every task takes was a contended one).
+  if (!cancel_->source.stop_requested()) return Error();
   return cancel_->Errors().first;
 }
 

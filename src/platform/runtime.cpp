@@ -10,6 +10,10 @@
 #if defined(TOVRIK_ASAN_ALLOCATOR)
 // The sanitizer runtime's public allocator interface (its header is not installed with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+// tcmalloc's statistics, present when the program is linked with it (the release binary); weak, so that the
+// libraries and tests linked without it ask the C library instead.
+extern "C" int MallocExtension_GetNumericProperty(const char* property, size_t* value) __attribute__((weak));
 #endif
 
 namespace tovrik::platform {
@@ -30,6 +34,11 @@ uint64_t HeapInUse() {
 #if defined(TOVRIK_ASAN_ALLOCATOR)
   return __sanitizer_get_current_allocated_bytes();
 #else
+  size_t allocated = 0;
+  if (MallocExtension_GetNumericProperty != nullptr &&
+      MallocExtension_GetNumericProperty("generic.current_allocated_bytes", &allocated) != 0) {
+    return allocated;
+  }
   const struct mallinfo2 mi = ::mallinfo2();
   return static_cast<uint64_t>(mi.uordblks) + static_cast<uint64_t>(mi.hblkhd);
 #endif
