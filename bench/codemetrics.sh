@@ -34,21 +34,15 @@ if [ "${1:-}" = --instructions ]; then
   need_peer valgrind
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
-  # instructions COMMAND...: the instruction count of one run under callgrind.
-  instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$scratch/out" "$@" > /dev/null 2> "$scratch/err" ||
-      { cat "$scratch/err" >&2; return 1; }
-    sed -n 's/.*refs: *//p' "$scratch/err" | tr -d ,
-  }
   printf '%-28s %-36s %16s\n' "repository" "command (1 worker)" "instructions"
   for repo in "$@"; do
     name=$(real_name "$repo")
     tree=$(head_tree "$repo" "$scratch/$name")
     printf '%-28s %-36s %16s\n' "$name" "analyze metrics, directory" \
-      "$(instructions "$tovrik" analyze metrics --json --workers 1 --source directory "$tree")"
+      "$(instructions "$scratch" "$tovrik" analyze metrics --json --workers 1 --source directory "$tree")"
     if is_bare "$repo" || [ -d "$repo/.git" ]; then
       printf '%-28s %-36s %16s\n' "$name" "--json --source git" \
-        "$(instructions "$tovrik" --json --workers 1 --source git --on-error continue "$repo")"
+        "$(instructions "$scratch" "$tovrik" --json --workers 1 --source git --on-error continue "$repo")"
     fi
   done
   exit 0

@@ -33,6 +33,15 @@ runs = [run() for _ in range(n)]
 print("%.3f %.3f" % (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)))
 EOF
 }
+# instructions SCRATCH_DIR COMMAND...: the instruction count of one run of COMMAND under valgrind's callgrind (every
+# thread counted; output discarded), with callgrind's files in SCRATCH_DIR.
+instructions() {
+  local scratch=$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$scratch/out" "$@" > /dev/null 2> "$scratch/err" ||
+    { cat "$scratch/err" >&2; return 1; }
+  sed -n 's/.*refs: *//p' "$scratch/err" | tr -d ,
+}
 # ratio A B: A / B to two decimals.
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 

@@ -24,13 +24,6 @@ export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# instructions COMMAND...: the instruction count of one run under callgrind (all threads).
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file="$scratch/out" "$@" > /dev/null 2> "$scratch/err" ||
-    { cat "$scratch/err" >&2; return 1; }
-  sed -n 's/.*refs: *//p' "$scratch/err" | tr -d ,
-}
-
 # together N COMMAND...: the median CPU time (user + system) of N copies of COMMAND started at once.
 together() {
   python3 - "$@" << 'EOF'
@@ -51,8 +44,8 @@ EOF
 for git_dir in "$@"; do
   git_dir=$(cd "$git_dir" && pwd)
   echo "$(real_name "$git_dir"): $(nproc) processors; load $(cut -d' ' -f1-3 /proc/loadavg)"
-  i1=$(instructions "$bin" --json --source git --workers 1 "$git_dir")
-  i8=$(instructions "$bin" --json --source git --workers 8 "$git_dir")
+  i1=$(instructions "$scratch" "$bin" --json --source git --workers 1 "$git_dir")
+  i8=$(instructions "$scratch" "$bin" --json --source git --workers 8 "$git_dir")
   printf '  instructions, --workers 1 / 8: %s / %s (%s)\n' "$i1" "$i8" "$(ratio "$i8" "$i1")"
   c1=$(stats "$runs" "$bin" --json --source git --workers 1 "$git_dir")
   c8=$(stats "$runs" "$bin" --json --source git --workers 8 "$git_dir")
