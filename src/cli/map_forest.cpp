@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "base/context.h"
@@ -13,7 +14,6 @@
 #include "deployables/collector.h"
 #include "discovery/census.h"
 #include "forest/confined_dirs.h"
-#include "gitvault/plumbing/errors.h"
 #include "intentmap/detector.h"
 #include "json/writer.h"
 #include "mapbuild/mapbuild.h"
@@ -21,7 +21,6 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "profile/section.h"
-#include "scanner/git_snapshot_source.h"
 #include "scanner/scan.h"
 
 namespace tovrik::cli {
@@ -30,9 +29,6 @@ namespace {
 constexpr int kMaxRoots = 1000;
 constexpr int64_t kEnvTreeEntryCap = 1000000;
 constexpr int64_t kIntentObservations = 4096;
-// The roots' map texts kept in memory before the spool continues in a temporary file.
-constexpr size_t kSpoolMemoryBytes = size_t{32} << 20;
-constexpr size_t kReplayChunk = size_t{1} << 20;
 
 constexpr std::string_view kQuestionSourceBinding = "source_binding";
 constexpr std::string_view kQuestionRoots = "roots";
@@ -148,11 +144,19 @@ base::Result<std::string> CompactText(const T& value) {
 }  // namespace
 
 std::string classifyMapError(const base::Error& err) {
-  if (base::Is(err, scanner::ErrRepositoryMissing)) return "no_git_repository";
-  if (base::Is(err, gitvault::plumbing::ErrReferenceMissing)) return "head_unresolvable";
-  if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return "timeout";
-  // A map scan that reaches its inventory limit is not an error (the map is partial), so no error is of the
-  // tree-size kind.
+  // By the words of the error's text, first match wins: a revision error naming HEAD stays a HEAD problem even
+  // when its text also speaks of a timeout.
+  static constexpr std::pair<std::string_view, std::string_view> kTable[] = {
+      {"no git repository", "no_git_repository"},
+      {"HEAD", "head_unresolvable"},
+      {"tree size", "tree_size_limit"},
+      {"timeout", "timeout"},
+      {"context", "timeout"},
+  };
+  const std::string& text = err.message();
+  for (const auto& [words, reason] : kTable) {
+    if (text.find(words) != std::string::npos) return std::string(reason);
+  }
   return "scan_error";
 }
 
@@ -210,47 +214,6 @@ base::Result<ForestFrame> ForestFrameJSON(const ForestDocument& doc) {
   return f;
 }
 
-// ---- the spool ----
-
-TextSpool::TextSpool(size_t memoryBytes) : memoryBytes_(memoryBytes) {}
-
-TextSpool::~TextSpool() {
-  if (file_) std::fclose(file_);
-}
-
-base::Error TextSpool::Append(std::string_view text) {
-  size_ += static_cast<int64_t>(text.size());
-  if (!file_ && !noFile_ && memory_.size() + text.size() > memoryBytes_) {
-    file_ = std::tmpfile();
-    noFile_ = file_ == nullptr;
-  }
-  if (!file_) {
-    memory_.append(text);
-    return base::Error();
-  }
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    return base::NewError("forest: write spool: short write to the temporary file");
-  return base::Error();
-}
-
-base::Error TextSpool::Replay(const std::function<base::Error(std::string_view)>& write) {
-  for (size_t at = 0; at < memory_.size(); at += kReplayChunk) {
-    TOVRIK_RETURN_IF_ERROR(write(std::string_view(memory_).substr(at, kReplayChunk)));
-  }
-  if (!file_) return base::Error();
-  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
-    return base::NewError("forest: read spool: cannot rewind the temporary file");
-  std::string chunk(kReplayChunk, '\0');
-  for (;;) {
-    const size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);
-    if (n > 0) TOVRIK_RETURN_IF_ERROR(write(std::string_view(chunk).substr(0, n)));
-    if (n < chunk.size()) {
-      if (std::ferror(file_)) return base::NewError("forest: read spool: read error on the temporary file");
-      return base::Error();
-    }
-  }
-}
-
 // ---- the run ----
 
 base::Error RunForest(command::Command& cmd, const std::string& path, bool summary, const Options& options,
@@ -277,9 +240,10 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   const scanner::Options root_options = RootScanOptions(options, settings, dirs);
   const bool text_output = summary || (!options.json && TerminalOutput(out));
   ForestDocument doc;
-  TextSpool spool(kSpoolMemoryBytes);
+  std::string roots_json;  // the roots' entries, maps included, as compact JSON
   mapdoc::Coverage roots_q = Complete();
   if (found_roots.Capped) AddReason(roots_q, found_roots.Reason);
+  for (const std::string& limit : found_roots.Limits) AddReason(roots_q, limit);
   for (forest::RootIdentity& id : found_roots.Roots) {
     ForestRoot entry;
     const std::string root_abs = base::path::Join({abs, id.Path});
@@ -310,8 +274,8 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
     if (entry.workingTreeOnlyFiles > 0) AddReason(roots_q, "working_tree_only_files");
     if (!text_output) {
       TOVRIK_ASSIGN_OR_RETURN(std::string entry_json, ForestRootJSON(entry, map_json));
-      if (!doc.roots.empty()) entry_json.insert(entry_json.begin(), ',');
-      TOVRIK_RETURN_IF_ERROR(spool.Append(entry_json));
+      if (!doc.roots.empty()) roots_json.push_back(',');
+      roots_json += entry_json;
     }
     doc.roots.push_back(std::move(entry));
   }
@@ -362,9 +326,12 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
 
   if (text_output) return writeForestSummary(out, doc);
   TOVRIK_ASSIGN_OR_RETURN(ForestFrame frame, ForestFrameJSON(doc));
-  TOVRIK_RETURN_IF_ERROR(WriteWhole(out, frame.head));
-  TOVRIK_RETURN_IF_ERROR(spool.Replay([&out](std::string_view chunk) { return WriteWhole(out, chunk); }));
-  return WriteWhole(out, frame.tail);
+  // The document goes out in one write.
+  std::string text;
+  text.reserve(frame.head.size() + roots_json.size() + frame.tail.size());
+  text.append(frame.head).append(roots_json).append(frame.tail);
+  roots_json = std::string();
+  return WriteWhole(out, text);
 }
 
 }  // namespace tovrik::cli

@@ -3,14 +3,11 @@
 // repository root from its committed content, the environment trees counted once, and one residual directory map
 // of everything outside them. A root whose map cannot be built is recorded and makes the forest partial.
 //
-// The document is compact JSON or, for a person at a terminal, a summary table. Each root's map is turned into
-// text as soon as it is built and kept in a bounded spool (memory first, then an unnamed temporary file), so a
-// forest of a thousand roots never holds a thousand maps.
+// The document is compact JSON or, for a person at a terminal, a summary table, written in one write. Each root's
+// map is turned into compact text as soon as it is built, so the run holds the maps' text, never their documents.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -46,7 +43,7 @@ struct ForestTotals {
   int64_t bytes = 0;
 };
 
-// Everything of the forest document except the roots' maps, which are written from the spool.
+// Everything of the forest document except the roots' maps, which are kept as text.
 struct ForestDocument {
   std::string status;
   std::optional<mapdoc::Digest> digest;
@@ -57,8 +54,9 @@ struct ForestDocument {
   std::optional<ForestTotals> residualTotals;
 };
 
-// The reason a root's failed scan gets, from the kind of its error (never from words in its text):
-// "no_git_repository", "head_unresolvable", "timeout" or "scan_error".
+// The reason a root's failed scan gets, from the words of its error's text, first match wins: "no git repository"
+// gives "no_git_repository", "HEAD" "head_unresolvable", "tree size" "tree_size_limit", "timeout" or "context"
+// "timeout", anything else "scan_error".
 std::string classifyMapError(const base::Error& err);
 
 // The component count and the language column of the summary, taken from a root's map: the language-population
@@ -87,29 +85,5 @@ struct ForestFrame {
   std::string tail;
 };
 base::Result<ForestFrame> ForestFrameJSON(const ForestDocument& doc);
-
-// Text appended part by part and replayed in order: held in memory up to `memoryBytes`, then continued in an
-// unnamed temporary file that the system removes when it is closed. When no temporary file can be had the text
-// stays in memory (nothing is lost).
-class TextSpool {
- public:
-  explicit TextSpool(size_t memoryBytes);
-  ~TextSpool();
-  TextSpool(const TextSpool&) = delete;
-  TextSpool& operator=(const TextSpool&) = delete;
-
-  base::Error Append(std::string_view text);
-  // Hands the text to `write` in order, in chunks of at most 1 MiB; the first failure is returned.
-  base::Error Replay(const std::function<base::Error(std::string_view)>& write);
-  bool Spilled() const { return file_ != nullptr; }
-  int64_t Size() const { return size_; }
-
- private:
-  size_t memoryBytes_;
-  std::string memory_;
-  std::FILE* file_ = nullptr;
-  bool noFile_ = false;
-  int64_t size_ = 0;
-};
 
 }  // namespace tovrik::cli

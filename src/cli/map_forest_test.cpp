@@ -11,7 +11,6 @@
 #include "cli/cli.h"
 #include "gitvault/plumbing/errors.h"
 #include "json/value.h"
-#include "scanner/git_snapshot_source.h"
 #include "schemas/schemas.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
@@ -19,25 +18,29 @@
 namespace tovrik::cli {
 namespace {
 
-// The reason comes from what kind of error ended the scan, whatever words its text holds.
-TEST(ForestMapError, ReasonFollowsTheErrorKind) {
+// The reason comes from the words of the error's text, in the table's order: the first row that matches wins.
+TEST(ForestMapError, ReasonFollowsTheTextTable) {
   struct Case {
     base::Error err;
     std::string want;
   };
   const Case cases[] = {
-      {base::WrapWithText(scanner::ErrRepositoryMissing, "open Git repository: repository does not exist"),
-       "no_git_repository"},
+      {base::NewError("open: no git repository at app"), "no_git_repository"},
       {base::WrapWithText(gitvault::plumbing::ErrReferenceMissing,
                           "resolve Git revision \"HEAD\": reference not found"),
        "head_unresolvable"},
+      {base::NewError("scan: tree size limit of 10 entries reached"), "tree_size_limit"},
       {base::WrapWithText(base::kErrCanceled, "scan: context canceled"), "timeout"},
-      {base::WrapWithText(base::kErrDeadlineExceeded, "read HEAD: context deadline exceeded"), "timeout"},
-      // Words alone decide nothing: a path named HEAD, "timeout" or "context" in a message.
-      {base::NewError("read Git blob docs/HEAD.md: object not found"), "scan_error"},
-      {base::NewError("read Git blob src/context/timeout.go: zlib: invalid header"), "scan_error"},
-      {base::NewError("no git repository here, says the text"), "scan_error"},
-      {base::NewError("tree size"), "scan_error"},
+      {base::WrapWithText(base::kErrDeadlineExceeded, "read pack: context deadline exceeded"), "timeout"},
+      {base::NewError("read pack: i/o timeout"), "timeout"},
+      // Both "HEAD" and "timeout": the HEAD row comes first.
+      {base::NewError("read HEAD: i/o timeout"), "head_unresolvable"},
+      {base::NewError("no git repository; HEAD unreadable; tree size; timeout"), "no_git_repository"},
+      {base::NewError("tree size reached after a context switch"), "tree_size_limit"},
+      // The words are matched exactly: case counts.
+      {base::NewError("read Git blob docs/head.md: object not found"), "scan_error"},
+      {base::NewError("No Git Repository"), "scan_error"},
+      {base::NewError("read Git blob a.txt: zlib: invalid header"), "scan_error"},
   };
   for (const Case& c : cases) EXPECT_EQ(classifyMapError(c.err), c.want) << c.err.message();
 }
@@ -239,37 +242,6 @@ TEST(ForestSummary, DatesInUTC) {
     const std::string text = ForestSummaryText(doc);
     EXPECT_NE(text.find(" " + c.want + " "), std::string::npos) << c.seconds << "\n" << text;
   }
-}
-
-// Text appended to the spool comes back whole and in order, whether it stayed in memory or went on in a
-// temporary file.
-TEST(ForestSpool, ReplaysInOrder) {
-  for (size_t memory : {size_t{1} << 20, size_t{7}, size_t{0}}) {
-    TextSpool spool(memory);
-    std::string want;
-    for (int i = 0; i < 500; ++i) {
-      std::string part = "{\"root\":" + std::to_string(i) + "}" + std::string(static_cast<size_t>(i % 37), 'x');
-      want += part;
-      ASSERT_FALSE(spool.Append(part));
-    }
-    EXPECT_EQ(spool.Spilled(), memory < want.size()) << memory;
-    EXPECT_EQ(spool.Size(), static_cast<int64_t>(want.size()));
-    std::string got;
-    size_t chunks = 0;
-    ASSERT_FALSE(spool.Replay([&](std::string_view p) {
-      got.append(p);
-      ++chunks;
-      return base::Error();
-    }));
-    EXPECT_EQ(got, want);
-    EXPECT_GE(chunks, 1u);
-  }
-  // A failing write ends the replay with its error.
-  TextSpool spool(4);
-  ASSERT_FALSE(spool.Append("0123456789"));
-  const base::Error err = spool.Replay([](std::string_view) { return base::NewError("write /dev/full: no space"); });
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.message(), "write /dev/full: no space");
 }
 
 // A root entry: members in the documented order, empty ones left out, the map last.

@@ -1,6 +1,8 @@
 // The walk that finds the repositories of a forest and reads what identifies each one.
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <vector>
 #include <map>
 
 #include "base/hash.h"
@@ -16,12 +18,10 @@ namespace {
 using treehash::kSmallFileLimit;
 
 constexpr int64_t kGitmodulesLimit = int64_t{1} << 20;
-// Directories below the root that the walks enter at most (they recurse: this bounds their stack).
-constexpr size_t kMaxWalkDepth = 256;
-
-size_t DepthOf(std::string_view dir) {
-  return dir == "." || dir.empty() ? 0 : static_cast<size_t>(std::count(dir.begin(), dir.end(), '/')) + 1;
-}
+// The longest path the system opens below the top directory, its terminating NUL included, and the room kept
+// for the longest fixed name the walk looks for inside a directory (".git", "objects", environment markers).
+constexpr size_t kPathBytes = PATH_MAX;
+constexpr size_t kProbeBytes = 64;
 
 base::Error InvalidArgument(std::string_view path, std::string_view why) {
   return base::NewError("read " + std::string(path) + ": invalid argument: " + std::string(why));
@@ -55,7 +55,7 @@ class Discoverer {
 
   Discovery Run() {
     submodules_ = readSubmodulePaths(".");
-    walkChildren(".");
+    walk();
     std::sort(out_.Roots.begin(), out_.Roots.end(),
               [](const RootIdentity& a, const RootIdentity& b) { return a.Path < b.Path; });
     return std::move(out_);
@@ -80,49 +80,75 @@ class Discoverer {
     return paths;
   }
 
-  // Returns false once the walk has ended (the root cap was reached).
-  bool walkChildren(const std::string& dir) {
-    // Repositories nested deeper than the limit are not looked for.
-    if (DepthOf(dir) >= kMaxWalkDepth) return true;
-    auto list = fs_.ReadDir(dir);
-    if (!list.ok()) return true;
-    std::sort(list->begin(), list->end(),
-              [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
-    for (const auto& e : *list) {
-      if (e.type != platform::FileType::kDirectory) continue;
-      if (!visit(Join(dir, e.name), e.name)) return false;
+  // The walk, depth first in byte order of the names, each directory examined right before its subtree: a stack
+  // of the directories still to examine, the children of one pushed in reverse so the first is examined next.
+  void walk() {
+    std::vector<std::string> pending;
+    pushChildren(".", pending);
+    while (!pending.empty()) {
+      std::string path = std::move(pending.back());
+      pending.pop_back();
+      switch (visit(path)) {
+        case Step::kEnter: pushChildren(path, pending); break;
+        case Step::kSkip: break;
+        case Step::kStop: return;
+      }
     }
-    return true;
   }
 
-  bool visit(const std::string& path, std::string_view name) {
-    if (name == ".git") return true;
+  // A directory whose listing fails has no children here; the failure itself is passed over.
+  void pushChildren(const std::string& dir, std::vector<std::string>& pending) {
+    auto list = fs_.ReadDir(dir);
+    if (!list.ok()) return;
+    std::vector<std::string_view> names;
+    for (const auto& e : *list) {
+      if (e.type == platform::FileType::kDirectory) names.emplace_back(e.name);
+    }
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (std::string_view name : names) pending.push_back(Join(dir, name));
+  }
+
+  enum class Step { kEnter, kSkip, kStop };
+
+  Step visit(const std::string& path) {
+    if (base::path::Base(path) == ".git") return Step::kSkip;
+    // The system opens no path this long: what lies there cannot be looked at, and the roots answer says so.
+    if (path.size() + kProbeBytes >= kPathBytes) {
+      limited(kReasonPathLength);
+      return Step::kSkip;
+    }
     if (summarize_) {
       if (auto match = scanner::CheckEnvTree(fs_, path)) {
         out_.EnvTrees.push_back(scanner::SummarizeEnvTree(fs_, cap_, *match));
-        return true;
+        return Step::kSkip;
       }
     }
     auto gitDir = gitDirForDiscover(path);
     if (!gitDir) {
-      if (!isBareGitDir(path)) return walkChildren(path);
+      if (!isBareGitDir(path)) return Step::kEnter;
       if (out_.Roots.size() >= static_cast<size_t>(max_)) return capped();
       out_.Roots.push_back(resolveRootIdentity(path, path, kKindBare, ""));
       roots_.insert(path);
-      return true;
+      return Step::kSkip;
     }
     if (out_.Roots.size() >= static_cast<size_t>(max_)) return capped();
     bool submodule = submodules_.count(path) > 0;
     out_.Roots.push_back(resolveRootIdentity(path, *gitDir, submodule ? kKindSubmodule : kKindWorktree,
                                              submodule ? parentRootPath(path) : ""));
     roots_.insert(path);
-    return walkChildren(path);
+    return Step::kEnter;
   }
 
-  bool capped() {
+  void limited(std::string_view reason) {
+    if (std::find(out_.Limits.begin(), out_.Limits.end(), reason) == out_.Limits.end())
+      out_.Limits.emplace_back(reason);
+  }
+
+  Step capped() {
     out_.Capped = true;
     out_.Reason = std::string(kReasonRootCap);
-    return false;
+    limited(kReasonRootCap);
+    return Step::kStop;
   }
 
   std::optional<std::string> gitDirForDiscover(const std::string& path) {
@@ -206,15 +232,18 @@ Discovery DiscoverRoots(const std::shared_ptr<platform::FileSystem>& root, int m
 WorkingTreeCounts CountWorkingTreeFiles(platform::FileSystem& root, std::string_view rootPath,
                                         const std::set<std::string>& skip) {
   WorkingTreeCounts counts;
-  std::function<void(const std::string&)> walk = [&](const std::string& dir) {
-    if (DepthOf(dir) > kMaxWalkDepth) return;
+  // A stack of directories still to list: the depth of a tree costs memory, never call frames.
+  std::vector<std::string> pending{rootPath.empty() ? "." : std::string(rootPath)};
+  while (!pending.empty()) {
+    const std::string dir = std::move(pending.back());
+    pending.pop_back();
     auto list = root.ReadDir(dir);
-    if (!list.ok()) return;
+    if (!list.ok()) continue;
     for (const auto& e : *list) {
       std::string path = Join(dir, e.name);
       switch (e.type) {
         case platform::FileType::kDirectory:
-          if (e.name != ".git" && skip.count(path) == 0) walk(path);
+          if (e.name != ".git" && skip.count(path) == 0) pending.push_back(std::move(path));
           break;
         case platform::FileType::kRegular: ++counts.Files; break;
         case platform::FileType::kSymlink: ++counts.Symlinks; break;
@@ -224,8 +253,7 @@ WorkingTreeCounts CountWorkingTreeFiles(platform::FileSystem& root, std::string_
         default: break;
       }
     }
-  };
-  walk(rootPath.empty() ? "." : std::string(rootPath));
+  }
   return counts;
 }
 

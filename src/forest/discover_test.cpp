@@ -1,6 +1,9 @@
 // Forest discovery on a generated forest of working trees, submodules, bare repositories, linked worktrees and
 // node_modules, with git as the oracle for commits, trees and committer times.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -157,6 +160,7 @@ TEST(Discover, RootCap) {
   EXPECT_EQ(d.Roots.size(), 1000u);
   EXPECT_TRUE(d.Capped);
   EXPECT_EQ(d.Reason, "root_cap_reached");
+  EXPECT_EQ(d.Limits, std::vector<std::string>{"root_cap_reached"});
   ASSERT_EQ(d.EnvTrees.size(), 1u);
   EXPECT_EQ(d.EnvTrees[0].Match.Path, "a/node_modules");
   EXPECT_EQ(d.Roots.front().Path, "w1000");
@@ -168,6 +172,60 @@ TEST(Discover, RootCap) {
   EXPECT_EQ(three.Roots.size(), 3u);
   EXPECT_TRUE(three.Capped);
   EXPECT_EQ(DiscoverRoots(Open(t.path()), 1001, false, true, 0).Capped, false);
+}
+
+// The walk has no depth of its own: a repository 301 levels down is found with its commit and tree as git gives
+// them.
+TEST(Discover, DeepWorkTree) {
+  TempDir t;
+  const std::string deep = Trim(Sh(t.path(), "printf 'd%.0s/' $(seq 301)"));
+  Sh(t.path(), "mkdir -p " + deep + " && cd " + deep + " && git init -q . && echo x > f && git add f && git commit -qm x");
+  Discovery d = DiscoverRoots(Open(t.path()), 0, false, true, 0);
+  const std::string path = deep.substr(0, deep.size() - 1);
+  ASSERT_EQ(d.Roots.size(), 1u);
+  EXPECT_EQ(d.Roots[0].Path, path);
+  EXPECT_EQ(d.Roots[0].IdentityStatus, "resolved");
+  EXPECT_EQ(d.Roots[0].Commit, Trim(Sh(t / path, "git rev-parse HEAD")));
+  EXPECT_EQ(d.Roots[0].Tree, Trim(Sh(t / path, "git rev-parse HEAD^{tree}")));
+  EXPECT_TRUE(d.Limits.empty());
+  EXPECT_EQ(CountWorkingTreeFiles(*Open(t.path()), path, {}).Files, 1);
+}
+
+// 2,100 working trees, each inside the one before ("a/a/.../a"): every one whose path the system can open is
+// found; the deeper ones, whose paths are too long to open, are named as a limit of the answer. The root cap, met
+// first, ends the walk and is the only limit.
+TEST(Discover, NestedRootsToThePathLimit) {
+  TempDir t;
+  // Made one level at a time below an open directory: the paths are longer than the system opens.
+  Sh(t.path(), "mkdir long");
+  int fd = ::open((t / "long").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 2100; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "a", 0755), 0) << i;
+    const int next = ::openat(fd, "a", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    ASSERT_GE(fd, 0) << i;
+    ASSERT_EQ(::mkdirat(fd, ".git", 0755), 0) << i;
+  }
+  ::close(fd);
+  auto fs = Open(t / "long");
+  Discovery d = DiscoverRoots(fs, 5000, false, true, 0);
+  // "a" repeated n times has 2n - 1 bytes; the walk examines paths up to PATH_MAX minus its probe room.
+  EXPECT_EQ(d.Roots.size(), 2016u);
+  EXPECT_FALSE(d.Capped);
+  EXPECT_EQ(d.Limits, std::vector<std::string>{"path_length_limit_reached"});
+  for (size_t i = 0; i < d.Roots.size(); ++i) {
+    ASSERT_EQ(d.Roots[i].Path.size(), 2 * i + 1) << i;
+    EXPECT_EQ(d.Roots[i].IdentityReason, "head_unreadable");
+  }
+  Discovery capped = DiscoverRoots(fs, 0, false, true, 0);
+  EXPECT_EQ(capped.Roots.size(), 1000u);
+  EXPECT_TRUE(capped.Capped);
+  EXPECT_EQ(capped.Limits, std::vector<std::string>{"root_cap_reached"});
+  // Counting a working tree walks the whole chain without recursing (each level holds directories only).
+  EXPECT_EQ(CountWorkingTreeFiles(*fs, "a", {}).Files, 0);
+  Sh(t.path(), "rm -rf long");  // the deep chain is beyond what the temporary directory's own removal reaches
 }
 
 TEST(Discover, HeadStates) {

@@ -27,6 +27,9 @@ inline constexpr std::string_view kReasonHeadUnreadable = "head_unreadable";
 inline constexpr std::string_view kReasonHeadEmpty = "head_empty";
 inline constexpr std::string_view kReasonHeadUnresolvable = "head_unresolvable";
 inline constexpr std::string_view kReasonRootCap = "root_cap_reached";
+// A directory whose path is too long for the system to open below the top directory: it is neither examined nor
+// entered.
+inline constexpr std::string_view kReasonPathLength = "path_length_limit_reached";
 inline constexpr std::string_view kRemoteLocalPath = "local_path";
 inline constexpr int kDefaultMaxRoots = 1000;
 
@@ -60,10 +63,14 @@ struct Discovery {
   std::vector<scanner::EnvTreeSummary> EnvTrees;  // in walk order
   bool Capped = false;
   std::string Reason;  // "root_cap_reached" when capped
+  // Why a part of the tree went unexamined ("root_cap_reached", "path_length_limit_reached"), each once, in
+  // the order first met; empty when the walk saw every directory.
+  std::vector<std::string> Limits;
 };
 
-// Walks below the top directory of `root` (never a root itself). `maxRoots` <= 0 means 1,000; an environment-tree
-// entry cap <= 0 means 1,000,000. Never fails: unreadable parts are passed over.
+// Walks below the top directory of `root` (never a root itself), at any depth. `maxRoots` <= 0 means 1,000; an
+// environment-tree entry cap <= 0 means 1,000,000. Never fails: unreadable parts are passed over, and a part the
+// walk cannot reach is named in `Limits`.
 Discovery DiscoverRoots(const std::shared_ptr<platform::FileSystem>& root, int maxRoots, bool readRemotes,
                         bool summarizeEnvTrees, int64_t envTreeEntryCap);
 

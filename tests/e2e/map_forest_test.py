@@ -5,6 +5,7 @@ schema with python's jsonschema and with ajv."""
 
 import json
 import os
+import re
 import subprocess
 import unittest
 
@@ -181,9 +182,10 @@ class ForestOfRepositories(ScratchCase):
         self.assertNotIn("map_status", roots["empty"])
         self.assertNotIn("map", roots["empty"])
         # What lies outside the forest is never read: neither the alternates nor the common directory lead there.
-        for name in ("shared", "linked"):
+        # The reason follows the words of the scan's error: the revision of "shared" names HEAD.
+        for name, reason in (("shared", "head_unresolvable"), ("linked", "scan_error")):
             self.assertEqual((roots[name]["identity_status"], roots[name]["map_status"], roots[name]["map_reason"]),
-                             ("resolved", "failed", "scan_error"), name)
+                             ("resolved", "failed", reason), name)
             self.assertNotIn("map", roots[name])
             self.assertNotIn("tree", roots[name])
 
@@ -258,24 +260,108 @@ class ForestEdges(ScratchCase):
         # docs/a.md, top.txt, untracked.txt and .gitmodules; nothing of inner or mods/lib.
         self.assertEqual(doc["residual_totals"]["files"], 4)
 
-    def test_refused_flags_and_paths(self):
+    def test_per_map_flags_take_no_effect_and_paths(self):
+        # The flags of a single map are neither checked nor used in forest mode: a missing report, a bad binding
+        # word, and side outputs that are never written.
         self.write("a.txt", "a\n")
-        report = os.path.join(self.tmp, "r.json")
-        self.write("r.json", "{}")
+        forest = os.path.join(self.tmp, "forest")
+        write_file(forest, "a.txt", "a\n")
+        base = forest_json(forest)
+        stats = os.path.join(self.tmp, "stats.json")
+        heap = os.path.join(self.tmp, "heap.pb.gz")
+        for args in (["--attach", "syft-json=" + os.path.join(self.tmp, "missing.json")], ["--attach", "csv"],
+                     ["--attach-binding", "Caller-Asserted"], ["--attach-binding", "caller-asserted"],
+                     ["--stats-json", stats], ["--memprofile", heap]):
+            self.assertEqual(run(*args, forest), (0, base, ""), args)
+        self.assertFalse(os.path.exists(stats))
+        self.assertFalse(os.path.exists(heap))
+        # --rev turns the source into git before forest mode is chosen: that is the error, whatever else is given.
         cases = [
-            (["--attach", "syft-json=" + report], "--attach does not apply to --forest"),
-            (["--attach-binding", "caller-asserted"], "--attach-binding does not apply to --forest"),
-            (["--stats-json", os.path.join(self.tmp, "stats.json")], "--stats-json does not apply to --forest"),
-            (["--memprofile", os.path.join(self.tmp, "heap.pb.gz")], "--memprofile does not apply to --forest"),
             (["--source", "git"], "--forest requires --source auto or --source directory"),
+            (["--rev", "HEAD", "--attach", "x"], "--forest requires --source auto or --source directory"),
+            (["--rev", "HEAD", "--stats-json", stats], "--forest requires --source auto or --source directory"),
         ]
         for args, message in cases:
-            code, out, err = run(*args, self.tmp)
+            code, out, err = run(*args, forest)
             self.assertEqual((code, out, err), (1, b"", "Error: " + message + "\n"), args)
-        self.assertFalse(os.path.exists(os.path.join(self.tmp, "stats.json")))
+        self.assertFalse(os.path.exists(stats))
         code, out, err = run(os.path.join(self.tmp, "missing"))
         self.assertEqual((code, out, err), (1, b"", "Error: --forest requires a directory\n"))
+        code, out, err = run(os.path.join(self.tmp, "a.txt"))
+        self.assertEqual((code, out, err), (1, b"", "Error: map requires a directory\n"))
 
+    def test_document_is_one_write(self):
+        strace = require_tool("strace")
+        forest = os.path.join(self.tmp, "forest")
+        app = os.path.join(forest, "app")
+        write_file(app, "main.go", "package main\n\nfunc main() {}\n")
+        git(app, "init", "-q")
+        git(app, "add", "-A")
+        git(app, "commit", "-q", "-m", "app")
+        write_file(forest, "README.md", "# r\n")
+        log = os.path.join(self.tmp, "strace.log")
+        out_path = os.path.join(self.tmp, "forest.json")
+        # The leak checker of a sanitizer build cannot run under ptrace.
+        quiet = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        for flags in (["--json"], ["--summary"]):
+            with open(out_path, "wb") as out:
+                proc = subprocess.run([strace, "-f", "-qq", "-e", "trace=write,writev", "-o", log, BIN, "map",
+                                       "--forest", *flags, forest], stdout=out, stderr=subprocess.PIPE, env=quiet)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            with open(log) as f:
+                writes = [line for line in f if re.search(r"\bwritev?\(1,", line)]
+            self.assertEqual(len(writes), 1, writes)
+            size = os.path.getsize(out_path)
+            self.assertTrue(writes[0].rstrip().endswith("= %d" % size), writes[0])
+            if flags == ["--json"]:
+                self.assertEqual(json.load(open(out_path))["roots"][0]["map_status"], "ok")
+
+
+class ForestDepth(ScratchCase):
+    """Repositories far below the forest's top: the walk has no depth limit of its own, and where the system's
+    path length stops it the roots answer says so."""
+
+    def test_deep_work_tree_is_a_root(self):
+        forest = os.path.join(self.tmp, "forest")
+        rel = "/".join(["d"] * 301)
+        deep = os.path.join(forest, rel)
+        write_file(deep, "main.go", "package main\n\nfunc main() {}\n")
+        git(deep, "init", "-q")
+        git(deep, "add", "-A")
+        git(deep, "commit", "-q", "-m", "deep")
+        doc = json.loads(forest_json(forest))
+        self.assertEqual([(r["path"], r["identity_status"], r["map_status"], r["tree"]) for r in doc["roots"]],
+                         [(rel, "resolved", "ok", git(deep, "rev-parse", "HEAD^{tree}"))])
+        self.assertEqual(question(doc, "roots"), {"question": "roots", "scope": ".", "status": "complete",
+                                                  "reasons": []})
+
+    def test_paths_too_long_to_open_make_the_roots_partial(self):
+        forest = os.path.join(self.tmp, "forest")
+        app = os.path.join(forest, "app")
+        write_file(app, "main.go", "package main\n\nfunc main() {}\n")
+        git(app, "init", "-q")
+        git(app, "add", "-A")
+        git(app, "commit", "-q", "-m", "app")
+        # Inside the work tree, 21 nested directories of 200-byte names (4,220 bytes of path): a Git directory at
+        # the bottom is beyond what the system opens.
+        fd = os.open(app, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for _ in range(21):
+                os.mkdir("n" * 200, dir_fd=fd)
+                nxt = os.open("n" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                os.close(fd)
+                fd = nxt
+            os.mkdir(".git", dir_fd=fd)
+        finally:
+            os.close(fd)
+        try:
+            doc = json.loads(forest_json(forest))
+            self.assertEqual([(r["path"], r["map_status"]) for r in doc["roots"]], [("app", "ok")])
+            self.assertEqual(question(doc, "roots"), {"question": "roots", "scope": ".", "status": "partial",
+                                                      "reasons": ["path_length_limit_reached"]})
+            self.assertEqual(doc["status"], "partial")
+        finally:
+            subprocess.run(["rm", "-rf", os.path.join(app, "n" * 200)], check=True)
 
 if __name__ == "__main__":
     unittest.main()
