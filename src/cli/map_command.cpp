@@ -29,10 +29,6 @@
 namespace tovrik::cli {
 namespace {
 
-// The reason a directory map's binding carries: the digest and the scan read the live directory one after the
-// other or side by side, so a change made meanwhile would go unseen by one of them.
-constexpr std::string_view kSeparateReads = "digest_and_scan_read_separately";
-
 class MapCommand : public command::Command {
  public:
   using Command::Command;
@@ -60,15 +56,6 @@ class Finally {
  private:
   std::function<void()> fn_;
 };
-
-// A binding coverage that also says the digest was read apart from the scan.
-maprun::DigestOutcome SeparateRead(maprun::DigestOutcome outcome) {
-  if (outcome.err || !outcome.digest || !outcome.binding) return outcome;
-  mapdoc::Coverage& b = *outcome.binding;
-  if (b.status == "complete") b.status = "partial";
-  b.reasons.emplace_back(kSeparateReads);
-  return outcome;
-}
 
 base::Error Warn(std::ostream& err, const base::Error& e) { return base::Put(err, "warning: " + e.message() + "\n"); }
 
@@ -131,12 +118,6 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
     return base::NewError("--rev and --tree require a Git source");
   if (o.source == "auto" && (rev_given || tree_given)) o.source = "git";
   if (tree_given && o.tree.empty()) return base::NewError("--tree requires a full Git tree object ID");
-  if (cmd.forest) {
-    // A forest document joins no attachments and carries no run statistics or heap profile.
-    for (std::string_view flag : {"attach", "attach-binding", "stats-json", "memprofile"}) {
-      if (cmd.Changed(flag)) return base::NewError("--" + std::string(flag) + " does not apply to --forest");
-    }
-  }
 
   TOVRIK_ASSIGN_OR_RETURN(maprun::ResolvedMapSettings settings,
                           ResolveMapSettings(cmd, o, cmd.budgetFiles, cmd.settings));
@@ -160,6 +141,8 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   const platform::PathLookup found = platform::LookupPath(path, true);
   if (found.err == 0 && !found.directory) return base::NewError("map requires a directory");
 
+  // A forest document joins no attachments and carries no run statistics or heap profile: those flags are
+  // neither checked nor used there, while the CPU profile and the runtime limits apply.
   if (cmd.forest) {
     if (o.source == "git") return base::NewError("--forest requires --source auto or --source directory");
     return RunForest(cmd, path, cmd.summary, o, settings);
@@ -184,8 +167,8 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   request.revision = rev_given ? o.revision : std::string();
   if (!o.tree.empty()) request.revision = "tree:" + o.tree;
   request.digest = [&] {
-    if (digest_task) return SeparateRead(digest_task->Take());
-    return SeparateRead(maprun::DirectorySourceDigest(cmd.Context(), path, settings));
+    if (digest_task) return digest_task->Take();
+    return maprun::DirectorySourceDigest(cmd.Context(), path, settings);
   };
   request.scanEnded = [&recorder] {
     if (recorder) recorder->EndScan();

@@ -81,7 +81,7 @@ class MapRepository(ScratchCase):
             "value": git(self.repo, "rev-parse", "HEAD^{tree}")})
         binding = coverage(doc, "source_binding")
         self.assertEqual(binding["status"], "partial")
-        self.assertEqual(binding["reasons"], ["digest_and_scan_read_separately", "windows_checkout_semantics"])
+        self.assertEqual(binding["reasons"], ["windows_checkout_semantics"])
 
         # A plain copy without .git: the raw digest of every entry.
         plain = os.path.join(self.tmp, "plain")
@@ -92,7 +92,8 @@ class MapRepository(ScratchCase):
         self.assertEqual(doc["source"]["digest"]["value"], git(self.repo, "rev-parse", "HEAD^{tree}"))
         self.assertEqual(doc["source"]["digest"]["scope"], "all_entries")
         self.assertEqual(doc["source"]["digest"]["normalization"], "raw")
-        self.assertEqual(coverage(doc, "source_binding")["reasons"], ["digest_and_scan_read_separately"])
+        self.assertEqual(coverage(doc, "source_binding"),
+                         {"question": "source_binding", "scope": ".", "status": "complete", "reasons": []})
 
         code, out, err = run("--set", "source.digest=off", plain)
         self.assertEqual(code, 0, err)
@@ -165,6 +166,33 @@ class MapRepository(ScratchCase):
         code, out, err = run("--attach", "sarif=" + os.path.join(self.tmp, "none.sarif"), self.repo)
         self.assertEqual((code, out), (1, b""))
         self.assertTrue(err.startswith("Error: attach sarif: "), err)
+
+    def test_caller_asserted_binding_on_a_fully_digested_directory(self):
+        # A report with no identity of its own: only the caller's assertion can bind it, and only to a plain
+        # directory whose raw digest is complete.
+        plain = os.path.join(self.tmp, "plain")
+        shutil.copytree(self.repo, plain, ignore=shutil.ignore_patterns(".git"))
+        sarif = self.write("lint.sarif", json.dumps({"version": "2.1.0", "runs": [
+            {"tool": {"driver": {"name": "semgrep", "version": "1.0"}},
+             "results": [{"ruleId": "r1", "message": {"text": "m"}, "locations": [
+                 {"physicalLocation": {"artifactLocation": {"uri": "svc/main.go"}}}]}]}]}))
+        cases = [
+            (["--set", "source.digest=raw", "--attach-binding", "caller-asserted"], plain,
+             ("caller_asserted", "caller_asserted_report_binding")),
+            (["--set", "source.digest=raw"], plain, ("unknown", "report_has_no_snapshot_identity")),
+            # The default digest is partial on this platform: the assertion cannot take effect.
+            (["--attach-binding", "caller-asserted"], plain, ("unknown", "report_has_no_snapshot_identity")),
+            (["--set", "source.digest=off", "--attach-binding", "caller-asserted"], plain,
+             ("unknown", "report_has_no_snapshot_identity")),
+            # A Git map has no digest of a directory to assert against.
+            (["--attach-binding", "caller-asserted"], self.repo, ("unknown", "report_has_no_snapshot_identity")),
+        ]
+        for flags, path, want in cases:
+            code, out, err = run("--json", *flags, "--attach", "sarif=" + sarif, path)
+            self.assertEqual(code, 0, err)
+            doc = json.loads(out)
+            self.assertEqual([(e["tool"], e["binding"], e["reason"]) for e in doc["coverage_ledger"]],
+                             [("semgrep",) + want], flags)
 
     def test_side_outputs(self):
         missing = os.path.join(self.tmp, "missing", "out")
