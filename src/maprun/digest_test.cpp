@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
@@ -102,7 +103,8 @@ TEST(DirectorySourceDigest, EqualsGitWriteTreeOnRealRepositories) {
 
 TEST(DirectorySourceDigest, OutcomesBySettingAndLimit) {
   testsupport::TempDir d("tovrik-digest");
-  d.Write("a.txt", "0123456789");
+  // 1 MiB + 20 bytes of content: a byte budget is at least 1 MiB, so the limit is tried one byte each side.
+  d.Write("a.txt", std::string(1048576, '0'));
   d.Write("dir/b.txt", "0123456789");
   d.Write("dir/c.txt", "0123456789");
   struct Case {
@@ -116,8 +118,8 @@ TEST(DirectorySourceDigest, OutcomesBySettingAndLimit) {
       {{"source.digest=raw"}, true, "complete", {}},
       {{"source.digest=raw", "inventory.files=2"}, false, "unknown", {"digest_entry_limit"}},
       {{"source.digest=raw", "inventory.files=3"}, true, "complete", {}},
-      {{"source.digest=raw", "source.digest_bytes=29"}, false, "unknown", {"digest_byte_limit"}},
-      {{"source.digest=raw", "source.digest_bytes=30"}, true, "complete", {}},
+      {{"source.digest=raw", "source.digest_bytes=1048595"}, false, "unknown", {"digest_byte_limit"}},
+      {{"source.digest=raw", "source.digest_bytes=1048596"}, true, "complete", {}},
       {{"source.digest=raw", "source.digest_bytes=0"}, true, "complete", {}},
   };
   for (const Case& c : cases) {

@@ -248,8 +248,7 @@ base::Error ApplyOverride(State& st, std::string_view raw, const ResolveInput& i
     s.MaxFileBytes = v;
     row = kFileBytes;
   } else if (name == "source.digest_bytes") {
-    // Its own bounds: zero or any byte count; the runtime's 1 MiB floor does not apply to a hashing budget.
-    auto v = ParseByteSize(value);
+    auto v = ParseMemoryLimit(value);
     if (!v.ok()) return base::Wrap(v.error(), "--set " + n + " requires 0 (no limit) or a byte size");
     s.DigestBytes = *v;
     row = kDigestBytes;

@@ -85,14 +85,14 @@ TEST(ResolveMapSettings, OverridesInOrderThenNamedFlags) {
   // Two values of one name: the later wins. White space around name, "=" and value is dropped.
   auto s = ResolveMapSettings(
       Input("low-memory", {"workers=8", " workers = 3 ", "source.digest=raw", "content.summarize_trees=off",
-                           "source.digest_format=sha256", "git.object_cache_bytes = 1 MiB", "source.digest_bytes=1"}));
+                           "source.digest_format=sha256", "git.object_cache_bytes = 1 MiB", "source.digest_bytes=0"}));
   ASSERT_TRUE(s.ok()) << s.error().message();
   EXPECT_EQ(s->Workers, 3);
   EXPECT_EQ(s->DigestScope, "all_entries+raw");
   EXPECT_FALSE(s->SummarizeTrees);
   EXPECT_EQ(s->DigestFormat, "sha256");
   EXPECT_EQ(s->GitCacheBytes, 1048576);
-  EXPECT_EQ(s->DigestBytes, 1);
+  EXPECT_EQ(s->DigestBytes, 0);
   auto rows = Rows(*s);
   EXPECT_EQ(rows["workers"], std::make_pair(std::string("3"), std::string("--set")));
   EXPECT_EQ(rows["content.summarize_trees"], std::make_pair(std::string("off"), std::string("--set")));
@@ -172,6 +172,15 @@ TEST(ResolveMapSettings, Refusals) {
       {"balanced",
        {"runtime.memory_bytes=1mib"},
        "--set runtime.memory_bytes: requires zero or a positive integer in bytes or with a KiB, MiB, or GiB suffix"},
+      // A hashing budget is a memory size like the others: 1 to 1048575 bytes is refused.
+      {"balanced",
+       {"source.digest_bytes=5"},
+       "--set source.digest_bytes requires 0 (no limit) or a byte size: requires zero or at least 1MiB (1048576 "
+       "bytes)"},
+      {"balanced",
+       {"source.digest_bytes=1023KiB"},
+       "--set source.digest_bytes requires 0 (no limit) or a byte size: requires zero or at least 1MiB (1048576 "
+       "bytes)"},
       {"balanced",
        {"source.digest_bytes=-5"},
        "--set source.digest_bytes requires 0 (no limit) or a byte size: requires zero or a positive integer in "

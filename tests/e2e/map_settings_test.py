@@ -95,9 +95,9 @@ class MapSettingsReport(unittest.TestCase):
             (["--set", "workers=8", "--preset", "low-memory", "--set", " workers = 3 "],
              {"workers": ("3", "--set"), "git.object_cache_bytes": ("8388608", "preset:low-memory")}),
             (["--set", "git.object_cache_bytes=1MiB", "--set", "source.digest=off", "--set",
-              "source.digest_bytes=1", "--set", "content.summarize_trees=off"],
+              "source.digest_bytes=1MiB", "--set", "content.summarize_trees=off"],
              {"git.object_cache_bytes": ("1048576", "--set"), "source.digest": ("off", "--set"),
-              "source.digest_bytes": ("1", "--set"), "content.summarize_trees": ("off", "--set")}),
+              "source.digest_bytes": ("1048576", "--set"), "content.summarize_trees": ("off", "--set")}),
             (["--set", "git.object_cache_bytes=2GiB"], {"git.object_cache_bytes": ("2147483648", "--set")}),
             (["--set", "runtime.cpu=6", "--cpu-limit", "2", "--memory-limit", " 2 GiB "],
              {"runtime.cpu": ("2", "--cpu-limit"), "runtime.memory_bytes": ("2147483648", "--memory-limit")}),
@@ -162,6 +162,8 @@ class MapSettingsRefusals(unittest.TestCase):
             (["--set", "runtime.memory_bytes=1MB"], "--set runtime.memory_bytes: " + size),
             (["--set", "source.digest_bytes=-1"], "--set source.digest_bytes requires 0 (no limit) or a byte size: " +
              size),
+            (["--set", "source.digest_bytes=5"], "--set source.digest_bytes requires 0 (no limit) or a byte size: "
+             "requires zero or at least 1MiB (1048576 bytes)"),
             (["--set", "source.digest=raww"], "--set source.digest must be git, raw, or off; did you mean raw?"),
             (["--set", "source.digest_format=md5"], "--set source.digest_format must be sha1 or sha256"),
             (["--set", "content.summarize_trees=yes"], "--set content.summarize_trees must be on or off"),
