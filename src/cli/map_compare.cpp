@@ -2,14 +2,15 @@
 
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "base/quote.h"
-#include "base/stream.h"
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
 #include "cli/input_file.h"
+#include "cli/output.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
 #include "platform/fs.h"
@@ -48,10 +49,18 @@ int coverageRank(std::string_view status) {
   return 0;
 }
 
+// The report is rendered whole and written, flushed included, before any outcome is chosen: a failed write is a
+// handled error, never hidden behind an exit status that says "changed" or "uncertain".
 base::Error writeComparison(std::ostream& out, const mapdiff::Report& r, bool json, const std::string& format) {
-  if (json) return base::Put(out, mapdiff::ToJSON(r) + "\n");
-  if (format == "markdown") return mapdiff::WriteMarkdown(out, r);
-  return mapdiff::writeMapComparison(out, r);
+  std::ostringstream text;
+  if (json) {
+    text << mapdiff::ToJSON(r) << '\n';
+  } else if (format == "markdown") {
+    TOVRIK_RETURN_IF_ERROR(mapdiff::WriteMarkdown(text, r));
+  } else {
+    TOVRIK_RETURN_IF_ERROR(mapdiff::writeMapComparison(text, r));
+  }
+  return WriteWhole(out, text.view());
 }
 
 base::Error runMapCompare(command::Command& cmd, const command::Args& args, const MapCompareCommand& flags,
