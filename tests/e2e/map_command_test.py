@@ -4,12 +4,12 @@ here with git, which is also the oracle for commits, trees and the directory dig
 
 import json
 import os
-import re
 import shutil
 import subprocess
 import time
 import unittest
 
+from one_write import assert_one_write
 from support import BIN, ScratchCase, git, require_tool
 
 
@@ -113,23 +113,9 @@ class MapRepository(ScratchCase):
             self.assertEqual(outs[0], outs[1], source)
 
     def test_output_is_one_write(self):
-        strace = require_tool("strace")
-        log = os.path.join(self.tmp, "strace.log")
-        out_path = os.path.join(self.tmp, "map.json")
-        # The leak checker of a sanitizer build cannot run under ptrace.
-        quiet = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         for flags in (["--json"], ["--summary"]):
-            with open(out_path, "wb") as out:
-                proc = subprocess.run([strace, "-f", "-qq", "-e", "trace=write,writev", "-o", log, BIN, "map",
-                                       *flags, self.repo], stdout=out, stderr=subprocess.PIPE, timeout=300,
-                                      env=quiet)
-            self.assertEqual(proc.returncode, 0, proc.stderr)
-            with open(log) as f:
-                writes = [line for line in f if re.search(r"\bwritev?\(1,", line)]
-            self.assertEqual(len(writes), 1, writes)
-            size = os.path.getsize(out_path)
-            self.assertGreater(size, 0)
-            self.assertTrue(writes[0].rstrip().endswith("= %d" % size), writes[0])
+            assert_one_write(self, [BIN, "map", *flags, self.repo], os.path.join(self.tmp, "map.json"),
+                             os.path.join(self.tmp, "strace.log"))
 
     def test_bad_attach_binding_fails_after_the_scan(self):
         # The tree-size warning on stderr shows the scan ran before the value was looked at.

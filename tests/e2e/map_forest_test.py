@@ -5,10 +5,10 @@ schema with python's jsonschema and with ajv."""
 
 import json
 import os
-import re
 import subprocess
 import unittest
 
+from one_write import assert_one_write
 from support import BIN, ScratchCase, git, require_tool, write_file
 
 SOURCE_DIR = os.environ.get("TOVRIK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -27,6 +27,16 @@ def forest_json(path, *args):
     if code != 0:
         raise AssertionError("map --forest failed (%d): %s" % (code, err))
     return out
+
+
+def commit_repo(path, files):
+    """A repository at path whose one commit holds the files (name: text); returns the path."""
+    for name, data in files.items():
+        write_file(path, name, data)
+    git(path, "init", "-q")
+    git(path, "add", "-A")
+    git(path, "commit", "-q", "-m", os.path.basename(path))
+    return path
 
 
 def question(doc, name):
@@ -85,14 +95,9 @@ class ForestOfRepositories(ScratchCase):
     """One forest with every kind of root and the ways a root can fail."""
 
     def repo(self, rel, files, remotes=()):
-        path = os.path.join(self.forest, rel)
-        for name, data in files.items():
-            write_file(path, name, data)
-        git(path, "init", "-q")
+        path = commit_repo(os.path.join(self.forest, rel), files)
         for name, url in remotes:
             git(path, "remote", "add", name, url)
-        git(path, "add", "-A")
-        git(path, "commit", "-q", "-m", rel)
         return path
 
     def setUp(self):
@@ -291,30 +296,14 @@ class ForestEdges(ScratchCase):
         self.assertEqual((code, out, err), (1, b"", "Error: map requires a directory\n"))
 
     def test_document_is_one_write(self):
-        strace = require_tool("strace")
         forest = os.path.join(self.tmp, "forest")
-        app = os.path.join(forest, "app")
-        write_file(app, "main.go", "package main\n\nfunc main() {}\n")
-        git(app, "init", "-q")
-        git(app, "add", "-A")
-        git(app, "commit", "-q", "-m", "app")
+        commit_repo(os.path.join(forest, "app"), {"main.go": "package main\n\nfunc main() {}\n"})
         write_file(forest, "README.md", "# r\n")
-        log = os.path.join(self.tmp, "strace.log")
         out_path = os.path.join(self.tmp, "forest.json")
-        # The leak checker of a sanitizer build cannot run under ptrace.
-        quiet = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         for flags in (["--json"], ["--summary"]):
-            with open(out_path, "wb") as out:
-                proc = subprocess.run([strace, "-f", "-qq", "-e", "trace=write,writev", "-o", log, BIN, "map",
-                                       "--forest", *flags, forest], stdout=out, stderr=subprocess.PIPE, env=quiet)
-            self.assertEqual(proc.returncode, 0, proc.stderr)
-            with open(log) as f:
-                writes = [line for line in f if re.search(r"\bwritev?\(1,", line)]
-            self.assertEqual(len(writes), 1, writes)
-            size = os.path.getsize(out_path)
-            self.assertTrue(writes[0].rstrip().endswith("= %d" % size), writes[0])
-            if flags == ["--json"]:
-                self.assertEqual(json.load(open(out_path))["roots"][0]["map_status"], "ok")
+            assert_one_write(self, [BIN, "map", "--forest", *flags, forest], out_path,
+                             os.path.join(self.tmp, "strace.log"))
+        self.assertEqual(json.loads(forest_json(forest))["roots"][0]["map_status"], "ok")
 
 
 class ForestDepth(ScratchCase):
@@ -324,11 +313,7 @@ class ForestDepth(ScratchCase):
     def test_deep_work_tree_is_a_root(self):
         forest = os.path.join(self.tmp, "forest")
         rel = "/".join(["d"] * 301)
-        deep = os.path.join(forest, rel)
-        write_file(deep, "main.go", "package main\n\nfunc main() {}\n")
-        git(deep, "init", "-q")
-        git(deep, "add", "-A")
-        git(deep, "commit", "-q", "-m", "deep")
+        deep = commit_repo(os.path.join(forest, rel), {"main.go": "package main\n\nfunc main() {}\n"})
         doc = json.loads(forest_json(forest))
         self.assertEqual([(r["path"], r["identity_status"], r["map_status"], r["tree"]) for r in doc["roots"]],
                          [(rel, "resolved", "ok", git(deep, "rev-parse", "HEAD^{tree}"))])
@@ -337,11 +322,7 @@ class ForestDepth(ScratchCase):
 
     def test_paths_too_long_to_open_make_the_roots_partial(self):
         forest = os.path.join(self.tmp, "forest")
-        app = os.path.join(forest, "app")
-        write_file(app, "main.go", "package main\n\nfunc main() {}\n")
-        git(app, "init", "-q")
-        git(app, "add", "-A")
-        git(app, "commit", "-q", "-m", "app")
+        app = commit_repo(os.path.join(forest, "app"), {"main.go": "package main\n\nfunc main() {}\n"})
         # Inside the work tree, 21 nested directories of 200-byte names (4,220 bytes of path): a Git directory at
         # the bottom is beyond what the system opens.
         fd = os.open(app, os.O_RDONLY | os.O_DIRECTORY)
