@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <vector>
 #include <map>
+#include <vector>
 
 #include "base/hash.h"
 #include "base/path.h"

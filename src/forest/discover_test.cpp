@@ -179,7 +179,8 @@ TEST(Discover, RootCap) {
 TEST(Discover, DeepWorkTree) {
   TempDir t;
   const std::string deep = Trim(Sh(t.path(), "printf 'd%.0s/' $(seq 301)"));
-  Sh(t.path(), "mkdir -p " + deep + " && cd " + deep + " && git init -q . && echo x > f && git add f && git commit -qm x");
+  Sh(t.path(),
+     "mkdir -p " + deep + " && cd " + deep + " && git init -q . && echo x > f && git add f && git commit -qm x");
   Discovery d = DiscoverRoots(Open(t.path()), 0, false, true, 0);
   const std::string path = deep.substr(0, deep.size() - 1);
   ASSERT_EQ(d.Roots.size(), 1u);
