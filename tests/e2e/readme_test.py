@@ -36,7 +36,8 @@ FIRST = {
     "Dockerfile": (
         "FROM golang:1.22 AS build\nWORKDIR /src\nCOPY . .\nRUN go build -o /api ./cmd/api\n\n"
         "FROM gcr.io/distroless/base\nCOPY --from=build /api /api\nEXPOSE 8080\nENTRYPOINT [\"/api\"]\n"),
-    "web/package.json": '{\n  "name": "web",\n  "version": "1.0.0",\n  "dependencies": {\n    "react": "18.2.0"\n  }\n}\n',
+    "web/package.json": ('{\n  "name": "web",\n  "version": "1.0.0",\n'
+                         '  "dependencies": {\n    "react": "18.2.0"\n  }\n}\n'),
     "web/src/app.js": "export function total(items) {\n  return items.reduce((sum, item) => sum + item.price, 0);\n}\n",
     "compose.yaml": (
         "services:\n  api:\n    build: .\n    ports:\n      - \"8080:8080\"\n"
@@ -214,6 +215,39 @@ class InstallTest(ScratchCase):
         want = subprocess.run([BIN, "--version"], capture_output=True, text=True, check=True).stdout
         self.assertEqual(out.stdout, want)
         self.assertTrue(out.stdout.startswith("tovrik "), out.stdout)
+
+
+class DepsTest(unittest.TestCase):
+    """scripts/deps.sh keeps one list in two parts: the release build's packages, then what the tests add."""
+
+    def deps(self, *args):
+        return subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), *args], capture_output=True, text=True)
+
+    def test_parts(self):
+        release = self.deps("--list", "release").stdout.split()
+        everything = self.deps("--list", "all").stdout.split()
+        self.assertEqual(everything[:len(release)], release, "the release part comes first, whole")
+        self.assertEqual(len(set(everything)), len(everything), "no package is listed twice")
+        for package in ("g++", "cmake", "ninja-build", "ccache", "pkg-config", "libre2-dev", "libgoogle-perftools-dev"):
+            self.assertIn(package, release)
+        for package in ("libgtest-dev", "libgmock-dev", "libbenchmark-dev", "git", "python3", "nodejs"):
+            self.assertIn(package, everything)
+            self.assertNotIn(package, release)
+        # A dry run names only packages of its part (and npm, which the tests' part needs on PATH).
+        for part, allowed in (("release", set(release)), ("all", set(everything) | {"npm"})):
+            out = self.deps("--missing", part)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertLessEqual(set(out.stdout.split()), allowed)
+
+    def test_usage(self):
+        for args in (["--bogus"], ["--list"], ["--list", "tests"], ["--missing"], ["--release", "x"], ["--npm", "x"],
+                     ["--list", "all", "x"]):
+            with self.subTest(args=args):
+                out = self.deps(*args)
+                self.assertEqual(out.returncode, 2, out.stdout)
+                self.assertEqual(out.stdout, "")
+                self.assertTrue(out.stderr.startswith(("usage: scripts/deps.sh", "scripts/deps.sh: unknown part")),
+                                out.stderr)
 
 
 if __name__ == "__main__":
