@@ -11,6 +11,9 @@
 namespace tovrik::cli {
 
 base::Error requireRegularInput(const std::string& path, const std::string& label) {
+  // A name ending in "/" names a directory, whatever it would name without the slash (the system would follow a
+  // final link to a directory here): never a file to read.
+  if (!path.empty() && path.back() == '/') return base::NewError(label + " must be a regular file");
   const platform::PathLookup found = platform::LookupPath(path, false);
   if (found.err != 0) {
     std::string cause = std::strerror(found.err);

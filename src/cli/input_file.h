@@ -15,7 +15,7 @@
 namespace tovrik::cli {
 
 // "%s must be a regular file" (with the label) unless `path` itself, not followed when a link, is a regular
-// file; the system's error when it cannot be examined.
+// file (a path ending in "/" never is); the system's error when it cannot be examined.
 base::Error requireRegularInput(const std::string& path, const std::string& label);
 
 // requireRegularInput, then the open file. An entry that turned into a directory, a link or another irregular

@@ -20,6 +20,39 @@ std::string Output(const std::vector<std::string>& args) {
   return e ? std::string() : out.str();
 }
 
+// Only a regular file named as itself is read: a trailing slash names a directory, even on a file or on a link
+// that the system would follow through the slash.
+TEST(OpenInputFile, OnlyARegularFileNamedAsItself) {
+  testsupport::TempDir dir{"input-file"};
+  dir.Write("report.json", "{}");
+  dir.Mkdir("folder");
+  dir.Symlink(dir / "report.json", "link.json");
+  dir.Symlink(dir / "folder", "folder-link");
+  struct Case {
+    std::string name, error;  // "" when it opens
+  } cases[] = {
+      {"report.json", ""},
+      {"report.json/", "report must be a regular file"},
+      {"report.json//", "report must be a regular file"},
+      {"folder", "report must be a regular file"},
+      {"folder/", "report must be a regular file"},
+      {"link.json", "report must be a regular file"},
+      {"link.json/", "report must be a regular file"},
+      {"folder-link/", "report must be a regular file"},
+      {"missing.json", "lstat " + (dir / "missing.json") + ": no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = openInputFile(dir / c.name, "report");
+    if (c.error.empty()) {
+      EXPECT_TRUE(file.ok()) << file.error().message();
+    } else {
+      ASSERT_FALSE(file.ok());
+      EXPECT_EQ(file.error().message(), c.error);
+    }
+  }
+}
+
 TEST(IsProfileDocument, EveryDocumentTheProgramWrites) {
   testsupport::TempDir dir("tovrik-input");
   dir.Write("app/main.py", "import flask\nprint('hi')\n");

@@ -169,6 +169,10 @@ ReadResult ParseApiDocument(std::string_view path, std::string_view content, boo
       o.Properties["protocol"] = "http";
       o.Properties["interface_kind"] = "operation";
       o.Properties["contract"] = name;
+      // The method and the route apart, as an endpoint found in code is compared with them.
+      const size_t blank = op.find(' ');
+      o.Properties["method"] = op.substr(0, blank);
+      o.Properties["route"] = op.substr(blank + 1);
       r.Observations.push_back(std::move(o));
     }
   } else {

@@ -58,6 +58,37 @@ TEST(ApiDocuments, OpenApiYaml) {
                           "Pets POST /pets|operation|http|contract=Pets"));
 }
 
+// An operation names its method and its route apart, as written in the document (the method upper-cased), so
+// that an endpoint found elsewhere can be compared with it.
+TEST(ApiDocuments, OperationsCarryTheirMethodAndRoute) {
+  const std::string yaml =
+      "openapi: 3.0.3\ninfo: {title: Pet Store}\npaths:\n  /pets/{id}:\n    Get: {}\n"
+      "  '/a b':\n    delete: {}\n  pets:\n    patch: {}\n";
+  const std::string json = R"({"swagger":"2.0","paths":{"/v1/items":{"post":{}}}})";
+  struct Case {
+    std::string path, content;
+    std::vector<std::string> operations;  // "name|method|route"
+  } cases[] = {
+      {"openapi.yaml",
+       yaml,
+       {"Pet Store DELETE /a b|DELETE|/a b", "Pet Store GET /pets/{id}|GET|/pets/{id}",
+        "Pet Store PATCH pets|PATCH|pets"}},
+      {"api/swagger.json", json, {"swagger.json POST /v1/items|POST|/v1/items"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> got;
+    for (const Observation& o : ParseContract(c.path, c.content).Observations) {
+      if (o.Properties.at("interface_kind") == "operation") {
+        got.push_back(o.Name + "|" + o.Properties.at("method") + "|" + o.Properties.at("route"));
+      } else {
+        EXPECT_EQ(o.Properties.count("method") + o.Properties.count("route"), 0u);
+      }
+    }
+    EXPECT_EQ(got, c.operations);
+  }
+}
+
 TEST(ApiDocuments, SwaggerJsonAndFallbacks) {
   EXPECT_THAT(Contract("api/petstore.JSON", R"({"swagger":"2.0","info":{"title":" "},"paths":{"/a":{"get":{}}}})"),
               ElementsAre("petstore.JSON|api_document|http|contract_format=swagger",

@@ -188,7 +188,7 @@ base::Result<JoinResult> ingestBifrost(std::string_view bytes, int64_t limit, co
   const std::string state =
       (*report.truncated || report.diagnostics) ? "partial_query_reported" : "selected_query_reported";
   out.entries.push_back({"bifrost", "bifrost-code-query-json", ".", bound.binding, true, std::move(covered), state,
-                         cut ? "attachment_record_limit_reached" : bound.reason, refused});
+                         cut ? kRecordLimitReason : bound.reason, refused, bound.reason});
   return out;
 }
 

@@ -42,8 +42,35 @@ bool acceptableValue(std::string_view value);
 // The value when acceptable, else the fallback (a value that was given but refused adds 1 to `refused`).
 std::string valueOr(const std::string& value, const char* fallback, int64_t& refused);
 bool hasControl(std::string_view value);
-// Adds the "refused_values" count to a tool-run node when some value of its report was dropped.
+// Adds `refused` to the "refused_values" count of a tool-run node (set only once some value was dropped).
 void noteRefused(mapdoc::Node& tool, int64_t refused);
+
+// The reason of an entry whose report was cut at the record limit.
+inline constexpr const char* kRecordLimitReason = "attachment_record_limit_reached";
+
+// The facts one report may add: as many as its record limit, however its records multiply them. Past it a fact
+// is not made; the drops are counted on the report's tool-run node ("dropped_facts").
+class FactBudget {
+ public:
+  explicit FactBudget(int64_t limit) : left_(limit) {}
+  // Whether one more fact may be made; false (and counted) once the budget is spent.
+  bool take() {
+    if (left_ > 0) {
+      --left_;
+      return true;
+    }
+    ++dropped_;
+    return false;
+  }
+  int64_t dropped() const { return dropped_; }
+  void note(mapdoc::Node& tool) const {
+    if (dropped_ > 0) tool.properties["dropped_facts"] = std::to_string(dropped_);
+  }
+
+ private:
+  int64_t left_;
+  int64_t dropped_ = 0;
+};
 
 // The owner look-ups over a map's nodes, indexed by directory: a file's owners are found by walking from the file
 // up to the root, never by comparing every node with every file. A component owns through its paths and through
@@ -77,6 +104,8 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
 // The join driver's own steps, exposed for tests.
 base::Result<std::string> readBounded(const base::Context& ctx, const std::string& path, int64_t limit);
 void qualifyUnbound(JoinResult& partial);
+// Nodes of one id that agree: same kind, name, discriminator, paths (in order) and properties.
+bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b);
 std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntry>& entries);
 base::Error deduplicateResult(JoinResult& result);
 void sortResult(JoinResult& result);

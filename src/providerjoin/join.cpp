@@ -1,6 +1,7 @@
 // The join driver: bounded reading of each attachment, the snapshot binding, the tool-run node, the merge of the
 // readers' results, the three coverage questions, de-duplication and the final order.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/path.h"
@@ -29,10 +30,10 @@ const base::Error kErrNotRegular = base::NewSentinel("report must be a regular f
 base::Result<std::string> readBounded(const base::Context& ctx, const std::string& path, int64_t limit) {
   // Open first, without following a final link and without blocking on a pipe, then look at what was opened: no
   // window between a check and the open.
-  std::string named = path;
-  while (named.size() > 1 && named.back() == '/') named.pop_back();
-  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> fs, platform::NewOSFileSystem(base::path::Dir(named)));
-  auto opened = fs->Open(base::path::Base(named));
+  // A name ending in "/" names a directory (the system resolves it through a link): never a report file.
+  if (path.empty() || path.back() == '/') return kErrNotRegular;
+  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> fs, platform::NewOSFileSystem(base::path::Dir(path)));
+  auto opened = fs->Open(base::path::Base(path));
   if (!opened.ok()) {
     if (isRegularFailure(opened.error())) return kErrNotRegular;
     return opened.error();
@@ -144,7 +145,9 @@ std::string valueOr(const std::string& value, const char* fallback, int64_t& ref
 }
 
 void noteRefused(mapdoc::Node& tool, int64_t refused) {
-  if (refused > 0) tool.properties["refused_values"] = std::to_string(refused);
+  if (refused <= 0) return;
+  std::string& count = tool.properties["refused_values"];
+  count = std::to_string((count.empty() ? 0 : std::stoll(count)) + refused);
 }
 
 void qualifyUnbound(JoinResult& partial) {
@@ -167,13 +170,17 @@ std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntr
   std::vector<std::string> packages, analyzers;
   bool syft = false;
   for (const CoverageEntry& e : entries) {
-    const bool limit = e.reason == "attachment_record_limit_reached";
-    const bool unbound = e.binding != "verified" && !e.reason.empty();
+    // An entry cut at the record limit names the cut; its binding's own reason still counts.
+    const bool limit = e.reason == kRecordLimitReason;
+    const std::string& bindingReason = e.binding_reason.empty() ? e.reason : e.binding_reason;
+    std::vector<std::string> reasons;
+    if (e.binding != "verified" && !bindingReason.empty()) reasons.push_back(bindingReason);
+    if (limit) reasons.push_back(e.reason);
     if (e.report_kind == "syft-json") {
       syft = true;
-      if (unbound || limit) packages.push_back(e.reason);
+      packages.insert(packages.end(), reasons.begin(), reasons.end());
     }
-    if (unbound || limit) analyzers.push_back(e.reason);
+    analyzers.insert(analyzers.end(), reasons.begin(), reasons.end());
     if (e.state == "unknown" || e.state == "tool_error") analyzers.push_back(e.state);
   }
   if (!syft) {
@@ -194,6 +201,11 @@ std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntr
   return out;
 }
 
+bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b) {
+  return a.kind == b.kind && a.name == b.name && a.discriminator == b.discriminator && a.paths == b.paths &&
+         a.properties == b.properties;
+}
+
 base::Error deduplicateResult(JoinResult& r) {
   std::unordered_map<std::string, size_t> kept;
   std::vector<mapdoc::Node> nodes;
@@ -205,10 +217,7 @@ base::Error deduplicateResult(JoinResult& r) {
       continue;
     }
     mapdoc::Node& k = nodes[it->second];
-    if (k.kind != n.kind || k.name != n.name || k.discriminator != n.discriminator || k.paths != n.paths ||
-        k.properties != n.properties) {
-      return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
-    }
+    if (!sameNode(k, n)) return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
     for (mapdoc::Evidence& e : n.evidence) k.evidence.push_back(std::move(e));
     for (mapdoc::Fact& f : n.facts) k.facts.push_back(std::move(f));
   }
@@ -271,15 +280,41 @@ const Reader* readerFor(const std::string& kind) {
   return nullptr;
 }
 
-void merge(JoinResult& into, JoinResult&& partial) {
-  internal::qualifyUnbound(partial);
-  into.nodes.reserve(into.nodes.size() + partial.nodes.size());
-  into.edges.reserve(into.edges.size() + partial.edges.size());
-  for (auto& n : partial.nodes) into.nodes.push_back(std::move(n));
-  for (auto& e : partial.edges) into.edges.push_back(std::move(e));
-  for (auto& d : partial.diagnostics) into.diagnostics.push_back(std::move(d));
-  for (auto& e : partial.entries) into.entries.push_back(std::move(e));
-}
+// Appends each reader's result. A node that shares its id with one already joined but says something else of it
+// (two artifacts of one identity at different versions, say) is one odd record, not a failed run: it is dropped
+// and counted on its report's tool-run node and entry, and the first statement stands.
+class Merger {
+ public:
+  explicit Merger(JoinResult& into) : into_(into) {}
+
+  void add(JoinResult&& partial) {
+    internal::qualifyUnbound(partial);
+    into_.nodes.reserve(into_.nodes.size() + partial.nodes.size());
+    into_.edges.reserve(into_.edges.size() + partial.edges.size());
+    std::optional<size_t> tool;
+    int64_t conflicts = 0;
+    for (auto& n : partial.nodes) {
+      auto [it, fresh] = first_.emplace(n.id, into_.nodes.size());
+      if (!fresh && !internal::sameNode(into_.nodes[it->second], n)) {
+        ++conflicts;
+        continue;
+      }
+      if (!tool && n.kind == "tool_run") tool = into_.nodes.size();
+      into_.nodes.push_back(std::move(n));
+    }
+    if (conflicts > 0) {
+      if (tool) internal::noteRefused(into_.nodes[*tool], conflicts);
+      if (!partial.entries.empty()) partial.entries.front().refused_values += conflicts;
+    }
+    for (auto& e : partial.edges) into_.edges.push_back(std::move(e));
+    for (auto& d : partial.diagnostics) into_.diagnostics.push_back(std::move(d));
+    for (auto& e : partial.entries) into_.entries.push_back(std::move(e));
+  }
+
+ private:
+  JoinResult& into_;
+  std::unordered_map<std::string, size_t> first_;  // node id -> position of its first node
+};
 
 }  // namespace
 
@@ -291,6 +326,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
   if (byteLimit < 1) byteLimit = kDefaultByteLimit;
   if (recordLimit < 1) recordLimit = kDefaultRecordLimit;
   JoinResult result;
+  Merger merger(result);
   for (size_t i = 0; i < attachments.size(); ++i) {
     const Attachment& a = attachments[i];
     if (base::Error err = ctx.Err()) return err;
@@ -301,7 +337,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
     if (!reader) return base::NewError("unsupported attachment kind " + base::Quote(kind));
     auto partial = reader->read(*bytes, recordLimit, "attachment:" + std::to_string(i), input);
     if (!partial.ok()) return base::Wrap(partial.error(), "attach " + std::string(reader->prefix));
-    merge(result, std::move(*partial));
+    merger.add(std::move(*partial));
   }
   result.plans = Route(input);
   result.questions = internal::coverageFor(result.entries);

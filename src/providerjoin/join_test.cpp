@@ -49,6 +49,7 @@ TEST_F(JoinDriver, ReadsOnlyRegularFilesWithinTheByteLimit) {
   dir.Write("over.json", exact + " ");
   dir.Mkdir("folder");
   dir.Symlink(dir / "exact.json", "link.json");
+  dir.Symlink(dir / "folder", "folder-link");
   dir.Fifo("pipe.json");
   struct Case {
     std::string kind, file, error;
@@ -59,6 +60,11 @@ TEST_F(JoinDriver, ReadsOnlyRegularFilesWithinTheByteLimit) {
       {"sarif", "pipe.json", "attach sarif: report must be a regular file"},
       {"sarif", "folder", "attach sarif: report must be a regular file"},
       {"sarif", "folder/", "attach sarif: report must be a regular file"},
+      // A trailing slash names a directory: a file, a link to one or a link to a directory, never a report.
+      {"sarif", "exact.json/", "attach sarif: report must be a regular file"},
+      {"sarif", "exact.json//", "attach sarif: report must be a regular file"},
+      {"sarif", "link.json/", "attach sarif: report must be a regular file"},
+      {"sarif", "folder-link/", "attach sarif: report must be a regular file"},
       {"noir", "missing.json", "attach noir: "},
       {"unknown", "exact.json", "unsupported attachment kind \"unknown\""},
   };
@@ -255,6 +261,50 @@ TEST(Dedupe, DeclaredRequirementEdgeReplacesTheLocationEdge) {
   EXPECT_THAT(ids, ElementsAre(declaredEdge.id, other.id));
 }
 
+// Two artifacts of one id and purl at different versions are one package node saying two things: the first
+// stands, the later one is dropped and counted on its own report's tool run, and the map is still made.
+TEST_F(JoinDriver, AConflictingRecordIsDroppedAndCounted) {
+  const auto inventory = [](const std::string& artifacts) {
+    return R"({"descriptor":{"name":"syft","version":"1.0.0"},"artifacts":[)" + artifacts + "]}";
+  };
+  const std::string v1 = R"({"id":"a1","name":"left-pad","version":"1.0.0","type":"npm","purl":"pkg:npm/left-pad"})";
+  const std::string v2 = R"({"id":"a1","name":"left-pad","version":"2.0.0","type":"npm","purl":"pkg:npm/left-pad"})";
+  const std::string other = R"({"id":"b","name":"x","version":"1","type":"npm","purl":"pkg:npm/x"})";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> reports;
+    std::vector<int64_t> refused;  // per report, in attachment order
+  } cases[] = {
+      {"within one report", {{"syft", inventory(v1 + "," + v2 + "," + other)}}, {1}},
+      {"across reports", {{"syft", inventory(v1)}, {"syft-json", inventory(other + "," + v2)}}, {0, 1}},
+      {"agreeing repeat", {{"syft", inventory(v1 + "," + v1)}}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = join(c.reports);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    std::vector<std::string> versions;
+    for (const mapdoc::Node& n : r->nodes) {
+      if (n.kind == "package" && n.name == "left-pad") versions.push_back(n.properties.at("version"));
+    }
+    EXPECT_THAT(versions, ElementsAre("1.0.0"));
+    ASSERT_EQ(r->entries.size(), c.refused.size());
+    for (size_t i = 0; i < c.refused.size(); ++i) {
+      const std::string label = "attachment:" + std::to_string(i);
+      const mapdoc::Node* tool = nullptr;
+      for (const mapdoc::Node& n : r->nodes) {
+        if (n.kind == "tool_run" && n.properties.at("report_identity") == label) tool = &n;
+      }
+      ASSERT_NE(tool, nullptr) << label;
+      const auto count = tool->properties.find("refused_values");
+      EXPECT_EQ(count == tool->properties.end() ? "0" : count->second, std::to_string(c.refused[i])) << label;
+    }
+    int64_t total = 0;
+    for (const CoverageEntry& e : r->entries) total += e.refused_values;
+    EXPECT_EQ(total, c.refused.back() + (c.refused.size() > 1 ? c.refused.front() : 0));
+  }
+}
+
 TEST_F(JoinDriver, TwoNoirReportsOfOneEndpointMakeOneInterface) {
   const std::string report =
       R"({"endpoints":[{"method":"get","path":"/orders","file":"src/api.go","line":3,
@@ -277,13 +327,15 @@ TEST_F(JoinDriver, QuestionsCollectTheReasonsOfEveryEntry) {
       R"({"artifacts":[{"id":"a","name":"left-pad","type":"npm"},{"id":"b","name":"x","type":"npm"}]})";
   auto r = join({{"syft", inventory}, {"syft-json", inventory}, {"sarif", kEmptyLog}}, 1);
   ASSERT_TRUE(r.ok()) << r.error().message();
+  // The cut inventories keep their binding's reason beside the cut.
   EXPECT_EQ(r->questions[0].coverage,
             (mapdoc::Coverage{"partial",
-                              {"attachment_record_limit_reached", "syft_cataloger_scope_not_proven_exhaustive"}}));
+                              {"attachment_record_limit_reached", "report_has_no_snapshot_identity",
+                               "syft_cataloger_scope_not_proven_exhaustive"}}));
   EXPECT_EQ(r->questions[1].coverage,
             (mapdoc::Coverage{"partial",
                               {"attachment_record_limit_reached", "provider_artifacts_do_not_prove_complete_coverage",
-                               "unknown"}}));
+                               "report_has_no_snapshot_identity", "unknown"}}));
   ASSERT_EQ(r->entries.size(), 2u);
   EXPECT_EQ(r->entries[0].reason, "attachment_record_limit_reached");
 }

@@ -140,7 +140,10 @@ std::vector<Declared> declaredHTTP(std::span<const mapdoc::Node> nodes) {
     };
     bool declared = base::HasPrefix(prop("basis"), "declared");
     for (const mapdoc::Evidence& e : n.evidence) declared = declared || e.basis == "declared_config";
-    if (!declared || !base::unicode::EqualFold(prop("kind"), "http")) continue;
+    // The map's own contracts name the protocol ("protocol"); an endpoint inventory names its kind ("kind").
+    const bool http =
+        base::unicode::EqualFold(prop("kind"), "http") || base::unicode::EqualFold(prop("protocol"), "http");
+    if (!declared || !http) continue;
     out.push_back({n.id, std::string(base::unicode::TrimSpace(prop("method"))),
                    std::string(base::unicode::TrimSpace(prop("route")))});
   }
@@ -168,7 +171,8 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
   int64_t refused = 0;
   const std::string version = valueOr(report.version, "unknown", refused);
   const BindingResult bound = binding(in, {});
-  const bool cut = report.count > limit;
+  const bool endpointsCut = report.count > limit;
+  FactBudget facts(limit);
 
   JoinResult out;
   out.nodes.push_back(toolNode("noir", version, label, bound.binding, bound.reason, {}));
@@ -199,6 +203,7 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
     }
     std::vector<std::string> files;
     std::vector<mapdoc::Evidence> evidence;
+    bool ownFile = false;  // the last evidence item is the endpoint's own file
     const auto addRef = [&](const std::string& raw, int64_t refLine) {
       if (hasControl(raw)) {
         ++refused;
@@ -216,7 +221,9 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
       files.push_back(std::move(*p));
     };
     for (const FileRef& ref : e.code_paths) addRef(ref.path, ref.line);
+    const size_t before = evidence.size();
     addRef(file, line);
+    ownFile = evidence.size() > before;
     compact(files);
     mapdoc::Coverage coverage{"complete", {}};
     if (files.empty()) {
@@ -234,7 +241,7 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
     n.properties["route"] = *route;
     n.coverage = coverage;
     n.evidence = evidence;
-    if (!declared.empty()) {
+    if (!declared.empty() && facts.take()) {
       mapdoc::Fact f;
       f.kind = "declared_contract_comparison";
       f.evidence = evidence;
@@ -252,13 +259,17 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
       }
       n.facts.push_back(std::move(f));
     }
+    // A parameter is read where the endpoint is declared: its fact carries that one item of the node's evidence
+    // (the endpoint's own file, else the first reference), never a copy of every code path per parameter.
+    const mapdoc::Evidence& declaredAt = ownFile ? evidence.back() : evidence.front();
     for (const Param& p : e.params) {
+      if (!facts.take()) continue;
       mapdoc::Fact f;
       f.kind = "parameter";
       f.name = p.name;
       f.value = p.param_type.empty() ? p.type : p.param_type;
       f.coverage = {"complete", {}};
-      f.evidence = evidence;
+      f.evidence = {declaredAt};
       n.facts.push_back(std::move(f));
     }
     mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
@@ -275,9 +286,11 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
   }
   compact(covered);
   noteRefused(out.nodes.front(), refused);
+  facts.note(out.nodes.front());
+  const bool cut = endpointsCut || facts.dropped() > 0;
   const std::string state = covered.empty() ? "unknown" : "covered_files_reported";
   out.entries.push_back({"noir", "noir-json", ".", bound.binding, true, std::move(covered), state,
-                         cut ? "attachment_record_limit_reached" : bound.reason, refused});
+                         cut ? kRecordLimitReason : bound.reason, refused, bound.reason});
   return out;
 }
 

@@ -127,6 +127,72 @@ TEST_F(NoirReader, BareListsEmptyReportsAndTheRecordLimit) {
   EXPECT_EQ(neither.error().message(), "attach noir-json: cannot decode number as object at offset 0");
 }
 
+// Every parameter is stated once, with the one reference where its endpoint is declared (the endpoint's own file,
+// else its first code path), not with a copy of every code path; and the facts of a report stop at its record
+// limit however many parameters each endpoint lists.
+TEST_F(NoirReader, ParametersShareOneReferenceAndFactsStopAtTheLimit) {
+  const auto endpoint = [](const std::string& route, const std::string& file, int params) {
+    std::string list, paths;
+    for (int i = 0; i < params; ++i) list += std::string(i ? "," : "") + R"({"name":"p)" + std::to_string(i) + R"("})";
+    for (int i = 0; i < 3; ++i) {
+      paths += std::string(i ? "," : "") + R"({"path":"svc/path)" + std::to_string(i) + R"(.go","line":)" +
+               std::to_string(i + 1) + "}";
+    }
+    return R"({"method":"GET","path":")" + route + R"(","file":")" + file + R"(","line":40,
+              "details":{"code_paths":[)" +
+           paths + R"(]},"params":[)" + list + "]}";
+  };
+  struct Case {
+    const char* name;
+    std::string report;
+    int64_t limit;
+    std::vector<size_t> params;  // parameter facts kept per endpoint, in ascending order
+    std::string evidencePath;    // of every parameter fact
+    std::string dropped;         // "dropped_facts" on the tool run, "" for none
+    std::string reason;
+  } cases[] = {
+      {"own file",
+       "[" + endpoint("/a", "svc/api.go", 4) + "]",
+       0,
+       {4},
+       "svc/api.go",
+       "",
+       "report_has_no_snapshot_identity"},
+      {"no own file", "[" + endpoint("/a", "", 2) + "]", 0, {2}, "svc/path0.go", "", "report_has_no_snapshot_identity"},
+      {"facts past the limit",
+       "[" + endpoint("/a", "svc/api.go", 3) + "," + endpoint("/b", "svc/api.go", 3) + "]",
+       4,
+       {1, 3},
+       "svc/api.go",
+       "2",
+       "attachment_record_limit_reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = join({{"noir", c.report}}, c.limit);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    std::vector<size_t> kept;
+    for (const mapdoc::Node& n : r->nodes) {
+      if (n.kind != "interface") continue;
+      EXPECT_EQ(n.evidence.size(), c.evidencePath == "svc/api.go" ? 4u : 3u);
+      kept.push_back(n.facts.size());
+      for (const mapdoc::Fact& f : n.facts) {
+        ASSERT_EQ(f.evidence.size(), 1u);
+        EXPECT_EQ(f.evidence[0].path, c.evidencePath);
+        EXPECT_EQ(f.evidence[0].span, (mapdoc::Span{c.evidencePath == "svc/api.go" ? 40 : 1, 0,
+                                                    c.evidencePath == "svc/api.go" ? 40 : 1, 0}));
+      }
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, c.params);
+    const mapdoc::Node* tool = node(*r, "tool_run");
+    const auto dropped = tool->properties.find("dropped_facts");
+    EXPECT_EQ(dropped == tool->properties.end() ? "" : dropped->second, c.dropped);
+    EXPECT_EQ(tool->properties.at("binding_reason"), "report_has_no_snapshot_identity");
+    EXPECT_EQ(r->entries[0].reason, c.reason);
+  }
+}
+
 TEST_F(NoirReader, ValuesTheMapCannotHoldAreDropped) {
   const std::string report = R"({"version":"/opt/noir","endpoints":[
       {"path":"//evil.example/x","file":"a.go"},

@@ -12,8 +12,10 @@
 // following a link and without blocking on a pipe, then checked), and never beyond the byte limit plus one byte.
 // Whatever a report does not prove stays "partial" or "unknown"; every "complete" statement of a report that is
 // not bound "verified" to the snapshot becomes "unknown" with "report_snapshot_not_verified". No single record
-// can make the map invalid: values the map cannot hold are dropped and counted on the report's tool-run node
-// (property "refused_values") and its coverage entry.
+// can make the map invalid: values the map cannot hold, and a record that contradicts a node already joined, are
+// dropped and counted on the report's tool-run node (property "refused_values") and its coverage entry. The facts
+// one report adds are bounded by its record limit too; the rest are dropped and counted on its tool-run node
+// (property "dropped_facts"), and its entry's reason names the limit.
 //
 // Failures name the attachment kind ("attach sarif: ..."); on any failure nothing of the join is kept.
 // Stateless; calls on different inputs may run at once.
@@ -60,6 +62,8 @@ struct CoverageEntry {
   std::string reason;
   // Values of the run that the map could not hold and that were dropped (not part of the entry's JSON).
   int64_t refused_values = 0;
+  // The binding's own reason, kept when `reason` names the record limit instead (not part of the entry's JSON).
+  std::string binding_reason;
   bool operator==(const CoverageEntry&) const = default;
 };
 

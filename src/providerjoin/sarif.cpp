@@ -36,6 +36,7 @@ struct Run {
 struct Document {
   std::string version;
   std::vector<Run> runs;  // the first `limit`
+  int64_t runCount = 0;
 };
 
 base::Error decodeRun(Lenient& in, Run& run, int64_t limit) {
@@ -98,11 +99,11 @@ base::Result<Document> decodeSARIF(std::string_view bytes, int64_t limit) {
   TOVRIK_RETURN_IF_ERROR(in.Object(kDoc, [&](size_t f) -> base::Error {
     if (f == 0) return in.Text(doc.version);
     doc.runs.clear();
-    int64_t count = 0;
+    doc.runCount = 0;
     return in.Array([&]() -> base::Error {
       Run run;
       TOVRIK_RETURN_IF_ERROR(decodeRun(in, run, limit));
-      if (count++ < limit) doc.runs.push_back(std::move(run));
+      if (doc.runCount++ < limit) doc.runs.push_back(std::move(run));
       return base::Error();
     });
   }));
@@ -158,6 +159,8 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
   if (doc.version != "2.1.0") return base::NewError("unsupported SARIF version " + base::Quote(doc.version));
   JoinResult out;
   const OwnerIndex owners(in.nodes);
+  // Runs past the record limit are not read; every kept run of the log says so, so that the cut is never silent.
+  const bool runsDropped = doc.runCount > static_cast<int64_t>(doc.runs.size());
   for (size_t j = 0; j < doc.runs.size(); ++j) {
     Run& run = doc.runs[j];
     int64_t refused = 0;
@@ -165,7 +168,7 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
     const std::string version = valueOr(run.version, "unknown", refused);
     const std::string runLabel = label + ":run:" + std::to_string(j);
 
-    bool cut = false;
+    bool cut = runsDropped;
     size_t keptArtifacts = run.artifacts.size(), keptInvocations = run.invocations.size();
     if (run.artifactCount + run.invocationCount > limit) {
       cut = true;
@@ -194,8 +197,10 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
       notifications += run.invocations[k].notifications;
     }
     const std::string state = failed ? "tool_error" : !covered.empty() ? "covered_files_reported" : "unknown";
-    std::string reason = cut ? "attachment_record_limit_reached" : bound.reason;
+    std::string reason = cut ? kRecordLimitReason : bound.reason;
     if (reason.empty() && failed) reason = "tool_execution_failed";
+    // A cut run's node keeps its binding's reason beside the cut: neither hides the other.
+    const std::string& nodeReason = bound.reason.empty() ? reason : bound.reason;
 
     mapdoc::Fact fact;
     fact.kind = "run_metadata";
@@ -206,7 +211,8 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
     fact.evidence.push_back(providerEvidence(".", tool, version));
     const mapdoc::Evidence evidence = fact.evidence.front();
 
-    mapdoc::Node node = toolNode(tool, version, runLabel, bound.binding, reason, {std::move(fact)});
+    mapdoc::Node node = toolNode(tool, version, runLabel, bound.binding, nodeReason, {std::move(fact)});
+    if (node.coverage.status != "complete" && reason != nodeReason) node.coverage.reasons.push_back(reason);
     noteRefused(node, refused);
     const std::string toolID = node.id;
     out.nodes.push_back(std::move(node));
@@ -216,7 +222,8 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
       e.evidence.push_back(evidence);
       out.edges.push_back(std::move(e));
     }
-    CoverageEntry entry{tool, "sarif", ".", bound.binding, true, std::move(covered), state, reason, refused};
+    CoverageEntry entry{tool,  "sarif", ".",     bound.binding, true, std::move(covered),
+                        state, reason,  refused, bound.reason};
     out.entries.push_back(std::move(entry));
   }
   return out;

@@ -135,6 +135,58 @@ TEST_F(SarifReader, RecordLimitCutsRunsAndTheirLists) {
   EXPECT_EQ(tool->facts[0].properties.at("notifications"), "1");
 }
 
+// A run cut at the record limit, or a log whose later runs were dropped there, names the cut on every kept run's
+// entry; the binding's own reason stays on the tool run and in the analyzer question beside it.
+TEST_F(SarifReader, ACutKeepsTheBindingReasonAndDroppedRunsAreNamed) {
+  const std::string other = "ffffffffffffffffffffffffffffffffffffffff";
+  const auto run = [](const std::string& revision, int artifacts) {
+    std::string list;
+    for (int i = 0; i < artifacts; ++i) {
+      list += std::string(i ? "," : "") + R"({"location":{"uri":"f)" + std::to_string(i) + R"(.c"}})";
+    }
+    return R"({"tool":{"driver":{"name":"lint"}},"versionControlProvenance":)" + provenance({{revision, "r"}}) +
+           R"(,"artifacts":[)" + list + "]}";
+  };
+  struct Case {
+    const char* name;
+    std::string log;
+    size_t runs;
+    std::string binding, bindingReason;
+  } cases[] = {
+      {"mismatched run cut by its artifacts", log(run(other, 3)), 1, "mismatch", "report_commit_mismatch"},
+      {"mismatched runs dropped past the limit", log(run(other, 1) + "," + run(other, 1) + "," + run(other, 1)), 2,
+       "mismatch", "report_commit_mismatch"},
+      {"verified runs dropped past the limit", log(run(kCommit, 1) + "," + run(kCommit, 1) + "," + run(kCommit, 1)), 2,
+       "verified", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = join({{"sarif", c.log}}, 2);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    ASSERT_EQ(r->entries.size(), c.runs);
+    for (const CoverageEntry& e : r->entries) {
+      EXPECT_EQ(e.binding, c.binding);
+      EXPECT_EQ(e.reason, "attachment_record_limit_reached");
+    }
+    for (size_t i = 0; i < c.runs; ++i) {
+      const mapdoc::Node* tool = node(*r, "tool_run", i);
+      ASSERT_NE(tool, nullptr);
+      if (c.binding == "verified") {
+        EXPECT_EQ(tool->coverage.status, "complete");
+        EXPECT_EQ(tool->properties.at("binding_reason"), "attachment_record_limit_reached");
+        continue;
+      }
+      EXPECT_EQ(tool->properties.at("binding_reason"), c.bindingReason);
+      EXPECT_THAT(tool->coverage.reasons, UnorderedElementsAre(c.bindingReason, "attachment_record_limit_reached"));
+    }
+    std::vector<std::string> expected = {"attachment_record_limit_reached",
+                                         "provider_artifacts_do_not_prove_complete_coverage"};
+    if (!c.bindingReason.empty()) expected.push_back(c.bindingReason);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(r->questions[1].coverage, (mapdoc::Coverage{"partial", expected}));
+  }
+}
+
 TEST_F(SarifReader, FailedInvocationAndUnverifiedNeighbours) {
   const std::string failed =
       R"({"tool":{"driver":{"name":"a"}},"versionControlProvenance":)" + provenance({{kCommit, "r"}}) +

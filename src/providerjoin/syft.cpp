@@ -123,7 +123,7 @@ mapdoc::Fact comparisonFact(const char* kind, const std::string& name, const std
 }
 
 void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observation>& observations,
-               const JoinInput& in) {
+               const JoinInput& in, FactBudget& facts) {
   std::unordered_map<std::string, std::vector<const Observation*>> byKey;
   for (const Observation& o : observations) {
     if (!o.key.empty()) byKey[o.key].push_back(&o);
@@ -140,6 +140,7 @@ void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observ
       for (const Observation* o : it->second) {
         if (o->owner == c.id) owned.push_back(o);
       }
+      if (owned.empty() || !facts.take()) continue;
       if (owned.size() == 1) {
         mapdoc::Node& pkg = out.nodes[owned.front()->node];
         mapdoc::Fact f =
@@ -150,7 +151,7 @@ void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observ
         e.evidence = f.evidence;
         pkg.facts.push_back(std::move(f));
         out.edges.push_back(std::move(e));
-      } else if (owned.size() > 1) {
+      } else {
         mapdoc::Node& tool = out.nodes.front();
         tool.facts.push_back(comparisonFact("declared_requirement_comparison", fact.name, *key,
                                             "ambiguous_reported_identity", "multiple_provider_artifacts_share_identity",
@@ -360,11 +361,13 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     out.edges.push_back(std::move(e));
   }
   compact(covered);
-  reconcile(out, bound.binding, observations, in);
+  FactBudget facts(limit);
+  reconcile(out, bound.binding, observations, in, facts);
   noteRefused(out.nodes.front(), refused);
+  facts.note(out.nodes.front());
   const std::string state = covered.empty() ? "unknown" : "covered_files_reported";
   out.entries.push_back({tool, "syft-json", ".", bound.binding, true, std::move(covered), state,
-                         cut ? "attachment_record_limit_reached" : bound.reason, refused});
+                         cut || facts.dropped() > 0 ? kRecordLimitReason : bound.reason, refused, bound.reason});
   return out;
 }
 
