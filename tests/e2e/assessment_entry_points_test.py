@@ -121,7 +121,7 @@ class EntryPoints(unittest.TestCase):
         cases = [
             ({}, ["declared"], plain),
             ({"compose.yaml": "services:\n  cache:\n    image: redis:7\n"}, ["unassociated", "declared"], qualified),
-            ({"skaffold.yaml": skaffold}, ["associated", "declared"], qualified),
+            ({"skaffold.yaml": skaffold}, ["declared", "associated"], qualified),
         ]
         for extra, states, reasons in cases:
             with self.subTest(extra=sorted(extra)):
