@@ -203,7 +203,7 @@ TEST(AnalyzeRoad, EnvironmentsProfiler) {
   EXPECT_NE(all.out.find("\n\nEnvironments:\nDeclared environments: complete\n"), std::string::npos) << all.out;
 }
 
-// The assessment profiler: its text form alone, and its section added to `all`, whose text starts with it.
+// The assessment profiler: its text form alone, and its section added to the JSON of `all` and not to its text.
 TEST(AnalyzeRoad, AssessmentProfiler) {
   Scratch s;
   s.Write("repo/package.json", R"({"name":"r","version":"1.0.0"})");
@@ -212,10 +212,16 @@ TEST(AnalyzeRoad, AssessmentProfiler) {
   ASSERT_EQ(o.error, "");
   EXPECT_EQ(o.out.rfind("Repository measurements; source: directory\n", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("  package.json [npm manifest]: 1 files; 30 logical bytes\n"), std::string::npos) << o.out;
+  // `all` computes the section for its JSON form only: its text has the sections the assessment implies (the
+  // discovery first) and no measurements.
   Outcome all = Exec({"analyze", "all", "--assessment", "--source", "directory", dir});
   ASSERT_EQ(all.error, "");
-  EXPECT_EQ(all.out.rfind("Repository measurements; source: directory\n", 0), 0u) << all.out;
-  EXPECT_NE(all.out.find("Languages:\n"), std::string::npos) << all.out;
+  EXPECT_EQ(all.out.rfind("Metadata discovery; source: directory", 0), 0u) << all.out;
+  EXPECT_NE(all.out.find("\nLanguages:\n"), std::string::npos) << all.out;
+  EXPECT_EQ(all.out.find("Repository measurements"), std::string::npos) << all.out;
+  Outcome json = Exec({"analyze", "all", "--assessment", "--json", "--source", "directory", dir});
+  ASSERT_EQ(json.error, "");
+  EXPECT_NE(json.out.find("\n  \"assessment\": {\n"), std::string::npos) << json.out;
 }
 
 // The lockfiles profiler: its section as indented JSON at schema 1.8.0, and as text; `all` adds it on request.

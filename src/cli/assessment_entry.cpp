@@ -27,10 +27,10 @@ std::vector<std::string> entryPointReasons(const deployables::Report* deployed, 
   if (deployed != nullptr && deployed->Status != "complete") reasons.emplace_back("deployment_observations_incomplete");
   if (declared != nullptr && declared->Status != "complete")
     reasons.emplace_back("declaration_observations_incomplete");
-  // Only a qualified row lowers the associations; an "associated" row is complete and an "unassociated" one
-  // carries its own reason.
+  // Only a row read straight from a manifest is declared; every association made from deployment evidence
+  // (associated, qualified or unassociated) is an inference the catalog cannot vouch for.
   for (const assessment::StructureEntryPoint& e : rows) {
-    if (e.state == "qualified") {
+    if (e.state != "declared") {
       reasons.emplace_back("entry_point_associations_qualified");
       break;
     }

@@ -141,7 +141,7 @@ CLICommandContract CommandContract(Command& cmd, const PlannerVocabulary& planne
   auto add = [&](const command::FlagSet& set, bool inherited) {
     for (const auto& f : set.InOrder()) {
       if (f->hidden) continue;
-      if (SavedReportFlagRejected(cmd, f->name)) {
+      if (InheritedFlagRefused(cmd, f->name)) {
         c.rejected_inherited_flags.push_back("--" + f->name);
         continue;
       }
@@ -205,18 +205,19 @@ std::vector<std::string> SourceSelection() {
   };
 }
 
-// This program reads no environment variable for its processor count or memory target: both come from the
-// process itself and from the map command's flags, and the rows say so.
+// This program has no runtime of its own that an environment variable configures: the processor count comes
+// from the process itself and the memory target from the map command's flag alone, and the rows say so.
 std::vector<CLIEnvironment> Environment() {
   return {
       {"processor count", "operating system (CPU affinity and cpuset limits)",
-       "Automatic file workers use the smaller of the processors this process may run on and 16; map --cpu-limit "
-       "sets the processor count for the run; --workers selects the worker count explicitly. No environment "
-       "variable changes it."},
+       "Automatic file workers use the smaller of that setting and 16; map --cpu-limit sets it for the run; "
+       "--workers selects the worker count explicitly. This build takes it from the processors the process may run "
+       "on; no environment variable changes it."},
       {"soft memory limit", "tovrik run setting",
-       "map --memory-limit sets a cooperative memory target for the run that large caches shrink to fit; no "
-       "environment variable sets it. Neither setting is a hard limit on processor time, resident memory, "
-       "subprocesses, or the operating system."},
+       "map --memory-limit sets that cooperative memory target for the run. This build records the target in the "
+       "run's settings and nothing consults it: no cache shrinks and memory use is unchanged; no environment "
+       "variable sets it. Neither setting is a hard limit on processor time, resident memory, subprocesses, or the "
+       "operating system."},
       {"SystemRoot", "Windows worker cancellation",
        "Not read by this build: a structural worker's process tree is ended through its own process group, so no "
        "system directory is looked up."},
@@ -370,6 +371,36 @@ std::string CanonicalCommandPath(const Command& cmd) {
   const std::string path = cmd.CommandPath();
   const base::CutResult cut = base::Cut(path, " ");
   return cut.found ? "tovrik " + std::string(cut.after) : "tovrik";
+}
+
+bool InheritedFlagRefused(const Command& cmd, std::string_view flag) {
+  if (SavedReportFlagRejected(cmd, flag)) return true;
+  if (flag != "breakdown" && flag != "strategies") return false;
+  const std::string path = CanonicalCommandPath(cmd);
+  return path == "tovrik map" || path == "tovrik analyze focus" || path == "tovrik analyze explain";
+}
+
+void HideRefusedFlagsInHelp(Command& root) {
+  for (Command* child : root.SortedCommands()) {
+    HideRefusedFlagsInHelp(*child);
+    // The saved-input commands write their own help, which lists their local flags only.
+    if (SavedReportFlagRejected(*child, "workers") || !InheritedFlagRefused(*child, "breakdown")) continue;
+    child->SetHelpFunc([](Command& c, std::ostream& out) -> base::Error {
+      const std::string full = c.DefaultHelpText();
+      std::string text;
+      for (std::string_view line : base::SplitLines(full)) {
+        // A flag row reads "  -b, --name ..." or "      --name ...".
+        std::string_view row = base::TrimLeft(line, " ");
+        if (row.size() > 4 && row[0] == '-' && row[1] != '-' && row[2] == ',') row.remove_prefix(4);
+        if (base::HasPrefix(row, "--")) {
+          std::string_view name = row.substr(2, row.find_first_of(" [") - 2);
+          if (InheritedFlagRefused(c, name)) continue;
+        }
+        text.append(line).append("\n");
+      }
+      return base::Put(out, text);
+    });
+  }
 }
 
 std::vector<std::string> FlagAllowedValues(const Command& cmd, std::string_view flag,

@@ -103,6 +103,13 @@ std::vector<std::string> FlagAllowedValues(const command::Command& cmd, std::str
                                            const PlannerVocabulary& planner);
 std::vector<std::string> CommandOutputContracts(const command::Command& cmd);
 std::vector<std::string> CommandRestrictions(const command::Command& cmd);
+// Whether `cmd` refuses the inherited flag `flag` whenever it is given: the scan flags of the saved-input
+// commands, and --breakdown and --strategies on the commands that write no language rows (map, analyze focus,
+// analyze explain). Such a flag is left out of the command's flags and its help and listed as rejected.
+bool InheritedFlagRefused(const command::Command& cmd, std::string_view flag);
+// Gives every command below `root` that refuses an inherited flag and keeps the parser's help layout a help
+// text without the flags it refuses.
+void HideRefusedFlagsInHelp(command::Command& root);
 
 void WriteJson(json::Writer& w, const CLIContract& c);
 // The contract as compact JSON followed by one newline.

@@ -133,6 +133,46 @@ TEST(DescribeCLI, SavedInputCommandsListTheScanFlagsAsRejected) {
   EXPECT_TRUE(t.Find("tovrik analyze metrics")->rejected_inherited_flags.empty());
 }
 
+// Commands that write no language rows refuse --breakdown and --strategies: the contract lists them as rejected,
+// describes them nowhere, and the command's help leaves them out; the commands that use them keep them.
+TEST(DescribeCLI, LanguageOutputFlagsAreRejectedWhereRefused) {
+  const std::vector<std::string> language = {"--breakdown", "--strategies"};
+  struct Case {
+    std::vector<std::string> words;  // below the root
+    std::vector<std::string> rejected;
+  };
+  const Case cases[] = {
+      {{"map"}, language},
+      {{"analyze", "focus"}, language},
+      {{"analyze", "explain"}, language},
+      {{"map", "route"}, kRejected},
+      {{"analyze", "languages"}, {}},
+      {{"analyze", "all"}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    std::string path = "tovrik";
+    for (const std::string& w : c.words) path += " " + w;
+    const CLICommandContract* contract = t.Find(path);
+    ASSERT_NE(contract, nullptr) << path;
+    EXPECT_EQ(contract->rejected_inherited_flags, c.rejected) << path;
+    for (const std::string& flag : language) {
+      const bool refused = std::find(c.rejected.begin(), c.rejected.end(), flag) != c.rejected.end();
+      EXPECT_EQ(t.Flag(path, flag.substr(2)) == nullptr, refused) << path << " " << flag;
+    }
+    std::vector<std::string> args = c.words;
+    args.push_back("--help");
+    ASSERT_FALSE(t.root->Execute(args).err) << path;
+    const std::string help = t.out.str();
+    for (const std::string& flag : language) {
+      EXPECT_EQ(help.find(flag) == std::string::npos, !c.rejected.empty()) << flag << "\n" << help;
+    }
+    EXPECT_NE(help.find("--json"), std::string::npos) << help;
+    if (c.rejected == language) EXPECT_NE(help.find("      --workers int "), std::string::npos) << help;
+  }
+}
+
 TEST(DescribeCLI, FlagsAreTheParsersOwn) {
   Tree t;
   // Each described flag is the flag the command accepts, with its parser type, default and usage.
@@ -249,7 +289,13 @@ TEST(DescribeCLI, SchemaResourcesAndFixedTables) {
   EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 3, 141}));
   EXPECT_EQ(t.contract.output_contracts.size(), 19u);
   EXPECT_EQ(t.contract.source_selection.size(), 4u);
-  EXPECT_EQ(t.contract.environment.size(), 3u);
+  ASSERT_EQ(t.contract.environment.size(), 3u);
+  // The memory row says what the flag does in this build: the target is recorded, and nothing shrinks to fit it.
+  const std::string& memory = t.contract.environment[1].effect;
+  EXPECT_TRUE(base::HasPrefix(memory, "map --memory-limit sets that cooperative memory target for the run.")) << memory;
+  EXPECT_NE(memory.find("nothing consults it: no cache shrinks"), std::string::npos) << memory;
+  EXPECT_NE(memory.find("Neither setting is a hard limit"), std::string::npos) << memory;
+  EXPECT_NE(t.contract.environment[0].effect.find("map --cpu-limit sets it for the run"), std::string::npos);
   EXPECT_EQ(t.contract.behavior.size(), 6u);
   EXPECT_EQ(t.contract.provider_version, "1.5.0");
   // Every output contract a command names is one of the table's ids.

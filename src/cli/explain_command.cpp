@@ -194,8 +194,8 @@ base::Result<explain::Report> explainProfileEvidence(const profile::Report& repo
   e.Explanation = profile::SectionAs<explain::Report>(report.explanation);
   for (const profile::Language& l : report.languages) {
     e.Languages.push_back({l.name, l.files});
-    // A row's file list is written only when it holds a path, so a present list is a non-empty one.
-    if (!l.files.empty()) e.FilesRetained = true;
+    // A listed row retains file lists even when its list is empty; a scanned row holds one only when it lists files.
+    if (l.files_listed || !l.files.empty()) e.FilesRetained = true;
   }
   return explain::RetainedReport(kind, path, e);
 }

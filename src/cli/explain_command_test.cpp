@@ -111,6 +111,11 @@ TEST(ExplainProfileEvidence, LanguageRows) {
   doc = explainProfileEvidence(r, "language-path", "y.cpp", "retained", kDigest);
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc->decision.reason, "file_detail_not_retained");
+  // A saved row whose list was present and empty still retained the lists: the path is only not found.
+  r.languages[1].files_listed = true;
+  doc = explainProfileEvidence(r, "language-path", "y.cpp", "retained", kDigest);
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc->decision.reason, "language_inclusion_not_retained");
 }
 
 }  // namespace

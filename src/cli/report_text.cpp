@@ -23,8 +23,8 @@ base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) 
   return base::NewError("text output of the " + std::string(name) + " section is not available in this build");
 }
 
+// The assessment and the focus are left out of the text of `all`: they are read from its JSON form.
 base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
-  TOVRIK_RETURN_IF_ERROR(kAssessmentText(out, r, o));
   TOVRIK_RETURN_IF_ERROR(kAvailabilityText(out, r, o));
   TOVRIK_RETURN_IF_ERROR(kFormatsText(out, r, o));
   TOVRIK_RETURN_IF_ERROR(kRegistriesSectionText(out, r, o));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/analyze.h"
+#include "cli/cli_contract.h"
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
 #include "cli/profilers.h"
@@ -166,6 +167,7 @@ std::unique_ptr<Command> NewRootCommand(std::string_view name, std::ostream& out
     if (auto locate = NewMapLocateCommand(o)) map->AddCommand(std::move(locate));
     root->AddCommand(std::move(map));
   }
+  HideRefusedFlagsInHelp(*root);
   return root;
 }
 

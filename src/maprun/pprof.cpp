@@ -94,6 +94,29 @@ std::string EncodePprof(const PprofProfile& profile) {
     s.Packed(2, values);
     out.Message(2, s);
   }
+  // The mapping of each location and the function its symbols name there. The addresses of callers are return
+  // addresses, so the byte before one is what lies in the calling function.
+  std::vector<size_t> mapping_of(addresses.size(), 0);  // 1-based, 0 for none
+  std::vector<uint64_t> function_of(addresses.size(), 0);
+  std::vector<bool> named(profile.mappings.size(), false);
+  std::map<std::string, uint64_t> function_ids;
+  std::vector<const std::string*> functions;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    for (size_t m = 0; m < profile.mappings.size(); ++m) {
+      const platform::ExecutableMapping& map = profile.mappings[m];
+      if (addresses[i] < map.start || addresses[i] >= map.limit) continue;
+      mapping_of[i] = m + 1;
+      if (m >= profile.symbols.size()) break;
+      const uint64_t in_file = addresses[i] - (addresses[i] > map.start ? 1 : 0) - map.start + map.offset;
+      if (const FileSymbols::Function* f = profile.symbols[m].At(in_file)) {
+        auto [it, fresh] = function_ids.emplace(f->name, functions.size() + 1);
+        if (fresh) functions.push_back(&f->name);
+        function_of[i] = it->second;
+        named[m] = true;
+      }
+      break;
+    }
+  }
   for (size_t i = 0; i < profile.mappings.size(); ++i) {
     const platform::ExecutableMapping& m = profile.mappings[i];
     Proto p;
@@ -102,19 +125,29 @@ std::string EncodePprof(const PprofProfile& profile) {
     p.Uint(3, m.limit);
     p.Uint(4, m.offset);
     p.Int(5, strings.Index(m.file));
+    if (i < profile.symbols.size()) p.Int(6, strings.Index(profile.symbols[i].build_id));
+    p.Bool(7, named[i]);
     out.Message(3, p);
   }
   for (size_t i = 0; i < addresses.size(); ++i) {
     Proto p;
     p.Uint(1, i + 1);
-    for (size_t m = 0; m < profile.mappings.size(); ++m) {
-      if (addresses[i] >= profile.mappings[m].start && addresses[i] < profile.mappings[m].limit) {
-        p.Uint(2, m + 1);
-        break;
-      }
-    }
+    p.Uint(2, mapping_of[i]);
     p.Uint(3, addresses[i]);
+    if (function_of[i] != 0) {
+      Proto line;
+      line.Uint(1, function_of[i]);
+      p.Message(4, line);
+    }
     out.Message(4, p);
+  }
+  for (size_t i = 0; i < functions.size(); ++i) {
+    Proto f;
+    f.Uint(1, i + 1);
+    const int64_t name = strings.Index(*functions[i]);
+    f.Int(2, name);
+    f.Int(3, name);
+    out.Message(5, f);
   }
   Proto period_type = ValueType(strings, profile.period_type);
   std::vector<int64_t> comments;

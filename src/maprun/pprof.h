@@ -1,6 +1,8 @@
 // Profiles in the pprof format: the profile.proto message, gzip-compressed, from call stacks of return
-// addresses. Functions are left for the reader to resolve from the mapped files (each location carries its
-// address and mapping), as pprof does for profiles of native programs.
+// addresses. Each location carries its address and mapping, each mapping its file, offset and build id; a
+// location whose mapped file's symbol table names the function around it carries that function (its mangled
+// name, which pprof readers demangle), since readers that symbolise from the file need debugging information a
+// release build does not carry.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "maprun/symbols.h"
 #include "platform/sampling.h"
 
 namespace tovrik::maprun {
@@ -22,6 +25,8 @@ struct PprofProfile {
   // One value per sample type for each stack.
   std::vector<std::pair<std::vector<uint64_t>, std::vector<int64_t>>> samples;
   std::vector<platform::ExecutableMapping> mappings;
+  // The symbols of each mapping's file, by the mapping's position; missing or empty ones name nothing.
+  std::vector<FileSymbols> symbols;
   PprofValueType period_type;
   int64_t period = 0;
   int64_t time_nanos = 0;

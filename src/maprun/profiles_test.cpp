@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "base/test_source.h"
@@ -62,9 +63,26 @@ void ReadWithOracles(const std::string& path, const std::string& sample_types) {
   EXPECT_NE(raw.out.find("Samples:\n" + sample_types), std::string::npos) << raw.out;
   EXPECT_NE(raw.out.find("Locations"), std::string::npos) << raw.out;
   EXPECT_NE(raw.out.find("Mappings"), std::string::npos) << raw.out;
-  auto top = RunCommand("HOME=/tmp go tool pprof -top " + ShellQuote(path) + " 2>&1");
-  ASSERT_EQ(top.status, 0) << top.out;
-  EXPECT_NE(top.out.find("flat%"), std::string::npos) << top.out;
+  // The functions are named from the profile itself, and with the binary given as pprof is usually run; the
+  // first mapping is the program's, with the build id readelf reports.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  for (const std::string& binary : {std::string(), self}) {
+    auto top = RunCommand("HOME=/tmp go tool pprof -top " + (binary.empty() ? "" : ShellQuote(binary) + " ") +
+                          ShellQuote(path) + " 2>&1");
+    ASSERT_EQ(top.status, 0) << top.out;
+    EXPECT_NE(top.out.find("flat%"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find(" tovrik::maprun::"), std::string::npos) << top.out;
+    EXPECT_EQ(top.out.find("[" + std::filesystem::path(self).filename().string() + "]"), std::string::npos) << top.out;
+  }
+  TOVRIK_REQUIRE_TOOL("readelf", "readelf --version");
+  auto id = RunCommand("readelf -n " + ShellQuote(self) + " | sed -n 's/.*Build ID: //p'");
+  ASSERT_EQ(id.status, 0);
+  ASSERT_FALSE(id.out.empty());
+  const std::string mappings = raw.out.substr(raw.out.find("Mappings"));
+  const size_t at = mappings.find("\n1: ");
+  ASSERT_NE(at, std::string::npos) << mappings;
+  const std::string first = mappings.substr(at, mappings.find('\n', at + 1) - at);
+  EXPECT_NE(first.find(self + " " + id.out.substr(0, id.out.size() - 1)), std::string::npos) << mappings;
 
   testsupport::TempDir scratch("tovrik-pprof");
   testsupport::WriteFile(scratch / "profile.pb", Gunzip(testsupport::ReadFile(path)));

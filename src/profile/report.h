@@ -42,6 +42,7 @@ struct Language {
   int64_t file_count = 0;
   std::vector<std::string> files;  // only when file lists are asked for; left out of the JSON when empty
   std::string first_file;          // unserialised: the byte-wise smallest path counted
+  bool files_listed = false;       // unserialised: a saved report's row carried a "files" member, even an empty one
 };
 
 inline constexpr std::string_view kKindEcosystem = "ecosystem";

@@ -59,7 +59,12 @@ void Fields(Rec<profile::Summary>& r) {
 void Fields(Rec<profile::Language>& r) {
   using L = profile::Language;
   r.Req("name", &L::name).Req("bytes", &L::bytes).Req("percentage", &L::percentage);
-  r.Req("file_count", &L::file_count).Opt("files", &L::files);
+  r.Req("file_count", &L::file_count);
+  // The writer leaves an empty list out, so only a saved row tells a listed empty list from none.
+  const json::Value* files = r.Take("files", true);
+  if (files == nullptr) return;
+  if (!Read(r.in(), *files, r.out() ? &r.out()->files : nullptr)) r.Fail();
+  if (r.out() != nullptr) r.out()->files_listed = true;
 }
 
 void Fields(Rec<profile::Finding>& r) {

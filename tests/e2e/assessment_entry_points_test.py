@@ -110,23 +110,33 @@ class EntryPoints(unittest.TestCase):
                     "reasons": ["entry_point_associations_qualified", "manifest_and_deployment_entry_point_catalog",
                                 "source_entry_points_not_inspected"]}])
 
-    def test_only_qualified_rows_qualify_the_coverage(self):
-        # A Cargo binary and a Compose service that runs an image: one declared row, one unassociated row and no
-        # qualified one, so the associations are not called qualified.
-        root = tempfile.mkdtemp(prefix="tovrik-entry-points-plain-")
-        self.addCleanup(shutil.rmtree, root, True)
-        write_file(root, "Cargo.toml", '[package]\nname = "solo"\nversion = "0.1.0"\n\n[[bin]]\nname = "solo"\n'
-                                       'path = "src/main.rs"\n')
-        write_file(root, "src/main.rs", "fn main() {}\n")
-        write_file(root, "compose.yaml", "services:\n  cache:\n    image: redis:7\n")
-        proc = subprocess.run([BIN, "analyze", "assessment", "--source", "directory", "--json", root],
-                              capture_output=True, timeout=300)
-        self.assertEqual(proc.returncode, 0, proc.stderr.decode())
-        s = json.loads(proc.stdout)["assessment"]["structure"]
-        self.assertEqual([e["state"] for e in s["entry_points"]], ["unassociated", "declared"])
-        self.assertEqual(entry_coverage(s)[0]["reasons"],
-                         ["manifest_and_deployment_entry_point_catalog", "source_entry_points_not_inspected"])
-
+    def test_every_row_not_declared_qualifies_the_coverage(self):
+        # A Cargo binary alone gives one declared row; beside it, a Compose service that runs an image (unassociated)
+        # or a Skaffold build whose context is the crate (associated) is an association the catalog infers, and
+        # either one calls the associations qualified.
+        cargo = '[package]\nname = "solo"\nversion = "0.1.0"\n\n[[bin]]\nname = "solo"\npath = "src/main.rs"\n'
+        skaffold = "apiVersion: skaffold/v4beta6\nkind: Config\nbuild:\n  artifacts:\n    - image: solo\n      context: .\n"
+        plain = ["manifest_and_deployment_entry_point_catalog", "source_entry_points_not_inspected"]
+        qualified = ["entry_point_associations_qualified"] + plain
+        cases = [
+            ({}, ["declared"], plain),
+            ({"compose.yaml": "services:\n  cache:\n    image: redis:7\n"}, ["unassociated", "declared"], qualified),
+            ({"skaffold.yaml": skaffold}, ["declared", "associated"], qualified),
+        ]
+        for extra, states, reasons in cases:
+            with self.subTest(extra=sorted(extra)):
+                root = tempfile.mkdtemp(prefix="tovrik-entry-points-plain-")
+                self.addCleanup(shutil.rmtree, root, True)
+                write_file(root, "Cargo.toml", cargo)
+                write_file(root, "src/main.rs", "fn main() {}\n")
+                for rel, data in extra.items():
+                    write_file(root, rel, data)
+                proc = subprocess.run([BIN, "analyze", "assessment", "--source", "directory", "--json", root],
+                                      capture_output=True, timeout=300)
+                self.assertEqual(proc.returncode, 0, proc.stderr.decode())
+                s = json.loads(proc.stdout)["assessment"]["structure"]
+                self.assertEqual([e["state"] for e in s["entry_points"]], states)
+                self.assertEqual(entry_coverage(s)[0]["reasons"], reasons)
 
 if __name__ == "__main__":
     unittest.main()

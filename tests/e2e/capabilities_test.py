@@ -16,6 +16,15 @@ SOURCE_DIR = os.environ.get("TOVRIK_SOURCE_DIR", os.path.join(os.path.dirname(__
 WORKER = os.environ.get("TOVRIK_STRUCTURE_WORKER", "")
 SCAN_FLAGS = ["--breakdown", "--max-file-bytes", "--on-error", "--rev", "--source", "--strategies", "--tree",
               "--tree-size", "--workers"]
+LANGUAGE_FLAGS = ["--breakdown", "--strategies"]
+# The inherited flags each command refuses whenever they are given; every other command lists none.
+REJECTED = {
+    "analyze explain": LANGUAGE_FLAGS, "analyze focus": LANGUAGE_FLAGS, "map": LANGUAGE_FLAGS,
+    "capabilities": SCAN_FLAGS, "compare": SCAN_FLAGS, "plan": SCAN_FLAGS, "map compare": SCAN_FLAGS,
+    "map locate": SCAN_FLAGS, "map route": SCAN_FLAGS, "map settings": SCAN_FLAGS,
+}
+# What a command checks before its flags, given so that the flag is what is refused.
+QUERY = {"analyze explain": ["--file", "a.go"], "analyze focus": ["--project", "a.csproj"]}
 
 
 def run(*args, binary=BIN, cwd=None):
@@ -78,13 +87,15 @@ class ContractCase(ScratchCase):
             self.assertEqual(help_flags(text), {f["name"] for f in c["flags"]}, words)
             for f in c["flags"]:
                 self.assertIn(f["description"] if words != ["help"] or not f["inherited"] else "", text, (words, f))
-            if c["rejected_inherited_flags"]:
-                self.assertEqual(c["rejected_inherited_flags"], SCAN_FLAGS, words)
+            self.assertEqual(c["rejected_inherited_flags"], REJECTED.get(" ".join(words), []), words)
+            # Every flag listed as rejected is refused by the command itself, naming the flag.
+            for flag in c["rejected_inherited_flags"]:
                 # As many placeholder inputs as the usage line names, so that the flag is what is refused.
                 inputs = [os.path.join(self.tmp, "missing-%d.json" % i) for i in range(c["usage"].count("<"))]
-                refused = run(*words, *inputs, "--workers", "2")
-                self.assertEqual(refused.returncode, 1, words)
-                self.assertTrue(refused.stderr.startswith(b"Error: --workers does not apply to "), refused.stderr)
+                value = [] if flag in ("--breakdown", "--strategies") else ["2"]
+                refused = run(*words, *inputs, *QUERY.get(" ".join(words), []), flag, *value)
+                self.assertEqual(refused.returncode, 1, (words, flag))
+                self.assertTrue(refused.stderr.startswith(b"Error: " + flag.encode() + b" "), (words, refused.stderr))
                 self.assertEqual(refused.stdout, b"")
 
     def test_root_help_lists_only_commands_that_run(self):

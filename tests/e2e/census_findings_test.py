@@ -100,12 +100,17 @@ class All(ScratchCase):
         self.assertEqual(at, sorted(at), text)
         self.assertEqual(at[0], 0, text)
 
-    def test_assessment_flag_adds_its_section_first(self):
+    def test_assessment_flag_adds_its_section_to_the_json_only(self):
         proc = run("analyze", "all", "--assessment", "--source", "directory", self.tmp)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         text = proc.stdout.decode()
-        self.assertTrue(text.startswith("Repository measurements; source: directory\n"), text)
-        self.assertLess(text.find("Counts describe selected evidence only."), text.find("Languages:\n"))
+        # The text is that of the sections the assessment implies.
+        implied = run("analyze", "all", "--discovery", "--declarations", "--npm-workspace-locks", "--source",
+                      "directory", self.tmp)
+        self.assertEqual(text, implied.stdout.decode())
+        self.assertNotIn("Repository measurements", text)
+        doc = json.loads(run("analyze", "all", "--assessment", "--json", "--source", "directory", self.tmp).stdout)
+        self.assertIn("assessment", doc)
 
     def test_git_tree_findings(self):
         git(self.tmp, "init", "-q")

@@ -275,6 +275,14 @@ class SavedRoad(ExplainCase):
         doc = self.explain_json("--report", path, "--file", "src/main.go")
         self.assertEqual(doc["explanation"]["decision"], {"status": "unavailable", "reason": "file_detail_not_retained"})
         self.assertEqual(doc["explanation"]["steps"], [])
+        # One row carrying an empty list is enough for the lists to be retained: the path is then only not found.
+        saved = load(path)
+        saved["languages"][0]["files"] = []
+        path = self.write("emptyfiles.json", json.dumps(saved, indent=2) + "\n")
+        doc = self.explain_json("--report", path, "--file", "src/main.go")
+        self.assertEqual(doc["explanation"]["decision"],
+                         {"status": "unavailable", "reason": "language_inclusion_not_retained"})
+        self.assertEqual(doc["explanation"]["omissions"], [{"reason": "exclusion_reason_not_retained", "count": 1}])
         self.check_outputs()
 
     def test_embedded_explanation_is_reused(self):
