@@ -1,5 +1,6 @@
 #include "base/credentials.h"
 
+#include "base/path.h"
 #include "base/strings.h"
 
 namespace tovrik::base {
@@ -7,6 +8,47 @@ namespace tovrik::base {
 namespace {
 
 std::string_view CutQueryAndFragment(std::string_view s) { return s.substr(0, s.find_first_of("?#")); }
+
+bool Lower(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool Hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "algorithm:hex" of an image digest: the algorithm is lower-case letters and digits, its parts joined by one
+// of "+._-"; the encoded part is hexadecimal of any length.
+bool IsDigest(std::string_view s) {
+  size_t colon = s.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == s.size()) return false;
+  std::string_view algorithm = s.substr(0, colon);
+  for (size_t i = 0; i < algorithm.size(); ++i) {
+    char c = algorithm[i];
+    if (Lower(c)) continue;
+    bool separator = c == '+' || c == '.' || c == '_' || c == '-';
+    if (!separator || i == 0 || i + 1 == algorithm.size() || !Lower(algorithm[i + 1])) return false;
+  }
+  for (char c : s.substr(colon + 1))
+    if (!Hex(c)) return false;
+  return true;
+}
+
+// A URL or a forced getter: an external value whose first ":" follows a scheme and is followed by "//" or ":".
+bool IsURL(std::string_view a) {
+  size_t colon = a.find(':');
+  if (!path::IsExternal(a) || colon == std::string_view::npos || a.substr(0, colon).find('@') != std::string_view::npos)
+    return false;
+  std::string_view rest = a.substr(colon + 1);
+  return HasPrefix(rest, "//") || HasPrefix(rest, ":");
+}
+
+// The name part of an image reference without a "user[:password]@" prefix before its registry host.
+std::string_view WithoutUserPrefix(std::string_view name) {
+  size_t slash = name.find('/');
+  if (slash == std::string_view::npos) return name;
+  size_t at = name.rfind('@', slash);
+  if (at == std::string_view::npos) return name;
+  std::string_view host = name.substr(at + 1, slash - at - 1);
+  bool registry = host.find_first_of(".:") != std::string_view::npos || host == "localhost";
+  bool password = name.substr(0, at).find(':') != std::string_view::npos;
+  return registry || password ? name.substr(at + 1) : name;
+}
 
 }  // namespace
 
@@ -35,6 +77,19 @@ std::string StripCredentials(std::string_view address) {
     }
   }
   return std::string(a);
+}
+
+std::string WithoutCredentials(std::string_view value) {
+  std::string_view a = TrimSpaceASCII(value);
+  // A digest is read first: "api:2@sha256:abc" is an image, not the scp-like address of host "sha256".
+  if (IsURL(a)) return StripCredentials(a);
+  std::string_view digest;
+  if (size_t at = a.rfind('@'); at != std::string_view::npos && IsDigest(a.substr(at + 1))) {
+    digest = a.substr(at);
+    a = a.substr(0, at);
+  }
+  if (digest.empty() && path::IsExternal(a)) return StripCredentials(a);
+  return std::string(WithoutUserPrefix(a)) + std::string(digest);
 }
 
 }  // namespace tovrik::base

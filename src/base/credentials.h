@@ -1,4 +1,4 @@
-// Removing what could carry a secret from a remote address, for every reader that reports one.
+// Removing what could carry a secret from a value a reader reports: one rule for addresses and image references.
 #pragma once
 
 #include <string>
@@ -9,5 +9,16 @@ namespace tovrik::base {
 // The address without user information, query or fragment: "https://u:p@host/r?t=1#f" -> "https://host/r",
 // "git@host:o/r.git" -> "host:o/r.git". Surrounding ASCII white space is trimmed; other text stays as it is.
 std::string StripCredentials(std::string_view address);
+
+// Any value a reader reports (an image, a source, a module or chart address, a build context), as it may be
+// shown. Surrounding ASCII white space is trimmed, then:
+//  - a URL ("scheme://...", a forced getter "git::...") or the scp-like "user@host:path" loses its user
+//    information, query and fragment (StripCredentials);
+//  - an image reference keeps a trailing digest "@algorithm:hex" (any length) and its name part is read alone;
+//  - a "user[:password]@" prefix before a registry host ("u:p@registry.example.com/app", "bot@host:5000/app")
+//    goes: the text before the "@" holds no "/", and the text after it holds a "/" whose first element is a
+//    host (it holds a "." or a port, or is "localhost"), or the prefix holds the ":" of a password;
+//  - anything else ("nginx@latest", "app@dev", "./web", "acme/api:2") is kept as written.
+std::string WithoutCredentials(std::string_view value);
 
 }  // namespace tovrik::base

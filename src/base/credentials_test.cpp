@@ -8,10 +8,11 @@
 namespace tovrik::base {
 namespace {
 
+struct Row {
+  std::string in, want;
+};
+
 TEST(Credentials, StripCredentials) {
-  struct Row {
-    std::string in, want;
-  };
   const std::vector<Row> rows = {
       {"https://user:secret@github.com/o/r.git", "https://github.com/o/r.git"},
       {"  https://tok@example.com:8443/o/r  ", "https://example.com:8443/o/r"},
@@ -30,6 +31,47 @@ TEST(Credentials, StripCredentials) {
       {"weird://a b@c d/e", "weird://c d/e"},
   };
   for (const auto& r : rows) EXPECT_EQ(StripCredentials(r.in), r.want) << r.in;
+}
+
+// Every value form a reader reports: image references with and without registry, port, tag and digest (a digest
+// of any length keeps the reference whole), user prefixes before a registry host, addresses with user
+// information, tokens and fragments, and names whose "@" is no credential at all.
+TEST(Credentials, WithoutCredentials) {
+  const std::string d64 = "sha256:" + std::string(64, 'a');
+  const std::vector<Row> rows = {
+      {"nginx", "nginx"},
+      {"nginx:1.25", "nginx:1.25"},
+      {"acme/api:2", "acme/api:2"},
+      {"registry:5000/team/app:1.2", "registry:5000/team/app:1.2"},
+      {"localhost:5000/app", "localhost:5000/app"},
+      {"nginx@" + d64, "nginx@" + d64},
+      {"nginx:1.25@" + d64, "nginx:1.25@" + d64},
+      {"acme/api:2@sha256:abc", "acme/api:2@sha256:abc"},
+      {"api:2@sha256:abc", "api:2@sha256:abc"},
+      {"host:5000/a/b:1@sha512:0F", "host:5000/a/b:1@sha512:0F"},
+      {"app@sha256+b64u.x:ab12", "app@sha256+b64u.x:ab12"},
+      {"nginx@latest", "nginx@latest"},
+      {"app@dev", "app@dev"},
+      {"acme/app@dev", "acme/app@dev"},
+      {"user:s3cr3t@registry.example.com/app:1", "registry.example.com/app:1"},
+      {"user:s3cr3t@registry.example.com/app@" + d64, "registry.example.com/app@" + d64},
+      {"user@example.com/img", "example.com/img"},
+      {"bot@host:5000/img:3", "host:5000/img:3"},
+      {"bot@localhost/img", "localhost/img"},
+      {"user:pass@host/img", "host/img"},
+      {"u:p@ss@registry.example.com/img", "registry.example.com/img"},
+      {"team@acme/img", "team@acme/img"},
+      {"https://user:s3cr3t@registry.example.com/app?token=s3cr3t#frag", "https://registry.example.com/app"},
+      {"docker://u:p@host/img@" + d64, "docker://host/img@" + d64},
+      {"git::https://ci:tok@example.com/net.git?ref=v1", "git::https://example.com/net.git"},
+      {"git@github.com:acme/m.git?token=t#f", "github.com:acme/m.git"},
+      {"${REGISTRY}/app:${TAG}", "${REGISTRY}/app:${TAG}"},
+      {"./web", "./web"},
+      {"actions/checkout@v4", "actions/checkout@v4"},
+      {"  nginx  ", "nginx"},
+      {"", ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(WithoutCredentials(r.in), r.want) << r.in;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // evaluated: the YAML reader keeps a tagged node as its plain value.
 #include <string>
 
+#include "base/credentials.h"
 #include "base/path.h"
 #include "deployables/yaml_frame.h"
 
@@ -25,10 +26,10 @@ Reference LocalBuildRef(std::string_view field, std::string_view value, std::str
   std::string kept;
   if (base::path::IsExternal(value)) {
     // A packaged location (s3://bucket/key): outside the repository, and what could carry a secret stays here.
-    kept = Bounded(base::path::ExternalValue(value));
+    kept = Bounded(base::WithoutCredentials(value));
     if (!Dynamic(value)) qualification = "external";
   } else {
-    kept = Bounded(value);
+    kept = Bounded(base::WithoutCredentials(value));
     if (!Dynamic(value) && SafeRelative(value)) qualification = "local";
   }
   const int64_t line = LineOf(content, std::string(field) + ":");

@@ -3,6 +3,7 @@
 // reported as unresolved, never expanded.
 #include "deployables/compose.h"
 
+#include "base/credentials.h"
 #include "base/lazy_regex.h"
 #include "base/path.h"
 #include "base/strings.h"
@@ -29,10 +30,10 @@ Reference ComposeRef(std::string_view path, std::string_view kind, std::string_v
   std::string kept;
   if (base::path::IsExternal(value)) {
     // A remote build context (a Git URL): outside the repository, and its credentials never leave the reader.
-    kept = Bounded(base::path::ExternalValue(value));
+    kept = Bounded(base::WithoutCredentials(value));
     qualification = Dynamic(value) ? "unresolved" : "external";
   } else {
-    kept = Bounded(value);
+    kept = Bounded(base::WithoutCredentials(value));
     if (Dynamic(value) || !SafeComposePath(path, kind, value)) qualification = "unresolved";
   }
   const int64_t line = LineOf(content, line_needle);
@@ -67,7 +68,7 @@ DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& docu
       }
     }
     if (const std::string* image = FindString(*service, "image")) {
-      std::string kept = Bounded(ImageValue(*image));
+      std::string kept = Bounded(base::WithoutCredentials(*image));
       std::string qualification = "external";
       if (Dynamic(*image)) {
         qualification = "unresolved";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +154,34 @@ TEST(Compose, AgreesWithDockerCompose) {
       RunFrameOracle("compose.py", {}, root, {"shop/docker-compose.yml", "tools/compose.yaml"});
   EXPECT_EQ(out.status, 0) << out.out;
   EXPECT_NE(out.out.find("summary: files 2, agreed 2, refused 0, services 9"), std::string::npos) << out.out;
+}
+
+// Services that each merge the one before them, longer than the YAML depth budget: docker-compose lists them
+// all, and so does the reader.
+TEST(Compose, MergeKeyChainsGiveEveryService) {
+  TOVRIK_REQUIRE_TOOL("docker-compose", "docker-compose version");
+  std::string text = "services:\n  s0: &s0\n    image: nginx:1.25\n    environment:\n      A: '1'\n";
+  for (int i = 1; i < 300; ++i) {
+    text += "  s" + std::to_string(i) + ": &s" + std::to_string(i) + "\n    <<: *s" + std::to_string(i - 1) +
+            "\n    hostname: h" + std::to_string(i) + "\n";
+  }
+  testsupport::TempDir tmp("tovrik-compose-chain");
+  tmp.Write("compose.yaml", text);
+  testsupport::CommandResult out = testsupport::RunCommand(
+      "docker-compose -f " + testsupport::ShellQuote(tmp / "compose.yaml") + " config --services 2>&1 | LC_ALL=C sort");
+  ASSERT_EQ(out.status, 0) << out.out;
+  ReadResult r = Parse("compose.yaml", text);
+  ASSERT_FALSE(r.error) << r.error.message();
+  std::vector<std::string> names;
+  for (const Definition& d : r.definitions) {
+    names.push_back(d.Name);
+    EXPECT_EQ(Refs(d), "image=nginx:1.25(external)@3 ") << d.Name;
+  }
+  std::sort(names.begin(), names.end());
+  std::string listed;
+  for (const std::string& n : names) listed += n + "\n";
+  EXPECT_EQ(names.size(), 300u);
+  EXPECT_EQ(listed, out.out);
 }
 
 }  // namespace

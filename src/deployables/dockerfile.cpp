@@ -10,6 +10,7 @@
 
 #include <set>
 
+#include "base/credentials.h"
 #include "base/lazy_regex.h"
 #include "base/path.h"
 #include "base/strings.h"
@@ -222,8 +223,9 @@ class Reader {
     }
     std::string qualification = Qualify(image);
     stage_ = stage;
-    Add(d_.References, "base_image_or_stage", image, qualification, At("FROM", image));
-    d_.Evidence.push_back(At("FROM", image));
+    const std::string shown = base::WithoutCredentials(image);
+    Add(d_.References, "base_image_or_stage", shown, qualification, At("FROM", shown));
+    d_.Evidence.push_back(At("FROM", shown));
     if (!name.empty()) {
       d_.Evidence.push_back(At("stage", name));
       known_.insert(stage);
@@ -266,11 +268,13 @@ class Reader {
     size_t from_ref = 0;
     if (has_from) {
       qualification = Qualify(from);
+      // An image reference names no stage; it is shown, and names its source stage, without credentials.
+      const std::string shown = base::WithoutCredentials(from);
       std::string lower = base::unicode::ToLower(from);
       auto it = stage_names_.find(lower);
-      source_stage = it != stage_names_.end() ? it->second : lower;
+      source_stage = it != stage_names_.end() ? it->second : base::unicode::ToLower(shown);
       from_ref = d_.References.size();
-      Add(d_.References, "copy_from", from, qualification, At("COPY --from", from)).SourceStage = source_stage;
+      Add(d_.References, "copy_from", shown, qualification, At("COPY --from", shown)).SourceStage = source_stage;
     }
     std::vector<std::string_view> operands;
     for (std::string_view w : base::unicode::Fields(operands_text)) {
@@ -286,18 +290,20 @@ class Reader {
     if (!ResolveDockerDestination(workdir_, workdir_known_, operands.back(), &destination)) destination.clear();
     destination = Bounded(destination);
     if (has_from) {
-      d_.References[from_ref].SourcePath = Bounded(operands[0]);
+      d_.References[from_ref].SourcePath = Bounded(base::WithoutCredentials(operands[0]));
       d_.References[from_ref].TargetPath = destination;
     }
     bool opaque = false;
     Heredoc heredoc;
     for (size_t i = 0; i + 1 < operands.size(); ++i) {
-      std::string_view source = operands[i];
+      const std::string_view raw_source = operands[i];
       // A here-document is no file of the context; a remote address is never a local path.
-      if (Dynamic(source) || Unsafe(source) || OpenHeredoc(source, &heredoc) || base::path::IsExternal(source)) {
+      if (Dynamic(raw_source) || Unsafe(raw_source) || OpenHeredoc(raw_source, &heredoc) ||
+          base::path::IsExternal(raw_source)) {
         opaque = true;
         continue;
       }
+      const std::string source = base::WithoutCredentials(raw_source);
       Reference& r =
           has_from ? Add(d_.References, "copy_source_stage", source, qualification, At("COPY --from source", source))
                    : Add(d_.References, "copy_source", source, "local", At("COPY source", source));
@@ -317,8 +323,7 @@ class Reader {
     std::string sources;
     for (size_t i = 0; i + 1 < words.size(); ++i) {
       if (i > 0) sources += ' ';
-      // A remote source loses its user information, query and fragment.
-      sources += base::path::IsExternal(words[i]) ? base::path::ExternalValue(words[i]) : std::string(words[i]);
+      sources += base::WithoutCredentials(words[i]);
     }
     Add(d_.DockerPathWrites, "add_source", "", "external", At("ADD", sources)).TargetPath = Bounded(words.back());
   }

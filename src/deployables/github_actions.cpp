@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/credentials.h"
 #include "base/lazy_regex.h"
 #include "base/path.h"
 #include "base/strings.h"
@@ -119,7 +120,7 @@ Reference WorkflowRef(std::string_view kind, std::string_view value, std::string
   std::string qualification = base::HasPrefix(value, "./") ? "local" : "external";
   if (Dynamic(value)) qualification = "unresolved";
   // A docker:// image or another address keeps no credentials.
-  std::string kept = Bounded(ExternalOrValue(value));
+  std::string kept = Bounded(base::WithoutCredentials(value));
   return NewReference(std::string(kind), kept, qualification,
                       {"uses", kept, LineOf(content, "uses:"), "github-workflow-field"});
 }
@@ -135,7 +136,7 @@ void ReadSteps(const yaml::Value& steps, std::string_view content, Definition& d
       if (base::HasPrefix(base::ToLowerASCII(*uses), "docker/build-push-action@") && context != nullptr) {
         // A Git URL context is outside the repository, and its credentials never leave the reader.
         const bool external = base::path::IsExternal(*context);
-        std::string kept = Bounded(external ? base::path::ExternalValue(*context) : *context);
+        std::string kept = Bounded(base::WithoutCredentials(*context));
         Reference ref = NewReference("build_context", kept, LocalOrUnresolved(*context),
                                      {"with.context", kept, LineOf(content, "context:"), "github-build-push-action"});
         if (external) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/credentials.h"
 #include "base/lazy_regex.h"
 #include "base/strings.h"
 #include "deployables/yaml_frame.h"
@@ -143,7 +144,7 @@ DocumentResult ResourceDefinition(const yaml::Value& document, std::string_view 
   if (spec != nullptr && (!kubernetes || definition_kind == "workload")) {
     const int64_t line = LineOf(content, "image:");
     for (const std::string& image : KubernetesImages(*spec, 0)) {
-      std::string kept = Bounded(ImageValue(image));
+      std::string kept = Bounded(base::WithoutCredentials(image));
       d.References.push_back(NewReference("image", kept, Dynamic(image) ? "unresolved" : "external",
                                           {"image", kept, line, "kubernetes-container-field"}));
     }

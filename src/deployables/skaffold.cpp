@@ -2,6 +2,7 @@
 // and, when the Docker builder names one, its Dockerfile. Profiles and the other builders are not read.
 #include <string>
 
+#include "base/credentials.h"
 #include "deployables/yaml_frame.h"
 
 namespace tovrik::deployables::internal {
@@ -28,7 +29,7 @@ DocumentResult SkaffoldDefinitions(const yaml::Value& document, std::string_view
     Definition d;
     d.Kind = "container_build";
     d.Provider = "skaffold";
-    std::string kept_image = Bounded(ImageValue(*image));
+    std::string kept_image = Bounded(base::WithoutCredentials(*image));
     d.Name = kept_image;
     Evidence image_evidence{"image", kept_image, LineOf(content, "image: " + *image), std::string(kArtifactBasis)};
     std::string context = ".";
@@ -37,7 +38,7 @@ DocumentResult SkaffoldDefinitions(const yaml::Value& document, std::string_view
       context = *c;
       context_basis = kArtifactBasis;
     }
-    std::string kept_context = Bounded(ExternalOrValue(context));
+    std::string kept_context = Bounded(base::WithoutCredentials(context));
     Evidence context_evidence{"context", kept_context, LineOf(content, "context: " + context),
                               std::string(context_basis)};
     const std::string_view context_qualification = PathQualification(context);
@@ -51,7 +52,7 @@ DocumentResult SkaffoldDefinitions(const yaml::Value& document, std::string_view
     const yaml::Value* docker = FindMap(artifact, "docker");
     if (const std::string* file = docker != nullptr ? FindString(*docker, "dockerfile") : nullptr;
         file != nullptr && !file->empty()) {
-      std::string kept = Bounded(ExternalOrValue(*file));
+      std::string kept = Bounded(base::WithoutCredentials(*file));
       Evidence file_evidence{"dockerfile", kept, LineOf(content, "dockerfile: " + *file), std::string(kArtifactBasis)};
       const std::string_view qualification = PathQualification(*file);
       if (qualification != "local") d.Coverage = kCoverageQualified;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/credentials.h"
 #include "base/lazy_regex.h"
 #include "base/path.h"
 #include "base/strings.h"
@@ -254,7 +255,7 @@ ReadResult ReadTerraform(std::string_view path, std::string_view content) {
       qualification = "local";
     }
     // A version-control or archive address may carry a user and token (git::https://user:token@host/...).
-    std::string kept = Bounded(ExternalOrValue(s));
+    std::string kept = Bounded(base::WithoutCredentials(s));
     d.References.push_back(NewReference("module_source", kept, qualification,
                                         {"source", kept, b.evidence.Line + source.line, "terraform-module-source"}));
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/credentials.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "deployables/readers.h"
@@ -84,20 +85,6 @@ const DocumentRow kDocumentRows[] = {
     {nullptr, [](const yaml::Value& d) { return d.Find("Resources") != nullptr; },
      [](std::string_view, const yaml::Value& d, std::string_view c) { return CloudFormationDefinitions(d, c); }},
 };
-
-bool IsDigest(std::string_view s) {
-  // algorithm ":" hex, as an image digest is written (sha256:<64 hex>).
-  size_t colon = s.find(':');
-  if (colon == 0 || colon == std::string_view::npos || s.size() - colon - 1 < 32) return false;
-  for (char c : s.substr(0, colon)) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  for (char c : s.substr(colon + 1)) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -252,30 +239,18 @@ const yaml::Value* FindList(const yaml::Value& mapping, std::string_view key) {
   return v != nullptr && v->is_list() ? v : nullptr;
 }
 
-std::string ExternalOrValue(std::string_view value) {
-  return base::path::IsExternal(value) ? base::path::ExternalValue(value) : std::string(value);
-}
-
 std::string KeyedExternalValue(std::string_view name) {
+  // The keys of GitLab include entries and of chart dependencies: only these make a "key:value" name, so that
+  // "user:token@registry.example.com/x" is read as a whole and loses its user part.
+  static constexpr std::string_view kKeys[] = {"alias",         "component", "condition", "file",
+                                               "import-values", "inputs",    "local",     "name",
+                                               "project",       "ref",       "remote",    "repository",
+                                               "rules",         "tags",      "template",  "version"};
   size_t colon = name.find(':');
   std::string_view key = name.substr(0, colon == std::string_view::npos ? 0 : colon);
-  bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  });
-  if (word && base::path::IsExternal(name.substr(colon + 1))) {
-    return std::string(name.substr(0, colon + 1)) + base::path::ExternalValue(name.substr(colon + 1));
-  }
-  return ExternalOrValue(name);
-}
-
-std::string ImageValue(std::string_view image) {
-  if (image.find("://") != std::string_view::npos) return base::path::ExternalValue(image);
-  std::string_view rest = image;
-  for (size_t at = rest.find('@'); at != std::string_view::npos; at = rest.find('@')) {
-    if (IsDigest(rest.substr(at + 1))) break;
-    rest.remove_prefix(at + 1);
-  }
-  return std::string(rest);
+  bool keyed = std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+  if (keyed) return std::string(name.substr(0, colon + 1)) + base::WithoutCredentials(name.substr(colon + 1));
+  return base::WithoutCredentials(name);
 }
 
 }  // namespace tovrik::deployables::internal

@@ -99,15 +99,9 @@ const std::string* FindString(const yaml::Value& mapping, std::string_view key);
 const yaml::Value* FindMap(const yaml::Value& mapping, std::string_view key);
 const yaml::Value* FindList(const yaml::Value& mapping, std::string_view key);
 
-// What a reader keeps of a value that names something outside the repository (base::path::IsExternal): the value
-// without user information, query and fragment.
-std::string ExternalOrValue(std::string_view value);
-// An image reference as a reader keeps it: an address with a scheme loses its user information, query and
-// fragment; text before an "@" that does not introduce a digest ("user:token@registry/app") is user information
-// and goes too. A plain reference (name, tag, digest) stays as written.
-std::string ImageValue(std::string_view image);
-// A "key:value" name (NamesOf) whose value is an address keeps its key and loses the address's user information,
-// query and fragment; any other name is kept as ExternalOrValue keeps it.
+// A "key:value" name (NamesOf) of a GitLab include entry or a chart dependency ("repository:https://...") keeps
+// its key, and its value is kept as base::WithoutCredentials keeps it; any other name is kept as
+// base::WithoutCredentials keeps it.
 std::string KeyedExternalValue(std::string_view name);
 
 }  // namespace tovrik::deployables::internal

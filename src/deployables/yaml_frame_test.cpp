@@ -237,27 +237,6 @@ TEST(YamlFrame, Helpers) {
   EXPECT_EQ(FindList(typed, "absent"), nullptr);
 }
 
-TEST(YamlFrame, ImageAndExternalValues) {
-  const std::string digest = "sha256:" + std::string(64, 'a');
-  struct Row {
-    std::string image, kept;
-  };
-  const std::vector<Row> rows = {
-      {"nginx", "nginx"},
-      {"registry:5000/team/app:1.2", "registry:5000/team/app:1.2"},
-      {"nginx@" + digest, "nginx@" + digest},
-      {"nginx:1.25@" + digest, "nginx:1.25@" + digest},
-      {"user:s3cr3t@registry.example.com/app:1", "registry.example.com/app:1"},
-      {"user:s3cr3t@registry.example.com/app@" + digest, "registry.example.com/app@" + digest},
-      {"https://user:s3cr3t@registry.example.com/app?token=s3cr3t#frag", "https://registry.example.com/app"},
-      {"${REGISTRY}/app:${TAG}", "${REGISTRY}/app:${TAG}"},
-  };
-  for (const Row& row : rows) EXPECT_EQ(ImageValue(row.image), row.kept) << row.image;
-  EXPECT_EQ(ExternalOrValue("https://u:p@host/r.git?x=1#main"), "https://host/r.git");
-  EXPECT_EQ(ExternalOrValue("git@github.com:o/r.git"), "github.com:o/r.git");
-  EXPECT_EQ(ExternalOrValue("./app"), "./app");
-}
-
 }  // namespace
 }  // namespace tovrik::deployables::internal
 

@@ -239,9 +239,26 @@ TEST(GoParse, DeepNestingIsAnErrorNotACrash) {
   File f = Parse(chain);
   ASSERT_TRUE(f.ok) << f.error.message;
   EXPECT_EQ(f.selectors.size(), 2u);
-  std::string at_limit =
-      "package p; var x = " + std::string(kMaxNesting / 4, '(') + "1" + std::string(kMaxNesting / 4, ')');
-  EXPECT_TRUE(Parse(at_limit).ok);
+  // Nesting is counted as go/parser counts it: one level per parenthesis and per unary operator, two per call,
+  // index or typed composite literal. Up to the budget a file parses (500 parentheses, 499 calls), past it not.
+  auto nested = [](const std::string& open, const std::string& close, size_t k) {
+    std::string s = "package p; var x = ";
+    for (size_t i = 0; i < k; i++) s += open;
+    s += "1";
+    for (size_t i = 0; i < k; i++) s += close;
+    return s;
+  };
+  struct Row {
+    std::string open, close;
+    size_t cost;
+  };
+  const std::vector<Row> rows = {{"(", ")", 1}, {"- ", "", 1}, {"f(", ")", 2}, {"a[", "]", 2}, {"T{", "}", 2}};
+  for (const Row& r : rows) {
+    File in = Parse(nested(r.open, r.close, (kMaxNesting - 1) / r.cost));
+    EXPECT_TRUE(in.ok) << r.open << ": " << in.error.message;
+    File past = Parse(nested(r.open, r.close, kMaxNesting / r.cost + 1));
+    EXPECT_EQ(past.error.message, "exceeded max nesting depth") << r.open;
+  }
 }
 
 }  // namespace

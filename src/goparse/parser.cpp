@@ -661,7 +661,8 @@ int32_t Parser::ParseOperand() {
       return n;
     }
     case Tok::kLParen: {
-      Nest nest(this);
+      // One level per parenthesis, as go/parser counts it: the unary expression around this operand has counted
+      // it already.
       uint32_t lparen = s_.pos;
       Next();
       expr_lev_++;
@@ -833,8 +834,18 @@ int32_t Parser::ParsePrimaryExpr(int32_t x) {
           ErrorExpected("selector or type assertion");
         }
         break;
-      case Tok::kLBrack: x = ParseIndexOrSliceOrInstance(x); break;
-      case Tok::kLParen: x = ParseCallOrConversion(x); break;
+      // An index or a call nests one level more than its operands, as go/parser counts it; a chain of them
+      // (a[0][1], f()()) is iteration and takes that level once.
+      case Tok::kLBrack: {
+        Nest nest(this);
+        x = ParseIndexOrSliceOrInstance(x);
+        break;
+      }
+      case Tok::kLParen: {
+        Nest nest(this);
+        x = ParseCallOrConversion(x);
+        break;
+      }
       case Tok::kLBrace: {
         int32_t t = Unparen(x);
         switch (N(t).kind) {

@@ -95,8 +95,7 @@ void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& rep
       customName = customName || (r.Kind == "project-reference" && r.AspireCustomName);
     }
     if (customName) continue;
-    const std::string hostID =
-        mapdoc::NewNode("deployable", {host->Path}, host->Provider + ":" + host->Kind + ":" + host->Name).id;
+    const std::string hostID = deployableNode(*host, host->Path).id;
     if (!deployableIDs.contains(hostID)) continue;
 
     bool ambiguous = false;

@@ -85,12 +85,21 @@ std::string contextPath(const Definition& d, const Reference& r) {
   return base::path::Join({base::path::Dir(d.Path), r.Value});
 }
 
+}  // namespace
+
+// One decision for the name: what is withheld from the node's name is withheld from its identity too.
+mapdoc::Node deployableNode(const Definition& d, const std::string& nodePath) {
+  return mapdoc::NewNode("deployable", {nodePath}, d.Provider + ":" + d.Kind + ":" + identityText(d.Name));
+}
+
+namespace {
+
 // The fact of one reference: what it names, as the reader qualified it.
 mapdoc::Fact referenceFact(const Definition& d, const Reference& r) {
   mapdoc::Fact f;
   f.kind = "deployable_reference";
   f.name = r.Kind;
-  f.value = r.Value;
+  setFactValue(f, r.Value);
   f.state = r.Qualification;
   if (r.Qualification == "local" || r.Qualification == "declared") {
     f.coverage = {"complete", {}};
@@ -130,6 +139,7 @@ class Pass {
         question.reasons.emplace_back(key);
       }
     }
+    for (std::string& reason : omissionReasons()) question.reasons.push_back(std::move(reason));
     setQuestion(doc, question);
 
     for (const mapdoc::Node& n : doc.nodes) {
@@ -163,6 +173,18 @@ class Pass {
   }
 
  private:
+  // Every file, declaration or reference the report left out, other than the Aspire aliases named on their own
+  // above: its code and count ("parse_error:2", "selection_budget:40"), so that no refused file leaves the
+  // question without a word of it.
+  std::vector<std::string> omissionReasons() const {
+    std::vector<std::string> reasons;
+    for (const auto& [code, n] : report_.Omissions) {
+      if (n <= 0 || base::HasPrefix(code, "aspire_")) continue;
+      reasons.push_back(code + ":" + std::to_string(n));
+    }
+    return reasons;
+  }
+
   void definition(const Aggregated& a) {
     const Definition& d = a.def();
     mapdoc::Document& doc = shared_.doc;
@@ -173,7 +195,7 @@ class Pass {
       refused_.insert(std::string(why));
       return;
     }
-    mapdoc::Node n = mapdoc::NewNode("deployable", {nodePath}, d.Provider + ":" + d.Kind + ":" + d.Name);
+    mapdoc::Node n = deployableNode(d, nodePath);
     if (const std::string_view why = textRefusal(d.Name); why.empty()) {
       n.name = d.Name;
     } else {
@@ -198,7 +220,9 @@ class Pass {
 
     if (auto it = deployables_.find(n.id); it != deployables_.end()) {
       doc.nodes[it->second].coverage = partialOf("duplicate_deployable_identity");
-      setQuestion(doc, {"partial", {"bounded_deployable_catalog", "duplicate_deployable_identity"}});
+      mapdoc::Coverage question{"partial", {"bounded_deployable_catalog", "duplicate_deployable_identity"}};
+      for (std::string& reason : omissionReasons()) question.reasons.push_back(std::move(reason));
+      setQuestion(doc, question);
       return;
     }
     deployables_.emplace(n.id, doc.nodes.size());

@@ -36,6 +36,9 @@ inline constexpr size_t kAggregateEvidence = 20;
 
 // ---- definition aggregation and path owners ----
 
+// The node of a definition read from `nodePath` (a Terraform file stands for its directory): kind "deployable",
+// the discriminator provider ":" kind ":" name, the name as identityText lets it stand.
+mapdoc::Node deployableNode(const deployables::Definition& d, const std::string& nodePath);
 // The map evidence of one deployment evidence item read from the file at `path`.
 mapdoc::Evidence declarationEvidence(std::string_view path, const deployables::Evidence& e);
 

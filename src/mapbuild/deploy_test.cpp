@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "componentmap/test_reports.h"
 #include "declarations/records.h"
+#include "deployables/collector.h"
 #include "deployables/report.h"
 #include "discovery/census.h"
 #include "mapbuild/deploy.h"
@@ -50,7 +53,7 @@ std::string nodeID(const Definition& d) {
     const std::string name = dir == "." ? "(root)" : std::string(base::path::Base(dir));
     return mapdoc::NewNode("deployable", {dir}, "terraform:infrastructure:" + name).id;
   }
-  return mapdoc::NewNode("deployable", {d.Path}, d.Provider + ":" + d.Kind + ":" + d.Name).id;
+  return mapdoc::NewNode("deployable", {d.Path}, d.Provider + ":" + d.Kind + ":" + identityText(d.Name)).id;
 }
 
 struct Mapped {
@@ -280,6 +283,77 @@ TEST(Deployables, QuestionNodesAndFacts) {
             (mapdoc::Coverage{"partial", {"bounded_deployable_catalog", "duplicate_deployable_identity"}}));
 }
 
+// Every file, declaration or reference the report left out is a reason of the question, with its count; the
+// Aspire aliases keep their own words, and a duplicate identity keeps the rest.
+TEST(Deployables, OmissionsAreQuestionReasons) {
+  deployables::Report omitted;
+  omitted.Omissions = {{"parse_error", 2},     {"selection_budget", 40},         {"yaml_document_limit", 1},
+                       {"incomplete_read", 3}, {"procfile_malformed_line", 5},   {"aspire_global_alias", 1},
+                       {"reference_limit", 0}, {"procfile_target_unresolved", 1}};
+  const std::vector<std::string> reasons = {"aspire_global_alias",       "bounded_deployable_catalog",
+                                            "incomplete_read:3",         "parse_error:2",
+                                            "procfile_malformed_line:5", "procfile_target_unresolved:1",
+                                            "selection_budget:40",       "yaml_document_limit:1"};
+  EXPECT_EQ(build({}, omitted).question(), (mapdoc::Coverage{"partial", reasons}));
+
+  Definition docker = def("dockerfile", "container_build", "(root)", "Dockerfile");
+  omitted.Definitions = {docker, docker};
+  std::vector<std::string> duplicate = {"bounded_deployable_catalog", "duplicate_deployable_identity"};
+  for (const std::string& r : reasons) {
+    if (r.find(':') != std::string::npos) duplicate.push_back(r);
+  }
+  std::sort(duplicate.begin(), duplicate.end());
+  EXPECT_EQ(build({}, omitted).question(), (mapdoc::Coverage{"partial", duplicate}));
+
+  // A file the YAML reader refuses is a parse error of the report, and so a reason of the question.
+  auto c = deployables::NewCollector();
+  std::vector<profile::Finding> findings;
+  const std::string refused = "services:\n  api: [\n";
+  ASSERT_FALSE(
+      c->Detect(base::Context::Background(), {"compose.yaml", int64_t(refused.size()), refused, "", true}, findings));
+  EXPECT_EQ(build({}, c->Finish()).question(),
+            (mapdoc::Coverage{"partial", {"bounded_deployable_catalog", "parse_error:1"}}));
+}
+
+// Images as the readers keep them: a Compose image with a tag and a short digest still names its repository, so
+// the cluster workload that runs it is linked to the component the Compose service builds; "@" text that is no
+// credential ("nginx@latest", a Skaffold "app@dev") stays as written.
+TEST(Deployables, ImagesAsWrittenLinkClusterWorkloads) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"compose.yaml",
+       "services:\n  api:\n    build: ./api\n    image: acme/api:2@sha256:abc\n  proxy:\n    image: nginx@latest\n"},
+      {"k8s/api.yaml",
+       "apiVersion: apps/v1\nkind: Deployment\nmetadata: {name: api}\nspec:\n  template:\n    spec:\n"
+       "      containers:\n        - image: acme/api:3\n"},
+      {"skaffold.yaml", "build:\n  artifacts:\n    - image: app@dev\n      context: web\n"},
+  };
+  auto c = deployables::NewCollector();
+  std::vector<profile::Finding> findings;
+  for (const auto& [path, text] : files) {
+    ASSERT_FALSE(c->Detect(base::Context::Background(), {path, int64_t(text.size()), text, "", true}, findings));
+  }
+  const deployables::Report report = c->Finish();
+  Mapped m = build({Proj("api/go.mod", "api", "go", "api"), Proj("web/package.json", "web", "npm", "web")}, report);
+  const std::string api = m.component("api");
+  std::vector<std::string> runs;
+  for (const mapdoc::Edge* e : m.edges("runs")) runs.push_back(e->discriminator + " " + e->coverage.reasons.front());
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(runs, (std::vector<std::string>{"compose-service:api:" + api + " service_declares_build_context",
+                                            "image:acme/api:3:" + api + " image_matches_compose_build_declaration"}));
+  std::vector<std::string> images, names;
+  for (const mapdoc::Node& n : m.doc.nodes) {
+    if (n.kind != "deployable") continue;
+    names.push_back(n.name);
+    for (const mapdoc::Fact& f : n.facts) {
+      if (f.name == "image") images.push_back(f.value);
+    }
+  }
+  std::sort(images.begin(), images.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(images, (std::vector<std::string>{"acme/api:2@sha256:abc", "acme/api:3", "app@dev", "nginx@latest"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"api", "api", "app@dev", "proxy"}));
+}
+
 TEST(Deployables, ContextReferences) {
   const std::vector<declarations::Project> projects = {Proj("go.mod", ".", "go", "root"),
                                                        Proj("services/api/go.mod", "services/api", "go", "api"),
@@ -472,6 +546,25 @@ TEST(Deployables, WithheldText) {
   EXPECT_EQ(m.deployable(docker).facts.front().properties.at("stage_withheld"), "absolute_path");
   EXPECT_EQ(m.question(),
             (mapdoc::Coverage{"partial", {"bounded_deployable_catalog", "deployable_withheld_invalid_path"}}));
+
+  // One decision per record: a name withheld from the node is withheld from its discriminator too, two such
+  // names stay two nodes, and a value the map cannot hold is withheld from its fact alike.
+  Definition odd = def("compose", "service", "a\tb\a", "compose.yaml", {ref("image", "img\t\a:1", "external")});
+  Definition other = def("compose", "service", "a\tc\a", "compose.yaml");
+  m = build({}, reportOf({odd, other}));
+  std::set<std::string> ids;
+  for (const Definition* d : {&odd, &other}) {
+    const mapdoc::Node& n = m.deployable(*d);
+    ids.insert(n.id);
+    EXPECT_TRUE(n.name.empty());
+    EXPECT_EQ(n.properties.at("name_withheld"), "control_characters");
+    EXPECT_EQ(n.discriminator.find_first_of("\t\a"), std::string::npos) << n.discriminator;
+    EXPECT_TRUE(base::HasPrefix(n.discriminator, "compose:service:withheld:")) << n.discriminator;
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  const mapdoc::Fact& image = m.deployable(odd).facts.front();
+  EXPECT_TRUE(image.value.empty());
+  EXPECT_EQ(image.properties.at("value_withheld"), "control_characters");
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ std::string_view textRefusal(std::string_view text);
 bool setProperty(mapdoc::Properties& props, std::string_view key, std::string_view value);
 // The node's property, "" when it has none.
 const std::string& nodeProperty(const mapdoc::Node& n, const std::string& key);
+// A text as an identity (a discriminator) may hold it: the text itself when textRefusal lets it stand, else
+// "withheld:" and the first 16 hexadecimal digits of its SHA-256, so that what is withheld from a name is withheld
+// from the identity made of it, and two withheld texts still make two identities.
+std::string identityText(std::string_view text);
+// Sets the fact's value, or withholds it like a property: the value stays empty and the property "value_withheld"
+// holds the reason. A value may read like an absolute path (a copy source, a destination).
+void setFactValue(mapdoc::Fact& f, std::string_view value);
 // Whether a path can be evidence: a valid map path, and not documentation unless the statement is documentation.
 bool evidencePath(std::string_view path, bool documentation = false);
 

@@ -19,9 +19,7 @@ namespace {
 using deployables::Definition;
 using deployables::Reference;
 
-std::string deployableID(const Definition& d) {
-  return mapdoc::NewNode("deployable", {d.Path}, d.Provider + ":" + d.Kind + ":" + d.Name).id;
-}
+std::string deployableID(const Definition& d) { return deployableNode(d, d.Path).id; }
 
 std::unordered_set<std::string> edgeIDsOf(const mapdoc::Document& doc) {
   std::unordered_set<std::string> ids;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/hash.h"
 #include "mapbuild/observers.h"
 #include "mapdoc/mapdoc.h"
 
@@ -38,6 +39,20 @@ bool setProperty(mapdoc::Properties& props, std::string_view key, std::string_vi
   props.erase(std::string(key) + "_withheld");
   props[std::string(key)] = std::string(value);
   return true;
+}
+
+std::string identityText(std::string_view text) {
+  if (textRefusal(text).empty()) return std::string(text);
+  return "withheld:" + base::Hex(base::Sha256Sum(text)).substr(0, 16);
+}
+
+void setFactValue(mapdoc::Fact& f, std::string_view value) {
+  if (const std::string_view why = refusal(value, true); !why.empty()) {
+    f.value.clear();
+    f.properties["value_withheld"] = std::string(why);
+    return;
+  }
+  f.value = std::string(value);
 }
 
 const std::string& nodeProperty(const mapdoc::Node& n, const std::string& key) {

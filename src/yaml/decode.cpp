@@ -28,16 +28,17 @@ constexpr const char* kTagPrefix = "tag:yaml.org,2002:";
 struct Node {
   enum class Type : uint8_t { kScalar, kList, kMap, kAlias };
   Type type = Type::kScalar;
-  bool open = false;                       // a list or map whose end has not been seen
-  bool merge_key = false;                  // a plain, untagged "<<"
-  bool aliased = false;                    // the target of some alias: built by copying, never by moving
-  uint32_t height = 0;                     // nested lists and maps at and below this node, aliases expanded
+  bool open = false;       // a list or map whose end has not been seen
+  bool merge_key = false;  // a plain, untagged "<<"
+  bool aliased = false;    // the target of some alias: built once, then copied
+  bool built = false;      // an alias target whose Value is in `value`
+  uint32_t height = 0;     // nested lists and maps of the built value: aliases expanded, merged maps flattened
   uint32_t first = 0, last = 0, next = 0;  // children (first, last) and the next sibling; 0 is none
   uint32_t count = 0;                      // children
   uint32_t target = 0;                     // the anchored node of an alias
   uint64_t nodes = 1;                      // nodes at and below this node, aliases expanded
   uint64_t bytes = 0;                      // scalar bytes at and below this node, aliases expanded
-  Value scalar;                            // a scalar's value
+  Value scalar;                            // a scalar's value, or an alias target's built value
 };
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
@@ -251,6 +252,7 @@ struct Reader {
     Frame& f = frames.back();
     Node& p = nodes[f.node];
     const Node& d = Deref(idx);
+    bool merged = false;
     if (p.type == Node::Type::kMap) {
       if (p.count % 2 == 0) {
         if (d.type == Node::Type::kList || d.type == Node::Type::kMap) {
@@ -266,6 +268,7 @@ struct Reader {
         }
         if (!ok) return At(mark, "the value of a merge key << is not a map or a list of maps");
         f.merge_pending = false;
+        merged = true;
       }
     }
     if (p.first == 0) {
@@ -277,7 +280,9 @@ struct Reader {
     ++p.count;
     p.nodes = SaturatingAdd(p.nodes, d.nodes);
     p.bytes = SaturatingAdd(p.bytes, d.bytes);
-    p.height = std::max(p.height, d.height + 1);
+    // The entries of merged maps become the map's own: a merged map adds no level, a list of them one less.
+    const uint32_t height = !merged ? d.height + 1 : d.type == Node::Type::kMap ? d.height : d.height - 1;
+    p.height = std::max(p.height, height);
     return base::Error();
   }
 
@@ -350,7 +355,9 @@ struct Reader {
           uint32_t target = it->second;
           Node& t = nodes[target];
           if (t.open) return At(e.start_mark, fmt::format("alias *{} stands inside the node it names", name));
-          if (frames.size() + t.height > static_cast<size_t>(options.max_depth)) {
+          // A merged map's entries join the map that merges it: they nest one level less than an alias value.
+          const bool merged = !frames.empty() && frames.back().merge_pending && t.type == Node::Type::kMap;
+          if (frames.size() + t.height - (merged ? 1 : 0) > static_cast<size_t>(options.max_depth)) {
             return At(e.start_mark, fmt::format("nesting deeper than {} levels", options.max_depth));
           }
           alias_nodes = SaturatingAdd(alias_nodes, t.nodes);
@@ -365,6 +372,7 @@ struct Reader {
           if (frames.empty() && options.top == Options::Top::kMap && t.type != Node::Type::kMap) {
             return At(e.start_mark, "the document is not a map");
           }
+          if (!t.aliased) targets.push_back(target);
           t.aliased = true;
           uint32_t idx = NewNode(Node::Type::kAlias);
           if (idx == 0) return At(e.start_mark, "too many nodes");
@@ -381,9 +389,12 @@ struct Reader {
 
   // ---- building the Value from the gathered tree ----
 
+  // Every alias target is built before the root (BuildTargets), so an alias is a copy of a built value and the
+  // recursion here follows the document's own nesting only, however long a chain of aliases and merges is.
   Value Build(uint32_t idx, bool can_move) {
     Node& n = nodes[idx];
-    if (n.type == Node::Type::kAlias) return Build(n.target, false);
+    if (n.type == Node::Type::kAlias) return nodes[n.target].scalar;
+    if (n.built) return n.scalar;
     can_move = can_move && !n.aliased;
     switch (n.type) {
       case Node::Type::kScalar: return can_move ? std::move(n.scalar) : n.scalar;
@@ -424,9 +435,17 @@ struct Reader {
   base::Result<Value> Document() {
     TOVRIK_RETURN_IF_ERROR(Gather());
     if (root == 0) return Value::Null();
+    // A target is first aliased after it is complete, and any alias inside it names a target aliased before it:
+    // building in that order finds every alias's value built.
+    for (uint32_t t : targets) {
+      Value v = Build(t, false);
+      nodes[t].scalar = std::move(v);
+      nodes[t].built = true;
+    }
     Value v = Build(root, true);
     nodes.clear();
     anchors.clear();
+    targets.clear();
     return v;
   }
 
@@ -448,6 +467,7 @@ struct Reader {
   std::vector<Node> nodes;
   std::vector<Frame> frames;
   std::unordered_map<std::string, uint32_t> anchors;
+  std::vector<uint32_t> targets;  // alias targets in the order they were first aliased
   uint32_t root = 0;
 };
 

@@ -223,6 +223,47 @@ TEST(YamlDecode, MergeKeys) {
   }
 }
 
+// Each map merging the one before it: the merged maps stay flat, so a chain longer than the depth budget decodes
+// (as docker-compose reads such a file), and is built without recursing along the chain; real nesting is still
+// bounded, merged or not.
+TEST(YamlDecode, MergeChainsAreFlat) {
+  for (int n : {300, 1000}) {
+    std::string text = "s0: &s0 {image: nginx, env: {A: 1}}\n";
+    for (int i = 1; i < n; ++i) {
+      text += "s" + std::to_string(i) + ": &s" + std::to_string(i) + "\n  <<: *s" + std::to_string(i - 1) + "\n  h" +
+              std::to_string(i) + ": " + std::to_string(i) + "\n";
+    }
+    Options options;
+    options.max_alias_nodes = int64_t(1) << 40;
+    options.max_alias_bytes = int64_t(1) << 40;
+    auto v = DecodeFirst(text, options);
+    ASSERT_TRUE(v.ok()) << n << ": " << v.error().message();
+    ASSERT_EQ(v->size(), size_t(n));
+    const Value& last = *v->Find("s" + std::to_string(n - 1));
+    EXPECT_EQ(last.size(), size_t(n + 1)) << n;  // image, env and every h<i>
+    ASSERT_NE(last.Find("env"), nullptr);
+    EXPECT_EQ(*last.Find("env"), *v->Find("s0")->Find("env"));
+  }
+  // Through a list of merged maps as well.
+  std::string list = "s0: &s0 {a: 1}\n";
+  for (int i = 1; i < 400; ++i) {
+    list += "s" + std::to_string(i) + ": &s" + std::to_string(i) + " {<<: [*s" + std::to_string(i - 1) + "], b" +
+            std::to_string(i) + ": 1}\n";
+  }
+  auto v = DecodeFirst(list);
+  ASSERT_TRUE(v.ok()) << v.error().message();
+  EXPECT_EQ(v->Find("s399")->size(), 400u);
+  // Merging a map nests its entries one level less than the map as a value: at the budget's edge, one passes and
+  // the other does not.
+  Options shallow;
+  shallow.max_depth = 3;
+  EXPECT_TRUE(DecodeFirst("a: &a {b: {c: 1}}\nm: {<<: *a}\n", shallow).ok());
+  auto deep = DecodeFirst("a: &a {b: {c: 1}}\nm: {k: *a}\n", shallow);
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error().message(), "line 2 column 8: nesting deeper than 3 levels");
+  EXPECT_FALSE(DecodeFirst("a: &a {b: {c: 1}}\nm: {n: {<<: *a}}\n", shallow).ok());
+}
+
 TEST(YamlDecode, AnchorsAndAliases) {
   // An alias copies the last node its anchor named before it.
   EXPECT_EQ(Decoded("a: &x 1\nb: *x\nc: &x [2]\nd: *x\n"), "{\"a\":i:1,\"b\":i:1,\"c\":[i:2],\"d\":[i:2]}");
