@@ -169,7 +169,9 @@ TEST(DescribeCLI, LanguageOutputFlagsAreRejectedWhereRefused) {
       EXPECT_EQ(help.find(flag) == std::string::npos, !c.rejected.empty()) << flag << "\n" << help;
     }
     EXPECT_NE(help.find("--json"), std::string::npos) << help;
-    if (c.rejected == language) EXPECT_NE(help.find("      --workers int "), std::string::npos) << help;
+    if (c.rejected == language) {
+      EXPECT_NE(help.find("      --workers int "), std::string::npos) << help;
+    }
   }
 }
 

@@ -170,10 +170,19 @@ TEST_F(DiscoveryTest, TestPathsUnderUnicodeCase) {
 // names it remembers; its category counts must be those of classifying every path on its own, on either side of
 // that bound, for names whose lower-casing is ASCII or needs full case mapping.
 TEST_F(DiscoveryTest, CategoriesAgreeWithEachPathClassifiedAlone) {
-  const std::vector<std::string> names = {"package.json", "README.md",        "Main.JAVA",
-                                          "lib.so.1.2",   "Makefile.dll",     "DIRECTORY.BUILD.PROPS",
-                                          "App.csproj",   "\xc3\x89TUDE.MD",  "\xe2\x84\xaaELVIN.C",
-                                          "x.unknownext", "build.gradle.kts", "a.tar.gz",
+  const std::vector<std::string> names = {"package.json",
+                                          "README.md",
+                                          "Main.JAVA",
+                                          "lib.so.1.2",
+                                          "Makefile.dll",
+                                          "DIRECTORY.BUILD.PROPS",
+                                          "App.csproj",
+                                          "\xc3\x89TUDE.MD",
+                                          "\xe2\x84\xaa"
+                                          "ELVIN.C",
+                                          "x.unknownext",
+                                          "build.gradle.kts",
+                                          "a.tar.gz",
                                           "Dockerfile"};
   std::vector<File> files;
   for (int i = 0; i < 20000; ++i) files.push_back(Plain("gen/n" + std::to_string(i) + ".py", 3));  // past the bound
