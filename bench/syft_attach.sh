@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Wall time and peak memory of `map --attach syft-json=REPORT` over a generated package inventory of 100,000
-# artifacts (about 16 MB) joined to a small directory, side by side with python's json.load of the same report.
+# artifacts (about 17 MB) joined to a small directory, side by side with python's json.load of the same report.
 # The join should take at most 4 times python's load, with a peak of at most 3 times the size of the map it writes.
 #
 #   bench/syft_attach.sh [TOVRIK_BINARY] [ARTIFACTS]    (defaults: build/release/tovrik, 100000)
@@ -23,11 +23,9 @@ out, count = sys.argv[1], int(sys.argv[2])
 arts = []
 for i in range(count):
     lock = "/services/api/package-lock.json" if i % 2 else "/package-lock.json"
-    arts.append({"id": "a%08x" % i, "name": "pkg-%d" % i, "version": "1.%d.0" % (i % 97), "type": "npm",
-                 "foundBy": "javascript-package-cataloger",
-                 "locations": [{"path": lock, "accessPath": lock}], "licenses": [], "language": "javascript",
-                 "cpes": [], "purl": "pkg:npm/pkg-%d@1.%d.0" % (i, i % 97), "metadataType": "javascript-npm-package",
-                 "metadata": {}})
+    arts.append({"id": "a%x" % i, "name": "pkg-%d" % i, "version": "1.%d.0" % (i % 97), "type": "npm",
+                 "foundBy": "javascript-package-cataloger", "locations": [{"path": lock}],
+                 "purl": "pkg:npm/pkg-%d@1.%d.0" % (i, i % 97)})
 doc = {"artifacts": arts, "artifactRelationships": [], "files": [],
        "source": {"id": "d15632", "name": "checkout", "version": "", "type": "directory",
                   "metadata": {"path": "/checkout"}},
