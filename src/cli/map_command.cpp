@@ -201,7 +201,7 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   }
 
   if (cmd.summary || (!o.json && TerminalOutput(out))) return WriteMapSummary(out, doc);
-  TOVRIK_ASSIGN_OR_RETURN(std::string text, mapdoc::Marshal(doc));
+  TOVRIK_ASSIGN_OR_RETURN(std::string text, mapdoc::MarshalNormalized(doc));
   return WriteWhole(out, text);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "json/writer.h"
 #include "mapdoc/mapdoc.h"
 #include "mapdoc/test_oracle.h"
 #include "mapdoc/testmap.h"
@@ -50,6 +51,8 @@ TEST(Normalize, IdempotentAndOrderIndependent) {
     base::Result<std::string> text = Marshal(m);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(*Marshal(*once), *text);
+    // What Normalize returned is written as it stands, to the same text.
+    EXPECT_EQ(*MarshalNormalized(*once), *text) << seed;
 
     std::mt19937_64 rng(seed);
     Document shuffled = m;
@@ -68,6 +71,33 @@ TEST(Normalize, IdempotentAndOrderIndependent) {
     }
     for (CoverageLedgerEntry& l : shuffled.coverage_ledger) Shuffle(l.covered_files, rng);
     EXPECT_EQ(*Marshal(shuffled), *text) << seed;
+    base::Result<Document> moved = Normalize(std::move(shuffled));
+    ASSERT_TRUE(moved.ok()) << moved.error().message();
+    EXPECT_EQ(*MarshalNormalized(*moved), *text) << seed;
+  }
+}
+
+// The text of a normalised document, made record by record into a buffer of its counted size, equals what one
+// indented writer gives for the whole document: maps with and without nodes and edges, text that needs escapes.
+TEST(MarshalNormalized, EqualsOneIndentedWriter) {
+  std::vector<Document> cases;
+  for (uint64_t seed = 1; seed <= 6; ++seed) cases.push_back(GenerateMap(seed, {.nodes = 5 + seed * 11}));
+  cases.push_back(Unbound());
+  Document nodesOnly = Unbound();
+  nodesOnly.nodes.push_back(Component({"a"}));
+  nodesOnly.nodes.back().name = "line\nfeed \"quoted\" \x01";
+  cases.push_back(nodesOnly);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    base::Result<Document> canonical = Normalize(cases[i]);
+    ASSERT_TRUE(canonical.ok()) << i << ": " << canonical.error().message();
+    json::Writer w(json::Style::kIndent);
+    WriteJson(w, *canonical);
+    base::Result<std::string> want = w.Document();
+    ASSERT_TRUE(want.ok());
+    base::Result<std::string> got = MarshalNormalized(*canonical);
+    ASSERT_TRUE(got.ok()) << got.error().message();
+    EXPECT_EQ(*got, *want) << i;
+    EXPECT_EQ(got->size(), got->capacity()) << i;  // counted exactly: one buffer, never grown
   }
 }
 
@@ -210,6 +240,9 @@ TEST(Marshal, ExactText) {
 }
 )";
   EXPECT_EQ(*text, want);
+  base::Result<Document> canonical = Normalize(d);
+  ASSERT_TRUE(canonical.ok()) << canonical.error().message();
+  EXPECT_EQ(*MarshalNormalized(*canonical), want);
 }
 
 // Reading back what was written gives the same document, over generated maps of every record kind; python's

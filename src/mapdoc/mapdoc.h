@@ -246,6 +246,9 @@ base::Result<Document> Normalize(const Document& doc);
 base::Result<Document> Normalize(Document&& doc);
 // The canonical indented JSON text of the document (normalised first), ending with a line feed.
 base::Result<std::string> Marshal(const Document& doc);
+// The same text for a document that Normalize returned, written as it stands: it is already canonical and valid,
+// so it is neither copied, normalised nor validated again. Equals Marshal(doc) for such a document.
+base::Result<std::string> MarshalNormalized(const Document& doc);
 // Reads exactly one saved map (an object, or null for an empty map): member names bound exactly or else without
 // regard to letter case, undeclared members refused at any depth, a repeated member's last value kept, integers
 // only as whole numbers within the signed 64-bit range, trailing data refused; then normalised.

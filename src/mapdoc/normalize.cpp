@@ -118,6 +118,28 @@ void SortUnique(std::vector<std::string>& list) {
 
 void normalizeCoverage(Coverage& c) { SortUnique(c.reasons); }
 
+// Puts list[order[k]] at position k for every k, moving each item once along the permutation's cycles, so that a
+// long list (the node list of a large map) is reordered without a second list beside it.
+template <typename T>
+void Permute(std::vector<T>& list, const std::vector<size_t>& order) {
+  std::vector<bool> placed(list.size(), false);
+  for (size_t start = 0; start < list.size(); ++start) {
+    if (placed[start] || order[start] == start) continue;
+    T held = std::move(list[start]);
+    size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const size_t from = order[at];
+      if (from == start) {
+        list[at] = std::move(held);
+        break;
+      }
+      list[at] = std::move(list[from]);
+      at = from;
+    }
+  }
+}
+
 // Sorts by a text key per item; ties (which only equal keys can make) keep their incoming order.
 template <typename T, typename KeyFn>
 void SortByKey(std::vector<T>& list, KeyFn key) {
@@ -128,10 +150,10 @@ void SortByKey(std::vector<T>& list, KeyFn key) {
   bool sorted = std::is_sorted(keys.begin(), keys.end());
   if (sorted) return;
   std::sort(keys.begin(), keys.end());
-  std::vector<T> out;
-  out.reserve(list.size());
-  for (auto& [k, i] : keys) out.push_back(std::move(list[i]));
-  list = std::move(out);
+  std::vector<size_t> order;
+  order.reserve(keys.size());
+  for (auto& [k, i] : keys) order.push_back(i);
+  Permute(list, order);
 }
 
 // Sorts by a text key; items with equal keys are ordered by their complete JSON text, so that the result never
@@ -147,8 +169,8 @@ void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
   for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(std::string(key(list[i])), i);
   auto lessKey = [](const auto& a, const auto& b) { return a.first < b.first; };
   std::stable_sort(keys.begin(), keys.end(), lessKey);
-  std::vector<T> out;
-  out.reserve(list.size());
+  std::vector<size_t> order;
+  order.reserve(list.size());
   for (size_t i = 0; i < keys.size();) {
     size_t j = i + 1;
     while (j < keys.size() && keys[j].first == keys[i].first) ++j;
@@ -156,13 +178,14 @@ void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
       std::vector<std::pair<std::string, size_t>> tie;
       for (size_t k = i; k < j; ++k) tie.emplace_back(internal::CompactText(list[keys[k].second]), keys[k].second);
       std::stable_sort(tie.begin(), tie.end(), lessKey);
-      for (auto& [text, idx] : tie) out.push_back(std::move(list[idx]));
+      for (auto& [text, idx] : tie) order.push_back(idx);
     } else {
-      out.push_back(std::move(list[keys[i].second]));
+      order.push_back(keys[i].second);
     }
     i = j;
   }
-  list = std::move(out);
+  keys = {};
+  Permute(list, order);
 }
 
 std::string evidenceKey(const Evidence& e) { return CompactJSON(e); }

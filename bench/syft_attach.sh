@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Wall time and peak memory of `map --attach syft-json=REPORT` over a generated package inventory of 100,000
+# artifacts (about 17 MB) joined to a small directory, side by side with python's json.load of the same report.
+# The join should take at most 4 times python's load, with a peak of at most 3 times the size of the map it writes.
+#
+#   bench/syft_attach.sh [TOVRIK_BINARY] [ARTIFACTS]    (defaults: build/release/tovrik, 100000)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${1:-$here/../build/release/tovrik}
+count=${2:-100000}
+[ -x "$bin" ] || { echo "no tovrik binary at $bin (build the release target first)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A small npm workspace the artifacts are found in.
+mkdir -p "$work/repo/services/api"
+printf '{"name":"root","version":"1.0.0"}\n' > "$work/repo/package.json"
+printf '{"name":"api","version":"1.0.0","dependencies":{"left-pad":"^1"}}\n' > "$work/repo/services/api/package.json"
+
+python3 - "$work/syft.json" "$count" << 'PY'
+import json, sys
+out, count = sys.argv[1], int(sys.argv[2])
+arts = []
+for i in range(count):
+    lock = "/services/api/package-lock.json" if i % 2 else "/package-lock.json"
+    arts.append({"id": "a%x" % i, "name": "pkg-%d" % i, "version": "1.%d.0" % (i % 97), "type": "npm",
+                 "foundBy": "javascript-package-cataloger", "locations": [{"path": lock}],
+                 "purl": "pkg:npm/pkg-%d@1.%d.0" % (i, i % 97)})
+doc = {"artifacts": arts, "artifactRelationships": [], "files": [],
+       "source": {"id": "d15632", "name": "checkout", "version": "", "type": "directory",
+                  "metadata": {"path": "/checkout"}},
+       "distro": {}, "descriptor": {"name": "syft", "version": "1.18.1"},
+       "schema": {"version": "16.1.10", "url": "https://example.invalid/schema-16.1.10.json"}}
+with open(out, "w") as f:
+    json.dump(doc, f, separators=(",", ":"))
+PY
+
+measure() {  # measure NAME COMMAND...: prints NAME, wall seconds and peak MB
+  local name=$1; shift
+  /usr/bin/time -f '%e %M' -o "$work/$name.time" "$@" > "$work/$name.out"
+  read -r secs kb < "$work/$name.time"
+  printf '%-12s %10.2f %10.1f\n' "$name" "$secs" "$(echo "$kb / 1024" | bc -l)"
+}
+
+in_bytes=$(stat -c %s "$work/syft.json")
+printf 'report: %d artifacts, %d bytes\n' "$count" "$in_bytes"
+printf '%-12s %10s %10s\n' run wall_s peak_MB
+measure python python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$work/syft.json"
+measure tovrik "$bin" map --json --attach "syft-json=$work/syft.json" "$work/repo"
+map_bytes=$(stat -c %s "$work/tovrik.out")
+printf 'map: %d bytes (%.2f x the report)\n' "$map_bytes" "$(echo "$map_bytes / $in_bytes" | bc -l)"
