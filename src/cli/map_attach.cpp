@@ -70,8 +70,12 @@ base::Result<mapdoc::Document> JoinMapAttachments(const base::Context& ctx, std:
   in.edges = doc.edges;
   TOVRIK_ASSIGN_OR_RETURN(providerjoin::JoinResult joined, providerjoin::Join(ctx, attachments, 0, record_limit, in));
 
+  doc.nodes.reserve(doc.nodes.size() + joined.nodes.size());
+  doc.edges.reserve(doc.edges.size() + joined.edges.size());
   for (mapdoc::Node& n : joined.nodes) doc.nodes.push_back(std::move(n));
   for (mapdoc::Edge& e : joined.edges) doc.edges.push_back(std::move(e));
+  joined.nodes = {};
+  joined.edges = {};
   for (const providerjoin::CoverageEntry& entry : joined.entries)
     doc.coverage_ledger.push_back(providerjoin::LedgerEntry(entry));
 
