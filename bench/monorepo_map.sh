@@ -11,10 +11,10 @@ runs=${RUNS:-5}
 workers=${WORKERS:-8}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-bin=$(cd "$build" && pwd)/tovrik
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 isolated_git "$work"
+trap 'rm -rf "$work"' EXIT
+bin=$(cd "$build" && pwd)/tovrik
 
 # generate DIR N: the monorepo of N packages, committed.
 generate() {
