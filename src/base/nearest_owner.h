@@ -10,10 +10,14 @@
 //   owners.Lookup("docs", [] { return true; });       // -> {} (no owner above it)
 //
 // Not safe for concurrent use: a lookup writes the memo.
+//
+// Every owner question walks the same way, from a directory up to the root: ForEachDirectoryUp is that walk, and
+// NearestIn answers "the nearest directory that has any" over a caller's own index when no memo is wanted.
 #pragma once
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -21,6 +25,33 @@
 #include "base/path.h"
 
 namespace tovrik::base {
+
+// Calls `fn(dir)` for `start` ("." when empty) and then for each directory above it, ending with "." (or with a
+// directory that is its own parent, such as "/"); stops early when `fn` returns false.
+template <typename Fn>
+void ForEachDirectoryUp(std::string_view start, Fn fn) {
+  std::string dir = start.empty() ? std::string(".") : std::string(start);
+  for (;;) {
+    if (!fn(static_cast<const std::string&>(dir))) return;
+    if (dir == ".") return;
+    std::string parent = path::Dir(dir);
+    if (parent == dir) return;
+    dir = std::move(parent);
+  }
+}
+
+// The non-empty list that `index` (a map from directory to a list) holds for the nearest directory at or above
+// `start`; nullptr when no directory up to the root has one.
+template <typename Map>
+const typename Map::mapped_type* NearestIn(const Map& index, std::string_view start) {
+  const typename Map::mapped_type* found = nullptr;
+  ForEachDirectoryUp(start, [&](const std::string& dir) {
+    auto it = index.find(dir);
+    if (it != index.end() && !it->second.empty()) found = &it->second;
+    return found == nullptr;
+  });
+  return found;
+}
 
 template <typename Owner>
 class NearestOwner {
@@ -40,19 +71,23 @@ class NearestOwner {
   template <typename Step>
   const List* Lookup(const std::string& start, Step step) {
     visited_.clear();
-    std::string dir = start;
-    for (;;) {
-      auto memo = memo_.find(dir);
-      if (memo != memo_.end()) return remember(memo->second);
-      if (!step()) return nullptr;
+    const List* result = nullptr;
+    bool cut = false;
+    ForEachDirectoryUp(start, [&](const std::string& dir) {
+      if (auto memo = memo_.find(dir); memo != memo_.end()) {
+        result = memo->second;
+        return false;
+      }
+      if (!step()) {
+        cut = true;
+        return false;
+      }
       visited_.push_back(dir);
-      auto found = owners_.find(dir);
-      if (found != owners_.end() && !found->second.empty()) return remember(&found->second);
-      if (dir == ".") return remember(&empty_);
-      std::string parent = path::Dir(dir);
-      if (parent == dir) return remember(&empty_);
-      dir = std::move(parent);
-    }
+      if (auto found = owners_.find(dir); found != owners_.end() && !found->second.empty()) result = &found->second;
+      return result == nullptr;
+    });
+    if (cut) return nullptr;
+    return remember(result ? result : &empty_);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,57 @@ TEST(NearestOwner, StepsAreCountedOnceAndABudgetCutsTheWalk) {
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(*got, Owners{"root"});
   EXPECT_EQ(budget, 7);  // the cut walk remembered nothing: x/y/z, x/y and x again, then "." is remembered
+}
+
+// The walk every owner question shares: the start, each directory above it, and "." last; an empty start is the
+// root; "/" is its own parent and ends the walk without reaching ".".
+TEST(ForEachDirectoryUp, VisitsTheStartAndEachDirectoryAbove) {
+  const struct {
+    const char* start;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a/b/c.js", {"a/b/c.js", "a/b", "a", "."}}, {"a", {"a", "."}}, {".", {"."}}, {"", {"."}}, {"/x", {"/x", "/"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    ForEachDirectoryUp(c.start, [&](const std::string& dir) {
+      got.push_back(dir);
+      return true;
+    });
+    EXPECT_EQ(got, c.want) << c.start;
+  }
+  std::vector<std::string> got;
+  ForEachDirectoryUp("a/b/c", [&](const std::string& dir) {
+    got.push_back(dir);
+    return dir != "a/b";
+  });
+  EXPECT_EQ(got, (std::vector<std::string>{"a/b/c", "a/b"}));
+}
+
+// NearestIn over a caller's own index: an empty list counts as none, so the walk goes on above it.
+TEST(NearestIn, FirstNonEmptyListAtOrAbove) {
+  const std::map<std::string, Owners, std::less<>> index = {{".", {"root"}},
+                                                            {"svc", {"svc-a", "svc-b"}},
+                                                            {"svc/api", {}},
+                                                            {"lib/x", {"x"}}};
+  const struct {
+    const char* start;
+    std::optional<Owners> want;
+  } cases[] = {
+      {"svc/api/main.go", Owners{"svc-a", "svc-b"}},
+      {"lib/x", Owners{"x"}},
+      {"lib/xy", Owners{"root"}},
+      {"docs", Owners{"root"}},
+  };
+  for (const auto& c : cases) {
+    const Owners* got = NearestIn(index, c.start);
+    ASSERT_EQ(got != nullptr, c.want.has_value()) << c.start;
+    if (got) {
+      EXPECT_EQ(*got, *c.want) << c.start;
+    }
+  }
+  const std::map<std::string, Owners, std::less<>> none = {{"a", {"a"}}};
+  EXPECT_EQ(NearestIn(none, "b/c"), nullptr);
 }
 
 }  // namespace

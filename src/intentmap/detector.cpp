@@ -140,35 +140,32 @@ void Detector::AddLocked(Observation o) {
   observations_.Offer(Entry{std::move(key), std::move(o)});
 }
 
-std::string Detector::OwningProjectLocked(std::string_view path) const {
-  std::string best;
-  std::size_t best_len = 0;
-  bool found = false, tie = false;
+Detector::ProjectRoots Detector::ProjectRootsLocked() const {
+  ProjectRoots roots;
   for (const auto& [id, raw_root] : projects_) {
     const std::string root = NormaliseRoot(raw_root);
-    const bool contains = root.empty() || root == path ||
-                          (path.size() > root.size() && base::HasPrefix(path, root) && path[root.size()] == '/');
-    if (!contains) continue;
-    if (!found || root.size() > best_len) {
-      best = id;
-      best_len = root.size();
-      found = true;
-      tie = false;
-    } else if (root.size() == best_len && id != best) {
-      tie = true;
-    }
+    roots.Add(root.empty() ? std::string(".") : root, id);
   }
-  return found && !tie ? best : std::string();
+  roots.Finish(std::less<>());
+  return roots;
+}
+
+// The project whose root is the nearest directory at or above the path (the path itself included); none when two
+// projects share that root.
+std::string Detector::OwningProjectLocked(ProjectRoots& roots, std::string_view path) {
+  const ProjectRoots::List* owners = roots.Lookup(std::string(path), [] { return true; });
+  return owners != nullptr && owners->size() == 1 ? owners->front() : std::string();
 }
 
 base::Result<Report> Detector::Finish(const base::Context& ctx) const {
   if (ctx.Done()) return ctx.Err();
   std::lock_guard<std::mutex> lock(mu_);
   std::vector<Entry> entries = observations_.Sorted();
+  ProjectRoots roots = ProjectRootsLocked();
   for (Entry& e : entries) {
     Observation& o = e.obs;
     if (o.ProjectID.empty()) {
-      std::string owner = OwningProjectLocked(o.Path);
+      std::string owner = OwningProjectLocked(roots, o.Path);
       if (!owner.empty()) {
         o.ProjectID = std::move(owner);
         o.ProjectAttribution = "directory_containment";

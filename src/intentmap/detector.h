@@ -18,6 +18,7 @@
 
 #include "base/bounded_heap.h"
 #include "base/error.h"
+#include "base/nearest_owner.h"
 #include "intentmap/observation.h"
 #include "intentmap/observer.h"
 #include "profile/detector.h"
@@ -67,7 +68,9 @@ class Detector final : public profile::Detector {
 
   void AddLocked(Observation o);
   void OmitLocked(const char* reason) { ++omissions_[reason]; }
-  std::string OwningProjectLocked(std::string_view path) const;
+  using ProjectRoots = base::NearestOwner<std::string>;
+  ProjectRoots ProjectRootsLocked() const;
+  static std::string OwningProjectLocked(ProjectRoots& roots, std::string_view path);
 
   mutable std::mutex mu_;
   const int64_t max_bytes_ = kMaxFileBytes;

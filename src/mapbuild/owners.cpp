@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/nearest_owner.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
@@ -17,22 +18,14 @@ namespace tovrik::mapbuild {
 Owners componentAncestorOwners(const RootIndex& index, std::string_view path) {
   Owners out;
   if (base::path::ClimbsOut(path)) return out;
-  std::string dir = path.empty() ? std::string(".") : std::string(path);
-  for (;;) {
-    if (auto it = index.find(dir); it != index.end() && !it->second.empty()) {
-      if (it->second.size() == 1) {
-        out.owners = it->second;
-      } else {
-        out.ambiguous = true;
-      }
-      return out;
+  if (const std::vector<std::string>* ids = base::NearestIn(index, path)) {
+    if (ids->size() == 1) {
+      out.owners = *ids;
+    } else {
+      out.ambiguous = true;
     }
-    if (dir == ".") return out;
-    std::string up = base::path::Dir(dir);
-    // A directory that is its own parent ("/", or text the cleaning cannot shorten) ends the walk.
-    if (up == dir) return out;
-    dir = std::move(up);
   }
+  return out;
 }
 
 std::pair<std::string, std::string> localPathOwner(const RootIndex& index, std::string_view path, bool ancestors) {
@@ -85,14 +78,23 @@ std::string k8sComponentScope(const RootIndex& index, std::string_view dir) {
     auto it = index.find(d);
     return it == index.end() || it->second.empty() ? nullptr : &it->second;
   };
-  std::string current = dir.empty() ? std::string(".") : std::string(dir);
-  while (current != ".") {
-    if (const auto* ids = here(current)) return ids->size() == 1 ? ids->front() : current;
-    std::string up = base::path::Dir(current);
-    // A directory that is its own parent ("/", or text the cleaning cannot shorten) has no scope.
-    if (up == current) return "";
-    current = std::move(up);
-  }
+  std::string scope;
+  bool decided = false, top = false;
+  base::ForEachDirectoryUp(dir, [&](const std::string& d) {
+    if (d == ".") {
+      top = true;
+      return false;
+    }
+    if (const auto* ids = here(d)) {
+      scope = ids->size() == 1 ? ids->front() : d;
+      decided = true;
+      return false;
+    }
+    return true;
+  });
+  if (decided) return scope;
+  // A directory that is its own parent ("/", or text the cleaning cannot shorten) has no scope.
+  if (!top) return "";
   const auto* ids = here(".");
   if (!ids) return "";
   if (ids->size() == 1) return ids->front();

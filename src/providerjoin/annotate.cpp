@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/nearest_owner.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
@@ -263,15 +264,11 @@ class Index {
 
   Owners own(const std::string& path, int64_t line) const {
     std::vector<size_t> found;
-    std::string dir = fold(path, cs_);
-    for (;;) {
+    base::ForEachDirectoryUp(fold(path, cs_), [&](const std::string& dir) {
       if (auto it = byPath_.find(dir); it != byPath_.end())
         found.insert(found.end(), it->second.begin(), it->second.end());
-      if (dir == ".") break;
-      std::string parent = base::path::Dir(dir);
-      if (parent == dir) break;
-      dir = std::move(parent);
-    }
+      return true;
+    });
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     Owners o;

@@ -1,27 +1,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "base/path.h"
+#include "base/nearest_owner.h"
 #include "providerjoin/internal.h"
 
 namespace tovrik::providerjoin::internal {
-
-namespace {
-
-// The file itself, then each directory above it, ending with ".".
-template <typename Fn>
-void forEachAncestor(const std::string& file, Fn fn) {
-  std::string dir = file;
-  for (;;) {
-    if (!fn(dir)) return;
-    if (dir == ".") return;
-    std::string parent = base::path::Dir(dir);
-    if (parent == dir) return;
-    dir = std::move(parent);
-  }
-}
-
-}  // namespace
 
 OwnerIndex::OwnerIndex(std::span<const mapdoc::Node> nodes) : nodes_(nodes) {
   for (size_t i = 0; i < nodes.size(); ++i) {
@@ -50,7 +33,7 @@ std::vector<std::string> OwnerIndex::ownersForPaths(const std::vector<std::strin
   std::vector<size_t> found;
   for (const std::string& file : files) {
     found.clear();
-    forEachAncestor(file, [&](const std::string& dir) {
+    base::ForEachDirectoryUp(file, [&](const std::string& dir) {
       if (auto it = byPath_.find(dir); it != byPath_.end())
         found.insert(found.end(), it->second.begin(), it->second.end());
       return true;
@@ -68,7 +51,7 @@ std::string OwnerIndex::nearestOwner(const std::vector<std::string>& paths) cons
   const mapdoc::Node* best = nullptr;
   for (const std::string& p : paths) {
     if (p == ".") continue;
-    forEachAncestor(p, [&](const std::string& dir) {
+    base::ForEachDirectoryUp(p, [&](const std::string& dir) {
       auto it = componentsByPath_.find(dir);
       if (it == componentsByPath_.end()) return true;
       if (dir.size() > bestLength) {

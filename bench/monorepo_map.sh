@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# `tovrik map` on a generated npm monorepo (a root package.json with workspaces, and one package.json, index.js and
+# Dockerfile per package under packages/), committed as a Git repository, at 500, 1,000, 2,000 and 4,000 packages:
+#   bench/monorepo_map.sh [BUILD_DIR]   (a Release build dir, default build/release)
+# Each row: the median wall and CPU time of RUNS whole-process runs (default 5, after one warm-up) with WORKERS
+# workers (default 8), and the ratio of the wall time to the row before. Fails unless each doubling costs at most
+# 2.1 times the time before it and 4,000 packages take at most 1.2 s.
+set -euo pipefail
+build=${1:-build/release}
+runs=${RUNS:-5}
+workers=${WORKERS:-8}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+work=$(mktemp -d)
+isolated_git "$work"
+trap 'rm -rf "$work"' EXIT
+bin=$(cd "$build" && pwd)/tovrik
+
+# generate DIR N: the monorepo of N packages, committed.
+generate() {
+  local dir=$1 n=$2
+  mkdir -p "$dir/packages"
+  printf '{"name":"mono","private":true,"workspaces":["packages/*"]}\n' > "$dir/package.json"
+  for i in $(seq "$n"); do
+    local p="$dir/packages/pkg-$i"
+    mkdir "$p"
+    printf '{"name":"@mono/pkg-%d","version":"1.0.0","main":"index.js","scripts":{"start":"node index.js"},' "$i" \
+      > "$p/package.json"
+    printf '"dependencies":{"express":"^4.18.0"}}\n' >> "$p/package.json"
+    printf 'const express = require("express");\nconst app = express();\napp.get("/pkg-%d", (req, res) => res.send("ok"));\napp.listen(%d);\n' \
+      "$i" $((3000 + i)) > "$p/index.js"
+    printf 'FROM node:20-alpine\nWORKDIR /app\nCOPY . .\nEXPOSE %d\nCMD ["node", "index.js"]\n' $((3000 + i)) \
+      > "$p/Dockerfile"
+  done
+  git -C "$dir" init -q
+  git -C "$dir" add -A
+  git -C "$dir" commit -q -m monorepo
+}
+
+status=0
+previous=""
+for n in 500 1000 2000 4000; do
+  repo="$work/mono-$n"
+  generate "$repo" "$n"
+  read -r wall cpu < <(stats "$runs" "$bin" map --workers "$workers" "$repo")
+  line=$(printf '%5d packages  wall %6.3f s  cpu %6.3f s' "$n" "$wall" "$cpu")
+  if [ -n "$previous" ]; then
+    r=$(ratio "$wall" "$previous")
+    line="$line  x$r"
+    if [ "$(echo "$r > 2.1" | bc -l)" = 1 ]; then status=1; fi
+  fi
+  echo "$line"
+  previous=$wall
+done
+if [ "$(echo "$previous > 1.2" | bc -l)" = 1 ]; then
+  echo "4,000 packages took more than 1.2 s"
+  status=1
+fi
+exit $status
