@@ -21,6 +21,7 @@
 #include "assessment/report.h"
 #include "base/error.h"
 #include "componentmap/componentmap.h"
+#include "declarations/maven.h"
 #include "declarations/records.h"
 
 namespace tovrik::assessment::internal {
@@ -107,14 +108,13 @@ StructureDependencies buildStructureDependencies(const std::vector<declarations:
 
 // ---- Maven coordinates and assembly names ----
 
-bool validLiteralMavenValue(std::string_view s);
-bool validMavenCoordinatePart(std::string_view s);
-// The single literal value the project declares for the requirement kind; found is false when there is none.
-std::pair<std::string, bool> declaredLiteralMavenRequirement(std::string_view kind, const declarations::Project& p);
-std::string mavenProjectCoordinate(const declarations::Project& p);
-std::string mavenDependencyGA(std::string_view value);
-std::string mavenDependencyVersion(std::string_view value);
-std::string mavenDeclaredVersion(const declarations::Project& p);
+using declarations::maven::declaredLiteralMavenRequirement;
+using declarations::maven::mavenDeclaredVersion;
+using declarations::maven::mavenDependencyGA;
+using declarations::maven::mavenDependencyVersion;
+using declarations::maven::mavenProjectCoordinate;
+using declarations::maven::validLiteralMavenValue;
+using declarations::maven::validMavenCoordinatePart;
 
 class MavenCoordinateIndex {
  public:

@@ -14,76 +14,9 @@ namespace {
 const std::vector<std::string> kNone;
 const std::string kEmpty;
 
-bool latestOrRelease(std::string_view v) {
-  const std::string folded = base::unicode::ToLower(v);
-  return folded == "latest" || folded == "release";
-}
-
 bool conditional(const declarations::Requirement& r) { return !r.Condition.empty() || r.State == "conditional"; }
 
 }  // namespace
-
-bool validLiteralMavenValue(std::string_view s) {
-  return !s.empty() && base::unicode::TrimSpace(s).size() == s.size() &&
-         s.find_first_of("$[](),*?") == std::string_view::npos;
-}
-
-bool validMavenCoordinatePart(std::string_view s) {
-  return validLiteralMavenValue(s) && s.find(':') == std::string_view::npos;
-}
-
-std::pair<std::string, bool> declaredLiteralMavenRequirement(std::string_view kind, const declarations::Project& p) {
-  const std::string* value = nullptr;
-  for (const declarations::Requirement& r : p.Requirements) {
-    if (r.Kind != kind) continue;
-    if (r.State != "declared" || !r.Condition.empty() || !validLiteralMavenValue(r.Value) ||
-        (value != nullptr && *value != r.Value)) {
-      return {"", false};
-    }
-    value = &r.Value;
-  }
-  if (value == nullptr) return {"", false};
-  return {*value, true};
-}
-
-std::string mavenProjectCoordinate(const declarations::Project& p) {
-  auto [group, has_group] = declaredLiteralMavenRequirement("maven-groupId", p);
-  if (!has_group) {
-    const bool any = std::any_of(p.Requirements.begin(), p.Requirements.end(),
-                                 [](const declarations::Requirement& r) { return r.Kind == "maven-groupId"; });
-    if (any) return "";
-    auto [parent, has_parent] = declaredLiteralMavenRequirement("maven-parent", p);
-    if (!has_parent) return "";
-    const std::vector<std::string_view> parts = base::Split(parent, ":");
-    if (parts.size() != 3 || !validMavenCoordinatePart(parts[0]) || !validMavenCoordinatePart(parts[1])) return "";
-    group = std::string(parts[0]);
-  }
-  auto [artifact, has_artifact] = declaredLiteralMavenRequirement("maven-artifactId", p);
-  if (!has_artifact) return "";
-  return group + ":" + artifact;
-}
-
-std::string mavenDependencyGA(std::string_view value) {
-  const size_t first = value.find(':');
-  if (first == std::string_view::npos || first == 0) return "";
-  const size_t second = value.find(':', first + 1);
-  return std::string(second == std::string_view::npos ? value : value.substr(0, second));
-}
-
-std::string mavenDependencyVersion(std::string_view value) {
-  const std::vector<std::string_view> parts = base::Split(value, ":");
-  if (parts.size() != 3 || !validMavenCoordinatePart(parts[0]) || !validMavenCoordinatePart(parts[1]) ||
-      !validLiteralMavenValue(parts[2]) || latestOrRelease(parts[2])) {
-    return "";
-  }
-  return std::string(parts[2]);
-}
-
-std::string mavenDeclaredVersion(const declarations::Project& p) {
-  auto [v, found] = declaredLiteralMavenRequirement("maven-version", p);
-  if (!found || v.find(':') != std::string::npos || latestOrRelease(v)) return "";
-  return v;
-}
 
 MavenCoordinateIndex::MavenCoordinateIndex(const std::vector<declarations::Project>& projects) {
   for (const declarations::Project& p : projects) {

@@ -355,4 +355,9 @@ bool IsExternal(std::string_view v) {
 
 std::string ExternalValue(std::string_view v) { return StripCredentials(v); }
 
+bool Within(std::string_view path, std::string_view dir) {
+  return dir == "." || path == dir ||
+         (path.size() > dir.size() && path[dir.size()] == '/' && path.substr(0, dir.size()) == dir);
+}
+
 }  // namespace tovrik::base::path

@@ -30,6 +30,9 @@ std::string_view Ext(std::string_view p);
 inline bool IsAbs(std::string_view p) { return !p.empty() && p[0] == '/'; }
 // For a path already cleaned: whether it climbs out of the directory it is relative to ("..", "../x").
 inline bool ClimbsOut(std::string_view cleaned) { return cleaned == ".." || cleaned.substr(0, 3) == "../"; }
+// Whether `path` lies under the directory `dir`: `dir` is ".", equals `path`, or is `path` up to one of its
+// slashes. Both are taken as written (clean them first where that matters): "a/b" is within "a", "a/bc" is not.
+bool Within(std::string_view path, std::string_view dir);
 // Splits after the final slash: dir + file == p.
 struct SplitResult {
   std::string_view dir;

@@ -87,6 +87,19 @@ TEST(Path, ClimbsOut) {
   for (const char* p : {".", "a", "a/..b", "..a", "...", "/..", ""}) EXPECT_FALSE(ClimbsOut(p)) << p;
 }
 
+TEST(Path, Within) {
+  struct Case {
+    std::string_view path, dir;
+    bool want;
+  };
+  const Case cases[] = {
+      {"a/b", ".", true},     {".", ".", true},    {"a", "a", true},    {"a/b/c", "a/b", true},
+      {"a/bc", "a/b", false}, {"a", "a/b", false}, {"b/a", "a", false}, {"ab", "a", false},
+      {"a/b", "", false},     {"", "", true},      {"a", "a/", false},  {"a//b", "a/", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Within(c.path, c.dir), c.want) << c.path << " in " << c.dir;
+}
+
 TEST(Path, Join) {
   EXPECT_EQ(Join({"a", "b", "c"}), "a/b/c");
   EXPECT_EQ(Join({"a", "", "c"}), "a/c");

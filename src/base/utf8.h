@@ -37,7 +37,6 @@ int AppendRune(std::string* out, Rune r);
 std::string EncodeRune(Rune r);
 
 bool Valid(std::string_view s);
-inline bool ValidString(std::string_view s) { return Valid(s); }
 // Runes in s, each invalid byte counting as one.
 std::size_t RuneCount(std::string_view s);
 // True when byte b can start a rune (it is not a continuation byte 0x80..0xBF).

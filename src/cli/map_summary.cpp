@@ -292,7 +292,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     std::vector<std::string>& seen = roots_by_key[key];
     bool covered = false;
     for (const std::string& earlier : seen) {
-      if (earlier == "." || earlier == root || base::HasPrefix(root, earlier + "/")) covered = true;
+      if (base::path::Within(root, earlier)) covered = true;
     }
     if (covered) continue;
     seen.push_back(root);

@@ -133,8 +133,7 @@ class Command {
   // arguments are never read.
   Outcome Execute(const Args& arguments);
 
-  // The positional arguments of the last parse and how many came before "--" (-1: no "--").
-  const Args& ParsedArgs() const { return parsed_args_; }
+  // How many positional arguments of the last parse came before "--" (-1: no "--").
   int ArgsLenAtDash() const { return args_len_at_dash_; }
 
   // Writes the help text (or the help function's output) to the output writer.

@@ -12,11 +12,13 @@
 #include "base/strings.h"
 #include "componentmap/componentmap.h"
 #include "componentmap/internal.h"
+#include "declarations/maven.h"
 
 namespace tovrik::componentmap {
 
 using declarations::Project;
 using declarations::Reference;
+namespace maven = declarations::maven;
 
 namespace internal {
 
@@ -26,89 +28,6 @@ bool isGradleSettingsManifest(std::string_view path) {
   const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   return last == "settings.gradle" || last == "settings.gradle.kts";
 }
-
-std::string mavenRequirement(const Project& p, std::string_view kind) {
-  for (const auto& r : p.Requirements) {
-    if (r.Kind == kind) return r.Value;
-  }
-  return "";
-}
-
-// Maven compares groupIds and artifactIds as written (a dependency on "Com.Acme:base" does not resolve to a
-// module declaring "com.acme:base"), so the coordinates are kept in their declared letter case on both sides.
-std::string mavenDepGA(std::string_view value) {
-  const size_t first = value.find(':');
-  if (first == std::string_view::npos) return "";
-  const size_t second = value.find(':', first + 1);
-  return std::string(second == std::string_view::npos ? value : value.substr(0, second));
-}
-
-namespace {
-
-bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
-
-bool hasAnyOf(std::string_view s, std::string_view chars) { return s.find_first_of(chars) != std::string_view::npos; }
-
-}  // namespace
-
-std::string mavenDepVersion(std::string_view value) {
-  const std::vector<std::string_view> parts = base::SplitN(value, ":", 3);
-  if (parts.size() != 3) return "";
-  const std::string_view v = parts[2];
-  if (contains(v, "${") || hasAnyOf(v, "[](),") || v == "LATEST" || v == "RELEASE") return "";
-  return std::string(v);
-}
-
-std::string mavenProjectVersion(const Project& p) {
-  for (const auto& r : p.Requirements) {
-    if (r.Kind == "maven-version" && r.Condition.empty()) return r.State == "declared" ? r.Value : "";
-  }
-  for (const auto& r : p.Requirements) {
-    if (r.Kind != "maven-parent" || !r.Condition.empty() || r.State != "declared") continue;
-    const std::vector<std::string_view> parts = base::SplitN(r.Value, ":", 3);
-    if (parts.size() == 3 && !contains(parts[2], "${")) return std::string(parts[2]);
-  }
-  return "";
-}
-
-bool literalMavenValue(std::string_view text) {
-  if (text.empty() || base::IsSpaceASCII(text.front()) || base::IsSpaceASCII(text.back())) return false;
-  return !hasAnyOf(text, "$[](),*?");
-}
-
-bool literalMavenPart(std::string_view text) { return literalMavenValue(text) && !contains(text, ":"); }
-
-namespace {
-
-// The one literal value the project's requirements of that kind agree on; found is false when a requirement of
-// that kind is not a plain literal declaration or two disagree.
-struct Literal {
-  std::string value;
-  bool found = false;
-};
-Literal literalMavenRequirement(std::string_view kind, const Project& p) {
-  Literal out;
-  for (const auto& r : p.Requirements) {
-    if (r.Kind != kind) continue;
-    if (r.State != "declared" || !r.Condition.empty() || !literalMavenValue(r.Value) ||
-        (out.found && out.value != r.Value)) {
-      return {};
-    }
-    out = {r.Value, true};
-  }
-  return out;
-}
-
-bool equalsFoldedAscii(std::string_view s, std::string_view upper) {
-  if (s.size() != upper.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i];
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 QualifiedReference gradleQualified(const std::string& root, const Reference& r, std::string reason) {
   QualifiedReference q = qualified(root, r, false);
@@ -199,15 +118,15 @@ void addMavenSiblingDependencies(Builder& b) {
   auto isComponentProject = [&](const Project* p) { return b.source(p->ID) == p; };
   for (const Project* p : b.projects) {
     if (p->Kind != "maven") continue;
-    versions.try_emplace(p->ID, mavenProjectVersion(*p));
+    versions.try_emplace(p->ID, maven::mavenSiblingProjectVersion(*p));
     if (!isComponentProject(p)) continue;
-    std::string group = mavenRequirement(*p, "maven-groupId");
+    std::string group = maven::firstRequirement(*p, "maven-groupId");
     if (group.empty()) {
-      const std::string parent = mavenRequirement(*p, "maven-parent");
+      const std::string parent = maven::firstRequirement(*p, "maven-parent");
       const size_t colon = parent.find(':');
       if (colon != std::string::npos && colon > 0) group = parent.substr(0, colon);
     }
-    const std::string artifact = mavenRequirement(*p, "maven-artifactId");
+    const std::string artifact = maven::firstRequirement(*p, "maven-artifactId");
     if (group.empty() || artifact.empty()) continue;
     Entry& e = counted[group + ":" + artifact];
     if (e.n++ == 0) e.key = p->ID;
@@ -216,12 +135,12 @@ void addMavenSiblingDependencies(Builder& b) {
     if (!isComponentProject(p)) continue;
     for (const auto& r : p->Requirements) {
       if (r.Kind != "maven-dependency") continue;
-      const std::string ga = mavenDepGA(r.Value);
+      const std::string ga = maven::mavenDependencyGA(r.Value);
       if (ga.empty()) continue;
       auto it = counted.find(ga);
       if (it == counted.end() || it->second.n != 1 || it->second.key == p->ID) continue;
       const std::string& target = it->second.key;
-      const std::string dv = mavenDepVersion(r.Value);
+      const std::string dv = maven::mavenSiblingDependencyVersion(r.Value);
       auto v = versions.find(target);
       const std::string tv = v == versions.end() ? "" : v->second;
       if (!dv.empty() && !tv.empty() && dv != tv) continue;
@@ -243,32 +162,32 @@ void addMavenSiblingDependencies(Builder& b) {
 
 std::string MavenParentCheck(const Project& child, const Project& parent) {
   using namespace internal;
-  const std::string p = mavenRequirement(child, "maven-parent");
+  const std::string p = maven::firstRequirement(child, "maven-parent");
   if (p.empty()) return "";
   const std::vector<std::string_view> parts = base::SplitN(p, ":", 3);
-  if (contains(p, "${") || parts.size() < 2 || !literalMavenPart(parts[0]) || !literalMavenPart(parts[1]) ||
-      parent.Kind != "maven") {
+  if (p.find("${") != std::string::npos || parts.size() < 2 || !maven::validMavenCoordinatePart(parts[0]) ||
+      !maven::validMavenCoordinatePart(parts[1]) || parent.Kind != "maven") {
     return "parent_coordinates_unresolved";
   }
-  Literal group = literalMavenRequirement("maven-groupId", parent);
-  if (!group.found && mavenRequirement(parent, "maven-groupId").empty()) {
-    const Literal grand = literalMavenRequirement("maven-parent", parent);
+  maven::Literal group = maven::declaredLiteralMavenRequirement("maven-groupId", parent);
+  if (!group.found && maven::firstRequirement(parent, "maven-groupId").empty()) {
+    const maven::Literal grand = maven::declaredLiteralMavenRequirement("maven-parent", parent);
     if (grand.found) {
       const std::vector<std::string_view> all = base::Split(grand.value, ":");
-      if (all.size() == 3 && literalMavenPart(all[0])) group = {std::string(all[0]), true};
+      if (all.size() == 3 && maven::validMavenCoordinatePart(all[0])) group = {std::string(all[0]), true};
     }
   }
-  const Literal artifact = literalMavenRequirement("maven-artifactId", parent);
-  if (!group.found || !artifact.found || !literalMavenPart(group.value) || !literalMavenPart(artifact.value)) {
+  const maven::Literal artifact = maven::declaredLiteralMavenRequirement("maven-artifactId", parent);
+  if (!group.found || !artifact.found || !maven::validMavenCoordinatePart(group.value) ||
+      !maven::validMavenCoordinatePart(artifact.value)) {
     return "parent_coordinates_unresolved";
   }
   if (std::string(parts[0]) + ":" + std::string(parts[1]) != group.value + ":" + artifact.value) {
     return "parent_coordinates_mismatch";
   }
-  if (parts.size() == 3 && literalMavenPart(parts[2]) && !equalsFoldedAscii(parts[2], "LATEST") &&
-      !equalsFoldedAscii(parts[2], "RELEASE")) {
-    const Literal version = literalMavenRequirement("maven-version", parent);
-    if (version.found && literalMavenPart(version.value) && version.value != parts[2]) {
+  if (parts.size() == 3 && maven::validMavenCoordinatePart(parts[2]) && !maven::latestOrRelease(parts[2])) {
+    const maven::Literal version = maven::declaredLiteralMavenRequirement("maven-version", parent);
+    if (version.found && maven::validMavenCoordinatePart(version.value) && version.value != parts[2]) {
       return "parent_version_mismatch";
     }
   }

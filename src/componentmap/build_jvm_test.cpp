@@ -6,6 +6,7 @@
 
 #include "componentmap/componentmap.h"
 #include "componentmap/test_reports.h"
+#include "declarations/maven.h"
 
 namespace tovrik::componentmap {
 namespace {
@@ -106,6 +107,9 @@ TEST(MavenParentCheckTest, Cases) {
       {"disagreeing groups", twoGroups, "com.acme:base:1.2", "parent_coordinates_unresolved"},
       {"parent not maven", notMaven, "com.acme:base:1.2", "parent_coordinates_unresolved"},
       {"no parent named", Pom("base", "com.acme", "base", "1.2"), "", ""},
+      // A no-break space is white space: the parent's groupId is not literal, so there is nothing to compare.
+      {"unicode space", Pom("base", "com.acme\u00a0", "base", "1.2"), "com.acme:base:1.2",
+       "parent_coordinates_unresolved"},
   };
   for (const Case& c : cases) {
     declarations::Project child = Pom("base/child", "", "child", "");
@@ -170,25 +174,26 @@ TEST(MavenTest, SiblingDependencies) {
 
 TEST(MavenTest, ValueOperations) {
   using namespace internal;
-  EXPECT_EQ(mavenDepGA("g"), "");
-  EXPECT_EQ(mavenDepGA("G:A"), "G:A");
-  EXPECT_EQ(mavenDepGA("G:A:1:x"), "G:A");
-  EXPECT_EQ(mavenDepVersion("g:a:1.0"), "1.0");
-  EXPECT_EQ(mavenDepVersion("g:a:1:jdk8"), "1:jdk8");
-  EXPECT_EQ(mavenDepVersion("g:a"), "");
-  EXPECT_EQ(mavenDepVersion("g:a:RELEASE"), "");
-  EXPECT_EQ(mavenDepVersion("g:a:release"), "release");
-  EXPECT_EQ(mavenDepVersion("g:a:[1,2)"), "");
-  EXPECT_TRUE(literalMavenValue("a.b"));
-  EXPECT_FALSE(literalMavenValue(" a"));
-  EXPECT_FALSE(literalMavenValue("a*"));
-  EXPECT_FALSE(literalMavenPart("a:b"));
+  namespace maven = declarations::maven;
+  EXPECT_EQ(maven::mavenDependencyGA("g"), "");
+  EXPECT_EQ(maven::mavenDependencyGA("G:A"), "G:A");
+  EXPECT_EQ(maven::mavenDependencyGA("G:A:1:x"), "G:A");
+  EXPECT_EQ(maven::mavenSiblingDependencyVersion("g:a:1.0"), "1.0");
+  EXPECT_EQ(maven::mavenSiblingDependencyVersion("g:a:1:jdk8"), "1:jdk8");
+  EXPECT_EQ(maven::mavenSiblingDependencyVersion("g:a"), "");
+  EXPECT_EQ(maven::mavenSiblingDependencyVersion("g:a:RELEASE"), "");
+  EXPECT_EQ(maven::mavenSiblingDependencyVersion("g:a:release"), "release");
+  EXPECT_EQ(maven::mavenSiblingDependencyVersion("g:a:[1,2)"), "");
+  EXPECT_TRUE(maven::validLiteralMavenValue("a.b"));
+  EXPECT_FALSE(maven::validLiteralMavenValue(" a"));
+  EXPECT_FALSE(maven::validLiteralMavenValue("a*"));
+  EXPECT_FALSE(maven::validMavenCoordinatePart("a:b"));
   declarations::Project p = Pom("x", "g", "a", "");
   p.Requirements.push_back(Req("maven-parent", "g:p:${v}"));
   p.Requirements.push_back(Req("maven-parent", "g:p:3"));
-  EXPECT_EQ(mavenProjectVersion(p), "3");
+  EXPECT_EQ(maven::mavenSiblingProjectVersion(p), "3");
   p.Requirements.insert(p.Requirements.begin(), Req("maven-version", "${v}", "", "unresolved"));
-  EXPECT_EQ(mavenProjectVersion(p), "");
+  EXPECT_EQ(maven::mavenSiblingProjectVersion(p), "");
   EXPECT_TRUE(isGradleSettingsManifest("a/settings.gradle.kts/"));
   EXPECT_FALSE(isGradleSettingsManifest("a/Settings.gradle"));
 }

@@ -140,11 +140,6 @@ bool componentKind(std::string_view kind);
 // The relationship type of a reference kind, or "" when the kind yields none.
 std::string_view relationshipKind(std::string_view kind);
 bool isGradleSettingsManifest(std::string_view path);
-std::string mavenDepGA(std::string_view value);
-std::string mavenDepVersion(std::string_view value);
-std::string mavenProjectVersion(const declarations::Project& p);
-bool literalMavenValue(std::string_view text);
-bool literalMavenPart(std::string_view text);
 std::string primaryProjectLanguage(std::string_view manifest);
 QualifiedReference qualified(const std::string& from, const declarations::Reference& r, bool resolved);
 

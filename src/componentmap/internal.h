@@ -69,7 +69,4 @@ void addMavenSiblingDependencies(Builder& b);
 const declarations::Reference& withEvidence(const declarations::Reference& r, const std::string& manifest,
                                             declarations::Reference& scratch);
 
-// The value of the project's first requirement of that kind, whatever its state and condition; "" when none.
-std::string mavenRequirement(const declarations::Project& p, std::string_view kind);
-
 }  // namespace tovrik::componentmap::internal

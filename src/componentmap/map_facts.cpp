@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "componentmap/componentmap.h"
+#include "componentmap/withheld.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::componentmap {
@@ -56,26 +57,13 @@ bool documentationFile(std::string_view p) {
 
 bool evidencePath(std::string_view p) { return mapPath(p) && !documentationFile(p); }
 
-// Why repository text may not stand as a map value: it reads as an absolute path ("/x", "\x", "C:/x") or holds
-// control characters. "" when it may.
-std::string_view refusal(std::string_view v) {
-  const bool absolute =
-      (!v.empty() && (v[0] == '/' || v[0] == '\\')) || (v.size() >= 3 && v[1] == ':' && (v[2] == '/' || v[2] == '\\'));
-  if (absolute) return "absolute_path";
-  for (const char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) return "control_characters";
-  }
-  return "";
-}
-
 class Mapper {
  public:
   explicit Mapper(MapOmissions& omitted) : omitted_(omitted) {}
 
   // Sets the property, or, for text the map refuses, records under key + "_withheld" why it was left out.
   void set(mapdoc::Properties& props, const std::string& key, const std::string& value) {
-    const std::string_view why = refusal(value);
+    const std::string_view why = WithheldReason(value);
     if (why.empty()) {
       props[key] = value;
       return;
@@ -134,7 +122,7 @@ MapResult MapFacts(const ComponentGraph& graph) {
       }
     }
     mapdoc::Node n = mapdoc::NewNode("component", paths, c.Kind);
-    if (const std::string_view why = refusal(c.Name); why.empty()) {
+    if (const std::string_view why = WithheldReason(c.Name); why.empty()) {
       n.name = c.Name;
     } else {
       n.properties["name_withheld"] = std::string(why);

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "componentmap/componentmap.h"
 #include "componentmap/test_reports.h"
+#include "componentmap/withheld.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::componentmap {
@@ -128,6 +129,27 @@ TEST(MapFactsTest, HostileRepositoryTextNeverFailsTheMap) {
   EXPECT_EQ(nb->properties.at("version_withheld"), "control_characters");
   for (const mapdoc::Fact& f : n->facts) EXPECT_EQ(f.evidence[0].path, "package.json") << f.value;
   EXPECT_EQ(NodeOn(m, "e/Cargo.toml")->facts[0].evidence[0].path, "e/Cargo.toml");
+}
+
+// Text over the map's bound is withheld like any other text the map refuses; text at the bound stands.
+TEST(MapFactsTest, TextOverTheBoundIsWithheld) {
+  const std::string at(kMapTextBound, 'n');
+  const std::string over(kMapTextBound + 1, 'v');
+  const declarations::Report r =
+      Rep({Proj("a/package.json", "a", "npm", at, over), Proj("b/package.json", "b", "npm", over, "1.0")});
+  const MapResult m = MapFacts(Build(&r));
+  ASSERT_FALSE(Check(m)) << Check(m).message();
+  const mapdoc::Node* a = NodeOn(m, "a/package.json");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name, at);
+  EXPECT_FALSE(a->properties.contains("version"));
+  EXPECT_EQ(a->properties.at("version_withheld"), "text_too_long");
+  const mapdoc::Node* b = NodeOn(m, "b/package.json");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->name, "");
+  EXPECT_EQ(b->properties.at("name_withheld"), "text_too_long");
+  EXPECT_EQ(b->properties.at("version"), "1.0");
+  EXPECT_EQ(m.Omitted.WithheldValues, 2);
 }
 
 // Every map of generated and shuffled reports validates, and the shuffle never shows in the nodes and edges.

@@ -73,7 +73,7 @@ std::string clean(std::string_view path) {
 
 bool within(std::string_view root, std::string_view path) {
   const std::string r = clean(root), p = clean(path);
-  return r == "." || r == p || (p.size() > r.size() && base::HasPrefix(p, r) && p[r.size()] == '/');
+  return base::path::Within(p, r);
 }
 
 bool scopesOverlap(std::string_view a, std::string_view b) { return within(a, b) || within(b, a); }

@@ -20,10 +20,7 @@ constexpr std::string_view kManifestName = "Cargo.toml";
 
 bool isGlob(std::string_view pattern) { return pattern.find_first_of("*?[") != std::string_view::npos; }
 
-bool cargoWithin(std::string_view root, std::string_view child) {
-  return root == "." || child == root ||
-         (base::HasPrefix(child, root) && child.size() > root.size() && child[root.size()] == '/');
-}
+bool cargoWithin(std::string_view root, std::string_view child) { return base::path::Within(child, root); }
 
 std::string cargoSafeRelative(std::string_view root, std::string_view child) {
   if (child == root) return ".";

@@ -90,7 +90,7 @@ void WithCheckout(std::string_view path, const std::vector<WorkflowCheckout>& ch
       ref.CheckoutUnknown = true;
       continue;
     }
-    bool covers = c.path == "." || c.path == cleaned || base::HasPrefix(cleaned, c.path + "/");
+    bool covers = base::path::Within(cleaned, c.path);
     if (covers && c.path.size() >= ref.Checkout.size()) {
       ref.Checkout = c.path;
       ref.CheckoutNamed = c.named;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "base/scope_exit.h"
 #include "base/test_source.h"
 #include "testsupport/test_support.h"
 
@@ -60,10 +61,7 @@ inline std::string CachedFixtureDir(const std::string& name, const std::vector<s
   if (std::filesystem::exists(marker)) return dir;
   int lock = ::open((dir + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock fixture " + dir);
-  struct Unlock {
-    int fd;
-    ~Unlock() { ::close(fd); }
-  } unlock{lock};
+  base::ScopeExit unlock([lock] { ::close(lock); });
   if (std::filesystem::exists(marker)) return dir;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);

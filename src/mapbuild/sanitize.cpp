@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/hash.h"
+#include "componentmap/withheld.h"
 #include "mapbuild/observers.h"
 #include "mapdoc/mapdoc.h"
 
@@ -12,24 +13,18 @@ namespace tovrik::mapbuild {
 
 namespace {
 
-std::string_view refusal(std::string_view text, bool absoluteAllowed) {
-  if (!absoluteAllowed && mapdoc::LooksAbsolute(text)) return "absolute_path";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) return "control_characters";
-  }
-  if (text.size() > kTextBound) return "text_too_long";
-  return "";
-}
+// The builder's bound is the map's own.
+static_assert(kTextBound == componentmap::kMapTextBound);
 
 }  // namespace
 
-std::string_view textRefusal(std::string_view text) { return refusal(text, false); }
+std::string_view textRefusal(std::string_view text) { return componentmap::WithheldReason(text, false); }
 
 bool setProperty(mapdoc::Properties& props, std::string_view key, std::string_view value) {
   if (key.empty() || !textRefusal(key).empty()) return false;
   // A route ("/orders") is the one property that may read like an absolute path.
-  if (const std::string_view why = refusal(value, mapdoc::ValidPropertyValue(key, value)); !why.empty()) {
+  if (const std::string_view why = componentmap::WithheldReason(value, mapdoc::ValidPropertyValue(key, value));
+      !why.empty()) {
     std::string withheld(key);
     withheld += "_withheld";
     props.erase(std::string(key));
@@ -47,7 +42,7 @@ std::string identityText(std::string_view text) {
 }
 
 void setFactValue(mapdoc::Fact& f, std::string_view value) {
-  if (const std::string_view why = refusal(value, true); !why.empty()) {
+  if (const std::string_view why = componentmap::WithheldReason(value, true); !why.empty()) {
     f.value.clear();
     f.properties["value_withheld"] = std::string(why);
     return;

@@ -47,7 +47,6 @@ struct FileInfo {
 
   bool IsRegular() const { return type == FileType::kRegular; }
   bool IsDirectory() const { return type == FileType::kDirectory; }
-  bool IsExecutable() const { return (mode & 0111) != 0; }
 };
 
 struct DirEntry {

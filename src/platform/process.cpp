@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 
+#include "base/scope_exit.h"
 #include "platform/fs.h"
 
 extern char** environ;
@@ -445,14 +446,11 @@ RunResult Run(const base::Context& ctx, const Executable& exe, const RunRequest&
     close_all();
     return r;
   }
-  struct Unlist {
-    pid_t pid;
-    ~Unlist() {
-      Leaders& leaders = RunningLeaders();
-      std::lock_guard lock(leaders.mu);
-      leaders.pids.erase(pid);
-    }
-  } unlist{pid};
+  base::ScopeExit unlist([pid] {
+    Leaders& leaders = RunningLeaders();
+    std::lock_guard lock(leaders.mu);
+    leaders.pids.erase(pid);
+  });
 
   ::setpgid(pid, pid);  // also done by the child; whichever runs first wins, the other fails harmlessly
   CloseFd(in[0]);

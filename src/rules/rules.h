@@ -103,7 +103,6 @@ struct Program {
   std::vector<size_t> prefixLengths;  // ascending, distinct
   mask contentRules;                  // the rules with a literal
 
-  size_t RuleCount() const { return rules.size(); }
   std::vector<std::string> RuleIDs() const;
   const std::string& SHA256() const { return digest; }
   mask candidates(const File& f) const;

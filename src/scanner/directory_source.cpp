@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/context.h"
+#include "base/scope_exit.h"
 #include "base/strings.h"
 #include "scanner/bounded_read.h"
 #include "scanner/env_tree.h"
@@ -324,10 +325,7 @@ const base::Error kErrListingEnded = base::NewSentinel("directory listing ended 
 
 base::Result<bool> DirectorySource::list(const base::Context& ctx, const std::function<void()>& stopped) {
   // The walk waits for listings until the queue is closed, whatever ends the listing (an exception included).
-  struct CloseOnExit {
-    base::BoundedQueue<ListedDirectory>& q;
-    ~CloseOnExit() { q.Close(); }
-  } close_on_exit{listings_};
+  base::ScopeExit close_on_exit([this] { listings_.Close(); });
   base::Result<bool> tripped = ctx.Done() ? base::Result<bool>(ctx.Err()) : base::Result<bool>(false);
   if (tripped.ok()) {
     Lister l(*root_, options_, ctx, listings_);

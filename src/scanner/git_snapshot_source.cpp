@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/scope_exit.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "gitvault/dotgit/dotgit.h"
@@ -319,10 +320,7 @@ base::Result<gitObjectLanes::fetched> gitObjectLanes::fetch(const base::Context&
                                                             int64_t limit, const plumbing::Hash& id) {
   fetched out;
   TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
-  struct Release {
-    std::function<void()> fn;
-    ~Release() { fn(); }
-  } release{lease.release};
+  base::ScopeExit release(lease.release);
   auto blob = lease.storage->GetBlob(id);
   if (!blob.ok()) {
     // A file entry naming a tree (or a commit, or a tag) is named as such, not as a missing object.

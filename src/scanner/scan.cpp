@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/path.h"
 #include "base/queue.h"
+#include "base/scope_exit.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "scanner/analyze.h"
@@ -163,10 +164,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   Accumulators acc = std::move(made).value();
 
   base::Context run = base::Context::WithCancel(ctx);
-  struct CancelOnExit {
-    base::Context c;
-    ~CancelOnExit() { c.Cancel(); }
-  } cancel_on_exit{run};
+  base::ScopeExit cancel_on_exit([run]() mutable { run.Cancel(); });
 
   const size_t worker_count = static_cast<size_t>(o.Workers);
   // Workers pop jobs until the queue is closed or the run is done, and the merging task pops results until the

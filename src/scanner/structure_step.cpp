@@ -2,6 +2,7 @@
 // gate, with their complete source.
 #include "base/context.h"
 #include "base/queue.h"
+#include "base/scope_exit.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
 
@@ -29,12 +30,9 @@ base::Error countStructure(const base::Context& ctx, const AnalysisEnv& env, res
   if (gate != nullptr) {
     if (base::Error err = gate->Push(ctx, 0)) return err;
   }
-  struct Release {
-    base::BoundedQueue<char>* gate;
-    ~Release() {
-      if (gate != nullptr) (void)gate->TryPop();
-    }
-  } release{gate};
+  base::ScopeExit release([gate] {
+    if (gate != nullptr) (void)gate->TryPop();
+  });
 
   std::string reread;
   std::string_view source = content;

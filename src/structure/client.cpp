@@ -8,6 +8,7 @@
 #include "base/hash.h"
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/scope_exit.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "json/value.h"
@@ -365,10 +366,7 @@ Client::Result Client::AnalyzeFile(const base::Context& ctx, const std::string& 
 
   // One worker process at a time: the token is held until the reply has been checked.
   if (base::Error err = admission_.Push(ctx, 0)) return Fail(std::move(tmpl), err);
-  struct Release {
-    base::BoundedQueue<char>& q;
-    ~Release() { (void)q.TryPop(); }
-  } release{admission_};
+  base::ScopeExit release([this] { (void)admission_.TryPop(); });
   if (ctx.Done()) return Fail(std::move(tmpl), ctx.Err());
 
   const std::string request = EncodeRequest(path, language, source, options_.Functions, options_.Hotspots);

@@ -52,7 +52,6 @@ class Value {
   bool is_string() const { return kind() == Kind::kString; }
   bool is_list() const { return kind() == Kind::kList; }
   bool is_map() const { return kind() == Kind::kMap; }
-  bool is_scalar() const { return kind() < Kind::kList; }
 
   // Accessors; each requires the kind (std::bad_variant_access otherwise, a programming error).
   bool bool_value() const;

@@ -45,12 +45,11 @@ struct HashHasher {
 Hash NewHash(std::string_view text);
 // True for exactly 40 hexadecimal digits of either case.
 bool IsHash(std::string_view text);
-// A list of ids in ascending byte order, with the three ordering operations.
+// A list of ids in ascending byte order, with its length and order.
 struct HashSlice {
   std::vector<Hash>* list;
   size_t Len() const { return list->size(); }
   bool Less(size_t i, size_t j) const { return (*list)[i] < (*list)[j]; }
-  void Swap(size_t i, size_t j) { std::swap((*list)[i], (*list)[j]); }
 };
 void HashesSort(std::vector<Hash>& list);
 
