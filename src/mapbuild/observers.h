@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "componentmap/withheld.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::profile {
@@ -43,8 +44,8 @@ inline const mapdoc::Producer kSelectedInventory{"tovrik/selected-inventory", "1
 inline constexpr std::string_view kIntentRulePrefix = "tovrik/intent/";
 inline constexpr std::string_view kIntentRuleVersion = "1.1.0";
 
-// The longest text the builder copies from the repository into one map value.
-inline constexpr size_t kTextBound = 8192;
+// The longest text the builder copies from the repository into one map value: the withheld-value rule's bound.
+inline constexpr size_t kTextBound = componentmap::kMapTextBound;
 
 // ---- sanitising repository text ----
 

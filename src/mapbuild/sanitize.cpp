@@ -11,13 +11,6 @@
 
 namespace tovrik::mapbuild {
 
-namespace {
-
-// The builder's bound is the map's own.
-static_assert(kTextBound == componentmap::kMapTextBound);
-
-}  // namespace
-
 std::string_view textRefusal(std::string_view text) { return componentmap::WithheldReason(text, false); }
 
 bool setProperty(mapdoc::Properties& props, std::string_view key, std::string_view value) {
