@@ -413,6 +413,10 @@ void Writer::WriteValue(const Value& root, MemberOrder order) {
   }
 }
 
+void Writer::Reserve(size_t bytes) {
+  if (!counting_) out_.reserve(bytes);
+}
+
 base::Result<std::string> Writer::Text() {
   if (error_) return error_;
   assert(done_ && stack_.empty());

@@ -123,6 +123,8 @@ class Writer {
   template <typename T>
   void Write(const T& v);
 
+  // Sets aside room for `bytes` of text, so that a writer told its final size (by a Counter) never regrows.
+  void Reserve(size_t bytes);
   // Bytes written so far (or counted).
   size_t size() const { return size_; }
   // The first failure (nil when none).

@@ -86,45 +86,11 @@ void WriteJson(json::Writer& w, const Edge& v) {
   o.FieldOmitEmpty("properties", v.properties);
 }
 
-namespace {
-
-// The members of a document before its two record lists.
-void WriteHead(json::ObjectWriter& o, const Document& v) {
+void WriteJson(json::Writer& w, const Document& v) {
+  json::ObjectWriter o(w);
   o.Field("schema_version", v.schema_version).Field("kind", v.kind).Field("status", v.status);
   o.Field("source", v.source).Field("coverage", v.coverage).Field("coverage_ledger", v.coverage_ledger);
   o.Field("analyzer_coverage", v.analyzer_coverage).Field("analyzer_blind_spots", v.analyzer_blind_spots);
-}
-
-// Appends the member `name` holding `list`, as the indented writer puts a list of records into the document's
-// object: each record is written on its own and its lines shifted two levels in (JSON text holds a line feed only
-// between tokens, never inside a string, so every line feed starts a new line of layout).
-template <typename T>
-base::Error AppendList(std::string& out, std::string_view name, const std::vector<T>& list) {
-  out += ",\n  ";
-  json::AppendQuoted(&out, name);
-  out += ": [";
-  for (size_t i = 0; i < list.size(); ++i) {
-    json::Writer w(json::Style::kIndent);
-    WriteJson(w, list[i]);
-    TOVRIK_ASSIGN_OR_RETURN(std::string text, w.Text());
-    out += i == 0 ? "\n    " : ",\n    ";
-    for (size_t at = 0;;) {
-      const size_t nl = text.find('\n', at);
-      out.append(text, at, nl == std::string::npos ? std::string::npos : nl - at);
-      if (nl == std::string::npos) break;
-      out += "\n    ";
-      at = nl + 1;
-    }
-  }
-  out += list.empty() ? "]" : "\n  ]";
-  return base::Error();
-}
-
-}  // namespace
-
-void WriteJson(json::Writer& w, const Document& v) {
-  json::ObjectWriter o(w);
-  WriteHead(o, v);
   o.Field("nodes", v.nodes).Field("edges", v.edges);
 }
 
@@ -149,26 +115,15 @@ base::Result<std::string> Marshal(const Document& doc) {
 }
 
 // The text is made in one buffer of its exact size, counted first, so that a large map is never copied while its
-// buffer grows: the head is written whole, then each record on its own into the buffer.
+// buffer grows.
 base::Result<std::string> MarshalNormalized(const Document& doc) {
   json::Writer counter = json::Writer::Counter(json::Style::kIndent);
   WriteJson(counter, doc);
   TOVRIK_RETURN_IF_ERROR(counter.error());
-  std::string out;
-  out.reserve(counter.size() + 1);
-  {
-    json::Writer w(json::Style::kIndent);
-    {
-      json::ObjectWriter o(w);
-      WriteHead(o, doc);
-    }
-    TOVRIK_ASSIGN_OR_RETURN(std::string head, w.Text());
-    out.append(head, 0, head.size() - 2);  // without the closing "\n}"
-  }
-  TOVRIK_RETURN_IF_ERROR(AppendList(out, "nodes", doc.nodes));
-  TOVRIK_RETURN_IF_ERROR(AppendList(out, "edges", doc.edges));
-  out += "\n}\n";
-  return out;
+  json::Writer w(json::Style::kIndent);
+  w.Reserve(counter.size() + 1);
+  WriteJson(w, doc);
+  return w.Document();
 }
 
 }  // namespace tovrik::mapdoc
