@@ -15,7 +15,7 @@
 #include "cli/saved_input.h"
 #include "cli/tree.h"
 #include "command/command.h"
-#include "platform/fs.h"
+#include "platform/named_file.h"
 
 namespace tovrik::cli {
 namespace {
@@ -122,10 +122,11 @@ base::Result<savedreport::Snapshot> loadComparisonFile(const std::string& path, 
                                   name + " analyze discovery --json /checkout",
                               file.error());
   }
-  if (!(*file)->Info().IsRegular()) return base::NewError(side + " report must be a readable regular file");
-  if ((*file)->Info().size > savedreport::kMaxInputBytes) return base::Wrap(savedreport::kErrLimits, label);
-  auto bytes = platform::ReadPrefix(**file, savedreport::kMaxInputBytes + 1);
-  if (!bytes.ok()) return base::Wrap(bytes.error(), "read " + label);
+  auto bytes = platform::ReadNamedFile(base::Context::Background(), **file, savedreport::kMaxInputBytes, label);
+  if (!bytes.ok()) {
+    if (base::Is(bytes.error(), platform::ErrFileTooLarge)) return base::Wrap(savedreport::kErrLimits, label);
+    return base::Wrap(bytes.error(), "read " + label);
+  }
   if (probeKind(*bytes) == "map") {
     return base::NewError(label + " is a map document (kind: \"map\"); use: " + name + " map compare");
   }

@@ -15,6 +15,7 @@
 #include "discovery/census.h"
 #include "focus/focus.h"
 #include "formats/census.h"
+#include "platform/fs.h"
 #include "projects/records.h"
 #include "registries/registries.h"
 #include "rules/rules.h"
@@ -80,10 +81,11 @@ base::Result<profile::Report> ExplainSaved(const Command& cmd, const ExplainComm
                                      "saved-report explanations"));
   auto file = openInputFile(flags.report, "saved report");
   if (!file.ok()) return NewDiagnosticError("cannot open saved report", file.error());
-  if (!(*file)->Info().IsRegular()) return base::NewError("saved report must be a readable regular file");
-  if ((*file)->Info().size > savedreport::kMaxInputBytes) return savedreport::kErrLimits;
-  auto loaded = savedreport::ReadEvidence(file->get());
-  if (!loaded.ok()) return base::Wrap(loaded.error(), "saved report");
+  auto loaded = readSavedEvidence(**file);
+  if (!loaded.ok()) {
+    if (base::Is(loaded.error(), platform::ErrFileTooLarge)) return savedreport::kErrLimits;
+    return base::Wrap(loaded.error(), "saved report");
+  }
   TOVRIK_ASSIGN_OR_RETURN(explain::Report doc,
                           explainProfileEvidence(loaded->snapshot.profile, kind, path, "retained", loaded->digest));
   profile::Report out = profile::newReport(loaded->snapshot.profile.root);

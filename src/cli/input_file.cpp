@@ -1,44 +1,25 @@
 #include "cli/input_file.h"
 
-#include <cctype>
-#include <cstring>
+#include <utility>
 
-#include "base/path.h"
+#include "base/context.h"
 #include "json/fold.h"
 #include "json/tokenizer.h"
-#include "platform/system.h"
+#include "platform/named_file.h"
 
 namespace tovrik::cli {
 
-base::Error requireRegularInput(const std::string& path, const std::string& label) {
-  // A name ending in "/" names a directory, whatever it would name without the slash (the system would follow a
-  // final link to a directory here): never a file to read.
-  if (!path.empty() && path.back() == '/') return base::NewError(label + " must be a regular file");
-  const platform::PathLookup found = platform::LookupPath(path, false);
-  if (found.err != 0) {
-    std::string cause = std::strerror(found.err);
-    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-    return base::NewError("lstat " + path + ": " + cause);
-  }
-  if (!found.regular) return base::NewError(label + " must be a regular file");
-  return base::Error();
+base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label,
+                                                 platform::Directories& dirs) {
+  return platform::OpenNamedFile(dirs, path, label);
 }
 
-base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label) {
-  TOVRIK_RETURN_IF_ERROR(requireRegularInput(path, label));
-  auto fs = platform::NewOSFileSystem(base::path::Dir(path));
-  if (!fs.ok()) return fs.error();
-  auto file = (*fs)->Open(base::path::Base(path));
-  if (!file.ok()) {
-    if (base::Is(file.error(), platform::ErrNotRegular) || base::Is(file.error(), platform::ErrSymlink)) {
-      return base::WrapWithText(file.error(), label + " must be a regular file without reparse points");
-    }
-    return file.error();
-  }
-  if (!(*file)->Info().IsRegular()) {
-    return base::WrapWithText(platform::ErrNotRegular, label + " must be a regular file");
-  }
-  return file;
+base::Result<savedreport::Evidence> readSavedEvidence(platform::File& file) {
+  TOVRIK_ASSIGN_OR_RETURN(std::string bytes, platform::ReadNamedFile(base::Context::Background(), file,
+                                                                     savedreport::kMaxInputBytes, "saved report"));
+  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot snapshot, savedreport::LoadBytes(std::move(bytes)));
+  std::string digest = snapshot.sha256;
+  return savedreport::Evidence{std::move(snapshot), std::move(digest)};
 }
 
 std::optional<std::vector<std::string>> lenientTextMembers(std::string_view bytes,

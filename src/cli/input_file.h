@@ -1,6 +1,6 @@
-// The one way a file that the caller names on the command line is opened: a regular file, examined without
-// following a final link, then opened below its own directory without following any link and without blocking on
-// a named pipe, so what was checked is what is read.
+// The one way a file that the caller names on the command line is opened (platform::OpenNamedFile, which words
+// every refusal): a regular file, examined without following a final link, then opened below its own directory
+// without following any link and without blocking on a named pipe, so what was checked is what is read.
 #pragma once
 
 #include <optional>
@@ -11,18 +11,21 @@
 
 #include "base/error.h"
 #include "platform/fs.h"
+#include "savedreport/savedreport.h"
 
 namespace tovrik::cli {
 
-// "%s must be a regular file" (with the label) unless `path` itself, not followed when a link, is a regular
-// file (a path ending in "/" never is); the system's error when it cannot be examined.
-base::Error requireRegularInput(const std::string& path, const std::string& label);
+// The open file: "%s must be a regular file" (with the label) unless `path` itself, not followed when a link, is a
+// regular file (a path ending in "/" never is); the system's error ("lstat <path>: <cause>") when it cannot be
+// examined. An entry that turned into a directory, a link or another irregular file meanwhile fails with "%s must be
+// a regular file without reparse points". `dirs` is the file system as the command's paths name it.
+base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label,
+                                                 platform::Directories& dirs = *platform::OSDirectories());
 
-// requireRegularInput, then the open file. An entry that turned into a directory, a link or another irregular
-// file meanwhile fails with "%s must be a regular file without reparse points" (wrapping the platform's
-// ErrNotRegular or ErrSymlink), one that is not regular once opened with "%s must be a regular file" (wrapping
-// ErrNotRegular).
-base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label);
+// The saved profile report in `file` (opened with openInputFile) read whole and loaded, with its digest. Fails with
+// platform::ReadNamedFile's errors (more than savedreport::kMaxInputBytes wraps platform::ErrFileTooLarge; a read
+// error keeps its cause) or the loader's.
+base::Result<savedreport::Evidence> readSavedEvidence(platform::File& file);
 
 // The top-level text members named `fields` of one JSON value, as a lenient reader binds them to a record: names
 // matched regardless of letter case, a later member winning over an earlier one (a null leaves the earlier text),

@@ -53,6 +53,37 @@ TEST(OpenInputFile, OnlyARegularFileNamedAsItself) {
   }
 }
 
+// A read that the system fails keeps its cause in the message of every command that reads a named file:
+// /proc/self/mem is a regular file whose first page is never mapped, so reading it fails with EIO.
+TEST(OpenInputFile, EveryCommandKeepsTheCauseOfAReadError) {
+  testsupport::TempDir dir{"input-file-read"};
+  dir.Write("repo/a.py", "print(1)\n");
+  const std::string repo = dir / "repo";
+  dir.Write("map.json", Output({"map", "--json", repo}));
+  const std::string mem = "/proc/self/mem";
+  const std::string cause = "read mem: Input/output error";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"compare", mem, mem}, "read base report: " + cause},
+      {{"map", "compare", mem, mem}, "read base map: " + cause},
+      {{"plan", mem, "--module", "declarations"}, "saved report: " + cause},
+      {{"analyze", "explain", "--report", mem, "--file", "a.py"}, "saved report: " + cause},
+      {{"analyze", "packages", "--syft-report", mem, repo}, "import --syft-report: " + cause},
+      {{"analyze", "rules", "--rules-file", mem, repo}, "read --rules-file: " + cause},
+      {{"map", "locate", dir / "map.json", mem}, cause},
+      {{"map", "--attach", "sarif=" + mem, repo}, "attach sarif: " + cause},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::ostringstream out, err;
+    base::Error e = ExecuteAs(base::Context::Background(), "tovrik", c.args, out, err);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e.message(), c.error);
+  }
+}
+
 TEST(IsProfileDocument, EveryDocumentTheProgramWrites) {
   testsupport::TempDir dir("tovrik-input");
   dir.Write("app/main.py", "import flask\nprint('hi')\n");

@@ -13,7 +13,7 @@
 #include "cli/output.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
-#include "platform/fs.h"
+#include "platform/named_file.h"
 
 namespace tovrik::cli {
 namespace {
@@ -98,12 +98,13 @@ base::Result<mapdoc::Document> loadMapDocument(const std::string& path, const st
                                   " map --json",
                               file.error());
   }
-  const std::string too_large = label + " exceeds the " + std::to_string(kMapInputBytes) + "-byte input limit";
-  if (!(*file)->Info().IsRegular()) return base::NewError(label + " must be a readable regular file");
-  if ((*file)->Info().size > kMapInputBytes) return base::NewError(too_large);
-  auto bytes = platform::ReadPrefix(**file, kMapInputBytes + 1);
-  if (!bytes.ok()) return base::Wrap(bytes.error(), "read " + label);
-  if (static_cast<int64_t>(bytes->size()) > kMapInputBytes) return base::NewError(too_large);
+  auto bytes = platform::ReadNamedFile(base::Context::Background(), **file, kMapInputBytes, label);
+  if (!bytes.ok()) {
+    if (base::Is(bytes.error(), platform::ErrFileTooLarge)) {
+      return base::NewError(label + " exceeds the " + std::to_string(kMapInputBytes) + "-byte input limit");
+    }
+    return base::Wrap(bytes.error(), "read " + label);
+  }
 
   const std::string kind = probeKind(*bytes);
   if (!kind.empty() && kind != mapdoc::kDocumentKind) {

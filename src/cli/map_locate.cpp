@@ -1,9 +1,6 @@
 #include "cli/map_locate.h"
 
-#include <algorithm>
-#include <array>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -16,13 +13,11 @@
 #include "cli/map_compare.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
-#include "platform/fs.h"
+#include "platform/named_file.h"
 #include "providerjoin/annotate.h"
 
 namespace tovrik::cli {
 namespace {
-
-constexpr size_t kReadChunk = 32768;
 
 // The command owns its flags, which live as long as the tree.
 class MapLocateCommand : public command::Command {
@@ -58,25 +53,7 @@ base::Result<std::string> readRegularFileBounded(const base::Context& ctx, const
                                                  const std::string& label) {
   auto file = openInputFile(path, label);
   if (!file.ok()) return base::Wrap(file.error(), label);
-  const platform::FileInfo& info = (*file)->Info();
-  if (!info.IsRegular()) return base::NewError(label + " must be a readable regular file");
-  const auto too_large = [&] { return base::NewError(label + " exceeds " + std::to_string(limit) + "-byte limit"); };
-  if (info.size > limit) return too_large();
-
-  std::string out;
-  out.reserve(static_cast<size_t>(std::max<int64_t>(info.size, 0)));
-  std::array<uint8_t, kReadChunk> buf;
-  for (;;) {
-    if (ctx.Done()) return ctx.Err();
-    const auto gathered = static_cast<int64_t>(out.size());
-    if (gathered > limit) return too_large();
-    const auto want = static_cast<size_t>(std::min<int64_t>(limit - gathered + 1, kReadChunk));
-    TOVRIK_ASSIGN_OR_RETURN(size_t n, (*file)->ReadAt(std::span<uint8_t>(buf.data(), want), gathered));
-    if (n == 0) break;
-    out.append(reinterpret_cast<const char*>(buf.data()), n);
-  }
-  if (static_cast<int64_t>(out.size()) > limit) return too_large();
-  return out;
+  return platform::ReadNamedFile(ctx, **file, limit, label);
 }
 
 base::Result<std::optional<mapdoc::Digest>> parseMapDigest(const std::string& text) {

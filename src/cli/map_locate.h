@@ -19,7 +19,7 @@ inline constexpr int64_t kSarifInputBytes = 67108864;
 
 // The whole regular file at `path`, opened with openInputFile ("<label>: <cause>"), of at most `limit` bytes by its
 // size and by the bytes read ("<label> exceeds <limit>-byte limit", also for a file that grows while it is read),
-// read in chunks of 32 KiB with the context checked before each one.
+// read by platform::ReadNamedFile.
 base::Result<std::string> readRegularFileBounded(const base::Context& ctx, const std::string& path, int64_t limit,
                                                  const std::string& label);
 

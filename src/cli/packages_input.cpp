@@ -5,6 +5,7 @@
 #include "cli/input_file.h"
 #include "command/command.h"
 #include "packageevidence/packageevidence.h"
+#include "platform/named_file.h"
 #include "projects/records.h"
 
 namespace tovrik::cli {
@@ -44,25 +45,20 @@ base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(cons
   }
   auto file = openInputFile(o.syftReport, "Syft report");
   if (!file.ok()) return base::WrapWithText(file.error(), "open Syft report: " + file.error().message());
-  const platform::FileInfo& info = (*file)->Info();
-  if (!info.IsRegular()) return base::NewError("Syft report must be a regular file");
-  if (info.size > o.syftMaxBytes) {
-    return base::WrapWithText(packageevidence::ErrLimitsExceeded,
-                              "--syft-report exceeds --syft-report-max-bytes (" + std::to_string(o.syftMaxBytes) +
-                                  "): " + packageevidence::ErrLimitsExceeded.message());
+  auto bytes = platform::ReadNamedFile(cmd.Context(), **file, o.syftMaxBytes, "Syft report");
+  file->reset();
+  if (!bytes.ok()) {
+    const base::Error& err = bytes.error();
+    if (base::Is(err, platform::ErrFileTooLarge)) {
+      return base::WrapWithText(packageevidence::ErrLimitsExceeded,
+                                "--syft-report exceeds --syft-report-max-bytes (" + std::to_string(o.syftMaxBytes) +
+                                    "): " + packageevidence::ErrLimitsExceeded.message());
+    }
+    return base::WrapWithText(err, "import --syft-report: " + err.message());
   }
-  platform::FileHandle handle = *file;
-  auto offset = std::make_shared<int64_t>(0);
-  packageevidence::ByteSource source;
-  source.size = info.size;
-  source.read = [handle, offset](std::span<uint8_t> buf) -> base::Result<size_t> {
-    auto n = handle->ReadAt(buf, *offset);
-    if (n.ok()) *offset += static_cast<int64_t>(*n);
-    return n;
-  };
   packageevidence::Limits limits;
   limits.bytes = o.syftMaxBytes;
-  auto imported = packageevidence::Import(cmd.Context(), source, limits);
+  auto imported = packageevidence::Import(cmd.Context(), packageevidence::StringSource(*bytes), limits);
   if (!imported.ok()) {
     const base::Error& err = imported.error();
     if (base::Is(err, packageevidence::ErrUnsupportedSchema)) {

@@ -16,6 +16,7 @@
 #include "cli/saved_input.h"
 #include "cli/tree.h"
 #include "json/writer.h"
+#include "platform/fs.h"
 #include "savedreport/savedreport.h"
 
 namespace tovrik::cli {
@@ -123,10 +124,11 @@ base::Result<savedreport::Evidence> LoadSavedReport(const std::string& path, con
                                   program + " analyze discovery --json /checkout",
                               file.error());
   }
-  if (!(*file)->Info().IsRegular()) return base::NewError(label + " must be a readable regular file");
-  if ((*file)->Info().size > savedreport::kMaxInputBytes) return base::Wrap(savedreport::kErrLimits, label);
-  auto evidence = savedreport::ReadEvidence(file->get());
-  if (!evidence.ok()) return base::Wrap(evidence.error(), label);
+  auto evidence = readSavedEvidence(**file);
+  if (!evidence.ok()) {
+    if (base::Is(evidence.error(), platform::ErrFileTooLarge)) return base::Wrap(savedreport::kErrLimits, label);
+    return base::Wrap(evidence.error(), label);
+  }
   return evidence;
 }
 

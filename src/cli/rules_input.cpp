@@ -1,19 +1,16 @@
 #include "cli/rules_input.h"
 
 #include <string>
-#include <vector>
 
 #include "base/context.h"
 #include "cli/input_file.h"
-#include "platform/fs.h"
+#include "platform/named_file.h"
 #include "rules/rules.h"
 
 namespace tovrik::cli {
 namespace {
 
 constexpr int64_t kRulesFileBytes = 262144;
-
-base::Error TooLarge() { return base::NewError("--rules-file exceeds " + std::to_string(kRulesFileBytes) + " bytes"); }
 
 }  // namespace
 
@@ -26,13 +23,14 @@ base::Result<std::shared_ptr<const rules::Program>> LoadRulesFile(const base::Co
     }
     return base::WrapWithText(file.error(), "open --rules-file: " + file.error().message());
   }
-  const platform::FileInfo& info = (*file)->Info();
-  if (info.size > kRulesFileBytes) return TooLarge();
-  std::vector<uint8_t> buf(static_cast<size_t>(kRulesFileBytes + 1));
-  auto n = platform::ReadFullAt(**file, buf, 0);
-  if (!n.ok()) return base::WrapWithText(n.error(), "read --rules-file: " + n.error().message());
-  if (static_cast<int64_t>(*n) > kRulesFileBytes) return TooLarge();
-  auto program = rules::Compile(std::string_view(reinterpret_cast<const char*>(buf.data()), *n));
+  auto bytes = platform::ReadNamedFile(ctx, **file, kRulesFileBytes, "rules file");
+  if (!bytes.ok()) {
+    if (base::Is(bytes.error(), platform::ErrFileTooLarge)) {
+      return base::NewError("--rules-file exceeds " + std::to_string(kRulesFileBytes) + " bytes");
+    }
+    return base::WrapWithText(bytes.error(), "read --rules-file: " + bytes.error().message());
+  }
+  auto program = rules::Compile(*bytes);
   if (!program.ok()) return base::WrapWithText(program.error(), "compile --rules-file: " + program.error().message());
   return program;
 }

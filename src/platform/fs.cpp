@@ -95,6 +95,10 @@ base::Result<std::string> FileSystem::ReadLink(std::string_view path, size_t) {
   return base::NewError("readlink " + std::string(path) + ": symbolic links cannot be read in this view");
 }
 
+base::Result<FileInfo> Directories::Lstat(std::string_view path) {
+  return base::NewError("lstat " + std::string(path) + ": paths cannot be looked up in this view");
+}
+
 base::Result<std::shared_ptr<FileSystem>> NewSubFileSystem(std::shared_ptr<FileSystem> fs, std::string_view dir) {
   auto parts = SplitPath(dir);
   if (!parts.ok()) return base::Wrap(parts.error(), "chroot " + std::string(dir));

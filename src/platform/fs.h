@@ -130,6 +130,12 @@ class Directories {
   // ErrNotExist, ErrNotDirectory, ErrSymlink (too many links), ErrPermission or the system's error, with the text
   // "<path>: <system message>".
   virtual base::Result<std::string> Canonical(std::string_view path) = 0;
+  // Metadata of the entry `path` names (absolute, or relative to the working directory), a final link not
+  // followed (reported as kSymlink); links before it are followed as the system follows them, and a name ending in
+  // "/" names what the entry leads to. Failure wraps ErrNotExist, ErrNotDirectory, ErrSymlink (too many links),
+  // ErrPermission or the system's error, with the text "lstat <path>: <system message>", the message's first letter
+  // in lower case. A view that cannot look paths up fails every call.
+  virtual base::Result<FileInfo> Lstat(std::string_view path);
   // A confined view over the directory `dir` (absolute, or relative to the working directory), as NewOSFileSystem
   // gives one: every link on the way is followed, the last component's included; the target must be a directory
   // (else ErrNotDirectory).

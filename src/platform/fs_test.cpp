@@ -496,7 +496,34 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
       {"loop", &ErrSymlink, ""},
       {"missing", &ErrNotExist, ""},
   };
+  struct LstatCase {
+    const char* path;
+    FileType type;             // when found
+    const base::Error* error;  // else what it wraps
+  } lstat_cases[] = {
+      {"a.txt", FileType::kRegular, nullptr},
+      {"link-to-sub/b.txt", FileType::kRegular, nullptr},  // links before the last name are followed
+      {"link-to-a", FileType::kSymlink, nullptr},          // the last one is not
+      {"link-to-sub/", FileType::kDirectory, nullptr},     // unless a slash follows it
+      {"sub/deeper/..", FileType::kDirectory, nullptr},
+      {"fifo", FileType::kFifo, nullptr},
+      {"missing", FileType::kOther, &ErrNotExist},
+      {"a.txt/x", FileType::kOther, &ErrNotDirectory},
+      {"loop/x", FileType::kOther, &ErrSymlink},
+  };
   for (const Side& side : sides) {
+    for (const LstatCase& c : lstat_cases) {
+      const std::string path = side.base + "/" + c.path;
+      auto got = side.dirs->Lstat(path);
+      if (c.error != nullptr) {
+        ASSERT_FALSE(got.ok()) << side.name << " " << c.path;
+        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
+        EXPECT_EQ(got.error().message().rfind("lstat " + path + ": ", 0), 0u) << got.error().message();
+        continue;
+      }
+      ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
+      EXPECT_EQ(got->type, c.type) << side.name << " " << c.path;
+    }
     for (const Case& c : canonical_cases) {
       const std::string path = side.base + "/" + c.path;
       auto got = side.dirs->Canonical(path);

@@ -321,6 +321,28 @@ class MemDirectories final : public Directories {
     return "/" + Rel(done);
   }
 
+  base::Result<FileInfo> Lstat(std::string_view path) override {
+    const std::string p(path);
+    auto fail = [&](const base::Error& err) {
+      std::string text = SystemText(err);
+      if (!text.empty()) text[0] = base::ToLowerASCII(text[0]);
+      return base::WrapWithText(err, "lstat " + p + ": " + text);
+    };
+    if (path.empty()) return fail(base::Wrap(ErrNotExist, "lstat"));
+    TOVRIK_ASSIGN_OR_RETURN(std::string abs, Absolute(path));
+    // The directory resolved as the system resolves it, then the last name looked at itself; a name that ends in
+    // "/", ".." or "." is resolved whole, as the system does.
+    const std::string_view name = base::path::Base(abs);
+    const bool whole = abs.back() == '/' || name == "." || name == "..";
+    auto dir = Canonical(whole ? abs : base::path::Dir(abs));
+    if (!dir.ok()) return fail(dir.error());
+    std::string rel = dir->substr(1);
+    if (!whole) rel = rel.empty() ? std::string(name) : rel + "/" + std::string(name);
+    auto info = fs_->Lstat(rel);
+    if (!info.ok()) return fail(info.error());
+    return info;
+  }
+
   base::Result<std::shared_ptr<FileSystem>> OpenDir(const std::string& dir) override {
     TOVRIK_ASSIGN_OR_RETURN(std::string abs, Absolute(dir));
     // Every link on the way is followed, the last one's too, as the system opens a directory.

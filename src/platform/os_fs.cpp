@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/path.h"
+#include "base/strings.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 
@@ -373,6 +374,17 @@ class OSDirectoriesImpl final : public Directories {
     std::string out(resolved);
     std::free(resolved);
     return out;
+  }
+  base::Result<FileInfo> Lstat(std::string_view path) override {
+    const std::string p(path);
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) {
+      const int err = errno;
+      std::string text = std::strerror(err);
+      if (!text.empty()) text[0] = base::ToLowerASCII(text[0]);
+      return base::WrapWithText(ErrnoError(err, "lstat", p), "lstat " + p + ": " + text);
+    }
+    return InfoOf(st);
   }
   base::Result<std::shared_ptr<FileSystem>> OpenDir(const std::string& dir) override { return NewOSFileSystem(dir); }
 };

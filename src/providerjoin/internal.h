@@ -102,7 +102,9 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
                                     const JoinInput& in);
 
 // The join driver's own steps, exposed for tests.
-base::Result<std::string> readBounded(const base::Context& ctx, const std::string& path, int64_t limit);
+// The attachment at `path` read through platform::OpenNamedFile and ReadNamedFile, labelled "report".
+base::Result<std::string> readBounded(const base::Context& ctx, platform::Directories& dirs, const std::string& path,
+                                      int64_t limit);
 void qualifyUnbound(JoinResult& partial);
 // Nodes of one id that agree: same kind, name, discriminator, paths (in order) and properties.
 bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b);

@@ -4,57 +4,30 @@
 #include <optional>
 #include <unordered_map>
 
-#include "base/path.h"
 #include "base/quote.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "json/writer.h"
 #include "mapdoc/mapdoc.h"
-#include "platform/fs.h"
+#include "platform/named_file.h"
 #include "providerjoin/internal.h"
 
 namespace tovrik::providerjoin {
 
 namespace internal {
 
-namespace {
-
-bool isRegularFailure(const base::Error& err) {
-  return base::Is(err, platform::ErrNotRegular) || base::Is(err, platform::ErrSymlink);
-}
-
-const base::Error kErrNotRegular = base::NewSentinel("report must be a regular file");
-
-}  // namespace
-
-base::Result<std::string> readBounded(const base::Context& ctx, const std::string& path, int64_t limit) {
-  // Open first, without following a final link and without blocking on a pipe, then look at what was opened: no
-  // window between a check and the open.
-  // A name ending in "/" names a directory (the system resolves it through a link): never a report file.
-  if (path.empty() || path.back() == '/') return kErrNotRegular;
-  TOVRIK_ASSIGN_OR_RETURN(std::shared_ptr<platform::FileSystem> fs, platform::NewOSFileSystem(base::path::Dir(path)));
-  auto opened = fs->Open(base::path::Base(path));
-  if (!opened.ok()) {
-    if (isRegularFailure(opened.error())) return kErrNotRegular;
-    return opened.error();
+base::Result<std::string> readBounded(const base::Context& ctx, platform::Directories& dirs, const std::string& path,
+                                      int64_t limit) {
+  auto file = platform::OpenNamedFile(dirs, path, "report");
+  if (!file.ok()) {
+    // An entry replaced after its lookup is refused in the same words as one refused by it.
+    const base::Error& err = file.error();
+    if (base::Is(err, platform::ErrNotRegular) || base::Is(err, platform::ErrSymlink)) {
+      return base::WrapWithText(err, "report must be a regular file");
+    }
+    return err;
   }
-  platform::FileHandle file = std::move(*opened);
-  if (!file->Info().IsRegular()) return kErrNotRegular;
-  const auto overLimit = [&] { return base::NewError("report exceeds " + std::to_string(limit) + "-byte limit"); };
-  std::string held;
-  std::vector<uint8_t> buf(kReadChunk);
-  for (;;) {
-    if (base::Error err = ctx.Err()) return err;
-    if (static_cast<int64_t>(held.size()) > limit) return overLimit();
-    const int64_t want =
-        std::min<int64_t>(static_cast<int64_t>(kReadChunk), limit - static_cast<int64_t>(held.size()) + 1);
-    TOVRIK_ASSIGN_OR_RETURN(size_t n, file->ReadAt(std::span<uint8_t>(buf.data(), static_cast<size_t>(want)),
-                                                   static_cast<int64_t>(held.size())));
-    if (n == 0) break;
-    held.append(reinterpret_cast<const char*>(buf.data()), n);
-  }
-  if (static_cast<int64_t>(held.size()) > limit) return overLimit();
-  return held;
+  return platform::ReadNamedFile(ctx, **file, limit, "report");
 }
 
 BindingResult binding(const JoinInput& in, const ReportIdentity& report) {
@@ -319,7 +292,7 @@ class Merger {
 }  // namespace
 
 base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attachment>& attachments, int64_t byteLimit,
-                              int64_t recordLimit, const JoinInput& input) {
+                              int64_t recordLimit, const JoinInput& input, platform::Directories& dirs) {
   if (attachments.size() > kMaxAttachments) {
     return base::NewError("attachments exceed " + std::to_string(kMaxAttachments) + "-report limit");
   }
@@ -331,7 +304,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
     const Attachment& a = attachments[i];
     if (base::Error err = ctx.Err()) return err;
     const std::string kind(base::unicode::TrimSpace(a.Kind));
-    auto bytes = internal::readBounded(ctx, a.Path, byteLimit);
+    auto bytes = internal::readBounded(ctx, dirs, a.Path, byteLimit);
     if (!bytes.ok()) return base::Wrap(bytes.error(), "attach " + kind);
     const Reader* reader = readerFor(base::ToLowerASCII(kind));
     if (!reader) return base::NewError("unsupported attachment kind " + base::Quote(kind));

@@ -3,6 +3,7 @@
 
 #include "base/context.h"
 #include "mapdoc/testmap.h"
+#include "platform/mem_fs.h"
 #include "providerjoin/internal.h"
 #include "providerjoin/join_fixture.h"
 
@@ -40,6 +41,37 @@ TEST_F(JoinDriver, AtMostSixteenAttachments) {
   auto r = Join(base::Context::Background(), many, 0, 0, InputOf(map, false));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "attachments exceed 16-report limit");
+}
+
+// The attachments are read through the file system the caller gives, here the in-memory one, whose log shows what
+// was opened: the file named, nothing for a refused link, and nothing at all for seventeen attachments.
+TEST_F(JoinDriver, ReadsAttachmentsThroughTheGivenFileSystem) {
+  auto mem = std::make_shared<platform::MemFileSystem>();
+  mem->AddFile("reports/lint.sarif", kEmptyLog);
+  mem->AddSymlink("reports/link.sarif", "lint.sarif");
+  auto dirs = platform::NewMemDirectories(mem, "/reports");
+  const base::Context& ctx = base::Context::Background();
+  auto ok = Join(ctx, {{"sarif", "lint.sarif"}, {"noir", "/reports/lint.sarif"}}, 0, 0, InputOf(map, false), *dirs);
+  ASSERT_TRUE(ok.ok()) << ok.error().message();
+  EXPECT_EQ(mem->Opened(), (std::vector<std::string>{"reports/lint.sarif", "reports/lint.sarif"}));
+  struct Case {
+    std::string path, error;
+  } cases[] = {
+      {"link.sarif", "attach sarif: report must be a regular file"},
+      {"lint.sarif/", "attach sarif: report must be a regular file"},
+      {"missing.sarif", "attach sarif: lstat missing.sarif: no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    mem->ClearEvents();
+    auto r = Join(ctx, {{"sarif", c.path}}, 0, 0, InputOf(map, false), *dirs);
+    ASSERT_FALSE(r.ok()) << c.path;
+    EXPECT_EQ(r.error().message(), c.error);
+    EXPECT_TRUE(mem->Opened().empty()) << c.path;
+  }
+  mem->ClearEvents();
+  std::vector<Attachment> many(17, {"sarif", "lint.sarif"});
+  ASSERT_FALSE(Join(ctx, many, 0, 0, InputOf(map, false), *dirs).ok());
+  EXPECT_TRUE(mem->Events().empty());
 }
 
 TEST_F(JoinDriver, ReadsOnlyRegularFilesWithinTheByteLimit) {
@@ -86,11 +118,12 @@ TEST_F(JoinDriver, ByteLimitBoundaryAtTheReadChunkSize) {
   std::string log = std::string(kEmptyLog);
   log += std::string(kReadChunk * 2 - log.size(), '\n');
   dir.Write("big.json", log);
-  auto ok = internal::readBounded(base::Context::Background(), dir / "big.json", static_cast<int64_t>(log.size()));
+  auto ok = internal::readBounded(base::Context::Background(), *platform::OSDirectories(), dir / "big.json",
+                                  static_cast<int64_t>(log.size()));
   ASSERT_TRUE(ok.ok()) << ok.error().message();
   EXPECT_EQ(*ok, log);
-  auto over =
-      internal::readBounded(base::Context::Background(), dir / "big.json", static_cast<int64_t>(log.size()) - 1);
+  auto over = internal::readBounded(base::Context::Background(), *platform::OSDirectories(), dir / "big.json",
+                                    static_cast<int64_t>(log.size()) - 1);
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error().message(), "report exceeds " + std::to_string(log.size() - 1) + "-byte limit");
 }

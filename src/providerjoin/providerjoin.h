@@ -8,8 +8,8 @@
 //                           providerjoin::Join(ctx, {{"sarif", "lint.sarif"}}, 0, 0, in));
 //   // append r.nodes and r.edges, copy r.entries into the ledger (LedgerEntry), merge r.questions ...
 //
-// Reports are data: they are read, never run. A report is read only when it is a regular file (opened without
-// following a link and without blocking on a pipe, then checked), and never beyond the byte limit plus one byte.
+// Reports are data: they are read, never run. A report is read only when it is a regular file (looked up and
+// opened without following a link and without blocking on a pipe), and never beyond the byte limit plus one byte.
 // Whatever a report does not prove stays "partial" or "unknown"; every "complete" statement of a report that is
 // not bound "verified" to the snapshot becomes "unknown" with "report_snapshot_not_verified". No single record
 // can make the map invalid: values the map cannot hold, and a record that contradicts a node already joined, are
@@ -28,6 +28,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "mapdoc/mapdoc.h"
+#include "platform/named_file.h"
 #include "providerjoin/common.h"
 
 namespace tovrik::json {
@@ -39,7 +40,7 @@ namespace tovrik::providerjoin {
 inline constexpr size_t kMaxAttachments = 16;
 inline constexpr int64_t kDefaultByteLimit = 33554432;
 inline constexpr int64_t kDefaultRecordLimit = 100000;
-inline constexpr size_t kReadChunk = 32768;
+inline constexpr size_t kReadChunk = platform::kNamedReadChunk;
 
 // One report to join, as the caller named it.
 struct Attachment {
@@ -104,11 +105,13 @@ struct JoinResult {
   std::vector<Plan> plans;
 };
 
-// Joins the attachments in order. Byte and record limits below 1 select 32 MiB and 100,000. The context is
-// checked before each attachment and each read; its error is returned as it is before an attachment and as
+// Joins the attachments in order, each read from `dirs` (the file system as the caller's paths name it) as
+// platform::ReadNamedFile reads a named file. Byte and record limits below 1 select 32 MiB and 100,000. The context
+// is checked before each attachment and each read; its error is returned as it is before an attachment and as
 // "attach <kind>: <error>" during a read.
 base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attachment>& attachments, int64_t byteLimit,
-                              int64_t recordLimit, const JoinInput& input);
+                              int64_t recordLimit, const JoinInput& input,
+                              platform::Directories& dirs = *platform::OSDirectories());
 
 // The inert run plans for the components of the input's map, de-duplicated and sorted; never fails.
 std::vector<Plan> Route(const JoinInput& input);
