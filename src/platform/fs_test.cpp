@@ -511,14 +511,19 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
       {"a.txt/x", FileType::kOther, &ErrNotDirectory},
       {"loop/x", FileType::kOther, &ErrSymlink},
   };
+  // A failure of the kind expected, its text beginning with the call's own words and the path.
+  const auto expect_failure = [](const base::Error& err, const base::Error& kind, const std::string& prefix,
+                                 const char* side) {
+    EXPECT_TRUE(base::Is(err, kind)) << side << " " << prefix << err.message();
+    EXPECT_EQ(err.message().rfind(prefix, 0), 0u) << side << " " << err.message();
+  };
   for (const Side& side : sides) {
     for (const LstatCase& c : lstat_cases) {
       const std::string path = side.base + "/" + c.path;
       auto got = side.dirs->Lstat(path);
       if (c.error != nullptr) {
         ASSERT_FALSE(got.ok()) << side.name << " " << c.path;
-        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
-        EXPECT_EQ(got.error().message().rfind("lstat " + path + ": ", 0), 0u) << got.error().message();
+        expect_failure(got.error(), *c.error, "lstat " + path + ": ", side.name);
         continue;
       }
       ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
@@ -529,8 +534,7 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
       auto got = side.dirs->Canonical(path);
       if (c.canonical == nullptr) {
         ASSERT_FALSE(got.ok()) << side.name << " " << c.path << " gave " << *got;
-        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
-        EXPECT_EQ(got.error().message().rfind(path + ": ", 0), 0u) << got.error().message();
+        expect_failure(got.error(), *c.error, path + ": ", side.name);
         continue;
       }
       ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
@@ -542,8 +546,7 @@ TEST(DirectoriesTest, SystemAndFakeAgree) {
       auto got = side.dirs->OpenDir(path);
       if (c.error != nullptr) {
         ASSERT_FALSE(got.ok()) << side.name << " " << c.path;
-        EXPECT_TRUE(base::Is(got.error(), *c.error)) << side.name << " " << c.path << ": " << got.error().message();
-        EXPECT_EQ(got.error().message().rfind("open root " + path + ": ", 0), 0u) << got.error().message();
+        expect_failure(got.error(), *c.error, "open root " + path + ": ", side.name);
         continue;
       }
       ASSERT_TRUE(got.ok()) << side.name << " " << c.path << ": " << got.error().message();
