@@ -339,14 +339,15 @@ const Reader* readerFor(const std::string& kind) {
 // become the join's own (no copy); later ones are moved in behind them.
 class Merger {
  public:
-  explicit Merger(JoinResult& into) : into_(into), first_(0, ByID{&into.nodes}, ByID{&into.nodes}) {}
+  Merger(JoinResult& into, const JoinInput& input)
+      : into_(into), input_(input), first_(0, ByID{&into.nodes}, ByID{&into.nodes}) {}
 
   void add(JoinResult&& partial) {
     internal::qualifyUnbound(partial);
     std::vector<mapdoc::Node>& nodes = into_.nodes;
     const size_t from = nodes.size();
-    appendAll(nodes, partial.nodes);
-    appendAll(into_.edges, partial.edges);
+    appendAll(nodes, partial.nodes, input_.nodes.size());
+    appendAll(into_.edges, partial.edges, input_.edges.size());
     std::optional<size_t> tool;
     int64_t conflicts = 0;
     // Each joined node is checked against the first node of its id and moved down over the dropped ones; the
@@ -368,8 +369,8 @@ class Merger {
       if (tool) internal::noteRefused(nodes[*tool], conflicts);
       if (!partial.entries.empty()) partial.entries.front().refused_values += conflicts;
     }
-    appendAll(into_.diagnostics, partial.diagnostics);
-    appendAll(into_.entries, partial.entries);
+    appendAll(into_.diagnostics, partial.diagnostics, 0);
+    appendAll(into_.entries, partial.entries, 0);
   }
 
  private:
@@ -389,17 +390,19 @@ class Merger {
     }
   };
 
+  // Moves the records over, keeping room for `spare` more (the input map's, as the readers do).
   template <typename T>
-  static void appendAll(std::vector<T>& into, std::vector<T>& more) {
+  static void appendAll(std::vector<T>& into, std::vector<T>& more, size_t spare) {
     if (into.empty()) {
       into = std::move(more);
       return;
     }
-    into.reserve(into.size() + more.size());
+    into.reserve(into.size() + more.size() + spare);
     for (T& v : more) into.push_back(std::move(v));
   }
 
   JoinResult& into_;
+  const JoinInput& input_;
   std::unordered_set<size_t, ByID, ByID> first_;  // position of the first node of each id
 };
 
@@ -413,7 +416,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
   if (byteLimit < 1) byteLimit = kDefaultByteLimit;
   if (recordLimit < 1) recordLimit = kDefaultRecordLimit;
   JoinResult result;
-  Merger merger(result);
+  Merger merger(result, input);
   for (size_t i = 0; i < attachments.size(); ++i) {
     const Attachment& a = attachments[i];
     if (base::Error err = ctx.Err()) return err;

@@ -284,7 +284,9 @@ TEST(SortResult, OrdersRecordsByIDKeepingTheOrderOfOneID) {
     for (size_t i = 1; i < order.size(); ++i) {
       EXPECT_LE(r.nodes[i - 1].id, r.nodes[i].id);
       EXPECT_LE(r.edges[i - 1].id, r.edges[i].id);
-      if (r.nodes[i - 1].id == r.nodes[i].id) EXPECT_LT(std::stoi(r.nodes[i - 1].name), std::stoi(r.nodes[i].name));
+      if (r.nodes[i - 1].id == r.nodes[i].id) {
+        EXPECT_LT(std::stoi(r.nodes[i - 1].name), std::stoi(r.nodes[i].name));
+      }
       if (r.edges[i - 1].id == r.edges[i].id) {
         EXPECT_LT(std::stoi(r.edges[i - 1].properties.at("arrival")), std::stoi(r.edges[i].properties.at("arrival")));
       }

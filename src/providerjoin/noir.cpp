@@ -182,7 +182,9 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
   const std::vector<Declared> declared = declaredHTTP(in.nodes);
   std::vector<std::string> covered;
 
-  for (const Endpoint& e : report.endpoints) {
+  for (Endpoint& decoded : report.endpoints) {
+    // Each endpoint's decoded text is released once its records are made, so that they take over its memory.
+    const Endpoint e = std::move(decoded);
     const std::string protocol = base::ToLowerASCII(base::unicode::TrimSpace(e.protocol));
     if (!protocol.empty() && protocol != "http" && protocol != "https") continue;
     std::string method = base::unicode::ToUpper(base::unicode::TrimSpace(e.method));
