@@ -1,5 +1,6 @@
 #include "cli/map_attach.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string_view>
@@ -25,6 +26,21 @@ bool SourceBindingComplete(const mapdoc::Document& doc) {
     if (q.question == "source_binding" && q.scope == ".") return q.coverage.status == "complete";
   }
   return false;
+}
+
+// The joined records added to the map's, both lists ordered by id: the map's (a few) are moved behind the joined
+// ones (the join leaves room for them) and the two runs merged in place, so that the whole list is ordered by id
+// as normalisation wants it, without a second list or a sort of the large one. Records of one id end up side by
+// side in some order; normalisation orders those by content (or refuses them).
+template <typename T>
+void MergeByID(std::vector<T>& list, std::vector<T>& joined) {
+  const auto byID = [](const T& a, const T& b) { return a.id < b.id; };
+  const auto middle = static_cast<std::ptrdiff_t>(joined.size());
+  joined.reserve(joined.size() + list.size());
+  for (T& v : list) joined.push_back(std::move(v));
+  std::inplace_merge(joined.begin(), joined.begin() + middle, joined.end(), byID);
+  list = std::move(joined);
+  joined = {};
 }
 
 }  // namespace
@@ -70,12 +86,8 @@ base::Result<mapdoc::Document> JoinMapAttachments(const base::Context& ctx, std:
   in.edges = doc.edges;
   TOVRIK_ASSIGN_OR_RETURN(providerjoin::JoinResult joined, providerjoin::Join(ctx, attachments, 0, record_limit, in));
 
-  doc.nodes.reserve(doc.nodes.size() + joined.nodes.size());
-  doc.edges.reserve(doc.edges.size() + joined.edges.size());
-  for (mapdoc::Node& n : joined.nodes) doc.nodes.push_back(std::move(n));
-  for (mapdoc::Edge& e : joined.edges) doc.edges.push_back(std::move(e));
-  joined.nodes = {};
-  joined.edges = {};
+  MergeByID(doc.nodes, joined.nodes);
+  MergeByID(doc.edges, joined.edges);
   for (const providerjoin::CoverageEntry& entry : joined.entries)
     doc.coverage_ledger.push_back(providerjoin::LedgerEntry(entry));
 

@@ -96,5 +96,38 @@ TEST(JoinMapAttachments, JoinedRunsReachTheLedgerAndQuestions) {
   EXPECT_EQ(missing.error().message().rfind("attach sarif: ", 0), 0u) << missing.error().message();
 }
 
+// The joined records are merged into the map's by id: none is lost or repeated and the lists come out ordered,
+// however the joined ids fall among the map's.
+TEST(JoinMapAttachments, JoinedRecordsAreMergedInOrder) {
+  testsupport::TempDir dir("tovrik-attach");
+  std::string endpoints;
+  for (int i = 0; i < 60; ++i) {
+    if (i > 0) endpoints += ",";
+    endpoints += R"({"method":"GET","path":"/items/)" + std::to_string(i) + R"(","file":"src/a.go","line":3})";
+  }
+  dir.Write("noir.json", R"({"version":"1","endpoints":[)" + endpoints + "]}");
+  auto normalized = mapdoc::Normalize(mapdoc::testing::GenerateMap(8));
+  ASSERT_TRUE(normalized.ok()) << normalized.error().message();
+  std::ostringstream warnings;
+  auto got = JoinMapAttachments(base::Context::Background(), warnings, *normalized,
+                                {"noir=" + dir.path() + "/noir.json"}, false, 0);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  const auto ascending = [](const auto& list) {
+    for (size_t i = 1; i < list.size(); ++i) {
+      if (!(list[i - 1].id < list[i].id)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(ascending(got->nodes));
+  EXPECT_TRUE(ascending(got->edges));
+  EXPECT_EQ(got->nodes.size(), normalized->nodes.size() + 61);  // the tool run and one interface per endpoint
+  EXPECT_GE(got->edges.size(), normalized->edges.size() + 60);  // analyzed_by, and exposes from any owner
+  for (const mapdoc::Node& n : normalized->nodes) {
+    EXPECT_TRUE(std::binary_search(got->nodes.begin(), got->nodes.end(), n,
+                                   [](const mapdoc::Node& a, const mapdoc::Node& b) { return a.id < b.id; }))
+        << n.id;
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::cli

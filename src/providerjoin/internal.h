@@ -42,6 +42,10 @@ bool acceptableValue(std::string_view value);
 // The value when acceptable, else the fallback (a value that was given but refused adds 1 to `refused`).
 std::string valueOr(const std::string& value, const char* fallback, int64_t& refused);
 bool hasControl(std::string_view value);
+// Makes room in a reader's lists for `nodes` and `edges` records of its own and for the records of the input's
+// map, which the map command merges into the joined lists: a large result is then never regrown on its way into
+// the map.
+void reserveRecords(JoinResult& out, const JoinInput& in, size_t nodes, size_t edges);
 // Adds `refused` to the "refused_values" count of a tool-run node (set only once some value was dropped).
 void noteRefused(mapdoc::Node& tool, int64_t refused);
 

@@ -2,7 +2,9 @@
 // readers' results, the three coverage questions, de-duplication and the final order.
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/quote.h"
 #include "base/strings.h"
@@ -15,6 +17,45 @@
 namespace tovrik::providerjoin {
 
 namespace internal {
+
+namespace {
+
+// Removes the records marked in `drop` (one flag per record), keeping the others in their order.
+template <typename T>
+void removeMarked(std::vector<T>& list, const std::vector<bool>& drop) {
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (drop[i]) continue;
+    if (kept != i) list[kept] = std::move(list[i]);
+    ++kept;
+  }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+}
+
+// Orders records by id, byte-wise; records of one id keep their order. The order is found over the ids alone and
+// then each record is moved once, along the cycles of the permutation, so that a long list of large records is
+// neither copied nor moved at every step of a sort.
+template <typename T>
+void sortByID(std::vector<T>& list) {
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return list[a].id < list[b].id; });
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    T held = std::move(list[start]);
+    size_t at = start;
+    while (order[at] != start) {
+      const size_t from = order[at];
+      list[at] = std::move(list[from]);
+      order[at] = at;
+      at = from;
+    }
+    list[at] = std::move(held);
+    order[at] = at;
+  }
+}
+
+}  // namespace
 
 base::Result<std::string> readBounded(const base::Context& ctx, platform::Directories& dirs, const std::string& path,
                                       int64_t limit) {
@@ -117,6 +158,11 @@ std::string valueOr(const std::string& value, const char* fallback, int64_t& ref
   return fallback;
 }
 
+void reserveRecords(JoinResult& out, const JoinInput& in, size_t nodes, size_t edges) {
+  out.nodes.reserve(nodes + in.nodes.size());
+  out.edges.reserve(edges + in.edges.size());
+}
+
 void noteRefused(mapdoc::Node& tool, int64_t refused) {
   if (refused <= 0) return;
   std::string& count = tool.properties["refused_values"];
@@ -180,46 +226,57 @@ bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b) {
 }
 
 base::Error deduplicateResult(JoinResult& r) {
-  std::unordered_map<std::string, size_t> kept;
-  std::vector<mapdoc::Node> nodes;
-  nodes.reserve(r.nodes.size());
-  for (mapdoc::Node& n : r.nodes) {
-    auto [it, fresh] = kept.emplace(n.id, nodes.size());
-    if (fresh) {
-      nodes.push_back(std::move(n));
-      continue;
+  // The repeats are found first, while no record has moved (the look-up tables view the records' ids), and then
+  // removed in one pass over each list: nothing is copied and no second list is made.
+  std::vector<bool> drop(r.nodes.size(), false);
+  {
+    std::unordered_map<std::string_view, size_t> kept;
+    kept.reserve(r.nodes.size());
+    for (size_t i = 0; i < r.nodes.size(); ++i) {
+      mapdoc::Node& n = r.nodes[i];
+      auto [it, fresh] = kept.emplace(n.id, i);
+      if (fresh) continue;
+      mapdoc::Node& k = r.nodes[it->second];
+      if (!sameNode(k, n)) return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
+      for (mapdoc::Evidence& e : n.evidence) k.evidence.push_back(std::move(e));
+      for (mapdoc::Fact& f : n.facts) k.facts.push_back(std::move(f));
+      drop[i] = true;
     }
-    mapdoc::Node& k = nodes[it->second];
-    if (!sameNode(k, n)) return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
-    for (mapdoc::Evidence& e : n.evidence) k.evidence.push_back(std::move(e));
-    for (mapdoc::Fact& f : n.facts) k.facts.push_back(std::move(f));
   }
-  r.nodes = std::move(nodes);
+  removeMarked(r.nodes, drop);
 
-  std::unordered_map<std::string, bool> edgeIDs;
-  std::vector<mapdoc::Edge> edges;
-  edges.reserve(r.edges.size());
-  std::unordered_map<std::string, bool> declared;  // from NUL to of "declared_requirement:" packaged_in edges
-  for (mapdoc::Edge& e : r.edges) {
-    if (!edgeIDs.emplace(e.id, true).second) continue;
-    if (e.type == "packaged_in" && base::HasPrefix(e.discriminator, "declared_requirement:")) {
-      declared.emplace(mapdoc::JoinKey({e.from, e.to}), true);
+  drop.assign(r.edges.size(), false);
+  {
+    std::unordered_set<std::string_view> edgeIDs;
+    edgeIDs.reserve(r.edges.size());
+    std::unordered_set<std::string> declared;  // from NUL to of "declared_requirement:" packaged_in edges
+    for (size_t i = 0; i < r.edges.size(); ++i) {
+      const mapdoc::Edge& e = r.edges[i];
+      if (!edgeIDs.insert(e.id).second) {
+        drop[i] = true;
+        continue;
+      }
+      if (e.type == "packaged_in" && base::HasPrefix(e.discriminator, "declared_requirement:")) {
+        declared.insert(mapdoc::JoinKey({e.from, e.to}));
+      }
     }
-    edges.push_back(std::move(e));
+    if (!declared.empty()) {
+      for (size_t i = 0; i < r.edges.size(); ++i) {
+        const mapdoc::Edge& e = r.edges[i];
+        if (!drop[i] && e.type == "packaged_in" && e.discriminator == "provider_location" &&
+            declared.count(mapdoc::JoinKey({e.from, e.to})) > 0) {
+          drop[i] = true;
+        }
+      }
+    }
   }
-  if (!declared.empty()) {
-    std::erase_if(edges, [&](const mapdoc::Edge& e) {
-      return e.type == "packaged_in" && e.discriminator == "provider_location" &&
-             declared.count(mapdoc::JoinKey({e.from, e.to})) > 0;
-    });
-  }
-  r.edges = std::move(edges);
+  removeMarked(r.edges, drop);
   return base::Error();
 }
 
 void sortResult(JoinResult& r) {
-  std::stable_sort(r.nodes.begin(), r.nodes.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-  std::stable_sort(r.edges.begin(), r.edges.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  sortByID(r.nodes);
+  sortByID(r.edges);
   std::stable_sort(r.entries.begin(), r.entries.end(),
                    [](const auto& a, const auto& b) { return a.tool + a.scope < b.tool + b.scope; });
   std::stable_sort(r.plans.begin(), r.plans.end(),
@@ -255,38 +312,75 @@ const Reader* readerFor(const std::string& kind) {
 
 // Appends each reader's result. A node that shares its id with one already joined but says something else of it
 // (two artifacts of one identity at different versions, say) is one odd record, not a failed run: it is dropped
-// and counted on its report's tool-run node and entry, and the first statement stands.
+// and counted on its report's tool-run node and entry, and the first statement stands. The first result's lists
+// become the join's own (no copy); later ones are moved in behind them.
 class Merger {
  public:
-  explicit Merger(JoinResult& into) : into_(into) {}
+  Merger(JoinResult& into, const JoinInput& input)
+      : into_(into), input_(input), first_(0, ByID{&into.nodes}, ByID{&into.nodes}) {}
 
   void add(JoinResult&& partial) {
     internal::qualifyUnbound(partial);
-    into_.nodes.reserve(into_.nodes.size() + partial.nodes.size());
-    into_.edges.reserve(into_.edges.size() + partial.edges.size());
+    std::vector<mapdoc::Node>& nodes = into_.nodes;
+    const size_t from = nodes.size();
+    appendAll(nodes, partial.nodes, input_.nodes.size());
+    appendAll(into_.edges, partial.edges, input_.edges.size());
     std::optional<size_t> tool;
     int64_t conflicts = 0;
-    for (auto& n : partial.nodes) {
-      auto [it, fresh] = first_.emplace(n.id, into_.nodes.size());
-      if (!fresh && !internal::sameNode(into_.nodes[it->second], n)) {
+    // Each joined node is checked against the first node of its id and moved down over the dropped ones; the
+    // table of first nodes holds positions in the joined list, all below the one being read.
+    size_t kept = from;
+    for (size_t i = from; i < nodes.size(); ++i) {
+      auto first = first_.find(std::string_view(nodes[i].id));
+      if (first != first_.end() && !internal::sameNode(nodes[*first], nodes[i])) {
         ++conflicts;
         continue;
       }
-      if (!tool && n.kind == "tool_run") tool = into_.nodes.size();
-      into_.nodes.push_back(std::move(n));
+      if (kept != i) nodes[kept] = std::move(nodes[i]);
+      if (first == first_.end()) first_.insert(kept);
+      if (!tool && nodes[kept].kind == "tool_run") tool = kept;
+      ++kept;
     }
+    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(kept), nodes.end());
     if (conflicts > 0) {
-      if (tool) internal::noteRefused(into_.nodes[*tool], conflicts);
+      if (tool) internal::noteRefused(nodes[*tool], conflicts);
       if (!partial.entries.empty()) partial.entries.front().refused_values += conflicts;
     }
-    for (auto& e : partial.edges) into_.edges.push_back(std::move(e));
-    for (auto& d : partial.diagnostics) into_.diagnostics.push_back(std::move(d));
-    for (auto& e : partial.entries) into_.entries.push_back(std::move(e));
+    appendAll(into_.diagnostics, partial.diagnostics, 0);
+    appendAll(into_.entries, partial.entries, 0);
   }
 
  private:
+  // Positions in the joined node list, hashed and compared by the id of the node there; looked up by id.
+  struct ByID {
+    using is_transparent = void;
+    const std::vector<mapdoc::Node>* nodes;
+    std::string_view id(size_t at) const { return (*nodes)[at].id; }
+    static std::string_view id(std::string_view text) { return text; }
+    template <typename A>
+    size_t operator()(const A& a) const {
+      return std::hash<std::string_view>()(id(a));
+    }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return id(a) == id(b);
+    }
+  };
+
+  // Moves the records over, keeping room for `spare` more (the input map's, as the readers do).
+  template <typename T>
+  static void appendAll(std::vector<T>& into, std::vector<T>& more, size_t spare) {
+    if (into.empty()) {
+      into = std::move(more);
+      return;
+    }
+    into.reserve(into.size() + more.size() + spare);
+    for (T& v : more) into.push_back(std::move(v));
+  }
+
   JoinResult& into_;
-  std::unordered_map<std::string, size_t> first_;  // node id -> position of its first node
+  const JoinInput& input_;
+  std::unordered_set<size_t, ByID, ByID> first_;  // position of the first node of each id
 };
 
 }  // namespace
@@ -299,7 +393,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
   if (byteLimit < 1) byteLimit = kDefaultByteLimit;
   if (recordLimit < 1) recordLimit = kDefaultRecordLimit;
   JoinResult result;
-  Merger merger(result);
+  Merger merger(result, input);
   for (size_t i = 0; i < attachments.size(); ++i) {
     const Attachment& a = attachments[i];
     if (base::Error err = ctx.Err()) return err;

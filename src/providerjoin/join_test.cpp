@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/context.h"
 #include "mapdoc/testmap.h"
 #include "platform/mem_fs.h"
@@ -292,6 +294,41 @@ TEST(Dedupe, DeclaredRequirementEdgeReplacesTheLocationEdge) {
   std::vector<std::string> ids;
   for (const auto& e : r.edges) ids.push_back(e.id);
   EXPECT_THAT(ids, ElementsAre(declaredEdge.id, other.id));
+}
+
+// Records are ordered by id whatever order the readers made them in (orders of one long cycle, several cycles and
+// fixed points among them); records of one id keep the order they came in.
+TEST(SortResult, OrdersRecordsByIDKeepingTheOrderOfOneID) {
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {1, 2, 3, 4, 5, 0},
+      {1, 0, 3, 2, 5, 4}, {0, 4, 2, 5, 1, 3}, {3, 3, 1, 0, 3, 1},
+  };
+  for (const std::vector<int>& order : orders) {
+    JoinResult r;
+    for (size_t i = 0; i < order.size(); ++i) {
+      mapdoc::Edge e = mapdoc::NewEdge("contains", "content:a", "content:" + std::to_string(order[i]), "");
+      e.properties["arrival"] = std::to_string(i);
+      r.edges.push_back(std::move(e));
+      mapdoc::Node n = mapdoc::NewNode("content", {"n" + std::to_string(order[i])}, "");
+      n.name = std::to_string(i);
+      r.nodes.push_back(std::move(n));
+    }
+    internal::sortResult(r);
+    for (size_t i = 1; i < order.size(); ++i) {
+      EXPECT_LE(r.nodes[i - 1].id, r.nodes[i].id);
+      EXPECT_LE(r.edges[i - 1].id, r.edges[i].id);
+      if (r.nodes[i - 1].id == r.nodes[i].id) {
+        EXPECT_LT(std::stoi(r.nodes[i - 1].name), std::stoi(r.nodes[i].name));
+      }
+      if (r.edges[i - 1].id == r.edges[i].id) {
+        EXPECT_LT(std::stoi(r.edges[i - 1].properties.at("arrival")), std::stoi(r.edges[i].properties.at("arrival")));
+      }
+    }
+    std::multiset<std::string> arrived, kept;
+    for (int k : order) arrived.insert(mapdoc::NewNode("content", {"n" + std::to_string(k)}, "").id);
+    for (const mapdoc::Node& n : r.nodes) kept.insert(n.id);
+    EXPECT_EQ(kept, arrived);
+  }
 }
 
 // Two artifacts of one id and purl at different versions are one package node saying two things: the first

@@ -175,13 +175,16 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
   FactBudget facts(limit);
 
   JoinResult out;
+  reserveRecords(out, in, report.endpoints.size() + 1, 2 * report.endpoints.size());
   out.nodes.push_back(toolNode("noir", version, label, bound.binding, bound.reason, {}));
   const std::string toolID = out.nodes.front().id;
   const OwnerIndex owners(in.nodes);
   const std::vector<Declared> declared = declaredHTTP(in.nodes);
   std::vector<std::string> covered;
 
-  for (const Endpoint& e : report.endpoints) {
+  for (Endpoint& decoded : report.endpoints) {
+    // Each endpoint's decoded text is released once its records are made, so that they take over its memory.
+    const Endpoint e = std::move(decoded);
     const std::string protocol = base::ToLowerASCII(base::unicode::TrimSpace(e.protocol));
     if (!protocol.empty() && protocol != "http" && protocol != "https") continue;
     std::string method = base::unicode::ToUpper(base::unicode::TrimSpace(e.method));
@@ -272,14 +275,16 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
       f.evidence = {declaredAt};
       n.facts.push_back(std::move(f));
     }
+    // The last record to carry the evidence takes the list itself.
+    const std::vector<std::string> owning = owners.ownersForPaths(files);
     mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
     analyzed.coverage = coverage;
-    analyzed.evidence = evidence;
+    analyzed.evidence = owning.empty() ? std::move(evidence) : evidence;
     out.edges.push_back(std::move(analyzed));
-    for (const std::string& owner : owners.ownersForPaths(files)) {
-      mapdoc::Edge x = mapdoc::NewEdge("exposes", owner, n.id, "provider:noir");
+    for (size_t k = 0; k < owning.size(); ++k) {
+      mapdoc::Edge x = mapdoc::NewEdge("exposes", owning[k], n.id, "provider:noir");
       x.coverage = coverage;
-      x.evidence = evidence;
+      x.evidence = k + 1 == owning.size() ? std::move(evidence) : evidence;
       out.edges.push_back(std::move(x));
     }
     out.nodes.push_back(std::move(n));

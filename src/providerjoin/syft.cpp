@@ -290,14 +290,13 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
   const BindingResult bound = binding(in, {});
 
   JoinResult out;
-  out.nodes.reserve(keptArtifacts + 1);
-  out.edges.reserve(2 * keptArtifacts + keptRelationships);
+  reserveRecords(out, in, keptArtifacts + 1, 2 * keptArtifacts + keptRelationships);
   out.nodes.push_back(toolNode(tool, version, label, bound.binding, bound.reason, {}));
   const std::string toolID = out.nodes.front().id;
   const OwnerIndex owners(in.nodes);
   std::vector<std::string> covered;
   std::vector<Observation> observations;
-  std::unordered_map<std::string, std::string> byArtifact;  // artifact id -> node id
+  std::unordered_map<std::string_view, size_t> byArtifact;  // artifact id -> position of its node
 
   for (size_t i = 0; i < keptArtifacts; ++i) {
     const Artifact& a = inv.artifacts[i];
@@ -332,7 +331,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     if (!purl.empty()) n.properties["purl"] = purl;
     n.coverage = {"complete", {}};
     n.evidence.push_back(providerEvidence(paths.front(), tool, version));
-    if (!a.id.empty()) byArtifact[a.id] = n.id;
+    if (!a.id.empty()) byArtifact[a.id] = out.nodes.size();
 
     mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
     analyzed.coverage = {"complete", {}};
@@ -355,7 +354,8 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     const std::string type = base::unicode::ToLower(r.type);
     const char* edgeType = type == "contains" ? "packaged_in" : type == "dependency-of" ? "depends_on_local" : nullptr;
     if (!edgeType) continue;
-    mapdoc::Edge e = mapdoc::NewEdge(edgeType, child->second, parent->second, "syft:" + r.type);
+    mapdoc::Edge e =
+        mapdoc::NewEdge(edgeType, out.nodes[child->second].id, out.nodes[parent->second].id, "syft:" + r.type);
     e.coverage = {"complete", {}};
     e.evidence.push_back(providerEvidence(".", tool, version));
     out.edges.push_back(std::move(e));
