@@ -87,9 +87,15 @@ TEST_F(OwnerIndexTest, WithoutCaseFilesAndAsksLowerCase) {
   EXPECT_THAT(found, ElementsAre(0, 1));
 }
 
-// The join's owners of a file and the components a SARIF location of that file is annotated with are one answer.
+// The join's owners of a file and the components a SARIF location of that file is annotated with are one answer,
+// also for a component without a root: it owns through its paths, not through their directories.
 TEST_F(OwnerIndexTest, JoinAndAnnotationAgree) {
-  const std::vector<std::string> files = {"README.md", "svc/main.go", "svc/inner/x.go", "lib/a.cs", "svc/api/h.go"};
+  mapdoc::Node tools = mapdoc::NewNode("component", {"tools/go.mod"}, "");
+  tools.coverage = {"complete", {}};
+  tools.evidence.push_back(testing::declared("tools/go.mod"));
+  map.nodes.push_back(tools);
+  const std::vector<std::string> files = {"README.md",    "svc/main.go", "svc/inner/x.go", "lib/a.cs",
+                                          "svc/api/h.go", "tools/x.go",  "tools/go.mod"};
   std::string results;
   for (const std::string& f : files) {
     if (!results.empty()) results += ",";
