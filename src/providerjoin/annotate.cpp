@@ -524,41 +524,46 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     return memo.emplace(raw, std::move(l)).first->second;
   };
 
+  // The writers of a location's replaced members, made once: they write the location at hand.
+  const Located* located = nullptr;
+  std::optional<Members> properties;
+  const std::map<std::string, Writer> annotation = {{"tovrik.map", [&](std::string& a) {
+                                                       a += located->text;
+                                                       return base::Error();
+                                                     }}};
+  const Writer writeProperties = [&](std::string& t) { return writeObject(t, *properties, annotation); };
+  const std::map<std::string, Writer> propertiesOnly = {{"properties", writeProperties}};
+  const std::map<std::string, Writer> physicalAndProperties = {{"physicalLocation",
+                                                                [&](std::string& t) {
+                                                                  t += located->physical;
+                                                                  return base::Error();
+                                                                }},
+                                                               {"properties", writeProperties}};
+
   const auto annotateLocation = [&](std::string& text, std::string_view raw, const std::string& binding,
                                     const Bases& bases, std::vector<size_t>& owners) -> base::Error {
     const std::optional<Members> read = readObject(raw);
     const Members& loc = *read;
-    std::map<std::string, Writer> replaced;
-    const Located* located = &mismatch;
+    const std::map<std::string, Writer>* replaced = &propertiesOnly;
+    located = &mismatch;
     if (binding != "mismatch") {
       auto physical = loc.find("physicalLocation");
       located = physical == loc.end() ? &unresolvable : &locate(physical->second, bases);
-      if (physical != loc.end()) {
-        replaced["physicalLocation"] = [located](std::string& t) {
-          t += located->physical;
-          return base::Error();
-        };
-      }
+      if (physical != loc.end()) replaced = &physicalAndProperties;
     }
     const Owners& owned = located->owned;
     ++out.summary.resolutions[owned.outcome];
     for (const auto* list : {&owned.components, &owned.deployables, &owned.interfaces}) {
       owners.insert(owners.end(), list->begin(), list->end());
     }
-    std::optional<Members> properties;
+    properties.reset();
     if (auto p = loc.find("properties"); p != loc.end()) {
       properties = readObject(p->second);
       if (!properties) return sarifError("location properties must be an object");
     } else {
       properties.emplace();
     }
-    replaced["properties"] = [&](std::string& t) {
-      return writeObject(t, *properties, {{"tovrik.map", [&](std::string& a) {
-                                             a += located->text;
-                                             return base::Error();
-                                           }}});
-    };
-    return writeObject(text, loc, replaced);
+    return writeObject(text, loc, *replaced);
   };
 
   const auto writeRuns = [&](std::string& text) -> base::Error {
