@@ -28,15 +28,28 @@ namespace tovrik::base {
 
 // Calls `fn(dir)` for `start` ("." when empty) and then for each directory above it, ending with "." (or with a
 // directory that is its own parent, such as "/"); stops early when `fn` returns false.
+// A clean relative directory's parent is the text before its last slash, so the walk shortens one string in place
+// instead of cleaning a new one at every step; any other start is cleaned by its first step.
 template <typename Fn>
 void ForEachDirectoryUp(std::string_view start, Fn fn) {
   std::string dir = start.empty() ? std::string(".") : std::string(start);
+  bool clean = !path::IsAbs(dir) && path::Clean(dir) == dir;
   for (;;) {
     if (!fn(static_cast<const std::string&>(dir))) return;
     if (dir == ".") return;
+    if (clean) {
+      const size_t slash = dir.rfind('/');
+      if (slash == std::string::npos) {
+        dir = ".";
+      } else {
+        dir.resize(slash);
+      }
+      continue;
+    }
     std::string parent = path::Dir(dir);
     if (parent == dir) return;
     dir = std::move(parent);
+    clean = !path::IsAbs(dir);
   }
 }
 

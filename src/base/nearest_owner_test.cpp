@@ -83,7 +83,16 @@ TEST(ForEachDirectoryUp, VisitsTheStartAndEachDirectoryAbove) {
     const char* start;
     std::vector<std::string> want;
   } cases[] = {
-      {"a/b/c.js", {"a/b/c.js", "a/b", "a", "."}}, {"a", {"a", "."}}, {".", {"."}}, {"", {"."}}, {"/x", {"/x", "/"}},
+      {"a/b/c.js", {"a/b/c.js", "a/b", "a", "."}},
+      {"a", {"a", "."}},
+      {".", {"."}},
+      {"", {"."}},
+      {"/x", {"/x", "/"}},
+      // A start that is not clean is visited as given; the directories above it are clean.
+      {"a//b/./c", {"a//b/./c", "a/b", "a", "."}},
+      {"a/b/", {"a/b/", "a/b", "a", "."}},
+      {"../x", {"../x", "..", "."}},
+      {"/x/y/", {"/x/y/", "/x/y", "/x", "/"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;

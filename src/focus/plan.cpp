@@ -155,11 +155,6 @@ class planner {
   base::NearestOwner<candidate> candidates_;
 };
 
-bool withinRoot(const std::string& path, const std::string& root) {
-  return root == "." || path == root ||
-         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
-}
-
 }  // namespace
 
 namespace internal {
@@ -324,7 +319,7 @@ base::Result<Result> Build(const base::Context& ctx, const Request& request, con
       if (selected.count(c.id) != 0) return true;
     }
     for (const auto& [id, rec] : selected) {
-      if (withinRoot(path, rec->Project.Root)) return true;
+      if (base::path::Within(path, rec->Project.Root)) return true;
     }
     return false;
   };

@@ -113,10 +113,10 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
 }
 
 void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report& report) {
-  RootIndex index;
+  // Components without a root are filed under "", which no cleaned working directory names.
+  const RootIndex index = componentRootIndex(doc);
   std::unordered_set<std::string> deployableIDs;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "component" && !nodeProperty(n, "root").empty()) index[nodeProperty(n, "root")].push_back(n.id);
     if (n.kind == "deployable") deployableIDs.insert(n.id);
   }
   if (index.empty()) return;

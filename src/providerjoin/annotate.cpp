@@ -9,13 +9,13 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "base/nearest_owner.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "json/tokenizer.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "providerjoin/internal.h"
 #include "providerjoin/uri.h"
 
 namespace tovrik::providerjoin {
@@ -223,8 +223,6 @@ std::string containerRoot(const std::string& root) {
   return r;
 }
 
-bool contains(const std::string& r, const std::string& p) { return r == "." || p == r || base::HasPrefix(p, r + "/"); }
-
 bool samePath(std::string_view a, std::string_view b, bool caseSensitive) {
   const std::string ca = base::path::Clean(slashes(std::string(a))), cb = base::path::Clean(slashes(std::string(b)));
   return caseSensitive ? ca == cb : base::unicode::EqualFold(ca, cb);
@@ -236,92 +234,53 @@ const std::string& property(const mapdoc::Node& n, const char* key) {
   return it == n.properties.end() ? kEmpty : it->second;
 }
 
-class Index {
- public:
-  Index(const mapdoc::Document& doc, bool caseSensitive) : doc_(doc), cs_(caseSensitive) {
-    for (size_t i = 0; i < doc.nodes.size(); ++i) {
-      const mapdoc::Node& n = doc.nodes[i];
-      std::vector<std::string> paths;
-      if (const std::string& root = property(n, "root"); !root.empty()) {
-        paths.push_back(root);
-      } else if (n.kind == "component") {
-        for (const std::string& p : n.paths) paths.push_back(base::path::Dir(slashes(p)));
-      } else {
-        paths = n.paths;
-      }
-      for (const std::string& p : paths) {
-        auto& list = byPath_[fold(base::path::Clean(slashes(p)), cs_)];
-        if (list.empty() || list.back() != i) list.push_back(i);
-      }
-    }
-  }
-
-  struct Owners {
-    std::vector<std::string> components, deployables, interfaces;
-    std::string role;
-    std::string outcome;
-  };
-
-  Owners own(const std::string& path, int64_t line) const {
-    std::vector<size_t> found;
-    base::ForEachDirectoryUp(fold(path, cs_), [&](const std::string& dir) {
-      if (auto it = byPath_.find(dir); it != byPath_.end())
-        found.insert(found.end(), it->second.begin(), it->second.end());
-      return true;
-    });
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    Owners o;
-    for (size_t i : found) {
-      const mapdoc::Node& n = doc_.nodes[i];
-      if (n.kind == "component") {
-        o.components.push_back(n.id);
-      } else if (n.kind == "deployable") {
-        o.deployables.push_back(n.id);
-      } else if (n.kind == "interface") {
-        for (const mapdoc::Evidence& e : n.evidence) {
-          if (!samePath(e.path, path, cs_)) continue;
-          if (!e.span || line == 0 || (line >= e.span->start_line && line <= e.span->end_line)) {
-            o.interfaces.push_back(n.id);
-            break;
-          }
-        }
-      } else if (n.kind == "content") {
-        const std::string& role = property(n, "role");
-        if (role.empty()) continue;
-        for (const std::string& p : n.paths) {
-          if (samePath(p, path, cs_)) {
-            o.role = role;
-            break;
-          }
-        }
-      }
-    }
-    for (auto* list : {&o.components, &o.deployables, &o.interfaces}) std::sort(list->begin(), list->end());
-    if (o.components.size() > 1 || o.deployables.size() > 1 || o.interfaces.size() > 1) {
-      o.outcome = "ambiguous";
-    } else if (!o.components.empty() || !o.deployables.empty() || !o.interfaces.empty() || !o.role.empty()) {
-      o.outcome = "resolved";
-    } else {
-      o.outcome = "not_in_snapshot";
-    }
-    return o;
-  }
-
-  const mapdoc::Node* node(const std::string& id) const {
-    if (ids_.empty()) {
-      for (const mapdoc::Node& n : doc_.nodes) ids_.emplace(n.id, &n);
-    }
-    auto it = ids_.find(id);
-    return it == ids_.end() ? nullptr : it->second;
-  }
-
- private:
-  const mapdoc::Document& doc_;
-  bool cs_;
-  std::unordered_map<std::string, std::vector<size_t>> byPath_;
-  mutable std::unordered_map<std::string, const mapdoc::Node*> ids_;
+// The nodes owning one location: components, deployables, interfaces and the content role, with the outcome.
+struct Owners {
+  std::vector<size_t> components, deployables, interfaces;  // node positions, in map order until sorted by id
+  std::string role;
+  std::string outcome;
 };
+
+// Ownership of a map-relative path (in the index's case) at a line (0 for none). `found` is scratch space.
+void own(const internal::OwnerIndex& index, const std::string& path, int64_t line, bool caseSensitive,
+         std::vector<size_t>& found, Owners& o) {
+  index.owning(path, found);
+  for (size_t i : found) {
+    const mapdoc::Node& n = index.node(i);
+    if (n.kind == "component") {
+      o.components.push_back(i);
+    } else if (n.kind == "deployable") {
+      o.deployables.push_back(i);
+    } else if (n.kind == "interface") {
+      for (const mapdoc::Evidence& e : n.evidence) {
+        if (!samePath(e.path, path, caseSensitive)) continue;
+        if (!e.span || line == 0 || (line >= e.span->start_line && line <= e.span->end_line)) {
+          o.interfaces.push_back(i);
+          break;
+        }
+      }
+    } else if (n.kind == "content") {
+      const std::string& role = property(n, "role");
+      if (role.empty()) continue;
+      for (const std::string& p : n.paths) {
+        if (samePath(p, path, caseSensitive)) {
+          o.role = role;
+          break;
+        }
+      }
+    }
+  }
+  for (auto* list : {&o.components, &o.deployables, &o.interfaces}) {
+    std::sort(list->begin(), list->end(), [&](size_t a, size_t b) { return index.node(a).id < index.node(b).id; });
+  }
+  if (o.components.size() > 1 || o.deployables.size() > 1 || o.interfaces.size() > 1) {
+    o.outcome = "ambiguous";
+  } else if (!o.components.empty() || !o.deployables.empty() || !o.interfaces.empty() || !o.role.empty()) {
+    o.outcome = "resolved";
+  } else {
+    o.outcome = "not_in_snapshot";
+  }
+}
 
 std::string runBinding(const mapdoc::Document& map, const Members& run, const std::optional<mapdoc::Digest>& digest) {
   if (map.source.mode == "directory") {
@@ -366,15 +325,26 @@ struct Identity {
   std::string tool, version;
 };
 
-std::string annotationText(const Index::Owners& o) {
-  json::Writer w(json::Style::kCompact);
-  {
-    json::ObjectWriter obj(w);
-    obj.Field("resolution", o.outcome).Field("components", o.components).Field("deployables", o.deployables);
-    obj.Field("interfaces", o.interfaces).FieldOmitEmpty("content_role", o.role);
+// The annotation of one location, appended in compact form.
+void appendAnnotation(std::string& out, const internal::OwnerIndex& index, const Owners& o) {
+  out += "{\"resolution\":";
+  json::AppendQuoted(&out, o.outcome);
+  for (const auto& [name, list] : {std::pair{"components", &o.components}, std::pair{"deployables", &o.deployables},
+                                   std::pair{"interfaces", &o.interfaces}}) {
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    for (size_t k = 0; k < list->size(); ++k) {
+      if (k) out.push_back(',');
+      json::AppendQuoted(&out, index.node((*list)[k]).id);
+    }
+    out.push_back(']');
   }
-  auto text = w.Text();
-  return text.ok() ? *text : std::string();
+  if (!o.role.empty()) {
+    out += ",\"content_role\":";
+    json::AppendQuoted(&out, o.role);
+  }
+  out.push_back('}');
 }
 
 }  // namespace
@@ -436,7 +406,7 @@ Resolved resolveURI(std::string uri, std::string baseId, const Bases& bases, con
     }
     const std::string r = fold(containerRoot(root), caseSensitive);
     const std::string p = fold(base::path::Clean(path), caseSensitive);
-    if (!contains(r, p)) return {"outside_root", ""};
+    if (!base::path::Within(p, r)) return {"outside_root", ""};
     path = r == "." ? p : p == r ? "" : p.substr(r.size() + 1);
   }
   path = base::path::Clean(path);
@@ -499,57 +469,101 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   if (o.MaxRuns < 1 || static_cast<int64_t>(runs.size()) > o.MaxRuns) return limitError("runs");
 
   const bool caseSensitive = o.CaseSensitive.value_or(!windowsPath(o.SourceURI));
-  const Index index(map, caseSensitive);
+  const internal::OwnerIndex index(map.nodes, caseSensitive);
   Annotated out;
   if (!nullRuns) out.summary.runs.emplace();
-  std::map<std::tuple<std::string, std::string, std::string>, std::pair<const mapdoc::Node*, int64_t>> counts;
+  // Owned results by (node id, tool, version); the keys view the map's ids and the runs' identities.
+  std::vector<Identity> identities(runs.size());
+  std::map<std::tuple<std::string_view, std::string_view, std::string_view>, std::pair<const mapdoc::Node*, int64_t>>
+      counts;
   int64_t results = 0, locations = 0;
+  std::vector<size_t> found;  // scratch for the index
 
-  const auto annotateLocation = [&](std::string& text, std::string_view raw, const std::string& binding,
-                                    const Bases& bases, std::set<std::string>& owners) -> base::Error {
-    Members loc = *readObject(raw);
-    Index::Owners found;
-    if (binding == "mismatch") {
-      found.outcome = "not_in_snapshot";
+  // A log names the same place again and again: within a run (whose base table is fixed) the answer for a
+  // physical location's text is remembered, with its annotation and its compact form. The memo is emptied when it
+  // reaches its bound, so it holds at most that many answers whatever the log.
+  struct Located {
+    Owners owned;
+    std::string text;      // the annotation
+    std::string physical;  // the physical location in compact form
+  };
+  constexpr size_t kMemoBound = 1 << 16;
+  std::unordered_map<std::string_view, Located> memo;
+  Located unresolvable, mismatch;
+  unresolvable.owned.outcome = "unresolvable_uri";
+  appendAnnotation(unresolvable.text, index, unresolvable.owned);
+  mismatch.owned.outcome = "not_in_snapshot";
+  appendAnnotation(mismatch.text, index, mismatch.owned);
+
+  const auto locate = [&](std::string_view raw, const Bases& bases) -> const Located& {
+    if (auto known = memo.find(raw); known != memo.end()) return known->second;
+    Located l;
+    const std::optional<Members> physical = readObject(raw);
+    std::optional<Members> artifact = physical ? member(*physical, "artifactLocation") : std::nullopt;
+    std::optional<std::string> uri = artifact ? readString(*artifact, "uri") : std::nullopt;
+    if (!uri || uri->empty()) {
+      l.owned.outcome = "unresolvable_uri";
     } else {
-      std::optional<Members> physical = member(loc, "physicalLocation");
-      std::optional<Members> artifact = physical ? member(*physical, "artifactLocation") : std::nullopt;
-      std::optional<std::string> uri = artifact ? readString(*artifact, "uri") : std::nullopt;
-      if (!uri || uri->empty()) {
-        found.outcome = "unresolvable_uri";
-      } else {
-        int64_t line = 0;
-        if (std::optional<Members> region = member(*physical, "region")) {
-          if (auto sl = region->find("startLine"); sl != region->end()) {
-            if (std::optional<int64_t> v = json::ParseInt64(sl->second)) line = *v;
-          }
-        }
-        internal::Resolved r =
-            internal::resolveURI(*uri, stringOr(*artifact, "uriBaseId"), bases, o.SourceURI, caseSensitive);
-        if (!r.outcome.empty()) {
-          found.outcome = r.outcome;
-        } else {
-          found = index.own(r.path, line);
+      int64_t line = 0;
+      if (std::optional<Members> region = member(*physical, "region")) {
+        if (auto sl = region->find("startLine"); sl != region->end()) {
+          if (std::optional<int64_t> v = json::ParseInt64(sl->second)) line = *v;
         }
       }
+      internal::Resolved r =
+          internal::resolveURI(std::move(*uri), stringOr(*artifact, "uriBaseId"), bases, o.SourceURI, caseSensitive);
+      if (!r.outcome.empty()) {
+        l.owned.outcome = r.outcome;
+      } else {
+        own(index, r.path, line, caseSensitive, found, l.owned);
+      }
     }
-    ++out.summary.resolutions[found.outcome];
-    for (const auto* list : {&found.components, &found.deployables, &found.interfaces}) {
-      owners.insert(list->begin(), list->end());
+    appendAnnotation(l.text, index, l.owned);
+    appendCompact(l.physical, raw);
+    if (memo.size() >= kMemoBound) memo.clear();
+    return memo.emplace(raw, std::move(l)).first->second;
+  };
+
+  // The writers of a location's replaced members, made once: they write the location at hand.
+  const Located* located = nullptr;
+  std::optional<Members> properties;
+  const std::map<std::string, Writer> annotation = {{"tovrik.map", [&](std::string& a) {
+                                                       a += located->text;
+                                                       return base::Error();
+                                                     }}};
+  const Writer writeProperties = [&](std::string& t) { return writeObject(t, *properties, annotation); };
+  const std::map<std::string, Writer> propertiesOnly = {{"properties", writeProperties}};
+  const std::map<std::string, Writer> physicalAndProperties = {{"physicalLocation",
+                                                                [&](std::string& t) {
+                                                                  t += located->physical;
+                                                                  return base::Error();
+                                                                }},
+                                                               {"properties", writeProperties}};
+
+  const auto annotateLocation = [&](std::string& text, std::string_view raw, const std::string& binding,
+                                    const Bases& bases, std::vector<size_t>& owners) -> base::Error {
+    const std::optional<Members> read = readObject(raw);
+    const Members& loc = *read;
+    const std::map<std::string, Writer>* replaced = &propertiesOnly;
+    located = &mismatch;
+    if (binding != "mismatch") {
+      auto physical = loc.find("physicalLocation");
+      located = physical == loc.end() ? &unresolvable : &locate(physical->second, bases);
+      if (physical != loc.end()) replaced = &physicalAndProperties;
     }
-    Members properties;
+    const Owners& owned = located->owned;
+    ++out.summary.resolutions[owned.outcome];
+    for (const auto* list : {&owned.components, &owned.deployables, &owned.interfaces}) {
+      owners.insert(owners.end(), list->begin(), list->end());
+    }
+    properties.reset();
     if (auto p = loc.find("properties"); p != loc.end()) {
-      std::optional<Members> m = readObject(p->second);
-      if (!m) return sarifError("location properties must be an object");
-      properties = std::move(*m);
+      properties = readObject(p->second);
+      if (!properties) return sarifError("location properties must be an object");
+    } else {
+      properties.emplace();
     }
-    const std::string annotation = annotationText(found);
-    return writeObject(text, loc, {{"properties", [&](std::string& t) {
-                                      return writeObject(t, properties, {{"tovrik.map", [&](std::string& a) {
-                                                                            a += annotation;
-                                                                            return base::Error();
-                                                                          }}});
-                                    }}});
+    return writeObject(text, loc, *replaced);
   };
 
   const auto writeRuns = [&](std::string& text) -> base::Error {
@@ -560,8 +574,9 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     text.push_back('[');
     for (size_t i = 0; i < runs.size(); ++i) {
       if (i) text.push_back(',');
-      const Members run = *readObject(runs[i]);
-      Identity id;
+      const std::optional<Members> runRead = readObject(runs[i]);
+      const Members& run = *runRead;
+      Identity& id = identities[i];
       if (std::optional<Members> tool = member(run, "tool")) {
         if (std::optional<Members> driver = member(*tool, "driver")) {
           id = {stringOr(*driver, "name"), stringOr(*driver, "version")};
@@ -570,6 +585,7 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
       const std::string binding = runBinding(map, run, o.SourceDigest);
       out.summary.runs->push_back({static_cast<int64_t>(i), id.tool, id.version, binding});
       const Bases bases = baseTable(o, run);
+      memo.clear();
       if (o.MaxResults < 1) return limitError("results");
       std::vector<std::string_view> list;
       auto resultsRaw = run.find("results");
@@ -590,8 +606,9 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
                                      t.push_back('[');
                                      for (size_t k = 0; k < list.size(); ++k) {
                                        if (k) t.push_back(',');
-                                       const Members result = *readObject(list[k]);
-                                       std::set<std::string> owners;
+                                       const std::optional<Members> resultRead = readObject(list[k]);
+                                       const Members& result = *resultRead;
+                                       std::vector<size_t> owners;
                                        std::map<std::string, Writer> replaced;
                                        for (const char* name : {"locations", "relatedLocations"}) {
                                          auto m = result.find(name);
@@ -614,9 +631,12 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
                                          };
                                        }
                                        TOVRIK_RETURN_IF_ERROR(writeObject(t, result, replaced));
-                                       for (const std::string& owner : owners) {
-                                         auto& c = counts[{owner, id.tool, id.version}];
-                                         c.first = index.node(owner);
+                                       std::sort(owners.begin(), owners.end());
+                                       owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+                                       for (size_t owner : owners) {
+                                         const mapdoc::Node& n = index.node(owner);
+                                         auto& c = counts[{n.id, id.tool, id.version}];
+                                         c.first = &n;
                                          ++c.second;
                                        }
                                      }
@@ -636,7 +656,8 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     out.summary.node_counts.emplace();
     for (const auto& [key, c] : counts) {
       const auto& [nodeID, tool, version] = key;
-      out.summary.node_counts->push_back({nodeID, c.first ? c.first->kind : "", tool, version, c.second});
+      out.summary.node_counts->push_back(
+          {std::string(nodeID), c.first->kind, std::string(tool), std::string(version), c.second});
     }
   }
   return out;

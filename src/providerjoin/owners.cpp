@@ -2,29 +2,41 @@
 #include <unordered_set>
 
 #include "base/nearest_owner.h"
+#include "base/unicode.h"
 #include "providerjoin/internal.h"
 
 namespace tovrik::providerjoin::internal {
 
-OwnerIndex::OwnerIndex(std::span<const mapdoc::Node> nodes) : nodes_(nodes) {
+OwnerIndex::OwnerIndex(std::span<const mapdoc::Node> nodes, bool caseSensitive)
+    : nodes_(nodes), caseSensitive_(caseSensitive) {
+  byID_.reserve(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
     const mapdoc::Node& n = nodes[i];
-    const bool component = n.kind == "component";
-    if (!component && n.kind != "deployable") continue;
-    std::vector<std::string> paths = n.paths;
-    if (component) {
-      auto root = n.properties.find("root");
-      if (root != n.properties.end() && !root->second.empty()) paths.push_back(mapdoc::normalizePath(root->second));
-    }
-    for (const std::string& p : paths) {
-      auto& list = byPath_[p];
+    byID_.emplace(n.id, i);
+    const auto file = [&](std::string_view p) {
+      auto& list = byPath_[fold(mapdoc::normalizePath(p))];
       if (list.empty() || list.back() != i) list.push_back(i);
-      if (component) {
-        auto& clist = componentsByPath_[p];
-        if (clist.empty() || clist.back() != i) clist.push_back(i);
-      }
-    }
+    };
+    for (const std::string& p : n.paths) file(p);
+    if (auto root = n.properties.find("root"); root != n.properties.end() && !root->second.empty()) file(root->second);
   }
+}
+
+std::string OwnerIndex::fold(std::string path) const { return caseSensitive_ ? path : base::unicode::ToLower(path); }
+
+const mapdoc::Node* OwnerIndex::find(const std::string& id) const {
+  auto it = byID_.find(id);
+  return it == byID_.end() ? nullptr : &nodes_[it->second];
+}
+
+void OwnerIndex::owning(const std::string& path, std::vector<size_t>& out) const {
+  out.clear();
+  base::ForEachDirectoryUp(path, [&](const std::string& dir) {
+    if (auto it = byPath_.find(dir); it != byPath_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    return true;
+  });
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 std::vector<std::string> OwnerIndex::ownersForPaths(const std::vector<std::string>& files) const {
@@ -32,15 +44,10 @@ std::vector<std::string> OwnerIndex::ownersForPaths(const std::vector<std::strin
   std::unordered_set<size_t> seen;
   std::vector<size_t> found;
   for (const std::string& file : files) {
-    found.clear();
-    base::ForEachDirectoryUp(file, [&](const std::string& dir) {
-      if (auto it = byPath_.find(dir); it != byPath_.end())
-        found.insert(found.end(), it->second.begin(), it->second.end());
-      return true;
-    });
-    std::sort(found.begin(), found.end());
+    owning(fold(file), found);
     for (size_t i : found) {
-      if (seen.insert(i).second) owners.push_back(nodes_[i].id);
+      const std::string& kind = nodes_[i].kind;
+      if ((kind == "component" || kind == "deployable") && seen.insert(i).second) owners.push_back(nodes_[i].id);
     }
   }
   return owners;
@@ -51,12 +58,15 @@ std::string OwnerIndex::nearestOwner(const std::vector<std::string>& paths) cons
   const mapdoc::Node* best = nullptr;
   for (const std::string& p : paths) {
     if (p == ".") continue;
-    base::ForEachDirectoryUp(p, [&](const std::string& dir) {
-      auto it = componentsByPath_.find(dir);
-      if (it == componentsByPath_.end()) return true;
+    base::ForEachDirectoryUp(fold(p), [&](const std::string& dir) {
+      auto it = byPath_.find(dir);
+      if (it == byPath_.end()) return true;
+      auto component =
+          std::find_if(it->second.begin(), it->second.end(), [&](size_t i) { return nodes_[i].kind == "component"; });
+      if (component == it->second.end()) return true;
       if (dir.size() > bestLength) {
         bestLength = dir.size();
-        best = &nodes_[it->second.front()];
+        best = &nodes_[*component];
       }
       return false;
     });
