@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "base/context.h"
-#include "json/fold.h"
-#include "json/tokenizer.h"
+#include "json/lenient.h"
 #include "platform/named_file.h"
 
 namespace tovrik::cli {
@@ -24,36 +23,12 @@ base::Result<savedreport::Evidence> readSavedEvidence(platform::File& file) {
 
 std::optional<std::vector<std::string>> lenientTextMembers(std::string_view bytes,
                                                            std::span<const std::string_view> fields) {
-  json::Options opts;
-  opts.duplicates = json::Duplicates::kLastWins;
-  opts.invalid_utf8 = json::InvalidText::kReplace;
-  opts.lone_surrogates = json::InvalidText::kReplace;
-  json::Tokenizer tok(bytes, opts);
-  auto first = tok.Next();
-  if (!first.ok() || first->kind != json::TokenKind::kBeginObject) {
-    // A top-level null decodes to nothing and any other value does not fit the record: either way, none.
-    return std::nullopt;
-  }
+  json::Lenient in(bytes);
+  // A top-level null decodes to nothing and any other value does not fit the record: either way, none.
+  const base::Result<bool> null = in.NextIsNull();
+  if (!null.ok() || *null) return std::nullopt;
   std::vector<std::string> values(fields.size());
-  for (;;) {
-    auto t = tok.Next();
-    if (!t.ok()) return std::nullopt;
-    if (t->kind == json::TokenKind::kEndObject) break;
-    const size_t field = json::BindName(t->text, fields);
-    if (field == json::kNoField) {
-      if (!tok.SkipValue().ok()) return std::nullopt;
-      continue;
-    }
-    auto v = tok.Next();
-    if (!v.ok()) return std::nullopt;
-    if (v->kind == json::TokenKind::kString) {
-      values[field] = std::string(v->text);
-    } else if (v->kind != json::TokenKind::kNull) {
-      return std::nullopt;
-    }
-  }
-  auto end = tok.Next();
-  if (!end.ok() || end->kind != json::TokenKind::kEnd) return std::nullopt;
+  if (in.Object(fields, [&](size_t field) { return in.Text(values[field]); }) || in.Finish()) return std::nullopt;
   return values;
 }
 

@@ -177,41 +177,39 @@ base::Result<std::string> ForestRootJSON(const ForestRoot& root, std::string_vie
     if (root.workingTreeOnlyFiles > 0) o.Field("working_tree_only_files", root.workingTreeOnlyFiles);
     if (root.symlinkFiles > 0) o.Field("symlink_files", root.symlinkFiles);
     if (root.specialFiles > 0) o.Field("special_files", root.specialFiles);
+    if (!mapJSON.empty()) o.Key("map").Encoded(mapJSON);
   }
-  TOVRIK_ASSIGN_OR_RETURN(std::string text, w.Text());
-  if (!mapJSON.empty()) {
-    text.pop_back();  // the closing brace: the map is the entry's last member
-    text.append(",\"map\":").append(mapJSON).push_back('}');
-  }
-  return text;
+  return w.Text();
 }
 
-base::Result<ForestFrame> ForestFrameJSON(const ForestDocument& doc) {
-  ForestFrame f;
-  f.head = "{\"schema_version\":\"1.0.0\",\"kind\":\"forest\",\"status\":";
-  TOVRIK_ASSIGN_OR_RETURN(std::string status, CompactText(doc.status));
-  f.head += status;
-  json::Writer source(json::Style::kCompact);
+base::Result<std::string> ForestJSON(const ForestDocument& doc, std::span<const std::string> rootsJSON) {
+  size_t reserve = 4096;
+  for (const std::string& r : rootsJSON) reserve += r.size() + 1;
+  json::Writer w(json::Style::kCompact);
+  w.Reserve(reserve);
   {
-    json::ObjectWriter o(source);
-    o.Field("mode", "directory").Field("path", ".");
-    if (doc.digest) o.Field("digest", *doc.digest);
+    json::ObjectWriter o(w);
+    o.Field("schema_version", "1.0.0").Field("kind", "forest").Field("status", doc.status);
+    {
+      json::ObjectWriter source(o.Key("source"));
+      source.Field("mode", "directory").Field("path", ".");
+      if (doc.digest) source.Field("digest", *doc.digest);
+    }
+    o.Field("coverage", doc.coverage);
+    o.Key("roots").BeginArray();
+    for (const std::string& r : rootsJSON) w.Encoded(r);
+    w.EndArray();
+    if (!doc.environmentTrees.empty()) o.Field("environment_trees", doc.environmentTrees);
+    if (doc.residual) {
+      o.Field("residual", *doc.residual);
+    } else {
+      o.Field("residual", mapdoc::New());
+    }
+    const ForestTotals totals = doc.residualTotals.value_or(ForestTotals{});
+    json::ObjectWriter residual_totals(o.Key("residual_totals"));
+    residual_totals.Field("files", totals.files).Field("bytes", totals.bytes);
   }
-  TOVRIK_ASSIGN_OR_RETURN(std::string source_text, source.Text());
-  TOVRIK_ASSIGN_OR_RETURN(std::string coverage, CompactText(doc.coverage));
-  f.head += ",\"source\":" + source_text + ",\"coverage\":" + coverage + ",\"roots\":[";
-
-  f.tail = "]";
-  if (!doc.environmentTrees.empty()) {
-    TOVRIK_ASSIGN_OR_RETURN(std::string trees, CompactText(doc.environmentTrees));
-    f.tail += ",\"environment_trees\":" + trees;
-  }
-  TOVRIK_ASSIGN_OR_RETURN(std::string residual, CompactText(doc.residual ? *doc.residual : mapdoc::New()));
-  f.tail += ",\"residual\":" + residual;
-  const ForestTotals totals = doc.residualTotals.value_or(ForestTotals{});
-  f.tail += ",\"residual_totals\":{\"files\":" + std::to_string(totals.files) +
-            ",\"bytes\":" + std::to_string(totals.bytes) + "}}\n";
-  return f;
+  return w.Document();
 }
 
 // ---- the run ----
@@ -240,7 +238,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   const scanner::Options root_options = RootScanOptions(options, settings, dirs);
   const bool text_output = summary || (!options.json && TerminalOutput(out));
   ForestDocument doc;
-  std::string roots_json;  // the roots' entries, maps included, as compact JSON
+  std::vector<std::string> roots_json;  // the roots' entries, maps included, as compact JSON
   mapdoc::Coverage roots_q = Complete();
   if (found_roots.Capped) AddReason(roots_q, found_roots.Reason);
   for (const std::string& limit : found_roots.Limits) AddReason(roots_q, limit);
@@ -274,8 +272,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
     if (entry.workingTreeOnlyFiles > 0) AddReason(roots_q, "working_tree_only_files");
     if (!text_output) {
       TOVRIK_ASSIGN_OR_RETURN(std::string entry_json, ForestRootJSON(entry, map_json));
-      if (!doc.roots.empty()) roots_json.push_back(',');
-      roots_json += entry_json;
+      roots_json.push_back(std::move(entry_json));
     }
     doc.roots.push_back(std::move(entry));
   }
@@ -325,12 +322,9 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   }
 
   if (text_output) return writeForestSummary(out, doc);
-  TOVRIK_ASSIGN_OR_RETURN(ForestFrame frame, ForestFrameJSON(doc));
   // The document goes out in one write.
-  std::string text;
-  text.reserve(frame.head.size() + roots_json.size() + frame.tail.size());
-  text.append(frame.head).append(roots_json).append(frame.tail);
-  roots_json = std::string();
+  TOVRIK_ASSIGN_OR_RETURN(std::string text, ForestJSON(doc, roots_json));
+  roots_json = std::vector<std::string>();
   return WriteWhole(out, text);
 }
 

@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,12 +79,7 @@ base::Error writeForestSummary(std::ostream& out, const ForestDocument& doc);
 
 // The compact JSON of one root entry; `mapJSON` is the compact text of its map, or empty when it has none.
 base::Result<std::string> ForestRootJSON(const ForestRoot& root, std::string_view mapJSON);
-// The compact JSON of the document around the roots: the text before the first root entry and the text after
-// the last one (ending with the newline).
-struct ForestFrame {
-  std::string head;
-  std::string tail;
-};
-base::Result<ForestFrame> ForestFrameJSON(const ForestDocument& doc);
+// The compact JSON document, ending with a newline; `rootsJSON` are the root entries (ForestRootJSON), in order.
+base::Result<std::string> ForestJSON(const ForestDocument& doc, std::span<const std::string> rootsJSON);
 
 }  // namespace tovrik::cli

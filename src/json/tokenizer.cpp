@@ -157,6 +157,12 @@ std::string_view TokenKindName(TokenKind kind) {
   return "unknown";
 }
 
+std::string_view ValueKindName(TokenKind kind) {
+  if (kind == TokenKind::kBeginObject) return "object";
+  if (kind == TokenKind::kBeginArray) return "array";
+  return TokenKindName(kind);
+}
+
 bool IsValidNumber(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   size_t n = text.size(), i = 0;

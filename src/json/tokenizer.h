@@ -146,6 +146,9 @@ enum class TokenKind : uint8_t {
 
 // Lower-case name of a token kind for messages ("string", "number", "begin object", ...).
 std::string_view TokenKindName(TokenKind kind);
+// The kind of value a token begins, for messages: "object" and "array" for the opening brackets, otherwise
+// TokenKindName.
+std::string_view ValueKindName(TokenKind kind);
 
 struct Token {
   TokenKind kind = TokenKind::kEnd;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 #include "json/tokenizer.h"
 #include "json/utf8.h"
@@ -409,6 +410,68 @@ void Writer::WriteValue(const Value& root, MemberOrder order) {
         EndObject();
         open.pop_back();
       }
+    }
+  }
+}
+
+void Writer::Encoded(std::string_view text) {
+  BeforeValue();
+  Put(text);
+  AfterValue();
+}
+
+void Writer::Copy(std::string_view text, const Options& options) {
+  // The state to go back to when a repeated name sends the value through the decoder instead.
+  const size_t mark_size = size_, mark_out = out_.size(), mark_depth = stack_.size();
+  const std::optional<Frame> mark_top = stack_.empty() ? std::nullopt : std::optional<Frame>(stack_.back());
+  const bool mark_after_name = after_name_, mark_done = done_;
+  Options one = options;
+  one.trailing = Trailing::kRefuse;  // one value, whatever the options say
+  Options refuse = one;
+  refuse.duplicates = Duplicates::kRefuse;
+  Tokenizer tok(text, refuse);
+  auto rewind = [&] {
+    size_ = mark_size;
+    if (!counting_) out_.resize(mark_out);
+    stack_.resize(mark_depth);
+    if (mark_top) stack_.back() = *mark_top;
+    after_name_ = mark_after_name;
+    done_ = mark_done;
+  };
+  for (;;) {
+    base::Result<Token> next = tok.Next();
+    if (!next.ok()) {
+      // Either way the partial value goes, so the writer's structure stays whole.
+      rewind();
+      if (options.duplicates != Duplicates::kLastWins || !base::Is(next.error(), kErrDuplicateName)) {
+        Fail(next.error());
+        return;
+      }
+      base::Result<Value> v = Decode(text, one);
+      if (!v.ok()) {
+        Fail(v.error());
+        return;
+      }
+      WriteValue(*v);
+      return;
+    }
+    const Token& t = *next;
+    switch (t.kind) {
+      case TokenKind::kEnd: return;
+      case TokenKind::kBeginObject: BeginObject(); break;
+      case TokenKind::kEndObject: EndObject(); break;
+      case TokenKind::kBeginArray: BeginArray(); break;
+      case TokenKind::kEndArray: EndArray(); break;
+      case TokenKind::kName: Name(t.text); break;
+      case TokenKind::kString: String(t.text); break;
+      case TokenKind::kNumber:  // valid by the tokenizer's own check
+        BeforeValue();
+        Put(t.text);
+        AfterValue();
+        break;
+      case TokenKind::kTrue: Bool(true); break;
+      case TokenKind::kFalse: Bool(false); break;
+      case TokenKind::kNull: Null(); break;
     }
   }
 }

@@ -43,6 +43,7 @@
 namespace tovrik::json {
 
 class Value;
+struct Options;
 
 enum class Style : uint8_t { kCompact, kIndent };
 // Member order when writing a Value's objects.
@@ -117,6 +118,19 @@ class Writer {
   void Name(std::string_view name);
 
   void WriteValue(const Value& v, MemberOrder order = MemberOrder::kDocument);
+
+  // Two ways to put JSON text that is already at hand in as the next value:
+  //
+  // Copy: `text` is read as one JSON value (nothing may follow it) under `options` (read by the Tokenizer, so its
+  // budgets and text policies apply) and written token by token in this writer's style and escaping: member order kept,
+  // numbers as written, nothing decoded into a Value. With Duplicates::kLastWins a repeated member name is written as
+  // the decoder keeps it (the later value at the earlier position); any other error of the reading (kRefuse
+  // included) fails the writer with it, and nothing of the value is written. Linear in the text.
+  void Copy(std::string_view text, const Options& options);
+  // Encoded: `text` is trusted to be one complete value this writer's rules produced in compact form (the
+  // Text() of a compact Writer) and is appended as it stands, unchecked; in an indented writer it stays
+  // compact. For pieces encoded once and placed in a larger document.
+  void Encoded(std::string_view text);
 
   // Generic write: bool, integers, floats, strings, optionals (null when empty), maps with string keys (keys
   // sorted bytewise), other ranges (arrays), Value, and user types with WriteJson.

@@ -46,6 +46,12 @@ Value Decoded(std::string_view text) {
   return r.ok() ? *r : Value();
 }
 
+Options LastWins() {
+  Options opts;
+  opts.duplicates = Duplicates::kLastWins;
+  return opts;
+}
+
 struct WriterCase {
   std::string name;
   Style style;
@@ -176,6 +182,43 @@ const std::vector<WriterCase>& Cases() {
       {"value strings re-escaped", Style::kCompact,
        [](Writer& w) { w.WriteValue(Decoded(R"({"\u003c":"\u2028\/\u0007"})")); }, R"({"\u003c":"\u2028/\u0007"})",
        R"({'<':'\u2028/\x07'})"},
+      {"copied text re-encoded in place", Style::kCompact,
+       [](Writer& w) {
+         w.BeginArray();
+         w.Int(1);
+         w.Copy(" { \"b\" : [1, 2.50, -0, \"\\u003c\\/\\u00e9\"], \"a\":{} , \"<\": [null, true, false]} ", LastWins());
+         w.Copy("\"x\"", LastWins());
+         w.EndArray();
+       },
+       "[1,{\"b\":[1,2.50,-0,\"\\u003c/\xc3\xa9\"],\"a\":{},\"\\u003c\":[null,true,false]},\"x\"]",
+       R"([1,{'b':[1,2.5,0,'</é'],'a':{},'<':[None,True,False]},'x'])"},
+      {"copied repeated names: the later value at the earlier place", Style::kCompact,
+       [](Writer& w) {
+         ObjectWriter o(w);
+         o.Field("k", 0);
+         w.Name("v");
+         w.Copy(R"({"a":1,"b":{"x":1,"x":[2]},"a":3})", LastWins());
+         o.Field("z", 9);
+       },
+       R"({"k":0,"v":{"a":3,"b":{"x":[2]}},"z":9})", R"({'k':0,'v':{'a':3,'b':{'x':[2]}},'z':9})"},
+      {"copied into an indented writer", Style::kIndent,
+       [](Writer& w) {
+         w.BeginArray();
+         w.Copy(R"({"a":[1,{}],"b":[]})", LastWins());
+         w.EndArray();
+       },
+       "[\n  {\n    \"a\": [\n      1,\n      {}\n    ],\n    \"b\": []\n  }\n]", R"([{'a':[1,{}],'b':[]}])", true},
+      {"encoded pieces placed as they stand", Style::kCompact,
+       [](Writer& w) {
+         ObjectWriter o(w);
+         o.Key("map").Encoded(R"({"kind":"map","n":[1,2]})");
+         o.Key("roots").BeginArray();
+         w.Encoded("{}");
+         w.Encoded(R"("\u003c")");
+         w.EndArray();
+       },
+       R"({"map":{"kind":"map","n":[1,2]},"roots":[{},"\u003c"]})",
+       R"({'map':{'kind':'map','n':[1,2]},'roots':[{},'<']})"},
   };
   return cases;
 }
@@ -227,6 +270,17 @@ TEST(Writer, RefusesWhatJsonCannotHold) {
       {[](Writer& w) { w.Float32(-HUGE_VALF); }, "unsupported value: -Inf", kErrUnsupportedValue},
       {[](Writer& w) { w.Number("01"); }, "invalid number literal \"01\"", kErrInvalidNumber},
       {[](Writer& w) { w.Number(""); }, "invalid number literal \"\"", kErrInvalidNumber},
+      // Copied text that does not read as one value under its options: nothing of it is written.
+      {[](Writer& w) { w.Copy("[1,{", LastWins()); }, "unexpected end of JSON input", kErrUnexpectedEnd},
+      {[](Writer& w) { w.Copy(R"({"a":1,"a":2})", Options()); }, "duplicate object member name \"a\" at offset 7",
+       kErrDuplicateName},
+      {[](Writer& w) { w.Copy("[1] 2", LastWins()); }, "trailing JSON value", kErrTrailingValue},
+      {[](Writer& w) {
+         Options deep = LastWins();
+         deep.max_depth = 1;
+         w.Copy("[[[]]]", deep);
+       },
+       "nesting depth exceeds 1 at offset 2", kErrDepthLimit},
   };
   for (const auto& c : cases) {
     Writer w;

@@ -103,7 +103,7 @@ base::Result<NativeLocation> DecodeLocation(std::string_view raw) {
     auto members = DecodeObject(*annotations, true);
     if (!members.ok()) return ErrInvalidReport;
     for (const internal::RawMember& m : *members) {
-      auto value = DecodeText(m.raw);
+      auto value = DecodeText(m.text);
       if (!value.ok()) return ErrInvalidReport;
       l.annotations.emplace_back(m.name, std::move(*value));
     }

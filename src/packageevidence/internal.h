@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/raw.h"
 #include "packageevidence/packageevidence.h"
 
 namespace tovrik::base {
@@ -52,11 +53,8 @@ std::string Basis(std::string_view metadata_type, std::string_view found_by);
 
 // ---- strict reading ----
 
-// One member of an object: its unescaped name and the exact bytes of its value.
-struct RawMember {
-  std::string name;
-  std::string_view raw;
-};
+// One member of an object: its unescaped name and the exact bytes of its value (json/raw.h).
+using RawMember = json::RawMember;
 using RawObject = std::vector<RawMember>;
 
 // The members of `raw` when it is an object (ErrInvalidReport otherwise; `null_ok` takes null as no members).

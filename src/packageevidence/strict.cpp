@@ -4,6 +4,7 @@
 
 #include "base/context.h"
 #include "json/fold.h"
+#include "json/raw.h"
 #include "json/tokenizer.h"
 #include "packageevidence/internal.h"
 
@@ -22,6 +23,20 @@ json::Options SliceOptions() {
   o.duplicates = json::Duplicates::kLastWins;
   o.lone_surrogates = json::InvalidText::kReplace;
   return o;
+}
+
+bool JSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view TrimJSONSpace(std::string_view s) {
+  while (!s.empty() && JSONSpace(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// A raw value that is null, white space around it allowed.
+bool IsNull(std::string_view raw) {
+  raw = TrimJSONSpace(raw);
+  while (!raw.empty() && JSONSpace(raw.back())) raw.remove_suffix(1);
+  return raw == "null";
 }
 
 base::Error MapWalkError(const base::Error& err) {
@@ -113,48 +128,17 @@ base::Error ValidateJSON(const base::Context& ctx, std::string_view bytes, const
 }
 
 base::Result<RawObject> DecodeObject(std::string_view raw, bool null_ok) {
-  json::Tokenizer tok(raw, SliceOptions());
-  auto first = tok.Next();
-  if (!first.ok()) return ErrInvalidReport;
-  RawObject out;
-  if (first->kind == json::TokenKind::kNull && null_ok) return out;
-  if (first->kind != json::TokenKind::kBeginObject) return ErrInvalidReport;
-  for (;;) {
-    auto t = tok.Next();
-    if (!t.ok()) return ErrInvalidReport;
-    if (t->kind == json::TokenKind::kEndObject) break;
-    if (t->kind != json::TokenKind::kName) return ErrInvalidReport;
-    std::string name(t->text);
-    auto span = tok.SkipValue();
-    if (!span.ok()) return ErrInvalidReport;
-    out.push_back({std::move(name), tok.Text(*span)});
-  }
-  auto end = tok.Next();
-  if (!end.ok() || end->kind != json::TokenKind::kEnd) return ErrInvalidReport;
-  return out;
+  if (null_ok && IsNull(raw)) return RawObject();
+  auto members = json::RawMembers(raw, SliceOptions());
+  if (!members.ok()) return ErrInvalidReport;
+  return std::move(members).value();
 }
 
 base::Result<std::vector<std::string_view>> DecodeArray(std::string_view raw) {
-  json::Tokenizer tok(raw, SliceOptions());
-  auto first = tok.Next();
-  if (!first.ok()) return ErrInvalidReport;
-  std::vector<std::string_view> out;
-  if (first->kind == json::TokenKind::kNull) return out;
-  if (first->kind != json::TokenKind::kBeginArray) return ErrInvalidReport;
-  for (;;) {
-    auto peek = tok.Peek();
-    if (!peek.ok()) return ErrInvalidReport;
-    if (peek->kind == json::TokenKind::kEndArray) {
-      (void)tok.Next();
-      break;
-    }
-    auto span = tok.SkipValue();
-    if (!span.ok()) return ErrInvalidReport;
-    out.push_back(tok.Text(*span));
-  }
-  auto end = tok.Next();
-  if (!end.ok() || end->kind != json::TokenKind::kEnd) return ErrInvalidReport;
-  return out;
+  if (IsNull(raw)) return std::vector<std::string_view>();
+  auto elements = json::RawElements(raw, SliceOptions());
+  if (!elements.ok()) return ErrInvalidReport;
+  return std::move(elements).value();
 }
 
 base::Result<std::string> DecodeText(std::optional<std::string_view> raw) {
@@ -173,10 +157,9 @@ base::Result<std::string> DecodeText(std::optional<std::string_view> raw) {
 }
 
 std::optional<std::string_view> Find(const RawObject& object, std::string_view name) {
-  for (const RawMember& m : object) {
-    if (m.name == name) return m.raw;
-  }
-  return std::nullopt;
+  const RawMember* m = json::FindMember(object, name);
+  if (m == nullptr) return std::nullopt;
+  return m->text;
 }
 
 bool CanonicalFields(const RawObject& object, std::span<const std::string_view> names) {
@@ -187,15 +170,6 @@ bool CanonicalFields(const RawObject& object, std::span<const std::string_view> 
   }
   return true;
 }
-
-namespace {
-
-std::string_view TrimJSONSpace(std::string_view s) {
-  while (!s.empty() && (s[0] == ' ' || s[0] == '\t' || s[0] == '\n' || s[0] == '\r')) s.remove_prefix(1);
-  return s;
-}
-
-}  // namespace
 
 bool IsString(std::optional<std::string_view> raw) {
   if (!raw) return false;

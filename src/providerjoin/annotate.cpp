@@ -12,6 +12,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
+#include "json/raw.h"
 #include "json/tokenizer.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -41,35 +42,20 @@ base::Error limitError(const char* which) {
 
 // The members of an object given as valid JSON text; nullopt when the text is no object.
 std::optional<Members> readObject(std::string_view raw) {
-  if (raw.empty() || raw.front() != '{') return std::nullopt;
-  json::Tokenizer t(raw, rawOptions());
   Members m;
-  if (!t.Next().ok()) return std::nullopt;
-  for (;;) {
-    auto n = t.Next();
-    if (!n.ok()) return std::nullopt;
-    if (n->kind == json::TokenKind::kEndObject) return m;
-    std::string name(n->text);
-    auto span = t.SkipValue();
-    if (!span.ok()) return std::nullopt;
-    m[std::move(name)] = t.Text(*span);
-  }
+  const base::Error err = json::ForEachMember(raw, rawOptions(), [&](std::string_view name, std::string_view value) {
+    m.insert_or_assign(std::string(name), value);
+    return base::Error();
+  });
+  if (err) return std::nullopt;
+  return m;
 }
 
 // The elements of an array given as valid JSON text; nullopt when the text is no array.
 std::optional<std::vector<std::string_view>> readArray(std::string_view raw) {
-  if (raw.empty() || raw.front() != '[') return std::nullopt;
-  json::Tokenizer t(raw, rawOptions());
-  std::vector<std::string_view> items;
-  if (!t.Next().ok()) return std::nullopt;
-  for (;;) {
-    auto p = t.Peek();
-    if (!p.ok()) return std::nullopt;
-    if (p->kind == json::TokenKind::kEndArray) return items;
-    auto span = t.SkipValue();
-    if (!span.ok()) return std::nullopt;
-    items.push_back(t.Text(*span));
-  }
+  auto items = json::RawElements(raw, rawOptions());
+  if (!items.ok()) return std::nullopt;
+  return std::move(items).value();
 }
 
 // An array whose every element is an object.
@@ -100,93 +86,31 @@ std::optional<Members> member(const Members& m, const char* name) {
 }
 
 // Compact text of a valid JSON value: member order kept, numbers as written, strings escaped by the writer's
-// rules. An object that repeats a name goes through the ordered value instead, which keeps the last value.
-void appendCompact(std::string& out, std::string_view raw) {
-  json::Options o = rawOptions();
-  o.duplicates = json::Duplicates::kRefuse;
-  json::Tokenizer t(raw, o);
-  const size_t mark = out.size();
-  std::vector<size_t> counts;
-  bool afterName = false;
-  for (;;) {
-    auto r = t.Next();
-    if (!r.ok()) {
-      out.resize(mark);
-      json::Options last = rawOptions();
-      auto v = json::Decode(raw, last);
-      if (!v.ok()) {  // cannot happen for text the reader accepted; keep it as it was
-        out.append(raw);
-        return;
-      }
-      json::Writer w(json::Style::kCompact);
-      w.WriteValue(*v);
-      auto text = w.Text();
-      out.append(text.ok() ? *text : std::string(raw));
-      return;
-    }
-    const json::Token& tok = *r;
-    switch (tok.kind) {
-      case json::TokenKind::kEnd: return;
-      case json::TokenKind::kEndObject:
-        out.push_back('}');
-        counts.pop_back();
-        continue;
-      case json::TokenKind::kEndArray:
-        out.push_back(']');
-        counts.pop_back();
-        continue;
-      case json::TokenKind::kName:
-        if (counts.back()++ > 0) out.push_back(',');
-        json::AppendQuoted(&out, tok.text);
-        out.push_back(':');
-        afterName = true;
-        continue;
-      default: break;
-    }
-    if (!afterName && !counts.empty() && counts.back()++ > 0) out.push_back(',');
-    afterName = false;
-    switch (tok.kind) {
-      case json::TokenKind::kBeginObject:
-        out.push_back('{');
-        counts.push_back(0);
-        break;
-      case json::TokenKind::kBeginArray:
-        out.push_back('[');
-        counts.push_back(0);
-        break;
-      case json::TokenKind::kString: json::AppendQuoted(&out, tok.text); break;
-      default: out.append(tok.text); break;
-    }
-  }
-}
+// rules; an object that repeats a name keeps the last value.
+void appendCompact(json::Writer& out, std::string_view raw) { out.Copy(raw, rawOptions()); }
 
-using Writer = std::function<base::Error(std::string&)>;
+using Writer = std::function<base::Error(json::Writer&)>;
 
 // An object with its members in byte order of their names: the replaced ones written by their writers (which may
 // add members), the rest passed through.
-base::Error writeObject(std::string& out, const Members& members, const std::map<std::string, Writer>& replaced) {
-  out.push_back('{');
-  bool first = true;
+base::Error writeObject(json::Writer& out, const Members& members, const std::map<std::string, Writer>& replaced) {
+  out.BeginObject();
   auto m = members.begin();
   auto r = replaced.begin();
   while (m != members.end() || r != replaced.end()) {
     const bool takeReplaced = m == members.end() || (r != replaced.end() && r->first <= m->first);
-    if (!first) out.push_back(',');
-    first = false;
     if (takeReplaced) {
-      json::AppendQuoted(&out, r->first);
-      out.push_back(':');
+      out.Name(r->first);
       TOVRIK_RETURN_IF_ERROR(r->second(out));
       if (m != members.end() && m->first == r->first) ++m;
       ++r;
     } else {
-      json::AppendQuoted(&out, m->first);
-      out.push_back(':');
+      out.Name(m->first);
       appendCompact(out, m->second);
       ++m;
     }
   }
-  out.push_back('}');
+  out.EndObject();
   return base::Error();
 }
 
@@ -325,26 +249,31 @@ struct Identity {
   std::string tool, version;
 };
 
-// The annotation of one location, appended in compact form.
-void appendAnnotation(std::string& out, const internal::OwnerIndex& index, const Owners& o) {
-  out += "{\"resolution\":";
-  json::AppendQuoted(&out, o.outcome);
-  for (const auto& [name, list] : {std::pair{"components", &o.components}, std::pair{"deployables", &o.deployables},
-                                   std::pair{"interfaces", &o.interfaces}}) {
-    out += ",\"";
-    out += name;
-    out += "\":[";
-    for (size_t k = 0; k < list->size(); ++k) {
-      if (k) out.push_back(',');
-      json::AppendQuoted(&out, index.node((*list)[k]).id);
+// The annotation of one location in compact form.
+std::string annotationText(const internal::OwnerIndex& index, const Owners& o) {
+  json::Writer w(json::Style::kCompact);
+  {
+    json::ObjectWriter obj(w);
+    obj.Field("resolution", o.outcome);
+    for (const auto& [name, list] : {std::pair{"components", &o.components}, std::pair{"deployables", &o.deployables},
+                                     std::pair{"interfaces", &o.interfaces}}) {
+      json::Writer& a = obj.Key(name);
+      a.BeginArray();
+      for (size_t k : *list) a.String(index.node(k).id);
+      a.EndArray();
     }
-    out.push_back(']');
+    obj.FieldOmitEmpty("content_role", o.role);
   }
-  if (!o.role.empty()) {
-    out += ",\"content_role\":";
-    json::AppendQuoted(&out, o.role);
-  }
-  out.push_back('}');
+  auto text = w.Text();
+  return text.ok() ? *text : std::string();
+}
+
+// The compact text of a valid JSON value, written as the document writer writes it.
+std::string compactText(std::string_view raw) {
+  json::Writer w(json::Style::kCompact);
+  appendCompact(w, raw);
+  auto text = w.Text();
+  return text.ok() ? *text : std::string();
 }
 
 }  // namespace
@@ -491,9 +420,9 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   std::unordered_map<std::string_view, Located> memo;
   Located unresolvable, mismatch;
   unresolvable.owned.outcome = "unresolvable_uri";
-  appendAnnotation(unresolvable.text, index, unresolvable.owned);
+  unresolvable.text = annotationText(index, unresolvable.owned);
   mismatch.owned.outcome = "not_in_snapshot";
-  appendAnnotation(mismatch.text, index, mismatch.owned);
+  mismatch.text = annotationText(index, mismatch.owned);
 
   const auto locate = [&](std::string_view raw, const Bases& bases) -> const Located& {
     if (auto known = memo.find(raw); known != memo.end()) return known->second;
@@ -518,8 +447,8 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
         own(index, r.path, line, caseSensitive, found, l.owned);
       }
     }
-    appendAnnotation(l.text, index, l.owned);
-    appendCompact(l.physical, raw);
+    l.text = annotationText(index, l.owned);
+    l.physical = compactText(raw);
     if (memo.size() >= kMemoBound) memo.clear();
     return memo.emplace(raw, std::move(l)).first->second;
   };
@@ -527,20 +456,20 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   // The writers of a location's replaced members, made once: they write the location at hand.
   const Located* located = nullptr;
   std::optional<Members> properties;
-  const std::map<std::string, Writer> annotation = {{"tovrik.map", [&](std::string& a) {
-                                                       a += located->text;
+  const std::map<std::string, Writer> annotation = {{"tovrik.map", [&](json::Writer& a) {
+                                                       a.Encoded(located->text);
                                                        return base::Error();
                                                      }}};
-  const Writer writeProperties = [&](std::string& t) { return writeObject(t, *properties, annotation); };
+  const Writer writeProperties = [&](json::Writer& t) { return writeObject(t, *properties, annotation); };
   const std::map<std::string, Writer> propertiesOnly = {{"properties", writeProperties}};
   const std::map<std::string, Writer> physicalAndProperties = {{"physicalLocation",
-                                                                [&](std::string& t) {
-                                                                  t += located->physical;
+                                                                [&](json::Writer& t) {
+                                                                  t.Encoded(located->physical);
                                                                   return base::Error();
                                                                 }},
                                                                {"properties", writeProperties}};
 
-  const auto annotateLocation = [&](std::string& text, std::string_view raw, const std::string& binding,
+  const auto annotateLocation = [&](json::Writer& text, std::string_view raw, const std::string& binding,
                                     const Bases& bases, std::vector<size_t>& owners) -> base::Error {
     const std::optional<Members> read = readObject(raw);
     const Members& loc = *read;
@@ -566,14 +495,13 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     return writeObject(text, loc, *replaced);
   };
 
-  const auto writeRuns = [&](std::string& text) -> base::Error {
+  const auto writeRuns = [&](json::Writer& text) -> base::Error {
     if (nullRuns) {
-      text += "null";
+      text.Null();
       return base::Error();
     }
-    text.push_back('[');
+    text.BeginArray();
     for (size_t i = 0; i < runs.size(); ++i) {
-      if (i) text.push_back(',');
       const std::optional<Members> runRead = readObject(runs[i]);
       const Members& run = *runRead;
       Identity& id = identities[i];
@@ -598,60 +526,59 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
       results += static_cast<int64_t>(list.size());
       if (results > o.MaxResults) return limitError("results");
       TOVRIK_RETURN_IF_ERROR(
-          writeObject(text, run, {{"results", [&](std::string& t) -> base::Error {
-                                     if (noResults) {
-                                       t += "null";
-                                       return base::Error();
-                                     }
-                                     t.push_back('[');
-                                     for (size_t k = 0; k < list.size(); ++k) {
-                                       if (k) t.push_back(',');
-                                       const std::optional<Members> resultRead = readObject(list[k]);
-                                       const Members& result = *resultRead;
-                                       std::vector<size_t> owners;
-                                       std::map<std::string, Writer> replaced;
-                                       for (const char* name : {"locations", "relatedLocations"}) {
-                                         auto m = result.find(name);
-                                         if (m == result.end()) continue;
-                                         if (o.MaxLocations < 1) return limitError("locations");
-                                         if (m->second == "null") continue;
-                                         auto locs = readObjects(m->second);
-                                         if (!locs) return sarifError(std::string(name) + " must be an array");
-                                         locations += static_cast<int64_t>(locs->size());
-                                         if (locations > o.MaxLocations) return limitError("locations");
-                                         replaced[name] = [&, locs = std::move(*locs)](std::string& lt) -> base::Error {
-                                           lt.push_back('[');
-                                           for (size_t l = 0; l < locs.size(); ++l) {
-                                             if (l) lt.push_back(',');
-                                             TOVRIK_RETURN_IF_ERROR(
-                                                 annotateLocation(lt, locs[l], binding, bases, owners));
-                                           }
-                                           lt.push_back(']');
-                                           return base::Error();
-                                         };
-                                       }
-                                       TOVRIK_RETURN_IF_ERROR(writeObject(t, result, replaced));
-                                       std::sort(owners.begin(), owners.end());
-                                       owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-                                       for (size_t owner : owners) {
-                                         const mapdoc::Node& n = index.node(owner);
-                                         auto& c = counts[{n.id, id.tool, id.version}];
-                                         c.first = &n;
-                                         ++c.second;
-                                       }
-                                     }
-                                     t.push_back(']');
-                                     return base::Error();
-                                   }}}));
+          writeObject(text, run,
+                      {{"results", [&](json::Writer& t) -> base::Error {
+                          if (noResults) {
+                            t.Null();
+                            return base::Error();
+                          }
+                          t.BeginArray();
+                          for (size_t k = 0; k < list.size(); ++k) {
+                            const std::optional<Members> resultRead = readObject(list[k]);
+                            const Members& result = *resultRead;
+                            std::vector<size_t> owners;
+                            std::map<std::string, Writer> replaced;
+                            for (const char* name : {"locations", "relatedLocations"}) {
+                              auto m = result.find(name);
+                              if (m == result.end()) continue;
+                              if (o.MaxLocations < 1) return limitError("locations");
+                              if (m->second == "null") continue;
+                              auto locs = readObjects(m->second);
+                              if (!locs) return sarifError(std::string(name) + " must be an array");
+                              locations += static_cast<int64_t>(locs->size());
+                              if (locations > o.MaxLocations) return limitError("locations");
+                              replaced[name] = [&, locs = std::move(*locs)](json::Writer& lt) -> base::Error {
+                                lt.BeginArray();
+                                for (size_t l = 0; l < locs.size(); ++l) {
+                                  TOVRIK_RETURN_IF_ERROR(annotateLocation(lt, locs[l], binding, bases, owners));
+                                }
+                                lt.EndArray();
+                                return base::Error();
+                              };
+                            }
+                            TOVRIK_RETURN_IF_ERROR(writeObject(t, result, replaced));
+                            std::sort(owners.begin(), owners.end());
+                            owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+                            for (size_t owner : owners) {
+                              const mapdoc::Node& n = index.node(owner);
+                              auto& c = counts[{n.id, id.tool, id.version}];
+                              c.first = &n;
+                              ++c.second;
+                            }
+                          }
+                          t.EndArray();
+                          return base::Error();
+                        }}}));
     }
-    text.push_back(']');
+    text.EndArray();
     return base::Error();
   };
 
   // The annotated log is the input, compacted, plus about 120 bytes a location: one allocation up front.
-  out.log.reserve(log.size() + log.size() / 2 + 4096);
-  TOVRIK_RETURN_IF_ERROR(writeObject(out.log, top, {{"runs", writeRuns}}));
-  out.log.push_back('\n');
+  json::Writer annotated(json::Style::kCompact);
+  annotated.Reserve(log.size() + log.size() / 2 + 4096);
+  TOVRIK_RETURN_IF_ERROR(writeObject(annotated, top, {{"runs", writeRuns}}));
+  TOVRIK_ASSIGN_OR_RETURN(out.log, annotated.Document());
   if (!counts.empty()) {
     out.summary.node_counts.emplace();
     for (const auto& [key, c] : counts) {

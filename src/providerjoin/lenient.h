@@ -1,61 +1,27 @@
-// The reader of attached reports: one JSON value decoded into the members a reader declares, the way a
-// forgiving struct decoder does it. Undeclared members are skipped (iteratively, whatever their depth); a member
-// name binds to a declared name exactly or else without regard to letter case; when a member repeats, the later
-// value is decoded over the earlier one (so it wins); null leaves a target as it was; a value of the wrong JSON
-// type fails. Invalid UTF-8 and lone surrogates in strings become U+FFFD, so no report text can make the output
-// invalid JSON.
+// The reader of attached reports: the lenient binder (json/lenient.h) over the report's bytes after a leading
+// UTF-8 byte-order mark, so a report is decoded into the members a reader declares the forgiving way.
 //
 //   Lenient in(bytes);
 //   static constexpr std::string_view kFields[] = {"version", "runs"};
 //   TOVRIK_RETURN_IF_ERROR(in.Object(kFields, [&](size_t f) { return f == 0 ? in.Text(doc.version) : ...; }));
 //   TOVRIK_RETURN_IF_ERROR(in.Finish());   // "report must contain one JSON value" when more follows
-//
-// The callbacks nest only as deep as the declared shape; everything else goes through Tokenizer::SkipValue.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 
 #include "base/error.h"
-#include "json/tokenizer.h"
+#include "json/lenient.h"
 
 namespace tovrik::providerjoin::internal {
 
 inline const base::Error kErrNotOneValue = base::NewSentinel("report must contain one JSON value");
 
-class Lenient {
+class Lenient : public json::Lenient {
  public:
   // A leading UTF-8 byte-order mark is dropped.
   explicit Lenient(std::string_view bytes);
-
-  using MemberFn = std::function<base::Error(size_t field)>;
-  using ElementFn = std::function<base::Error()>;
-
-  // An object (each member bound to `fields`, undeclared ones skipped) or null.
-  base::Error Object(std::span<const std::string_view> fields, const MemberFn& member);
-  // An array (`element` called once per element, which must consume it) or null.
-  base::Error Array(const ElementFn& element);
-  base::Error Text(std::string& out);
-  base::Error Int(int64_t& out);
-  // Absent stays nullopt; null makes it nullopt.
-  base::Error Bool(std::optional<bool>& out);
-  base::Error Bool(bool& out);
-  // Skips the next value; its raw text, and whether it was null.
-  base::Result<std::string_view> Raw(bool* null = nullptr);
-  base::Error Skip();
-  // Whether the next value is null (without consuming it).
-  base::Result<bool> NextIsNull();
-  // After the one value only white space may follow.
+  // After the one value only white space may follow: kErrNotOneValue otherwise.
   base::Error Finish();
-
- private:
-  base::Error typeError(const json::Token& t, std::string_view want);
-  std::string_view text_;
-  json::Tokenizer tok_;
 };
 
 }  // namespace tovrik::providerjoin::internal

@@ -9,6 +9,7 @@
 
 #include "assessment/report.h"
 #include "base/hash.h"
+#include "json/canonical.h"
 #include "json/writer.h"
 #include "reportdiff/internal.h"
 #include "reportdiff/module_data.h"
@@ -325,49 +326,7 @@ std::string_view comparisonScope(std::string_view module) {
   return kUnsupportedScope;
 }
 
-std::string canonical(const json::Value& v) {
-  std::string out;
-  appendCanonical(v, &out);
-  return out;
-}
-
-void appendCanonical(const json::Value& v, std::string* out) {
-  switch (v.kind()) {
-    case json::Value::Kind::kNull: *out += "null"; return;
-    case json::Value::Kind::kBool: *out += v.bool_value() ? "true" : "false"; return;
-    case json::Value::Kind::kNumber: *out += v.number_text(); return;
-    case json::Value::Kind::kString: json::AppendQuoted(out, v.string_value()); return;
-    case json::Value::Kind::kArray: {
-      std::vector<std::string> texts;
-      texts.reserve(v.items().size());
-      for (const json::Value& e : v.items()) texts.push_back(canonical(e));
-      std::sort(texts.begin(), texts.end());
-      *out += '[';
-      for (size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) *out += ',';
-        *out += texts[i];
-      }
-      *out += ']';
-      return;
-    }
-    case json::Value::Kind::kObject: {
-      std::vector<const json::Value::Member*> members;
-      members.reserve(v.members().size());
-      for (const json::Value::Member& m : v.members()) members.push_back(&m);
-      std::stable_sort(members.begin(), members.end(),
-                       [](const json::Value::Member* a, const json::Value::Member* b) { return a->name < b->name; });
-      *out += '{';
-      for (size_t i = 0; i < members.size(); ++i) {
-        if (i > 0) *out += ',';
-        json::AppendQuoted(out, members[i]->name);
-        *out += ':';
-        appendCanonical(members[i]->value, out);
-      }
-      *out += '}';
-      return;
-    }
-  }
-}
+std::string canonical(const json::Value& v) { return json::Canonical(v, {.sort_elements = true}); }
 
 Value value(const json::Value& v) {
   const std::string text = canonical(v);

@@ -13,11 +13,10 @@
 
 namespace tovrik::reportdiff {
 
-// The canonical JSON text of a value: object members in ascending bytewise order of their keys, array elements
-// sorted by their own canonical texts (equal texts kept), compact, numbers as their literal text, strings escaped
-// as in every document.
+// The canonical JSON text of a value (json/canonical.h): object members in ascending bytewise order of their
+// keys, array elements sorted by their own canonical texts (equal texts kept), compact, numbers as their literal
+// text, strings escaped as in every document.
 std::string canonical(const json::Value& v);
-void appendCanonical(const json::Value& v, std::string* out);
 
 // The Value of one field value: digest and length of its canonical text, and the text when short enough.
 Value value(const json::Value& v);

@@ -13,6 +13,7 @@
 #include "base/quote.h"
 #include "base/regex.h"
 #include "base/strings.h"
+#include "json/canonical.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "schemas/decimal.h"
@@ -136,59 +137,11 @@ bool Equal(const json::Value& a, const json::Value& b) {
   return false;
 }
 
-// One text per JSON value up to JSON equality (members sorted, numbers in canonical decimal form), built
-// without recursion.
-std::string CanonicalForm(const json::Value& root) {
-  struct Frame {
-    const json::Value* value;
-    size_t next;
-    std::vector<size_t> order;  // members by name
-  };
-  std::string out;
-  std::vector<Frame> stack;
-  auto open = [&](const json::Value& v) {
-    switch (v.kind()) {
-      case json::Value::Kind::kNull: out += "null"; break;
-      case json::Value::Kind::kBool: out += v.bool_value() ? "true" : "false"; break;
-      case json::Value::Kind::kNumber: out += internal::CanonicalText(internal::ParseDecimal(v.number_text())); break;
-      case json::Value::Kind::kString: json::AppendQuoted(&out, v.string_value()); break;
-      case json::Value::Kind::kArray:
-        out += '[';
-        stack.push_back({&v, 0, {}});
-        break;
-      case json::Value::Kind::kObject: {
-        out += '{';
-        std::vector<size_t> order(v.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](size_t x, size_t y) { return v.members()[x].name < v.members()[y].name; });
-        stack.push_back({&v, 0, std::move(order)});
-        break;
-      }
-    }
-  };
-  open(root);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    const json::Value* v = f.value;
-    if (f.next == v->size()) {
-      out += v->is_array() ? ']' : '}';
-      stack.pop_back();
-      continue;
-    }
-    if (f.next > 0) out += ',';
-    const size_t i = f.next++;
-    if (v->is_array()) {
-      open(v->items()[i]);  // may grow the stack: `f` is not used after this
-    } else {
-      const json::Value::Member& m = v->members()[f.order[i]];
-      json::AppendQuoted(&out, m.name);
-      out += ':';
-      open(m.value);
-    }
-  }
-  return out;
-}
+std::string DecimalText(std::string_view literal) { return internal::CanonicalText(internal::ParseDecimal(literal)); }
+
+// One text per JSON value up to JSON equality: members sorted, elements in order, numbers in canonical decimal
+// form.
+std::string CanonicalForm(const json::Value& v) { return json::Canonical(v, {.number = DecimalText}); }
 
 size_t CodePoints(std::string_view s) {
   size_t n = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "json/raw.h"
 #include "json/tokenizer.h"
 #include "json/writer.h"
 
@@ -90,59 +91,20 @@ bool StrictWalk(std::string_view text, bool no_trailing) {
 std::optional<std::vector<RawMember>> RawMembers(std::string_view text) {
   json::Options o;
   o.duplicates = json::Duplicates::kLastWins;  // the strict walk has already refused repeated names
-  json::Tokenizer tok(text, o);
-  auto first = tok.Next();
-  if (!first.ok() || first->kind != json::TokenKind::kBeginObject) return std::nullopt;
-  std::vector<RawMember> out;
-  for (;;) {
-    auto t = tok.Next();
-    if (!t.ok()) return std::nullopt;
-    if (t->kind == json::TokenKind::kEndObject) break;
-    if (t->kind != json::TokenKind::kName) return std::nullopt;
-    RawMember m;
-    m.name = std::string(t->text);
-    auto span = tok.SkipValue();
-    if (!span.ok()) return std::nullopt;
-    m.text = tok.Text(*span);
-    out.push_back(std::move(m));
-  }
-  auto end = tok.Next();
-  if (!end.ok() || end->kind != json::TokenKind::kEnd) return std::nullopt;
-  return out;
+  auto members = json::RawMembers(text, o);
+  if (!members.ok()) return std::nullopt;
+  return std::move(members).value();
 }
 
 std::optional<std::vector<std::string_view>> RawElements(std::string_view text, size_t limit) {
   json::Options o;
   o.duplicates = json::Duplicates::kLastWins;
-  json::Tokenizer tok(text, o);
-  auto first = tok.Next();
-  if (!first.ok() || first->kind != json::TokenKind::kBeginArray) return std::nullopt;
-  std::vector<std::string_view> out;
-  for (;;) {
-    auto t = tok.Peek();
-    if (!t.ok()) return std::nullopt;
-    if (t->kind == json::TokenKind::kEndArray) {
-      (void)tok.Next();
-      break;
-    }
-    if (out.size() == limit) return std::nullopt;  // the element after the limit: refused unread
-    auto span = tok.SkipValue();
-    if (!span.ok()) return std::nullopt;
-    out.push_back(tok.Text(*span));
-  }
-  auto end = tok.Next();
-  if (!end.ok() || end->kind != json::TokenKind::kEnd) return std::nullopt;
-  return out;
+  auto elements = json::RawElements(text, o, limit);
+  if (!elements.ok()) return std::nullopt;
+  return std::move(elements).value();
 }
 
 bool IsNull(std::string_view raw) { return raw == "null"; }
-
-const RawMember* Find(const std::vector<RawMember>& members, std::string_view name) {
-  for (const RawMember& m : members) {
-    if (m.name == name) return &m;
-  }
-  return nullptr;
-}
 
 bool ExactKeys(const std::vector<RawMember>& members, std::initializer_list<std::string_view> names) {
   if (members.size() != names.size()) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/raw.h"
 #include "json/value.h"
 
 namespace tovrik::structure {
@@ -27,10 +28,8 @@ inline constexpr size_t kMaxMetricsBytes = 65536;
 // `no_trailing`) nothing but white space after it.
 bool StrictWalk(std::string_view text, bool no_trailing = true);
 
-struct RawMember {
-  std::string name;
-  std::string_view text;  // the value's bytes, surrounding white space excluded
-};
+// A member's name and its value's bytes, surrounding white space excluded (json/raw.h).
+using RawMember = json::RawMember;
 
 // The members of a JSON object in document order; nullopt when the text is not one object.
 std::optional<std::vector<RawMember>> RawMembers(std::string_view text);
@@ -39,7 +38,9 @@ std::optional<std::vector<RawMember>> RawMembers(std::string_view text);
 std::optional<std::vector<std::string_view>> RawElements(std::string_view text, size_t limit);
 
 bool IsNull(std::string_view raw);
-const RawMember* Find(const std::vector<RawMember>& members, std::string_view name);
+inline const RawMember* Find(const std::vector<RawMember>& members, std::string_view name) {
+  return json::FindMember(members, name);
+}
 
 // Exactly these members, none null except members named `min` and `max`.
 bool ExactKeys(const std::vector<RawMember>& members, std::initializer_list<std::string_view> names);
