@@ -230,19 +230,13 @@ bool samePath(std::string_view a, std::string_view b, bool caseSensitive) {
   return caseSensitive ? ca == cb : base::unicode::EqualFold(ca, cb);
 }
 
-const std::string& property(const mapdoc::Node& n, const char* key) {
-  static const std::string kEmpty;
-  auto it = n.properties.find(key);
-  return it == n.properties.end() ? kEmpty : it->second;
-}
-
 class Index {
  public:
   Index(const mapdoc::Document& doc, bool caseSensitive) : doc_(doc), cs_(caseSensitive) {
     for (size_t i = 0; i < doc.nodes.size(); ++i) {
       const mapdoc::Node& n = doc.nodes[i];
       std::vector<std::string> paths;
-      if (const std::string& root = property(n, "root"); !root.empty()) {
+      if (const std::string& root = n.Property("root"); !root.empty()) {
         paths.push_back(root);
       } else if (n.kind == "component") {
         for (const std::string& p : n.paths) paths.push_back(base::path::Dir(slashes(p)));
@@ -287,7 +281,7 @@ class Index {
           }
         }
       } else if (n.kind == "content") {
-        const std::string& role = property(n, "role");
+        const std::string& role = n.Property("role");
         if (role.empty()) continue;
         for (const std::string& p : n.paths) {
           if (samePath(p, path, cs_)) {
