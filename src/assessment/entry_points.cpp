@@ -69,11 +69,6 @@ const BasisTable& associationBases() {
   return *table;
 }
 
-std::string property(const mapdoc::Properties& p, const char* key) {
-  auto it = p.find(key);
-  return it == p.end() ? std::string() : it->second;
-}
-
 std::string manifestEcosystem(std::string_view project) { return classifyManifest(project).ecosystem; }
 
 std::string edgeBasis(const mapdoc::Edge& e) {
@@ -243,8 +238,8 @@ DeploymentEntryPoints DeploymentEntries(const mapdoc::Document& doc) {
   }
   for (const mapdoc::Node& n : doc.nodes) {
     if (n.kind != "deployable" || n.evidence.empty()) continue;
-    const std::string provider = property(n.properties, "provider");
-    const std::string pair = provider + ":" + property(n.properties, "kind");
+    const std::string provider = n.Property("provider");
+    const std::string pair = provider + ":" + n.Property("kind");
     if (!RunnableDeployablePair(pair)) {
       ++out.excluded[pair];
       continue;
@@ -283,7 +278,7 @@ std::vector<StructureEntryPoint> SkaffoldEntryPoints(const deployables::Report* 
   std::unordered_map<std::string, std::vector<std::string>> roots;
   for (const mapdoc::Node& n : doc.nodes) {
     if (n.kind != "component" || n.evidence.empty()) continue;
-    const std::string root = property(n.properties, "root");
+    const std::string root = n.Property("root");
     if (root.empty()) continue;
     roots[base::path::Clean(root)].push_back(n.evidence.front().path);
   }

@@ -90,13 +90,11 @@ void SummarizeRootMap(const mapdoc::Document& map, ForestRoot& root) {
   for (const mapdoc::Node& n : map.nodes) {
     if (n.kind == "component") ++root.components;
     if (n.kind != "content") continue;
-    auto role = n.properties.find("role");
-    auto language = n.properties.find("language");
-    if (role == n.properties.end() || role->second != "language_population") continue;
-    if (language == n.properties.end() || language->second.empty()) continue;
+    const std::string& language = n.Property("language");
+    if (n.Property("role") != "language_population" || language.empty()) continue;
     int64_t bytes = 0;
-    if (auto b = n.properties.find("bytes"); b == n.properties.end() || !base::ParseInt64(b->second, &bytes)) bytes = 0;
-    languages.emplace_back(bytes, language->second);
+    if (!base::ParseInt64(n.Property("bytes"), &bytes)) bytes = 0;
+    languages.emplace_back(bytes, language);
   }
   // Largest first; equal byte counts by name, so the column never depends on the order of the nodes.
   std::sort(languages.begin(), languages.end(), [](const auto& a, const auto& b) {
@@ -170,11 +168,10 @@ std::string ForestSummaryText(const ForestDocument& doc) {
   } else if (doc.residual) {
     int64_t files = 0, bytes = 0;
     for (const mapdoc::Node& n : doc.residual->nodes) {
-      auto scope = n.properties.find("scope");
-      if (n.kind != "content" || scope == n.properties.end() || scope->second != "inventory_population") continue;
+      if (n.kind != "content" || n.Property("scope") != "inventory_population") continue;
       int64_t v = 0;
-      if (auto f = n.properties.find("files"); f != n.properties.end() && base::ParseInt64(f->second, &v)) files += v;
-      if (auto b = n.properties.find("bytes"); b != n.properties.end() && base::ParseInt64(b->second, &v)) bytes += v;
+      if (base::ParseInt64(n.Property("files"), &v)) files += v;
+      if (base::ParseInt64(n.Property("bytes"), &v)) bytes += v;
     }
     out += "Residual (unrooted): " + formatCount(files) + " files, " + formatBytes(bytes) + "\n\n";
   }

@@ -28,12 +28,6 @@ constexpr size_t kLabelsShown = 4;
 constexpr size_t kAnalyzersShown = 6;
 constexpr size_t kQuestionsShown = 6;
 
-const std::string& Prop(const mapdoc::Node& n, const std::string& key) {
-  static const std::string kEmpty;
-  auto it = n.properties.find(key);
-  return it == n.properties.end() ? kEmpty : it->second;
-}
-
 // The roles a component may have without being listed among the components.
 bool HiddenComponentRole(std::string_view role) {
   return role == "docs" || role == "test" || role == "example" || role == "fixture" || role == "tooling" ||
@@ -41,7 +35,7 @@ bool HiddenComponentRole(std::string_view role) {
 }
 
 int ComponentDepth(const mapdoc::Node& n) {
-  const std::string& root = Prop(n, "root");
+  const std::string& root = n.Property("root");
   if (root.empty() || root == ".") return 0;
   return static_cast<int>(std::count(root.begin(), root.end(), '/')) + 1;
 }
@@ -72,9 +66,9 @@ std::string Percent(const std::string& name, double pct) {
 enum class DeployableClass { kRunnable, kWorkflow, kCluster, kSupporting, kAuxiliary };
 
 DeployableClass Classify(const mapdoc::Node& n) {
-  const std::string& role = Prop(n, "role");
-  const std::string& kind = Prop(n, "kind");
-  const std::string& provider = Prop(n, "provider");
+  const std::string& role = n.Property("role");
+  const std::string& kind = n.Property("kind");
+  const std::string& provider = n.Property("provider");
   if (!role.empty() && role != "primary") return DeployableClass::kAuxiliary;
   if (kind == "workflow") return DeployableClass::kWorkflow;
   const bool cluster_provider = provider == "kubernetes" || provider == "tekton";
@@ -98,7 +92,7 @@ struct Linked {
 }  // namespace
 
 bool AuxiliaryMapNode(const mapdoc::Node& node) {
-  const std::string& role = Prop(node, "role");
+  const std::string& role = node.Property("role");
   if (role == "test" || role == "fixture" || role == "example" || role == "vendored") return true;
   for (const std::string& p : node.paths) {
     const std::string lower = base::ToLowerASCII(p);
@@ -124,7 +118,7 @@ std::string MapNodeLabel(const mapdoc::Node& node) {
   std::string_view name = base::unicode::TrimSpace(node.name);
   std::string label(name);
   if (name.empty() || name == "?") {
-    const std::string& root = Prop(node, "root");
+    const std::string& root = node.Property("root");
     if (root.empty() || root == ".") {
       label = "(root)";
     } else {
@@ -181,7 +175,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     const bool aux = AuxiliaryMapNode(n);
     if (!aux) visible.insert(n.id);
     if (n.kind == "component") {
-      component_roles[n.id] = Prop(n, "role");
+      component_roles[n.id] = n.Property("role");
       if (!aux) visible_components[n.id] = &n;
     }
   }
@@ -191,8 +185,8 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   // Languages.
   std::vector<std::pair<std::string, double>> languages;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "content" && Prop(n, "role") == "language_population")
-      languages.emplace_back(n.name, Percentage(Prop(n, "percentage")));
+    if (n.kind == "content" && n.Property("role") == "language_population")
+      languages.emplace_back(n.name, Percentage(n.Property("percentage")));
   }
   std::sort(languages.begin(), languages.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
@@ -214,7 +208,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   int populations = 0;
   int packages = 0;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "content" && Prop(n, "scope") == "inventory_population") ++populations;
+    if (n.kind == "content" && n.Property("scope") == "inventory_population") ++populations;
     if (n.kind == "package") ++packages;
   }
   int relationships = 0;
@@ -242,14 +236,14 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   std::map<std::string, int> ecosystems;
   for (const mapdoc::Node& n : doc.nodes) {
     if (n.kind != "component") continue;
-    const std::string& role = Prop(n, "role");
+    const std::string& role = n.Property("role");
     if (AuxiliaryMapNode(n)) {
       ++hidden[role.empty() ? "other" : role];
     } else if (HiddenComponentRole(role)) {
       ++hidden[role];
     } else {
       candidates.push_back(&n);
-      const std::string& eco = Prop(n, "ecosystem");
+      const std::string& eco = n.Property("ecosystem");
       ++ecosystems[eco.empty() ? "other" : eco];
     }
   }
@@ -281,13 +275,13 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     const int db = ComponentDepth(*b.first);
     if (da != db) return da < db;
     if (a.second != b.second) return a.second < b.second;
-    return Prop(*a.first, "root") < Prop(*b.first, "root");
+    return a.first->Property("root") < b.first->Property("root");
   });
   std::map<std::string, std::vector<std::string>> roots_by_key;
   std::vector<Listed> listed;
   for (const auto& [node, label] : ordered) {
-    std::string key = label + '\0' + Prop(*node, "ecosystem");
-    const std::string& raw_root = Prop(*node, "root");
+    std::string key = label + '\0' + node->Property("ecosystem");
+    const std::string& raw_root = node->Property("root");
     std::string root = raw_root.empty() ? "." : base::path::Clean(raw_root);
     std::vector<std::string>& seen = roots_by_key[key];
     bool covered = false;
@@ -302,7 +296,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     const Listed& c = listed[i];
     std::string label = c.label;
     if (roots_by_key[c.key].size() > 1) label += " (" + (c.root == "." ? std::string("(root)") : c.root) + ")";
-    line("  " + SafeMapLabel(label) + " [" + SafeMapLabel(Prop(*c.node, "ecosystem")) + "]");
+    line("  " + SafeMapLabel(label) + " [" + SafeMapLabel(c.node->Property("ecosystem")) + "]");
   }
   if (listed.size() > kComponentsShown)
     line("  (+" + std::to_string(listed.size() - kComponentsShown) + " more components)");
@@ -367,7 +361,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
       std::sort(sorted.begin(), sorted.end());
       link_text = " → " + Join(sorted, kLinksShown, ", ");
     }
-    line("  " + shown[i].label + " [" + SafeMapLabel(Prop(*shown[i].node, "kind")) + "]" + link_text);
+    line("  " + shown[i].label + " [" + SafeMapLabel(shown[i].node->Property("kind")) + "]" + link_text);
   }
   if (shown.size() > kDeployablesShown)
     line("  (+" + std::to_string(shown.size() - kDeployablesShown) + " more runnable deployables)");
@@ -378,7 +372,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     std::set<std::string> labels;
     for (const mapdoc::Node& n : doc.nodes) {
       if (n.kind != kind || AuxiliaryMapNode(n)) continue;
-      auto owner = component_roles.find(Prop(n, "owning_component"));
+      auto owner = component_roles.find(n.Property("owning_component"));
       if (owner != component_roles.end() && !owner->second.empty() && owner->second != "primary") continue;
       labels.insert(MapNodeLabel(n));
     }

@@ -15,12 +15,6 @@ namespace tovrik::coverageledger {
 
 namespace {
 
-const std::string& property(const mapdoc::Node& n, const std::string& key) {
-  static const std::string kEmpty;
-  auto it = n.properties.find(key);
-  return it == n.properties.end() ? kEmpty : it->second;
-}
-
 bool contains(const std::vector<std::string>& list, std::string_view v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
@@ -90,27 +84,27 @@ std::vector<Population> populations(const mapdoc::Document& doc) {
     if (n.kind != "component") continue;
     Population p;
     p.id = n.id;
-    std::string root = property(n, "root");
+    std::string root = n.Property("root");
     if (root.empty()) root = n.paths.empty() ? "." : n.paths.front();
     p.root = clean(root);
-    std::string language = normalizeLanguage(property(n, "language"));
+    std::string language = normalizeLanguage(n.Property("language"));
     if (language.empty()) {
       language = "unknown";
       p.languageBasis = "unattributed";
     } else {
       p.languageBasis =
-          property(n, "language_basis") == "repository_population" ? "repository_population" : "component_property";
+          n.Property("language_basis") == "repository_population" ? "repository_population" : "component_property";
     }
     p.languages = {language};
-    p.framework = base::unicode::ToLower(property(n, "framework"));
+    p.framework = base::unicode::ToLower(n.Property("framework"));
     p.node = &n;
     out.push_back(std::move(p));
   }
   if (!out.empty()) return out;
   std::vector<std::string> languages;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "content" && property(n, "role") == "language_population") {
-      std::string l = normalizeLanguage(property(n, "language"));
+    if (n.kind == "content" && n.Property("role") == "language_population") {
+      std::string l = normalizeLanguage(n.Property("language"));
       if (!l.empty()) languages.push_back(std::move(l));
     }
   }

@@ -13,8 +13,6 @@
 namespace tovrik::deployables::internal {
 namespace {
 
-constexpr size_t kMaxLineBytes = 8192;
-constexpr int kMaxProcessLines = 512;
 constexpr std::string_view kPythonFile = "procfile_python_file";
 constexpr std::string_view kPythonModule = "procfile_python_module";
 constexpr std::string_view kPythonImport = "procfile_python_import";
@@ -181,11 +179,11 @@ ReadResult ReadProcfile(std::string_view path, std::string_view content) {
     std::string_view line = base::TrimSuffix(lines[n], "\r");
     std::string_view trimmed = ASCIITrim(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
-    if (line.size() > kMaxLineBytes) {
+    if (line.size() > kProcfileMaxLineBytes) {
       ++counts[code::kProcfileLineLimit];
       continue;
     }
-    if (++process_lines > kMaxProcessLines) {
+    if (++process_lines > kProcfileMaxProcessLines) {
       ++counts[code::kProcfileProcessLimit];
       continue;
     }

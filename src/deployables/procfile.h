@@ -10,6 +10,11 @@
 
 namespace tovrik::deployables::internal {
 
+// A root Procfile declaration line longer than this is omitted with a diagnostic.
+inline constexpr size_t kProcfileMaxLineBytes = 8192;
+// Nonblank process declaration lines inspected in a root Procfile.
+inline constexpr int kProcfileMaxProcessLines = 512;
+
 // The selected paths that may be Procfile targets. Bounded: past 65,536 paths or 4 MiB of path text it empties
 // itself and stays capped, which turns binding off for the run rather than making it depend on what fitted.
 class ProcfileTargetInventory {

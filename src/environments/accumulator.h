@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "base/error.h"
+#include "environments/environments.h"
 #include "scanner/collectors.h"
 
 namespace tovrik::environments {
 
-inline constexpr int64_t kInventoryPathLimit = 200000;
+inline constexpr int64_t kInventoryPathLimit = kMaxInventoryPaths;
 
 // The accumulator when the scan selects the environments profiler, else nullptr.
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup);

@@ -13,7 +13,7 @@
 namespace tovrik::environments::internal {
 namespace {
 
-constexpr size_t kGlobalJSONDataBytes = 1048576;
+constexpr size_t kGlobalJSONDataBytes = kMaxGlobalJSONBytes;
 constexpr size_t kJSONDepth = 128;
 constexpr size_t kJSONValues = 100001;
 

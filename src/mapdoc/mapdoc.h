@@ -191,6 +191,13 @@ struct Node {
   Properties properties;    // omitted when empty
   std::vector<Fact> facts;  // omitted when empty
   bool operator==(const Node&) const = default;
+
+  // The value of the property `key`, or an empty string when the node has none.
+  const std::string& Property(std::string_view key) const {
+    static const std::string kNone;
+    auto it = properties.find(std::string(key));
+    return it == properties.end() ? kNone : it->second;
+  }
 };
 
 struct Edge {

@@ -261,10 +261,7 @@ base::Error Validate(const Document& d) {
     TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
     bool content = n.kind == "content";
     bool documentation = false;
-    if (content) {
-      auto role = n.properties.find("role");
-      documentation = role != n.properties.end() && role->second == "documentation";
-    }
+    if (content) documentation = n.Property("role") == "documentation";
     if (base::Error err = validateEvidence(n.evidence, content, documentation)) {
       return Invalid("node " + Quote(n.id) + ": " + err.message());
     }

@@ -2,9 +2,27 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "base/quote.h"
 #include "base/strings.h"
+#include "deployables/aspire.h"
+#include "deployables/aspire_alias.h"
+#include "deployables/csharp_lexer.h"
+#include "deployables/procfile.h"
+#include "environments/environments.h"
+#include "formats/census.h"
+#include "formats/inspect.h"
+#include "intentmap/detector.h"
+#include "intentmap/source_lexer.h"
+#include "providerjoin/providerjoin.h"
+#include "registries/registries.h"
+#include "scanner/analyze.h"
+#include "scanner/git_snapshot_source.h"
+#include "scanner/options.h"
+#include "scanner/source.h"
+#include "structure/checks.h"
+#include "structure/section.h"
 
 namespace tovrik::maprun {
 namespace {
@@ -14,6 +32,10 @@ enum Preset : size_t { kBalanced = 0, kLowMemory = 1, kThorough = 2 };
 
 constexpr int64_t kMiB = 1048576;
 constexpr int64_t kGitCacheMax = 2147483648;
+// The ranges of the settings this table alone bounds; the others take their bounds from the component.
+constexpr int kMaxCPULimit = 1024;
+constexpr int kMaxInventoryFiles = 10000000;
+constexpr int kMaxRecordLimit = 10000000;
 
 // The rows of the settings table, in report order.
 enum Row : size_t {
@@ -37,54 +59,62 @@ struct RowText {
   std::string_view name;
   std::string_view unit;
   std::string_view category;
-  std::string_view minimum;
-  std::string_view maximum;
-  std::string_view description;
+  std::optional<int64_t> minimum;  // none: left out of the report
+  std::optional<int64_t> maximum;
+  std::string description;
 };
 
 constexpr std::string_view kPerformance = "performance-only";
 constexpr std::string_view kCoverage = "coverage-affecting";
 
-constexpr std::array<RowText, kRowCount> kRows = {{
-    {"workers", "workers", kPerformance, "0", "1024",
-     "Concurrent file workers; 0 selects the smaller of the processor count and 16."},
-    {"git.object_cache_bytes", "bytes", kPerformance, "1048576", "2147483648",
-     "Retained decoded Git object cache; lower values may save memory and cost extra object reads."},
-    {"inventory.files", "entries", kCoverage, "1", "10000000",
-     "Maximum selected-source entries inventoried before coverage becomes partial."},
-    {"content.file_bytes", "bytes", kCoverage, "0", "",
-     "Larger files are skipped with explicit partial coverage; 0 disables this optional limit."},
-    {"runtime.cpu", "logical CPUs", kPerformance, "0", "1024",
-     "Cooperative setting of the runtime's processor count, scoped to this command; 0 inherits the process "
-     "setting."},
-    {"runtime.memory_bytes", "bytes", kPerformance, "0", "9223372036854775807",
-     "Cooperative target for runtime-managed memory, scoped to this command; 0 inherits the process setting; "
-     "nonzero values must be at least 1048576."},
-    {"source.digest", "mode", kCoverage, "", "",
-     "Directory content identity: \"git\" computes the Git-compatible tree id with ignore rules and line-ending "
-     "normalisation, \"raw\" hashes every entry byte for byte, \"off\" skips it and leaves source binding "
-     "unknown; Git sources always use their selected tree."},
-    {"source.digest_format", "object format", kCoverage, "", "",
-     "Git object format of the directory tree id: sha1 or sha256."},
-    {"source.digest_bytes", "bytes", kCoverage, "0", "",
-     "Maximum content bytes hashed for the directory tree id; above it the digest is omitted and source binding "
-     "stays unknown; 0 disables the limit."},
-    {"content.summarize_trees", "flag", kCoverage, "", "",
-     "Environment and build-output trees (node_modules, virtual environments, Rust target/, .gradle and the "
-     "like) are recognised and summarised instead of walked; on by default in directory mode; off counts their "
-     "contents in the language inventory."},
-    {"classification.prefix_bytes", "bytes", "conformance-locked", "131072", "131072",
-     "Fixed classifier input window; changing it can change language results and invalidates the current "
-     "Linguist conformance claim."},
-    {"attachment.record_limit", "records", kCoverage, "1", "10000000",
-     "Maximum combined records (artifacts, relationships, endpoints, results) per attached report before "
-     "coverage degrades to partial with reason \"attachment_record_limit_reached\"; such reports still enter the "
-     "coverage ledger and do not make map exit non-zero."},
-    {"content.intent_observations", "observations", kCoverage, "0", "1000000",
-     "Maximum retained interface and capability observations from static intent analysis; 0 uses the built-in "
-     "default (4096); raise for large repositories where many entry points are expected, lower to reduce memory "
-     "pressure."},
-}};
+const std::array<RowText, kRowCount>& Rows() {
+  static const std::array<RowText, kRowCount> rows = {{
+      {"workers", "workers", kPerformance, 0, scanner::kMaxWorkers,
+       "Concurrent file workers; 0 selects the smaller of the processor count and " +
+           std::to_string(scanner::kAutoWorkerCap) + "."},
+      {"git.object_cache_bytes", "bytes", kPerformance, kMiB, kGitCacheMax,
+       "Retained decoded Git object cache; lower values may save memory and cost extra object reads."},
+      {"inventory.files", "entries", kCoverage, 1, kMaxInventoryFiles,
+       "Maximum selected-source entries inventoried before coverage becomes partial."},
+      {"content.file_bytes", "bytes", kCoverage, 0, std::nullopt,
+       "Larger files are skipped with explicit partial coverage; 0 disables this optional limit."},
+      {"runtime.cpu", "logical CPUs", kPerformance, 0, kMaxCPULimit,
+       "Cooperative setting of the runtime's processor count, scoped to this command; 0 inherits the process "
+       "setting."},
+      {"runtime.memory_bytes", "bytes", kPerformance, 0, std::numeric_limits<int64_t>::max(),
+       "Cooperative target for runtime-managed memory, scoped to this command; 0 inherits the process setting; "
+       "nonzero values must be at least " +
+           std::to_string(kMiB) + "."},
+      {"source.digest", "mode", kCoverage, std::nullopt, std::nullopt,
+       "Directory content identity: \"git\" computes the Git-compatible tree id with ignore rules and line-ending "
+       "normalisation, \"raw\" hashes every entry byte for byte, \"off\" skips it and leaves source binding "
+       "unknown; Git sources always use their selected tree."},
+      {"source.digest_format", "object format", kCoverage, std::nullopt, std::nullopt,
+       "Git object format of the directory tree id: sha1 or sha256."},
+      {"source.digest_bytes", "bytes", kCoverage, 0, std::nullopt,
+       "Maximum content bytes hashed for the directory tree id; above it the digest is omitted and source binding "
+       "stays unknown; 0 disables the limit."},
+      {"content.summarize_trees", "flag", kCoverage, std::nullopt, std::nullopt,
+       "Environment and build-output trees (node_modules, virtual environments, Rust target/, .gradle and the "
+       "like) are recognised and summarised instead of walked; on by default in directory mode; off counts their "
+       "contents in the language inventory."},
+      {"classification.prefix_bytes", "bytes", "conformance-locked", scanner::kClassificationWindow,
+       scanner::kClassificationWindow,
+       "Fixed classifier input window; changing it can change language results and invalidates the current "
+       "Linguist conformance claim."},
+      {"attachment.record_limit", "records", kCoverage, 1, kMaxRecordLimit,
+       "Maximum combined records (artifacts, relationships, endpoints, results) per attached report before "
+       "coverage degrades to partial with reason \"attachment_record_limit_reached\"; such reports still enter the "
+       "coverage ledger and do not make map exit non-zero."},
+      {"content.intent_observations", "observations", kCoverage, 0, intentmap::kMaxObservationsSetting,
+       "Maximum retained interface and capability observations from static intent analysis; 0 uses the built-in "
+       "default (" +
+           std::to_string(intentmap::kDefaultMaxObservations) +
+           "); raise for large repositories where many entry points are expected, lower to reduce memory "
+           "pressure."},
+  }};
+  return rows;
+}
 
 constexpr std::array<std::string_view, 8> kNotes = {
     "balanced is the default preset; it suits most repositories and serves as the reference for "
@@ -112,57 +142,64 @@ struct FixedBound {
 };
 
 constexpr std::array<FixedBound, 30> kFixedBounds = {{
-    {"git.object_lanes", 3, "lanes", "Concurrent Git object-storage lanes, fixed to bound aggregate reader overhead."},
-    {"git.retained_readers_single_lane", 8, "readers",
+    {"git.object_lanes", scanner::kMaxGitLanes, "lanes",
+     "Concurrent Git object-storage lanes, fixed to bound aggregate reader overhead."},
+    {"git.retained_readers_single_lane", scanner::gitLaneSettings::kSingleLaneReaders, "readers",
      "Retained pack readers with one storage lane; delta resolution may open more transient readers."},
-    {"git.retained_readers_per_concurrent_lane", 2, "readers",
+    {"git.retained_readers_per_concurrent_lane", scanner::gitLaneSettings::kConcurrentLaneReaders, "readers",
      "Retained pack readers per lane when lanes run concurrently, transient delta readers excluded."},
-    {"formats.files", 4096, "files",
+    {"formats.files", formats::kFiles, "files",
      "Retained format-inspection files; admission is lexical and omissions are disclosed in the format coverage."},
-    {"formats.file_bytes", 65536, "bytes",
+    {"formats.file_bytes", formats::kFileBytes, "bytes",
      "Inspected prefix per format candidate; archives are not expanded and content is not executed."},
-    {"formats.input_bytes", 33554432, "bytes", "Total format-inspection input, independent of the inventory size."},
-    {"formats.output_bytes", 16777216, "bytes", "Serialised format report."},
-    {"formats.parser_depth", 64, "levels", "Structured format parser depth."},
-    {"formats.parser_tokens", 65536, "tokens", "Structured format parser tokens."},
-    {"manifests.file_bytes", 1048576, "bytes",
+    {"formats.input_bytes", formats::kInputBytes, "bytes",
+     "Total format-inspection input, independent of the inventory size."},
+    {"formats.output_bytes", formats::kOutputBytes, "bytes", "Serialised format report."},
+    {"formats.parser_depth", formats::kParserDepth, "levels", "Structured format parser depth."},
+    {"formats.parser_tokens", formats::kParserTokens, "tokens", "Structured format parser tokens."},
+    {"manifests.file_bytes", scanner::kManifestLimit, "bytes",
      "Complete manifest read for project declarations; larger inputs are reported as omitted."},
-    {"registries.file_bytes", 262144, "bytes", "Registry configuration read when registry analysis is requested."},
-    {"environments.inventory_paths", 200000, "paths", "Paths for requested environment analysis."},
-    {"environments.file_bytes", 1048576, "bytes", "global.json input in environment analysis."},
-    {"environments.input_bytes", 16777216, "bytes", "Total input of requested environment analysis."},
-    {"environments.requirements", 65536, "requirements", "Retained requirements of environment analysis."},
-    {"environments.contexts", 4096, "contexts", "Retained contexts of environment analysis."},
-    {"environments.output_bytes", 16777216, "bytes", "Serialised environment report."},
-    {"structure.report_functions", 1024, "functions",
+    {"registries.file_bytes", registries::kMaxFileBytes, "bytes",
+     "Registry configuration read when registry analysis is requested."},
+    {"environments.inventory_paths", environments::kMaxInventoryPaths, "paths",
+     "Paths for requested environment analysis."},
+    {"environments.file_bytes", environments::kMaxGlobalJSONBytes, "bytes",
+     "global.json input in environment analysis."},
+    {"environments.input_bytes", environments::kMaxInputBytes, "bytes",
+     "Total input of requested environment analysis."},
+    {"environments.requirements", environments::kMaxRequirements, "requirements",
+     "Retained requirements of environment analysis."},
+    {"environments.contexts", environments::kMaxContexts, "contexts", "Retained contexts of environment analysis."},
+    {"environments.output_bytes", environments::kMaxOutputBytes, "bytes", "Serialised environment report."},
+    {"structure.report_functions", structure::kFunctionReportLimit, "functions",
      "Retained functions across a requested structural report; map does not enable the structural worker."},
-    {"structure.file_functions", 128, "functions",
+    {"structure.file_functions", structure::kFunctionEntryLimit, "functions",
      "Retained function records per file in requested structural analysis."},
-    {"intent.import_tokens_per_file", 16384, "tokens",
+    {"intent.import_tokens_per_file", intentmap::kMaxSourceTokens, "tokens",
      "Retained lexical tokens per Java, Kotlin, C#, Visual Basic, JavaScript or TypeScript import candidate; "
      "reaching it makes import coverage partial."},
-    {"deployables.procfile_line_bytes", 8192, "bytes",
+    {"deployables.procfile_line_bytes", deployables::internal::kProcfileMaxLineBytes, "bytes",
      "Bytes per root Procfile declaration line; longer lines are omitted with a diagnostic."},
-    {"deployables.procfile_process_lines", 512, "lines",
+    {"deployables.procfile_process_lines", deployables::internal::kProcfileMaxProcessLines, "lines",
      "Nonblank process declaration lines inspected in a root Procfile."},
-    {"deployables.procfile_inventory_paths", 65536, "paths",
+    {"deployables.procfile_inventory_paths", deployables::internal::ProcfileTargetInventory::kMaxPaths, "paths",
      "Retained Python and JavaScript paths for Procfile target binding; reaching it disables binding."},
-    {"deployables.procfile_inventory_bytes", 4194304, "bytes",
+    {"deployables.procfile_inventory_bytes", deployables::internal::ProcfileTargetInventory::kMaxBytes, "bytes",
      "Retained path bytes for Procfile target binding; a Procfile that needs an incomplete inventory is reported "
      "as qualified."},
-    {"deployables.aspire_tokens_per_file", 32768, "tokens",
+    {"deployables.aspire_tokens_per_file", deployables::internal::kCsTokenLimit, "tokens",
      "Lexical tokens per Aspire AppHost candidate; reaching it omits that declaration with a diagnostic."},
-    {"deployables.aspire_interpolation_depth", 64, "levels",
+    {"deployables.aspire_interpolation_depth", deployables::internal::kCsInterpolationDepthLimit, "levels",
      "Nested C# string interpolation depth in an Aspire AppHost candidate."},
-    {"deployables.aspire_source_references", 2048, "references",
+    {"deployables.aspire_source_references", deployables::internal::kAspireProjectCallLimit, "references",
      "Direct AddProject source observations per Aspire AppHost file; reaching it omits the candidate with a "
      "diagnostic."},
-    {"deployables.aspire_alias_source_files", 512, "files",
+    {"deployables.aspire_alias_source_files", deployables::internal::kAspireAliasFiles, "files",
      "Helper C# files and same-root C# project declarations in each AppHost alias context; the host's own "
      "Program.cs has its own budget."},
-    {"deployables.aspire_alias_source_file_bytes", 262144, "bytes",
+    {"deployables.aspire_alias_source_file_bytes", deployables::internal::kAspireAliasFileBytes, "bytes",
      "Complete size of one file in an AppHost alias context; larger files qualify that AppHost as incomplete."},
-    {"deployables.aspire_alias_source_input_bytes", 4194304, "bytes",
+    {"deployables.aspire_alias_source_input_bytes", deployables::internal::kAspireAliasDirectoryBytes, "bytes",
      "Alias-context budget per AppHost source subtree, apart from the deployable declaration input budget."},
 }};
 
@@ -183,16 +220,18 @@ State PresetDefaults(Preset p) {
   State st;
   ResolvedMapSettings& s = st.s;
   s.Workers = p == kLowMemory ? 2 : 0;
-  s.GitCacheBytes = p == kLowMemory ? 8388608 : 100663296;
-  s.MaxFiles = p == kThorough ? 250000 : 100000;
+  s.GitCacheBytes = p == kLowMemory ? 8388608 : scanner::kDefaultGitObjectCacheBytes;
+  s.MaxFiles = p == kThorough ? 250000 : scanner::kDefaultMaxTreeSize;
   s.MaxFileBytes = p == kLowMemory ? 524288 : 0;
   s.CPULimit = 0;
   s.MemoryLimit = 0;
   s.DigestFormat = "sha1";
   s.DigestBytes = 17179869184;
   s.SummarizeTrees = true;
-  s.AttachmentRecordLimit = 100000;
-  s.IntentObservations = p == kLowMemory ? 2048 : p == kThorough ? 16384 : 0;
+  s.AttachmentRecordLimit = providerjoin::kDefaultRecordLimit;
+  // Half the detector's default for low-memory, four times it for thorough, as the notes say.
+  constexpr int kIntentDefault = intentmap::kDefaultMaxObservations;
+  s.IntentObservations = p == kLowMemory ? kIntentDefault / 2 : p == kThorough ? kIntentDefault * 4 : 0;
   st.origin.fill("default");
   st.origin[kRuntimeCPU] = "inherited";
   st.origin[kRuntimeMemory] = "inherited";
@@ -235,11 +274,13 @@ base::Error ApplyOverride(State& st, std::string_view raw, const ResolveInput& i
     return in.enumError("--set " + n, words, value, allowed);
   };
   Row row;
-  if (name == "workers") return integer(0, 1024, &s.Workers, kWorkers);
-  if (name == "runtime.cpu") return integer(0, 1024, &s.CPULimit, kRuntimeCPU);
-  if (name == "inventory.files") return integer(1, 10000000, &s.MaxFiles, kInventoryFiles);
-  if (name == "attachment.record_limit") return integer(1, 10000000, &s.AttachmentRecordLimit, kRecordLimit);
-  if (name == "content.intent_observations") return integer(0, 1000000, &s.IntentObservations, kIntentObservations);
+  if (name == "workers") return integer(0, scanner::kMaxWorkers, &s.Workers, kWorkers);
+  if (name == "runtime.cpu") return integer(0, kMaxCPULimit, &s.CPULimit, kRuntimeCPU);
+  if (name == "inventory.files") return integer(1, kMaxInventoryFiles, &s.MaxFiles, kInventoryFiles);
+  if (name == "attachment.record_limit") return integer(1, kMaxRecordLimit, &s.AttachmentRecordLimit, kRecordLimit);
+  if (name == "content.intent_observations") {
+    return integer(0, intentmap::kMaxObservationsSetting, &s.IntentObservations, kIntentObservations);
+  }
   if (name == "content.file_bytes") {
     int64_t v = 0;
     if (!base::ParseInt64(value, &v) || v < 0) {
@@ -301,7 +342,7 @@ std::string RowValue(const State& st, Row row) {
     case kDigestFormat: return s.DigestFormat;
     case kDigestBytes: return std::to_string(s.DigestBytes);
     case kSummarizeTrees: return s.SummarizeTrees ? "on" : "off";
-    case kPrefixBytes: return "131072";
+    case kPrefixBytes: return std::to_string(scanner::kClassificationWindow);
     case kRecordLimit: return std::to_string(s.AttachmentRecordLimit);
     case kIntentObservations: return std::to_string(s.IntentObservations);
     case kRowCount: break;
@@ -390,12 +431,16 @@ base::Result<ResolvedMapSettings> ResolveMapSettings(const ResolveInput& in) {
     st.origin[kRuntimeMemory] = "--memory-limit";
   }
 
-  if (s.Workers < 0 || s.Workers > 1024) return base::NewError("workers must be between 0 and 1024");
-  if (s.MaxFiles < 1 || s.MaxFiles > 10000000) {
-    return base::NewError("inventory file limit must be between 1 and 10000000");
+  if (s.Workers < 0 || s.Workers > scanner::kMaxWorkers) {
+    return base::NewError("workers must be between 0 and " + std::to_string(scanner::kMaxWorkers));
+  }
+  if (s.MaxFiles < 1 || s.MaxFiles > kMaxInventoryFiles) {
+    return base::NewError("inventory file limit must be between 1 and " + std::to_string(kMaxInventoryFiles));
   }
   if (s.MaxFileBytes < 0) return base::NewError("content file byte limit must be zero or greater");
-  if (s.CPULimit < 0 || s.CPULimit > 1024) return base::NewError("CPU limit must be between 0 and 1024");
+  if (s.CPULimit < 0 || s.CPULimit > kMaxCPULimit) {
+    return base::NewError("CPU limit must be between 0 and " + std::to_string(kMaxCPULimit));
+  }
 
   if (st.digestMode == "git") {
     s.DigestScope = "gitignore_filtered+git_normalized";
@@ -408,10 +453,11 @@ base::Result<ResolvedMapSettings> ResolveMapSettings(const ResolveInput& in) {
   MapSettingsReport& report = s.Report;
   report.preset = preset_name;
   for (size_t r = 0; r < kRowCount; ++r) {
-    const RowText& t = kRows[r];
+    const RowText& t = Rows()[r];
+    auto bound = [](const std::optional<int64_t>& b) { return b ? std::to_string(*b) : std::string(); };
     report.settings.push_back({std::string(t.name), RowValue(st, static_cast<Row>(r)), std::string(t.unit),
-                               std::string(t.category), st.origin[r], std::string(t.description),
-                               std::string(t.minimum), std::string(t.maximum)});
+                               std::string(t.category), st.origin[r], t.description, bound(t.minimum),
+                               bound(t.maximum)});
   }
   for (MapEffectiveSetting& b : FixedMapSettings()) report.settings.push_back(std::move(b));
   report.notes.assign(kNotes.begin(), kNotes.end());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+
+#include "scanner/source.h"
 
 namespace tovrik::maprun {
 namespace {
@@ -289,7 +292,15 @@ TEST(FixedMapSettings, ThirtyBoundsEachValueItsOwnRange) {
   }
   // Each call makes its own rows.
   rows[0].value = "changed";
-  EXPECT_EQ(FixedMapSettings()[0].value, "3");
+  EXPECT_EQ(FixedMapSettings()[0].value, std::to_string(scanner::kMaxGitLanes));
+}
+
+// The reported lane bound is the most lanes the scan opens, whatever the worker count asked for.
+TEST(FixedMapSettings, GitLanesAreTheScansOwn) {
+  int most = 0;
+  for (int workers : {0, 1, 3, 16, 17, scanner::kMaxWorkers})
+    most = std::max(most, scanner::gitObjectLaneCount(workers));
+  EXPECT_EQ(FixedMapSettings()[0].value, std::to_string(most));
 }
 
 TEST(MapSettingsReport, JsonAndText) {

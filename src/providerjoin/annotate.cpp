@@ -152,12 +152,6 @@ bool samePath(std::string_view a, std::string_view b, bool caseSensitive) {
   return caseSensitive ? ca == cb : base::unicode::EqualFold(ca, cb);
 }
 
-const std::string& property(const mapdoc::Node& n, const char* key) {
-  static const std::string kEmpty;
-  auto it = n.properties.find(key);
-  return it == n.properties.end() ? kEmpty : it->second;
-}
-
 // The nodes owning one location: components, deployables, interfaces and the content role, with the outcome.
 struct Owners {
   std::vector<size_t> components, deployables, interfaces;  // node positions, in map order until sorted by id
@@ -184,7 +178,7 @@ void own(const internal::OwnerIndex& index, const std::string& path, int64_t lin
         }
       }
     } else if (n.kind == "content") {
-      const std::string& role = property(n, "role");
+      const std::string& role = n.Property("role");
       if (role.empty()) continue;
       for (const std::string& p : n.paths) {
         if (samePath(p, path, caseSensitive)) {

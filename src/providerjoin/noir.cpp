@@ -134,18 +134,14 @@ std::vector<Declared> declaredHTTP(std::span<const mapdoc::Node> nodes) {
   std::vector<Declared> out;
   for (const mapdoc::Node& n : nodes) {
     if (n.kind != "interface") continue;
-    const auto prop = [&](const char* key) {
-      auto it = n.properties.find(key);
-      return it == n.properties.end() ? std::string_view() : std::string_view(it->second);
-    };
-    bool declared = base::HasPrefix(prop("basis"), "declared");
+    bool declared = base::HasPrefix(n.Property("basis"), "declared");
     for (const mapdoc::Evidence& e : n.evidence) declared = declared || e.basis == "declared_config";
     // The map's own contracts name the protocol ("protocol"); an endpoint inventory names its kind ("kind").
-    const bool http =
-        base::unicode::EqualFold(prop("kind"), "http") || base::unicode::EqualFold(prop("protocol"), "http");
+    const bool http = base::unicode::EqualFold(n.Property("kind"), "http") ||
+                      base::unicode::EqualFold(n.Property("protocol"), "http");
     if (!declared || !http) continue;
-    out.push_back({n.id, std::string(base::unicode::TrimSpace(prop("method"))),
-                   std::string(base::unicode::TrimSpace(prop("route")))});
+    out.push_back({n.id, std::string(base::unicode::TrimSpace(n.Property("method"))),
+                   std::string(base::unicode::TrimSpace(n.Property("route")))});
   }
   return out;
 }

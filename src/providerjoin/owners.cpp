@@ -18,7 +18,7 @@ OwnerIndex::OwnerIndex(std::span<const mapdoc::Node> nodes, bool caseSensitive)
       if (list.empty() || list.back() != i) list.push_back(i);
     };
     for (const std::string& p : n.paths) file(p);
-    if (auto root = n.properties.find("root"); root != n.properties.end() && !root->second.empty()) file(root->second);
+    if (const std::string& root = n.Property("root"); !root.empty()) file(root);
   }
 }
 

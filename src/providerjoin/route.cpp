@@ -12,12 +12,6 @@ namespace tovrik::providerjoin {
 
 namespace {
 
-const std::string& property(const mapdoc::Node& n, const char* key) {
-  static const std::string kEmpty;
-  auto it = n.properties.find(key);
-  return it == n.properties.end() ? kEmpty : it->second;
-}
-
 Prerequisite prerequisite(std::string_view name, bool jdkObserved = false) {
   if (name == "exact_invocation") return {"exact_invocation", false, "invocation_not_verified_for_pinned_tool_version"};
   if (name == "compiled_bytecode") return {"compiled_bytecode", false, "build_output_not_observed"};
@@ -110,8 +104,8 @@ bool hasFact(std::string_view needle, const mapdoc::Node& node) {
 }
 
 bool routeAuxiliaryComponent(const mapdoc::Node& c) {
-  const std::string role = base::unicode::ToLower(base::unicode::TrimSpace(property(c, "role")));
-  if (role.empty() || property(c, "role_basis") != "path_name") return false;
+  const std::string role = base::unicode::ToLower(base::unicode::TrimSpace(c.Property("role")));
+  if (role.empty() || c.Property("role_basis") != "path_name") return false;
   struct Segment {
     std::string_view name, role;
   };
@@ -192,11 +186,11 @@ std::vector<Plan> Route(const JoinInput& input) {
     if (n.kind == "component") {
       if (!internal::routeAuxiliaryComponent(n)) components.push_back(&n);
     } else if (n.kind == "content") {
-      const std::string role = base::unicode::ToLower(property(n, "role"));
+      const std::string role = base::unicode::ToLower(n.Property("role"));
       source = source || role == "source";
       archive = archive || role == "archive";
       if (role == "language_population")
-        population.push_back(internal::normalizeRouterLanguage(property(n, "language")));
+        population.push_back(internal::normalizeRouterLanguage(n.Property("language")));
     }
   }
   mapdoc::Node repository;
@@ -214,13 +208,13 @@ std::vector<Plan> Route(const JoinInput& input) {
 
   std::vector<Plan> plans;
   for (const mapdoc::Node* c : components) {
-    std::optional<std::string> scope = planScope(property(*c, "root"));
+    std::optional<std::string> scope = planScope(c->Property("root"));
     if (!scope && !c->paths.empty()) scope = planScope(c->paths.front());
     std::string where = scope ? *scope : ".";
     if (base::HasPrefix(where, "-")) where = "./" + where;
-    const std::vector<std::string> languages = internal::routerLanguages(property(*c, "language"));
-    const std::string ecosystem = base::unicode::ToLower(base::unicode::TrimSpace(property(*c, "ecosystem")));
-    const std::string framework = base::unicode::ToLower(property(*c, "framework"));
+    const std::vector<std::string> languages = internal::routerLanguages(c->Property("language"));
+    const std::string ecosystem = base::unicode::ToLower(base::unicode::TrimSpace(c->Property("ecosystem")));
+    const std::string framework = base::unicode::ToLower(c->Property("framework"));
     const bool hasID = !c->id.empty();
     const auto add = [&](const char* tool, std::string reason, std::optional<std::vector<Prerequisite>> prerequisites,
                          std::vector<std::string> argv, const char* kind) {

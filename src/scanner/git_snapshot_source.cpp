@@ -375,7 +375,8 @@ base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
     int count, const GitStorageOpener& opener) {
   if (count <= 0) return base::NewError("Git object lane count must be positive");
   gitLaneSettings settings;
-  settings.MaxOpenDescriptors = count == 1 ? 8 : 2;
+  settings.MaxOpenDescriptors =
+      count == 1 ? gitLaneSettings::kSingleLaneReaders : gitLaneSettings::kConcurrentLaneReaders;
   settings.packs = std::make_shared<gitvault::filesystem::SharedPacks>();
   std::vector<std::shared_ptr<GitObjects>> lanes;
   for (int i = 0; i < count; ++i) {

@@ -53,7 +53,10 @@ inline constexpr int64_t kGitLargeObjectThreshold = 131072;
 
 // The settings every lane's storage gets.
 struct gitLaneSettings {
-  int MaxOpenDescriptors = 8;  // 8 with one lane, else 2
+  // Pack readers a lane keeps open: a lone lane keeps more, lanes that run side by side keep few each.
+  static constexpr int kSingleLaneReaders = 8;
+  static constexpr int kConcurrentLaneReaders = 2;
+  int MaxOpenDescriptors = kSingleLaneReaders;  // kSingleLaneReaders with one lane, else kConcurrentLaneReaders
   int64_t LargeObjectThreshold = kGitLargeObjectThreshold;
   // One per snapshot, shared by its lanes: pack indexes decoded once, delta bases read once.
   std::shared_ptr<gitvault::filesystem::SharedPacks> packs;

@@ -31,7 +31,7 @@ BALANCED = [
 ]
 
 FIXED = [
-    ("git.object_lanes", 3, "lanes"), ("git.retained_readers_single_lane", 8, "readers"),
+    ("git.object_lanes", 16, "lanes"), ("git.retained_readers_single_lane", 8, "readers"),
     ("git.retained_readers_per_concurrent_lane", 2, "readers"), ("formats.files", 4096, "files"),
     ("formats.file_bytes", 65536, "bytes"), ("formats.input_bytes", 33554432, "bytes"),
     ("formats.output_bytes", 16777216, "bytes"), ("formats.parser_depth", 64, "levels"),
@@ -118,7 +118,7 @@ class MapSettingsReport(unittest.TestCase):
         self.assertEqual(lines[1], "workers              0          performance-only   default")
         self.assertEqual(lines[3], "inventory.files      250000     coverage-affecting preset:thorough")
         self.assertEqual(lines[11], "classification.prefix_bytes 131072     conformance-locked fixed:linguist-parity")
-        self.assertEqual(lines[14], "git.object_lanes     3          fixed-safety-bound fixed")
+        self.assertEqual(lines[14], "git.object_lanes     16         fixed-safety-bound fixed")
         self.assertEqual(len(lines), 1 + 43 + 8)
         self.assertTrue(all(line.startswith("Note: ") for line in lines[44:]))
 
