@@ -4,7 +4,8 @@
 #   bench/monorepo_map.sh [BUILD_DIR]   (a Release build dir, default build/release)
 # Each row: the median wall and CPU time of RUNS whole-process runs (default 5, after one warm-up) with WORKERS
 # workers (default 8), and the ratio of the wall time to the row before. Fails unless each doubling costs at most
-# 2.1 times the time before it and 4,000 packages take at most 1.2 s.
+# 2.1 times the time before it and 4,000 packages take at most 1.2 s. With BEFORE=BINARY, the map that binary
+# writes at each size must also equal this build's byte for byte (a change meant to keep output as it was).
 set -euo pipefail
 build=${1:-build/release}
 runs=${RUNS:-5}
@@ -42,6 +43,14 @@ previous=""
 for n in 500 1000 2000 4000; do
   repo="$work/mono-$n"
   generate "$repo" "$n"
+  if [ -n "${BEFORE:-}" ]; then
+    "$BEFORE" map --workers "$workers" "$repo" > "$work/before.json"
+    "$bin" map --workers "$workers" "$repo" > "$work/after.json"
+    if ! cmp -s "$work/before.json" "$work/after.json"; then
+      echo "$n packages: the map differs from that of $BEFORE"
+      status=1
+    fi
+  fi
   read -r wall cpu < <(stats "$runs" "$bin" map --workers "$workers" "$repo")
   line=$(printf '%5d packages  wall %6.3f s  cpu %6.3f s' "$n" "$wall" "$cpu")
   if [ -n "$previous" ]; then

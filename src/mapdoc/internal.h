@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "json/writer.h"
+#include "mapdoc/mapdoc.h"
 
 namespace tovrik::mapdoc::internal {
 
@@ -14,6 +15,10 @@ base::Error Invalid(std::string_view detail);
 
 // True when normalizePath would return the path unchanged (checked without building anything).
 bool IsCleanPath(std::string_view path);
+
+// Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
+// same checks, without hashing the ids a second time.
+base::Error ValidateWithFreshIDs(const Document& doc);
 
 // The compact JSON text of a record.
 template <typename T>

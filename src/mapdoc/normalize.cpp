@@ -236,7 +236,7 @@ base::Error NormalizeInPlace(Document& d) {
   SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return std::string_view(b.reason); });
   SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });
   SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
-  return Validate(d);
+  return internal::ValidateWithFreshIDs(d);
 }
 
 }  // namespace

@@ -72,16 +72,26 @@ base::Error validateProperties(const Properties& props) {
   return base::Error();
 }
 
+// A name is compared under ASCII case folding; one holding other characters is lowered in full first (some of
+// them lower to ASCII letters), so that an ASCII name, the common case, is tested without a copy.
 bool isDocumentationPath(std::string_view p) {
   size_t slash = p.rfind('/');
-  std::string base = base::unicode::ToLower(slash == std::string_view::npos ? p : p.substr(slash + 1));
+  std::string_view base = slash == std::string_view::npos ? p : p.substr(slash + 1);
+  std::string lowered;
+  if (!base::IsASCII(base)) {
+    lowered = base::unicode::ToLower(base);
+    base = lowered;
+  }
   size_t dot = base.rfind('.');
-  std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(base).substr(dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : base.substr(dot);
   static constexpr std::string_view kDocExtensions[] = {".md", ".mdx", ".markdown", ".rst", ".adoc", ".asciidoc"};
-  if (OneOf(ext, kDocExtensions)) return true;
-  bool docName =
-      base::HasPrefix(base, "readme") || base::HasPrefix(base, "changelog") || base::HasPrefix(base, "contributing");
-  return docName && (ext.empty() || ext == ".txt");
+  if (std::any_of(std::begin(kDocExtensions), std::end(kDocExtensions),
+                  [&](std::string_view e) { return base::EqualFoldASCII(ext, e); })) {
+    return true;
+  }
+  bool docName = base::HasPrefixFoldASCII(base, "readme") || base::HasPrefixFoldASCII(base, "changelog") ||
+                 base::HasPrefixFoldASCII(base, "contributing");
+  return docName && (ext.empty() || base::EqualFoldASCII(ext, ".txt"));
 }
 
 // An evidence failure: the detail alone, or a path failure that carries the prefix itself.
@@ -149,7 +159,10 @@ bool ValidPropertyValue(std::string_view key, std::string_view value) {
   return !looksAbsolute(value) || validRouteProperty(key, value);
 }
 
-base::Error Validate(const Document& d) {
+namespace {
+
+// checkIDs false: the caller has just set every node and edge id from the same fields, so they are not hashed again.
+base::Error validateDocument(const Document& d, bool checkIDs) {
   if (d.schema_version != kSchemaVersion) return Invalid("schema_version must be " + Quote(kSchemaVersion));
   if (d.kind != kDocumentKind) return Invalid("kind must be map");
   if (!validCoverage(d.status)) return Invalid("invalid document status " + Quote(d.status));
@@ -189,8 +202,14 @@ base::Error Validate(const Document& d) {
 
   std::map<std::string_view, int64_t> notCovered;
   {
+    // While the keys rise strictly (a normalised map's entries are sorted by them) none can repeat, so the set is
+    // only filled, with every earlier key, at the first key that does not rise.
     std::unordered_set<std::string> seen;
-    for (const AnalyzerCoverageEntry& e : d.analyzer_coverage) {
+    std::string previous;
+    bool rising = true;
+    auto keyOf = [](const AnalyzerCoverageEntry& e) { return JoinKey({e.component_id, e.language, e.tool}); };
+    for (size_t i = 0; i < d.analyzer_coverage.size(); ++i) {
+      const AnalyzerCoverageEntry& e = d.analyzer_coverage[i];
       if (e.component_id.empty() || e.language.empty() || e.tool.empty() || e.descriptor_version.empty() ||
           e.descriptor_source.empty()) {
         return Invalid("analyzer coverage requires component, language, tool, and descriptor provenance");
@@ -202,8 +221,13 @@ base::Error Validate(const Document& d) {
         return Invalid("analyzer coverage has invalid not_covered " + Quote(e.not_covered));
       }
       if (e.reason.empty()) return Invalid("analyzer coverage requires reason");
-      std::string key = JoinKey({e.component_id, e.language, e.tool});
-      if (!seen.insert(key).second) return Invalid("duplicate analyzer coverage entry " + Quote(key));
+      std::string key = keyOf(e);
+      if (rising && i > 0 && !(previous < key)) {
+        rising = false;
+        for (size_t j = 0; j < i; ++j) seen.insert(keyOf(d.analyzer_coverage[j]));
+      }
+      if (!rising && !seen.insert(key).second) return Invalid("duplicate analyzer coverage entry " + Quote(key));
+      if (rising) previous = std::move(key);
       ++notCovered[e.not_covered];
       for (const std::string& f : e.covered_files) {
         if (base::Error err = validatePath(f)) return Invalid("analyzer coverage file: " + err.message());
@@ -255,8 +279,9 @@ base::Error Validate(const Document& d) {
     if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
     if (n.paths.empty()) return Invalid("node " + Quote(n.id) + " has no identity path");
     for (const std::string& p : n.paths) TOVRIK_RETURN_IF_ERROR(validatePath(p));
-    if (n.id != NodeID(n.kind, n.paths, n.discriminator))
+    if (checkIDs && n.id != NodeID(n.kind, n.paths, n.discriminator)) {
       return Invalid("node " + Quote(n.id) + " has noncanonical id");
+    }
     if (!nodesSorted && !nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
     TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
     bool content = n.kind == "content";
@@ -294,7 +319,7 @@ base::Error Validate(const Document& d) {
     if (!kindOf(e.from) || !kindOf(e.to)) {
       return Invalid("edge " + Quote(e.id) + " references unknown node");
     }
-    if (e.id != EdgeID(e.type, e.from, e.to, e.discriminator)) {
+    if (checkIDs && e.id != EdgeID(e.type, e.from, e.to, e.discriminator)) {
       return Invalid("edge " + Quote(e.id) + " has noncanonical id");
     }
     if (kindOf(e.id) || (!edgesSorted && !edgeIDs.insert(e.id).second)) return Invalid("duplicate id " + Quote(e.id));
@@ -306,5 +331,15 @@ base::Error Validate(const Document& d) {
   }
   return base::Error();
 }
+
+}  // namespace
+
+base::Error Validate(const Document& d) { return validateDocument(d, true); }
+
+namespace internal {
+
+base::Error ValidateWithFreshIDs(const Document& d) { return validateDocument(d, false); }
+
+}  // namespace internal
 
 }  // namespace tovrik::mapdoc

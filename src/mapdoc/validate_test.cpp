@@ -130,6 +130,20 @@ TEST(Validate, Table) {
        P + "analyzer coverage requires reason"},
       {"duplicate analyzer", [](Document& d) { d.analyzer_coverage.push_back(d.analyzer_coverage[0]); },
        P + "duplicate analyzer coverage entry \"" + comp + "\\x00Go\\x00semgrep\""},
+      {"duplicate analyzer after rising keys",
+       [](Document& d) {
+         d.analyzer_coverage.push_back(d.analyzer_coverage[0]);
+         d.analyzer_coverage.back().tool = "trivy";
+         d.analyzer_coverage.push_back(d.analyzer_coverage[0]);
+       },
+       P + "duplicate analyzer coverage entry \"" + comp + "\\x00Go\\x00semgrep\""},
+      {"falling analyzer keys without a repeat pass",
+       [](Document& d) {
+         d.analyzer_coverage.insert(d.analyzer_coverage.begin(), d.analyzer_coverage[0]);
+         d.analyzer_coverage.front().tool = "trivy";
+         d.analyzer_blind_spots[0].entries = 2;
+       },
+       ""},
       {"analyzer file", [](Document& d) { d.analyzer_coverage[0].covered_files = {"/abs"}; },
        P + "analyzer coverage file: " + P + "absolute path \"/abs\""},
       {"blind spot entries", [](Document& d) { d.analyzer_blind_spots[0].entries = 0; },
