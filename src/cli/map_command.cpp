@@ -184,14 +184,11 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
 
   if (!cmd.attachBinding.empty() && cmd.attachBinding != "caller-asserted")
     return base::NewError("--attach-binding supports only caller-asserted");
-  // A map with attachments comes back from the join normalised (and so validated); one without is normalised
-  // here. Either way it is normalised once and written as it stands.
+  // The builder hands the map over normalised (and so validated), and a map with attachments comes back from the
+  // join normalised again: either way it is written as it stands.
   TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document doc,
                           JoinMapAttachments(cmd.Context(), err, std::move(snapshot.doc), cmd.attach,
                                              cmd.attachBinding == "caller-asserted", settings.AttachmentRecordLimit));
-  if (cmd.attach.empty()) {
-    TOVRIK_ASSIGN_OR_RETURN(doc, mapdoc::Normalize(std::move(doc)));
-  }
 
   if (recorder) {
     recorder->EndBuild();

@@ -72,7 +72,7 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
   for (size_t i = 0; i < doc.nodes.size(); ++i) {
     const mapdoc::Node& n = doc.nodes[i];
     if (n.kind == "component") {
-      byRoot[nodeProperty(n, "root")].push_back(i);
+      byRoot[n.Property("root")].push_back(i);
     } else if (n.kind == "content" && n.paths.size() == 1) {
       contentByPath[n.paths.front()] = n.id;
     }
@@ -87,7 +87,7 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
     std::vector<size_t> candidates;
     if (auto it = byRoot.find(p.Root); it != byRoot.end()) {
       for (size_t i : it->second) {
-        if (nodeProperty(doc.nodes[i], "ecosystem") == ecosystem) candidates.push_back(i);
+        if (doc.nodes[i].Property("ecosystem") == ecosystem) candidates.push_back(i);
       }
     }
     if (candidates.size() > 1) {

@@ -61,8 +61,8 @@ void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& rep
   std::map<std::string, std::vector<std::string>> dotnetComponents;  // root -> component ids
   std::unordered_set<std::string> deployableIDs;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "component" && nodeProperty(n, "ecosystem") == "dotnet") {
-      dotnetComponents[nodeProperty(n, "root")].push_back(n.id);
+    if (n.kind == "component" && n.Property("ecosystem") == "dotnet") {
+      dotnetComponents[n.Property("root")].push_back(n.id);
     }
     if (n.kind == "deployable") deployableIDs.insert(n.id);
   }

@@ -69,9 +69,9 @@ void settleComponents(std::vector<mapdoc::Node>& nodes, const declarations::Repo
     }
   }
   for (mapdoc::Node& n : nodes) {
-    const std::string& ecosystem = nodeProperty(n, "ecosystem");
+    const std::string& ecosystem = n.Property("ecosystem");
     if (base::unicode::TrimSpace(n.name).empty()) {
-      std::string root = nodeProperty(n, "root");
+      std::string root = n.Property("root");
       if (root.empty()) root = ".";
       const bool whiteSpace = !n.name.empty();
       std::string name;
@@ -109,14 +109,14 @@ void settleComponents(std::vector<mapdoc::Node>& nodes, const declarations::Repo
   // Three or more primary components of one name side by side (services/a/app, services/b/app, ...) are copies
   // of one template, not products.
   const auto pairOf = [](const mapdoc::Node& n) {
-    return mapdoc::JoinKey({grandparent(base::path::Clean(nodeProperty(n, "root"))), base::unicode::ToLower(n.name)});
+    return mapdoc::JoinKey({grandparent(base::path::Clean(n.Property("root"))), base::unicode::ToLower(n.name)});
   };
   std::map<std::string, int> pairs;
   for (const mapdoc::Node& n : nodes) {
-    if (nodeProperty(n, "role") == "primary") ++pairs[pairOf(n)];
+    if (n.Property("role") == "primary") ++pairs[pairOf(n)];
   }
   for (mapdoc::Node& n : nodes) {
-    if (nodeProperty(n, "role") == "primary" && pairs[pairOf(n)] >= 3) {
+    if (n.Property("role") == "primary" && pairs[pairOf(n)] >= 3) {
       n.properties["role"] = "fixture";
       n.properties["role_basis"] = "repeated_sibling_name";
     }
@@ -124,7 +124,7 @@ void settleComponents(std::vector<mapdoc::Node>& nodes, const declarations::Repo
 
   if (languages.size() == 1) {
     for (mapdoc::Node& n : nodes) {
-      if (nodeProperty(n, "root") != ".") continue;
+      if (n.Property("root") != ".") continue;
       setProperty(n.properties, "language", languages.front().name);
       n.properties["language_basis"] = "repository_population";
     }

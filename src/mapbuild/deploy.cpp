@@ -144,7 +144,7 @@ class Pass {
 
     for (const mapdoc::Node& n : doc.nodes) {
       if (n.kind != "component") continue;
-      if (nodeProperty(n, "ecosystem") == "maven" || n.discriminator == "maven") shared_.mavenComponents.insert(n.id);
+      if (n.Property("ecosystem") == "maven" || n.discriminator == "maven") shared_.mavenComponents.insert(n.id);
     }
     std::vector<Aggregated> defs =
         aggregateKubernetesDefs(aggregateTerraformDefs(aggregationInput(report_.Definitions)), shared_.roots);

@@ -53,7 +53,7 @@ const mapdoc::Node* nodeByID(const mapdoc::Document& doc, const std::string& id)
 std::vector<std::string> cargoHere(const std::vector<std::string>& here, const mapdoc::Document& doc) {
   std::vector<std::string> out;
   for (const std::string& id : here) {
-    if (const mapdoc::Node* n = nodeByID(doc, id); n && nodeProperty(*n, "ecosystem") == "cargo") out.push_back(id);
+    if (const mapdoc::Node* n = nodeByID(doc, id); n && n->Property("ecosystem") == "cargo") out.push_back(id);
   }
   return out;
 }
@@ -134,7 +134,7 @@ bool dockerHasCoLocatedPythonOrNodeCommand(const std::vector<std::string>& here,
   for (const std::string& id : here) {
     const mapdoc::Node* n = nodeByID(doc, id);
     if (!n) continue;
-    const std::string& eco = nodeProperty(*n, "ecosystem");
+    const std::string& eco = n->Property("ecosystem");
     if (eco == "npm" || base::HasPrefix(eco, "python")) present = true;
   }
   if (!present) return false;
@@ -183,8 +183,8 @@ CargoMatch dockerCargoComponent(const std::vector<std::string>& here, const mapd
         const mapdoc::Node* match = nullptr;
         int matches = 0;
         for (const mapdoc::Node& n : doc.nodes) {
-          if (n.kind != "component" || nodeProperty(n, "ecosystem") != "cargo" || n.name != bin) continue;
-          const std::string& root = nodeProperty(n, "root");
+          if (n.kind != "component" || n.Property("ecosystem") != "cargo" || n.name != bin) continue;
+          const std::string& root = n.Property("root");
           if (!base::HasPrefix(root, "crates/")) continue;
           bool within = false;
           for (const CopiedCrate* c : kept) {

@@ -55,8 +55,6 @@ std::string_view textRefusal(std::string_view text);
 // Sets props[key] = value, or, when the map refuses the value, props[key + "_withheld"] = the reason. A key that
 // is itself refused (empty, or refused as text) sets nothing and returns false.
 bool setProperty(mapdoc::Properties& props, std::string_view key, std::string_view value);
-// The node's property, "" when it has none.
-const std::string& nodeProperty(const mapdoc::Node& n, const std::string& key);
 // A text as an identity (a discriminator) may hold it: the text itself when textRefusal lets it stand, else
 // "withheld:" and the first 16 hexadecimal digits of its SHA-256, so that what is withheld from a name is withheld
 // from the identity made of it, and two withheld texts still make two identities.

@@ -68,7 +68,7 @@ bool contentComplete(const mapdoc::Document& doc) {
 RootIndex componentRootIndex(const mapdoc::Document& doc) {
   RootIndex index;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "component") index[nodeProperty(n, "root")].push_back(n.id);
+    if (n.kind == "component") index[n.Property("root")].push_back(n.id);
   }
   return index;
 }

@@ -38,7 +38,7 @@ Owner procfileComponentOwner(const mapdoc::Document& doc, std::string_view targe
   for (;;) {
     if (auto it = byRoot.find(dir); it != byRoot.end() && !it->second.empty()) {
       if (it->second.size() > 1) return {0, "ambiguous_procfile_component_owner"};
-      const std::string& eco = nodeProperty(doc.nodes[it->second.front()], "ecosystem");
+      const std::string& eco = doc.nodes[it->second.front()].Property("ecosystem");
       if (eco == ecosystem || (ecosystem == "python" && eco == "python-uv")) return {it->second.front(), ""};
       return {0, "procfile_component_owner_mismatch"};
     }
@@ -73,7 +73,7 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
   for (size_t i = 0; i < doc.nodes.size(); ++i) {
     const mapdoc::Node& n = doc.nodes[i];
     position.emplace(n.id, i);
-    if (n.kind == "component") byRoot[base::path::Clean(nodeProperty(n, "root"))].push_back(i);
+    if (n.kind == "component") byRoot[base::path::Clean(n.Property("root"))].push_back(i);
   }
   std::unordered_set<std::string> edgeIDs = edgeIDsOf(doc);
   for (const Definition& d : report.Definitions) {

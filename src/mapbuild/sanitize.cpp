@@ -43,8 +43,6 @@ void setFactValue(mapdoc::Fact& f, std::string_view value) {
   f.value = std::string(value);
 }
 
-const std::string& nodeProperty(const mapdoc::Node& n, const std::string& key) { return n.Property(key); }
-
 bool evidencePath(std::string_view path, bool documentation) {
   return mapdoc::ValidPath(path) && (documentation || !mapdoc::DocumentationPath(path));
 }
