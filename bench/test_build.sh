@@ -113,6 +113,8 @@ def cost(node):
     return wall.get(name, 0.0)
 
 def kind(name):
+    if name.endswith(".gch") or "tovrik_test_pch" in name:
+        return "compile pch"
     if name.endswith(".o"):
         if "/fuzz/" in "/" + name or name.startswith("fuzz/"):
             return "compile fuzz"
@@ -120,11 +122,7 @@ def kind(name):
             return "compile test"
         if name.startswith("tools/") or "goparse_dump" in name:
             return "compile tools"
-        if name.endswith(".gch") or "cmake_pch" in name:
-            return "compile pch"
         return "compile library"
-    if name.endswith(".gch"):
-        return "compile pch"
     if name.endswith(".a"):
         return "archive"
     base = os.path.basename(name)
