@@ -28,7 +28,10 @@ function(tovrik_component name)
   endif()
   if(TOVRIK_TESTS AND tests)
     add_executable(${target}_test ${tests})
-    target_link_libraries(${target}_test PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # The base library, which nearly every component has already, gives every test program the flags the shared
+    # precompiled header was built with.
+    target_link_libraries(${target}_test PRIVATE ${target} ${ARG_TEST_DEPS} tovrik_base GTest::gtest GTest::gmock
+                          GTest::gtest_main)
     # Test programs are compiled unoptimised in the test configuration: their bodies are assertions and fixture
     # set-up, the code under test keeps its -O1, and optimising gtest's expansions under the sanitizers was most of
     # the build's time.
