@@ -26,6 +26,7 @@ test_packages=(
   libgtest-dev libgmock-dev  # the unit tests
   libbenchmark-dev           # the benchmarks under bench/, built with the release configuration when it is there
   libasan8 libubsan1         # the sanitizer runtime of the test configuration (g++ 12 pulls them in as well)
+  lld                        # the test configuration's linker (its sanitized test programs link in less time)
   git git-lfs python3        # the end-to-end tests make repositories with git and are python3 unittest modules
   openssh-client  # ssh-keygen: the Git decoder tests sign a commit and a tag
   clang-format    # .ci/run checks every C++ file against the committed .clang-format
