@@ -4,17 +4,24 @@
 # (125,000 results of 8 locations each, spread over every package, the root and paths no component owns; about
 # 63 MB, under the 64 MiB input limit) is annotated against that map with `map locate`, once as the annotated log and
 # once with --summary. A log of 400,000 of those locations (the join reads at most 32 MiB) is then joined with
-# `map --attach sarif=` (its run lists the 10,000 files as artifacts). Each row: wall time and peak resident memory (/usr/bin/time -v) and the output's size.
+# `map --attach sarif=` (its run lists the 10,000 files as artifacts). Each row: wall and CPU time (user + system)
+# and peak resident memory (/usr/bin/time -v) and the output's size.
 # Fails unless `map locate` takes at most 5 s and its peak memory stays below 3 times the size of what it writes
-# plus what it reads (the log and the map).
+# plus what it reads (the log and the map). With a second binary, the same commands run with it on the same inputs
+# (rows marked "before"), and the run fails unless every output is byte-identical to the first binary's.
 #
-#   bench/sarif_annotate.sh [TOVRIK_BINARY]     (default: build/release/tovrik)
+#   bench/sarif_annotate.sh [TOVRIK_BINARY [BEFORE_BINARY]]     (default: build/release/tovrik)
 #   PACKAGES (default 10000) and LOCATIONS (default 1000000) scale the inputs; KEEP=1 keeps them (the path is printed).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 bin=$(realpath "${1:-$here/../build/release/tovrik}")
 [ -x "$bin" ] || { echo "no tovrik binary at $bin (build the release target first)" >&2; exit 2; }
+before=""
+if [ $# -ge 2 ]; then
+  before=$(realpath "$2")
+  [ -x "$before" ] || { echo "no tovrik binary at $before" >&2; exit 2; }
+fi
 packages=${PACKAGES:-10000}
 locations=${LOCATIONS:-1000000}
 work=$(mktemp -d)
@@ -91,8 +98,9 @@ measure() {
   peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/$name.time")
   wall_s=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/$name.time" |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-  printf '%-16s wall %6.2f s  peak %8.1f MB  output %8.1f MB\n' "$name" "$wall_s" "$(echo "$peak_kb / 1024" | bc -l)" \
-    "$(echo "$(stat -c %s "$output") / 1048576" | bc -l)"
+  cpu_s=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/$name.time")
+  printf '%-23s wall %6.2f s  cpu %6.2f s  peak %8.1f MB  output %8.1f MB\n' "$name" "$wall_s" "$cpu_s" \
+    "$(echo "$peak_kb / 1024" | bc -l)" "$(echo "$(stat -c %s "$output") / 1048576" | bc -l)"
 }
 
 status=0
@@ -110,5 +118,20 @@ measure "locate --summary" "$work/summary.json" "$bin" map locate --summary "$wo
 check "$work/summary.json"
 python3 -c 'import json, sys; print("  resolutions:", json.load(open(sys.argv[1]))["resolutions"])' "$work/summary.json"
 measure "map --attach" "$work/attached.json" "$bin" map --json --attach "sarif=$work/join.sarif" "$repo"
+if [ -n "$before" ]; then
+  measure "before locate" "$work/before.located.sarif" "$before" map locate "$work/map.json" "$work/log.sarif"
+  measure "before locate --summary" "$work/before.summary.json" "$before" map locate --summary "$work/map.json" \
+    "$work/log.sarif"
+  measure "before map --attach" "$work/before.attached.json" "$before" map --json --attach "sarif=$work/join.sarif" \
+    "$repo"
+  for output in located.sarif summary.json attached.json; do
+    if cmp -s "$work/$output" "$work/before.$output"; then
+      echo "  $output: identical"
+    else
+      echo "  $output: DIFFERENT from the before binary's" >&2
+      status=1
+    fi
+  done
+fi
 [ "${KEEP:-0}" = 1 ] && echo "inputs kept in $work"
 exit $status

@@ -4,8 +4,10 @@
 #include "providerjoin/annotate.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -23,7 +25,14 @@ namespace tovrik::providerjoin {
 
 namespace {
 
-using Members = std::map<std::string, std::string_view>;  // name -> raw JSON text (the last of repeated names)
+// One member of an object: its unescaped name and the raw JSON text of its value. The name views the input when
+// it needs no unescaping, otherwise a string kept by Names.
+struct Member {
+  std::string_view name;
+  std::string_view value;
+};
+// The members of an object in byte order of their names, the last of repeated names kept.
+using Members = std::vector<Member>;
 using Bases = std::map<std::string, std::pair<std::string, std::string>>;
 
 json::Options rawOptions() {
@@ -40,14 +49,128 @@ base::Error limitError(const char* which) {
   return base::WrapWithText(ErrInputLimitExceeded, "SARIF input limit exceeded: " + std::string(which));
 }
 
+// The unescaped member names that do not stand in the input as they are, kept for the whole annotation.
+class Names {
+ public:
+  // A name token's text, valid as long as the input of `tok` and this store.
+  std::string_view keep(const json::Tokenizer& tok, std::string_view name) {
+    const std::string_view in = tok.input();
+    const std::less<const char*> before;
+    if (!before(name.data(), in.data()) && !before(in.data() + in.size(), name.data() + name.size())) return name;
+    return kept_.emplace_back(name);
+  }
+
+ private:
+  std::deque<std::string> kept_;
+};
+
+// Orders the members from position `from` on by name, keeping the last of repeated names.
+void settle(Members& m, size_t from) {
+  const auto first = m.begin() + static_cast<std::ptrdiff_t>(from);
+  std::stable_sort(first, m.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+  auto kept = first;
+  for (auto it = first; it != m.end(); ++it) {
+    if (it + 1 != m.end() && (it + 1)->name == it->name) continue;
+    *kept++ = *it;
+  }
+  m.erase(kept, m.end());
+}
+
+// Appends the members of the object whose opening brace `tok` has just returned, up to and including its closing
+// brace: each value is read by `value(name)`, which returns its span (by default it is skipped).
+template <typename Value>
+base::Error collectMembers(json::Tokenizer& tok, Names& names, Members& out, Value&& value) {
+  const size_t from = out.size();
+  for (;;) {
+    TOVRIK_ASSIGN_OR_RETURN(json::Token n, tok.Next());
+    if (n.kind == json::TokenKind::kEndObject) {
+      settle(out, from);
+      return base::Error();
+    }
+    const std::string_view name = names.keep(tok, n.text);
+    TOVRIK_ASSIGN_OR_RETURN(json::Span span, value(name));
+    out.push_back({name, tok.Text(span)});
+  }
+}
+
+base::Error collectMembers(json::Tokenizer& tok, Names& names, Members& out) {
+  return collectMembers(tok, names, out, [&](std::string_view) { return tok.SkipValue(); });
+}
+
+// Skips the rest of the object whose opening brace `tok` has just returned; the offset just past its closing brace.
+base::Result<size_t> skipObject(json::Tokenizer& tok) {
+  for (size_t open = 1;;) {
+    TOVRIK_ASSIGN_OR_RETURN(json::Token t, tok.Next());
+    if (t.kind == json::TokenKind::kBeginObject || t.kind == json::TokenKind::kBeginArray) ++open;
+    if (t.kind == json::TokenKind::kEndObject || t.kind == json::TokenKind::kEndArray) {
+      if (--open == 0) return t.end;
+    }
+  }
+}
+
+// Reads the value that comes next: when it is an array, `object(begin)` reads each element that is an object from
+// just after its opening brace (at offset `begin`) to its closing brace, and the other elements are skipped.
+// `objects` tells whether the value is an array of objects only. The value's span.
+template <typename Object>
+base::Result<json::Span> readArrayOfObjects(json::Tokenizer& tok, bool& objects, Object&& object) {
+  TOVRIK_ASSIGN_OR_RETURN(json::Token first, tok.PeekValue());
+  objects = first.kind == json::TokenKind::kBeginArray;
+  if (!objects) return tok.SkipValue();
+  (void)tok.Next();
+  for (;;) {
+    TOVRIK_ASSIGN_OR_RETURN(json::Token next, tok.Peek());
+    if (next.kind == json::TokenKind::kEndArray) {
+      (void)tok.Next();
+      return json::Span{first.begin, next.end};
+    }
+    if (next.kind == json::TokenKind::kBeginObject) {
+      (void)tok.Next();
+      TOVRIK_RETURN_IF_ERROR(object(next.begin));
+    } else {
+      objects = false;
+      auto skipped = tok.SkipValue();
+      if (!skipped.ok()) return skipped.error();
+    }
+  }
+}
+
+// What the reading of the log keeps of a run: its members and the texts of its results (when an array of objects).
+struct RunRead {
+  Members members;
+  bool resultsObjects = false;
+  std::vector<std::string_view> results;
+};
+
+// One location list of a result as read: the members of every location, each location a range of them.
+struct LocationList {
+  Members members;
+  std::vector<std::pair<size_t, size_t>> ranges;
+  bool objects = false;
+  void clear() {
+    members.clear();
+    ranges.clear();
+    objects = false;
+  }
+};
+
+const Member* find(std::span<const Member> m, std::string_view name) {
+  auto it = std::lower_bound(m.begin(), m.end(), name, [](const Member& a, std::string_view n) { return a.name < n; });
+  return it != m.end() && it->name == name ? &*it : nullptr;
+}
+
+// The members of an object given as valid JSON text into `out` (replaced); false when the text is no object.
+bool readObjectInto(std::string_view raw, Names& names, Members& out) {
+  out.clear();
+  json::Tokenizer t(raw, rawOptions());
+  auto first = t.Next();
+  if (!first.ok() || first->kind != json::TokenKind::kBeginObject) return false;
+  return !collectMembers(t, names, out) && t.Next().ok();
+}
+
 // The members of an object given as valid JSON text; nullopt when the text is no object.
-std::optional<Members> readObject(std::string_view raw) {
+std::optional<Members> readObject(std::string_view raw, Names& names) {
   Members m;
-  const base::Error err = json::ForEachMember(raw, rawOptions(), [&](std::string_view name, std::string_view value) {
-    m.insert_or_assign(std::string(name), value);
-    return base::Error();
-  });
-  if (err) return std::nullopt;
+  if (!readObjectInto(raw, names, m)) return std::nullopt;
   return m;
 }
 
@@ -68,45 +191,45 @@ std::optional<std::vector<std::string_view>> readObjects(std::string_view raw) {
   return items;
 }
 
-std::optional<std::string> readString(const Members& m, const char* name) {
-  auto it = m.find(name);
-  if (it == m.end() || it->second.empty() || it->second.front() != '"') return std::nullopt;
-  json::Tokenizer t(it->second, rawOptions());
+std::optional<std::string> readString(std::span<const Member> m, const char* name) {
+  const Member* it = find(m, name);
+  if (!it || it->value.empty() || it->value.front() != '"') return std::nullopt;
+  json::Tokenizer t(it->value, rawOptions());
   auto tok = t.Next();
   if (!tok.ok()) return std::nullopt;
   return std::string(tok->text);
 }
 
-std::string stringOr(const Members& m, const char* name) { return readString(m, name).value_or(""); }
+std::string stringOr(std::span<const Member> m, const char* name) { return readString(m, name).value_or(""); }
 
-std::optional<Members> member(const Members& m, const char* name) {
-  auto it = m.find(name);
-  if (it == m.end()) return std::nullopt;
-  return readObject(it->second);
+std::optional<Members> member(std::span<const Member> m, const char* name, Names& names) {
+  const Member* it = find(m, name);
+  if (!it) return std::nullopt;
+  return readObject(it->value, names);
 }
 
 // Compact text of a valid JSON value: member order kept, numbers as written, strings escaped by the writer's
 // rules; an object that repeats a name keeps the last value.
 void appendCompact(json::Writer& out, std::string_view raw) { out.Copy(raw, rawOptions()); }
 
-using Writer = std::function<base::Error(json::Writer&)>;
-
-// An object with its members in byte order of their names: the replaced ones written by their writers (which may
-// add members), the rest passed through.
-base::Error writeObject(json::Writer& out, const Members& members, const std::map<std::string, Writer>& replaced) {
+// An object with its members in byte order of their names: the member named replaced[i] (names in byte order)
+// written by write(out, i), whether the object has it or not (a writer may add members); the rest passed through.
+template <typename Write>
+base::Error writeObject(json::Writer& out, std::span<const Member> members, std::span<const std::string_view> replaced,
+                        Write&& write) {
   out.BeginObject();
   auto m = members.begin();
   auto r = replaced.begin();
   while (m != members.end() || r != replaced.end()) {
-    const bool takeReplaced = m == members.end() || (r != replaced.end() && r->first <= m->first);
+    const bool takeReplaced = m == members.end() || (r != replaced.end() && *r <= m->name);
     if (takeReplaced) {
-      out.Name(r->first);
-      TOVRIK_RETURN_IF_ERROR(r->second(out));
-      if (m != members.end() && m->first == r->first) ++m;
+      out.Name(*r);
+      TOVRIK_RETURN_IF_ERROR(write(out, static_cast<size_t>(r - replaced.begin())));
+      if (m != members.end() && m->name == *r) ++m;
       ++r;
     } else {
-      out.Name(m->first);
-      appendCompact(out, m->second);
+      out.Name(m->name);
+      appendCompact(out, m->value);
       ++m;
     }
   }
@@ -200,19 +323,20 @@ void own(const internal::OwnerIndex& index, const std::string& path, int64_t lin
   }
 }
 
-std::string runBinding(const mapdoc::Document& map, const Members& run, const std::optional<mapdoc::Digest>& digest) {
+std::string runBinding(const mapdoc::Document& map, const Members& run, const std::optional<mapdoc::Digest>& digest,
+                       Names& names) {
   if (map.source.mode == "directory") {
     if (!map.source.digest || !digest) return "unknown";
     const mapdoc::Digest& a = *map.source.digest;
     return a.algorithm == digest->algorithm && a.scope == digest->scope && a.value == digest->value ? "matched"
                                                                                                     : "mismatch";
   }
-  auto vcp = run.find("versionControlProvenance");
-  if (vcp == run.end()) return "unknown";
-  auto entries = readObjects(vcp->second);
+  const Member* vcp = find(run, "versionControlProvenance");
+  if (!vcp) return "unknown";
+  auto entries = readObjects(vcp->value);
   if (!entries) return "unknown";
   for (std::string_view e : *entries) {
-    std::optional<Members> m = readObject(e);
+    std::optional<Members> m = readObject(e, names);
     std::string revision = m ? stringOr(*m, "revisionId") : "";
     if (revision.empty()) continue;
     const std::string& expected = map.source.commit.empty() ? map.source.revision : map.source.commit;
@@ -222,18 +346,18 @@ std::string runBinding(const mapdoc::Document& map, const Members& run, const st
   return "unknown";
 }
 
-Bases baseTable(const AnnotateOptions& opts, const Members& run) {
+Bases baseTable(const AnnotateOptions& opts, const Members& run, Names& names) {
   Bases bases;
   for (const auto& [name, uri] : opts.URIBases) {
     const std::string bare(base::Trim(name, "%"));
     bases[bare] = {uri, ""};
     bases["%" + bare + "%"] = {uri, ""};
   }
-  if (std::optional<Members> declared = member(run, "originalUriBaseIds")) {
+  if (std::optional<Members> declared = member(run, "originalUriBaseIds", names)) {
     for (const auto& [name, raw] : *declared) {
-      std::optional<Members> b = readObject(raw);
+      std::optional<Members> b = readObject(raw, names);
       if (!b) continue;
-      bases[name] = {stringOr(*b, "uri"), stringOr(*b, "uriBaseId")};
+      bases[std::string(name)] = {stringOr(*b, "uri"), stringOr(*b, "uriBaseId")};
     }
   }
   return bases;
@@ -353,7 +477,12 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   const mapdoc::Document& map = *o.Map;
   if (base::HasPrefix(log, "\xEF\xBB\xBF")) log.remove_prefix(3);
 
+  // One reading of the whole log, which checks it: the top-level members, and down the runs, each run's members and
+  // the texts of its results. Each result is read once more on its own, down to its locations' members.
+  Names names;
   Members top;
+  std::vector<RunRead> runReads;
+  bool runsObjects = false;  // the (last) runs member is an array of objects
   {
     json::Options opts = rawOptions();
     opts.trailing = json::Trailing::kRefuse;
@@ -364,15 +493,24 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
       return sarifError("cannot decode " + std::string(json::TokenKindName(first->kind)) + " as object at offset " +
                         std::to_string(first->begin));
     }
-    for (;;) {
-      auto n = t.Next();
-      if (!n.ok()) return base::Wrap(n.error(), "SARIF");
-      if (n->kind == json::TokenKind::kEndObject) break;
-      std::string name(n->text);
-      auto span = t.SkipValue();
-      if (!span.ok()) return base::Wrap(span.error(), "SARIF");
-      top[std::move(name)] = t.Text(*span);
-    }
+    const auto readRun = [&] {
+      RunRead& run = runReads.emplace_back();
+      return collectMembers(t, names, run.members, [&](std::string_view name) {
+        if (name != "results") return t.SkipValue();
+        run.results.clear();
+        return readArrayOfObjects(t, run.resultsObjects, [&](size_t begin) -> base::Error {
+          TOVRIK_ASSIGN_OR_RETURN(size_t end, skipObject(t));
+          run.results.push_back(log.substr(begin, end - begin));
+          return base::Error();
+        });
+      });
+    };
+    const base::Error err = collectMembers(t, names, top, [&](std::string_view name) {
+      if (name != "runs") return t.SkipValue();
+      runReads.clear();
+      return readArrayOfObjects(t, runsObjects, [&](size_t) { return readRun(); });
+    });
+    if (err) return base::Wrap(err, "SARIF");
     auto end = t.Next();
     if (!end.ok()) {
       if (base::Is(end.error(), json::kErrTrailingValue)) return sarifError("trailing JSON value");
@@ -380,25 +518,27 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     }
   }
   if (readString(top, "version") != std::optional<std::string>("2.1.0")) return sarifError("version must be 2.1.0");
-  auto runsRaw = top.find("runs");
-  if (runsRaw == top.end()) return sarifError("runs must be an array");
-  const bool nullRuns = runsRaw->second == "null";
-  std::vector<std::string_view> runs;
-  if (!nullRuns) {
-    auto list = readObjects(runsRaw->second);
-    if (!list) return sarifError("runs must be an array");
-    runs = std::move(*list);
+  const Member* runsRaw = find(top, "runs");
+  if (!runsRaw) return sarifError("runs must be an array");
+  const bool nullRuns = runsRaw->value == "null";
+  if (nullRuns) {
+    runReads.clear();
+  } else if (!runsObjects) {
+    return sarifError("runs must be an array");
   }
-  if (o.MaxRuns < 1 || static_cast<int64_t>(runs.size()) > o.MaxRuns) return limitError("runs");
+  if (o.MaxRuns < 1 || static_cast<int64_t>(runReads.size()) > o.MaxRuns) return limitError("runs");
 
   const bool caseSensitive = o.CaseSensitive.value_or(!windowsPath(o.SourceURI));
   const internal::OwnerIndex index(map.nodes, caseSensitive);
   Annotated out;
   if (!nullRuns) out.summary.runs.emplace();
   // Owned results by (node id, tool, version); the keys view the map's ids and the runs' identities.
-  std::vector<Identity> identities(runs.size());
+  std::vector<Identity> identities(runReads.size());
   std::map<std::tuple<std::string_view, std::string_view, std::string_view>, std::pair<const mapdoc::Node*, int64_t>>
       counts;
+  // Within a run, owned results by node position: the nodes counted, and their counts.
+  std::vector<int64_t> runCounts(map.nodes.size());
+  std::vector<size_t> counted;
   int64_t results = 0, locations = 0;
   std::vector<size_t> found;  // scratch for the index
 
@@ -407,8 +547,9 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   // reaches its bound, so it holds at most that many answers whatever the log.
   struct Located {
     Owners owned;
-    std::string text;      // the annotation
-    std::string physical;  // the physical location in compact form
+    std::string text;          // the annotation
+    std::string physical;      // the physical location in compact form
+    int64_t* tally = nullptr;  // the summary's count of its outcome, once counted
   };
   constexpr size_t kMemoBound = 1 << 16;
   std::unordered_map<std::string_view, Located> memo;
@@ -418,19 +559,19 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   mismatch.owned.outcome = "not_in_snapshot";
   mismatch.text = annotationText(index, mismatch.owned);
 
-  const auto locate = [&](std::string_view raw, const Bases& bases) -> const Located& {
+  const auto locate = [&](std::string_view raw, const Bases& bases) -> Located& {
     if (auto known = memo.find(raw); known != memo.end()) return known->second;
     Located l;
-    const std::optional<Members> physical = readObject(raw);
-    std::optional<Members> artifact = physical ? member(*physical, "artifactLocation") : std::nullopt;
+    const std::optional<Members> physical = readObject(raw, names);
+    std::optional<Members> artifact = physical ? member(*physical, "artifactLocation", names) : std::nullopt;
     std::optional<std::string> uri = artifact ? readString(*artifact, "uri") : std::nullopt;
     if (!uri || uri->empty()) {
       l.owned.outcome = "unresolvable_uri";
     } else {
       int64_t line = 0;
-      if (std::optional<Members> region = member(*physical, "region")) {
-        if (auto sl = region->find("startLine"); sl != region->end()) {
-          if (std::optional<int64_t> v = json::ParseInt64(sl->second)) line = *v;
+      if (std::optional<Members> region = member(*physical, "region", names)) {
+        if (const Member* sl = find(*region, "startLine")) {
+          if (std::optional<int64_t> v = json::ParseInt64(sl->value)) line = *v;
         }
       }
       internal::Resolved r =
@@ -447,46 +588,66 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     return memo.emplace(raw, std::move(l)).first->second;
   };
 
-  // The writers of a location's replaced members, made once: they write the location at hand.
-  const Located* located = nullptr;
-  std::optional<Members> properties;
-  const std::map<std::string, Writer> annotation = {{"tovrik.map", [&](json::Writer& a) {
-                                                       a.Encoded(located->text);
-                                                       return base::Error();
-                                                     }}};
-  const Writer writeProperties = [&](json::Writer& t) { return writeObject(t, *properties, annotation); };
-  const std::map<std::string, Writer> propertiesOnly = {{"properties", writeProperties}};
-  const std::map<std::string, Writer> physicalAndProperties = {{"physicalLocation",
-                                                                [&](json::Writer& t) {
-                                                                  t.Encoded(located->physical);
-                                                                  return base::Error();
-                                                                }},
-                                                               {"properties", writeProperties}};
+  // A location's replaced members: its properties (which get the annotation), and its physical location when
+  // it was located (written in compact form).
+  static constexpr std::string_view kPropertiesOnly[] = {"properties"};
+  static constexpr std::string_view kPhysicalAndProperties[] = {"physicalLocation", "properties"};
+  static constexpr std::string_view kAnnotation[] = {"tovrik.map"};
+  Members properties;
+  std::vector<size_t> owners;  // the owners of the result at hand
 
-  const auto annotateLocation = [&](json::Writer& text, std::string_view raw, const std::string& binding,
-                                    const Bases& bases, std::vector<size_t>& owners) -> base::Error {
-    const std::optional<Members> read = readObject(raw);
-    const Members& loc = *read;
-    const std::map<std::string, Writer>* replaced = &propertiesOnly;
-    located = &mismatch;
+  const auto annotateLocation = [&](json::Writer& text, std::span<const Member> loc, const std::string& binding,
+                                    const Bases& bases) -> base::Error {
+    std::span<const std::string_view> replaced = kPropertiesOnly;
+    Located* located = &mismatch;
     if (binding != "mismatch") {
-      auto physical = loc.find("physicalLocation");
-      located = physical == loc.end() ? &unresolvable : &locate(physical->second, bases);
-      if (physical != loc.end()) replaced = &physicalAndProperties;
+      const Member* physical = find(loc, "physicalLocation");
+      located = physical ? &locate(physical->value, bases) : &unresolvable;
+      if (physical) replaced = kPhysicalAndProperties;
     }
     const Owners& owned = located->owned;
-    ++out.summary.resolutions[owned.outcome];
+    if (!located->tally) located->tally = &out.summary.resolutions[owned.outcome];
+    ++*located->tally;
     for (const auto* list : {&owned.components, &owned.deployables, &owned.interfaces}) {
       owners.insert(owners.end(), list->begin(), list->end());
     }
-    properties.reset();
-    if (auto p = loc.find("properties"); p != loc.end()) {
-      properties = readObject(p->second);
-      if (!properties) return sarifError("location properties must be an object");
-    } else {
-      properties.emplace();
+    properties.clear();
+    if (const Member* p = find(loc, "properties")) {
+      if (!readObjectInto(p->value, names, properties)) return sarifError("location properties must be an object");
     }
-    return writeObject(text, loc, *replaced);
+    return writeObject(text, loc, replaced, [&](json::Writer& w, size_t i) {
+      if (replaced[i] == "physicalLocation") {
+        w.Encoded(located->physical);
+        return base::Error();
+      }
+      return writeObject(w, properties, kAnnotation, [&](json::Writer& a, size_t) {
+        a.Encoded(located->text);
+        return base::Error();
+      });
+    });
+  };
+
+  // The result at hand: its members, and its location lists as read (locations, then relatedLocations).
+  static constexpr std::string_view kLocationLists[] = {"locations", "relatedLocations"};
+  Members result;
+  LocationList lists[2];
+  const auto readResult = [&](std::string_view raw) -> base::Error {
+    json::Tokenizer t(raw, rawOptions());
+    TOVRIK_ASSIGN_OR_RETURN(json::Token first, t.Next());
+    if (first.kind != json::TokenKind::kBeginObject) return sarifError("results must be an array");
+    result.clear();
+    for (LocationList& l : lists) l.clear();
+    return collectMembers(t, names, result, [&](std::string_view name) {
+      LocationList* list = name == kLocationLists[0] ? &lists[0] : name == kLocationLists[1] ? &lists[1] : nullptr;
+      if (!list) return t.SkipValue();
+      list->clear();
+      return readArrayOfObjects(t, list->objects, [&](size_t) -> base::Error {
+        const size_t from = list->members.size();
+        TOVRIK_RETURN_IF_ERROR(collectMembers(t, names, list->members));
+        list->ranges.emplace_back(from, list->members.size());
+        return base::Error();
+      });
+    });
   };
 
   const auto writeRuns = [&](json::Writer& text) -> base::Error {
@@ -495,83 +656,88 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
       return base::Error();
     }
     text.BeginArray();
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const std::optional<Members> runRead = readObject(runs[i]);
-      const Members& run = *runRead;
+    for (size_t i = 0; i < runReads.size(); ++i) {
+      const Members& run = runReads[i].members;
       Identity& id = identities[i];
-      if (std::optional<Members> tool = member(run, "tool")) {
-        if (std::optional<Members> driver = member(*tool, "driver")) {
+      if (std::optional<Members> tool = member(run, "tool", names)) {
+        if (std::optional<Members> driver = member(*tool, "driver", names)) {
           id = {stringOr(*driver, "name"), stringOr(*driver, "version")};
         }
       }
-      const std::string binding = runBinding(map, run, o.SourceDigest);
+      const std::string binding = runBinding(map, run, o.SourceDigest, names);
       out.summary.runs->push_back({static_cast<int64_t>(i), id.tool, id.version, binding});
-      const Bases bases = baseTable(o, run);
+      const Bases bases = baseTable(o, run, names);
       memo.clear();
       if (o.MaxResults < 1) return limitError("results");
-      std::vector<std::string_view> list;
-      auto resultsRaw = run.find("results");
-      const bool noResults = resultsRaw == run.end() || resultsRaw->second == "null";
-      if (!noResults) {
-        auto objects = readObjects(resultsRaw->second);
-        if (!objects) return sarifError("results must be an array");
-        list = std::move(*objects);
-      }
+      const Member* resultsRaw = find(run, "results");
+      const bool noResults = !resultsRaw || resultsRaw->value == "null";
+      if (!noResults && !runReads[i].resultsObjects) return sarifError("results must be an array");
+      const std::vector<std::string_view> none;
+      const std::vector<std::string_view>& list = noResults ? none : runReads[i].results;
       results += static_cast<int64_t>(list.size());
       if (results > o.MaxResults) return limitError("results");
-      TOVRIK_RETURN_IF_ERROR(
-          writeObject(text, run,
-                      {{"results", [&](json::Writer& t) -> base::Error {
-                          if (noResults) {
-                            t.Null();
-                            return base::Error();
-                          }
-                          t.BeginArray();
-                          for (size_t k = 0; k < list.size(); ++k) {
-                            const std::optional<Members> resultRead = readObject(list[k]);
-                            const Members& result = *resultRead;
-                            std::vector<size_t> owners;
-                            std::map<std::string, Writer> replaced;
-                            for (const char* name : {"locations", "relatedLocations"}) {
-                              auto m = result.find(name);
-                              if (m == result.end()) continue;
-                              if (o.MaxLocations < 1) return limitError("locations");
-                              if (m->second == "null") continue;
-                              auto locs = readObjects(m->second);
-                              if (!locs) return sarifError(std::string(name) + " must be an array");
-                              locations += static_cast<int64_t>(locs->size());
-                              if (locations > o.MaxLocations) return limitError("locations");
-                              replaced[name] = [&, locs = std::move(*locs)](json::Writer& lt) -> base::Error {
-                                lt.BeginArray();
-                                for (size_t l = 0; l < locs.size(); ++l) {
-                                  TOVRIK_RETURN_IF_ERROR(annotateLocation(lt, locs[l], binding, bases, owners));
-                                }
-                                lt.EndArray();
-                                return base::Error();
-                              };
-                            }
-                            TOVRIK_RETURN_IF_ERROR(writeObject(t, result, replaced));
-                            std::sort(owners.begin(), owners.end());
-                            owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-                            for (size_t owner : owners) {
-                              const mapdoc::Node& n = index.node(owner);
-                              auto& c = counts[{n.id, id.tool, id.version}];
-                              c.first = &n;
-                              ++c.second;
-                            }
-                          }
-                          t.EndArray();
-                          return base::Error();
-                        }}}));
+      static constexpr std::string_view kResults[] = {"results"};
+      TOVRIK_RETURN_IF_ERROR(writeObject(text, run, kResults, [&](json::Writer& t, size_t) -> base::Error {
+        if (noResults) {
+          t.Null();
+          return base::Error();
+        }
+        t.BeginArray();
+        for (std::string_view raw : list) {
+          TOVRIK_RETURN_IF_ERROR(readResult(raw));
+          std::string_view replaced[2];
+          size_t nReplaced = 0;
+          for (size_t j = 0; j < 2; ++j) {
+            const Member* m = find(result, kLocationLists[j]);
+            if (!m) continue;
+            if (o.MaxLocations < 1) return limitError("locations");
+            if (m->value == "null") continue;
+            if (!lists[j].objects) return sarifError(std::string(kLocationLists[j]) + " must be an array");
+            locations += static_cast<int64_t>(lists[j].ranges.size());
+            if (locations > o.MaxLocations) return limitError("locations");
+            replaced[nReplaced++] = kLocationLists[j];
+          }
+          owners.clear();
+          TOVRIK_RETURN_IF_ERROR(writeObject(t, result, std::span<const std::string_view>(replaced, nReplaced),
+                                             [&](json::Writer& lt, size_t r) -> base::Error {
+                                               const LocationList& l = lists[replaced[r] == kLocationLists[0] ? 0 : 1];
+                                               lt.BeginArray();
+                                               for (const auto& [from, to] : l.ranges) {
+                                                 const std::span<const Member> loc(l.members.data() + from, to - from);
+                                                 TOVRIK_RETURN_IF_ERROR(annotateLocation(lt, loc, binding, bases));
+                                               }
+                                               lt.EndArray();
+                                               return base::Error();
+                                             }));
+          std::sort(owners.begin(), owners.end());
+          owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+          for (size_t owner : owners) {
+            if (runCounts[owner]++ == 0) counted.push_back(owner);
+          }
+        }
+        t.EndArray();
+        return base::Error();
+      }));
+      for (size_t owner : counted) {
+        const mapdoc::Node& n = index.node(owner);
+        auto& c = counts[{n.id, id.tool, id.version}];
+        c.first = &n;
+        c.second += runCounts[owner];
+        runCounts[owner] = 0;
+      }
+      counted.clear();
     }
     text.EndArray();
     return base::Error();
   };
 
-  // The annotated log is the input, compacted, plus about 120 bytes a location: one allocation up front.
+  // The annotated log is the input, compacted, plus about 120 bytes a location, which can be twice what the
+  // location took in the log: room set aside once, so the text is never moved as it grows. Room that is not
+  // written is never touched, so it costs no memory.
   json::Writer annotated(json::Style::kCompact);
-  annotated.Reserve(log.size() + log.size() / 2 + 4096);
-  TOVRIK_RETURN_IF_ERROR(writeObject(annotated, top, {{"runs", writeRuns}}));
+  annotated.Reserve(3 * log.size() + 4096);
+  static constexpr std::string_view kRuns[] = {"runs"};
+  TOVRIK_RETURN_IF_ERROR(writeObject(annotated, top, kRuns, [&](json::Writer& w, size_t) { return writeRuns(w); }));
   TOVRIK_ASSIGN_OR_RETURN(out.log, annotated.Document());
   if (!counts.empty()) {
     out.summary.node_counts.emplace();

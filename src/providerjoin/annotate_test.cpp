@@ -289,6 +289,25 @@ TEST_F(AnnotateTest, ShapesAndPassThrough) {
       "\"z\":{\"b\":\"\\u003c\\u0026\\u003e\",\"a\":[1e3,-0,true,null]}}\n");
 }
 
+// On the way to a location every level keeps the last of repeated names, compared after unescaping, wherever the
+// repetition stands; the values passed through keep theirs too.
+TEST_F(AnnotateTest, RepeatedNamesOnTheWayToALocation) {
+  auto r = annotate(
+      R"({"runs":[{"results":[{"locations":[1]}]}],"version":"2.1.0","r\u0075ns":[{"results":[{"locations":[{"x":1}]}],)"
+      R"("tool":{"driver":{"name":"t"}},"results":[{"ruleId":"a","locations":[{"physicalLocation":{"artifactLocation":)"
+      R"({"uri":"nowhere/y"}}}],"loc\u0061tions":[{"z":[1,{"b":1,"b":2}],"physicalLocation":{"artifactLocation":)"
+      R"({"uri":"nowhere/x"}},"properties":{"p":1,"tovrik.map":0,"p":2},"physicalLocation":{"artifactLocation":)"
+      R"({"uri":"elsewhere/x"},"artifactLocation":{"uri":"nowhere/x"}}}]}]}]})");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->log,
+            R"({"runs":[{"results":[{"locations":[{"physicalLocation":{"artifactLocation":{"uri":"nowhere/x"}},)"
+            R"("properties":{"p":2,"tovrik.map":{"resolution":"not_in_snapshot","components":[],"deployables":[],)"
+            R"("interfaces":[]}},"z":[1,{"b":2}]}],"ruleId":"a"}],"tool":{"driver":{"name":"t"}}}],"version":"2.1.0"})"
+            "\n");
+  EXPECT_EQ(r->summary.resolutions, (std::map<std::string, int64_t>{{"not_in_snapshot", 1}}));
+  EXPECT_EQ((*r->summary.runs)[0], (RunSummary{0, "t", "", "unknown"}));
+}
+
 TEST_F(AnnotateTest, RefusedLogs) {
   struct Case {
     std::string log, error;
@@ -304,6 +323,17 @@ TEST_F(AnnotateTest, RefusedLogs) {
       {R"({"version":"2.1.0","runs":[{"results":[{"relatedLocations":{}}]}]})",
        "SARIF: relatedLocations must be an array"},
       {R"({"version":"2.1.0","runs":[{"results":[{"locations":[{"properties":null}]}]}]})",
+       "SARIF: location properties must be an object"},
+      // The whole log is read before any of it is judged, each run's results before any result, and a result's
+      // location lists before any location, locations first.
+      {R"({"version":"2.1.0","runs":[{"results":{}}],"x":tru})",
+       "SARIF: invalid character '}' in literal true (expecting 'e') at offset 50"},
+      {R"({"version":"2.1.0","runs":[{"results":[{"locations":[{"properties":1}]},2]}]})",
+       "SARIF: results must be an array"},
+      {R"({"version":"2.1.0","runs":[{"results":[{"relatedLocations":{},"locations":[1]}]}]})",
+       "SARIF: locations must be an array"},
+      {R"({"version":"2.1.0","runs":[{"results":[{"locations":[{"properties":1}],"relatedLocations":[{"properties":[]}]}]}],)"
+       R"("runs":[{"results":[{"locations":[{"properties":{}}]},{"locations":[{"properties":2}]}]}]})",
        "SARIF: location properties must be an object"},
   };
   for (const Case& c : cases) {
