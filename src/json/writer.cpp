@@ -46,26 +46,34 @@ size_t EscapeAscii(unsigned char c, char* buf) {
   }
 }
 
-// Walks `s` and calls `plain(begin, end)` for runs written as they are and `escape(text)` for escapes.
+// The bytes that end a run written as it is: every byte that is not safe ASCII (the escapes, and the start of
+// each multi-byte character, which is looked at on its own).
+inline uint64_t QuoteStops(uint64_t w) {
+  return internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteIs(w, '<') |
+         internal::AnyByteIs(w, '>') | internal::AnyByteIs(w, '&') | internal::AnyByteBelow(w, 0x20) |
+         internal::AnyByteNonAscii(w);
+}
+
+// The first byte of p[i, n) at or after `i` that needs a look of its own (an escape or a multi-byte
+// character), or n: whole words at once, then the last few bytes one by one (a table look-up each is cheaper
+// than a word's test for so few).
+inline size_t SkipPlain(const unsigned char* p, size_t i, size_t n) {
+  i = internal::SkipWords(p, i, n, QuoteStops);
+  while (i < n && p[i] < 0x80 && kSafe[p[i]]) ++i;
+  return i;
+}
+
+// Walks `s` from `i` (the bytes before it are known plain) and calls `plain(begin, end)` for runs written as they
+// are and `escape(text)` for escapes.
 template <typename Plain, typename Escape>
-void ForEachPiece(std::string_view s, Plain plain, Escape escape) {
+void ForEachPiece(std::string_view s, Plain plain, Escape escape, size_t i = 0) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
-  size_t start = 0, i = 0;
+  size_t start = 0;
   char buf[8];
-  while (i < n) {
-    i = internal::SkipWords(p, i, n, [](uint64_t w) {
-      return internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteIs(w, '<') |
-             internal::AnyByteIs(w, '>') | internal::AnyByteIs(w, '&') | internal::AnyByteBelow(w, 0x20) |
-             internal::AnyByteNonAscii(w);
-    });
-    if (i >= n) break;
+  while ((i = SkipPlain(p, i, n)) < n) {
     const unsigned char c = p[i];
-    if (c < 0x80) {
-      if (kSafe[c]) {
-        ++i;
-        continue;
-      }
+    if (c < 0x80) {  // not safe, or SkipPlain would have passed it
       plain(start, i);
       escape(std::string_view(buf, EscapeAscii(c, buf)));
       start = ++i;
@@ -89,6 +97,26 @@ void ForEachPiece(std::string_view s, Plain plain, Escape escape) {
   }
   plain(start, n);
 }
+
+// QuotedSize of `s` when its first `plain` bytes are known to need no escape.
+size_t QuotedSizeFrom(std::string_view s, size_t plain) {
+  size_t n = 2;
+  if (plain == s.size()) return n + s.size();
+  ForEachPiece(
+      s, [&](size_t b, size_t e) { n += e - b; }, [&](std::string_view esc) { n += esc.size(); }, plain);
+  return n;
+}
+
+// A line break and the indentation of up to kIndentRun levels, with the comma that may come before it: a
+// separator is one copy of a piece of this.
+constexpr size_t kIndentRun = 64;
+constexpr std::array<char, 2 + 2 * kIndentRun> kSeparator = [] {
+  std::array<char, 2 + 2 * kIndentRun> t{};
+  t[0] = ',';
+  t[1] = '\n';
+  for (size_t i = 2; i < t.size(); ++i) t[i] = ' ';
+  return t;
+}();
 
 // Formats a finite float into `buf` (64 bytes) and returns the length. The digits are always the shortest that
 // read back to the same value (to_chars in scientific form gives them); plain notation lays those digits out
@@ -158,18 +186,22 @@ std::string NonFiniteName(double v) {
 }  // namespace
 
 void AppendQuoted(std::string* out, std::string_view s) {
+  const size_t plain = SkipPlain(reinterpret_cast<const unsigned char*>(s.data()), 0, s.size());
+  if (plain == s.size()) {
+    out->push_back('"');
+    out->append(s);
+    out->push_back('"');
+    return;
+  }
   out->push_back('"');
   ForEachPiece(
-      s, [&](size_t b, size_t e) { out->append(s.data() + b, e - b); },
-      [&](std::string_view esc) { out->append(esc); });
+      s, [&](size_t b, size_t e) { out->append(s.data() + b, e - b); }, [&](std::string_view esc) { out->append(esc); },
+      plain);
   out->push_back('"');
 }
 
 size_t QuotedSize(std::string_view s) {
-  size_t n = 2;
-  ForEachPiece(
-      s, [&](size_t b, size_t e) { n += e - b; }, [&](std::string_view esc) { n += esc.size(); });
-  return n;
+  return QuotedSizeFrom(s, SkipPlain(reinterpret_cast<const unsigned char*>(s.data()), 0, s.size()));
 }
 
 void AppendFloat(std::string* out, double v) {
@@ -190,29 +222,71 @@ Writer Writer::Counter(Style style) {
   return w;
 }
 
-void Writer::Put(std::string_view s) {
-  size_ += s.size();
-  if (!counting_) out_.append(s);
+// out_ is the buffer: its size is the room made so far, size_ the bytes written into it.
+inline char* Writer::Room(size_t n) {
+  if (out_.size() - size_ < n) Grow(n);
+  return out_.data() + size_;
 }
 
-void Writer::Put(char c) {
+// Doubles, as the string itself would; a writer told its final size by Reserve never comes here.
+void Writer::Grow(size_t n) { out_.resize(std::max({size_ + n, out_.size() * 2, out_.capacity()})); }
+
+inline void Writer::Put(std::string_view s) {
+  if (!counting_ && !s.empty()) std::memcpy(Room(s.size()), s.data(), s.size());
+  size_ += s.size();
+}
+
+inline void Writer::Put(char c) {
+  if (!counting_) *Room(1) = c;
   ++size_;
-  if (!counting_) out_.push_back(c);
+}
+
+void Writer::PutQuoted(std::string_view s) {
+  const size_t plain = SkipPlain(reinterpret_cast<const unsigned char*>(s.data()), 0, s.size());
+  if (counting_) {
+    size_ += QuotedSizeFrom(s, plain);
+    return;
+  }
+  if (plain == s.size()) {
+    // The usual case: nothing to escape, so the literal is one copy.
+    char* d = Room(s.size() + 2);
+    d[0] = '"';
+    if (!s.empty()) std::memcpy(d + 1, s.data(), s.size());
+    d[s.size() + 1] = '"';
+    size_ += s.size() + 2;
+    return;
+  }
+  Put('"');
+  ForEachPiece(
+      s, [&](size_t b, size_t e) { Put(s.substr(b, e - b)); }, [&](std::string_view esc) { Put(esc); }, plain);
+  Put('"');
 }
 
 void Writer::Fail(base::Error err) {
   if (!error_) error_ = std::move(err);
 }
 
-void Writer::NewLine(size_t depth) {
-  static constexpr std::string_view kSpaces = "                                                                ";
-  Put('\n');
-  size_t n = depth * 2;
-  while (n > 0) {
-    size_t k = n < kSpaces.size() ? n : kSpaces.size();
-    Put(kSpaces.substr(0, k));
-    n -= k;
+void Writer::Separate(bool comma) {
+  if (style_ == Style::kCompact) {
+    if (comma) Put(',');
+    return;
   }
+  NewLine(stack_.size(), comma);
+}
+
+void Writer::NewLine(size_t depth, bool comma) {
+  const size_t n = 1 + 2 * depth + (comma ? 1 : 0);
+  if (!counting_) {
+    char* d = Room(n);
+    if (depth <= kIndentRun) {
+      std::memcpy(d, kSeparator.data() + (comma ? 0 : 1), n);
+    } else {
+      if (comma) *d++ = ',';
+      *d = '\n';
+      std::memset(d + 1, ' ', 2 * depth);
+    }
+  }
+  size_ += n;
 }
 
 void Writer::BeforeValue() {
@@ -226,9 +300,8 @@ void Writer::BeforeValue() {
     return;
   }
   assert(!f.object && "an object member needs a name first");
-  if (!f.empty) Put(',');
+  Separate(!f.empty);
   f.empty = false;
-  if (style_ == Style::kIndent) NewLine(stack_.size());
 }
 
 void Writer::AfterValue() {
@@ -287,13 +360,7 @@ void Writer::Float32(float v) {
 
 void Writer::String(std::string_view s) {
   BeforeValue();
-  if (counting_) {
-    size_ += QuotedSize(s);
-  } else {
-    size_t before = out_.size();
-    AppendQuoted(&out_, s);
-    size_ += out_.size() - before;
-  }
+  PutQuoted(s);
   AfterValue();
 }
 
@@ -325,7 +392,7 @@ void Writer::EndObject() {
   assert(!stack_.empty() && stack_.back().object && !after_name_);
   const bool empty = stack_.back().empty;
   stack_.pop_back();
-  if (!empty && style_ == Style::kIndent) NewLine(stack_.size());
+  if (!empty && style_ == Style::kIndent) NewLine(stack_.size(), false);
   Put('}');
   AfterValue();
 }
@@ -334,7 +401,7 @@ void Writer::EndArray() {
   assert(!stack_.empty() && !stack_.back().object);
   const bool empty = stack_.back().empty;
   stack_.pop_back();
-  if (!empty && style_ == Style::kIndent) NewLine(stack_.size());
+  if (!empty && style_ == Style::kIndent) NewLine(stack_.size(), false);
   Put(']');
   AfterValue();
 }
@@ -342,16 +409,9 @@ void Writer::EndArray() {
 void Writer::Name(std::string_view name) {
   assert(!stack_.empty() && stack_.back().object && !after_name_);
   Frame& f = stack_.back();
-  if (!f.empty) Put(',');
+  Separate(!f.empty);
   f.empty = false;
-  if (style_ == Style::kIndent) NewLine(stack_.size());
-  if (counting_) {
-    size_ += QuotedSize(name);
-  } else {
-    size_t before = out_.size();
-    AppendQuoted(&out_, name);
-    size_ += out_.size() - before;
-  }
+  PutQuoted(name);
   Put(style_ == Style::kIndent ? std::string_view(": ") : std::string_view(":"));
   after_name_ = true;
 }
@@ -422,7 +482,7 @@ void Writer::Encoded(std::string_view text) {
 
 void Writer::Copy(std::string_view text, const Options& options) {
   // The state to go back to when a repeated name sends the value through the decoder instead.
-  const size_t mark_size = size_, mark_out = out_.size(), mark_depth = stack_.size();
+  const size_t mark_size = size_, mark_depth = stack_.size();
   const std::optional<Frame> mark_top = stack_.empty() ? std::nullopt : std::optional<Frame>(stack_.back());
   const bool mark_after_name = after_name_, mark_done = done_;
   Options one = options;
@@ -432,7 +492,6 @@ void Writer::Copy(std::string_view text, const Options& options) {
   Tokenizer tok(text, refuse);
   auto rewind = [&] {
     size_ = mark_size;
-    if (!counting_) out_.resize(mark_out);
     stack_.resize(mark_depth);
     if (mark_top) stack_.back() = *mark_top;
     after_name_ = mark_after_name;
@@ -477,12 +536,13 @@ void Writer::Copy(std::string_view text, const Options& options) {
 }
 
 void Writer::Reserve(size_t bytes) {
-  if (!counting_) out_.reserve(bytes);
+  if (!counting_ && bytes > out_.size()) out_.resize(bytes);
 }
 
 base::Result<std::string> Writer::Text() {
   if (error_) return error_;
   assert(done_ && stack_.empty());
+  out_.resize(counting_ ? 0 : size_);
   std::string text = std::move(out_);
   out_.clear();
   size_ = 0;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -80,6 +81,14 @@ concept MapLike = requires(const T& m) {
   m.empty();
 }
 &&StringLike<typename T::key_type>;
+// An ordered map whose string keys are in bytewise order already (std::string's own order is memcmp's).
+template <typename T>
+concept BytewiseKey = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+template <typename T>
+concept DefaultOrder = std::is_same_v<typename T::key_compare, std::less<typename T::key_type>> ||
+    std::is_same_v<typename T::key_compare, std::less<>>;
+template <typename T>
+concept BytewiseOrderedMap = MapLike<T> && BytewiseKey<typename T::key_type> && DefaultOrder<T>;
 template <typename T>
 concept RangeLike = requires(const T& r) {
   r.begin();
@@ -154,11 +163,16 @@ class Writer {
     bool empty;
   };
 
+  char* Room(size_t n);
+  void Grow(size_t n);
   void Put(std::string_view s);
   void Put(char c);
+  void PutQuoted(std::string_view s);
   void BeforeValue();
   void AfterValue();
-  void NewLine(size_t depth);
+  // What goes before a member or element: the comma unless it is the first, and in kIndent its line.
+  void Separate(bool comma);
+  void NewLine(size_t depth, bool comma);
   void Fail(base::Error err);
   template <typename M>
   void WriteMap(const M& m);
@@ -260,18 +274,25 @@ void Writer::Write(const T& v) {
 
 template <typename M>
 void Writer::WriteMap(const M& m) {
-  std::vector<std::pair<std::string_view, const typename M::mapped_type*>> entries;
-  entries.reserve(m.size());
-  for (const auto& [k, val] : m) entries.emplace_back(std::string_view(k), &val);
-  bool sorted = true;
-  for (size_t i = 1; i < entries.size() && sorted; ++i) sorted = entries[i - 1].first <= entries[i].first;
-  if (!sorted) {
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
   BeginObject();
-  for (const auto& [k, val] : entries) {
-    Name(k);
-    Write(*val);
+  if constexpr (internal::BytewiseOrderedMap<M>) {
+    for (const auto& [k, val] : m) {
+      Name(k);
+      Write(val);
+    }
+  } else {
+    std::vector<std::pair<std::string_view, const typename M::mapped_type*>> entries;
+    entries.reserve(m.size());
+    for (const auto& [k, val] : m) entries.emplace_back(std::string_view(k), &val);
+    bool sorted = true;
+    for (size_t i = 1; i < entries.size() && sorted; ++i) sorted = entries[i - 1].first <= entries[i].first;
+    if (!sorted) {
+      std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    for (const auto& [k, val] : entries) {
+      Name(k);
+      Write(*val);
+    }
   }
   EndObject();
 }

@@ -219,6 +219,39 @@ const std::vector<WriterCase>& Cases() {
        },
        R"({"map":{"kind":"map","n":[1,2]},"roots":[{},"\u003c"]})",
        R"({'map':{'kind':'map','n':[1,2]},'roots':[{},'<']})"},
+      {"indentation deeper than 64 levels", Style::kIndent,
+       [](Writer& w) {
+         for (int i = 0; i < 70; ++i) w.BeginArray();
+         w.Int(1);
+         w.Int(2);
+         for (int i = 0; i < 70; ++i) w.EndArray();
+       },
+       [] {
+         std::string t;
+         for (int i = 0; i < 70; ++i) t += "[\n" + std::string(2 * (i + 1), ' ');
+         t += "1,\n" + std::string(140, ' ') + "2";
+         for (int i = 69; i >= 0; --i) t += "\n" + std::string(2 * i, ' ') + "]";
+         return t;
+       }(),
+       "[" + std::string(69, '[') + "1,2" + std::string(70, ']'), true},
+      {"a text far past the first buffer", Style::kIndent,
+       [](Writer& w) {
+         w.BeginArray();
+         for (int i = 0; i < 20000; ++i) {
+           ObjectWriter o(w);
+           o.Field("id", i).Field("name", "n\"" + std::to_string(i) + "\\\n");
+         }
+         w.EndArray();
+       },
+       [] {
+         std::string t = "[";
+         for (int i = 0; i < 20000; ++i) {
+           t += std::string(i ? "," : "") + "\n  {\n    \"id\": " + std::to_string(i) + ",\n    \"name\": \"n\\\"" +
+                std::to_string(i) + "\\\\\\n\"\n  }";
+         }
+         return t + "\n]";
+       }(),
+       "[{'id':i,'name':'n\"%d\\\\\\n' % i} for i in range(20000)]", true},
   };
   return cases;
 }
@@ -257,6 +290,77 @@ TEST(Writer, CompactSizeAndSortKeysComeFromTheSameEncoder) {
             "\xf0\x9f\x98\x80"
             R"("]})");
   EXPECT_EQ(QuotedSize("<\xff\n"), std::string(R"("\u003c\ufffd\n")").size());
+}
+
+// Each byte that must be escaped, at every place in strings of every length up to past two words, so runs split
+// and the word scan's tail are both crossed: the quoted text is the plain bytes around the escape, and the
+// writer, AppendQuoted, QuotedSize and the counter all agree.
+TEST(Writer, EscapesAtEveryPlaceOfShortAndLongStrings) {
+  struct Special {
+    std::string raw;
+    std::string escaped;
+  } specials[] = {
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"<", "\\u003c"},
+      {">", "\\u003e"},
+      {"&", "\\u0026"},
+      {"\n", "\\n"},
+      {std::string(1, '\0'), "\\u0000"},
+      {"\x1f", "\\u001f"},
+      {"\x7f", "\x7f"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xe2\x80\xa8", "\\u2028"},
+      {"\xff", "\\ufffd"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  for (const Special& sp : specials) {
+    for (size_t len = 0; len <= 20; ++len) {
+      for (size_t at = 0; at <= len; ++at) {
+        const std::string raw = std::string(at, 'x') + sp.raw + std::string(len - at, 'y');
+        const std::string want = "\"" + std::string(at, 'x') + sp.escaped + std::string(len - at, 'y') + "\"";
+        std::string appended = "prefix";
+        AppendQuoted(&appended, raw);
+        EXPECT_EQ(appended, "prefix" + want) << sp.escaped << " " << len << " " << at;
+        EXPECT_EQ(QuotedSize(raw), want.size()) << sp.escaped << " " << len << " " << at;
+        Writer w;
+        w.String(raw);
+        EXPECT_EQ(*w.Text(), want) << sp.escaped << " " << len << " " << at;
+        Writer counter = Writer::Counter();
+        counter.String(raw);
+        EXPECT_EQ(counter.size(), want.size()) << sp.escaped << " " << len << " " << at;
+      }
+    }
+    // No special byte at all, at each length: the whole string is one run.
+    const std::string plain(static_cast<size_t>(sp.raw.size() + 17), 'z');
+    EXPECT_EQ(QuotedSize(plain), plain.size() + 2);
+  }
+}
+
+// A writer told its final size writes into that one buffer; one not told grows as it goes; both give the text.
+TEST(Writer, ReservedAtItsSizeTheBufferNeverGrows) {
+  auto build = [](Writer& w) {
+    w.BeginObject();
+    for (int i = 0; i < 3000; ++i) {
+      w.Name("k" + std::to_string(i));
+      w.String("<" + std::to_string(i) + ">");
+    }
+    w.EndObject();
+  };
+  Writer counter = Writer::Counter(Style::kIndent);
+  build(counter);
+  Writer reserved(Style::kIndent);
+  reserved.Reserve(counter.size() + 1);
+  build(reserved);
+  Writer grown(Style::kIndent);
+  build(grown);
+  std::string a = *reserved.Document(), b = *grown.Document();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.size(), counter.size() + 1);
+  EXPECT_EQ(a.capacity(), a.size());
+  // A writer is empty after its text is taken, and writes the next one from the start.
+  grown.String("again");
+  EXPECT_EQ(*grown.Text(), "\"again\"");
 }
 
 TEST(Writer, RefusesWhatJsonCannotHold) {
