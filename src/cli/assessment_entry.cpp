@@ -17,8 +17,6 @@
 namespace tovrik::cli {
 namespace {
 
-constexpr int64_t kIntentObservations = 4096;
-
 // The reasons of the entry-point coverage row after a successful map build.
 std::vector<std::string> entryPointReasons(const deployables::Report* deployed, const declarations::Report* declared,
                                            const std::vector<assessment::StructureEntryPoint>& rows) {
@@ -53,7 +51,7 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
   if (section == nullptr || !section->structure) return base::Error();
 
   const auto* declared = profile::SectionAs<declarations::Report>(report.declarations);
-  intentmap::Detector intent(kIntentObservations);
+  intentmap::Detector intent(intentmap::kDefaultMaxObservations);
   if (declared != nullptr) intent.AddDeclarations(declared->Projects);
   TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, intent.Finish(ctx));
 

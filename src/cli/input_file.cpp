@@ -16,9 +16,7 @@ base::Result<platform::FileHandle> openInputFile(const std::string& path, const 
 base::Result<savedreport::Evidence> readSavedEvidence(platform::File& file) {
   TOVRIK_ASSIGN_OR_RETURN(std::string bytes, platform::ReadNamedFile(base::Context::Background(), file,
                                                                      savedreport::kMaxInputBytes, "saved report"));
-  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot snapshot, savedreport::LoadBytes(std::move(bytes)));
-  std::string digest = snapshot.sha256;
-  return savedreport::Evidence{std::move(snapshot), std::move(digest)};
+  return savedreport::ReadEvidence(std::move(bytes));
 }
 
 std::optional<std::vector<std::string>> lenientTextMembers(std::string_view bytes,

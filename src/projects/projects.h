@@ -27,8 +27,6 @@
 
 namespace tovrik::projects {
 
-inline constexpr int64_t kMaxManifestBytes = 1048576;
-
 // True for a .NET project, solution or configuration file name (letter case never matters; backslashes count
 // as separators).
 bool IsDotnet(std::string_view path);

@@ -11,6 +11,7 @@
 
 #include "profile/report.h"
 #include "profile/section.h"
+#include "scanner/analyze.h"
 
 namespace tovrik::json {
 class Writer;
@@ -107,7 +108,7 @@ class Report : public profile::Section {
   std::string Source;
   std::string Tree;
   std::string Attribution = "nearest-unique-project-directory";
-  int64_t MaxManifestBytes = 1048576;
+  int64_t MaxManifestBytes = scanner::kManifestLimit;  // the bytes of a manifest the scan reads
   std::vector<Project> Projects;
   std::vector<Configuration> Configurations;
   std::vector<Role> Composition;

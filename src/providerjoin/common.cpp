@@ -5,6 +5,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
+#include "componentmap/withheld.h"
 
 namespace tovrik::providerjoin {
 
@@ -25,11 +26,8 @@ JoinInput InputOf(const mapdoc::Document& doc, bool callerAssertsBinding) {
 
 std::optional<std::string> cleanReportPath(std::string_view text) {
   std::string p(base::unicode::TrimSpace(text));
-  for (char& c : p) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) return std::nullopt;
-    if (c == '\\') c = '/';
-  }
+  if (componentmap::HasControlCharacters(p)) return std::nullopt;
+  std::replace(p.begin(), p.end(), '\\', '/');
   if (p.empty() || p[0] == '/' || base::Contains(p, "://") || (p.size() >= 2 && p[1] == ':')) return std::nullopt;
   std::string cleaned = base::path::Clean(p);
   if (base::path::ClimbsOut(cleaned)) return std::nullopt;

@@ -37,11 +37,14 @@ mapdoc::Node toolNode(const std::string& tool, const std::string& version, const
 // Evidence "provider_reported" of a file, with the provider's id and version ("unknown" when empty).
 mapdoc::Evidence providerEvidence(const std::string& path, const std::string& tool, const std::string& version);
 
-// A tool name or version the map can hold: not empty, nothing that reads as an absolute path and no control
-// character. Anything else reads as empty (and the reader takes its default).
+// A tool name or version the map can hold: not empty and not withheld by the map's text rule
+// (componentmap::WithheldReason: nothing that reads as an absolute path, no control character, at most
+// componentmap::kMapTextBound bytes). Anything else reads as empty (and the reader takes its default), since the
+// name and version also name the producer of the report's evidence, which may not be withheld.
 bool acceptableValue(std::string_view value);
 // The value when acceptable, else the fallback (a value that was given but refused adds 1 to `refused`).
 std::string valueOr(const std::string& value, const char* fallback, int64_t& refused);
+// Whether a provider-reported text holds a control character (componentmap::HasControlCharacters).
 bool hasControl(std::string_view value);
 // Makes room in a reader's lists for `nodes` and `edges` records of its own and for the records of the input's
 // map, which the map command merges into the joined lists: a large result is then never regrown on its way into

@@ -9,6 +9,7 @@
 #include "base/quote.h"
 #include "base/strings.h"
 #include "base/unicode.h"
+#include "componentmap/withheld.h"
 #include "json/writer.h"
 #include "mapdoc/mapdoc.h"
 #include "platform/named_file.h"
@@ -140,16 +141,9 @@ mapdoc::Node toolNode(const std::string& tool, const std::string& version, const
   return n;
 }
 
-bool hasControl(std::string_view value) {
-  return std::any_of(value.begin(), value.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
-  });
-}
+bool hasControl(std::string_view value) { return componentmap::HasControlCharacters(value); }
 
-bool acceptableValue(std::string_view value) {
-  return !value.empty() && !mapdoc::LooksAbsolute(value) && !hasControl(value);
-}
+bool acceptableValue(std::string_view value) { return !value.empty() && componentmap::WithheldReason(value).empty(); }
 
 std::string valueOr(const std::string& value, const char* fallback, int64_t& refused) {
   if (value.empty()) return fallback;

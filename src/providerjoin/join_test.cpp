@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "base/context.h"
+#include "componentmap/withheld.h"
 #include "mapdoc/testmap.h"
 #include "platform/mem_fs.h"
 #include "providerjoin/internal.h"
@@ -408,6 +410,48 @@ TEST_F(JoinDriver, QuestionsCollectTheReasonsOfEveryEntry) {
                                "report_has_no_snapshot_identity", "unknown"}}));
   ASSERT_EQ(r->entries.size(), 2u);
   EXPECT_EQ(r->entries[0].reason, "attachment_record_limit_reached");
+}
+
+// A tool's name and version stand as written up to the map's text bound; a longer one is refused like any text the
+// map cannot hold: the reader's default stands in, the refusal is counted, and the joined map still reloads.
+TEST_F(JoinDriver, ToolNamesAndVersionsKeepTheMapTextBound) {
+  const std::string at(componentmap::kMapTextBound, 'v'), over(9000, 'v');
+  const auto sarif = [](const std::string& name, const std::string& version) {
+    return R"({"version":"2.1.0","runs":[{"tool":{"driver":{"name":")" + name + R"(","version":")" + version +
+           R"("}}}]})";
+  };
+  const auto noir = [](const std::string&, const std::string& version) {
+    return R"({"version":")" + version + R"(","endpoints":[]})";
+  };
+  // The package's own name and version, past the bound too, are refused by the package text rule.
+  const auto syft = [&](const std::string& name, const std::string& version) {
+    return R"({"descriptor":{"name":")" + name + R"(","version":")" + version +
+           R"("},"artifacts":[{"id":"a","name":")" + over + R"(","version":")" + over + R"(","type":"npm"}]})";
+  };
+  struct Case {
+    std::string kind;
+    std::function<std::string(const std::string&, const std::string&)> report;
+    std::string defaultName;  // "" when the reader names the tool itself
+    int64_t packageRefusals;
+  } cases[] = {
+      {"sarif", sarif, "sarif", 0},
+      {"noir", noir, "", 0},
+      {"syft", syft, "syft", 2},
+  };
+  for (const Case& c : cases) {
+    for (const bool long_ : {false, true}) {
+      SCOPED_TRACE(c.kind + (long_ ? " past the bound" : " at the bound"));
+      const std::string& text = long_ ? over : at;
+      auto r = join({{c.kind, c.report(text, text)}});
+      ASSERT_TRUE(r.ok()) << r.error().message();
+      const mapdoc::Node* tool = node(*r, "tool_run");
+      ASSERT_NE(tool, nullptr);
+      EXPECT_EQ(tool->properties.at("version"), long_ ? "unknown" : at);
+      if (!c.defaultName.empty()) EXPECT_EQ(tool->name, long_ ? c.defaultName : at);
+      const int64_t named = c.defaultName.empty() ? 1 : 2;
+      EXPECT_EQ(r->entries[0].refused_values, (long_ ? named : 0) + c.packageRefusals);
+    }
+  }
 }
 
 TEST_F(JoinDriver, EveryFailureKeepsNothing) {

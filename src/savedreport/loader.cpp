@@ -66,15 +66,8 @@ base::Result<Snapshot> LoadBytes(std::string bytes) {
   return snap;
 }
 
-base::Result<Snapshot> Load(platform::File* file) {
-  if (!file) return kErrInvalid;
-  base::Result<std::string> bytes = platform::ReadPrefix(*file, kMaxInputBytes + 1);
-  if (!bytes.ok()) return kErrInvalid;
-  return LoadBytes(std::move(*bytes));
-}
-
-base::Result<Evidence> ReadEvidence(platform::File* file) {
-  TOVRIK_ASSIGN_OR_RETURN(Snapshot snap, Load(file));
+base::Result<Evidence> ReadEvidence(std::string bytes) {
+  TOVRIK_ASSIGN_OR_RETURN(Snapshot snap, LoadBytes(std::move(bytes)));
   Evidence e;
   e.digest = snap.sha256;
   e.snapshot = std::move(snap);

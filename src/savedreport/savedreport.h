@@ -1,10 +1,11 @@
 // The one road by which a saved profile report comes back into the program.
 //
 // A saved report is the document `analyze --json` writes; the caller may have edited, truncated or forged it.
-// `Load` reads it under a hard size limit, builds a bounded value tree, gates each section by the report's own
-// `schema_version`, checks that the document has exactly the shape of the profile types (no member added, none
-// missing, null only where a member is optional), runs the profile schema check, decodes every section into its
-// own report type and checks the states and cross-section identities the producers guarantee. Any failure is
+// `LoadBytes` takes its bytes (the caller reads them under the size limit), builds a bounded value tree, gates each
+// section by the report's own `schema_version`, checks that the document has exactly the shape of the profile types
+// (no member added, none missing, null only where a member is optional), runs the profile schema check, decodes
+// every section into its own report type and checks the states and cross-section identities the producers
+// guarantee. Any failure is
 // one of three fixed errors, returned bare (callers put their own context in front):
 //
 //   kErrInvalid      "invalid tovrik profile JSON"            anything malformed, unreadable or inconsistent
@@ -15,7 +16,7 @@
 // 65,536 bytes for a text or a member name after unescaping; 128 characters for a number and an exponent from
 // -1024 to 1024.
 //
-// `Load` keeps no shared state: several loads may run at once.
+// A load keeps no shared state: several may run at once.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,6 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "platform/fs.h"
 #include "profile/report.h"
 
 namespace tovrik::savedreport {
@@ -51,18 +51,14 @@ struct Snapshot {
 // The accepted `schema_version` texts, oldest first; a version's position is its rank.
 std::span<const std::string_view> AcceptedVersions();
 
-// Reads at most kMaxInputBytes + 1 bytes from the start of `file` and loads them. A null file or a read error
-// is kErrInvalid; more than kMaxInputBytes bytes is kErrLimits.
-base::Result<Snapshot> Load(platform::File* file);
-
-// The checks of Load on bytes already read (the caller read at most kMaxInputBytes + 1 of them).
+// The report in `bytes`, checked and decoded; more than kMaxInputBytes bytes is kErrLimits.
 base::Result<Snapshot> LoadBytes(std::string bytes);
 
-// Load, and the snapshot's digest as the report's evidence digest.
+// LoadBytes, and the snapshot's digest as the report's evidence digest.
 struct Evidence {
   Snapshot snapshot;
   std::string digest;
 };
-base::Result<Evidence> ReadEvidence(platform::File* file);
+base::Result<Evidence> ReadEvidence(std::string bytes);
 
 }  // namespace tovrik::savedreport

@@ -289,27 +289,29 @@ TEST(SavedReport, InputBound) {
   EXPECT_EQ(Outcome(exact), "ok");
   EXPECT_EQ(Outcome(exact + " "), kLimits);
 
+  // The commands' road: the file read whole under the same bound, then the same checks. One byte over is refused
+  // by the read, before anything is decoded.
   TempDir dir("tovrik-savedreport-input");
   dir.Write("big.json", exact + " ");
   dir.Write("ok.json", base);
   base::Result<platform::FileHandle> big = cli::openInputFile(dir / "big.json", "base report");
   ASSERT_TRUE(big.ok());
-  base::Result<Snapshot> refused = Load(big->get());
+  base::Result<Evidence> refused = cli::readSavedEvidence(**big);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message(), kLimits);
-  EXPECT_EQ(Load(nullptr).error().message(), kInvalid);
+  EXPECT_TRUE(base::Is(refused.error(), platform::ErrFileTooLarge)) << refused.error().message();
 
-  // The digest is that of the bytes read, as sha256sum computes it.
+  // The digest is that of the bytes read, as sha256sum computes it, on either road.
   TOVRIK_REQUIRE_TOOL("sha256sum", "sha256sum --version");
+  const std::string want = RunOk("sha256sum " + ShellQuote(dir / "ok.json")).substr(0, 64);
   base::Result<platform::FileHandle> ok = cli::openInputFile(dir / "ok.json", "base report");
   ASSERT_TRUE(ok.ok());
-  base::Result<Evidence> ev = ReadEvidence(ok->get());
-  ASSERT_TRUE(ev.ok()) << ev.error().message();
-  const std::string want = RunOk("sha256sum " + ShellQuote(dir / "ok.json")).substr(0, 64);
-  EXPECT_EQ(ev->digest, want);
-  EXPECT_EQ(ev->snapshot.sha256, want);
-  EXPECT_EQ(ev->snapshot.bytes, static_cast<int64_t>(base.size()));
-  EXPECT_TRUE(ev->snapshot.validated);
+  for (base::Result<Evidence> ev : {cli::readSavedEvidence(**ok), ReadEvidence(base)}) {
+    ASSERT_TRUE(ev.ok()) << ev.error().message();
+    EXPECT_EQ(ev->digest, want);
+    EXPECT_EQ(ev->snapshot.sha256, want);
+    EXPECT_EQ(ev->snapshot.bytes, static_cast<int64_t>(base.size()));
+    EXPECT_TRUE(ev->snapshot.validated);
+  }
 }
 
 // A member of the document at a path of member names; nullptr when absent.

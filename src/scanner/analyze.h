@@ -16,14 +16,16 @@
 #include "base/error.h"
 #include "platform/fs.h"
 #include "scanner/collectors.h"
+#include "scanner/detect.h"
 #include "scanner/job.h"
 #include "scanner/options.h"
 
 namespace tovrik::scanner {
 
+// The bytes one file's analysis reads: kContentReadLimit, or kDetectorReadLimit when a detector is configured,
+// or kManifestLimit for a project manifest when projects are requested (never past the run's file size limit).
 inline constexpr int64_t kContentReadLimit = 131072;
 inline constexpr int64_t kDetectorReadLimit = 1048576;
-inline constexpr int64_t kClassificationWindow = 131072;
 inline constexpr int64_t kManifestLimit = 1048576;
 
 // What every analysis of one run shares (read-only).

@@ -6,14 +6,17 @@
 // language tables are built (`vexalang::Initialize`).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace tovrik::scanner {
 
-// Bytes of a file that detection, the preflight and explanations look at.
-inline constexpr size_t kDetectionWindowBytes = 131072;
+// Bytes at the start of a file that its language decision looks at: the binary preflight, detection, the generated
+// and pointer tests, single-file inspection's cut, and the classification limit an explanation reports.
+inline constexpr int64_t kClassificationWindow = 131072;
 // Bytes the preflight searches for a NUL.
 inline constexpr size_t kBinaryNulWindowBytes = 1048576;
 

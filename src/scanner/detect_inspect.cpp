@@ -86,7 +86,7 @@ base::Result<Found> FromGit(const base::Context& ctx, platform::Directories& dir
   auto blob = s.storage->GetBlob(entry->Hash);
   if (!blob.ok()) return WrapText(blob.error(), "read Git blob " + rel);
   if (o.MaxFileBytes > 0 && blob->Size > o.MaxFileBytes) return TooLarge(rel, o.MaxFileBytes);
-  TOVRIK_ASSIGN_OR_RETURN(ReadResult content, blobRead(*blob, rel, static_cast<int64_t>(kDetectionWindowBytes)));
+  TOVRIK_ASSIGN_OR_RETURN(ReadResult content, blobRead(*blob, rel, kClassificationWindow));
 
   std::vector<attributeRule> rules;
   const std::vector<std::string_view> parts = base::Split(rel, "/");
@@ -140,7 +140,8 @@ base::Result<Found> FromDisk(platform::Directories& dirs, const std::string& fil
   f.path = name;
   f.size = read.size;
   f.content = std::move(read.content);
-  if (static_cast<int64_t>(f.content.size()) > kDirectoryReadLimit) f.content.resize(kDetectionWindowBytes);
+  if (static_cast<int64_t>(f.content.size()) > kDirectoryReadLimit)
+    f.content.resize(static_cast<size_t>(kClassificationWindow));
   return f;
 }
 

@@ -16,7 +16,7 @@ LanguageTrace completeLanguageTrace(const ContentSource* snapshot, const profile
     t.Scope.Evidence = "fresh";
     t.Scope.Inventory = "selected-source-metadata-walk";
     t.Scope.Content = "not-inspected";
-    t.ClassificationLimit = kLanguageClassificationLimit;
+    t.ClassificationLimit = kClassificationWindow;
     setLanguageTraceDecision(&t, "unavailable", unmatched ? "non_regular_file" : "not_in_selected_inventory");
   }
   if (snapshot != nullptr) {

@@ -61,7 +61,7 @@ base::Error prepareLanguageTrace(LanguageTrace* trace, const job& j) {
   DefaultText(trace->Scope.Evidence, "fresh");
   DefaultText(trace->Scope.Inventory, "selected-source-metadata-walk");
   DefaultText(trace->Scope.Content, "target-file-bounded-prefix");
-  trace->ClassificationLimit = kLanguageClassificationLimit;
+  trace->ClassificationLimit = kClassificationWindow;
   trace->Extent = LanguageTraceExtent{};
   trace->Extent.FileBytes = j.size;
   trace->Overrides = languageOverrides(j.attrs, j.traceOverrides);

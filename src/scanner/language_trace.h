@@ -83,9 +83,6 @@ struct LanguageTrace {
   std::vector<LanguageTraceOmission> Omissions;
 };
 
-// The bytes language classification reads at most.
-inline constexpr int64_t kLanguageClassificationLimit = 131072;
-
 // -1, 0 or 1 by attribute name in byte order.
 int compareTraceOverride(const Override& a, const Override& b);
 

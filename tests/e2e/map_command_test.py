@@ -153,6 +153,27 @@ class MapRepository(ScratchCase):
         self.assertEqual((code, out), (1, b""))
         self.assertTrue(err.startswith("Error: attach sarif: "), err)
 
+    def test_long_tool_texts_never_fail_the_map(self):
+        # Names and versions past the map's 8,192-byte text bound, in every place a report can carry one: the map is
+        # still made, the tools fall back to their default names, and the saved map reads back.
+        long = "v" * 9000
+        syft = self.write("syft.json", json.dumps({
+            "descriptor": {"name": long, "version": long}, "source": {"type": "directory"},
+            "artifacts": [{"id": "a", "name": long, "version": long, "type": "npm",
+                           "locations": [{"path": "web/package.json"}]}]}))
+        noir = self.write("noir.json", json.dumps({"version": long, "endpoints": [
+            {"method": "GET", "path": "/orders", "file": "web/index.js", "line": 1}]}))
+        code, out, err = run("--json", "--attach", "syft=" + syft, "--attach", "noir=" + noir, self.repo)
+        self.assertEqual(code, 0, err)
+        doc = json.loads(out)
+        tools = sorted((n["name"], n["properties"]["version"], n["properties"]["refused_values"])
+                       for n in doc["nodes"] if n["kind"] == "tool_run")
+        self.assertEqual(tools, [("noir", "unknown", "1"), ("syft", "unknown", "4")])
+        self.assertFalse([n for n in doc["nodes"] if long in json.dumps(n)])
+        saved = self.write("map.json", out.decode("utf-8"))
+        proc = subprocess.run([BIN, "map", "compare", saved, saved], capture_output=True, timeout=300)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+
     def test_caller_asserted_binding_on_a_fully_digested_directory(self):
         # A report with no identity of its own: only the caller's assertion can bind it, and only to a plain
         # directory whose raw digest is complete.
