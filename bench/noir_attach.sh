@@ -57,8 +57,8 @@ run() {
 
 status=0
 printf '%-8s %10s %10s %8s %12s %8s %12s %7s\n' report endpoints bytes params peak_MB wall_s map_MB ratio
-for spec in "small 195584 30 30" "large 774144 60 60" "plain 0 0 0 100000"; do
-  set -- $spec
+for sizes in "small 195584 30 30" "large 774144 60 60" "plain 0 0 0 100000"; do
+  set -- $sizes
   n=$(report "$@")
   params=$3
   in_bytes=$(stat -c %s "$work/$1.json")
