@@ -6,13 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "base/utf8.h"
+#include "declarations/lines_common.h"
 #include "gomod/modfile.h"
 
 namespace tovrik::declarations {
 namespace {
 
-constexpr size_t kMaxManifestBytes = 1048576;
 constexpr std::string_view kOutside = "[outside-selected-inventory]";
 
 // "tovrik-gomod v1.0.0": how messages name the parser; "tovrik-gomod-v1.0.0" is how saved reports name it.
@@ -167,7 +166,7 @@ std::optional<Document> ParseGo(std::string_view path, std::string_view content)
   auto data = std::make_unique<goDeclarationData>();
   goDeclarationData& d = *data;
   doc.Data = std::move(data);
-  if (content.size() > kMaxManifestBytes || !base::utf8::Valid(content)) {
+  if (!readableManifest(content)) {
     return Refuse(std::move(doc), "Go manifest exceeds the byte limit or is not valid UTF-8.");
   }
   return work ? ReadWork(std::move(doc), d, content) : ReadMod(std::move(doc), d, content);
