@@ -21,6 +21,7 @@
 #include "mapbuild/deploy.h"
 #include "mapbuild/mapbuild.h"
 #include "mapbuild/observers.h"
+#include "mapdoc/owner_index.h"
 #include "pathrole/pathrole.h"
 #include "profile/report.h"
 
@@ -213,6 +214,11 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   const componentmap::ComponentGraph graph = componentmap::Build(decl);
   componentmap::MapResult facts = componentmap::MapFacts(graph);
   settleComponents(facts.Nodes, decl, report->languages);
+  // Room for the components and for a node and a few edges per declared deployable, so that the lists are not
+  // moved over and over as they grow.
+  const size_t definitions = in.Deployables ? in.Deployables->Definitions.size() : 0;
+  doc.nodes.reserve(doc.nodes.size() + facts.Nodes.size() + definitions);
+  doc.edges.reserve(doc.edges.size() + facts.Edges.size() + 2 * definitions);
   for (mapdoc::Node& n : facts.Nodes) doc.nodes.push_back(std::move(n));
   for (mapdoc::Edge& e : facts.Edges) doc.edges.push_back(std::move(e));
 
@@ -231,10 +237,14 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   doc.coverage.push_back({"analyzer_coverage", ".", {"unknown", {"no_analyzer_report_attached"}}});
 
   if (in.Deployables) {
-    addDeployables(doc, *in.Deployables, in.Intent, &withheld.deployables);
+    // The component roots are asked before the deployables join the map; no pass below adds a component. The
+    // index's other views read `doc.nodes`, which grows from here on, so only the root view is used.
+    const mapdoc::OwnerIndex owners(doc.nodes);
+    const RootIndex& roots = owners.componentRoots();
+    addDeployables(doc, *in.Deployables, roots, in.Intent, &withheld.deployables);
     addProcfileEdges(doc, *in.Deployables);
     addAspireDeclaredRuns(doc, *in.Deployables, decl);
-    addWorkflowComponentEdges(doc, *in.Deployables);
+    addWorkflowComponentEdges(doc, *in.Deployables, roots);
     for (mapdoc::QuestionCoverage& q : doc.coverage) {
       if (q.question == "deployables" && q.scope == ".") addReasons(q.coverage, withheld.deployables);
     }

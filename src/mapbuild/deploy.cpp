@@ -160,6 +160,7 @@ class Pass {
         }
       }
     }
+    shared_.edgeIDs.reserve(doc.edges.size() + 2 * defs.size());
     for (const mapdoc::Edge& e : doc.edges) shared_.edgeIDs.insert(e.id);
 
     for (const Aggregated& a : defs) definition(a);
@@ -431,9 +432,8 @@ bool DeployPass::addEdge(std::string_view type, const std::string& from, const s
   return addEdge(std::move(e));
 }
 
-void addDeployables(mapdoc::Document& doc, const deployables::Report& report, const intentmap::Report* intent,
-                    std::set<std::string>* withheld) {
-  const RootIndex roots = componentRootIndex(doc);
+void addDeployables(mapdoc::Document& doc, const deployables::Report& report, const RootIndex& roots,
+                    const intentmap::Report* intent, std::set<std::string>* withheld) {
   Pass(doc, report, roots, intent, withheld).run();
 }
 

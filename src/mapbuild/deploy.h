@@ -70,8 +70,6 @@ std::pair<std::string, std::string> workingDirectoryOwner(const mapdoc::Document
                                                           std::string_view path, const deployables::Reference& ref);
 // The repository an image reference names: no digest, no tag, lower case; "" for an empty image.
 std::string normalizedImageRepository(std::string_view image);
-// The component-root index of the document's component nodes (a node without a root is filed under "").
-RootIndex componentRootIndex(const mapdoc::Document& doc);
 
 // ---- the deployable pass ----
 
@@ -100,8 +98,8 @@ struct DeployPass {
 // Deployable nodes, their reference facts and the builds, runs, depends_on and depends_on_local edges the
 // declarations support; sets the deployables question. Repository text the map cannot hold is withheld, with its
 // reason among the deployables question's reasons.
-void addDeployables(mapdoc::Document& doc, const deployables::Report& report, const intentmap::Report* intent,
-                    std::set<std::string>* withheld = nullptr);
+void addDeployables(mapdoc::Document& doc, const deployables::Report& report, const RootIndex& roots,
+                    const intentmap::Report* intent, std::set<std::string>* withheld = nullptr);
 // The builds edges of one Dockerfile container build whose node is `nodeID`: a copied Maven archive, a built
 // Cargo component, or else the components the Dockerfile lies with.
 void addDockerfileComponentEdges(DeployPass& pass, const deployables::Definition& def, const std::string& nodeID);
@@ -114,7 +112,7 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report);
 // "npm" for .js, .cjs and .mjs, "python" for .py, "" otherwise.
 std::string procfileTargetEcosystem(std::string_view target);
 // A builds edge from each GitHub Actions workflow to the component that owns each local working directory.
-void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report& report);
+void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report& report, const RootIndex& roots);
 // A runs edge from each .NET Aspire app host to the component of each project an AddProject call names, where the
 // app host's project file alone settles which project the generated type name stands for.
 void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& report,

@@ -17,6 +17,7 @@
 
 #include "componentmap/withheld.h"
 #include "mapdoc/mapdoc.h"
+#include "mapdoc/owner_index.h"
 
 namespace tovrik::profile {
 struct Report;
@@ -117,8 +118,9 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
 
 // ---- path owners ----
 
-// Component root directory -> the ids of the component nodes rooted there, in node order.
-using RootIndex = std::map<std::string, std::vector<std::string>, std::less<>>;
+// Component root directory -> the ids of the component nodes rooted there, in node order: the map's owner index
+// answers it (OwnerIndex::componentRoots).
+using RootIndex = mapdoc::OwnerIndex::ComponentRoots;
 struct Owners {
   std::vector<std::string> owners;
   bool ambiguous = false;

@@ -65,14 +65,6 @@ bool contentComplete(const mapdoc::Document& doc) {
 
 }  // namespace
 
-RootIndex componentRootIndex(const mapdoc::Document& doc) {
-  RootIndex index;
-  for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "component") index[n.Property("root")].push_back(n.id);
-  }
-  return index;
-}
-
 std::string k8sComponentScope(const RootIndex& index, std::string_view dir) {
   const auto here = [&index](const std::string& d) -> const std::vector<std::string>* {
     auto it = index.find(d);

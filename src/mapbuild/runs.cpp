@@ -1,6 +1,7 @@
 // Procfile processes and GitHub Actions working directories joined to components: a Procfile process runs the
 // component whose root is nearest above the one file its command starts, when the ecosystems agree; a workflow
 // builds the component that owns each local working directory it declares.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,11 @@ std::string procfileTargetEcosystem(std::string_view target) {
 }
 
 void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) {
+  // The lookups below cover every node and edge of the map: not made for a report without a Procfile process.
+  if (std::none_of(report.Definitions.begin(), report.Definitions.end(),
+                   [](const Definition& d) { return d.Provider == "procfile" && d.Kind == "process"; })) {
+    return;
+  }
   std::unordered_map<std::string, std::vector<size_t>> byRoot;
   std::unordered_map<std::string, size_t> position;
   for (size_t i = 0; i < doc.nodes.size(); ++i) {
@@ -112,14 +118,17 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
   }
 }
 
-void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report& report) {
+void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report& report, const RootIndex& index) {
   // Components without a root are filed under "", which no cleaned working directory names.
-  const RootIndex index = componentRootIndex(doc);
+  if (index.empty() || std::none_of(report.Definitions.begin(), report.Definitions.end(), [](const Definition& d) {
+        return d.Provider == "github-actions" && d.Kind == "workflow";
+      })) {
+    return;
+  }
   std::unordered_set<std::string> deployableIDs;
   for (const mapdoc::Node& n : doc.nodes) {
     if (n.kind == "deployable") deployableIDs.insert(n.id);
   }
-  if (index.empty()) return;
   std::unordered_set<std::string> edgeIDs = edgeIDsOf(doc);
   for (const Definition& d : report.Definitions) {
     if (d.Provider != "github-actions" || d.Kind != "workflow") continue;

@@ -110,7 +110,7 @@ std::string firstNonBlank(std::initializer_list<const std::string*> values) {
 }  // namespace
 
 base::Result<JoinResult> ingestBifrost(std::string_view bytes, int64_t limit, const std::string& label,
-                                       const JoinInput& in) {
+                                       const JoinInput& in, const OwnerIndex&) {
   TOVRIK_ASSIGN_OR_RETURN(Report report, decodeReport(bytes, limit));
   if (!report.has_results || !report.truncated) return base::NewError("not a Bifrost ordinary CodeQuery result");
   const BindingResult bound = binding(in, {});

@@ -2,14 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
 #include "mapdoc/mapdoc.h"
+#include "mapdoc/owner_index.h"
 #include "providerjoin/providerjoin.h"
 
 namespace tovrik::providerjoin::internal {
@@ -80,44 +79,19 @@ class FactBudget {
   int64_t dropped_ = 0;
 };
 
-// The owners of paths among a map's nodes, indexed by directory: a path's owners are found by walking from the
-// path up to the root, never by comparing every node with every path. Every owner question over a map's nodes
-// reads a node's paths one way: a node owns through each of its paths and through its "root" property (a component
-// rooted at "." lists only its manifest, yet owns the files beside and below it). Paths are taken cleaned, with
-// backslashes as slashes, and lower-cased for a source that compares without case.
-class OwnerIndex {
- public:
-  explicit OwnerIndex(std::span<const mapdoc::Node> nodes, bool caseSensitive = true);
-  // Every component and deployable owning one of the files, each once, in order of discovery (file by file, then
-  // by map order).
-  std::vector<std::string> ownersForPaths(const std::vector<std::string>& files) const;
-  // The component whose owning path is the longest among all paths other than "."; the first found on a tie.
-  std::string nearestOwner(const std::vector<std::string>& paths) const;
-  // The positions of every node (any kind) owning `path`, a clean relative path in the index's case, ascending
-  // and each once; `out` is replaced.
-  void owning(const std::string& path, std::vector<size_t>& out) const;
-  // The path as the index compares it: lower-cased unless the index is case-sensitive.
-  std::string fold(std::string path) const;
-  const mapdoc::Node& node(size_t position) const { return nodes_[position]; }
-  // The node of an id; nullptr when the map has none.
-  const mapdoc::Node* find(const std::string& id) const;
+// Every owner question of the joins and of annotation is asked of the map's one owner index.
+using OwnerIndex = mapdoc::OwnerIndex;
 
- private:
-  std::span<const mapdoc::Node> nodes_;
-  bool caseSensitive_;
-  std::unordered_map<std::string, std::vector<size_t>> byPath_;  // owning path -> node positions, ascending
-  std::unordered_map<std::string, size_t> byID_;
-};
-
-// The readers: report bytes, the record limit (at least 1), the label "attachment:N" and the input.
+// The readers: report bytes, the record limit (at least 1), the label "attachment:N", the input and the owner
+// index of the input's nodes (built once for all of a map's attachments).
 base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, const std::string& label,
-                                     const JoinInput& in);
+                                     const JoinInput& in, const OwnerIndex& owners);
 base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const std::string& label,
-                                    const JoinInput& in);
+                                    const JoinInput& in, const OwnerIndex& owners);
 base::Result<JoinResult> ingestBifrost(std::string_view bytes, int64_t limit, const std::string& label,
-                                       const JoinInput& in);
+                                       const JoinInput& in, const OwnerIndex& owners);
 base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const std::string& label,
-                                    const JoinInput& in);
+                                    const JoinInput& in, const OwnerIndex& owners);
 
 // The join driver's own steps, exposed for tests.
 // The attachment at `path` read through platform::OpenNamedFile and ReadNamedFile, labelled "report".

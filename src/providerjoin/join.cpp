@@ -284,7 +284,8 @@ namespace {
 struct Reader {
   std::string_view name;
   std::string_view prefix;
-  base::Result<JoinResult> (*read)(std::string_view, int64_t, const std::string&, const JoinInput&);
+  base::Result<JoinResult> (*read)(std::string_view, int64_t, const std::string&, const JoinInput&,
+                                   const internal::OwnerIndex&);
 };
 
 const Reader* readerFor(const std::string& kind) {
@@ -388,6 +389,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
   if (recordLimit < 1) recordLimit = kDefaultRecordLimit;
   JoinResult result;
   Merger merger(result, input);
+  const internal::OwnerIndex owners(input.nodes);
   for (size_t i = 0; i < attachments.size(); ++i) {
     const Attachment& a = attachments[i];
     if (base::Error err = ctx.Err()) return err;
@@ -396,7 +398,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
     if (!bytes.ok()) return base::Wrap(bytes.error(), "attach " + kind);
     const Reader* reader = readerFor(base::ToLowerASCII(kind));
     if (!reader) return base::NewError("unsupported attachment kind " + base::Quote(kind));
-    auto partial = reader->read(*bytes, recordLimit, "attachment:" + std::to_string(i), input);
+    auto partial = reader->read(*bytes, recordLimit, "attachment:" + std::to_string(i), input, owners);
     if (!partial.ok()) return base::Wrap(partial.error(), "attach " + std::string(reader->prefix));
     merger.add(std::move(*partial));
   }

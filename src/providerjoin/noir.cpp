@@ -162,7 +162,7 @@ std::optional<std::string> noirRoute(std::string_view path, std::string_view url
 }
 
 base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const std::string& label,
-                                    const JoinInput& in) {
+                                    const JoinInput& in, const OwnerIndex& owners) {
   TOVRIK_ASSIGN_OR_RETURN(Report report, decodeNoir(bytes, limit));
   int64_t refused = 0;
   const std::string version = valueOr(report.version, "unknown", refused);
@@ -174,7 +174,6 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
   reserveRecords(out, in, report.endpoints.size() + 1, 2 * report.endpoints.size());
   out.nodes.push_back(toolNode("noir", version, label, bound.binding, bound.reason, {}));
   const std::string toolID = out.nodes.front().id;
-  const OwnerIndex owners(in.nodes);
   const std::vector<Declared> declared = declaredHTTP(in.nodes);
   std::vector<std::string> covered;
 

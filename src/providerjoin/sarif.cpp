@@ -154,11 +154,10 @@ BindingResult bindingSARIF(const JoinInput& in, const std::vector<Provenance>& p
 }  // namespace
 
 base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, const std::string& label,
-                                     const JoinInput& in) {
+                                     const JoinInput& in, const OwnerIndex& owners) {
   TOVRIK_ASSIGN_OR_RETURN(Document doc, decodeSARIF(bytes, limit));
   if (doc.version != "2.1.0") return base::NewError("unsupported SARIF version " + base::Quote(doc.version));
   JoinResult out;
-  const OwnerIndex owners(in.nodes);
   // Runs past the record limit are not read; every kept run of the log says so, so that the cut is never silent.
   const bool runsDropped = doc.runCount > static_cast<int64_t>(doc.runs.size());
   for (size_t j = 0; j < doc.runs.size(); ++j) {

@@ -268,7 +268,7 @@ std::optional<std::string> cleanSyftPath(std::string_view path, std::string_view
 }
 
 base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const std::string& label,
-                                    const JoinInput& in) {
+                                    const JoinInput& in, const OwnerIndex& owners) {
   TOVRIK_ASSIGN_OR_RETURN(Inventory inv, decodeInventory(bytes, limit));
   bool cut = false;
   size_t keptArtifacts = inv.artifacts.size(), keptRelationships = inv.relationships.size();
@@ -293,7 +293,6 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
   reserveRecords(out, in, keptArtifacts + 1, 2 * keptArtifacts + keptRelationships);
   out.nodes.push_back(toolNode(tool, version, label, bound.binding, bound.reason, {}));
   const std::string toolID = out.nodes.front().id;
-  const OwnerIndex owners(in.nodes);
   std::vector<std::string> covered;
   std::vector<Observation> observations;
   std::unordered_map<std::string_view, size_t> byArtifact;  // artifact id -> position of its node
