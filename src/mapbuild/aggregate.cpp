@@ -39,6 +39,7 @@ std::vector<Aggregated> aggregationInput(const std::vector<Definition>& defs) {
 
 std::vector<Aggregated> aggregateTerraformDefs(std::vector<Aggregated> defs) {
   std::vector<Aggregated> out;
+  out.reserve(defs.size());
   std::vector<Aggregated> dirs;
   std::map<std::string, size_t, std::less<>> at;  // directory -> position in dirs
   for (Aggregated& a : defs) {
@@ -71,6 +72,7 @@ std::vector<Aggregated> aggregateTerraformDefs(std::vector<Aggregated> defs) {
 
 std::vector<Aggregated> aggregateKubernetesDefs(std::vector<Aggregated> defs, const RootIndex& index) {
   std::vector<Aggregated> out;
+  out.reserve(defs.size());
   std::vector<Aggregated> groups;
   std::vector<std::set<std::string, std::less<>>> seenRefs;
   std::map<std::string, size_t, std::less<>> at;  // group key -> position in groups

@@ -166,6 +166,8 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
   std::unordered_map<std::string, std::string> projectToComponent;
   std::unordered_map<std::string, std::string> contentByPath;
   std::unordered_set<std::string> nodeIDs, edgeIDs;
+  nodeIDs.reserve(doc.nodes.size());
+  edgeIDs.reserve(doc.edges.size());
   for (const mapdoc::Node& n : doc.nodes) {
     nodeIDs.insert(n.id);
     if (n.kind == "component") {
