@@ -217,6 +217,7 @@ class Pass {
     } else {
       n.coverage = partialOf(d.Provider == "helm" ? "helm_templates_not_rendered" : "static_declaration_not_evaluated");
     }
+    n.evidence.reserve(d.Evidence.size());
     for (const deployables::Evidence& e : d.Evidence) n.evidence.push_back(declarationEvidence(d.Path, e));
 
     if (auto it = deployables_.find(n.id); it != deployables_.end()) {
@@ -231,6 +232,7 @@ class Pass {
 
     buildOwner_.clear();
     std::vector<std::pair<const Reference*, mapdoc::Evidence>> images;
+    n.facts.reserve(d.References.size());
     for (const Reference& r : d.References) {
       mapdoc::Fact f = referenceFact(d, r);
       if (r.Kind == "service_dependency" && r.Qualification == "local") {

@@ -166,8 +166,11 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
   std::unordered_map<std::string, std::string> projectToComponent;
   std::unordered_map<std::string, std::string> contentByPath;
   std::unordered_set<std::string> nodeIDs, edgeIDs;
-  nodeIDs.reserve(doc.nodes.size());
-  edgeIDs.reserve(doc.edges.size());
+  // Room for about a node and two edges per observation.
+  doc.nodes.reserve(doc.nodes.size() + report.Observations.size());
+  doc.edges.reserve(doc.edges.size() + 2 * report.Observations.size());
+  nodeIDs.reserve(doc.nodes.size() + report.Observations.size());
+  edgeIDs.reserve(doc.edges.size() + 2 * report.Observations.size());
   for (const mapdoc::Node& n : doc.nodes) {
     nodeIDs.insert(n.id);
     if (n.kind == "component") {
