@@ -16,7 +16,7 @@
 #include "cli/diagnostics.h"
 #include "cli/map_attach.h"
 #include "cli/map_forest.h"
-#include "cli/map_settings.h"
+#include "cli/map_settings_flags.h"
 #include "cli/map_summary.h"
 #include "cli/output.h"
 #include "cli/section_readers.h"
@@ -36,7 +36,7 @@ class MapCommand : public command::Command {
   using Command::Command;
   bool summary = false;
   bool forest = false;
-  int budgetFiles = 100000;
+  int budgetFiles = kDefaultBudgetFiles;
   std::vector<std::string> attach;
   std::string attachBinding;
   std::string statsJSON;
@@ -62,10 +62,7 @@ class Finally {
 base::Error Warn(std::ostream& err, const base::Error& e) { return base::Put(err, "warning: " + e.message() + "\n"); }
 
 base::Error WriteWarnings(std::ostream& err, const std::vector<profile::Warning>& warnings) {
-  for (const profile::Warning& w : warnings) {
-    TOVRIK_RETURN_IF_ERROR(
-        base::Put(err, "warning: " + TerminalValue(w.path) + ": " + TerminalValue(w.message) + " (" + w.code + ")\n"));
-  }
+  for (const profile::Warning& w : warnings) TOVRIK_RETURN_IF_ERROR(base::Put(err, WarningLine(w)));
   return base::Error();
 }
 
@@ -195,7 +192,7 @@ std::unique_ptr<command::Command> NewMapCommand(Options& options) {
   f.Bool(&cmd->summary, "summary", "", false, "Print a compact human-readable map summary");
   f.Bool(&cmd->forest, "forest", "", false,
          "Discover nested Git roots and produce a forest document instead of a single map");
-  f.Int(&cmd->budgetFiles, "budget-files", "", 100000,
+  f.Int(&cmd->budgetFiles, "budget-files", "", kDefaultBudgetFiles,
         "Maximum source entries to inventory; a hit returns partial coverage and exit 0");
   f.StringArray(&cmd->attach, "attach", "", {},
                 "Join a saved provider report as KIND=PATH (repeatable: syft-json, sarif, noir-json, "
@@ -210,7 +207,6 @@ std::unique_ptr<command::Command> NewMapCommand(Options& options) {
   AddMapSettingsFlags(*cmd, cmd->settings, name);
   MapCommand& self = *cmd;
   cmd->run = [&self, &options](command::Command&, const command::Args& args) { return RunMap(self, args, options); };
-  cmd->AddCommand(NewMapSettingsCommand(options));
   return cmd;
 }
 
