@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "base/quote.h"
-#include "cli/entry.h"
+#include "cli/program_name.h"
 #include "command/command.h"
 #include "platform/fs.h"
 #include "platform/system.h"
+#include "profile/report.h"
 
 namespace tovrik::cli {
 namespace {
@@ -41,6 +42,10 @@ std::vector<std::string> FlagNames(const command::FlagSet& set, const Command& c
 }  // namespace
 
 std::string TerminalValue(std::string_view text) { return base::TerminalValue(text); }
+
+std::string WarningLine(const profile::Warning& w) {
+  return "warning: " + TerminalValue(w.path) + ": " + TerminalValue(w.message) + " (" + w.code + ")\n";
+}
 
 std::string DiagnosticValue(std::string_view text) { return base::DiagnosticValue(text); }
 

@@ -13,6 +13,10 @@ namespace tovrik::command {
 class Command;
 }
 
+namespace tovrik::profile {
+struct Warning;
+}
+
 namespace tovrik::cli {
 
 // The nine scan flags, in the fixed order in which the scan-free commands look for them to refuse them.
@@ -26,6 +30,10 @@ inline constexpr size_t kMaxSuggestionInput = 64;
 // TerminalValue: the text unchanged when it is valid UTF-8 without control (Cc) or format (Cf) characters;
 // otherwise its escaped ASCII form without surrounding quotes.
 std::string TerminalValue(std::string_view text);
+
+// WarningLine: the line a scan warning is shown as, "warning: <path>: <message> (<code>)" and a newline, path and
+// message terminal-safe.
+std::string WarningLine(const profile::Warning& w);
 
 // DiagnosticValue: a caller-supplied text cut to its longest valid-UTF-8 prefix of at most 256 bytes (with
 // "..." appended when cut), then made terminal-safe.

@@ -9,6 +9,7 @@
 #include "cli/entry.h"
 #include "cli/tree.h"
 #include "platform/fs.h"
+#include "profile/report.h"
 
 namespace tovrik::cli {
 namespace {
@@ -41,6 +42,22 @@ TEST(TerminalValue, EscapesUnsafeTextOnly) {
       {"\xF0\x9F\x98\x80\n", "\\U0001f600\\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalValue(c.in), c.out) << c.in;
+}
+
+// A scan warning's line: path and message made terminal-safe, the code as it stands.
+TEST(WarningLine, PathAndMessageTerminalSafe) {
+  struct Case {
+    profile::Warning w;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"a/b.txt", "file_too_large", "file exceeds 10 bytes"},
+       "warning: a/b.txt: file exceeds 10 bytes (file_too_large)\n"},
+      {{"bad\x1b[31m.txt", "read_error", "open: \ndenied"},
+       "warning: bad\\x1b[31m.txt: open: \\ndenied (read_error)\n"},
+      {{"", "git_head_not_found", "HEAD not found"}, "warning: : HEAD not found (git_head_not_found)\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WarningLine(c.w), c.want) << c.w.path;
 }
 
 TEST(DiagnosticValue, CutsAt256BytesOnACharacterBoundary) {

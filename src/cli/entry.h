@@ -1,4 +1,4 @@
-// The process entry's rules: the program's two names, the version text, the exit-code mapping and the
+// The process entry's rules: the program name from the program path, the exit-code mapping and the
 // exit-code probe of `map compare`.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "cli/program_name.h"
 
 namespace tovrik::command {
 class Command;
@@ -23,29 +24,10 @@ namespace tovrik::cli {
 
 using platform::SignalWatcher;
 
-inline constexpr std::string_view kFullName = "tovrik";
-inline constexpr std::string_view kShortName = "tovk";
-
-// kNameContextKey: the run-context key under which the program name is stored.
-inline constexpr base::ContextKey<std::string> kNameContextKey{"program name"};
-
-// The program name stored in the run context of `cmd`; "tovrik" when there is none or it is empty.
-std::string CommandName(const command::Command& cmd);
-
 // DetectNameForOS: `tovk` or `tovrik` from a program path. Both "/" and "\" separate path elements and a
 // drive prefix ("C:") is not part of the name; a final ".exe" (any letter case) is dropped; on "windows" the
 // rest is compared with "tovk" ignoring letter case, elsewhere exactly.
 std::string DetectNameForOS(std::string_view program_path, std::string_view os);
-
-// ModuleVersion: the recorded release version without its "v", or "" unless it begins with "v", holds at
-// most one "-" and no "+".
-std::string ModuleVersion(std::string_view recorded);
-
-// EffectiveVersion: the built-in text when a build replaced it (anything but "1.5.0"); else the module version
-// when the build recorded one that `ModuleVersion` accepts; else "1.5.0".
-std::string EffectiveVersion(std::string_view built_in, std::optional<std::string_view> recorded);
-// The same, for this build.
-std::string EffectiveVersion();
 
 // ComparisonExit: the outcome of `map compare --exit-code` when the maps differ (1) or the result is uncertain
 // (2). Its text is "map comparison: " followed by the status. The entry exits with `code`, printing nothing.

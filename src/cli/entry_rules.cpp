@@ -1,18 +1,12 @@
-// Program names, the version text, exit statuses and the exit-code probe.
+// The program name from the program path, exit statuses and the exit-code probe.
 #include <memory>
 
 #include "base/strings.h"
 #include "cli/entry.h"
 #include "command/command.h"
 
-#ifndef TOVRIK_VERSION_TEXT
-#define TOVRIK_VERSION_TEXT "1.5.0"
-#endif
-
 namespace tovrik::cli {
 namespace {
-
-constexpr std::string_view kDefaultVersion = "1.5.0";
 
 // IgnoredFlagValue: stands for a flag in the exit-code probe; accepts anything and stores nothing.
 class IgnoredFlagValue : public command::Value {
@@ -30,11 +24,6 @@ class IgnoredFlagValue : public command::Value {
 
 }  // namespace
 
-std::string CommandName(const command::Command& cmd) {
-  const std::string* name = cmd.Context().Value(kNameContextKey);
-  return name == nullptr || name->empty() ? std::string(kFullName) : *name;
-}
-
 std::string DetectNameForOS(std::string_view program_path, std::string_view os) {
   std::string_view path = program_path;
   if (path.size() >= 2 && path[1] == ':' &&
@@ -49,34 +38,6 @@ std::string DetectNameForOS(std::string_view program_path, std::string_view os) 
   }
   bool is_short = os == "windows" ? base::EqualFoldASCII(element, kShortName) : element == kShortName;
   return std::string(is_short ? kShortName : kFullName);
-}
-
-std::string ModuleVersion(std::string_view recorded) {
-  if (recorded.empty() || recorded[0] != 'v') return "";
-  size_t hyphens = 0;
-  for (char c : recorded) {
-    if (c == '-') ++hyphens;
-    if (c == '+') return "";
-  }
-  if (hyphens > 1) return "";
-  return std::string(recorded.substr(1));
-}
-
-std::string EffectiveVersion(std::string_view built_in, std::optional<std::string_view> recorded) {
-  if (built_in != kDefaultVersion) return std::string(built_in);
-  if (recorded.has_value()) {
-    std::string v = ModuleVersion(*recorded);
-    if (!v.empty()) return v;
-  }
-  return std::string(kDefaultVersion);
-}
-
-std::string EffectiveVersion() {
-#ifdef TOVRIK_MODULE_VERSION
-  return EffectiveVersion(TOVRIK_VERSION_TEXT, std::string_view(TOVRIK_MODULE_VERSION));
-#else
-  return EffectiveVersion(TOVRIK_VERSION_TEXT, std::nullopt);
-#endif
 }
 
 base::Error NewComparisonExit(int code, std::string status) {

@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "cli/diagnostics.h"
 #include "cli/tree.h"
+#include "cli/version.h"
 #include "command/command.h"
 
 namespace tovrik::cli {

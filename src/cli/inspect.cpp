@@ -3,9 +3,9 @@
 #include <ostream>
 
 #include "base/context.h"
+#include "base/stream.h"
 #include "cli/diagnostics.h"
 #include "cli/mime.h"
-#include "cli/report_text.h"
 #include "command/command.h"
 #include "json/writer.h"
 #include "scanner/detect_inspect.h"
@@ -136,7 +136,7 @@ base::Error WriteFileOutput(std::ostream& out, const std::string& path, const Fi
     w.EndObject();
     auto doc = w.Document();
     if (!doc.ok()) return doc.error();
-    return Put(out, *doc);
+    return base::Put(out, *doc);
   }
   std::string text =
       TerminalValue(path) + ": " + std::to_string(f.lines) + " lines (" + std::to_string(f.sloc) + " sloc)\n";
@@ -149,7 +149,7 @@ base::Error WriteFileOutput(std::ostream& out, const std::string& path, const Fi
   if (f.large) text += "  blob is too large to be shown\n";
   if (f.generated) text += "  appears to be generated source code\n";
   if (f.vendored) text += "  appears to be a vendored file\n";
-  return Put(out, text);
+  return base::Put(out, text);
 }
 
 base::Error RunFile(command::Command& cmd, const std::string& path, const Options& options) {

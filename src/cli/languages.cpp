@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "base/stream.h"
 #include "cli/diagnostics.h"
-#include "cli/report_text.h"
 #include "json/writer.h"
 
 namespace tovrik::cli {
@@ -59,7 +59,7 @@ base::Error WriteJson(std::ostream& out, const std::vector<Language>& rows, cons
   w.EndObject();
   auto doc = w.Document();
   if (!doc.ok()) return doc.error();
-  return Put(out, *doc);
+  return base::Put(out, *doc);
 }
 
 base::Error WriteText(std::ostream& out, const std::vector<Language>& rows, const Options& options, bool zero) {
@@ -75,11 +75,11 @@ base::Error WriteText(std::ostream& out, const std::vector<Language>& rows, cons
     line += ' ';
     line += TerminalValue(row->name);
     line += '\n';
-    TOVRIK_RETURN_IF_ERROR(Put(out, line));
+    TOVRIK_RETURN_IF_ERROR(base::Put(out, line));
   }
   if (!options.breakdown && !options.strategies) return base::Error();
 
-  TOVRIK_RETURN_IF_ERROR(Put(out, "\n"));
+  TOVRIK_RETURN_IF_ERROR(base::Put(out, "\n"));
   auto by_first = SortedRows(rows, [](const Language& a, const Language& b) {
     if (a.first_file.empty() || b.first_file.empty()) return a.name < b.name;
     return a.first_file < b.first_file;
@@ -95,7 +95,7 @@ base::Error WriteText(std::ostream& out, const std::vector<Language>& rows, cons
       block += "  " + TerminalValue(shown) + "\n";
     }
     block += '\n';
-    TOVRIK_RETURN_IF_ERROR(Put(out, block));
+    TOVRIK_RETURN_IF_ERROR(base::Put(out, block));
   }
   return base::Error();
 }
@@ -111,7 +111,7 @@ base::Error WriteLanguages(std::ostream& out, const std::vector<Language>& rows,
 
 base::Error WriteFindings(std::ostream& out, const std::vector<profile::Finding>& findings) {
   for (const profile::Finding& f : findings) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, TerminalValue(f.name) + "\t" + TerminalValue(f.root) + "\n"));
+    TOVRIK_RETURN_IF_ERROR(base::Put(out, TerminalValue(f.name) + "\t" + TerminalValue(f.root) + "\n"));
   }
   return base::Error();
 }

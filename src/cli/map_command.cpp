@@ -1,30 +1,32 @@
-#include <future>
+// The `map` command: one directory, or one Git revision or tree of the repository there, turned into a map
+// document in one pass, written as indented JSON or as the terminal summary; or, with --forest, the forest
+// document of a directory of repositories.
+//
+// The command checks its flags and resolves the settings, scopes the CPU profile and the runtime limits
+// (restored on every way out), hands the run to `maprun`, shows the warnings that come back, joins the
+// attachments, and writes the output in one write.
+#include <functional>
 #include <optional>
-#include <thread>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/quote.h"
 #include "base/stream.h"
 #include "cli/diagnostics.h"
 #include "cli/map_attach.h"
-#include "cli/map_command.h"
-#include "cli/map_settings.h"
+#include "cli/map_forest.h"
+#include "cli/map_settings_flags.h"
 #include "cli/map_summary.h"
 #include "cli/output.h"
 #include "cli/section_readers.h"
 #include "cli/tree.h"
-#include "declarations/records.h"
-#include "deployables/collector.h"
-#include "detectors/detectors.h"
-#include "discovery/census.h"
-#include "intentmap/detector.h"
-#include "mapbuild/mapbuild.h"
+#include "maprun/forest_run.h"
+#include "maprun/map_run.h"
 #include "maprun/profiles.h"
 #include "maprun/runtime_limits.h"
-#include "maprun/stats.h"
 #include "platform/system.h"
-#include "profile/section.h"
-#include "scanner/scan.h"
+#include "profile/report.h"
 
 namespace tovrik::cli {
 namespace {
@@ -34,7 +36,7 @@ class MapCommand : public command::Command {
   using Command::Command;
   bool summary = false;
   bool forest = false;
-  int budgetFiles = 100000;
+  int budgetFiles = kDefaultBudgetFiles;
   std::vector<std::string> attach;
   std::string attachBinding;
   std::string statsJSON;
@@ -59,42 +61,29 @@ class Finally {
 
 base::Error Warn(std::ostream& err, const base::Error& e) { return base::Put(err, "warning: " + e.message() + "\n"); }
 
-// The digest of a plain directory, computed on a task of its own beside the scan. The task is always joined:
-// when its outcome is not wanted, the run's context is cancelled first, so the join is short.
-class DigestTask {
- public:
-  DigestTask(base::Context ctx, std::string path, maprun::ResolvedMapSettings settings) {
-    std::packaged_task<maprun::DigestOutcome()> task(
-        [ctx = std::move(ctx), path = std::move(path), settings = std::move(settings)] {
-          return maprun::DirectorySourceDigest(ctx, path, settings);
-        });
-    outcome_ = task.get_future();
-    thread_ = std::thread(std::move(task));
-  }
-  ~DigestTask() { Join(); }
-  DigestTask(const DigestTask&) = delete;
-  DigestTask& operator=(const DigestTask&) = delete;
-
-  maprun::DigestOutcome Take() {
-    maprun::DigestOutcome out = outcome_.get();
-    Join();
-    return out;
-  }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::future<maprun::DigestOutcome> outcome_;
-  std::thread thread_;
-};
-
-base::Error WriteWarnings(std::ostream& err, const profile::Report& report) {
-  for (const profile::Warning& w : report.warnings) {
-    TOVRIK_RETURN_IF_ERROR(
-        base::Put(err, "warning: " + TerminalValue(w.path) + ": " + TerminalValue(w.message) + " (" + w.code + ")\n"));
-  }
+base::Error WriteWarnings(std::ostream& err, const std::vector<profile::Warning>& warnings) {
+  for (const profile::Warning& w : warnings) TOVRIK_RETURN_IF_ERROR(base::Put(err, WarningLine(w)));
   return base::Error();
+}
+
+// Forest mode, handed the run once the settings are resolved and the runtime limits applied. A forest document
+// joins no attachments and carries no run statistics or heap profile.
+base::Error RunForest(command::Command& cmd, const std::string& path, bool summary, const maprun::MapOptions& options,
+                      const maprun::ResolvedMapSettings& settings) {
+  std::ostream& out = cmd.OutOrDiscard();
+  const ProfileSectionReaders readers;
+  maprun::ForestRequest request;
+  request.path = path;
+  request.options = options;
+  request.settings = settings;
+  request.readers = &readers;
+  request.keepMaps = !summary;
+  TOVRIK_ASSIGN_OR_RETURN(maprun::ForestDocument doc, maprun::RunForest(cmd.Context(), request));
+  if (summary) return writeForestSummary(out, doc);
+  auto text = maprun::ForestJSON(doc);
+  if (!text.ok()) return base::WrapWithText(text.error(), "marshal forest: " + text.error().message());
+  doc = maprun::ForestDocument();
+  return WriteWhole(out, *text);
 }
 
 base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
@@ -122,65 +111,50 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   TOVRIK_ASSIGN_OR_RETURN(maprun::ResolvedMapSettings settings,
                           ResolveMapSettings(cmd, o, cmd.budgetFiles, cmd.settings));
 
-  // What runs on the way out, in reverse order of declaration: the run's context is cancelled (and the digest
-  // task joined), the runtime limits are restored, then the CPU profile is stopped and written.
+  maprun::MapOptions map_options;
+  map_options.source = o.source;
+  if (rev_given) map_options.revision = o.revision;
+  map_options.tree = o.tree;
+  map_options.errorPolicy = profile::ParseErrorPolicy(o.onError).value_or(profile::ErrorPolicy::kFail);
+
+  // What runs on the way out, in reverse order of declaration: the run is ended (its context cancelled and the
+  // digest task joined), the runtime limits are restored, then the CPU profile is stopped and written.
   maprun::CPUProfileRun cpu = maprun::StartCPUProfile(cmd.cpuProfile);
   if (cpu.err) return cpu.err;
   Finally stop_profile([&cpu, &err] {
     if (base::Error e = cpu.stop()) (void)Warn(err, e);
   });
-  std::optional<maprun::StatsRecorder> recorder;
-  std::unique_ptr<scanner::RunCounters> counters;
-  if (!cmd.statsJSON.empty()) {
-    recorder.emplace();
-    counters = std::make_unique<scanner::RunCounters>();
-  }
   Finally restore(maprun::ApplyMapRuntimeSettings(settings));
 
   const std::string path = args.empty() ? "." : args[0];
   const platform::PathLookup found = platform::LookupPath(path, true);
   if (found.err == 0 && !found.directory) return base::NewError("map requires a directory");
 
-  // A forest document joins no attachments and carries no run statistics or heap profile: those flags are
-  // neither checked nor used there, while the CPU profile and the runtime limits apply.
+  // The forest neither checks nor uses the attachment, statistics and heap-profile flags, while the CPU
+  // profile and the runtime limits apply.
   if (cmd.forest) {
     if (o.source == "git") return base::NewError("--forest requires --source auto or --source directory");
-    return RunForest(cmd, path, cmd.summary, o, settings);
+    return RunForest(cmd, path, cmd.summary || (!o.json && TerminalOutput(out)), map_options, settings);
   }
 
-  const base::Context run = base::Context::WithCancel(cmd.Context());
-  std::optional<DigestTask> digest_task;
-  Finally cancel([&run, &digest_task] {
-    run.Cancel();
-    digest_task.reset();
-  });
-  if (!settings.DigestScope.empty() &&
-      (o.source == "directory" || (o.source == "auto" && !maprun::HasRootDotGit(path)))) {
-    digest_task.emplace(run, path, settings);
-  }
-  if (!cmd.memProfile.empty()) maprun::StartHeapProfile();
-
-  SnapshotRequest request;
-  request.scan = MapScanOptions(o, rev_given, settings);
-  request.scan.RunCounters = counters.get();
-  request.intentObservations = settings.IntentObservations;
-  request.revision = rev_given ? o.revision : std::string();
-  if (!o.tree.empty()) request.revision = "tree:" + o.tree;
-  request.digest = [&] {
-    if (digest_task) return digest_task->Take();
-    return maprun::DirectorySourceDigest(cmd.Context(), path, settings);
-  };
-  request.scanEnded = [&recorder] {
-    if (recorder) recorder->EndScan();
-  };
-  request.warnings = &err;
-  SnapshotStage stage = SnapshotStage::kScan;
-  auto mapped = MapSnapshot(cmd.Context(), path, request, &stage);
+  const ProfileSectionReaders readers;
+  maprun::MapRunRequest request;
+  request.path = path;
+  request.options = std::move(map_options);
+  request.settings = settings;
+  request.readers = &readers;
+  request.statsPath = cmd.statsJSON;
+  request.heapProfile = cmd.memProfile;
+  maprun::MapRun run(cmd.Context(), std::move(request));
+  maprun::SnapshotFailure failure;
+  auto mapped = run.Build(&failure);
   if (!mapped.ok()) {
-    if (stage == SnapshotStage::kScan) return MissingPathCommandHint(cmd.Root(), args, mapped.error());
+    TOVRIK_RETURN_IF_ERROR(WriteWarnings(err, failure.warnings));
+    if (failure.stage == maprun::SnapshotStage::kScan) return MissingPathCommandHint(cmd.Root(), args, mapped.error());
     return mapped.error();
   }
-  SnapshotMap& snapshot = mapped.value();
+  maprun::SnapshotMap& snapshot = mapped.value();
+  TOVRIK_RETURN_IF_ERROR(WriteWarnings(err, snapshot.report.warnings));
 
   if (!cmd.attachBinding.empty() && cmd.attachBinding != "caller-asserted")
     return base::NewError("--attach-binding supports only caller-asserted");
@@ -190,16 +164,7 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
                           JoinMapAttachments(cmd.Context(), err, std::move(snapshot.doc), cmd.attach,
                                              cmd.attachBinding == "caller-asserted", settings.AttachmentRecordLimit));
 
-  if (recorder) {
-    recorder->EndBuild();
-    std::string mode;
-    if (const auto* disc = profile::SectionAs<discovery::Report>(snapshot.report.discovery)) mode = disc->source.mode;
-    const maprun::StatsDoc stats = maprun::BuildStatsDoc("map", mode, snapshot.report, counters.get(), *recorder);
-    if (base::Error e = maprun::WriteStatsJSON(cmd.statsJSON, stats)) TOVRIK_RETURN_IF_ERROR(Warn(err, e));
-  }
-  if (!cmd.memProfile.empty()) {
-    if (base::Error e = maprun::WriteHeapProfile(cmd.memProfile)) TOVRIK_RETURN_IF_ERROR(Warn(err, e));
-  }
+  for (const base::Error& e : run.Finish(snapshot.report)) TOVRIK_RETURN_IF_ERROR(Warn(err, e));
 
   if (cmd.summary || (!o.json && TerminalOutput(out))) return WriteMapSummary(out, doc);
   TOVRIK_ASSIGN_OR_RETURN(std::string text, mapdoc::MarshalNormalized(doc));
@@ -207,72 +172,6 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
 }
 
 }  // namespace
-
-scanner::Options MapScanOptions(const Options& o, bool rev_given, const maprun::ResolvedMapSettings& settings) {
-  scanner::Options s;
-  s.Environments = true;
-  s.Availability = true;
-  s.Discovery = true;
-  s.Formats = true;
-  s.Registries = true;
-  s.Declarations = true;
-  s.Source = o.source;
-  s.Revision = rev_given ? o.revision : std::string();
-  s.Tree = o.tree;
-  s.ErrorPolicy = profile::ParseErrorPolicy(o.onError).value_or(profile::ErrorPolicy::kFail);
-  s.MaxTreeSize = settings.MaxFiles;
-  s.Workers = settings.Workers;
-  s.MaxFileBytes = settings.MaxFileBytes;
-  s.GitObjectCacheBytes = settings.GitCacheBytes;
-  s.SummarizeTrees = settings.SummarizeTrees;
-  return s;
-}
-
-base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::string& path, const SnapshotRequest& request,
-                                      SnapshotStage* failed) {
-  SnapshotStage ignored;
-  SnapshotStage& stage = failed ? *failed : ignored;
-  auto deployables = deployables::NewCollector();
-  auto intent = std::make_shared<intentmap::Detector>(
-      request.intentObservations > 0 ? request.intentObservations : intentmap::kDefaultMaxObservations);
-  scanner::Options options = request.scan;
-  options.Detectors = detectors::Default();
-  options.Detectors.push_back(deployables);
-  options.Detectors.push_back(intent);
-
-  stage = SnapshotStage::kScan;
-  auto scanned = scanner::Scan(ctx, path, std::move(options), AnalyzeSectionReaders());
-  if (request.scanEnded) request.scanEnded();
-  if (!scanned.ok()) return scanned.error();
-  SnapshotMap out;
-  out.report = std::move(scanned).value();
-
-  stage = SnapshotStage::kIntent;
-  if (const auto* declared = dynamic_cast<const declarations::Report*>(out.report.declarations.get()))
-    intent->AddDeclarations(declared->Projects);
-  TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, intent->Finish(ctx));
-
-  stage = SnapshotStage::kWarnings;
-  if (request.warnings) TOVRIK_RETURN_IF_ERROR(WriteWarnings(*request.warnings, out.report));
-
-  const deployables::Report deployed = deployables->Finish();
-  mapbuild::Inputs in;
-  in.Revision = request.revision;
-  const auto* disc = profile::SectionAs<discovery::Report>(out.report.discovery);
-  if (disc) in.Commit = disc->source.commit;
-  in.Deployables = &deployed;
-  in.Intent = &intent_report;
-  if (disc && disc->source.mode == "directory" && request.digest) {
-    stage = SnapshotStage::kDigest;
-    maprun::DigestOutcome digest = request.digest();
-    if (digest.err) return digest.err;
-    in.Digest = std::move(digest.digest);
-    in.Binding = std::move(digest.binding);
-  }
-  stage = SnapshotStage::kBuild;
-  TOVRIK_ASSIGN_OR_RETURN(out.doc, mapbuild::Build(&out.report, in));
-  return out;
-}
 
 std::unique_ptr<command::Command> NewMapCommand(Options& options) {
   auto cmd = std::make_unique<MapCommand>("map [path]");
@@ -293,7 +192,7 @@ std::unique_ptr<command::Command> NewMapCommand(Options& options) {
   f.Bool(&cmd->summary, "summary", "", false, "Print a compact human-readable map summary");
   f.Bool(&cmd->forest, "forest", "", false,
          "Discover nested Git roots and produce a forest document instead of a single map");
-  f.Int(&cmd->budgetFiles, "budget-files", "", 100000,
+  f.Int(&cmd->budgetFiles, "budget-files", "", kDefaultBudgetFiles,
         "Maximum source entries to inventory; a hit returns partial coverage and exit 0");
   f.StringArray(&cmd->attach, "attach", "", {},
                 "Join a saved provider report as KIND=PATH (repeatable: syft-json, sarif, noir-json, "
@@ -308,7 +207,6 @@ std::unique_ptr<command::Command> NewMapCommand(Options& options) {
   AddMapSettingsFlags(*cmd, cmd->settings, name);
   MapCommand& self = *cmd;
   cmd->run = [&self, &options](command::Command&, const command::Args& args) { return RunMap(self, args, options); };
-  cmd->AddCommand(NewMapSettingsCommand(options));
   return cmd;
 }
 

@@ -1,5 +1,3 @@
-#include "cli/map_command.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -9,11 +9,9 @@
 #include "base/quote.h"
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
-#include "cli/input_file.h"
 #include "cli/output.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
-#include "platform/named_file.h"
 
 namespace tovrik::cli {
 namespace {
@@ -26,13 +24,6 @@ class MapCompareCommand : public command::Command {
   bool exit_code = false;
   std::string on_uncertain = "fail";
 };
-
-// The `kind` of a document as a lenient reader sees it; "" when it has none or does not decode into such a record.
-std::string probeKind(std::string_view bytes) {
-  static constexpr std::string_view kFields[] = {"kind"};
-  const auto members = lenientTextMembers(bytes, kFields);
-  return members ? (*members)[0] : "";
-}
 
 // The status of the map's own source binding, "" when it states none.
 std::string bindingStatus(const mapdoc::Document& d) {
@@ -89,36 +80,6 @@ base::Error runMapCompare(command::Command& cmd, const command::Args& args, cons
 }
 
 }  // namespace
-
-base::Result<mapdoc::Document> loadMapDocument(const std::string& path, const std::string& label,
-                                               const std::string& name) {
-  auto file = openInputFile(path, label);
-  if (!file.ok()) {
-    return NewDiagnosticError("cannot open " + label + "; supply a readable regular JSON document saved by " + name +
-                                  " map --json",
-                              file.error());
-  }
-  auto bytes = platform::ReadNamedFile(base::Context::Background(), **file, kMapInputBytes, label);
-  if (!bytes.ok()) {
-    if (base::Is(bytes.error(), platform::ErrFileTooLarge)) {
-      return base::NewError(label + " exceeds the " + std::to_string(kMapInputBytes) + "-byte input limit");
-    }
-    return base::Wrap(bytes.error(), "read " + label);
-  }
-
-  const std::string kind = probeKind(*bytes);
-  if (!kind.empty() && kind != mapdoc::kDocumentKind) {
-    return base::NewError(label + " is not a map document (kind: " + base::Quote(kind) + "); use: " + name +
-                          " compare");
-  }
-  if (kind.empty() && isProfileDocument(*bytes)) {
-    return base::NewError(label + " appears to be a legacy profile document (no kind field); use: " + name +
-                          " compare");
-  }
-  auto doc = mapdoc::UnmarshalStrict(*bytes);
-  if (!doc.ok()) return base::Wrap(doc.error(), label);
-  return doc;
-}
 
 bool comparisonCoverageDecreased(const mapdiff::Report& r) {
   for (const mapdiff::CoverageChange& c : r.coverage_changes) {

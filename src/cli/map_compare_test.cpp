@@ -11,6 +11,7 @@
 #include "cli/diagnostics.h"
 #include "cli/entry.h"
 #include "cli/map_saved_testing.h"
+#include "cli/saved_map.h"
 #include "testsupport/test_support.h"
 
 namespace tovrik::cli {

@@ -20,7 +20,6 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 constexpr std::string_view kMiddleDot = " \xC2\xB7 ";   // space, U+00B7, space
 constexpr size_t kPathColumn = 30;
 constexpr size_t kBranchColumn = 9;
-constexpr size_t kMaxLanguages = 3;
 
 // `text` followed by spaces up to `width` characters (a text that is wider stays as it is).
 std::string Pad(std::string_view text, size_t width) {
@@ -56,7 +55,7 @@ std::string RemoteLabel(const forest::RootIdentity& id) {
   return label;
 }
 
-std::string RootRow(const ForestRoot& root) {
+std::string RootRow(const maprun::ForestRoot& root) {
   const forest::RootIdentity& id = root.identity;
   const std::string path = CutForColumn(TerminalValue(id.Path), kPathColumn, kPathColumn - 1);
   const std::string branch =
@@ -65,7 +64,7 @@ std::string RootRow(const ForestRoot& root) {
   const std::string date = id.CommitterTime > 0 ? UTCDate(id.CommitterTime) : std::string();
   std::vector<std::string> languages;
   for (const std::string& l : root.languages) {
-    if (languages.size() == kMaxLanguages) break;
+    if (languages.size() == maprun::kRootLanguages) break;
     languages.push_back(TerminalValue(l));
   }
   std::string last = base::Join(languages, ", ");
@@ -82,30 +81,6 @@ std::string CutForColumn(std::string_view text, size_t limit, size_t maxBytes) {
   if (text.size() <= limit) return std::string(text);
   const size_t keep = base::utf8::ValidPrefixLength(text, maxBytes);
   return std::string(text.substr(0, keep)) + std::string(kEllipsis);
-}
-
-void SummarizeRootMap(const mapdoc::Document& map, ForestRoot& root) {
-  root.components = 0;
-  std::vector<std::pair<int64_t, std::string>> languages;
-  for (const mapdoc::Node& n : map.nodes) {
-    if (n.kind == "component") ++root.components;
-    if (n.kind != "content") continue;
-    const std::string& language = n.Property("language");
-    if (n.Property("role") != "language_population" || language.empty()) continue;
-    int64_t bytes = 0;
-    if (!base::ParseInt64(n.Property("bytes"), &bytes)) bytes = 0;
-    languages.emplace_back(bytes, language);
-  }
-  // Largest first; equal byte counts by name, so the column never depends on the order of the nodes.
-  std::sort(languages.begin(), languages.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first > b.first;
-    return a.second < b.second;
-  });
-  root.languages.clear();
-  for (auto& [bytes, name] : languages) {
-    if (root.languages.size() == kMaxLanguages) break;
-    root.languages.push_back(std::move(name));
-  }
 }
 
 std::string extractRemoteLabel(std::string_view, std::string_view kind, const std::optional<std::string>& url, bool) {
@@ -133,14 +108,14 @@ std::string formatBytes(int64_t n) {
   return fmt::format("{:.1f} MiB", static_cast<double>(n) / 1048576.0);
 }
 
-std::string ForestSummaryText(const ForestDocument& doc) {
+std::string ForestSummaryText(const maprun::ForestDocument& doc) {
   std::string out = "Forest: " + TerminalValue(doc.status) + " (" + std::to_string(doc.roots.size()) + " roots, " +
                     std::to_string(doc.environmentTrees.size()) + " environment trees)\n\n";
   if (!doc.roots.empty()) {
     out += "Roots:\n";
     out += "  " + Pad("Path", 30) + " " + Pad("Kind", 14) + " " + Pad("Branch", 9) + " " + Pad("Commit", 9) + " " +
            Pad("Date", 12) + " " + Pad("Comp", 5) + " " + Pad("Lang", 5) + " Top languages / Remote host\n";
-    for (const ForestRoot& r : doc.roots) out += RootRow(r);
+    for (const maprun::ForestRoot& r : doc.roots) out += RootRow(r);
     out += "\n";
   }
   if (!doc.environmentTrees.empty()) {
@@ -176,7 +151,7 @@ std::string ForestSummaryText(const ForestDocument& doc) {
     out += "Residual (unrooted): " + formatCount(files) + " files, " + formatBytes(bytes) + "\n\n";
   }
   std::vector<std::string> unknowns;
-  for (const ForestRoot& r : doc.roots) {
+  for (const maprun::ForestRoot& r : doc.roots) {
     if (r.identity.IdentityStatus != forest::kIdentityUnknown) continue;
     unknowns.push_back(TerminalValue(r.identity.Path) + " (" + TerminalValue(r.identity.IdentityReason) + ")");
   }
@@ -187,7 +162,7 @@ std::string ForestSummaryText(const ForestDocument& doc) {
   return out;
 }
 
-base::Error writeForestSummary(std::ostream& out, const ForestDocument& doc) {
+base::Error writeForestSummary(std::ostream& out, const maprun::ForestDocument& doc) {
   return WriteWhole(out, ForestSummaryText(doc));
 }
 

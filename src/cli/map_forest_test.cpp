@@ -9,8 +9,8 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "cli/cli.h"
-#include "gitvault/plumbing/errors.h"
 #include "json/value.h"
+#include "maprun/forest_testing.h"
 #include "schemas/schemas.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
@@ -18,32 +18,10 @@
 namespace tovrik::cli {
 namespace {
 
-// The reason comes from the words of the error's text, in the table's order: the first row that matches wins.
-TEST(ForestMapError, ReasonFollowsTheTextTable) {
-  struct Case {
-    base::Error err;
-    std::string want;
-  };
-  const Case cases[] = {
-      {base::NewError("open: no git repository at app"), "no_git_repository"},
-      {base::WrapWithText(gitvault::plumbing::ErrReferenceMissing,
-                          "resolve Git revision \"HEAD\": reference not found"),
-       "head_unresolvable"},
-      {base::NewError("scan: tree size limit of 10 entries reached"), "tree_size_limit"},
-      {base::WrapWithText(base::kErrCanceled, "scan: context canceled"), "timeout"},
-      {base::WrapWithText(base::kErrDeadlineExceeded, "read pack: context deadline exceeded"), "timeout"},
-      {base::NewError("read pack: i/o timeout"), "timeout"},
-      // Both "HEAD" and "timeout": the HEAD row comes first.
-      {base::NewError("read HEAD: i/o timeout"), "head_unresolvable"},
-      {base::NewError("no git repository; HEAD unreadable; tree size; timeout"), "no_git_repository"},
-      {base::NewError("tree size reached after a context switch"), "tree_size_limit"},
-      // The words are matched exactly: case counts.
-      {base::NewError("read Git blob docs/head.md: object not found"), "scan_error"},
-      {base::NewError("No Git Repository"), "scan_error"},
-      {base::NewError("read Git blob a.txt: zlib: invalid header"), "scan_error"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(classifyMapError(c.err), c.want) << c.err.message();
-}
+using maprun::ForestDocument;
+using maprun::ForestRoot;
+using maprun::ForestTotals;
+using maprun::TestRoot;
 
 TEST(ForestSummary, CountsAndSizes) {
   const std::pair<int64_t, std::string> counts[] = {{0, "0"},          {999, "999"},
@@ -74,16 +52,6 @@ TEST(ForestSummary, RemoteLabels) {
       {"", std::nullopt, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(extractRemoteLabel("origin", c.kind, c.url, false), c.want);
-}
-
-ForestRoot Root(std::string path, std::string head) {
-  ForestRoot r;
-  r.identity.Path = std::move(path);
-  r.identity.Kind = "git_worktree";
-  r.identity.HEAD = std::move(head);
-  r.identity.IdentityStatus = "resolved";
-  r.mapStatus = "ok";
-  return r;
 }
 
 // The first cell of the row of `root` in the table, and its branch cell.
@@ -143,52 +111,27 @@ TEST(ForestSummary, TruncationTable) {
       {"dir\x01" + std::string(30, 'x'), "refs/tags/v1", "dir\\x01" + std::string(22, 'x') + "…", "refs/tag…"},
   };
   for (const Case& c : cases) {
-    const auto [path, branch] = Cells(Root(c.path, c.head));
+    const auto [path, branch] = Cells(TestRoot(c.path, c.head));
     EXPECT_EQ(path, c.want_path) << c.path;
     EXPECT_EQ(branch, c.want_branch) << c.head;
     EXPECT_TRUE(base::utf8::Valid(path) && base::utf8::Valid(branch));
   }
 }
 
-mapdoc::Node Language(std::string name, std::string bytes) {
-  mapdoc::Node n = mapdoc::NewNode("content", {"."}, "language:" + name);
-  n.properties = {{"role", "language_population"}, {"language", name}, {"bytes", std::move(bytes)}};
-  return n;
-}
-
-TEST(ForestSummary, LanguagesByBytesThenName) {
-  mapdoc::Document map = mapdoc::New();
-  map.nodes = {Language("Rust", "10"),
-               Language("C", "50"),
-               Language("Go", "50"),
-               Language("Zig", "x"),
-               Language("Ada", "50"),
-               mapdoc::NewNode("component", {"a"}, ""),
-               mapdoc::NewNode("component", {"b"}, "")};
-  ForestRoot root;
-  SummarizeRootMap(map, root);
-  EXPECT_EQ(root.components, 2);
-  EXPECT_EQ(root.languages, (std::vector<std::string>{"Ada", "C", "Go"}));
-  // Reversing the nodes changes nothing.
-  std::reverse(map.nodes.begin(), map.nodes.end());
-  SummarizeRootMap(map, root);
-  EXPECT_EQ(root.languages, (std::vector<std::string>{"Ada", "C", "Go"}));
-}
-
 TEST(ForestSummary, WholeText) {
   ForestDocument doc;
   doc.status = "partial";
-  ForestRoot app = Root("app", "refs/heads/main");
+  ForestRoot app = TestRoot("app", "refs/heads/main");
   app.identity.Commit = "0123456789abcdef0123456789abcdef01234567";
   app.identity.CommitterTime = 1577836800;  // 2020-01-01
   app.identity.Remotes = {{"mirror", "", std::string("https://mirror.example/app.git"), false},
                           {"origin", "", std::string("git@github.com:o/app.git"), false}};
   app.components = 2;
   app.languages = {"Go", "Shell"};
-  ForestRoot bare = Root("store.git", "refs/heads/trunk");
+  ForestRoot bare = TestRoot("store.git", "refs/heads/trunk");
   bare.identity.Kind = "git_bare";
   bare.identity.Remotes = {{"upstream", "local_path", std::nullopt, true}};
-  ForestRoot empty = Root("empty", "");
+  ForestRoot empty = TestRoot("empty", "");
   empty.identity.IdentityStatus = "unknown";
   empty.identity.IdentityReason = "head_empty";
   empty.mapStatus.clear();
@@ -234,7 +177,7 @@ TEST(ForestSummary, DatesInUTC) {
                         {951782400, "2000-02-29"},   {1709164800, "2024-02-29"}, {4102444799, "2099-12-31"},
                         {253402300799, "9999-12-31"}};
   for (const Case& c : cases) {
-    ForestRoot r = Root("r", "detached");
+    ForestRoot r = TestRoot("r", "detached");
     r.identity.CommitterTime = c.seconds;
     ForestDocument doc;
     doc.status = "complete";
@@ -242,32 +185,6 @@ TEST(ForestSummary, DatesInUTC) {
     const std::string text = ForestSummaryText(doc);
     EXPECT_NE(text.find(" " + c.want + " "), std::string::npos) << c.seconds << "\n" << text;
   }
-}
-
-// A root entry: members in the documented order, empty ones left out, the map last.
-TEST(ForestJson, RootEntry) {
-  ForestRoot r = Root("app", "refs/heads/main");
-  r.identity.Commit = "c";
-  r.identity.Tree = "t";
-  r.identity.CommitterTime = 5;
-  r.identity.Remotes = {{"origin", "local_path", std::nullopt, true}};
-  r.workingTreeOnlyFiles = 2;
-  auto text = ForestRootJSON(r, "{\"kind\":\"map\"}");
-  ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text,
-            "{\"path\":\"app\",\"kind\":\"git_worktree\",\"head\":\"refs/heads/main\",\"commit\":\"c\",\"tree\":\"t\","
-            "\"committer_time\":5,\"remotes\":[{\"name\":\"origin\",\"kind\":\"local_path\",\"url\":null,"
-            "\"redacted\":true}],\"identity_status\":\"resolved\",\"map_status\":\"ok\",\"working_tree_only_files\":2,"
-            "\"map\":{\"kind\":\"map\"}}");
-  ForestRoot unknown = Root("u<>", "");
-  unknown.identity.IdentityStatus = "unknown";
-  unknown.identity.IdentityReason = "head_empty";
-  unknown.mapStatus.clear();
-  text = ForestRootJSON(unknown, "");
-  ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text,
-            "{\"path\":\"u\\u003c\\u003e\",\"kind\":\"git_worktree\",\"head\":\"\",\"remotes\":[],"
-            "\"identity_status\":\"unknown\",\"identity_reason\":\"head_empty\"}");
 }
 
 // A forest made with git (a work tree with an untracked file, a bare repository, an empty HEAD) gives a document

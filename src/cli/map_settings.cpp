@@ -1,11 +1,13 @@
-#include "cli/map_settings.h"
-
+// The `map settings` command: the settings report of the map road, printed without scanning anything.
+#include <memory>
 #include <string>
 
 #include "base/quote.h"
 #include "base/stream.h"
 #include "cli/diagnostics.h"
+#include "cli/map_settings_flags.h"
 #include "cli/saved_input.h"
+#include "cli/tree.h"
 
 namespace tovrik::cli {
 namespace {
@@ -16,9 +18,6 @@ class MapSettingsCommand : public command::Command {
   using Command::Command;
   maprun::MapSettingsFlags flags;
 };
-
-// The inventory budget `map settings` resolves with: the default of `map --budget-files`.
-constexpr int kDefaultBudgetFiles = 100000;
 
 base::Error NoArgs(command::Command& cmd, const command::Args& args) {
   if (args.empty()) return base::Error();
@@ -41,34 +40,6 @@ base::Error RunMapSettings(command::Command& cmd, const Options& options, const 
 }
 
 }  // namespace
-
-void AddMapSettingsFlags(command::Command& cmd, maprun::MapSettingsFlags& flags, const std::string& display_name) {
-  auto& f = cmd.Flags();
-  f.String(&flags.preset, "preset", "", "balanced", "Resource preset: balanced, low-memory, or thorough");
-  f.StringArray(&flags.overrides, "set", "", {},
-                "Override a map setting as NAME=VALUE (repeatable; see: " + display_name + " map settings --json)");
-  f.Int(&flags.cpuLimit, "cpu-limit", "", 0,
-        "Cooperative runtime scheduler limit in logical CPUs (0 inherits the process setting)");
-  f.String(&flags.memoryLimit, "memory-limit", "", "0",
-           "Cooperative runtime memory limit in bytes or with a KiB, MiB, or GiB suffix (0 inherits the process "
-           "setting)");
-}
-
-base::Result<maprun::ResolvedMapSettings> ResolveMapSettings(const command::Command& cmd, const Options& options,
-                                                             int budget_files, const maprun::MapSettingsFlags& flags) {
-  maprun::ResolveInput in;
-  in.displayName = options.displayName.empty() ? "tovrik" : options.displayName;
-  in.flags = flags;
-  in.enumError = EnumValueError;
-  maprun::NamedFlagValues& named = in.named;
-  if (cmd.Changed("workers")) named.workers = options.workers;
-  if (cmd.Changed("tree-size")) named.treeSize = options.maxTreeSize;
-  if (cmd.Changed("budget-files")) named.budgetFiles = budget_files;
-  if (cmd.Changed("max-file-bytes")) named.maxFileBytes = options.maxFileBytes;
-  if (cmd.Changed("cpu-limit")) named.cpuLimit = flags.cpuLimit;
-  if (cmd.Changed("memory-limit")) named.memoryLimit = flags.memoryLimit;
-  return maprun::ResolveMapSettings(in);
-}
 
 std::unique_ptr<command::Command> NewMapSettingsCommand(Options& options) {
   auto cmd = std::make_unique<MapSettingsCommand>("settings");

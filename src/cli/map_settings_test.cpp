@@ -1,4 +1,4 @@
-#include "cli/map_settings.h"
+#include "cli/map_settings_flags.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "cli/analyze.h"
 #include "cli/cli_contract.h"
 #include "cli/diagnostics.h"
-#include "cli/entry.h"
 #include "cli/profilers.h"
+#include "cli/version.h"
 
 namespace tovrik::cli {
 namespace {
@@ -162,6 +162,7 @@ std::unique_ptr<Command> NewRootCommand(std::string_view name, std::ostream& out
   if (auto c = NewPlanCommand(o)) root->AddCommand(std::move(c));
   if (auto c = NewCapabilitiesCommand(o)) root->AddCommand(std::move(c));
   if (auto map = NewMapCommand(o)) {
+    map->AddCommand(NewMapSettingsCommand(o));
     if (auto compare = NewMapCompareCommand(o)) map->AddCommand(std::move(compare));
     if (auto route = NewMapRouteCommand(o)) map->AddCommand(std::move(route));
     if (auto locate = NewMapLocateCommand(o)) map->AddCommand(std::move(locate));

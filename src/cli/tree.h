@@ -36,12 +36,13 @@ void AddPackageFlags(command::Command& cmd, Options& options);
 
 // Commands supplied by other parts of the front end. Each returns nullptr while it is not part of the build;
 // the tree then goes without it. `newExplainCommand` is added under `analyze` after the profilers;
-// `newMapCompareCommand` under `map`.
+// `NewMapSettingsCommand`, `NewMapCompareCommand`, `NewMapRouteCommand` and `NewMapLocateCommand` under `map`.
 std::unique_ptr<command::Command> NewExplainCommand(Options& options);
 std::unique_ptr<command::Command> NewCompareCommand(Options& options);
 std::unique_ptr<command::Command> NewPlanCommand(Options& options);
 std::unique_ptr<command::Command> NewCapabilitiesCommand(Options& options);
 std::unique_ptr<command::Command> NewMapCommand(Options& options);
+std::unique_ptr<command::Command> NewMapSettingsCommand(Options& options);
 std::unique_ptr<command::Command> NewMapCompareCommand(Options& options);
 std::unique_ptr<command::Command> NewMapRouteCommand(Options& options);
 std::unique_ptr<command::Command> NewMapLocateCommand(Options& options);

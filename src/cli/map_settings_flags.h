@@ -1,8 +1,6 @@
-// The settings flags of `map` and `map settings`, their resolution against the command line, and the
-// `map settings` command, which prints the settings report without scanning anything.
+// The settings flags that `map` and `map settings` share, and their resolution against the command line.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "base/error.h"
@@ -12,6 +10,9 @@
 
 namespace tovrik::cli {
 
+// The default of `map --budget-files`, the inventory budget `map settings` resolves with.
+inline constexpr int kDefaultBudgetFiles = 100000;
+
 // Adds --preset, --set, --cpu-limit and --memory-limit to `cmd` as its own flags, bound to `flags`.
 void AddMapSettingsFlags(command::Command& cmd, maprun::MapSettingsFlags& flags, const std::string& display_name);
 
@@ -20,8 +21,5 @@ void AddMapSettingsFlags(command::Command& cmd, maprun::MapSettingsFlags& flags,
 // --memory-limit), read from the shared options.
 base::Result<maprun::ResolvedMapSettings> ResolveMapSettings(const command::Command& cmd, const Options& options,
                                                              int budget_files, const maprun::MapSettingsFlags& flags);
-
-// The `settings` subcommand of `map`.
-std::unique_ptr<command::Command> NewMapSettingsCommand(Options& options);
 
 }  // namespace tovrik::cli

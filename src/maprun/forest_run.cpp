@@ -1,21 +1,18 @@
-#include "cli/map_forest.h"
+#include "maprun/forest_run.h"
 
 #include <algorithm>
-#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "base/context.h"
 #include "base/path.h"
-#include "cli/map_command.h"
-#include "cli/output.h"
-#include "cli/section_readers.h"
 #include "deployables/collector.h"
 #include "discovery/census.h"
 #include "forest/confined_dirs.h"
 #include "intentmap/detector.h"
-#include "json/writer.h"
 #include "mapbuild/mapbuild.h"
 #include "maprun/digest.h"
 #include "platform/fs.h"
@@ -23,12 +20,11 @@
 #include "profile/section.h"
 #include "scanner/scan.h"
 
-namespace tovrik::cli {
+namespace tovrik::maprun {
 namespace {
 
 constexpr int kMaxRoots = 1000;
 constexpr int64_t kEnvTreeEntryCap = 1000000;
-constexpr int64_t kIntentObservations = 4096;
 
 constexpr std::string_view kQuestionSourceBinding = "source_binding";
 constexpr std::string_view kQuestionRoots = "roots";
@@ -58,21 +54,20 @@ struct RootMap {
 
 // The map's scan options for one snapshot of the forest: its own source, no revision or tree, no tree summaries
 // (discovery counted the environment trees).
-scanner::Options ForestScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
-                                   std::string_view source) {
-  scanner::Options s = MapScanOptions(options, false, settings);
-  s.Source = std::string(source);
-  s.Revision.clear();
-  s.Tree.clear();
+scanner::Options ForestScanOptions(const ForestRequest& request, std::string_view source) {
+  MapOptions options = request.options;
+  options.source = std::string(source);
+  options.revision.clear();
+  options.tree.clear();
+  scanner::Options s = MapScanOptions(options, request.settings);
   s.SummarizeTrees = false;
   return s;
 }
 
 // A root: its committed content with the map's sections, past unreadable files, its Git storage reached only
 // through the forest's confined directories.
-scanner::Options RootScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
-                                 const std::shared_ptr<platform::Directories>& dirs) {
-  scanner::Options s = ForestScanOptions(options, settings, scanner::kSourceGit);
+scanner::Options RootScanOptions(const ForestRequest& request, const std::shared_ptr<platform::Directories>& dirs) {
+  scanner::Options s = ForestScanOptions(request, scanner::kSourceGit);
   s.ErrorPolicy = profile::ErrorPolicy::kContinue;
   s.GitDirectories = dirs;
   return s;
@@ -80,9 +75,8 @@ scanner::Options RootScanOptions(const Options& options, const maprun::ResolvedM
 
 // The residual: the forest's current files outside every root and environment tree, under the run's error
 // policy, with discovery, formats and declarations only.
-scanner::Options ResidualScanOptions(const Options& options, const maprun::ResolvedMapSettings& settings,
-                                     const std::set<std::string>& excluded) {
-  scanner::Options s = ForestScanOptions(options, settings, scanner::kSourceDirectory);
+scanner::Options ResidualScanOptions(const ForestRequest& request, const std::set<std::string>& excluded) {
+  scanner::Options s = ForestScanOptions(request, scanner::kSourceDirectory);
   s.Environments = false;
   s.Availability = false;
   s.Registries = false;
@@ -90,16 +84,18 @@ scanner::Options ResidualScanOptions(const Options& options, const maprun::Resol
   return s;
 }
 
-RootMap BuildRootMap(const base::Context& ctx, const std::string& path, const scanner::Options& scan) {
+RootMap BuildRootMap(const base::Context& ctx, const std::string& path, const scanner::Options& scan,
+                     const scanner::SectionReaders& readers) {
   SnapshotRequest request;
   request.scan = scan;
-  request.intentObservations = kIntentObservations;
-  SnapshotStage stage = SnapshotStage::kScan;
-  auto mapped = MapSnapshot(ctx, path, request, &stage);
+  request.readers = &readers;
+  request.intentObservations = intentmap::kDefaultMaxObservations;
+  SnapshotFailure failure;
+  auto mapped = MapSnapshot(ctx, path, request, &failure);
   RootMap out;
   if (!mapped.ok()) {
     out.status = std::string(kForestMapFailed);
-    switch (stage) {
+    switch (failure.stage) {
       case SnapshotStage::kScan: out.reason = classifyMapError(mapped.error()); break;
       case SnapshotStage::kIntent: out.reason = "intent_finish_error"; break;
       default: out.reason = "mapbuild_error"; break;
@@ -122,7 +118,7 @@ profile::SummarizedTree TreeRecord(const scanner::EnvTreeSummary& s) {
 // reports.
 base::Result<mapdoc::Document> ResidualMap(const base::Context& ctx, const profile::Report& report) {
   const deployables::Report deployed = deployables::NewCollector()->Finish();
-  const intentmap::Detector detector(kIntentObservations);
+  const intentmap::Detector detector(intentmap::kDefaultMaxObservations);
   TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent, detector.Finish(ctx));
   mapbuild::Inputs in;
   in.Deployables = &deployed;
@@ -132,13 +128,6 @@ base::Result<mapdoc::Document> ResidualMap(const base::Context& ctx, const profi
 
 base::Error Wrapped(const base::Error& cause, std::string_view context) {
   return base::WrapWithText(cause, std::string(context) + ": " + cause.message());
-}
-
-template <typename T>
-base::Result<std::string> CompactText(const T& value) {
-  json::Writer w(json::Style::kCompact);
-  w.Write(value);
-  return w.Text();
 }
 
 }  // namespace
@@ -160,66 +149,8 @@ std::string classifyMapError(const base::Error& err) {
   return "scan_error";
 }
 
-// ---- JSON ----
-
-base::Result<std::string> ForestRootJSON(const ForestRoot& root, std::string_view mapJSON) {
-  const forest::RootIdentity& id = root.identity;
-  json::Writer w(json::Style::kCompact);
-  {
-    json::ObjectWriter o(w);
-    o.Field("path", id.Path).Field("kind", id.Kind).Field("head", id.HEAD);
-    o.FieldOmitEmpty("commit", id.Commit).FieldOmitEmpty("tree", id.Tree);
-    if (id.CommitterTime != 0) o.Field("committer_time", id.CommitterTime);
-    o.Field("remotes", id.Remotes);
-    o.FieldOmitEmpty("submodule_of", id.SubmoduleOf);
-    o.Field("identity_status", id.IdentityStatus).FieldOmitEmpty("identity_reason", id.IdentityReason);
-    o.FieldOmitEmpty("map_status", root.mapStatus).FieldOmitEmpty("map_reason", root.mapReason);
-    if (root.workingTreeOnlyFiles > 0) o.Field("working_tree_only_files", root.workingTreeOnlyFiles);
-    if (root.symlinkFiles > 0) o.Field("symlink_files", root.symlinkFiles);
-    if (root.specialFiles > 0) o.Field("special_files", root.specialFiles);
-    if (!mapJSON.empty()) o.Key("map").Encoded(mapJSON);
-  }
-  return w.Text();
-}
-
-base::Result<std::string> ForestJSON(const ForestDocument& doc, std::span<const std::string> rootsJSON) {
-  size_t reserve = 4096;
-  for (const std::string& r : rootsJSON) reserve += r.size() + 1;
-  json::Writer w(json::Style::kCompact);
-  w.Reserve(reserve);
-  {
-    json::ObjectWriter o(w);
-    o.Field("schema_version", "1.0.0").Field("kind", "forest").Field("status", doc.status);
-    {
-      json::ObjectWriter source(o.Key("source"));
-      source.Field("mode", "directory").Field("path", ".");
-      if (doc.digest) source.Field("digest", *doc.digest);
-    }
-    o.Field("coverage", doc.coverage);
-    o.Key("roots").BeginArray();
-    for (const std::string& r : rootsJSON) w.Encoded(r);
-    w.EndArray();
-    if (!doc.environmentTrees.empty()) o.Field("environment_trees", doc.environmentTrees);
-    if (doc.residual) {
-      o.Field("residual", *doc.residual);
-    } else {
-      o.Field("residual", mapdoc::New());
-    }
-    const ForestTotals totals = doc.residualTotals.value_or(ForestTotals{});
-    json::ObjectWriter residual_totals(o.Key("residual_totals"));
-    residual_totals.Field("files", totals.files).Field("bytes", totals.bytes);
-  }
-  return w.Document();
-}
-
-// ---- the run ----
-
-base::Error RunForest(command::Command& cmd, const std::string& path, bool summary, const Options& options,
-                      const maprun::ResolvedMapSettings& settings) {
-  const base::Context& ctx = cmd.Context();
-  std::ostream& out = cmd.OutOrDiscard();
-
-  auto absolute = platform::OSDirectories()->Absolute(path);
+base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestRequest& request) {
+  auto absolute = platform::OSDirectories()->Absolute(request.path);
   if (!absolute.ok()) return Wrapped(absolute.error(), "forest: resolve path");
   const std::string abs = base::path::Clean(*absolute);
   const platform::PathLookup found = platform::LookupPath(abs, true);
@@ -235,10 +166,8 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   for (const forest::RootIdentity& r : found_roots.Roots) excluded.insert(r.Path);
   for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) excluded.insert(t.Match.Path);
 
-  const scanner::Options root_options = RootScanOptions(options, settings, dirs);
-  const bool text_output = summary || (!options.json && TerminalOutput(out));
+  const scanner::Options root_options = RootScanOptions(request, dirs);
   ForestDocument doc;
-  std::vector<std::string> roots_json;  // the roots' entries, maps included, as compact JSON
   mapdoc::Coverage roots_q = Complete();
   if (found_roots.Capped) AddReason(roots_q, found_roots.Reason);
   for (const std::string& limit : found_roots.Limits) AddReason(roots_q, limit);
@@ -247,18 +176,13 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
     const std::string root_abs = base::path::Join({abs, id.Path});
     for (forest::Remote& remote : id.Remotes) remote = forest::ClassifyRemote(remote, abs, root_abs);
     entry.identity = std::move(id);
-    std::string map_json;
     if (entry.identity.IdentityStatus == forest::kIdentityResolved) {
-      RootMap built = BuildRootMap(ctx, root_abs, root_options);
+      RootMap built = BuildRootMap(ctx, root_abs, root_options, *request.readers);
       entry.mapStatus = built.status;
       entry.mapReason = built.reason;
       if (built.doc) {
         SummarizeRootMap(*built.doc, entry);
-        if (!text_output) {
-          auto text = CompactText(*built.doc);
-          if (!text.ok()) return Wrapped(text.error(), "marshal forest");
-          map_json = std::move(text).value();
-        }
+        if (request.keepMaps) entry.map = std::move(built.doc);
       }
       if (entry.identity.Kind != forest::kKindBare) {
         const forest::WorkingTreeCounts counts = forest::CountWorkingTreeFiles(*root, entry.identity.Path, excluded);
@@ -270,14 +194,10 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
     if (entry.identity.IdentityStatus == forest::kIdentityUnknown) AddReason(roots_q, "identity_unknown");
     if (entry.mapStatus == kForestMapFailed) AddReason(roots_q, "map_build_failed");
     if (entry.workingTreeOnlyFiles > 0) AddReason(roots_q, "working_tree_only_files");
-    if (!text_output) {
-      TOVRIK_ASSIGN_OR_RETURN(std::string entry_json, ForestRootJSON(entry, map_json));
-      roots_json.push_back(std::move(entry_json));
-    }
     doc.roots.push_back(std::move(entry));
   }
 
-  auto scanned = scanner::Scan(ctx, abs, ResidualScanOptions(options, settings, excluded), AnalyzeSectionReaders());
+  auto scanned = scanner::Scan(ctx, abs, ResidualScanOptions(request, excluded), *request.readers);
   if (!scanned.ok()) return Wrapped(scanned.error(), "forest residual scan");
   profile::Report residual = std::move(scanned).value();
   for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) residual.summarized_trees.push_back(TreeRecord(t));
@@ -306,7 +226,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   }
   if (lower_bound && env_q.reasons.empty()) AddReason(env_q, "entry_cap_reached");
 
-  maprun::DigestOutcome digest = maprun::DirectorySourceDigest(ctx, abs, settings);
+  DigestOutcome digest = DirectorySourceDigest(ctx, abs, request.settings);
   if (digest.err) return digest.err;
   doc.digest = std::move(digest.digest);
   mapdoc::Coverage binding = digest.binding.value_or(mapdoc::Coverage{"unknown", {"source_digest_disabled"}});
@@ -320,12 +240,7 @@ base::Error RunForest(command::Command& cmd, const std::string& path, bool summa
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
     if (q.coverage.status != "complete") doc.status = "partial";
   }
-
-  if (text_output) return writeForestSummary(out, doc);
-  // The document goes out in one write.
-  TOVRIK_ASSIGN_OR_RETURN(std::string text, ForestJSON(doc, roots_json));
-  roots_json = std::vector<std::string>();
-  return WriteWhole(out, text);
+  return doc;
 }
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::maprun
