@@ -732,9 +732,11 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   };
 
   // The annotated log is the input, compacted, plus about 120 bytes a location, which can be twice what the
-  // location took in the log: room set aside once, so the text is never moved as it grows. Room that is not
-  // written is never touched, so it costs no memory.
-  json::Writer annotated(json::Style::kCompact);
+  // location took in the log: room set aside once, so the text is never moved as it grows. The writer touches only
+  // the room its text reaches, so a log with few locations holds no more than its own annotated size. For the
+  // summary alone the same walk runs with a writer that only counts.
+  json::Writer annotated =
+      o.SummaryOnly ? json::Writer::Counter(json::Style::kCompact) : json::Writer(json::Style::kCompact);
   annotated.Reserve(3 * log.size() + 4096);
   static constexpr std::string_view kRuns[] = {"runs"};
   TOVRIK_RETURN_IF_ERROR(writeObject(annotated, top, kRuns, [&](json::Writer& w, size_t) { return writeRuns(w); }));
