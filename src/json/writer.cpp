@@ -230,18 +230,14 @@ inline char* Writer::Room(size_t n) {
 
 // Room is made a window at a time: the string's resize fills what it adds, and a window that is filled just before
 // it is written is still in the cache when the text goes over it, where room made all at once would be one more
-// pass over the whole buffer (and would touch pages the text may never reach). Within the capacity set aside by
-// Reserve the buffer never moves; beyond it the capacity doubles, as the string itself would.
+// pass over the whole buffer (and would touch pages the text may never reach). Within the capacity (set aside by
+// Reserve, or by an earlier growth) the buffer never moves; beyond it the capacity doubles, as the string's own
+// would, so a short text keeps a short buffer.
 void Writer::Grow(size_t n) {
   constexpr size_t kWindow = size_t{64} << 10;
   const size_t need = size_ + n;
-  size_t room = std::max(need, out_.size() + kWindow);
-  if (need <= out_.capacity()) {
-    room = std::min(room, out_.capacity());
-  } else {
-    out_.reserve(std::max(need, 2 * out_.capacity()));
-  }
-  out_.resize(room);
+  if (need > out_.capacity()) out_.reserve(std::max(need, 2 * out_.capacity()));
+  out_.resize(std::min(out_.capacity(), std::max(need, out_.size() + kWindow)));
 }
 
 inline void Writer::Put(std::string_view s) {

@@ -394,6 +394,10 @@ TEST(Writer, ReservedRoomOfAnySizeGivesTheSameText) {
     EXPECT_EQ(got, want) << reserve;
     if (reserve >= size) EXPECT_EQ(got.capacity(), reserve) << "the buffer moved";
   }
+  // A short text keeps a short buffer (texts are kept by the thousand as sort keys).
+  Writer small;
+  small.String("key");
+  EXPECT_LT(small.Text()->capacity(), size_t{64});
 }
 
 TEST(Writer, RefusesWhatJsonCannotHold) {
