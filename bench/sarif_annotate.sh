@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# SARIF location annotation at scale: a generated Git repository of 10,000 npm packages (p/N/package.json with a
+# SARIF location annotation at scale: a generated Git repository of 4,096 npm packages (p/N/package.json with a
 # source file beside it and one below it) is mapped once, and a SARIF 2.1.0 log of 1,000,000 result locations
 # (125,000 results of 8 locations each, spread over every package, the root and paths no component owns; about
 # 63 MB, under the 64 MiB input limit) is annotated against that map with `map locate`, once as the annotated log and
 # once with --summary. A log of 400,000 of those locations (the join reads at most 32 MiB) is then joined with
-# `map --attach sarif=` (its run lists the 10,000 files as artifacts). Each row: wall and CPU time (user + system)
-# and peak resident memory (/usr/bin/time -v) and the output's size.
+# `map --attach sarif=` (its run lists the packages' files as artifacts). Each row: wall and CPU time (user +
+# system) and peak resident memory (/usr/bin/time -v) and the output's size.
+# The map keeps at most 4,096 manifests (the lexically first; the components question then says
+# "bounded_declaration_catalog"), so 4,096 packages is the most that all become components: with more, the
+# locations in the packages left out are "not_in_snapshot". The run stops unless every package is a component.
 # Fails unless `map locate` takes at most 5 s and its peak memory stays below 3 times the size of what it writes
-# plus what it reads (the log and the map). With a second binary, the same commands run with it on the same inputs
-# (rows marked "before"), and the run fails unless every output is byte-identical to the first binary's.
+# plus what it reads (the log and the map), 2 times for the sparse log below. With a second binary, the same
+# commands run with it on the same inputs (rows marked "before"), and the run fails unless every output is
+# byte-identical to the first binary's.
 #
 #   bench/sarif_annotate.sh [TOVRIK_BINARY [BEFORE_BINARY]]     (default: build/release/tovrik)
-#   PACKAGES (default 10000) and LOCATIONS (default 1000000) scale the inputs; KEEP=1 keeps them (the path is printed).
+#   PACKAGES (default 4096) and LOCATIONS (default 1000000) scale the inputs; KEEP=1 keeps them (the path is printed).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -22,7 +26,7 @@ if [ $# -ge 2 ]; then
   before=$(realpath "$2")
   [ -x "$before" ] || { echo "no tovrik binary at $before" >&2; exit 2; }
 fi
-packages=${PACKAGES:-10000}
+packages=${PACKAGES:-4096}
 locations=${LOCATIONS:-1000000}
 work=$(mktemp -d)
 isolated_git "$work"
@@ -50,6 +54,13 @@ git -C "$repo" commit -q -m packages
 commit=$(git -C "$repo" rev-parse HEAD)
 
 "$bin" map --json "$repo" > "$work/map.json"
+components=$(python3 -c 'import json, sys
+print(sum(1 for n in json.load(open(sys.argv[1]))["nodes"] if n["kind"] == "component"
+          and n.get("properties", {}).get("root", "").startswith("p/")))' "$work/map.json")
+if [ "$components" != "$packages" ]; then
+  echo "the map holds $components of the $packages packages as components (its manifest bound is 4,096)" >&2
+  exit 2
+fi
 
 # log FILE LOCATIONS: the SARIF log.
 log() {
@@ -83,11 +94,28 @@ with open(out, "w") as f:
 PY
 }
 log "$work/log.sarif" "$locations"
+# A log of about the same size with few locations (1,000, in 125 results): the rest is its run's artifact list,
+# which passes through. Its annotated log is about its own size, and its peak must stay below twice what it reads
+# and writes.
+python3 - "$work/sparse.sarif" "$packages" "$commit" << 'PY'
+import sys
+out, n, commit = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+results = ",".join('{"locations":[%s]}' % ",".join(
+    '{"physicalLocation":{"artifactLocation":{"uri":"p/%d/a"}}}' % ((r * 8 + j) % n) for j in range(8))
+    for r in range(125))
+pad = "x" * 120
+artifacts = ",".join('{"location":{"uri":"p/%d/a"},"description":{"text":"%s"}}' % (i % n, pad)
+                     for i in range(360000))
+with open(out, "w") as f:
+    f.write('{"version":"2.1.0","runs":[{"tool":{"driver":{"name":"bench","version":"1"}},'
+            '"versionControlProvenance":[{"repositoryUri":"file:///repo","revisionId":"%s"}],'
+            '"artifacts":[%s],"results":[%s]}]}\n' % (commit, artifacts, results))
+PY
 # The join reads reports of at most 32 MiB: its log holds 400,000 of the locations.
 log "$work/join.sarif" $((locations * 2 / 5))
 log_bytes=$(stat -c %s "$work/log.sarif")
 map_bytes=$(stat -c %s "$work/map.json")
-printf 'map: %d packages, %d bytes; log: %d locations, %d bytes\n' "$packages" "$map_bytes" "$locations" "$log_bytes"
+printf 'map: %d packages (each a component), %d bytes; log: %d locations, %d bytes\n' "$packages" "$map_bytes" "$locations" "$log_bytes"
 
 # measure NAME OUTPUT COMMAND...: runs COMMAND once under /usr/bin/time -v into OUTPUT; prints a row and sets
 # wall_s and peak_kb.
@@ -99,7 +127,7 @@ measure() {
   wall_s=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/$name.time" |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
   cpu_s=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/$name.time")
-  printf '%-23s wall %6.2f s  cpu %6.2f s  peak %8.1f MB  output %8.1f MB\n' "$name" "$wall_s" "$cpu_s" \
+  printf '%-27s wall %6.2f s  cpu %6.2f s  peak %8.1f MB  output %8.1f MB\n' "$name" "$wall_s" "$cpu_s" \
     "$(echo "$peak_kb / 1024" | bc -l)" "$(echo "$(stat -c %s "$output") / 1048576" | bc -l)"
 }
 
@@ -116,15 +144,23 @@ measure "locate" "$work/located.sarif" "$bin" map locate "$work/map.json" "$work
 check "$work/located.sarif"
 measure "locate --summary" "$work/summary.json" "$bin" map locate --summary "$work/map.json" "$work/log.sarif"
 check "$work/summary.json"
+measure "locate (sparse log)" "$work/sparse.located.sarif" "$bin" map locate "$work/map.json" "$work/sparse.sarif"
+sparse_bytes=$(stat -c %s "$work/sparse.sarif")
+if [ "$peak_kb" -gt $((2 * ($(stat -c %s "$work/sparse.located.sarif") + sparse_bytes + map_bytes) / 1024)) ]; then
+  echo "  over the bound: a peak below 2x (output + log + map) for a log with few locations" >&2
+  status=1
+fi
 python3 -c 'import json, sys; print("  resolutions:", json.load(open(sys.argv[1]))["resolutions"])' "$work/summary.json"
 measure "map --attach" "$work/attached.json" "$bin" map --json --attach "sarif=$work/join.sarif" "$repo"
 if [ -n "$before" ]; then
   measure "before locate" "$work/before.located.sarif" "$before" map locate "$work/map.json" "$work/log.sarif"
   measure "before locate --summary" "$work/before.summary.json" "$before" map locate --summary "$work/map.json" \
     "$work/log.sarif"
+  measure "before locate (sparse log)" "$work/before.sparse.located.sarif" "$before" map locate "$work/map.json" \
+    "$work/sparse.sarif"
   measure "before map --attach" "$work/before.attached.json" "$before" map --json --attach "sarif=$work/join.sarif" \
     "$repo"
-  for output in located.sarif summary.json attached.json; do
+  for output in located.sarif summary.json sparse.located.sarif attached.json; do
     if cmp -s "$work/$output" "$work/before.$output"; then
       echo "  $output: identical"
     else

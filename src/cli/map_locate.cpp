@@ -42,6 +42,7 @@ base::Error runMapLocate(command::Command& cmd, const command::Args& args, const
   opts.SourceURI = flags.source_uri;
   if (bases) opts.URIBases = std::move(*bases);
   opts.SourceDigest = std::move(digest);
+  opts.SummaryOnly = flags.summary;
   TOVRIK_ASSIGN_OR_RETURN(providerjoin::Annotated annotated, providerjoin::Annotate(log, opts));
   if (flags.summary) return WriteJSON(cmd.OutOrDiscard(), annotated.summary);
   return base::Put(cmd.OutOrDiscard(), annotated.log);

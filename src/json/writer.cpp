@@ -228,8 +228,17 @@ inline char* Writer::Room(size_t n) {
   return out_.data() + size_;
 }
 
-// Doubles, as the string itself would; a writer told its final size by Reserve never comes here.
-void Writer::Grow(size_t n) { out_.resize(std::max({size_ + n, out_.size() * 2, out_.capacity()})); }
+// Room is made a window at a time: the string's resize fills what it adds, and a window that is filled just before
+// it is written is still in the cache when the text goes over it, where room made all at once would be one more
+// pass over the whole buffer (and would touch pages the text may never reach). Within the capacity (set aside by
+// Reserve, or by an earlier growth) the buffer never moves; beyond it the capacity doubles, as the string's own
+// would, so a short text keeps a short buffer.
+void Writer::Grow(size_t n) {
+  constexpr size_t kWindow = size_t{64} << 10;
+  const size_t need = size_ + n;
+  if (need > out_.capacity()) out_.reserve(std::max(need, 2 * out_.capacity()));
+  out_.resize(std::min(out_.capacity(), std::max(need, out_.size() + kWindow)));
+}
 
 inline void Writer::Put(std::string_view s) {
   if (!counting_ && !s.empty()) std::memcpy(Room(s.size()), s.data(), s.size());
@@ -536,7 +545,7 @@ void Writer::Copy(std::string_view text, const Options& options) {
 }
 
 void Writer::Reserve(size_t bytes) {
-  if (!counting_ && bytes > out_.size()) out_.resize(bytes);
+  if (!counting_ && bytes > out_.capacity()) out_.reserve(bytes);
 }
 
 base::Result<std::string> Writer::Text() {

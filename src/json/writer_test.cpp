@@ -363,6 +363,43 @@ TEST(Writer, ReservedAtItsSizeTheBufferNeverGrows) {
   EXPECT_EQ(*grown.Text(), "\"again\"");
 }
 
+// Room is made as the text reaches it, whatever was reserved: too little (the buffer then grows past it), exactly
+// enough, or far more than the text takes; the text spans many of the writer's windows.
+TEST(Writer, ReservedRoomOfAnySizeGivesTheSameText) {
+  auto build = [](Writer& w) {
+    w.BeginArray();
+    for (int i = 0; i < 40000; ++i) {
+      w.BeginObject();
+      w.Name("path");
+      w.String("src/" + std::to_string(i) + (i % 7 == 0 ? "<&>" : ".c"));
+      w.Name("n");
+      w.Int(i);
+      w.EndObject();
+    }
+    w.EndArray();
+  };
+  Writer counter = Writer::Counter(Style::kIndent);
+  build(counter);
+  const size_t size = counter.size() + 1;
+  ASSERT_GT(size, size_t{1} << 20);
+  Writer grown(Style::kIndent);
+  build(grown);
+  const std::string want = *grown.Document();
+  ASSERT_EQ(want.size(), size);
+  for (size_t reserve : {size_t{1}, size / 3, size - 1, size, size + 1, 3 * size}) {
+    Writer w(Style::kIndent);
+    w.Reserve(reserve);
+    build(w);
+    const std::string got = *w.Document();
+    EXPECT_EQ(got, want) << reserve;
+    if (reserve >= size) EXPECT_EQ(got.capacity(), reserve) << "the buffer moved";
+  }
+  // A short text keeps a short buffer (texts are kept by the thousand as sort keys).
+  Writer small;
+  small.String("key");
+  EXPECT_LT(small.Text()->capacity(), size_t{64});
+}
+
 TEST(Writer, RefusesWhatJsonCannotHold) {
   struct Case {
     std::function<void(Writer&)> build;

@@ -253,27 +253,18 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     return Invalid("unbound directory source requires unknown or partial source_binding coverage at scope .");
   }
 
-  // The ids seen so far. A list strictly ascending by id (every normalised map) holds no repeat and is searched
-  // as it is; any other list goes through a hash table.
-  auto ascending = [](const auto& list) {
-    for (size_t i = 1; i < list.size(); ++i) {
-      if (!(list[i - 1].id < list[i].id)) return false;
-    }
-    return true;
-  };
-  const bool nodesSorted = ascending(d.nodes), edgesSorted = ascending(d.edges);
-  std::unordered_map<std::string_view, std::string_view> nodeKinds;  // id -> kind, for unsorted nodes
-  if (!nodesSorted) nodeKinds.reserve(d.nodes.size());
+  // The node ids seen so far with their kinds, in a hash table: every edge looks up both its ends, and a search of
+  // the sorted list would compare ids at about twenty places of a large map for each. An edge list strictly
+  // ascending by id (every normalised map) holds no repeat and needs no table of its own.
+  const bool edgesSorted = std::adjacent_find(d.edges.begin(), d.edges.end(), [](const Edge& a, const Edge& b) {
+                             return !(a.id < b.id);
+                           }) == d.edges.end();
+  std::unordered_map<std::string_view, std::string_view> nodeKinds;  // id -> kind
+  nodeKinds.reserve(d.nodes.size());
   auto kindOf = [&](std::string_view id) -> std::optional<std::string_view> {
-    if (!nodesSorted) {
-      auto it = nodeKinds.find(id);
-      if (it == nodeKinds.end()) return std::nullopt;
-      return it->second;
-    }
-    auto it = std::lower_bound(d.nodes.begin(), d.nodes.end(), id,
-                               [](const Node& n, std::string_view k) { return n.id < k; });
-    if (it == d.nodes.end() || it->id != id) return std::nullopt;
-    return std::string_view(it->kind);
+    auto it = nodeKinds.find(id);
+    if (it == nodeKinds.end()) return std::nullopt;
+    return it->second;
   };
   for (const Node& n : d.nodes) {
     if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
@@ -282,7 +273,7 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     if (checkIDs && n.id != NodeID(n.kind, n.paths, n.discriminator)) {
       return Invalid("node " + Quote(n.id) + " has noncanonical id");
     }
-    if (!nodesSorted && !nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
+    if (!nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
     TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
     bool content = n.kind == "content";
     bool documentation = false;

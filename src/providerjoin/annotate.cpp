@@ -731,11 +731,14 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     return base::Error();
   };
 
-  // The annotated log is the input, compacted, plus about 120 bytes a location, which can be twice what the
-  // location took in the log: room set aside once, so the text is never moved as it grows. Room that is not
-  // written is never touched, so it costs no memory.
-  json::Writer annotated(json::Style::kCompact);
-  annotated.Reserve(3 * log.size() + 4096);
+  // The annotated log is the input, compacted, plus the annotation of each location (about 150 bytes for one
+  // owner), which can be three times what the location took in the log: room for four times the log is set aside
+  // once, so that the text is not moved as it grows. The writer touches only the room its text reaches, so the
+  // room costs address space, not memory: a log with few locations holds no more than its own annotated size. For
+  // the summary alone the same walk runs with a writer that only counts.
+  json::Writer annotated =
+      o.SummaryOnly ? json::Writer::Counter(json::Style::kCompact) : json::Writer(json::Style::kCompact);
+  annotated.Reserve(4 * log.size() + 4096);
   static constexpr std::string_view kRuns[] = {"runs"};
   TOVRIK_RETURN_IF_ERROR(writeObject(annotated, top, kRuns, [&](json::Writer& w, size_t) { return writeRuns(w); }));
   TOVRIK_ASSIGN_OR_RETURN(out.log, annotated.Document());

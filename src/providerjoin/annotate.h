@@ -46,6 +46,7 @@ struct AnnotateOptions {
   std::map<std::string, std::string> URIBases;  // uriBaseId values the log uses without declaring them
   std::optional<mapdoc::Digest> SourceDigest;   // the directory snapshot the log was produced from
   std::optional<bool> CaseSensitive;            // default: case-sensitive unless SourceURI is a Windows path
+  bool SummaryOnly = false;                     // the summary alone: the annotated log is not made (log empty)
 };
 
 struct RunSummary {
@@ -73,7 +74,7 @@ struct Summary {
 };
 
 struct Annotated {
-  std::string log;  // compact JSON ending with a newline
+  std::string log;  // compact JSON ending with a newline (empty with SummaryOnly)
   Summary summary;
 };
 

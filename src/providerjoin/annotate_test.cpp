@@ -115,9 +115,22 @@ testsupport::CommandResult roundTrip(const testsupport::TempDir& dir) {
 
 class AnnotateTest : public ::testing::Test {
  protected:
+  // Every annotation is made twice: the summary alone must be the whole run's summary (or its failure), without
+  // the annotated log.
   base::Result<Annotated> annotate(const std::string& log) {
     opts.Map = &map;
-    return Annotate(log, opts);
+    base::Result<Annotated> whole = Annotate(log, opts);
+    AnnotateOptions summaryOnly = opts;
+    summaryOnly.SummaryOnly = true;
+    base::Result<Annotated> summary = Annotate(log, summaryOnly);
+    EXPECT_EQ(summary.ok(), whole.ok());
+    if (summary.ok() && whole.ok()) {
+      EXPECT_EQ(summary->summary, whole->summary);
+      EXPECT_EQ(summary->log, "");
+    } else if (!summary.ok() && !whole.ok()) {
+      EXPECT_EQ(summary.error().message(), whole.error().message());
+    }
+    return whole;
   }
   std::vector<std::string> resolutions(const std::vector<std::string>& locations, const std::string& runExtra = "") {
     auto r = annotate(logOf(locations, runExtra));
