@@ -11,6 +11,7 @@
 #include "json/tokenizer.h"
 #include "json/utf8.h"
 #include "json/value.h"
+#include "platform/system.h"
 
 namespace tovrik::json {
 namespace {
@@ -545,7 +546,12 @@ void Writer::Copy(std::string_view text, const Options& options) {
 }
 
 void Writer::Reserve(size_t bytes) {
-  if (!counting_ && bytes > out_.capacity()) out_.reserve(bytes);
+  if (counting_ || bytes <= out_.capacity()) return;
+  out_.reserve(bytes);
+  // A large document is written front to back into this room: in large pages one fault takes the place of
+  // hundreds, which for a map of hundreds of megabytes is a good part of writing it.
+  constexpr size_t kLargeRoom = size_t{8} << 20;
+  if (bytes >= kLargeRoom) platform::AdviseLargePages(out_.data(), out_.capacity());
 }
 
 base::Result<std::string> Writer::Text() {

@@ -124,11 +124,11 @@ base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offs
   return done;
 }
 
-base::Result<std::string> ReadUpTo(const ChunkSource& next, int64_t max, int64_t hint) {
+base::Result<std::string> ReadUpTo(const ChunkSource& next, int64_t max, int64_t hint, bool hint_checked) {
   std::string buf;
   if (max <= 0) return buf;
   constexpr int64_t kMaxFirst = 1048577;
-  int64_t cap = std::min({max, hint, kMaxFirst});
+  int64_t cap = hint_checked ? std::min(max, hint) : std::min({max, hint, kMaxFirst});
   if (cap <= 0) cap = std::min<int64_t>(max, 512);
   buf.resize(static_cast<size_t>(cap));
   size_t used = 0;

@@ -158,10 +158,13 @@ base::Result<size_t> ReadFullAt(File& file, std::span<uint8_t> buf, int64_t offs
 using ChunkSource = std::function<base::Result<size_t>(std::span<uint8_t> buf)>;
 
 // The one bounded-read loop every reader of files and streams goes through: at most `max` bytes from `next`, fewer
-// when it ends first; its failure is returned as it is. The first buffer holds min(max, hint, 1 MiB + 1) bytes
-// (512 with no hint); a full buffer below `max` is probed with a one-byte read before it grows, so a source whose
-// size matches its hint costs one allocation. All reads together never ask for more than `max` bytes.
-base::Result<std::string> ReadUpTo(const ChunkSource& next, int64_t max, int64_t hint);
+// when it ends first; its failure is returned as it is. The first buffer holds min(max, hint, 1 MiB + 1) bytes (see
+// below) (512 with no hint); a full buffer below `max` is probed with a one-byte read before it grows, so a source
+// whose size matches its hint costs one allocation. All reads together never ask for more than `max` bytes. A hint is a
+// claim (a stored object's header, a size read before the bytes), so the first buffer trusts only its first MiB; a
+// caller that has already held the hint to `max` passes `hint_checked`, and the first buffer is the whole hint, which
+// spares a large file its chain of doubling buffers.
+base::Result<std::string> ReadUpTo(const ChunkSource& next, int64_t max, int64_t hint, bool hint_checked = false);
 // At most `max` bytes of `file` from its start (the hint: its size when it was opened). Failures as ReadAt's.
 base::Result<std::string> ReadPrefix(File& file, int64_t max);
 

@@ -590,6 +590,23 @@ TEST(ReadUpToTest, BoundsHintsAndFailures) {
       EXPECT_LE(reach, static_cast<size_t>(std::max<int64_t>(c.max, 0))) << c.max << " " << c.hint << " " << chunk;
     }
   }
+  // The first buffer: a claimed size is trusted up to a MiB, a size the caller has held to the bound whole.
+  const std::string big((size_t{3} << 20) + 5, 'y');
+  for (bool checked : {false, true}) {
+    size_t pos = 0, first = 0;
+    auto got = ReadUpTo(
+        [&](std::span<uint8_t> buf) -> base::Result<size_t> {
+          if (first == 0) first = buf.size();
+          const size_t n = std::min(buf.size(), big.size() - pos);
+          std::memcpy(buf.data(), big.data() + pos, n);
+          pos += n;
+          return n;
+        },
+        int64_t{64} << 20, static_cast<int64_t>(big.size()), checked);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(*got, big) << checked;
+    EXPECT_EQ(first, checked ? big.size() : size_t{1048577}) << checked;
+  }
   const base::Error gone = base::NewError("disk gone");
   auto bad = ReadUpTo([&](std::span<uint8_t>) -> base::Result<size_t> { return gone; }, 10, 10);
   ASSERT_FALSE(bad.ok());

@@ -38,7 +38,7 @@ base::Result<std::string> ReadNamedFile(const base::Context& ctx, File& file, in
         offset += static_cast<int64_t>(n);
         return n;
       },
-      limit + 1, file.Info().size);
+      limit + 1, file.Info().size, /*hint_checked=*/true);
   if (!bytes.ok()) return bytes.error();
   if (static_cast<int64_t>(bytes->size()) > limit) return too_large();
   return bytes;

@@ -67,4 +67,11 @@ void* MapAlignedPages(size_t size, bool large_pages) {
 
 void UnmapPages(void* p, size_t size) { ::munmap(p, size); }
 
+void AdviseLargePages(void* p, size_t size) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kLargePage - 1);
+  if (end > start) (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 }  // namespace tovrik::platform

@@ -37,5 +37,8 @@ int WriteAllFd(int fd, const char* p, size_t n);
 void* MapAlignedPages(size_t size, bool large_pages = false);
 // Gives back what MapAlignedPages gave (the same address and size).
 void UnmapPages(void* p, size_t size);
+// Asks for large pages behind the whole large pages that lie within [p, p + size) (advice only, as above): for a
+// buffer about to be filled front to back, such as a large document's text.
+void AdviseLargePages(void* p, size_t size);
 
 }  // namespace tovrik::platform
