@@ -7,6 +7,7 @@
 
 #include "base/lazy_regex.h"
 #include "json/writer.h"
+#include "profile/sections.h"
 #include "structure/capabilities.h"
 
 namespace tovrik::capabilities {
@@ -25,7 +26,7 @@ struct Fixed {
   std::vector<std::string_view> prerequisites;
   std::vector<std::string_view> required_inputs;
   std::vector<std::string_view> expected_evidence;
-  std::string_view aggregate_schema_since;
+  std::string_view aggregate_schema_since;  // empty for a report section: the registry's first readable version
   std::string_view provider_version;
   std::string_view inspection;
   bool external_process;
@@ -42,7 +43,7 @@ const std::vector<Fixed>& FixedModules() {
         "explicit project groups and observed dependency connectivity",
         "static entry points and scoped structural coverage",
         "lockfile presence, associations, named checks and metric completeness"},
-       "1.9.0",
+       {},
        "1.1.0",
        "metadata-and-bounded-content",
        false},
@@ -51,7 +52,7 @@ const std::vector<Fixed>& FixedModules() {
        {},
        {"source"},
        {"acquisition boundaries", "coverage and omissions"},
-       "1.6.0",
+       {},
        "1.0.0",
        "bounded-content",
        false},
@@ -60,7 +61,7 @@ const std::vector<Fixed>& FixedModules() {
        {},
        {"source"},
        {"parsed project declarations", "requirements and interfaces", "coverage and omissions"},
-       "1.4.0",
+       {},
        "1.0.0",
        "bounded-content",
        false},
@@ -69,7 +70,7 @@ const std::vector<Fixed>& FixedModules() {
        {},
        {"source"},
        {"metadata inventory", "candidate paths", "coverage and omissions"},
-       "1.3.0",
+       {},
        "1.0.0",
        "metadata",
        false},
@@ -78,7 +79,7 @@ const std::vector<Fixed>& FixedModules() {
        {},
        {"source"},
        {"declared environment constraints", "provider and coverage"},
-       "1.7.0",
+       {},
        "1.1.0",
        "bounded-content",
        false},
@@ -87,7 +88,7 @@ const std::vector<Fixed>& FixedModules() {
        {"declarations"},
        {"source", "project"},
        {"qualified project population", "context and boundaries"},
-       "1.6.0",
+       {},
        "1.0.0",
        "metadata-and-bounded-content",
        false},
@@ -96,7 +97,7 @@ const std::vector<Fixed>& FixedModules() {
        {},
        {"source"},
        {"bounded signature observations", "read coverage and omissions"},
-       "1.5.0",
+       {},
        "1.0.0",
        "bounded-content",
        false},
@@ -105,7 +106,7 @@ const std::vector<Fixed>& FixedModules() {
        {},
        {"source"},
        {"manifest-lockfile associations", "named static declaration checks", "coverage and boundaries"},
-       "1.8.0",
+       {},
        "1.1.0",
        "bounded-content",
        false},
@@ -123,7 +124,7 @@ const std::vector<Fixed>& FixedModules() {
        {},
        {"source", "structural-worker"},
        {"syntax observations", "parser coverage and omissions"},
-       "1.2.0",
+       {},
        "worker-reported",
        "full-content",
        true},
@@ -215,6 +216,9 @@ Descriptor Tovrik(std::string_view provider_version) {
     m.required_inputs = Strings(f.required_inputs);
     m.expected_evidence = Strings(f.expected_evidence);
     m.aggregate_schema_since = std::string(f.aggregate_schema_since);
+    if (const profile::SectionRow* row = profile::FindSection(f.id); row != nullptr && row->capability) {
+      m.aggregate_schema_since = "1." + std::to_string(row->readable) + ".0";
+    }
     m.provider_version = std::string(f.provider_version);
     m.cost = Cost{std::string(f.inspection), f.external_process};
     if (m.id == "structure") {
