@@ -1,13 +1,13 @@
 // The section registry: one row per optional report section, the one place its identity and its place in every
 // road are stated. The lists each layer keeps are derived from these rows: the report's slots and schema steps
 // (here), the scan's collector order and phases (scanner), the saved report's member gates and reader order
-// (savedreport), the capability modules' first readable version (capabilities). A layer that binds a function
-// of its own to a section (a saved reader, a collector constructor, a text writer) binds it by `SectionId` in a
-// `switch`, so the compiler names every layer a new section still lacks; `SectionRegistry` tests check every key
-// against every derived list.
+// (savedreport), the capability modules (capabilities) and the schema resources (cli). A layer that binds a
+// function of its own to a section keys it by `SectionId` (the saved readers in a `switch` the compiler checks
+// for a new id, the collector rows by their id); `SectionRegistry` tests check every key against every derived
+// or bound list.
 //
 // The registry sits in `profile`, the lowest library that every one of those layers already uses: a row can
-// hold only what `profile` may name (keys, slots, versions, orders), so the functions stay in the layer that
+// hold only what `profile` may name (keys, slots, versions, orders, texts), so functions stay in the layer that
 // owns them and never make a lower library depend on a higher one.
 #pragma once
 
@@ -49,6 +49,18 @@ constexpr SectionSet Bit(SectionId id) { return SectionSet{1} << static_cast<uns
 // explanation; never for a section the scan does not accumulate (it is built from another section or a trace).
 enum class ScanPhase : uint8_t { kNone, kFirst, kMain, kLast };
 
+// What the follow-up planner may propose for a section: its capability module, whose id is the section's key
+// and whose first readable schema version is the row's.
+struct Capability {
+  std::string_view question;
+  std::span<const std::string_view> prerequisites;
+  std::span<const std::string_view> required_inputs;
+  std::span<const std::string_view> expected_evidence;
+  std::string_view provider_version;
+  std::string_view inspection;  // "metadata", "bounded-content", "metadata-and-bounded-content" or "full-content"
+  bool external_process;
+};
+
 struct SectionRow {
   SectionId id;
   std::string_view key;      // the report member
@@ -59,8 +71,8 @@ struct SectionRow {
   // The positions of its collector among the accumulated sections (0 when there is none): constructed (the first
   // constructor error refuses the run), fed by the merge (the first error of a result ends the run), finished.
   int make, merge, finish;
-  std::string_view schema;  // the built-in schema text of the section on its own; empty: none
-  bool capability;          // a capability module under the same id
+  std::string_view schema;       // the built-in schema text of the section on its own; empty: none
+  const Capability* capability;  // its capability module; nullptr: none
 };
 
 // Every row, in document order (the row of id i is element i).

@@ -33,10 +33,7 @@ using TreeLimit = AccumulatorRow::TreeLimit;
 using Readers = SectionReaders;
 using S = profile::SectionId;
 
-// Rules and registries need none of the other sections; the projects, structure, discovery, declarations and
-// formats come next; availability reads the finished projects and declarations, focus, environments and lockfiles
-// the declarations collector; the assessment reads them all and the explanation (the phases and orders are the
-// registry's).
+// What the scan does with each collected section beyond the registry's phase and positions, in document order.
 const AccumulatorRow kAccumulatorRows[] = {
     {S::kAssessment, Assessment, &Readers::NewAssessment, TreeLimit::kAfterWarning, "", ""},
     {S::kLockfiles, Lockfiles, &Readers::NewLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read",
