@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/lazy_regex.h"
 #include "json/writer.h"
+#include "profile/sections.h"
 #include "structure/capabilities.h"
 
 namespace tovrik::capabilities {
@@ -32,83 +34,9 @@ struct Fixed {
 };
 
 // The fixed records, already in id order. Built on first use.
+// The modules that are not a report section of their own; the sections' records are the registry's.
 const std::vector<Fixed>& FixedModules() {
   static const std::vector<Fixed>* const modules = new std::vector<Fixed>{
-      {"assessment",
-       "repository-measurements",
-       {},
-       {"source"},
-       {"selected files and logical bytes", "ecosystem and role populations",
-        "explicit project groups and observed dependency connectivity",
-        "static entry points and scoped structural coverage",
-        "lockfile presence, associations, named checks and metric completeness"},
-       "1.9.0",
-       "1.1.0",
-       "metadata-and-bounded-content",
-       false},
-      {"availability",
-       "source-availability",
-       {},
-       {"source"},
-       {"acquisition boundaries", "coverage and omissions"},
-       "1.6.0",
-       "1.0.0",
-       "bounded-content",
-       false},
-      {"declarations",
-       "project-declarations",
-       {},
-       {"source"},
-       {"parsed project declarations", "requirements and interfaces", "coverage and omissions"},
-       "1.4.0",
-       "1.0.0",
-       "bounded-content",
-       false},
-      {"discovery",
-       "content-inventory",
-       {},
-       {"source"},
-       {"metadata inventory", "candidate paths", "coverage and omissions"},
-       "1.3.0",
-       "1.0.0",
-       "metadata",
-       false},
-      {"environments",
-       "environments",
-       {},
-       {"source"},
-       {"declared environment constraints", "provider and coverage"},
-       "1.7.0",
-       "1.1.0",
-       "bounded-content",
-       false},
-      {"focus",
-       "project-scope",
-       {"declarations"},
-       {"source", "project"},
-       {"qualified project population", "context and boundaries"},
-       "1.6.0",
-       "1.0.0",
-       "metadata-and-bounded-content",
-       false},
-      {"formats",
-       "content-formats",
-       {},
-       {"source"},
-       {"bounded signature observations", "read coverage and omissions"},
-       "1.5.0",
-       "1.0.0",
-       "bounded-content",
-       false},
-      {"lockfiles",
-       "lockfile-declarations",
-       {},
-       {"source"},
-       {"manifest-lockfile associations", "named static declaration checks", "coverage and boundaries"},
-       "1.8.0",
-       "1.1.0",
-       "bounded-content",
-       false},
       {"metrics",
        "code-metrics",
        {},
@@ -118,20 +46,11 @@ const std::vector<Fixed>& FixedModules() {
        "4.1.0",
        "full-content",
        false},
-      {"structure",
-       "source-structure",
-       {},
-       {"source", "structural-worker"},
-       {"syntax observations", "parser coverage and omissions"},
-       "1.2.0",
-       "worker-reported",
-       "full-content",
-       true},
   };
   return *modules;
 }
 
-std::vector<std::string> Strings(const std::vector<std::string_view>& in) {
+std::vector<std::string> Strings(std::span<const std::string_view> in) {
   return std::vector<std::string>(in.begin(), in.end());
 }
 
@@ -217,12 +136,27 @@ Descriptor Tovrik(std::string_view provider_version) {
     m.aggregate_schema_since = std::string(f.aggregate_schema_since);
     m.provider_version = std::string(f.provider_version);
     m.cost = Cost{std::string(f.inspection), f.external_process};
-    if (m.id == "structure") {
-      for (const structure::Capability& c : structure::Capabilities()) m.supported_languages.push_back(c.language);
+    d.modules.push_back(std::move(m));
+  }
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    const profile::Capability* c = row.capability;
+    if (c == nullptr) continue;
+    Module m;
+    m.id = std::string(row.key);
+    m.question = std::string(c->question);
+    m.command.argv_prefix = {"tovrik", "analyze", m.id, "--json"};
+    m.prerequisites = Strings(c->prerequisites);
+    m.required_inputs = Strings(c->required_inputs);
+    m.expected_evidence = Strings(c->expected_evidence);
+    m.aggregate_schema_since = "1." + std::to_string(row.readable) + ".0";
+    m.provider_version = std::string(c->provider_version);
+    m.cost = Cost{std::string(c->inspection), c->external_process};
+    if (row.id == profile::SectionId::kStructure) {
+      for (const structure::Capability& sc : structure::Capabilities()) m.supported_languages.push_back(sc.language);
     }
     d.modules.push_back(std::move(m));
   }
-  // The fixed records are in id order already; the sort keeps that promise should one be added out of place.
+  // The records come from two lists; the descriptor lists them in id order.
   std::sort(d.modules.begin(), d.modules.end(), [](const Module& a, const Module& b) { return a.id < b.id; });
   return d;
 }

@@ -11,6 +11,7 @@
 #include "cli/diagnostics.h"
 #include "json/writer.h"
 #include "maprun/settings.h"
+#include "profile/sections.h"
 #include "schemas/schemas.h"
 
 namespace tovrik::cli {
@@ -276,14 +277,12 @@ std::vector<CLIOutputContract> OutputContracts() {
 }
 
 std::vector<CLISchemaResource> SchemaResources() {
-  static constexpr std::string_view kProfileComponents[] = {"assessment",   "availability", "declarations",
-                                                            "environments", "explanation",  "focus",
-                                                            "formats",      "lockfiles"};
   std::vector<CLISchemaResource> out;
   for (const std::string& name : schemas::Names()) {
     CLISchemaResource r;
     r.name = name;
-    if (std::find(std::begin(kProfileComponents), std::end(kProfileComponents), name) != std::end(kProfileComponents)) {
+    // A section's own schema text describes the report member of its key.
+    if (const profile::SectionRow* row = profile::FindSection(name); row != nullptr && row->schema == name) {
       r.scope = "profile component";
       r.profile_pointer = "/" + name;
     } else if (name == "hotspots") {

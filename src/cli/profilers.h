@@ -1,6 +1,26 @@
 // The profiler table of `analyze`: one row per profiler, read by the command tree (its command, flags and help),
 // the option checks (its inputs and the sections it selects), the scan options (its exclusive mode), the report
-// completion and the output (its writers). A new profiler is its section folder plus one row here.
+// completion and the output (its writers).
+//
+// A new profiler with a report section of its own touches, today:
+//  1. its folder: the record (a `profile::Section`), its collector (`scanner::Accumulator`) and constructor, its
+//     JSON writer, its text writer (`<folder>/text.h`), its saved reader and the checks a saved copy must pass;
+//  2. `profile/report.h` (its slot) and `profile/sections.cpp` (its `SectionId` and registry row: key, slot,
+//     written and readable versions, scan phase and positions, schema text, capability record); the report's
+//     document order, schema step and the saved report's version gate follow from the row;
+//  3. `scanner/options.h` (its selection), `scanner/collectors.h` (its constructor seam) and a row in
+//     `scanner/report_builder.cpp` (selection, seam, tree-limit form, read-error warning), plus the option checks
+//     of `scanner/options.cpp` when it has an exclusive mode;
+//  4. `savedreport/report_reader.cpp` (its case in `ReaderFor`), `savedreport/states.cpp` (its saved state) and
+//     the savedreport library's dependencies;
+//  5. `cli/section_readers.*` (its constructor), `cli/section_text.h` (its text binding), a row and a `section`
+//     bit here, its scan option in `cli/analyze_options.cpp`, and a selector in `cli/options.h` for `all`;
+//  6. for comparison, planning and schemas, as far as it takes part: its module records in `reportdiff`
+//     (`module_inputs.cpp` or `targeted_modules.cpp`, listed in `compare.cpp`), its status in
+//     `planning/planning.cpp` (its row, for a capability module), its schema text in
+//     `schemas/data` and `schemas/texts.cpp` and its member in the profile schema.
+// The compiler names the `SectionId` switch a new row still lacks, and `SectionRegistry.EveryKeyInEveryList`
+// checks every key against every list above.
 #pragma once
 
 #include <cstdint>

@@ -144,42 +144,6 @@ struct Retained {
   bool match = false;
 };
 
-Retained RetainedStatus(const profile::Report& r, std::string_view module, const std::vector<std::string>& projects) {
-  auto plain = [](const std::string& status) { return Retained{status, true}; };
-  if (module == "focus") {
-    auto* s = profile::SectionAs<focus::Report>(r.focus);
-    if (s == nullptr) return {};
-    const bool match = projects.size() == 1 && s->PrimaryProject.has_value() &&
-                       s->PrimaryProject->ID == projects.front() && s->Related.empty();
-    return Retained{s->Status, match};
-  }
-  if (module == "formats") {
-    if (auto* s = profile::SectionAs<formats::Report>(r.formats)) return plain(s->status);
-  } else if (module == "metrics") {
-    if (r.metrics) return plain(r.metrics->status);
-  } else if (module == "discovery") {
-    if (auto* s = profile::SectionAs<discovery::Report>(r.discovery)) return plain(s->status);
-  } else if (module == "lockfiles") {
-    if (auto* s = profile::SectionAs<lockfiles::Report>(r.lockfiles)) return plain(s->Status);
-  } else if (module == "structure") {
-    if (auto* s = profile::SectionAs<structure::StructureReport>(r.structure)) return plain(s->status);
-  } else if (module == "availability") {
-    if (auto* s = profile::SectionAs<availability::Report>(r.availability)) return plain(s->status);
-  } else if (module == "declarations") {
-    if (auto* s = profile::SectionAs<declarations::Report>(r.declarations)) return plain(s->Status);
-  } else if (module == "environments") {
-    if (auto* s = profile::SectionAs<environments::Report>(r.environments)) return plain(s->status);
-  } else if (module == "assessment") {
-    if (auto* s = profile::SectionAs<assessment::Report>(r.assessment)) {
-      for (const assessment::NamedMetric& m : assessment::Metrics(*s)) {
-        if (m.Value.completeness != "complete") return plain("partial");
-      }
-      return plain("complete");
-    }
-  }
-  return {};
-}
-
 // Adds `v` to `*sum` unless it is negative or the sum would leave the signed 64-bit range.
 bool AddCount(int64_t* sum, int64_t v) {
   if (v < 0 || *sum > std::numeric_limits<int64_t>::max() - v) return false;
@@ -191,6 +155,11 @@ struct Collected {
   Scope scope;
   std::vector<Evidence> evidence;
   bool overflow = false;
+
+  void Count(int64_t files, int64_t bytes) {
+    if (!AddCount(&scope.candidate_files, files)) overflow = true;
+    if (!AddCount(&scope.candidate_bytes, bytes)) overflow = true;
+  }
 };
 
 Evidence Observation(std::string kind, std::string path, std::string value, std::string_view id_text) {
@@ -202,20 +171,119 @@ Evidence Observation(std::string kind, std::string path, std::string value, std:
   return e;
 }
 
-bool TakesCandidate(std::string_view module, const discovery::Candidate& c, const std::vector<std::string>& projects) {
-  if (module == "focus") return c.kind == "manifest" && Contains(projects, c.path);
-  if (module == "formats") return c.kind == "artifact";
-  if (module == "lockfiles") {
-    return c.kind == "manifest" &&
-           (c.format == "npm" || c.format == "dotnet" || c.format == "npm_lock" || c.format == "nuget_lock");
-  }
-  if (module == "assessment" || module == "declarations" || module == "environments") {
-    return c.kind == "manifest" || c.kind == "shared_configuration";
-  }
-  return false;
+using Projects = std::vector<std::string>;
+
+// The status of a module's retained section and whether it answers the request as it stands.
+template <typename T, profile::SectionPtr profile::Report::*Slot, auto Status>
+Retained PlainStatus(const profile::Report& r, const Projects&) {
+  if (auto* s = profile::SectionAs<T>(r.*Slot)) return Retained{s->*Status, true};
+  return {};
 }
 
-Collected EvidenceFor(const profile::Report& r, std::string_view module, const std::vector<std::string>& projects) {
+Retained FocusStatus(const profile::Report& r, const Projects& projects) {
+  auto* s = profile::SectionAs<focus::Report>(r.focus);
+  if (s == nullptr) return {};
+  const bool match = projects.size() == 1 && s->PrimaryProject.has_value() &&
+                     s->PrimaryProject->ID == projects.front() && s->Related.empty();
+  return Retained{s->Status, match};
+}
+
+Retained MetricsStatus(const profile::Report& r, const Projects&) {
+  if (r.metrics) return Retained{r.metrics->status, true};
+  return {};
+}
+
+Retained AssessmentStatus(const profile::Report& r, const Projects&) {
+  auto* s = profile::SectionAs<assessment::Report>(r.assessment);
+  if (s == nullptr) return {};
+  for (const assessment::NamedMetric& m : assessment::Metrics(*s)) {
+    if (m.Value.completeness != "complete") return Retained{"partial", true};
+  }
+  return Retained{"complete", true};
+}
+
+// The discovery candidates a module would read.
+bool NoCandidate(const discovery::Candidate&, const Projects&) { return false; }
+bool ManifestOfProject(const discovery::Candidate& c, const Projects& projects) {
+  return c.kind == "manifest" && Contains(projects, c.path);
+}
+bool Artifact(const discovery::Candidate& c, const Projects&) { return c.kind == "artifact"; }
+bool LockedManifest(const discovery::Candidate& c, const Projects&) {
+  return c.kind == "manifest" &&
+         (c.format == "npm" || c.format == "dotnet" || c.format == "npm_lock" || c.format == "nuget_lock");
+}
+bool ManifestOrSharedConfiguration(const discovery::Candidate& c, const Projects&) {
+  return c.kind == "manifest" || c.kind == "shared_configuration";
+}
+
+// The evidence of the discovery section a module takes beyond its candidates.
+void NoDiscoveryEvidence(const discovery::Report&, Collected&) {}
+void DataCandidates(const discovery::Report& d, Collected& out) {
+  for (const discovery::Group& g : d.categories) {
+    if (g.name != "data_candidate") continue;
+    out.Count(g.files, g.bytes);
+    const std::string text = g.name + ":" + g.basis;
+    out.evidence.push_back(Observation("discovery-category", "", text, text));
+  }
+}
+void ScannedFiles(const discovery::Report&, Collected& out) {
+  out.evidence.push_back(Observation("profile-summary", "", "scanned_files", "scanned-files"));
+}
+void Inventory(const discovery::Report& d, Collected& out) {
+  out.Count(d.inventory.files, d.inventory.bytes);
+  out.evidence.push_back(Observation("discovery-inventory", "", d.source.mode, d.source.mode + ":" + d.source.tree));
+}
+
+// Which language rows a module counts.
+enum class Languages { kNone, kAll, kStructureSupported };
+
+// One planner module: its retained status, the discovery candidates and other discovery evidence it takes, and
+// the language rows it counts.
+struct PlannerRow {
+  std::string_view module;
+  Retained (*retained)(const profile::Report& r, const Projects& projects);
+  bool (*takes)(const discovery::Candidate& c, const Projects& projects);
+  void (*discovered)(const discovery::Report& d, Collected& out);
+  Languages languages;
+};
+
+const PlannerRow kPlannerRows[] = {
+    {"assessment", AssessmentStatus, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
+    {"availability", PlainStatus<availability::Report, &profile::Report::availability, &availability::Report::status>,
+     NoCandidate, Inventory, Languages::kNone},
+    {"declarations", PlainStatus<declarations::Report, &profile::Report::declarations, &declarations::Report::Status>,
+     ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
+    {"discovery", PlainStatus<discovery::Report, &profile::Report::discovery, &discovery::Report::status>, NoCandidate,
+     ScannedFiles, Languages::kNone},
+    {"environments", PlainStatus<environments::Report, &profile::Report::environments, &environments::Report::status>,
+     ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
+    {"focus", FocusStatus, ManifestOfProject, NoDiscoveryEvidence, Languages::kNone},
+    {"formats", PlainStatus<formats::Report, &profile::Report::formats, &formats::Report::status>, Artifact,
+     DataCandidates, Languages::kNone},
+    {"lockfiles", PlainStatus<lockfiles::Report, &profile::Report::lockfiles, &lockfiles::Report::Status>,
+     LockedManifest, NoDiscoveryEvidence, Languages::kNone},
+    {"metrics", MetricsStatus, NoCandidate, NoDiscoveryEvidence, Languages::kAll},
+    {"structure",
+     PlainStatus<structure::StructureReport, &profile::Report::structure, &structure::StructureReport::status>,
+     NoCandidate, NoDiscoveryEvidence, Languages::kStructureSupported},
+};
+
+Retained NoStatus(const profile::Report&, const Projects&) { return {}; }
+
+// The row of a capability module; a module this planner has no row for retains nothing and takes no evidence.
+const PlannerRow& PlannerRowOf(std::string_view module) {
+  static constexpr PlannerRow kNone = {"", NoStatus, NoCandidate, NoDiscoveryEvidence, Languages::kNone};
+  for (const PlannerRow& row : kPlannerRows) {
+    if (row.module == module) return row;
+  }
+  return kNone;
+}
+
+Retained RetainedStatus(const profile::Report& r, std::string_view module, const Projects& projects) {
+  return PlannerRowOf(module).retained(r, projects);
+}
+
+Collected EvidenceFor(const profile::Report& r, std::string_view module, const Projects& projects) {
   Collected out;
   Scope& scope = out.scope;
   if (module == "focus") {
@@ -225,40 +293,22 @@ Collected EvidenceFor(const profile::Report& r, std::string_view module, const s
     scope.kind = "whole-selected-source";
   }
   scope.evidence_status = "available";
-  auto count = [&](int64_t files, int64_t bytes) {
-    if (!AddCount(&scope.candidate_files, files)) out.overflow = true;
-    if (!AddCount(&scope.candidate_bytes, bytes)) out.overflow = true;
-  };
+  const PlannerRow& row = PlannerRowOf(module);
   if (auto* d = profile::SectionAs<discovery::Report>(r.discovery)) {
     if (d->status != "complete") scope.evidence_status = "partial";
     for (const discovery::Candidate& c : d->candidates) {
-      if (!TakesCandidate(module, c, projects)) continue;
-      count(1, c.bytes);
+      if (!row.takes(c, projects)) continue;
+      out.Count(1, c.bytes);
       if (scope.candidate_paths.size() < kMaxCandidatePaths) scope.candidate_paths.push_back(c.path);
       out.evidence.push_back(
           Observation("discovery-candidate", c.path, c.kind + ":" + c.format, c.kind + ":" + c.path));
     }
-    if (module == "formats") {
-      for (const discovery::Group& g : d->categories) {
-        if (g.name != "data_candidate") continue;
-        count(g.files, g.bytes);
-        const std::string text = g.name + ":" + g.basis;
-        out.evidence.push_back(Observation("discovery-category", "", text, text));
-      }
-    }
-    if (module == "discovery") {
-      out.evidence.push_back(Observation("profile-summary", "", "scanned_files", "scanned-files"));
-    }
-    if (module == "availability") {
-      count(d->inventory.files, d->inventory.bytes);
-      out.evidence.push_back(
-          Observation("discovery-inventory", "", d->source.mode, d->source.mode + ":" + d->source.tree));
-    }
+    row.discovered(*d, out);
   }
-  if (module == "metrics" || module == "structure") {
+  if (row.languages != Languages::kNone) {
     for (const profile::Language& l : r.languages) {
-      if (module == "structure" && !structure::Supports(l.name)) continue;
-      count(l.file_count, l.bytes);
+      if (row.languages == Languages::kStructureSupported && !structure::Supports(l.name)) continue;
+      out.Count(l.file_count, l.bytes);
       out.evidence.push_back(Observation("language", "", l.name, l.name));
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/writer.h"
+#include "profile/sections.h"
 
 namespace tovrik::profile {
 
@@ -12,33 +13,11 @@ Report newReport(std::string root) {
   return r;
 }
 
-std::span<const SectionSlot> SectionSlots() {
-  static const SectionSlot slots[] = {
-      {"assessment", &Report::assessment, 10},
-      {"lockfiles", &Report::lockfiles, 8},
-      {"environments", &Report::environments, 7},
-      {"explanation", &Report::explanation, 6},
-      {"availability", &Report::availability, 6},
-      {"focus", &Report::focus, 6},
-      {"focused_metrics", &Report::focused_metrics, 6},
-      {"formats", &Report::formats, 5},
-      {"declarations", &Report::declarations, 4},
-      {"registries", &Report::registries, 3},
-      {"rules", &Report::rules, 3},
-      {"package_evidence", &Report::package_evidence, 3},
-      {"discovery", &Report::discovery, 3},
-      {"graph", &Report::graph, 3},
-      {"projects", &Report::projects, 2},
-      {"structure", &Report::structure, 2},
-  };
-  return slots;
-}
-
 std::string SchemaVersionFor(const Report& r) {
   int minor = r.metrics.has_value() ? 1 : 0;
-  for (const SectionSlot& slot : SectionSlots()) {
-    const SectionPtr& s = r.*(slot.slot);
-    if (s) minor = std::max({minor, slot.step, s->SchemaMinor()});
+  for (const SectionRow& row : SectionRows()) {
+    const SectionPtr& s = r.*(row.slot);
+    if (s) minor = std::max({minor, row.written, s->SchemaMinor()});
   }
   // 1.9.0 only ever names a saved report with an older assessment section; a fresh report never needs it.
   if (minor == 9) minor = 10;
@@ -140,7 +119,7 @@ void WriteMetricsReport(json::Writer& w, const MetricsReport& m) {
 
 void WriteJson(json::Writer& w, const Report& r) {
   json::ObjectWriter o(w);
-  for (const SectionSlot& slot : SectionSlots()) OptionalSection(o, slot.key, r.*(slot.slot));
+  for (const SectionRow& row : SectionRows()) OptionalSection(o, row.key, r.*(row.slot));
   o.FieldOmitEmpty("summarized_trees", r.summarized_trees);
   o.Field("schema_version", r.schema_version).Field("root", r.root).Field("summary", r.summary);
   o.Field("languages", r.languages).Field("ecosystems", r.ecosystems).Field("frameworks", r.frameworks);

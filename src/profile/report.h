@@ -140,7 +140,7 @@ struct SectionSlot {
   SectionPtr Report::*slot;
   int step;
 };
-// Every optional slot, in document order; a new section is a member of `Report` and one row here.
+// Every optional slot, in document order: a view of the section registry (profile/sections.h).
 std::span<const SectionSlot> SectionSlots();
 
 // A report with "1.0.0", the root, zero counters and empty lists.

@@ -319,6 +319,12 @@ base::Result<json::Value> reportValue(const profile::Report& r) {
 
 }  // namespace
 
+std::vector<std::string_view> ComparisonModules() {
+  std::vector<std::string_view> names(kAlwaysListed.begin(), kAlwaysListed.end());
+  names.insert(names.end(), kListedWhenPresent.begin(), kListedWhenPresent.end());
+  return names;
+}
+
 std::string_view comparisonScope(std::string_view module) {
   for (const ScopeRow& row : kScopes) {
     if (row.module == module) return row.scope;

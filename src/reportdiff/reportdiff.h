@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -118,6 +119,10 @@ base::Result<Report> Compare(const savedreport::Snapshot& base, const savedrepor
 
 // The document as compact JSON, without a final newline.
 base::Result<std::string> ToJSON(const Report& r);
+
+// Every module a comparison may list, in listing order: those every comparison lists, then those listed only when
+// either report has them.
+std::vector<std::string_view> ComparisonModules();
 
 // The scope sentence of a module name ("Detailed comparison is not supported for this module." for any name
 // without one of its own).

@@ -8,6 +8,7 @@
 #include "json/value.h"
 #include "profile/report.h"
 #include "profile/section.h"
+#include "profile/sections.h"
 #include "profile/source.h"
 #include "savedreport/fields.h"
 
@@ -43,8 +44,8 @@ bool ReadReport(In& in, const json::Value& v, profile::Report* out);
 
 // The section readers, one per optional slot of the report; null decodes as an absent section.
 using SectionReader = bool (*)(In&, const json::Value&, profile::SectionPtr*);
-// The reader of the slot named `key`; nullptr for a slot this program cannot read back.
-SectionReader ReaderFor(std::string_view key);
+// The reader of a section; nullptr for one this program cannot read back.
+SectionReader ReaderFor(profile::SectionId id);
 
 // A decoded section with the storage its text views point into.
 template <typename S>

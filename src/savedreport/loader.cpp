@@ -2,6 +2,7 @@
 
 #include "base/hash.h"
 #include "jsontext/jsontext.h"
+#include "profile/sections.h"
 #include "savedreport/internal.h"
 #include "savedreport/savedreport.h"
 #include "schemas/schemas.h"
@@ -13,18 +14,8 @@ namespace {
 constexpr std::array<std::string_view, 11> kVersions = {"1.0.0", "1.1.0", "1.2.0", "1.3.0", "1.4.0", "1.5.0",
                                                         "1.6.0", "1.7.0", "1.8.0", "1.9.0", "1.10.0"};
 
-struct Gate {
-  std::string_view member;
-  int rank;
-};
-// The lowest report version that may carry each section; the base members are allowed at every version.
-constexpr Gate kGates[] = {
-    {"metrics", 1},      {"projects", 2},         {"structure", 2},    {"discovery", 3},
-    {"graph", 3},        {"package_evidence", 3}, {"registries", 3},   {"rules", 3},
-    {"declarations", 4}, {"formats", 5},          {"focus", 6},        {"focused_metrics", 6},
-    {"availability", 6}, {"explanation", 6},      {"environments", 7}, {"lockfiles", 8},
-    {"assessment", 9},
-};
+// The line counter's member is a base member with a version of its own; the sections' come from the registry.
+constexpr int kMetricsRank = 1;
 
 int Rank(std::string_view version) {
   for (size_t i = 0; i < kVersions.size(); ++i) {
@@ -48,8 +39,10 @@ base::Result<Snapshot> LoadBytes(std::string bytes) {
   if (!version || !version->is_string()) return kErrInvalid;
   int rank = Rank(version->string_value());
   if (rank < 0) return kErrUnsupported;
-  for (const Gate& gate : kGates) {
-    if (tree.Find(gate.member) && rank < gate.rank) return kErrInvalid;
+  // The lowest report version that may carry each section; the other base members are allowed at every version.
+  if (tree.Find("metrics") && rank < kMetricsRank) return kErrInvalid;
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    if (tree.Find(row.key) && rank < row.readable) return kErrInvalid;
   }
 
   internal::In in;

@@ -1,5 +1,6 @@
 // The base members of the profile report and the metrics records.
 #include "profile/section.h"
+#include "profile/sections.h"
 #include "profile/source.h"
 #include "savedreport/internal.h"
 
@@ -85,37 +86,27 @@ void Fields(Rec<profile::SummarizedTree>& r) {
   r.Opt("lower_bound", &T::lower_bound).Opt("reason", &T::reason);
 }
 
-namespace {
+namespace {}  // namespace
 
-struct Slot {
-  std::string_view key;
-  SectionReader read;
-};
-
-constexpr Slot kReaders[] = {
-    {"assessment", ReadAssessment},
-    {"lockfiles", ReadLockfiles},
-    {"environments", ReadEnvironments},
-    {"explanation", ReadExplanation},
-    {"availability", ReadAvailability},
-    {"focus", ReadFocus},
-    {"focused_metrics", ReadFocusedMetrics},
-    {"formats", ReadFormats},
-    {"declarations", ReadDeclarations},
-    {"registries", ReadRegistries},
-    {"rules", ReadRules},
-    {"package_evidence", ReadPackageEvidence},
-    {"discovery", ReadDiscovery},
-    {"graph", ReadGraph},
-    {"projects", ReadProjects},
-    {"structure", ReadStructure},
-};
-
-}  // namespace
-
-SectionReader ReaderFor(std::string_view key) {
-  for (const Slot& s : kReaders) {
-    if (s.key == key) return s.read;
+SectionReader ReaderFor(profile::SectionId id) {
+  using S = profile::SectionId;
+  switch (id) {
+    case S::kAssessment: return ReadAssessment;
+    case S::kLockfiles: return ReadLockfiles;
+    case S::kEnvironments: return ReadEnvironments;
+    case S::kExplanation: return ReadExplanation;
+    case S::kAvailability: return ReadAvailability;
+    case S::kFocus: return ReadFocus;
+    case S::kFocusedMetrics: return ReadFocusedMetrics;
+    case S::kFormats: return ReadFormats;
+    case S::kDeclarations: return ReadDeclarations;
+    case S::kRegistries: return ReadRegistries;
+    case S::kRules: return ReadRules;
+    case S::kPackageEvidence: return ReadPackageEvidence;
+    case S::kDiscovery: return ReadDiscovery;
+    case S::kGraph: return ReadGraph;
+    case S::kProjects: return ReadProjects;
+    case S::kStructure: return ReadStructure;
   }
   return nullptr;
 }
@@ -123,16 +114,16 @@ SectionReader ReaderFor(std::string_view key) {
 bool ReadReport(In& in, const json::Value& v, profile::Report* out) {
   using R = profile::Report;
   Rec<R> r(in, v, out);
-  for (const profile::SectionSlot& slot : profile::SectionSlots()) {
-    const json::Value* m = r.Take(slot.key, true);
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    const json::Value* m = r.Take(row.key, true);
     if (!m) continue;
-    SectionReader read = ReaderFor(slot.key);
+    SectionReader read = ReaderFor(row.id);
     // A slot without a reader can only be accepted as absent.
     if (!read) {
       if (!m->is_null()) r.Fail();
       continue;
     }
-    if (!read(in, *m, out ? &(out->*(slot.slot)) : nullptr)) r.Fail();
+    if (!read(in, *m, out ? &(out->*(row.slot)) : nullptr)) r.Fail();
   }
   r.Opt("summarized_trees", &R::summarized_trees).Req("schema_version", &R::schema_version).Req("root", &R::root);
   r.Req("summary", &R::summary).Req("languages", &R::languages).Req("ecosystems", &R::ecosystems);

@@ -31,72 +31,78 @@ bool Structure(const Options& o) { return o.Structure != nullptr; }
 using Phase = AccumulatorRow::Phase;
 using TreeLimit = AccumulatorRow::TreeLimit;
 using Readers = SectionReaders;
+using S = profile::SectionId;
 
-// Rules and registries need none of the other sections; the projects, structure, discovery, declarations and
-// formats come next; availability reads the finished projects and declarations, focus, environments and lockfiles
-// the declarations collector; the assessment reads them all and the explanation.
+// What the scan does with each collected section beyond the registry's phase and positions, in document order.
 const AccumulatorRow kAccumulatorRows[] = {
-    {"rules", Rules, &Readers::NewRules, Phase::kFirst, TreeLimit::kBeforeWarning, "", "collect rules: "},
-    {"registries", Registries, &Readers::NewRegistries, Phase::kFirst, TreeLimit::kBeforeWarning,
-     "selected registry configuration could not be read", ""},
-    {"projects", Projects, &Readers::NewProjects, Phase::kMain, TreeLimit::kBeforeWarning, "", ""},
-    {"structure", Structure, &Readers::NewStructure, Phase::kMain, TreeLimit::kBeforeWarning, "", ""},
-    {"discovery", Discovery, &Readers::NewDiscovery, Phase::kMain, TreeLimit::kBeforeWarning, "", ""},
-    {"declarations", Declarations, &Readers::NewDeclarations, Phase::kMain, TreeLimit::kAfterWarning,
-     "selected declaration manifest could not be read", ""},
-    {"formats", Formats, &Readers::NewFormats, Phase::kMain, TreeLimit::kBeforeWarning,
-     "selected format candidate could not be read", ""},
-    {"availability", Availability, &Readers::NewAvailability, Phase::kMain, TreeLimit::kAfterWarning, "", ""},
-    {"focus", Focus, &Readers::NewFocus, Phase::kMain, TreeLimit::kNone, "", ""},
-    {"environments", Environments, &Readers::NewEnvironments, Phase::kMain, TreeLimit::kBeforeWarning,
+    {S::kAssessment, Assessment, &Readers::NewAssessment, TreeLimit::kAfterWarning, "", ""},
+    {S::kLockfiles, Lockfiles, &Readers::NewLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read",
+     ""},
+    {S::kEnvironments, Environments, &Readers::NewEnvironments, TreeLimit::kBeforeWarning,
      "selected environment declaration could not be read", ""},
-    {"lockfiles", Lockfiles, &Readers::NewLockfiles, Phase::kMain, TreeLimit::kBeforeWarning,
-     "selected lockfile could not be read", ""},
-    {"assessment", Assessment, &Readers::NewAssessment, Phase::kLast, TreeLimit::kAfterWarning, "", ""},
+    {S::kAvailability, Availability, &Readers::NewAvailability, TreeLimit::kAfterWarning, "", ""},
+    {S::kFocus, Focus, &Readers::NewFocus, TreeLimit::kNone, "", ""},
+    {S::kFormats, Formats, &Readers::NewFormats, TreeLimit::kBeforeWarning,
+     "selected format candidate could not be read", ""},
+    {S::kDeclarations, Declarations, &Readers::NewDeclarations, TreeLimit::kAfterWarning,
+     "selected declaration manifest could not be read", ""},
+    {S::kRegistries, Registries, &Readers::NewRegistries, TreeLimit::kBeforeWarning,
+     "selected registry configuration could not be read", ""},
+    {S::kRules, Rules, &Readers::NewRules, TreeLimit::kBeforeWarning, "", "collect rules: "},
+    {S::kDiscovery, Discovery, &Readers::NewDiscovery, TreeLimit::kBeforeWarning, "", ""},
+    {S::kProjects, Projects, &Readers::NewProjects, TreeLimit::kBeforeWarning, "", ""},
+    {S::kStructure, Structure, &Readers::NewStructure, TreeLimit::kBeforeWarning, "", ""},
 };
 
-// The order the constructors run in (the first error refuses the run).
-constexpr std::string_view kMakeOrder[] = {"environments", "lockfiles",  "availability", "focus",
-                                           "rules",        "registries", "formats",      "declarations",
-                                           "assessment",   "discovery",  "projects",     "structure"};
-// The order the merge feeds them in: the first error of a result ends the run, so that the same one is reported on
-// every run.
-constexpr std::string_view kMergeOrder[] = {"lockfiles",  "environments", "focus",    "availability",
-                                            "registries", "rules",        "formats",  "declarations",
-                                            "assessment", "discovery",    "projects", "structure"};
+// The rows ordered by one of the registry's positions.
+std::vector<const AccumulatorRow*> RowsBy(int profile::SectionRow::*position) {
+  std::vector<const AccumulatorRow*> rows;
+  for (const AccumulatorRow& row : kAccumulatorRows) rows.push_back(&row);
+  std::sort(rows.begin(), rows.end(), [position](const AccumulatorRow* a, const AccumulatorRow* b) {
+    return a->section().*position < b->section().*position;
+  });
+  return rows;
+}
+
+const std::vector<const AccumulatorRow*>& FinishOrder() {
+  static const std::vector<const AccumulatorRow*> rows = RowsBy(&profile::SectionRow::finish);
+  return rows;
+}
+
+int FinishPosition(const AccumulatorRow* row) { return row->section().finish; }
 
 }  // namespace
 
-std::span<const AccumulatorRow> AccumulatorRows() { return kAccumulatorRows; }
+std::span<const AccumulatorRow* const> AccumulatorRows() { return FinishOrder(); }
 
 base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const CollectorSetup& setup) {
+  static const std::vector<const AccumulatorRow*> order = RowsBy(&profile::SectionRow::make);
   Accumulators made;
-  for (std::string_view name : kMakeOrder) {
-    for (const AccumulatorRow& row : kAccumulatorRows) {
-      if (row.name != name || !row.selected(*setup.options)) continue;
-      auto acc = (readers.*(row.make))(setup);
-      if (!acc.ok()) return acc.error();
-      if (*acc) made.push_back(HeldAccumulator{&row, std::move(acc).value()});
-    }
+  for (const AccumulatorRow* row : order) {
+    if (!row->selected(*setup.options)) continue;
+    auto acc = (readers.*(row->make))(setup);
+    if (!acc.ok()) return acc.error();
+    if (*acc) made.push_back(HeldAccumulator{row, std::move(acc).value()});
   }
-  std::sort(made.begin(), made.end(), [](const HeldAccumulator& a, const HeldAccumulator& b) { return a.row < b.row; });
+  std::sort(made.begin(), made.end(), [](const HeldAccumulator& a, const HeldAccumulator& b) {
+    return FinishPosition(a.row) < FinishPosition(b.row);
+  });
   return made;
 }
 
 std::vector<HeldAccumulator*> MergeOrder(Accumulators& made) {
   std::vector<HeldAccumulator*> order;
   order.reserve(made.size());
-  for (std::string_view name : kMergeOrder) {
-    for (HeldAccumulator& held : made) {
-      if (held.row->name == name) order.push_back(&held);
-    }
-  }
+  for (HeldAccumulator& held : made) order.push_back(&held);
+  std::sort(order.begin(), order.end(), [](const HeldAccumulator* a, const HeldAccumulator* b) {
+    return a->row->section().merge < b->row->section().merge;
+  });
   return order;
 }
 
 const Accumulator* DeclarationsOf(const Accumulators& made) {
   for (const HeldAccumulator& held : made) {
-    if (held.row->name == "declarations") return held.accumulator.get();
+    if (held.row->id == S::kDeclarations) return held.accumulator.get();
   }
   return nullptr;
 }
@@ -231,7 +237,7 @@ size_t reportBuilder::treeSizeWarnings() const {
 base::Error reportBuilder::finishAccumulators(const FinishContext& fc, Phase phase) {
   for (HeldAccumulator& held : acc_) {
     const AccumulatorRow& row = *held.row;
-    if (row.phase != phase) continue;
+    if (row.phase() != phase) continue;
     TOVRIK_RETURN_IF_ERROR(held.accumulator->Finish(fc));
     if (row.readError.empty()) continue;
     for (const std::string& p : held.accumulator->ReadErrors()) warnOnce(p, std::string(row.readError));

@@ -15,30 +15,34 @@
 #include "base/error.h"
 #include "codemetrics/metrics.h"
 #include "profile/report.h"
+#include "profile/sections.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
 #include "scanner/options.h"
 
 namespace tovrik::scanner {
 
-// What the scan does with one accumulated section at each step; one row per section, in finish order.
+// What the scan does with one accumulated section at each step. Its phase and its make, merge and finish
+// positions are the section registry's (profile/sections.h).
 struct AccumulatorRow {
-  // When the section is finished: before the metrics, after them, or after the language explanation.
-  enum class Phase { kFirst, kMain, kLast };
+  using Phase = profile::ScanPhase;
   // When a tree-limit report writes its form: with the other sections before the tree-size warning exists, after
   // it (the sections that read it, or read one that does), or never (focus refuses such a run).
   enum class TreeLimit { kNone, kBeforeWarning, kAfterWarning };
-  std::string_view name;
+  profile::SectionId id;
   bool (*selected)(const Options& o);
   base::Result<std::unique_ptr<Accumulator>> (SectionReaders::*make)(const CollectorSetup& setup) const;
-  Phase phase;
   TreeLimit treeLimit;
   std::string_view readError;   // the warning of a selected file it could not read; empty: it reports none
   std::string_view addContext;  // the prefix of an error of its per-result step; empty: the error as it is
+
+  const profile::SectionRow& section() const { return profile::Row(id); }
+  std::string_view name() const { return section().key; }
+  Phase phase() const { return section().phase; }
 };
 
 // Every accumulated section, in finish order.
-std::span<const AccumulatorRow> AccumulatorRows();
+std::span<const AccumulatorRow* const> AccumulatorRows();
 
 // One made accumulator and its row.
 struct HeldAccumulator {

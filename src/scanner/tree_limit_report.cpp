@@ -29,7 +29,7 @@ base::Result<profile::Report> treeLimitReport(const base::Context& ctx, platform
                         "directory has at least " + std::to_string(o.MaxTreeSize) + " entries; analysis omitted"});
   const auto after_warning = [&](bool last) {
     for (HeldAccumulator& held : acc) {
-      if (held.row->treeLimit != TreeLimit::kAfterWarning || (held.row->phase == Phase::kLast) != last) continue;
+      if (held.row->treeLimit != TreeLimit::kAfterWarning || (held.row->phase() == Phase::kLast) != last) continue;
       TOVRIK_RETURN_IF_ERROR(held.accumulator->FinishTreeLimit(fc));
     }
     return base::Error();

@@ -12,6 +12,7 @@
 #include "json/value.h"
 #include "json/writer.h"
 #include "profile/report.h"
+#include "profile/sections.h"
 #include "schemas/schemas.h"
 
 namespace tovrik::schemas {
@@ -69,7 +70,7 @@ json::Value SlotValue(std::string_view key) {
 // and the focus section's exclusions.
 bool Admissible(const profile::Report& r) {
   auto has = [&](std::string_view key) {
-    for (const profile::SectionSlot& s : profile::SectionSlots()) {
+    for (const profile::SectionRow& s : profile::SectionRows()) {
       if (s.key == key) return r.*(s.slot) != nullptr;
     }
     ADD_FAILURE() << key;
@@ -84,7 +85,7 @@ bool Admissible(const profile::Report& r) {
 }
 
 TEST(ProfileGates, SchemaVersionForGivesTheOneVersionTheGatesAdmitForEveryCombinationOfSections) {
-  const auto slots = profile::SectionSlots();
+  const auto slots = profile::SectionRows();
   std::vector<size_t> others;  // every slot but structure, whose content has variants of its own
   size_t structure = 0;
   for (size_t i = 0; i < slots.size(); ++i) {

@@ -1,0 +1,72 @@
+// Every section key of the registry against every list derived from it or bound to it, one row of checks per
+// section: a new section that misses one of them fails here with its key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capabilities/capabilities.h"
+#include "cli/profilers.h"
+#include "profile/sections.h"
+#include "reportdiff/reportdiff.h"
+#include "savedreport/internal.h"
+#include "scanner/report_builder.h"
+#include "schemas/schemas.h"
+
+namespace tovrik::cli {
+namespace {
+
+// The sections no profiler of their own writes: the language explanation (`analyze explain`) and the focused
+// metrics (written with the focus section).
+bool WrittenByAnotherProfiler(std::string_view key) { return key == "explanation" || key == "focused_metrics"; }
+
+TEST(SectionRegistry, EveryKeyInEveryList) {
+  const std::vector<std::string> schemas = schemas::Names();
+  const capabilities::Descriptor descriptor = capabilities::Tovrik("1.0.0");
+  const std::vector<std::string_view> modules = reportdiff::ComparisonModules();
+  std::vector<profile::SectionPtr profile::Report::*> profiler_slots;
+  for (const Profiler& p : Profilers()) {
+    if (p.slot != nullptr) profiler_slots.push_back(p.slot);
+  }
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    SCOPED_TRACE(std::string(row.key));
+    // The saved report reads it back.
+    EXPECT_NE(savedreport::internal::ReaderFor(row.id), nullptr);
+    // The scan collects it when the registry gives it a phase, and only then.
+    const auto rows = scanner::AccumulatorRows();
+    const bool collected =
+        std::any_of(rows.begin(), rows.end(), [&](const scanner::AccumulatorRow* r) { return r->id == row.id; });
+    EXPECT_EQ(collected, row.phase != profile::ScanPhase::kNone);
+    // Its schema text, when it names one, is built in; a built-in text under its key is named.
+    const bool schema_under_key = std::find(schemas.begin(), schemas.end(), row.key) != schemas.end();
+    EXPECT_EQ(schema_under_key, row.schema == row.key);
+    if (!row.schema.empty()) EXPECT_NE(std::find(schemas.begin(), schemas.end(), row.schema), schemas.end());
+    // A capability module exists under its key exactly when the row says so, from its first readable version.
+    const capabilities::Module* module = capabilities::FindModule(descriptor, row.key);
+    ASSERT_EQ(module != nullptr, row.capability != nullptr);
+    if (module != nullptr) EXPECT_EQ(module->aggregate_schema_since, "1." + std::to_string(row.readable) + ".0");
+    // The comparison lists it under its key, or under modules named after it.
+    const bool compared = std::any_of(modules.begin(), modules.end(), [&](std::string_view m) {
+      return m == row.key || m.substr(0, row.key.size() + 1) == std::string(row.key) + "_";
+    });
+    EXPECT_TRUE(compared);
+    // A profiler writes it: the one of its name, or the one that writes it with its own.
+    const Profiler* own = FindProfiler(row.key);
+    if (WrittenByAnotherProfiler(row.key)) {
+      EXPECT_EQ(own, nullptr);
+    } else if (row.key == "package_evidence") {
+      ASSERT_NE(FindProfiler("packages"), nullptr);
+      EXPECT_EQ(FindProfiler("packages")->slot, row.slot);
+    } else {
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(own->slot, row.slot);
+    }
+    std::erase(profiler_slots, row.slot);
+  }
+  // No profiler writes a slot outside the registry.
+  EXPECT_TRUE(profiler_slots.empty());
+}
+
+}  // namespace
+}  // namespace tovrik::cli

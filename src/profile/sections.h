@@ -1,0 +1,88 @@
+// The section registry: one row per optional report section, the one place its identity and its place in every
+// road are stated. The lists each layer keeps are derived from these rows: the report's slots and schema steps
+// (here), the scan's collector order and phases (scanner), the saved report's member gates and reader order
+// (savedreport), the capability modules (capabilities) and the schema resources (cli). A layer that binds a
+// function of its own to a section keys it by `SectionId` (the saved readers in a `switch` the compiler checks
+// for a new id, the collector rows by their id); `SectionRegistry` tests check every key against every derived
+// or bound list.
+//
+// The registry sits in `profile`, the lowest library that every one of those layers already uses: a row can
+// hold only what `profile` may name (keys, slots, versions, orders, texts), so functions stay in the layer that
+// owns them and never make a lower library depend on a higher one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "profile/report.h"
+
+namespace tovrik::profile {
+
+// Every optional section, in document order.
+enum class SectionId : uint8_t {
+  kAssessment,
+  kLockfiles,
+  kEnvironments,
+  kExplanation,
+  kAvailability,
+  kFocus,
+  kFocusedMetrics,
+  kFormats,
+  kDeclarations,
+  kRegistries,
+  kRules,
+  kPackageEvidence,
+  kDiscovery,
+  kGraph,
+  kProjects,
+  kStructure,
+};
+inline constexpr size_t kSectionCount = 16;
+
+// A set of sections, one bit per `SectionId`.
+using SectionSet = uint32_t;
+constexpr SectionSet Bit(SectionId id) { return SectionSet{1} << static_cast<unsigned>(id); }
+
+// When the scan finishes a section it accumulates: before the line counter, after it, or after the language
+// explanation; never for a section the scan does not accumulate (it is built from another section or a trace).
+enum class ScanPhase : uint8_t { kNone, kFirst, kMain, kLast };
+
+// What the follow-up planner may propose for a section: its capability module, whose id is the section's key
+// and whose first readable schema version is the row's.
+struct Capability {
+  std::string_view question;
+  std::span<const std::string_view> prerequisites;
+  std::span<const std::string_view> required_inputs;
+  std::span<const std::string_view> expected_evidence;
+  std::string_view provider_version;
+  std::string_view inspection;  // "metadata", "bounded-content", "metadata-and-bounded-content" or "full-content"
+  bool external_process;
+};
+
+struct SectionRow {
+  SectionId id;
+  std::string_view key;      // the report member
+  SectionPtr Report::*slot;  // its slot in `Report`
+  int written;               // the schema minor version a report holding it is written at
+  int readable;              // the lowest schema minor version a saved report may carry it at
+  ScanPhase phase;           // kNone: the scan has no collector for it
+  // The positions of its collector among the accumulated sections (0 when there is none): constructed (the first
+  // constructor error refuses the run), fed by the merge (the first error of a result ends the run), finished.
+  int make, merge, finish;
+  std::string_view schema;       // the built-in schema text of the section on its own; empty: none
+  const Capability* capability;  // its capability module; nullptr: none
+};
+
+// Every row, in document order (the row of id i is element i).
+std::span<const SectionRow> SectionRows();
+// The row of `id`.
+const SectionRow& Row(SectionId id);
+// The row whose key is `key`; nullptr for any other text.
+const SectionRow* FindSection(std::string_view key);
+
+// The section of `id` in `report` (null when absent).
+inline const SectionPtr& SlotOf(const Report& report, SectionId id) { return report.*(Row(id).slot); }
+
+}  // namespace tovrik::profile

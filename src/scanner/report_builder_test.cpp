@@ -1,0 +1,106 @@
+#include "scanner/report_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovrik::scanner {
+namespace {
+
+class Quiet final : public Accumulator {
+ public:
+  base::Error Add(const result&) override { return base::Error(); }
+  base::Error Finish(const FinishContext&) override { return base::Error(); }
+};
+
+// Constructors that record their calls.
+class Recording final : public SectionReaders {
+ public:
+  mutable std::vector<std::string> made;
+
+#define TOVRIK_RECORDING(Name, key)                                                            \
+  base::Result<std::unique_ptr<Accumulator>> New##Name(const CollectorSetup&) const override { \
+    made.push_back(key);                                                                       \
+    return std::unique_ptr<Accumulator>(std::make_unique<Quiet>());                            \
+  }
+  TOVRIK_RECORDING(Formats, "formats")
+  TOVRIK_RECORDING(Discovery, "discovery")
+  TOVRIK_RECORDING(Declarations, "declarations")
+  TOVRIK_RECORDING(Projects, "projects")
+  TOVRIK_RECORDING(Assessment, "assessment")
+  TOVRIK_RECORDING(Structure, "structure")
+  TOVRIK_RECORDING(Environments, "environments")
+  TOVRIK_RECORDING(Lockfiles, "lockfiles")
+  TOVRIK_RECORDING(Availability, "availability")
+  TOVRIK_RECORDING(Focus, "focus")
+  TOVRIK_RECORDING(Rules, "rules")
+  TOVRIK_RECORDING(Registries, "registries")
+#undef TOVRIK_RECORDING
+};
+
+// A non-null pointer of a type the selection only tests for presence.
+template <typename T>
+std::shared_ptr<T> Present() {
+  static char storage;
+  return std::shared_ptr<T>(std::shared_ptr<void>(), reinterpret_cast<T*>(&storage));
+}
+
+// The three orders of the accumulated sections: which constructor error refuses a run, which per-result error
+// ends it, and which section is finished before the one that reads it. They decide the first error a run
+// reports, so they are fixed here as the program has them.
+TEST(AccumulatorOrder, MakeMergeAndFinishOrdersOfEverySection) {
+  Options o;
+  o.Assessment = o.Lockfiles = o.Environments = o.Availability = o.Formats = o.Declarations = true;
+  o.Registries = o.Discovery = o.Projects = true;
+  o.Focus = Present<const focus::Request>();
+  o.Rules = Present<const rules::Program>();
+  o.Structure = Present<StructureClient>();
+  Recording readers;
+  CollectorSetup setup;
+  setup.options = &o;
+  auto made = MakeAccumulators(readers, setup);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(readers.made,
+            (std::vector<std::string>{"environments", "lockfiles", "availability", "focus", "rules", "registries",
+                                      "formats", "declarations", "assessment", "discovery", "projects", "structure"}));
+  std::vector<std::string> merge;
+  for (const HeldAccumulator* held : MergeOrder(*made)) merge.emplace_back(held->row->name());
+  EXPECT_EQ(merge,
+            (std::vector<std::string>{"lockfiles", "environments", "focus", "availability", "registries", "rules",
+                                      "formats", "declarations", "assessment", "discovery", "projects", "structure"}));
+  std::vector<std::string> finish, rows;
+  for (const HeldAccumulator& held : *made) finish.emplace_back(held.row->name());
+  for (const AccumulatorRow* row : AccumulatorRows()) rows.emplace_back(row->name());
+  const std::vector<std::string> expected = {"rules",     "registries",   "projects",  "structure",
+                                             "discovery", "declarations", "formats",   "availability",
+                                             "focus",     "environments", "lockfiles", "assessment"};
+  EXPECT_EQ(finish, expected);
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(DeclarationsOf(*made), (*made)[5].accumulator.get());
+}
+
+// Every section the registry gives a scan phase has its one collector row, and no other has one.
+TEST(AccumulatorOrder, EveryAccumulatedSectionOfTheRegistryHasOneRow) {
+  for (const profile::SectionRow& section : profile::SectionRows()) {
+    int rows = 0;
+    for (const AccumulatorRow* row : AccumulatorRows()) rows += row->id == section.id ? 1 : 0;
+    EXPECT_EQ(rows, section.phase == profile::ScanPhase::kNone ? 0 : 1) << section.key;
+  }
+}
+
+TEST(AccumulatorOrder, OnlySelectedSectionsAreMade) {
+  Options o;
+  o.Formats = true;
+  Recording readers;
+  CollectorSetup setup;
+  setup.options = &o;
+  auto made = MakeAccumulators(readers, setup);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(readers.made, std::vector<std::string>{"formats"});
+  EXPECT_EQ(DeclarationsOf(*made), nullptr);
+}
+
+}  // namespace
+}  // namespace tovrik::scanner
