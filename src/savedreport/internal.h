@@ -11,11 +11,6 @@
 #include "profile/source.h"
 #include "savedreport/fields.h"
 
-namespace tovrik::discovery {
-struct Source;
-struct Candidate;
-}  // namespace tovrik::discovery
-
 namespace tovrik::projects {
 struct Requirement;
 struct Reference;
@@ -95,9 +90,6 @@ void Fields(Rec<profile::Diagnostic>& r);
 // The requirement and reference records the project sections share.
 void Fields(Rec<projects::Requirement>& r);
 void Fields(Rec<projects::Reference>& r);
-// The discovery records the assessment repeats.
-void Fields(Rec<discovery::Source>& r);
-void Fields(Rec<discovery::Candidate>& r);
 
 // The status and source words of the core sections, then the targeted identities.
 bool ValidStates(const profile::Report& r);
