@@ -11,11 +11,6 @@
 #include "profile/source.h"
 #include "savedreport/fields.h"
 
-namespace tovrik::projects {
-struct Requirement;
-struct Reference;
-}  // namespace tovrik::projects
-
 namespace tovrik::assessment {
 class Report;
 }  // namespace tovrik::assessment
@@ -87,9 +82,6 @@ void Fields(Rec<codemetrics::MetricsReport>& r);
 // The shared section records.
 void Fields(Rec<profile::SectionSource>& r);
 void Fields(Rec<profile::Diagnostic>& r);
-// The requirement and reference records the project sections share.
-void Fields(Rec<projects::Requirement>& r);
-void Fields(Rec<projects::Reference>& r);
 
 // The status and source words of the core sections, then the targeted identities.
 bool ValidStates(const profile::Report& r);
