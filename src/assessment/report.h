@@ -18,11 +18,8 @@
 #include <vector>
 
 #include "discovery/census.h"
+#include "json/record.h"
 #include "profile/report.h"
-
-namespace tovrik::json {
-class Writer;
-}
 
 namespace tovrik::assessment {
 
@@ -350,29 +347,182 @@ int64_t CompactLength(const RelationshipEvidence& e);
 // The whole section's; -1 when the encoder fails.
 int64_t CompactLength(const Report& r);
 
-void WriteJson(json::Writer& w, const Metric& m);
-void WriteJson(json::Writer& w, const InventoryMetrics& m);
-void WriteJson(json::Writer& w, const RoleCount& r);
-void WriteJson(json::Writer& w, const Definition& d);
-void WriteJson(json::Writer& w, const CandidateCount& c);
-void WriteJson(json::Writer& w, const CandidateKindCount& c);
-void WriteJson(json::Writer& w, const RelationshipCount& c);
-void WriteJson(json::Writer& w, const RelationshipEvidence& e);
-void WriteJson(json::Writer& w, const LockfileRole& r);
-void WriteJson(json::Writer& w, const OutcomeReason& r);
-void WriteJson(json::Writer& w, const ReasonCount& r);
-void WriteJson(json::Writer& w, const LockfileChecks& c);
-void WriteJson(json::Writer& w, const LockfilePresence& p);
-void WriteJson(json::Writer& w, const LockfileCause& c);
-void WriteJson(json::Writer& w, const LockfileEcosystem& e);
-void WriteJson(json::Writer& w, const StructurePopulation& p);
-void WriteJson(json::Writer& w, const StructureCoverage& c);
-void WriteJson(json::Writer& w, const StructureUnresolvedMember& m);
+// Written by hand: the structural evidence bound charges these two with their lists written as null.
 void WriteJson(json::Writer& w, const StructureGroup& g);
-void WriteJson(json::Writer& w, const StructureEdge& e);
-void WriteJson(json::Writer& w, const StructureQualifiedCount& c);
 void WriteJson(json::Writer& w, const StructureConnectedComponent& c);
-void WriteJson(json::Writer& w, const StructureEntryPoint& e);
-void WriteJson(json::Writer& w, const StructureDependencies& d);
+
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Metric> auto& r) {
+  using T = Metric;
+  r.Req("count", &T::count).Req("scope", &T::scope).Req("completeness", &T::completeness).Req("reasons", &T::reasons);
+}
+
+void Fields(json::RecordOf<InventoryMetrics> auto& r) {
+  using T = InventoryMetrics;
+  r.Req("files", &T::files).Req("bytes", &T::bytes).Req("vendored_files", &T::vendored_files);
+  r.Req("vendored_bytes", &T::vendored_bytes);
+}
+
+void Fields(json::RecordOf<RoleCount> auto& r) {
+  using T = RoleCount;
+  r.Req("role", &T::role).Req("count", &T::count);
+}
+
+void Fields(json::RecordOf<Definition> auto& r) {
+  using T = Definition;
+  r.Req("id", &T::id).Req("description", &T::description);
+}
+
+void Fields(json::RecordOf<CandidateCount> auto& r) {
+  using T = CandidateCount;
+  r.Req("filename", &T::filename).Req("kind", &T::kind).Req("ecosystem", &T::ecosystem).Req("files", &T::files);
+  r.Req("bytes", &T::bytes);
+}
+
+void Fields(json::RecordOf<CandidateKindCount> auto& r) {
+  using T = CandidateKindCount;
+  r.Req("kind", &T::kind).Req("files", &T::files).Req("bytes", &T::bytes);
+}
+
+void Fields(json::RecordOf<RelationshipCount> auto& r) {
+  using T = RelationshipCount;
+  r.Req("kind", &T::kind).Req("count", &T::count);
+}
+
+void Fields(json::RecordOf<RelationshipEvidence> auto& r) {
+  using T = RelationshipEvidence;
+  r.Req("kind", &T::kind).Opt("source_project", &T::source_project).Opt("source_root", &T::source_root);
+  r.Opt("target_path", &T::target_path).Opt("target_root", &T::target_root).Req("state", &T::state);
+}
+
+void Fields(json::RecordOf<LockfileRole> auto& r) {
+  using T = LockfileRole;
+  r.Req("role", &T::role).Req("projects", &T::projects).Req("eligible", &T::eligible).Req("covered", &T::covered);
+  r.Req("missing", &T::missing).Req("not_applicable", &T::not_applicable).Req("unsupported", &T::unsupported);
+  r.Req("unknown", &T::unknown);
+}
+
+void Fields(json::RecordOf<OutcomeReason> auto& r) {
+  using T = OutcomeReason;
+  r.Req("state", &T::state).Req("reason", &T::reason).Req("count", &T::count);
+}
+
+void Fields(json::RecordOf<ReasonCount> auto& r) {
+  using T = ReasonCount;
+  r.Req("reason", &T::reason).Req("count", &T::count);
+}
+
+void Fields(json::RecordOf<LockfileChecks> auto& r) {
+  using T = LockfileChecks;
+  r.Req("match", &T::match).Req("different", &T::different).Req("indeterminate", &T::indeterminate);
+  r.Req("not_applicable", &T::not_applicable).Req("indeterminate_reasons", &T::indeterminate_reasons);
+}
+
+void Fields(json::RecordOf<LockfilePresence> auto& r) {
+  using T = LockfilePresence;
+  r.Req("observed", &T::observed).Req("not_observed", &T::not_observed).Req("unknown", &T::unknown);
+  r.Req("unknown_reasons", &T::unknown_reasons);
+}
+
+void Fields(json::RecordOf<LockfileCause> auto& r) {
+  using T = LockfileCause;
+  r.Req("reason", &T::reason).Req("path", &T::path).Req("count", &T::count);
+}
+
+void Fields(json::RecordOf<LockfileEcosystem> auto& r) {
+  using T = LockfileEcosystem;
+  r.Req("ecosystem", &T::ecosystem).Req("projects", &T::projects).Req("eligible", &T::eligible);
+  r.Req("covered", &T::covered).Req("missing", &T::missing).Req("not_applicable", &T::not_applicable);
+  r.Req("unsupported", &T::unsupported).Req("unknown", &T::unknown).Req("by_role", &T::by_role);
+  r.Req("outcome_reasons", &T::outcome_reasons).Opt("checks", &T::checks).Opt("nuget_presence", &T::nuget_presence);
+  r.Opt("causes", &T::causes).Opt("omitted_causes", &T::omitted_causes);
+}
+
+void Fields(json::RecordOf<StructurePopulation> auto& r) {
+  using T = StructurePopulation;
+  r.Req("population", &T::population).Req("ecosystem", &T::ecosystem).Req("role", &T::role).Req("metric", &T::metric);
+}
+
+void Fields(json::RecordOf<StructureCoverage> auto& r) {
+  using T = StructureCoverage;
+  r.Req("scope", &T::scope).Req("ecosystem", &T::ecosystem).Req("status", &T::status).Req("reasons", &T::reasons);
+}
+
+void Fields(json::RecordOf<StructureUnresolvedMember> auto& r) {
+  using T = StructureUnresolvedMember;
+  r.Opt("target", &T::target).Opt("value", &T::value).Req("state", &T::state).Req("resolution", &T::resolution);
+  r.Opt("reason", &T::reason).Opt("evidence", &T::evidence);
+}
+
+void Fields(json::RecordOf<StructureEdge> auto& r) {
+  using T = StructureEdge;
+  r.Req("from", &T::from).Req("to", &T::to).Req("ecosystem", &T::ecosystem).Req("kind", &T::kind);
+  r.Opt("evidence", &T::evidence);
+}
+
+void Fields(json::RecordOf<StructureQualifiedCount> auto& r) {
+  using T = StructureQualifiedCount;
+  r.Req("ecosystem", &T::ecosystem).Req("kind", &T::kind).Req("state", &T::state).Req("resolution", &T::resolution);
+  r.Req("count", &T::count);
+}
+
+void Fields(json::RecordOf<StructureEntryPoint> auto& r) {
+  using T = StructureEntryPoint;
+  r.Opt("project_id", &T::project_id).Req("evidence_path", &T::evidence_path).Req("ecosystem", &T::ecosystem);
+  r.Req("role", &T::role).Req("kind", &T::kind).Opt("name", &T::name).Opt("target", &T::target);
+  r.Req("basis", &T::basis).Opt("reason", &T::reason).Req("state", &T::state);
+}
+
+void Fields(json::RecordOf<StructureDependencies> auto& r) {
+  using T = StructureDependencies;
+  r.Req("projects", &T::projects).Req("definite_edges", &T::definite_edges);
+  r.Req("connected_groups", &T::connected_groups);
+  r.Req("connected_groups_with_qualified", &T::connected_groups_with_qualified);
+  r.Req("qualified_references", &T::qualified_references);
+  r.Req("qualified_reference_count", &T::qualified_reference_count);
+  r.Req("omitted_qualified_reference_count", &T::omitted_qualified_reference_count);
+  r.Req("qualified_reference_group_count", &T::qualified_reference_group_count).Req("edges", &T::edges);
+  r.Req("components", &T::components).Req("omitted_edges", &T::omitted_edges);
+  r.Req("omitted_components", &T::omitted_components);
+  r.Req("omitted_qualified_reference_groups", &T::omitted_qualified_reference_groups);
+}
+
+void Fields(json::RecordOf<StructureReport> auto& r) {
+  using T = StructureReport;
+  r.Req("populations", &T::populations).Req("coverage", &T::coverage).Req("workspace_groups", &T::workspace_groups);
+  r.Req("solution_groups", &T::solution_groups).Req("workspace_group_count", &T::workspace_group_count);
+  r.Req("solution_group_count", &T::solution_group_count).Req("dependencies", &T::dependencies);
+  r.Req("entry_points", &T::entry_points).Req("entry_point_count", &T::entry_point_count);
+  r.Req("entry_point_row_count", &T::entry_point_row_count);
+  r.Req("entry_point_association_count", &T::entry_point_association_count);
+  r.Req("omitted_workspace_groups", &T::omitted_workspace_groups);
+  r.Req("omitted_solution_groups", &T::omitted_solution_groups).Req("omitted_entry_points", &T::omitted_entry_points);
+  r.Opt("excluded_non_entry_kinds", &T::excluded_non_entry_kinds);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("version", &T::version).Req("source", &T::source).Req("inventory", &T::inventory);
+  r.Req("manifest_candidates", &T::manifest_candidates);
+  r.Req("manifest_candidate_population", &T::manifest_candidate_population);
+  r.Req("unparsed_manifest_candidates", &T::unparsed_manifest_candidates);
+  r.Req("filename_candidates", &T::filename_candidates);
+  r.Req("filename_candidate_population", &T::filename_candidate_population);
+  r.Req("candidate_evidence", &T::candidate_evidence);
+  r.Req("omitted_candidate_evidence", &T::omitted_candidate_evidence).Req("project_roots", &T::project_roots);
+  r.Req("project_roots_by_role", &T::project_roots_by_role).Req("projects", &T::projects);
+  r.Req("projects_by_role", &T::projects_by_role).Req("project_root_evidence", &T::project_root_evidence);
+  r.Req("omitted_project_root_evidence", &T::omitted_project_root_evidence);
+  r.Req("workspace_membership", &T::workspace_membership).Req("workspace_by_kind", &T::workspace_by_kind);
+  r.Req("workspace_evidence", &T::workspace_evidence);
+  r.Req("omitted_workspace_evidence", &T::omitted_workspace_evidence);
+  r.Req("local_dependencies", &T::local_dependencies).Req("local_dependency_by_kind", &T::local_dependency_by_kind);
+  r.Req("local_dependency_evidence", &T::local_dependency_evidence);
+  r.Req("omitted_local_dependency_evidence", &T::omitted_local_dependency_evidence).Req("lockfiles", &T::lockfiles);
+  r.Req("lockfiles_overall", &T::lockfiles_overall);
+  r.Req("unsupported_ecosystem_projects", &T::unsupported_ecosystem_projects).Req("definitions", &T::definitions);
+  r.Opt("structure", &T::structure);
+}
 
 }  // namespace tovrik::assessment

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.h"
 #include "profile/report.h"
 #include "profile/section.h"
 
@@ -140,14 +141,83 @@ struct Report : profile::Section {
   void WriteJson(json::Writer& w) const override;
 };
 
-void WriteJson(json::Writer& w, const Source& s);
-void WriteJson(json::Writer& w, const Bounds& b);
-void WriteJson(json::Writer& w, const Coverage& c);
-void WriteJson(json::Writer& w, const Counts& c);
-void WriteJson(json::Writer& w, const LFSObservation& l);
-void WriteJson(json::Writer& w, const Gitlink& g);
-void WriteJson(json::Writer& w, const SubmoduleDeclaration& d);
-void WriteJson(json::Writer& w, const SparseIndication& s);
-void WriteJson(json::Writer& w, const ReferenceCorrelation& c);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Source> auto& r) {
+  r.Req("mode", &Source::mode).Opt("tree", &Source::tree).Req("consistency", &Source::consistency);
+  r.Req("checkout_metadata", &Source::checkout_metadata);
+}
+
+void Fields(json::RecordOf<Bounds> auto& r) {
+  using T = Bounds;
+  r.Req("pointer_bytes", &T::pointer_bytes).Req("max_file_bytes", &T::max_file_bytes);
+  r.Req("content_bytes", &T::content_bytes).Req("gitmodules_bytes", &T::gitmodules_bytes);
+  r.Req("checkout_metadata_bytes", &T::checkout_metadata_bytes).Req("evidence_per_kind", &T::evidence_per_kind);
+  r.Req("diagnostics", &T::diagnostics).Req("boundary_paths", &T::boundary_paths);
+  r.Req("correlation_work", &T::correlation_work).Req("output_bytes", &T::output_bytes);
+  r.Req("string_bytes", &T::string_bytes);
+}
+
+void Fields(json::RecordOf<Coverage> auto& r) {
+  using T = Coverage;
+  r.Req("selected_inventory_complete", &T::selected_inventory_complete);
+  r.Req("checkout_metadata_inspected", &T::checkout_metadata_inspected);
+  r.Req("checkout_metadata_complete", &T::checkout_metadata_complete);
+  r.Req("selected_regular_files", &T::selected_regular_files).Req("pointer_candidates", &T::pointer_candidates);
+  r.Req("pointer_inspections", &T::pointer_inspections).Req("content_bytes_read", &T::content_bytes_read);
+  r.Req("omitted_pointer_files", &T::omitted_pointer_files);
+  r.Req("indexed_boundary_paths", &T::indexed_boundary_paths);
+  r.Req("omitted_boundary_paths", &T::omitted_boundary_paths).Req("correlation_work", &T::correlation_work);
+  r.Req("omitted_correlations", &T::omitted_correlations).Req("omitted_evidence", &T::omitted_evidence);
+  r.Req("omitted_diagnostics", &T::omitted_diagnostics);
+}
+
+void Fields(json::RecordOf<Counts> auto& r) {
+  using T = Counts;
+  r.Req("valid_pointers", &T::valid_pointers).Req("canonical_pointers", &T::canonical_pointers);
+  r.Req("pointer_like_files", &T::pointer_like_files).Req("lfs_tracked_files", &T::lfs_tracked_files);
+  r.Req("lfs_attributed_non_pointer_files", &T::lfs_attributed_non_pointer_files).Req("gitlinks", &T::gitlinks);
+  r.Req("submodule_declarations", &T::submodule_declarations).Req("matched_submodules", &T::matched_submodules);
+  r.Req("sparse_indications", &T::sparse_indications).Req("missing_references", &T::missing_references);
+  r.Req("qualified_missing_references", &T::qualified_missing_references);
+}
+
+void Fields(json::RecordOf<LFSObservation> auto& r) {
+  using T = LFSObservation;
+  r.Req("path", &T::path).Req("kind", &T::kind).Opt("reason", &T::reason).Req("lfs_attribute", &T::lfs_attribute);
+  r.Req("source_file_bytes", &T::source_file_bytes).Req("metadata_complete", &T::metadata_complete);
+  r.Opt("version", &T::version).Opt("oid_algorithm", &T::oid_algorithm).Opt("oid_digest", &T::oid_digest);
+  r.Req("declared_object_bytes", &T::declared_object_bytes).Req("canonical", &T::canonical);
+  r.Opt("extension_count", &T::extension_count);
+}
+
+void Fields(json::RecordOf<Gitlink> auto& r) {
+  r.Req("path", &Gitlink::path).Req("commit", &Gitlink::commit).Req("declared", &Gitlink::declared);
+}
+
+void Fields(json::RecordOf<SubmoduleDeclaration> auto& r) {
+  using T = SubmoduleDeclaration;
+  r.Req("path", &T::path).Req("evidence", &T::evidence).Req("has_gitlink", &T::has_gitlink);
+}
+
+void Fields(json::RecordOf<SparseIndication> auto& r) {
+  using T = SparseIndication;
+  r.Req("kind", &T::kind).Opt("path", &T::path).Req("evidence", &T::evidence).Req("supported", &T::supported);
+}
+
+void Fields(json::RecordOf<ReferenceCorrelation> auto& r) {
+  using T = ReferenceCorrelation;
+  r.Req("project", &T::project).Req("kind", &T::kind).Req("target", &T::target).Req("evidence", &T::evidence);
+  r.Opt("boundary_kind", &T::boundary_kind).Opt("boundary_path", &T::boundary_path);
+  r.Req("qualification", &T::qualification);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("provider", &T::provider).Req("provider_version", &T::provider_version).Req("status", &T::status);
+  r.Req("source", &T::source).Req("bounds", &T::bounds).Req("coverage", &T::coverage).Req("counts", &T::counts);
+  r.Req("lfs", &T::lfs).Req("gitlinks", &T::gitlinks).Req("submodules", &T::submodules).Req("sparse", &T::sparse);
+  r.Req("references", &T::references).Req("diagnostics", &T::diagnostics).Req("omissions", &T::omissions);
+}
 
 }  // namespace tovrik::availability

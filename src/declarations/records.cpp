@@ -48,44 +48,7 @@ const std::vector<std::string>& SupportedEcosystems() {
   return kEcosystems;
 }
 
-void WriteJson(json::Writer& w, const Interface& i) {
-  json::ObjectWriter o(w);
-  o.Field("kind", i.Kind).Field("name", i.Name).FieldOmitEmpty("target", i.Target).Field("state", i.State);
-  o.Field("evidence", i.Evidence).FieldOmitEmpty("condition", i.Condition);
-  o.FieldOmitEmpty("start_line", i.StartLine).FieldOmitEmpty("end_line", i.EndLine);
-}
-
-void WriteJson(json::Writer& w, const Project& p) {
-  json::ObjectWriter o(w);
-  o.Field("id", p.ID).Field("root", p.Root).Field("kind", p.Kind);
-  o.FieldOmitEmpty("name", p.Name).FieldOmitEmpty("version", p.Version);
-  o.Field("requirements", p.Requirements).Field("references", p.References).Field("interfaces", p.Interfaces);
-}
-
-void WriteJson(json::Writer& w, const Coverage& c) {
-  json::ObjectWriter o(w);
-  o.Field("selected_files", c.SelectedFiles).Field("manifest_candidates", c.ManifestCandidates);
-  o.Field("parsed_manifests", c.ParsedManifests).Field("omitted_files", c.OmittedFiles);
-  o.Field("retained_observations", c.RetainedObservations).Field("omitted_diagnostics", c.OmittedDiagnostics);
-}
-
-void WriteJson(json::Writer& w, const Limits& l) {
-  json::ObjectWriter o(w);
-  o.Field("manifest_bytes", l.ManifestBytes).Field("documents", l.Documents);
-  o.Field("observations_per_manifest", l.ObservationsPerManifest).Field("total_observations", l.TotalObservations);
-  o.Field("string_bytes", l.StringBytes).Field("patterns", l.Patterns).Field("inventory_paths", l.InventoryPaths);
-  o.Field("input_bytes", l.InputBytes).Field("output_bytes", l.OutputBytes);
-  o.Field("resolution_work", l.ResolutionWork);
-}
-
-void Report::WriteJson(json::Writer& w) const {
-  json::ObjectWriter o(w);
-  o.Field("provider", Provider).Field("provider_version", ProviderVersion);
-  o.Field("supported_ecosystems", SupportedEcosystems).Field("selection", Selection);
-  o.Field("status", Status).Field("source", Source).FieldOmitEmpty("tree", Tree);
-  o.Field("coverage", Coverage).Field("limits", Limits);
-  o.Field("projects", Projects).Field("diagnostics", Diagnostics);
-}
+void Report::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }
 
 void Report::AppendMissingReferences(std::vector<availability::MissingReference>& out) const {
   for (const Project& p : Projects) {

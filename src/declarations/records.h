@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "availability/references.h"
+#include "json/record.h"
 #include "profile/report.h"
 #include "projects/records.h"
-
-namespace tovrik::json {
-class Writer;
-}
 
 namespace tovrik::declarations {
 
@@ -128,10 +125,45 @@ struct ProjectRecord {
   bool PythonBuildSystemSeen = false;
 };
 
-void WriteJson(json::Writer& w, const Interface& i);
-void WriteJson(json::Writer& w, const Project& p);
-void WriteJson(json::Writer& w, const Coverage& c);
-void WriteJson(json::Writer& w, const Limits& l);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Interface> auto& r) {
+  using T = Interface;
+  r.Req("kind", &T::Kind).Req("name", &T::Name).Opt("target", &T::Target).Req("state", &T::State);
+  r.Req("evidence", &T::Evidence).Opt("condition", &T::Condition);
+  r.Opt("start_line", &T::StartLine).Opt("end_line", &T::EndLine);
+}
+
+void Fields(json::RecordOf<Project> auto& r) {
+  using T = Project;
+  r.Req("id", &T::ID).Req("root", &T::Root).Req("kind", &T::Kind).Opt("name", &T::Name).Opt("version", &T::Version);
+  r.Req("requirements", &T::Requirements).Req("references", &T::References).Req("interfaces", &T::Interfaces);
+}
+
+void Fields(json::RecordOf<Coverage> auto& r) {
+  using T = Coverage;
+  r.Req("selected_files", &T::SelectedFiles).Req("manifest_candidates", &T::ManifestCandidates);
+  r.Req("parsed_manifests", &T::ParsedManifests).Req("omitted_files", &T::OmittedFiles);
+  r.Req("retained_observations", &T::RetainedObservations).Req("omitted_diagnostics", &T::OmittedDiagnostics);
+}
+
+void Fields(json::RecordOf<Limits> auto& r) {
+  using T = Limits;
+  r.Req("manifest_bytes", &T::ManifestBytes).Req("documents", &T::Documents);
+  r.Req("observations_per_manifest", &T::ObservationsPerManifest).Req("total_observations", &T::TotalObservations);
+  r.Req("string_bytes", &T::StringBytes).Req("patterns", &T::Patterns).Req("inventory_paths", &T::InventoryPaths);
+  r.Req("input_bytes", &T::InputBytes).Req("output_bytes", &T::OutputBytes);
+  r.Req("resolution_work", &T::ResolutionWork);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("provider", &T::Provider).Req("provider_version", &T::ProviderVersion);
+  r.Req("supported_ecosystems", &T::SupportedEcosystems).Req("selection", &T::Selection);
+  r.Req("status", &T::Status).Req("source", &T::Source).Opt("tree", &T::Tree);
+  r.Req("coverage", &T::Coverage).Req("limits", &T::Limits);
+  r.Req("projects", &T::Projects).Req("diagnostics", &T::Diagnostics);
+}
 
 // The compact JSON encoding of a record (no white space, keys in field order, empty optional keys left out,
 // "<", ">" and "&" escaped): the text the section is sorted and measured by.

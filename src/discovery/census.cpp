@@ -446,60 +446,6 @@ std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& s
   return std::make_unique<ScanCensus>(std::move(c));
 }
 
-// ---- JSON ----
-
-void WriteJson(json::Writer& w, const Source& s) {
-  json::ObjectWriter o(w);
-  o.Field("mode", s.mode).FieldOmitEmpty("tree", s.tree).FieldOmitEmpty("commit", s.commit);
-  o.Field("consistency", s.consistency);
-}
-
-void WriteJson(json::Writer& w, const Scope& s) {
-  json::ObjectWriter o(w);
-  o.Field("population", s.population)
-      .Field("content_inspection", s.content_inspection)
-      .Field("attributes", s.attributes)
-      .Field("archive_expansion", s.archive_expansion)
-      .Field("max_tree_size", s.max_tree_size)
-      .Field("evidence_limit_per_kind", s.evidence_limit_per_kind);
-}
-
-void WriteJson(json::Writer& w, const Counts& c) {
-  json::ObjectWriter o(w);
-  o.Field("files", c.files).Field("bytes", c.bytes);
-}
-
-void WriteJson(json::Writer& w, const Group& g) {
-  json::ObjectWriter o(w);
-  o.Field("name", g.name).Field("basis", g.basis).Field("files", g.files).Field("bytes", g.bytes);
-}
-
-void WriteJson(json::Writer& w, const Candidate& c) {
-  json::ObjectWriter o(w);
-  o.Field("path", c.path)
-      .Field("root", c.root)
-      .Field("kind", c.kind)
-      .Field("format", c.format)
-      .Field("basis", c.basis)
-      .Field("bytes", c.bytes);
-}
-
-void Report::WriteJson(json::Writer& w) const {
-  json::ObjectWriter o(w);
-  o.Field("linguist_data_commit", linguist_data_commit)
-      .Field("status", status)
-      .Field("engine", engine)
-      .Field("rule_version", rule_version)
-      .Field("source", source)
-      .Field("scope", scope)
-      .Field("inventory", inventory)
-      .Field("categories", categories)
-      .Field("roles", roles)
-      .Field("candidate_counts", candidate_counts)
-      .Field("candidates", candidates)
-      .Field("omitted_candidates", omitted_candidates)
-      .Field("omissions", omissions)
-      .Field("classification_bytes_read", classification_bytes_read);
-}
+void Report::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }
 
 }  // namespace tovrik::discovery

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/bounded_heap.h"
+#include "json/record.h"
 #include "profile/report.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
@@ -91,11 +92,41 @@ struct Report : profile::Section {
   void WriteJson(json::Writer& w) const override;
 };
 
-void WriteJson(json::Writer& w, const Source& s);
-void WriteJson(json::Writer& w, const Scope& s);
-void WriteJson(json::Writer& w, const Counts& c);
-void WriteJson(json::Writer& w, const Group& g);
-void WriteJson(json::Writer& w, const Candidate& c);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Source> auto& r) {
+  r.Req("mode", &Source::mode).Opt("tree", &Source::tree).Opt("commit", &Source::commit);
+  r.Req("consistency", &Source::consistency);
+}
+
+void Fields(json::RecordOf<Scope> auto& r) {
+  using T = Scope;
+  r.Req("population", &T::population).Req("content_inspection", &T::content_inspection);
+  r.Req("attributes", &T::attributes).Req("archive_expansion", &T::archive_expansion);
+  r.Req("max_tree_size", &T::max_tree_size).Req("evidence_limit_per_kind", &T::evidence_limit_per_kind);
+}
+
+void Fields(json::RecordOf<Counts> auto& r) { r.Req("files", &Counts::files).Req("bytes", &Counts::bytes); }
+
+void Fields(json::RecordOf<Group> auto& r) {
+  r.Req("name", &Group::name).Req("basis", &Group::basis).Req("files", &Group::files).Req("bytes", &Group::bytes);
+}
+
+void Fields(json::RecordOf<Candidate> auto& r) {
+  using T = Candidate;
+  r.Req("path", &T::path).Req("root", &T::root).Req("kind", &T::kind).Req("format", &T::format);
+  r.Req("basis", &T::basis).Req("bytes", &T::bytes);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("linguist_data_commit", &T::linguist_data_commit).Req("status", &T::status).Req("engine", &T::engine);
+  r.Req("rule_version", &T::rule_version).Req("source", &T::source).Req("scope", &T::scope);
+  r.Req("inventory", &T::inventory).Req("categories", &T::categories).Req("roles", &T::roles);
+  r.Req("candidate_counts", &T::candidate_counts).Req("candidates", &T::candidates);
+  r.Req("omitted_candidates", &T::omitted_candidates).Req("omissions", &T::omissions);
+  r.Req("classification_bytes_read", &T::classification_bytes_read);
+}
 
 // The census category of a path, its basis, and the candidate when the name or extension makes it one.
 struct Classification {

@@ -27,15 +27,13 @@
 
 #include "base/error.h"
 #include "declarations/records.h"
+#include "json/record.h"
 #include "profile/report.h"
 #include "profile/section.h"
 #include "scanner/job.h"
 
 namespace tovrik::base {
 class Context;
-}
-namespace tovrik::json {
-class Writer;
 }
 
 namespace tovrik::environments {
@@ -229,12 +227,68 @@ base::Error ValidateReport(const Report* report);
 // The compact JSON encoding the output bound measures.
 base::Result<std::string> CompactJSON(const Report& report);
 
-void WriteJson(json::Writer& w, const Limits& l);
-void WriteJson(json::Writer& w, const Coverage& c);
-void WriteJson(json::Writer& w, const Requirement& r);
-void WriteJson(json::Writer& w, const Selection& s);
-void WriteJson(json::Writer& w, const ToolchainDeclaration& d);
-void WriteJson(json::Writer& w, const Conflict& c);
-void WriteJson(json::Writer& w, const Boundary& b);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Limits> auto& r) {
+  using T = Limits;
+  r.Req("inventory_paths", &T::inventory_paths).Req("global_json_bytes", &T::global_json_bytes);
+  r.Opt("toolchain_files", &T::toolchain_files).Opt("toolchain_file_bytes", &T::toolchain_file_bytes);
+  r.Opt("toolchain_input_bytes", &T::toolchain_input_bytes).Req("input_bytes", &T::input_bytes);
+  r.Req("requirements", &T::requirements).Req("contexts", &T::contexts).Req("output_bytes", &T::output_bytes);
+}
+
+void Fields(json::RecordOf<Coverage> auto& r) {
+  using T = Coverage;
+  r.Req("inventory_paths", &T::inventory_paths).Req("project_records", &T::project_records);
+  r.Req("parsed_project_records", &T::parsed_project_records).Req("contexts", &T::contexts);
+  r.Req("global_json_candidates", &T::global_json_candidates).Req("global_json_read", &T::global_json_read);
+  r.Opt("toolchain_candidates", &T::toolchain_candidates).Opt("toolchain_read", &T::toolchain_read);
+  r.Opt("toolchain_bytes", &T::toolchain_bytes).Opt("toolchain_declarations", &T::toolchain_declarations);
+  r.Opt("omitted_toolchain_files", &T::omitted_toolchain_files).Req("input_bytes", &T::input_bytes);
+  r.Req("requirements", &T::requirements).Req("omitted_files", &T::omitted_files);
+  r.Req("omitted_requirements", &T::omitted_requirements);
+}
+
+void Fields(json::RecordOf<Requirement> auto& r) {
+  using T = Requirement;
+  r.Req("project_id", &T::project_id).Req("context_id", &T::context_id).Req("dimension", &T::dimension);
+  r.Req("kind", &T::kind).Req("value", &T::value).Req("state", &T::state).Req("evidence", &T::evidence);
+  r.Opt("condition", &T::condition).Req("applicability", &T::applicability);
+}
+
+void Fields(json::RecordOf<Selection> auto& r) {
+  using T = Selection;
+  r.Req("context_id", &T::context_id).Req("project_id", &T::project_id);
+  r.Req("start_directory", &T::start_directory).Req("start_basis", &T::start_basis);
+  r.Opt("global_json", &T::global_json).Opt("sdk_version", &T::sdk_version).Opt("roll_forward", &T::roll_forward);
+  r.Opt("allow_prerelease", &T::allow_prerelease).Req("state", &T::state).Req("applicability", &T::applicability);
+}
+
+void Fields(json::RecordOf<ToolchainDeclaration> auto& r) {
+  using T = ToolchainDeclaration;
+  r.Req("source_path", &T::source_path).Req("tool", &T::tool).Req("kind", &T::kind).Opt("values", &T::values);
+  r.Req("state", &T::state).Req("scope_directory", &T::scope_directory).Req("applicability", &T::applicability);
+}
+
+void Fields(json::RecordOf<Conflict> auto& r) {
+  using T = Conflict;
+  r.Req("context_id", &T::context_id).Req("dimension", &T::dimension).Req("values", &T::values);
+  r.Req("evidence", &T::evidence).Req("explanation", &T::explanation);
+}
+
+void Fields(json::RecordOf<Boundary> auto& r) {
+  using T = Boundary;
+  r.Opt("path", &T::path).Opt("project_id", &T::project_id).Opt("context_id", &T::context_id);
+  r.Req("reason", &T::reason).Opt("detail", &T::detail);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("provider", &T::provider).Req("provider_version", &T::provider_version).Req("status", &T::status);
+  r.Req("source", &T::source).Opt("tree", &T::tree).Req("semantics_reference", &T::semantics_reference);
+  r.Req("limits", &T::limits).Req("coverage", &T::coverage).Req("requirements", &T::requirements);
+  r.Req("selections", &T::selections).Opt("toolchain_declarations", &T::toolchain_declarations);
+  r.Req("conflicts", &T::conflicts).Req("boundaries", &T::boundaries).Req("diagnostics", &T::diagnostics);
+}
 
 }  // namespace tovrik::environments

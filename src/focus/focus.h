@@ -31,13 +31,11 @@
 
 #include "base/error.h"
 #include "declarations/records.h"
+#include "json/record.h"
 #include "profile/report.h"
 
 namespace tovrik::base {
 class Context;
-}
-namespace tovrik::json {
-class Writer;
 }
 
 namespace tovrik::focus {
@@ -248,17 +246,91 @@ base::Result<Result> Build(const base::Context& ctx, const Request& request, con
 // ownership barriers.
 bool IsProjectManifestCandidate(std::string_view path);
 
-void WriteJson(json::Writer& w, const Scope& s);
-void WriteJson(json::Writer& w, const Limits& l);
-void WriteJson(json::Writer& w, const Coverage& c);
-void WriteJson(json::Writer& w, const Project& p);
-void WriteJson(json::Writer& w, const PopulationFile& f);
-void WriteJson(json::Writer& w, const RelatedPopulation& r);
-void WriteJson(json::Writer& w, const Context& c);
-void WriteJson(json::Writer& w, const Relation& r);
-void WriteJson(json::Writer& w, const Boundary& b);
-void WriteJson(json::Writer& w, const ProjectImpact& i);
-void WriteJson(json::Writer& w, const ImpactQuery& q);
-void WriteJson(json::Writer& w, const Omission& o);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Scope> auto& r) {
+  using T = Scope;
+  r.Req("id", &T::ID).Req("algorithm", &T::Algorithm).Req("rule", &T::Rule).Req("role", &T::Role);
+  r.Opt("primary_project", &T::PrimaryProject).Req("related_projects", &T::RelatedProjects);
+  r.Opt("affected_by", &T::AffectedBy);
+}
+
+void Fields(json::RecordOf<Limits> auto& r) {
+  using T = Limits;
+  r.Req("inventory_paths", &T::InventoryPaths).Req("project_records", &T::ProjectRecords);
+  r.Req("relations", &T::Relations).Req("work", &T::Work).Req("output_bytes", &T::OutputBytes);
+}
+
+void Fields(json::RecordOf<Coverage> auto& r) {
+  using T = Coverage;
+  r.Req("inventory_files", &T::InventoryFiles).Req("inventory_bytes", &T::InventoryBytes);
+  r.Req("project_records", &T::ProjectRecords).Req("parsed_project_records", &T::ParsedProjectRecords);
+  r.Req("primary_files", &T::PrimaryFiles).Req("primary_bytes", &T::PrimaryBytes);
+  r.Req("related_files", &T::RelatedFiles).Req("related_bytes", &T::RelatedBytes);
+  r.Req("context_inputs", &T::ContextInputs).Req("relations", &T::Relations);
+  r.Req("ambiguous_files", &T::AmbiguousFiles).Req("unresolved_files", &T::UnresolvedFiles);
+  r.Req("ownership_barriers", &T::OwnershipBarriers).Req("omitted_files", &T::OmittedFiles);
+  r.Req("omitted_projects", &T::OmittedProjects).Req("omitted_records", &T::OmittedRecords);
+  r.Req("omitted_relations", &T::OmittedRelations).Req("omitted_output_records", &T::OmittedOutputRecords);
+  r.Req("work", &T::Work);
+}
+
+void Fields(json::RecordOf<Project> auto& r) {
+  r.Req("id", &Project::ID).Req("root", &Project::Root).Req("kind", &Project::Kind).Req("parsed", &Project::Parsed);
+}
+
+void Fields(json::RecordOf<PopulationFile> auto& r) {
+  using T = PopulationFile;
+  r.Req("path", &T::Path).Req("bytes", &T::Bytes).Req("project_id", &T::ProjectID);
+  r.Req("ownership", &T::Ownership).Req("basis", &T::Basis);
+}
+
+void Fields(json::RecordOf<RelatedPopulation> auto& r) {
+  r.Req("project", &RelatedPopulation::Project).Req("files", &RelatedPopulation::Files);
+}
+
+void Fields(json::RecordOf<Context> auto& r) {
+  using T = Context;
+  r.Req("project_id", &T::ProjectID).Req("path", &T::Path).Req("kind", &T::Kind).Req("basis", &T::Basis);
+  r.Req("applicability", &T::Applicability).Req("evidence", &T::Evidence).Req("state", &T::State);
+  r.Opt("condition", &T::Condition).Req("parsed", &T::Parsed);
+}
+
+void Fields(json::RecordOf<Relation> auto& r) {
+  using T = Relation;
+  r.Req("source_project", &T::SourceProject).Opt("target", &T::Target).Req("kind", &T::Kind);
+  r.Req("class", &T::Class).Req("value", &T::Value).Req("state", &T::State);
+  r.Opt("target_status", &T::TargetStatus).Req("evidence", &T::Evidence).Opt("condition", &T::Condition);
+}
+
+void Fields(json::RecordOf<Boundary> auto& r) {
+  using T = Boundary;
+  r.Opt("path", &T::Path).Opt("project_id", &T::ProjectID).Req("reason", &T::Reason);
+  r.Opt("candidates", &T::Candidates).Opt("evidence", &T::Evidence);
+}
+
+void Fields(json::RecordOf<ProjectImpact> auto& r) {
+  using T = ProjectImpact;
+  r.Req("project_id", &T::ProjectID).Req("basis", &T::Basis).Req("applicability", &T::Applicability);
+  r.Req("evidence", &T::Evidence);
+}
+
+void Fields(json::RecordOf<ImpactQuery> auto& r) {
+  using T = ImpactQuery;
+  r.Req("status", &T::Status).Req("path", &T::Path).Req("projects", &T::Projects).Req("omitted", &T::Omitted);
+}
+
+void Fields(json::RecordOf<Omission> auto& r) { r.Req("reason", &Omission::Reason).Req("count", &Omission::Count); }
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("provider", &T::Provider).Req("provider_version", &T::ProviderVersion).Req("status", &T::Status);
+  r.Req("source", &T::Source).Opt("tree", &T::Tree);
+  r.Req("scope", &T::Scope).Req("limits", &T::Limits).Req("coverage", &T::Coverage);
+  r.Opt("primary_project", &T::PrimaryProject);
+  r.Req("primary", &T::Primary).Req("related", &T::Related).Req("context", &T::Context);
+  r.Req("relations", &T::Relations).Req("boundaries", &T::Boundaries).Req("omissions", &T::Omissions);
+  r.Opt("affected_projects", &T::AffectedProjects);
+}
 
 }  // namespace tovrik::focus

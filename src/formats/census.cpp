@@ -255,63 +255,6 @@ std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& s
   return std::make_unique<ScanCensus>(std::move(census));
 }
 
-// ---- JSON ----
-
-void WriteJson(json::Writer& w, const Scope& s) {
-  json::ObjectWriter o(w);
-  o.Field("population", s.population).Field("selection", s.selection).Field("archive_expansion", s.archive_expansion);
-}
-
-void WriteJson(json::Writer& w, const Limits& l) {
-  json::ObjectWriter o(w);
-  o.Field("file_bytes", l.file_bytes)
-      .Field("max_source_file_bytes", l.max_source_file_bytes)
-      .Field("input_bytes", l.input_bytes)
-      .Field("files", l.files)
-      .Field("path_bytes", l.path_bytes)
-      .Field("output_bytes", l.output_bytes)
-      .Field("parser_depth", l.parser_depth)
-      .Field("parser_tokens", l.parser_tokens);
-}
-
-void WriteJson(json::Writer& w, const Coverage& c) {
-  json::ObjectWriter o(w);
-  o.Field("selected_files", c.selected_files)
-      .Field("selected_bytes", c.selected_bytes)
-      .Field("inspected_files", c.inspected_files)
-      .Field("inspected_bytes", c.inspected_bytes)
-      .Field("complete_reads", c.complete_reads)
-      .Field("prefix_reads", c.prefix_reads)
-      .Field("omitted_files", c.omitted_files)
-      .Field("retained_observations", c.retained_observations);
-}
-
-void WriteJson(json::Writer& w, const Evidence& e) {
-  json::ObjectWriter o(w);
-  o.Field("format", e.format).Field("basis", e.basis).FieldOmitEmpty("validation", e.validation);
-}
-
-void WriteJson(json::Writer& w, const Observation& ob) {
-  json::ObjectWriter o(w);
-  o.Field("path", ob.path)
-      .Field("bytes", ob.bytes)
-      .Field("bytes_read", ob.bytes_read)
-      .Field("read_scope", ob.read_scope)
-      .Field("evidence", ob.evidence)
-      .Field("diagnostics", ob.diagnostics);
-}
-
-void Report::WriteJson(json::Writer& w) const {
-  json::ObjectWriter o(w);
-  o.Field("provider", provider)
-      .Field("provider_version", provider_version)
-      .Field("status", status)
-      .Field("source", source)
-      .Field("scope", scope)
-      .Field("limits", limits)
-      .Field("coverage", coverage)
-      .Field("observations", observations)
-      .Field("omissions", omissions);
-}
+void Report::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }
 
 }  // namespace tovrik::formats

@@ -24,6 +24,7 @@
 #include "base/bounded_heap.h"
 #include "base/error.h"
 #include "formats/inspect.h"
+#include "json/record.h"
 #include "profile/report.h"
 #include "profile/source.h"
 #include "scanner/collectors.h"
@@ -93,11 +94,45 @@ struct Report : profile::Section {
   void WriteJson(json::Writer& w) const override;
 };
 
-void WriteJson(json::Writer& w, const Scope& s);
-void WriteJson(json::Writer& w, const Limits& l);
-void WriteJson(json::Writer& w, const Coverage& c);
-void WriteJson(json::Writer& w, const Evidence& e);
-void WriteJson(json::Writer& w, const Observation& o);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Scope> auto& r) {
+  r.Req("population", &Scope::population).Req("selection", &Scope::selection);
+  r.Req("archive_expansion", &Scope::archive_expansion);
+}
+
+void Fields(json::RecordOf<Limits> auto& r) {
+  using T = Limits;
+  r.Req("file_bytes", &T::file_bytes).Req("max_source_file_bytes", &T::max_source_file_bytes);
+  r.Req("input_bytes", &T::input_bytes).Req("files", &T::files).Req("path_bytes", &T::path_bytes);
+  r.Req("output_bytes", &T::output_bytes).Req("parser_depth", &T::parser_depth);
+  r.Req("parser_tokens", &T::parser_tokens);
+}
+
+void Fields(json::RecordOf<Coverage> auto& r) {
+  using T = Coverage;
+  r.Req("selected_files", &T::selected_files).Req("selected_bytes", &T::selected_bytes);
+  r.Req("inspected_files", &T::inspected_files).Req("inspected_bytes", &T::inspected_bytes);
+  r.Req("complete_reads", &T::complete_reads).Req("prefix_reads", &T::prefix_reads);
+  r.Req("omitted_files", &T::omitted_files).Req("retained_observations", &T::retained_observations);
+}
+
+void Fields(json::RecordOf<Evidence> auto& r) {
+  r.Req("format", &Evidence::format).Req("basis", &Evidence::basis).Opt("validation", &Evidence::validation);
+}
+
+void Fields(json::RecordOf<Observation> auto& r) {
+  using T = Observation;
+  r.Req("path", &T::path).Req("bytes", &T::bytes).Req("bytes_read", &T::bytes_read);
+  r.Req("read_scope", &T::read_scope).Req("evidence", &T::evidence).Req("diagnostics", &T::diagnostics);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("provider", &T::provider).Req("provider_version", &T::provider_version).Req("status", &T::status);
+  r.Req("source", &T::source).Req("scope", &T::scope).Req("limits", &T::limits).Req("coverage", &T::coverage);
+  r.Req("observations", &T::observations).Req("omissions", &T::omissions);
+}
 
 using Candidate = scanner::Candidate;
 

@@ -28,14 +28,12 @@
 
 #include "base/error.h"
 #include "declarations/records.h"
+#include "json/record.h"
 #include "profile/report.h"
 #include "profile/section.h"
 
 namespace tovrik::base {
 class Context;
-}
-namespace tovrik::json {
-class Writer;
 }
 
 namespace tovrik::lockfiles {
@@ -163,6 +161,62 @@ class Report : public profile::Section {
 
   void WriteJson(json::Writer& w) const override;
 };
+
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Limits> auto& r) {
+  using T = Limits;
+  r.Req("inventory_paths", &T::InventoryPaths).Req("lockfiles", &T::Lockfiles).Req("file_bytes", &T::FileBytes);
+  r.Req("input_bytes", &T::InputBytes).Req("package_names", &T::PackageNames).Req("contexts", &T::Contexts);
+  r.Req("output_bytes", &T::OutputBytes);
+}
+
+void Fields(json::RecordOf<Coverage> auto& r) {
+  using T = Coverage;
+  r.Req("inventory_paths", &T::InventoryPaths).Req("project_records", &T::ProjectRecords);
+  r.Req("lock_candidates", &T::LockCandidates).Req("lockfiles_read", &T::LockfilesRead);
+  r.Req("input_bytes", &T::InputBytes).Req("package_names", &T::PackageNames);
+  r.Req("omitted_files", &T::OmittedFiles).Req("omitted_contexts", &T::OmittedContexts);
+}
+
+void Fields(json::RecordOf<Check> auto& r) {
+  using T = Check;
+  r.Req("name", &T::Name).Req("status", &T::Status).Req("compared", &T::Compared).Opt("missing", &T::Missing);
+  r.Opt("mismatched", &T::Mismatched).Opt("unexpected", &T::Unexpected).Req("explanation", &T::Explanation);
+}
+
+void Fields(json::RecordOf<Boundary> auto& r) {
+  r.Opt("path", &Boundary::Path).Req("reason", &Boundary::Reason).Opt("detail", &Boundary::Detail);
+}
+
+void Fields(json::RecordOf<NuGetCause> auto& r) {
+  r.Req("reason", &NuGetCause::Reason).Req("path", &NuGetCause::Path).Opt("detail", &NuGetCause::Detail);
+}
+
+void Fields(json::RecordOf<NuGetEvidence> auto& r) {
+  using T = NuGetEvidence;
+  r.Req("presence_state", &T::PresenceState).Req("candidate_count", &T::CandidateCount);
+  r.Req("candidate_paths", &T::CandidatePaths).Opt("omitted_candidate_paths", &T::OmittedCandidatePaths);
+  r.Req("ownership_state", &T::OwnershipState).Req("presence_reasons", &T::PresenceReasons);
+  r.Req("ownership_reasons", &T::OwnershipReasons).Req("lock_path_basis", &T::LockPathBasis);
+  r.Req("check_state", &T::CheckState).Req("check_reasons", &T::CheckReasons).Req("causes", &T::Causes);
+  r.Opt("omitted_causes", &T::OmittedCauses);
+}
+
+void Fields(json::RecordOf<Context> auto& r) {
+  using T = Context;
+  r.Req("project_id", &T::ProjectID).Req("ecosystem", &T::Ecosystem).Req("manifest_path", &T::ManifestPath);
+  r.Opt("lockfile_path", &T::LockfilePath).Req("association_state", &T::AssociationState);
+  r.Opt("lockfile_version", &T::LockfileVersion).Req("checks", &T::Checks).Req("boundaries", &T::Boundaries);
+  r.Opt("nuget_evidence", &T::Evidence);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("provider", &T::Provider).Req("provider_version", &T::ProviderVersion).Req("status", &T::Status);
+  r.Req("source", &T::Source).Opt("tree", &T::Tree).Req("semantics", &T::Semantics).Req("limits", &T::Limits);
+  r.Req("coverage", &T::Coverage).Req("contexts", &T::Contexts).Req("diagnostics", &T::Diagnostics);
+}
 
 // The compact JSON encoding of the section ("<", ">" and "&" escaped), and its length without building it.
 std::string CompactJSON(const Report& r);

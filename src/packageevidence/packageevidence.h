@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/record.h"
 #include "profile/report.h"
 
 namespace tovrik::base {
@@ -195,6 +196,84 @@ class Report : public profile::Section {
   void WriteJson(json::Writer& w) const override;
   bool operator==(const Report& other) const;
 };
+
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Configuration> auto& r) {
+  using T = Configuration;
+  r.Opt("sha256", &T::sha256).Req("catalogers", &T::catalogers).Req("requested_catalogers", &T::requested_catalogers);
+  r.Opt("scope", &T::scope).Req("settings", &T::settings).Req("detail", &T::detail);
+}
+
+void Fields(json::RecordOf<Provider> auto& r) {
+  using T = Provider;
+  r.Req("name", &T::name).Req("version", &T::version).Req("schema_version", &T::schema_version);
+  r.Req("configuration", &T::configuration);
+}
+
+void Fields(json::RecordOf<Identity> auto& r) {
+  r.Req("kind", &Identity::kind).Req("algorithm", &Identity::algorithm).Req("digest", &Identity::digest);
+}
+
+void Fields(json::RecordOf<Source> auto& r) {
+  using T = Source;
+  r.Req("reported_id", &T::reported_id).Req("type", &T::type).Req("id_sha256", &T::id_sha256);
+  r.Req("metadata_sha256", &T::metadata_sha256).Opt("identity", &T::identity).Req("match", &T::match);
+  r.Req("match_basis", &T::match_basis);
+}
+
+void Fields(json::RecordOf<Coverage> auto& r) {
+  using T = Coverage;
+  r.Req("import", &T::import).Req("provider_scan", &T::provider_scan).Req("snapshot", &T::snapshot);
+  r.Req("metadata", &T::metadata);
+}
+
+void Fields(json::RecordOf<Limits> auto& r) {
+  using T = Limits;
+  r.Req("bytes", &T::bytes).Req("artifacts", &T::artifacts).Req("relationships", &T::relationships);
+  r.Req("files", &T::files).Req("locations", &T::locations);
+}
+
+void Fields(json::RecordOf<Location> auto& r) {
+  using T = Location;
+  r.Opt("path", &T::path).Opt("access_path", &T::access_path).Req("original_sha256", &T::original_sha256);
+  r.Req("state", &T::state).Req("evidence", &T::evidence).Req("project_ids", &T::project_ids);
+  r.Req("association", &T::association);
+}
+
+void Fields(json::RecordOf<Digest> auto& r) { r.Req("algorithm", &Digest::algorithm).Req("value", &Digest::value); }
+
+void Fields(json::RecordOf<Metadata> auto& r) {
+  using T = Metadata;
+  r.Opt("type", &T::type).Opt("sha256", &T::sha256).Opt("dependency_type", &T::dependency_type);
+  r.Req("digests", &T::digests);
+}
+
+void Fields(json::RecordOf<Package> auto& r) {
+  using T = Package;
+  r.Req("id", &T::id).Req("name", &T::name).Req("version", &T::version).Req("type", &T::type);
+  r.Opt("language", &T::language).Opt("purl", &T::purl).Req("found_by", &T::found_by).Req("basis", &T::basis);
+  r.Req("locations", &T::locations).Req("metadata", &T::metadata);
+}
+
+void Fields(json::RecordOf<File> auto& r) { r.Req("id", &File::id).Req("location", &File::location); }
+
+void Fields(json::RecordOf<Relationship> auto& r) {
+  using T = Relationship;
+  r.Req("parent", &T::parent).Req("child", &T::child).Req("type", &T::type).Req("state", &T::state);
+  r.Req("parent_kind", &T::parent_kind).Req("child_kind", &T::child_kind);
+  r.Opt("metadata_sha256", &T::metadata_sha256);
+}
+
+void Fields(json::RecordOf<Diagnostic> auto& r) { r.Req("code", &Diagnostic::code).Req("count", &Diagnostic::count); }
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("status", &T::status).Req("report_sha256", &T::report_sha256).Req("report_bytes", &T::report_bytes);
+  r.Req("provider", &T::provider).Req("source", &T::source).Req("coverage", &T::coverage).Req("limits", &T::limits);
+  r.Req("packages", &T::packages).Req("files", &T::files).Req("relationships", &T::relationships);
+  r.Req("diagnostics", &T::diagnostics);
+}
 
 // Where the tool reported its paths (`ReportRoot`: "/" or a coordinate with at most one leading "/") and where that
 // directory lies in the scanned inventory (`InventoryRoot`, a coordinate; "." from the command line).

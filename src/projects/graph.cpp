@@ -35,50 +35,7 @@ struct EdgeLess {
 
 }  // namespace
 
-void WriteJson(json::Writer& w, const GraphCoverage& c) {
-  json::ObjectWriter o(w);
-  o.Field("projects", c.projects).Field("reference_observations", c.reference_observations);
-  o.Field("duplicate_observations", c.duplicate_observations).Field("included_observations", c.included_observations);
-  o.Field("unique_edges", c.unique_edges).Field("conditional_edges", c.conditional_edges);
-  o.Field("unresolved_edges", c.unresolved_edges).Field("missing_targets", c.missing_targets);
-  o.Field("external_targets", c.external_targets).Field("unrecognized_targets", c.unrecognized_targets);
-  o.Field("ambiguous_targets", c.ambiguous_targets).Field("input_omitted_files", c.input_omitted_files);
-  o.Field("excluded_project_kinds", c.excluded_project_kinds);
-  o.Field("excluded_reference_kinds", c.excluded_reference_kinds);
-}
-
-void WriteJson(json::Writer& w, const GraphNode& n) {
-  json::ObjectWriter o(w);
-  o.Field("id", n.id).Field("root", n.root).Field("evidence", n.evidence).Field("ambiguous", n.ambiguous);
-  o.Field("fan_in", n.fan_in).Field("fan_out", n.fan_out).Field("component", n.component).Field("cyclic", n.cyclic);
-}
-
-void WriteJson(json::Writer& w, const GraphEdge& e) {
-  json::ObjectWriter o(w);
-  o.Field("source", e.source).FieldOmitEmpty("target", e.target).Field("value", e.value);
-  o.Field("evidence", e.evidence).FieldOmitEmpty("condition", e.condition).Field("state", e.state);
-  o.Field("target_status", e.target_status).Field("certainty", e.certainty).Field("resolution", e.resolution);
-  o.Field("included", e.included);
-}
-
-void WriteJson(json::Writer& w, const GraphComponent& c) {
-  json::ObjectWriter o(w);
-  o.Field("id", c.id).Field("nodes", c.nodes).Field("edges", c.edges);
-}
-
-void WriteJson(json::Writer& w, const GraphCycle& c) {
-  json::ObjectWriter o(w);
-  o.Field("id", c.id).Field("nodes", c.nodes);
-}
-
-void GraphReport::WriteJson(json::Writer& w) const {
-  json::ObjectWriter o(w);
-  o.Field("provider", Provider).Field("provider_version", ProviderVersion).Field("kind", Kind);
-  o.Field("status", Status).FieldOmitEmpty("reason", Reason).Field("source", Source).FieldOmitEmpty("tree", Tree);
-  o.Field("input_status", InputStatus).Field("edge_rule", EdgeRule).Field("coverage", Coverage);
-  o.Field("nodes", Nodes).Field("edges", Edges).Field("components", Components).Field("cycles", Cycles);
-  o.Field("diagnostics", Diagnostics);
-}
+void GraphReport::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }
 
 bool graphLocalPath(std::string_view p) {
   using Rule = base::path::RelativeRule;

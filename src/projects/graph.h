@@ -97,11 +97,48 @@ class GraphReport : public profile::Section {
   void WriteJson(json::Writer& w) const override;
 };
 
-void WriteJson(json::Writer& w, const GraphCoverage& c);
-void WriteJson(json::Writer& w, const GraphNode& n);
-void WriteJson(json::Writer& w, const GraphEdge& e);
-void WriteJson(json::Writer& w, const GraphComponent& c);
-void WriteJson(json::Writer& w, const GraphCycle& c);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<GraphCoverage> auto& r) {
+  using T = GraphCoverage;
+  r.Req("projects", &T::projects).Req("reference_observations", &T::reference_observations);
+  r.Req("duplicate_observations", &T::duplicate_observations).Req("included_observations", &T::included_observations);
+  r.Req("unique_edges", &T::unique_edges).Req("conditional_edges", &T::conditional_edges);
+  r.Req("unresolved_edges", &T::unresolved_edges).Req("missing_targets", &T::missing_targets);
+  r.Req("external_targets", &T::external_targets).Req("unrecognized_targets", &T::unrecognized_targets);
+  r.Req("ambiguous_targets", &T::ambiguous_targets).Req("input_omitted_files", &T::input_omitted_files);
+  r.Req("excluded_project_kinds", &T::excluded_project_kinds);
+  r.Req("excluded_reference_kinds", &T::excluded_reference_kinds);
+}
+
+void Fields(json::RecordOf<GraphNode> auto& r) {
+  using T = GraphNode;
+  r.Req("id", &T::id).Req("root", &T::root).Req("evidence", &T::evidence).Req("ambiguous", &T::ambiguous);
+  r.Req("fan_in", &T::fan_in).Req("fan_out", &T::fan_out).Req("component", &T::component).Req("cyclic", &T::cyclic);
+}
+
+void Fields(json::RecordOf<GraphEdge> auto& r) {
+  using T = GraphEdge;
+  r.Req("source", &T::source).Opt("target", &T::target).Req("value", &T::value);
+  r.Req("evidence", &T::evidence).Opt("condition", &T::condition).Req("state", &T::state);
+  r.Req("target_status", &T::target_status).Req("certainty", &T::certainty).Req("resolution", &T::resolution);
+  r.Req("included", &T::included);
+}
+
+void Fields(json::RecordOf<GraphComponent> auto& r) {
+  r.Req("id", &GraphComponent::id).Req("nodes", &GraphComponent::nodes).Req("edges", &GraphComponent::edges);
+}
+
+void Fields(json::RecordOf<GraphCycle> auto& r) { r.Req("id", &GraphCycle::id).Req("nodes", &GraphCycle::nodes); }
+
+void Fields(json::RecordOf<GraphReport> auto& r) {
+  using T = GraphReport;
+  r.Req("provider", &T::Provider).Req("provider_version", &T::ProviderVersion).Req("kind", &T::Kind);
+  r.Req("status", &T::Status).Opt("reason", &T::Reason).Req("source", &T::Source).Opt("tree", &T::Tree);
+  r.Req("input_status", &T::InputStatus).Req("edge_rule", &T::EdgeRule).Req("coverage", &T::Coverage);
+  r.Req("nodes", &T::Nodes).Req("edges", &T::Edges).Req("components", &T::Components).Req("cycles", &T::Cycles);
+  r.Req("diagnostics", &T::Diagnostics);
+}
 
 // The graph of a projects report (nullptr when the profile has no projects section).
 std::shared_ptr<GraphReport> AnalyzeGraph(const Report* projects);

@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "json/record.h"
 #include "profile/report.h"
 #include "profile/section.h"
 #include "scanner/analyze.h"
-
-namespace tovrik::json {
-class Writer;
-}
 
 namespace tovrik::projects {
 
@@ -120,12 +117,49 @@ class Report : public profile::Section {
   void WriteJson(json::Writer& w) const override;
 };
 
-void WriteJson(json::Writer& w, const Requirement& r);
-void WriteJson(json::Writer& w, const Reference& r);
-void WriteJson(json::Writer& w, const Interface& i);
-void WriteJson(json::Writer& w, const Project& p);
-void WriteJson(json::Writer& w, const Configuration& c);
-void WriteJson(json::Writer& w, const Counts& c);
-void WriteJson(json::Writer& w, const Role& r);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Requirement> auto& r) {
+  using T = Requirement;
+  r.Req("kind", &T::Kind).Req("value", &T::Value).Req("state", &T::State).Req("evidence", &T::Evidence);
+  r.Opt("condition", &T::Condition);
+}
+
+void Fields(json::RecordOf<Reference> auto& r) {
+  using T = Reference;
+  r.Opt("target_status", &T::TargetStatus).Req("kind", &T::Kind).Req("value", &T::Value).Opt("target", &T::Target);
+  r.Req("state", &T::State).Req("evidence", &T::Evidence).Opt("condition", &T::Condition);
+}
+
+void Fields(json::RecordOf<Interface> auto& r) {
+  using T = Interface;
+  r.Req("kind", &T::Kind).Req("name", &T::Name).Opt("target", &T::Target).Req("state", &T::State);
+  r.Req("evidence", &T::Evidence).Opt("condition", &T::Condition).Opt("line", &T::Line);
+}
+
+void Fields(json::RecordOf<Project> auto& r) {
+  using T = Project;
+  r.Req("configuration_candidates", &T::ConfigurationCandidates).Req("id", &T::ID).Req("root", &T::Root);
+  r.Req("kind", &T::Kind).Req("evidence", &T::Evidence).Req("requirements", &T::Requirements);
+  r.Req("references", &T::References).Req("files", &T::Files).Req("bytes", &T::Bytes);
+}
+
+void Fields(json::RecordOf<Configuration> auto& r) {
+  using T = Configuration;
+  r.Req("path", &T::Path).Req("requirements", &T::Requirements).Req("references", &T::References);
+}
+
+void Fields(json::RecordOf<Counts> auto& r) { r.Req("files", &Counts::Files).Req("bytes", &Counts::Bytes); }
+
+void Fields(json::RecordOf<Role> auto& r) { r.Req("name", &Role::Name).Req("basis", &Role::Basis).Embed(&Role::Count); }
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("status", &T::Status).Req("source", &T::Source).Opt("tree", &T::Tree);
+  r.Req("attribution", &T::Attribution).Req("max_manifest_bytes", &T::MaxManifestBytes);
+  r.Req("projects", &T::Projects).Req("configurations", &T::Configurations).Req("composition", &T::Composition);
+  r.Req("unassigned", &T::Unassigned).Req("ambiguous", &T::Ambiguous).Req("omitted_files", &T::OmittedFiles);
+  r.Req("diagnostics", &T::Diagnostics);
+}
 
 }  // namespace tovrik::projects

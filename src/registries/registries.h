@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/record.h"
 #include "profile/report.h"
 #include "profile/section.h"
 #include "profile/source.h"
@@ -138,6 +139,57 @@ struct Report : profile::Section {
 
 // The fixed list of supported configuration kinds, in report order.
 const std::vector<std::string>& supportedConfigurations();
+
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Label> auto& r) { r.Req("status", &Label::status).Opt("value", &Label::value); }
+
+void Fields(json::RecordOf<Endpoint> auto& r) { r.Req("status", &Endpoint::status).Opt("origin", &Endpoint::origin); }
+
+void Fields(json::RecordOf<Declaration> auto& r) {
+  using T = Declaration;
+  r.Req("index", &T::index).Req("section", &T::section).Req("operation", &T::operation);
+  r.Req("semantics", &T::semantics).Opt("applicability", &T::applicability);
+  r.Opt("name", &T::name).Opt("scope", &T::scope).Opt("pattern", &T::pattern).Opt("endpoint", &T::endpoint);
+  r.Opt("disabled", &T::disabled);
+}
+
+void Fields(json::RecordOf<Configuration> auto& r) {
+  using T = Configuration;
+  r.Req("path", &T::path).Req("ecosystem", &T::ecosystem).Req("status", &T::status);
+  r.Req("syntax_status", &T::syntax_status).Req("ancestor_candidates", &T::ancestor_candidates);
+  r.Req("observed_declarations", &T::observed_declarations).Req("omitted_declarations", &T::omitted_declarations);
+  r.Req("declaration_count_complete", &T::declaration_count_complete).Req("declarations", &T::declarations);
+  r.Req("omissions", &T::omissions);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("status", &T::status).Req("engine", &T::engine).Req("rule_version", &T::rule_version);
+  r.Req("source", &T::source);
+  r.Object("scope", [](auto& s) {
+    s.Const("supported_configurations", supportedConfigurations());
+    s.Const("population", "selected_regular_files_including_vendor_and_data");
+    s.Const("evaluation", "declarations_only_no_effective_source_set");
+    s.Const("external_configuration", false).Const("environment_expansion", false).Const("network_access", false);
+    s.Const("identifier_disclosure",
+            "qualified_identifiers_and_origins_may_reveal_internal_names_not_secret_detection");
+    s.Const("max_configurations_per_ecosystem", kConfigurationsPerEcosystem);
+    s.Req("max_file_bytes", &T::scope, &Scope::max_file_bytes);
+    s.Const("max_declarations_per_configuration", kDeclarationsPerConfiguration);
+    s.Const("max_declarations_per_ecosystem", kDeclarationsPerEcosystem);
+  });
+  r.Object("coverage", [](auto& s) {
+    using C = Coverage;
+    s.Req("candidate_files", &T::coverage, &C::candidate_files).Req("admitted_files", &T::coverage, &C::admitted_files);
+    s.Req("read_files", &T::coverage, &C::read_files).Req("bytes_read", &T::coverage, &C::bytes_read);
+    s.Req("parsed_files", &T::coverage, &C::parsed_files);
+    s.Req("observed_declarations", &T::coverage, &C::observed_declarations);
+    s.Req("retained_declarations", &T::coverage, &C::retained_declarations);
+    s.Req("enumeration_complete", &T::coverage, &C::enumeration_complete);
+  });
+  r.Req("configurations", &T::configurations).Req("omissions", &T::omissions);
+}
 
 // The ecosystem of a registry configuration path ("cargo", "maven", "npm", "nuget"), or empty.
 std::string_view MatchPath(std::string_view path);

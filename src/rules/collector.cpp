@@ -254,66 +254,6 @@ base::Result<std::shared_ptr<Report>> Collector::Finish() {
   return std::make_shared<Report>(r);
 }
 
-void Report::WriteJson(json::Writer& w) const {
-  json::ObjectWriter o(w);
-  o.Field("provider", std::string_view("tovrik"))
-      .Field("evaluator_version", std::string_view("1.0.0"))
-      .Field("rules_schema_version", std::string_view("1.0.0"))
-      .Field("rules_sha256", rules_sha256);
-  {
-    json::ObjectWriter s(o.Key("source"));
-    s.Field("kind", source.kind).FieldOmitEmpty("tree", source.tree);
-  }
-  o.Field("source_consistency", source_consistency)
-      .Field("scope", std::string_view("selected_regular_files_including_vendor_generated_and_data"))
-      .Field("status", status)
-      .Field("order", std::string_view("path_then_rule_id"));
-  {
-    json::ObjectWriter l(o.Key("limits"));
-    l.Field("config_bytes", kConfigBytes)
-        .Field("rules", kRules)
-        .Field("selector_values", kSelectorValues)
-        .Field("total_selectors", kTotalSelectors)
-        .Field("literal_bytes", kLiteralBytes)
-        .Field("path_bytes", kPathBytes)
-        .Field("content_bytes", limits.content_bytes)
-        .Field("content_files", kContentFiles)
-        .Field("observations", kObservations)
-        .Field("caller_max_file_bytes", limits.caller_max_file_bytes);
-  }
-  o.Field("inventory_files", inventory_files)
-      .Field("candidate_files", candidate_files)
-      .Field("content_candidate_files", content_candidate_files)
-      .Field("content_eligible_files", content_eligible_files)
-      .Field("content_admitted_files", content_admitted_files)
-      .Field("content_evaluated_files", content_evaluated_files)
-      .Field("content_omitted_files", content_omitted_files)
-      .Field("total_matches", total_matches)
-      .Field("omitted_matches", omitted_matches)
-      .Field("omissions", omissions);
-  json::Writer& list = o.Key("rules");
-  list.BeginArray();
-  for (const RuleSummary& s : rules) {
-    json::ObjectWriter x(list);
-    x.Field("id", s.id)
-        .Field("requires_content", s.requires_content)
-        .Field("candidate_files", s.candidate_files)
-        .Field("evaluated_files", s.evaluated_files)
-        .Field("matched_files", s.matched_files)
-        .Field("content_omitted_files", s.content_omitted_files);
-  }
-  list.EndArray();
-  json::Writer& obs = o.Key("observations");
-  obs.BeginArray();
-  for (const Observation& ob : observations) {
-    json::ObjectWriter x(obs);
-    x.Field("path", ob.path)
-        .Field("rule_id", ob.rule_id)
-        .Field("evidence", ob.evidence)
-        .Field("size", ob.size)
-        .FieldOmitEmpty("source_sha256", ob.source_sha256);
-  }
-  obs.EndArray();
-}
+void Report::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }
 
 }  // namespace tovrik::rules

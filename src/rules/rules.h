@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/record.h"
 #include "profile/report.h"
 
 namespace tovrik::rules {
@@ -159,6 +160,47 @@ struct Report : profile::Section {
 
   void WriteJson(json::Writer& w) const override;
 };
+
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<RuleSummary> auto& r) {
+  using T = RuleSummary;
+  r.Req("id", &T::id).Req("requires_content", &T::requires_content).Req("candidate_files", &T::candidate_files);
+  r.Req("evaluated_files", &T::evaluated_files).Req("matched_files", &T::matched_files);
+  r.Req("content_omitted_files", &T::content_omitted_files);
+}
+
+void Fields(json::RecordOf<Observation> auto& r) {
+  using T = Observation;
+  r.Req("path", &T::path).Req("rule_id", &T::rule_id).Req("evidence", &T::evidence).Req("size", &T::size);
+  r.Opt("source_sha256", &T::source_sha256);
+}
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Const("provider", "tovrik").Const("evaluator_version", "1.0.0").Const("rules_schema_version", "1.0.0");
+  r.Req("rules_sha256", &T::rules_sha256);
+  r.Object("source", [](auto& s) { s.Req("kind", &T::source, &Source::kind).Opt("tree", &T::source, &Source::tree); });
+  r.Req("source_consistency", &T::source_consistency);
+  r.Const("scope", "selected_regular_files_including_vendor_generated_and_data");
+  r.Req("status", &T::status).Const("order", "path_then_rule_id");
+  r.Object("limits", [](auto& l) {
+    l.Const("config_bytes", kConfigBytes).Const("rules", kRules);
+    l.Const("selector_values", kSelectorValues).Const("total_selectors", kTotalSelectors);
+    l.Const("literal_bytes", kLiteralBytes).Const("path_bytes", kPathBytes);
+    l.Req("content_bytes", &T::limits, &Limits::content_bytes);
+    l.Const("content_files", kContentFiles).Const("observations", kObservations);
+    l.Req("caller_max_file_bytes", &T::limits, &Limits::caller_max_file_bytes);
+  });
+  r.Req("inventory_files", &T::inventory_files).Req("candidate_files", &T::candidate_files);
+  r.Req("content_candidate_files", &T::content_candidate_files);
+  r.Req("content_eligible_files", &T::content_eligible_files);
+  r.Req("content_admitted_files", &T::content_admitted_files);
+  r.Req("content_evaluated_files", &T::content_evaluated_files);
+  r.Req("content_omitted_files", &T::content_omitted_files).Req("total_matches", &T::total_matches);
+  r.Req("omitted_matches", &T::omitted_matches).Req("omissions", &T::omissions);
+  r.Req("rules", &T::rules).Req("observations", &T::observations);
+}
 
 class Collector {
  public:

@@ -12,16 +12,6 @@
 #include "profile/source.h"
 #include "savedreport/fields.h"
 
-namespace tovrik::discovery {
-struct Source;
-struct Candidate;
-}  // namespace tovrik::discovery
-
-namespace tovrik::projects {
-struct Requirement;
-struct Reference;
-}  // namespace tovrik::projects
-
 namespace tovrik::assessment {
 class Report;
 }  // namespace tovrik::assessment
@@ -93,12 +83,6 @@ void Fields(Rec<codemetrics::MetricsReport>& r);
 // The shared section records.
 void Fields(Rec<profile::SectionSource>& r);
 void Fields(Rec<profile::Diagnostic>& r);
-// The requirement and reference records the project sections share.
-void Fields(Rec<projects::Requirement>& r);
-void Fields(Rec<projects::Reference>& r);
-// The discovery records the assessment repeats.
-void Fields(Rec<discovery::Source>& r);
-void Fields(Rec<discovery::Candidate>& r);
 
 // The status and source words of the core sections, then the targeted identities.
 bool ValidStates(const profile::Report& r);

@@ -58,12 +58,6 @@ const std::vector<Capability>& Table() {
 
 }  // namespace
 
-void WriteJson(json::Writer& w, const Capability& c) {
-  json::ObjectWriter o(w);
-  o.Field("language", c.language).Field("grammar", c.grammar).Field("observations", c.observations);
-  o.Field("metric_groups", c.metric_groups);
-}
-
 std::vector<Capability> Capabilities() { return Table(); }
 
 const Capability* FindCapability(std::string_view language) {

@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovrik::json {
-class Writer;
-}
+#include "json/record.h"
 
 namespace tovrik::structure {
 
@@ -19,7 +17,12 @@ struct Capability {
   std::vector<std::string> observations;
   std::vector<std::string> metric_groups;
 };
-void WriteJson(json::Writer& w, const Capability& c);
+
+void Fields(json::RecordOf<Capability> auto& r) {
+  using T = Capability;
+  r.Req("language", &T::language).Req("grammar", &T::grammar).Req("observations", &T::observations);
+  r.Req("metric_groups", &T::metric_groups);
+}
 
 // Every row, sorted by language name in byte order.
 std::vector<Capability> Capabilities();

@@ -146,38 +146,4 @@ void HotspotReport::Finish(const std::string& section_status, const std::map<std
   });
 }
 
-void WriteJson(json::Writer& w, const HotspotEvidence& e) {
-  json::ObjectWriter o(w);
-  o.FieldOmitEmpty("path", e.path).Field("path_status", e.path_status).Field("path_sha256", e.path_sha256);
-  o.Field("source_sha256", e.source_sha256).Field("index", e.entry.index);
-  if (e.entry.name) o.Field("name", *e.entry.name);
-  o.Field("name_status", e.entry.name_status).Field("start_line", e.entry.start_line);
-  o.Field("end_line", e.entry.end_line).Field("value", e.entry.value);
-}
-
-void WriteJson(json::Writer& w, const HotspotDistribution& d) {
-  json::ObjectWriter o(w);
-  o.Field("metric", d.metric).Field("definition", d.definition).Field("unit", d.unit);
-  o.Field("metric_scope", d.metric_scope).Field("count", d.count).Field("min", d.min).Field("max", d.max);
-  o.Field("histogram", d.histogram).Field("top", d.top);
-}
-
-void WriteJson(json::Writer& w, const HotspotGroup& g) {
-  json::ObjectWriter o(w);
-  o.Field("language", g.language).Field("grammar", g.grammar).Field("syntax_cohort", g.syntax_cohort);
-  o.Field("analyzed_files", g.analyzed_files).Field("total_spaces", g.total_spaces);
-  o.Field("invalid_span_spaces", g.invalid_span_spaces).Field("metrics", g.metrics);
-}
-
-void WriteJson(json::Writer& w, const HotspotReport& r) {
-  json::ObjectWriter o(w);
-  o.Field("provider", r.provider).Field("rule", r.rule).Field("rule_version", r.rule_version);
-  o.Field("scope", r.scope).Field("status", r.status).Field("file_coverage_status", r.file_coverage_status);
-  o.Field("population", r.population).Field("histogram_rule", r.histogram_rule).Field("order", r.order);
-  o.Field("limit", r.limit).Field("path_max_bytes", r.path_max_bytes).Field("name_max_bytes", r.name_max_bytes);
-  o.Field("analyzed_files", r.analyzed_files).Field("recovered_files", r.recovered_files);
-  o.Field("total_spaces", r.total_spaces).Field("invalid_span_spaces", r.invalid_span_spaces);
-  o.Field("omissions", r.omissions).Field("groups", r.groups);
-}
-
 }  // namespace tovrik::structure

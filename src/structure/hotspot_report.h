@@ -70,9 +70,37 @@ HotspotReport NewHotspotReport();
 // Evidence order: higher value first, then path bytewise, then index.
 bool CompareHotspot(const HotspotEvidence& a, const HotspotEvidence& b);
 
-void WriteJson(json::Writer& w, const HotspotEvidence& e);
-void WriteJson(json::Writer& w, const HotspotDistribution& d);
-void WriteJson(json::Writer& w, const HotspotGroup& g);
-void WriteJson(json::Writer& w, const HotspotReport& r);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<HotspotEvidence> auto& r) {
+  using T = HotspotEvidence;
+  r.Opt("path", &T::path).Req("path_status", &T::path_status).Req("path_sha256", &T::path_sha256);
+  r.Req("source_sha256", &T::source_sha256).Embed(&T::entry);
+}
+
+void Fields(json::RecordOf<HotspotDistribution> auto& r) {
+  using T = HotspotDistribution;
+  r.Req("metric", &T::metric).Req("definition", &T::definition).Req("unit", &T::unit);
+  r.Req("metric_scope", &T::metric_scope).Req("count", &T::count).Req("min", &T::min).Req("max", &T::max);
+  r.Req("histogram", &T::histogram).Req("top", &T::top);
+}
+
+void Fields(json::RecordOf<HotspotGroup> auto& r) {
+  using T = HotspotGroup;
+  r.Req("language", &T::language).Req("grammar", &T::grammar).Req("syntax_cohort", &T::syntax_cohort);
+  r.Req("analyzed_files", &T::analyzed_files).Req("total_spaces", &T::total_spaces);
+  r.Req("invalid_span_spaces", &T::invalid_span_spaces).Req("metrics", &T::metrics);
+}
+
+void Fields(json::RecordOf<HotspotReport> auto& r) {
+  using T = HotspotReport;
+  r.Req("provider", &T::provider).Req("rule", &T::rule).Req("rule_version", &T::rule_version);
+  r.Req("scope", &T::scope).Req("status", &T::status).Req("file_coverage_status", &T::file_coverage_status);
+  r.Req("population", &T::population).Req("histogram_rule", &T::histogram_rule).Req("order", &T::order);
+  r.Req("limit", &T::limit).Req("path_max_bytes", &T::path_max_bytes).Req("name_max_bytes", &T::name_max_bytes);
+  r.Req("analyzed_files", &T::analyzed_files).Req("recovered_files", &T::recovered_files);
+  r.Req("total_spaces", &T::total_spaces).Req("invalid_span_spaces", &T::invalid_span_spaces);
+  r.Req("omissions", &T::omissions).Req("groups", &T::groups);
+}
 
 }  // namespace tovrik::structure

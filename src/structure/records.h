@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "json/record.h"
 #include "json/value.h"
-
-namespace tovrik::json {
-class Writer;
-}
 
 namespace tovrik::structure {
 
@@ -94,12 +91,54 @@ struct FileRecord {
 // The bucket of a value: its bit length (0 for 0).
 int BucketOf(uint64_t v);
 
-void WriteJson(json::Writer& w, const FunctionEntry& e);
-void WriteJson(json::Writer& w, const FunctionSpaces& f);
-void WriteJson(json::Writer& w, const HotspotEntry& e);
-void WriteJson(json::Writer& w, const HotspotMetric& m);
-void WriteJson(json::Writer& w, const FileHotspots& h);
-void WriteJson(json::Writer& w, const Provenance& p);
-void WriteJson(json::Writer& w, const FileRecord& r);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<FunctionEntry> auto& r) {
+  using T = FunctionEntry;
+  r.Req("index", &T::index).Opt("name", &T::name).Req("name_status", &T::name_status);
+  r.Req("start_line", &T::start_line).Req("end_line", &T::end_line).Req("metrics", &T::metrics);
+}
+
+void Fields(json::RecordOf<FunctionSpaces> auto& r) {
+  using T = FunctionSpaces;
+  r.Req("provider", &T::provider).Req("rule", &T::rule).Req("rule_version", &T::rule_version);
+  r.Req("scope", &T::scope).Req("status", &T::status).Req("syntax_errors", &T::syntax_errors);
+  r.Req("metric_scope", &T::metric_scope).Req("order", &T::order).Req("limit", &T::limit);
+  r.Req("name_max_bytes", &T::name_max_bytes).Req("total_spaces", &T::total_spaces);
+  r.Req("omitted_spaces", &T::omitted_spaces).Req("invalid_span_spaces", &T::invalid_span_spaces);
+  r.Req("entries", &T::entries);
+}
+
+void Fields(json::RecordOf<HotspotEntry> auto& r) {
+  using T = HotspotEntry;
+  r.Req("index", &T::index).Opt("name", &T::name).Req("name_status", &T::name_status);
+  r.Req("start_line", &T::start_line).Req("end_line", &T::end_line).Req("value", &T::value);
+}
+
+void Fields(json::RecordOf<HotspotMetric> auto& r) {
+  using T = HotspotMetric;
+  r.Req("metric", &T::metric).Req("count", &T::count).Req("min", &T::min).Req("max", &T::max);
+  r.Req("histogram", &T::histogram).Req("top", &T::top);
+}
+
+void Fields(json::RecordOf<FileHotspots> auto& r) {
+  using T = FileHotspots;
+  r.Req("provider", &T::provider).Req("rule", &T::rule).Req("rule_version", &T::rule_version);
+  r.Req("syntax_errors", &T::syntax_errors).Req("total_spaces", &T::total_spaces);
+  r.Req("invalid_span_spaces", &T::invalid_span_spaces).Req("metrics", &T::metrics);
+}
+
+void Fields(json::RecordOf<Provenance> auto& r) {
+  r.Req("qelt", &Provenance::qelt).Req("tree_sitter", &Provenance::tree_sitter).Req("grammar", &Provenance::grammar);
+}
+
+void Fields(json::RecordOf<FileRecord> auto& r) {
+  using T = FileRecord;
+  r.Req("path", &T::path).Opt("hotspots", &T::hotspots).Opt("functions", &T::functions);
+  r.Opt("source_sha256", &T::source_sha256).Req("language", &T::language).Req("status", &T::status);
+  r.Opt("reason", &T::reason).Req("source_bytes", &T::source_bytes).Req("parse_count", &T::parse_count);
+  r.Req("syntax_errors", &T::syntax_errors).Opt("observations", &T::observations).Opt("metrics", &T::metrics);
+  r.Opt("provenance", &T::provenance);
+}
 
 }  // namespace tovrik::structure

@@ -184,39 +184,6 @@ int StructureReport::SchemaMinor() const {
   return 0;
 }
 
-void WriteJson(json::Writer& w, const FunctionEvidence& e) {
-  json::ObjectWriter o(w);
-  o.Field("path", e.path).Field("language", e.language).Field("source_sha256", e.source_sha256);
-  o.Field("index", e.entry.index);
-  if (e.entry.name) o.Field("name", *e.entry.name);
-  o.Field("name_status", e.entry.name_status).Field("start_line", e.entry.start_line);
-  o.Field("end_line", e.entry.end_line).Field("metrics", e.entry.metrics);
-}
-
-void WriteJson(json::Writer& w, const FunctionReport& f) {
-  json::ObjectWriter o(w);
-  o.Field("provider", f.provider).Field("rule", f.rule).Field("rule_version", f.rule_version);
-  o.Field("scope", f.scope).Field("status", f.status).Field("parent_status", f.parent_status);
-  o.Field("metric_scope", f.metric_scope).Field("metric_groups", f.metric_groups).Field("order", f.order);
-  o.Field("limit", f.limit).Field("per_file_limit", f.per_file_limit).Field("name_max_bytes", f.name_max_bytes);
-  o.Field("analyzed_files", f.analyzed_files).Field("partial_files", f.partial_files);
-  o.Field("omissions", f.omissions).Field("total_spaces", f.total_spaces);
-  o.Field("omitted_spaces", f.omitted_spaces).Field("per_file_omitted_spaces", f.per_file_omitted_spaces);
-  o.Field("report_omitted_spaces", f.report_omitted_spaces);
-  o.Field("invalid_span_spaces", f.invalid_span_spaces).Field("entries", f.entries);
-}
-
-void StructureReport::WriteJson(json::Writer& w) const {
-  json::ObjectWriter o(w);
-  if (hotspots) o.Field("hotspots", *hotspots);
-  if (functions) o.Field("functions", *functions);
-  o.Field("supported_languages", supported_languages).Field("observation_files", observation_files);
-  o.Field("engine", engine).Field("engine_version", engine_version).Field("status", status);
-  o.Field("scope", scope).Field("source", source).FieldOmitEmpty("tree", tree);
-  o.Field("max_file_bytes", max_file_bytes).Field("analyzed_files", analyzed_files);
-  o.Field("partial_files", partial_files).Field("parse_count", parse_count).Field("omissions", omissions);
-  o.Field("observations", observations);
-  if (files) o.Field("files", *files);
-}
+void StructureReport::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }
 
 }  // namespace tovrik::structure

@@ -87,7 +87,36 @@ base::Error addStructure(StructureReport& report, const scanner::result& r);
 base::Error addFunctions(FunctionReport& report, const FileRecord& record);
 void finishStructure(StructureReport& report);
 
-void WriteJson(json::Writer& w, const FunctionEvidence& e);
-void WriteJson(json::Writer& w, const FunctionReport& f);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<FunctionEvidence> auto& r) {
+  using T = FunctionEvidence;
+  r.Req("path", &T::path).Req("language", &T::language).Req("source_sha256", &T::source_sha256);
+  r.Embed(&T::entry);
+}
+
+void Fields(json::RecordOf<FunctionReport> auto& r) {
+  using T = FunctionReport;
+  r.Req("provider", &T::provider).Req("rule", &T::rule).Req("rule_version", &T::rule_version);
+  r.Req("scope", &T::scope).Req("status", &T::status).Req("parent_status", &T::parent_status);
+  r.Req("metric_scope", &T::metric_scope).Req("metric_groups", &T::metric_groups).Req("order", &T::order);
+  r.Req("limit", &T::limit).Req("per_file_limit", &T::per_file_limit).Req("name_max_bytes", &T::name_max_bytes);
+  r.Req("analyzed_files", &T::analyzed_files).Req("partial_files", &T::partial_files);
+  r.Req("omissions", &T::omissions).Req("total_spaces", &T::total_spaces);
+  r.Req("omitted_spaces", &T::omitted_spaces).Req("per_file_omitted_spaces", &T::per_file_omitted_spaces);
+  r.Req("report_omitted_spaces", &T::report_omitted_spaces);
+  r.Req("invalid_span_spaces", &T::invalid_span_spaces).Req("entries", &T::entries);
+}
+
+void Fields(json::RecordOf<StructureReport> auto& r) {
+  using T = StructureReport;
+  r.Opt("hotspots", &T::hotspots).Opt("functions", &T::functions);
+  r.Req("supported_languages", &T::supported_languages).Req("observation_files", &T::observation_files);
+  r.Req("engine", &T::engine).Req("engine_version", &T::engine_version).Req("status", &T::status);
+  r.Req("scope", &T::scope).Req("source", &T::source).Opt("tree", &T::tree);
+  r.Req("max_file_bytes", &T::max_file_bytes).Req("analyzed_files", &T::analyzed_files);
+  r.Req("partial_files", &T::partial_files).Req("parse_count", &T::parse_count).Req("omissions", &T::omissions);
+  r.Req("observations", &T::observations).Opt("files", &T::files);
+}
 
 }  // namespace tovrik::structure

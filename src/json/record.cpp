@@ -1,34 +1,34 @@
-#include "savedreport/fields.h"
+#include "json/record.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace tovrik::savedreport::internal {
+namespace tovrik::json {
 
-bool Read(In&, const json::Value& v, std::string* out) {
+bool Read(ReadIn&, const Value& v, std::string* out) {
   if (!v.is_string()) return false;
   if (out) *out = v.string_value();
   return true;
 }
 
-bool Read(In& in, const json::Value& v, std::string_view* out) {
+bool Read(ReadIn& in, const Value& v, std::string_view* out) {
   if (!v.is_string()) return false;
   if (out) *out = in.texts->emplace_back(v.string_value());
   return true;
 }
 
-bool Read(In&, const json::Value& v, bool* out) {
+bool Read(ReadIn&, const Value& v, bool* out) {
   if (!v.is_bool()) return false;
   if (out) *out = v.bool_value();
   return true;
 }
 
-bool Read(In&, const json::Value& v, json::Value* out) {
+bool Read(ReadIn&, const Value& v, Value* out) {
   if (out) *out = v;
   return true;
 }
 
-bool Read(In&, const json::Value& v, double* out) {
+bool Read(ReadIn&, const Value& v, double* out) {
   if (!v.is_number()) return false;
   const std::string& text = v.number_text();
   double x = 0;
@@ -49,20 +49,20 @@ bool Read(In&, const json::Value& v, double* out) {
   return true;
 }
 
-bool ReadSigned(const json::Value& v, int64_t min, int64_t max, int64_t* out) {
+bool ReadSigned(const Value& v, int64_t min, int64_t max, int64_t* out) {
   if (!v.is_number()) return false;
-  std::optional<int64_t> x = json::ParseInt64(v.number_text());
+  std::optional<int64_t> x = ParseInt64(v.number_text());
   if (!x || *x < min || *x > max) return false;
   *out = *x;
   return true;
 }
 
-bool ReadUnsigned(const json::Value& v, uint64_t max, uint64_t* out) {
+bool ReadUnsigned(const Value& v, uint64_t max, uint64_t* out) {
   if (!v.is_number()) return false;
-  std::optional<uint64_t> x = json::ParseUint64(v.number_text());
+  std::optional<uint64_t> x = ParseUint64(v.number_text());
   if (!x || *x > max) return false;
   *out = *x;
   return true;
 }
 
-}  // namespace tovrik::savedreport::internal
+}  // namespace tovrik::json
