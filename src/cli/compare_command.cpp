@@ -20,12 +20,6 @@
 namespace tovrik::cli {
 namespace {
 
-std::string probeKind(std::string_view bytes) {
-  static constexpr std::string_view kFields[] = {"kind"};
-  const auto members = lenientTextMembers(bytes, kFields);
-  return members ? (*members)[0] : "";
-}
-
 struct TextIDRow {
   std::string_view module;
   size_t components;
@@ -127,7 +121,7 @@ base::Result<savedreport::Snapshot> loadComparisonFile(const std::string& path, 
     if (base::Is(bytes.error(), platform::ErrFileTooLarge)) return base::Wrap(savedreport::kErrLimits, label);
     return base::Wrap(bytes.error(), "read " + label);
   }
-  if (probeKind(*bytes) == "map") {
+  if (documentKind(*bytes) == "map") {
     return base::NewError(label + " is a map document (kind: \"map\"); use: " + name + " map compare");
   }
   auto snapshot = savedreport::LoadBytes(std::move(*bytes));

@@ -36,4 +36,10 @@ bool isProfileDocument(std::string_view bytes) {
   return members && !(*members)[0].empty() && !(*members)[1].empty();
 }
 
+std::string documentKind(std::string_view bytes) {
+  static constexpr std::string_view kFields[] = {"kind"};
+  const auto members = lenientTextMembers(bytes, kFields);
+  return members ? (*members)[0] : "";
+}
+
 }  // namespace tovrik::cli

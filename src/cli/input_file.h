@@ -40,4 +40,8 @@ std::optional<std::vector<std::string>> lenientTextMembers(std::string_view byte
 // JSON or trailing data answers no. Other members are not looked at beyond their syntax.
 bool isProfileDocument(std::string_view bytes);
 
+// The `kind` of a document as the lenient reader above sees it; "" when it has none or does not decode into such
+// a record.
+std::string documentKind(std::string_view bytes);
+
 }  // namespace tovrik::cli

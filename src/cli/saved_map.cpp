@@ -10,17 +10,6 @@
 #include "platform/named_file.h"
 
 namespace tovrik::cli {
-namespace {
-
-// The `kind` of a document as a lenient reader sees it; "" when it has none or does not decode into such a record.
-std::string probeKind(std::string_view bytes) {
-  static constexpr std::string_view kFields[] = {"kind"};
-  const auto members = lenientTextMembers(bytes, kFields);
-  return members ? (*members)[0] : "";
-}
-
-}  // namespace
-
 base::Result<mapdoc::Document> loadMapDocument(const std::string& path, const std::string& label,
                                                const std::string& name) {
   auto file = openInputFile(path, label);
@@ -37,7 +26,7 @@ base::Result<mapdoc::Document> loadMapDocument(const std::string& path, const st
     return base::Wrap(bytes.error(), "read " + label);
   }
 
-  const std::string kind = probeKind(*bytes);
+  const std::string kind = documentKind(*bytes);
   if (!kind.empty() && kind != mapdoc::kDocumentKind) {
     return base::NewError(label + " is not a map document (kind: " + base::Quote(kind) + "); use: " + name +
                           " compare");
