@@ -1,10 +1,61 @@
-# tovrik_component(NAME [DEPS target...] [TEST_DEPS target...] [SOURCE_DIRS subdir...])
+# tovrik_register_tests(PROGRAM SOURCE...): the cases of a test program become ctest tests. By default the
+# program runs as shards, PROGRAM.shard_I_of_N, each a share of about TOVRIK_TEST_SHARD_CASES of its cases
+# (GoogleTest's own sharding: case K runs in shard K mod N), since a sanitized process costs up to a CPU second to
+# start and exit, which over two thousand cases was most of a run on a small machine. Every case still runs, and
+# a failing shard's output (ctest --output-on-failure) names each failed case. With -DTOVRIK_TEST_PER_CASE=ON
+# every case is a ctest test of its own (Suite.Case), found by listing the program before the run.
+set(TOVRIK_TEST_SHARD_CASES 16 CACHE STRING "Test cases in one shard of a test program")
+option(TOVRIK_TEST_PER_CASE "Register every test case as its own ctest test" OFF)
+# Cases listed in OWN_PROCESS (Suite.Case) check what a process does before its first use of something, so each
+# runs as a ctest test of its own, PROGRAM.Suite.Case, and the shards leave it out.
+function(tovrik_register_tests program)
+  cmake_parse_arguments(ARG "" "" "OWN_PROCESS" ${ARGN})
+  set(environment "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(TOVRIK_TEST_PER_CASE)
+    # Listing the tests of a sanitized program on a loaded or small machine can take longer than the default
+    # five seconds; a timed-out listing fails the whole program's tests.
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  # The cases are counted in the sources (a parameterised pattern counts once): the count only sizes the shards.
+  set(cases 0)
+  foreach(source ${ARG_UNPARSED_ARGUMENTS})
+    file(STRINGS ${source} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH lines count)
+    math(EXPR cases "${cases} + ${count}")
+  endforeach()
+  math(EXPR shards "(${cases} + ${TOVRIK_TEST_SHARD_CASES} - 1) / ${TOVRIK_TEST_SHARD_CASES}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  set(filter "*")
+  if(ARG_OWN_PROCESS)
+    list(JOIN ARG_OWN_PROCESS ":" alone)
+    set(filter "-${alone}")
+    foreach(case ${ARG_OWN_PROCESS})
+      add_test(NAME ${program}.${case} COMMAND ${program} --gtest_filter=${case})
+      set_tests_properties(${program}.${case} PROPERTIES ENVIRONMENT "${environment}")
+    endforeach()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${program}.shard_${number}_of_${shards})
+    add_test(NAME ${name} COMMAND ${program} --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
+# tovrik_component(NAME [DEPS target...] [TEST_DEPS target...] [SOURCE_DIRS subdir...] [OWN_PROCESS case...])
 #
 # Declares the component in the current folder: every .cpp beside this CMakeLists.txt that is not a test
 # becomes the static library tovrik_<NAME>; every *_test.cpp goes into one test program tovrik_<NAME>_test,
-# registered with ctest test by test. Nested components call this from their own folder.
+# registered with ctest in shards of cases (tovrik_register_tests below). Nested components call this from their
+# own folder.
 function(tovrik_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;SOURCE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;SOURCE_DIRS;OWN_PROCESS" ${ARGN})
   set(source_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(test_globs ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(extra ${ARG_SOURCE_DIRS})
@@ -37,10 +88,7 @@ function(tovrik_component name)
     # the build's time.
     target_compile_options(${target}_test PRIVATE $<$<CONFIG:Test>:-O0>)
     target_precompile_headers(${target}_test REUSE_FROM tovrik_test_pch)
-    # Listing the tests of a sanitized program on a loaded or small machine can take longer than the default
-    # five seconds; a timed-out listing fails the whole program's tests.
-    gtest_discover_tests(${target}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    tovrik_register_tests(${target}_test ${tests} OWN_PROCESS ${ARG_OWN_PROCESS})
   endif()
 endfunction()
 
