@@ -106,7 +106,7 @@ for i in range(4096):
     with open(os.path.join(d, "main.txt"), "w") as f:
         f.write("source %d\n" % i)
 PY
-git -C "$work/tree" init -q && git -C "$work/tree" add -A && git -C "$work/tree" -c user.name=b -c user.email=b@b commit -qm tree
+git -C "$work/tree" init -q && git -C "$work/tree" add -A && git -C "$work/tree" -c gc.auto=0 -c user.name=b -c user.email=b@b commit -qm tree
 bytes=$(find "$work/tree" -type f -not -path '*/.git/*' -not -name main.txt -printf '%s\n' | awk '{s+=$1} END {print s}')
 echo "polyglot tree: 4096 manifests, $bytes manifest bytes"
 for source in directory git; do

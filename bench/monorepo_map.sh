@@ -40,7 +40,7 @@ generate() {
   done
   git -C "$dir" init -q
   git -C "$dir" add -A
-  git -C "$dir" commit -q -m monorepo
+  git -C "$dir" -c gc.auto=0 commit -q -m monorepo
 }
 
 status=0

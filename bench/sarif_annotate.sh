@@ -50,7 +50,7 @@ with open(os.path.join(repo, "README.md"), "w") as f:
 PY
 git -C "$repo" init -q
 git -C "$repo" add -A
-git -C "$repo" commit -q -m packages
+git -C "$repo" -c gc.auto=0 commit -q -m packages
 commit=$(git -C "$repo" rev-parse HEAD)
 
 "$bin" map --json "$repo" > "$work/map.json"
