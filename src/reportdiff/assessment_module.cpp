@@ -8,6 +8,7 @@
 #include "assessment/report.h"
 #include "reportdiff/fields.h"
 #include "reportdiff/module_data.h"
+#include "reportdiff/section_modules.h"
 
 namespace tovrik::reportdiff {
 namespace {
@@ -128,11 +129,10 @@ void addStructureComparison(ModuleData& d, const json::Value& structure) {
   d.metadata.insert_or_assign("structural_samples", std::move(samples));
 }
 
-void assessmentModules(ModuleTable& table, const json::Value& report, const assessment::Report* section) {
-  ModuleData& d = table["assessment"];
-  d = ModuleData();
-  if (!hasSection(report, "assessment")) return;
-  const json::Value& s = at(report, "assessment");
+ModuleData AssessmentModule(const assessment::Report& s) { return assessmentModule(encodedSection(s), &s); }
+
+ModuleData assessmentModule(const json::Value& s, const assessment::Report* section) {
+  ModuleData d;
   const json::Value& source = at(s, "source");
   d.present = true;
   d.status = "complete";
@@ -176,6 +176,7 @@ void assessmentModules(ModuleTable& table, const json::Value& report, const asse
     d.observed_only = true;
     d.AddReason("structural_assessment_not_measured");
   }
+  return d;
 }
 
 }  // namespace tovrik::reportdiff
