@@ -175,8 +175,10 @@ TEST(ModuleInputs, CompletenessAndProvenanceChecks) {
 // values match the rows of its JSON form read back.
 TEST(ModuleInputs, EntityValuesAreTheWrittenRows) {
   auto rules = std::make_shared<rules::Report>();
+  rules->rules_sha256 = "s";
   rules->source.kind = "git";
   rules->source.tree = "t";
+  rules->source_consistency = "selected_git_tree";
   rules->rules.push_back({"r1", true, 3, 2, 1, 0});
   rules->observations.push_back({"a.txt", "r1", "content", 7, "ab"});
   rules->total_matches = UINT64_MAX;
