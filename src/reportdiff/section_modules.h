@@ -15,7 +15,8 @@
 
 namespace tovrik::assessment {
 class Report;
-}
+class StructureReport;
+}  // namespace tovrik::assessment
 namespace tovrik::availability {
 struct Report;
 }
@@ -108,9 +109,7 @@ ModuleData unsupportedRecord(std::string_view status, std::string_view reason);
 
 // Adds a metrics report's totals, language, directory and (when carried) file rows, every id behind `prefix`.
 void addMetrics(ModuleData& record, const profile::MetricsReport& metrics, std::string_view prefix);
-// The "assessment" record of a section's JSON form; its flat metric list is taken from `section` when given.
-ModuleData assessmentModule(const json::Value& s, const assessment::Report* section);
 // Adds the structural summary's coverage rows, totals, reasons and samples to an assessment record.
-void addStructureComparison(ModuleData& record, const json::Value& structure);
+void addStructureComparison(ModuleData& record, const assessment::StructureReport& structure);
 
 }  // namespace tovrik::reportdiff
