@@ -9,6 +9,7 @@
 #include "json/writer.h"
 #include "reportdiff/internal.h"
 #include "reportdiff/module_data.h"
+#include "reportdiff/section_modules.h"
 
 namespace tovrik::reportdiff {
 namespace {
@@ -64,22 +65,8 @@ assessment::Report Section() {
   return r;
 }
 
-// The record built from the section as the profile writer serialises it.
-ModuleData Record(const assessment::Report& section) {
-  json::Writer doc;
-  {
-    json::ObjectWriter o(doc);
-    o.Field("schema_version", std::string("1.6.0"));
-    section.WriteJson(o.Key("assessment"));
-  }
-  auto text = doc.Text();
-  EXPECT_TRUE(text.ok());
-  auto value = json::Decode(*text);
-  EXPECT_TRUE(value.ok());
-  ModuleTable t;
-  assessmentModules(t, *value, &section);
-  return t["assessment"];
-}
+// The record built from the section as the report holds it.
+ModuleData Record(const assessment::Report& section) { return AssessmentModule(section); }
 
 TEST(AssessmentModule, CompleteSectionIdentitiesPolicyAndMetadata) {
   const assessment::Report section = Section();
@@ -222,8 +209,7 @@ TEST(AssessmentModule, WeakenedMeasurements) {
 
 TEST(AssessmentModule, AbsentAndRepeatedIdentities) {
   // No section: a fresh record, and against a report that has one the module is unavailable.
-  ModuleTable none;
-  assessmentModules(none, *json::Decode(R"({"schema_version": "1.6.0"})"), nullptr);
+  ModuleTable none = moduleInputs(profile::newReport("/r"));
   EXPECT_FALSE(none["assessment"].present);
   EXPECT_EQ(none["assessment"].status, "unavailable");
   ModuleTable some{{"assessment", Record(Section())}};

@@ -1,13 +1,11 @@
 // The comparison engine: module records of both reports compared under the shared budgets, then the output bound.
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "assessment/report.h"
 #include "base/hash.h"
 #include "json/canonical.h"
 #include "json/writer.h"
@@ -20,117 +18,6 @@ namespace {
 
 constexpr std::string_view kComparableBasis = "comparable_report_observation";
 constexpr std::string_view kObservedBasis = "observed_report_difference; source-change attribution is unproven";
-constexpr std::string_view kUnsupportedScope = "Detailed comparison is not supported for this module.";
-constexpr std::string_view kFindingScope =
-    "Reported findings matched by kind, name, root and detector; detector version and selection provenance are "
-    "unavailable.";
-constexpr std::string_view kAvailabilityBoundaryScope =
-    "Committed-tree acquisition-boundary observations; checkout sparsity is kept separate.";
-
-struct ScopeRow {
-  std::string_view module;
-  std::string_view scope;
-};
-
-constexpr ScopeRow kScopes[] = {
-    {"languages",
-     "Reported language statistics by language name, including the reported byte denominator; classifier and "
-     "selection provenance are unavailable."},
-    {"summary", "Reported inventory and included-language counts; full source-selection provenance is unavailable."},
-    {"ecosystems", kFindingScope},
-    {"frameworks", kFindingScope},
-    {"layouts", kFindingScope},
-    {"projects",
-     "Legacy project/configuration observations, composition and attribution counts; parser-version provenance is "
-     "unavailable."},
-    {"declarations",
-     "Manifest identities and their supported requirements, references and interfaces; declaration records are not "
-     "evaluated build behavior."},
-    {"discovery", "Metadata inventory, content categories, roles, candidate counts and retained filename candidates."},
-    {"registries",
-     "Selected registry configuration declarations; not evaluated registry precedence or effective sources."},
-    {"package_evidence",
-     "Imported package, file and relationship observations matched by their reported IDs; provider scan "
-     "completeness remains unproven."},
-    {"metrics",
-     "Reported aggregate totals and language/directory groups; per-file observations are compared separately in "
-     "metrics_files."},
-    {"metrics_files",
-     "Explicitly included per-file metrics matched by path; unavailable when either report omits file details."},
-    {"rules",
-     "Rule summaries and retained observations; source and evaluation coverage counters are separate metadata."},
-    {"graph", kUnsupportedScope},
-    {"structure", kUnsupportedScope},
-    {"lockfiles", kUnsupportedScope},
-    {"formats",
-     "Retained format evidence matched by file path; prefixes and signatures do not validate entire files or "
-     "establish their purpose."},
-    {"hotspots",
-     "Measured distributions and retained top evidence by language, grammar, syntax cohort and metric; leaving a "
-     "ranking does not establish function removal."},
-    {"focus_primary", "Files selected for the primary project, separate from related and context populations."},
-    {"focus_related",
-     "Files selected for each explicitly requested related project; changed requested membership is a scope-policy "
-     "change."},
-    {"focus_context",
-     "Shared declaration context used to plan the focused populations; it is not part of either measured file "
-     "population."},
-    {"focus_relations",
-     "Static declaration relations retained by the focus plan; they do not assert runtime resolution."},
-    {"focus_affected_projects",
-     "Projects directly associated with the requested affected path under the retained focus query limits."},
-    {"focused_metrics_primary", "Metrics measured only over the primary focused population."},
-    {"focused_metrics_related",
-     "Metrics measured separately for each explicitly requested related-project population."},
-    {"availability_lfs",
-     "Selected-file LFS pointer observations; attributed non-pointer content does not prove successful hydration."},
-    {"availability_gitlinks", kAvailabilityBoundaryScope},
-    {"availability_submodules", kAvailabilityBoundaryScope},
-    {"availability_sparse",
-     "Local checkout metadata observations for directory sources; these are unavailable for committed-tree sources."},
-    {"availability_references",
-     "Missing declaration references correlated only with explicitly observed acquisition boundaries."},
-    {"availability_diagnostics",
-     "Retained availability diagnostics; omission is never evidence that a diagnostic was resolved."},
-    {"explanation",
-     "Semantic explanation trace comparison is unsupported; rendered prose and trace order are not stable "
-     "identities."},
-    {"environments", "Environment comparison is unsupported in this comparison schema version."},
-    {"assessment",
-     "Aggregate repository measurements; retained examples are metadata, and incomplete populations cannot prove "
-     "absence."},
-};
-
-// The modules every comparison lists, then those listed only when either report has them.
-constexpr std::array<std::string_view, 15> kAlwaysListed = {
-    "languages",  "summary",          "ecosystems", "frameworks",    "layouts", "projects", "declarations", "discovery",
-    "registries", "package_evidence", "metrics",    "metrics_files", "rules",   "graph",    "structure"};
-constexpr std::array<std::string_view, 19> kListedWhenPresent = {"formats",
-                                                                 "hotspots",
-                                                                 "focus_primary",
-                                                                 "focus_related",
-                                                                 "focus_context",
-                                                                 "focus_relations",
-                                                                 "focus_affected_projects",
-                                                                 "focused_metrics_primary",
-                                                                 "focused_metrics_related",
-                                                                 "availability_lfs",
-                                                                 "availability_gitlinks",
-                                                                 "availability_submodules",
-                                                                 "availability_sparse",
-                                                                 "availability_references",
-                                                                 "availability_diagnostics",
-                                                                 "explanation",
-                                                                 "environments",
-                                                                 "lockfiles",
-                                                                 "assessment"};
-
-const ModuleData& record(const ModuleTable& t, std::string_view name) {
-  static const ModuleData* const fresh = new ModuleData();
-  auto it = t.find(name);
-  return it == t.end() ? *fresh : it->second;
-}
-
 void addReason(Module& m, std::string_view reason) {
   if (std::find(m.reasons.begin(), m.reasons.end(), reason) == m.reasons.end()) m.reasons.emplace_back(reason);
 }
@@ -275,15 +162,6 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
   return m;
 }
 
-// The module list of a comparison: the always-listed names, then the others either report has.
-std::vector<std::string_view> moduleOrder(const ModuleTable& base, const ModuleTable& head) {
-  std::vector<std::string_view> order(kAlwaysListed.begin(), kAlwaysListed.end());
-  for (std::string_view name : kListedWhenPresent) {
-    if (record(base, name).present || record(head, name).present) order.push_back(name);
-  }
-  return order;
-}
-
 // Across provider versions of the environments section, an absence proves nothing.
 void markEnvironmentProviderChange(ModuleTable& base, ModuleTable& head) {
   auto b = base.find("environments");
@@ -305,32 +183,7 @@ Identity identity(std::string role, const savedreport::Snapshot& s) {
   return Identity{std::move(role), s.sha256, s.bytes, s.profile.schema_version, s.profile.root};
 }
 
-base::Result<json::Value> reportValue(const profile::Report& r) {
-  json::Writer w;
-  w.Write(r);
-  auto text = w.Text();
-  if (!text.ok()) return savedreport::kErrInvalid;
-  json::Options options;
-  options.max_depth = 1024;
-  auto value = json::Decode(*text, options);
-  if (!value.ok()) return savedreport::kErrInvalid;
-  return value;
-}
-
 }  // namespace
-
-std::vector<std::string_view> ComparisonModules() {
-  std::vector<std::string_view> names(kAlwaysListed.begin(), kAlwaysListed.end());
-  names.insert(names.end(), kListedWhenPresent.begin(), kListedWhenPresent.end());
-  return names;
-}
-
-std::string_view comparisonScope(std::string_view module) {
-  for (const ScopeRow& row : kScopes) {
-    if (row.module == module) return row.scope;
-  }
-  return kUnsupportedScope;
-}
 
 std::string canonical(const json::Value& v) { return json::Canonical(v, {.sort_elements = true}); }
 
@@ -423,11 +276,7 @@ Report compareTables(ModuleTable base_table, ModuleTable head_table) {
 
 base::Result<Report> Compare(const savedreport::Snapshot& base, const savedreport::Snapshot& head) {
   if (!base.validated || !head.validated) return savedreport::kErrInvalid;
-  TOVRIK_ASSIGN_OR_RETURN(json::Value base_value, reportValue(base.profile));
-  TOVRIK_ASSIGN_OR_RETURN(json::Value head_value, reportValue(head.profile));
-  Report report =
-      compareTables(moduleInputs(base_value, profile::SectionAs<assessment::Report>(base.profile.assessment)),
-                    moduleInputs(head_value, profile::SectionAs<assessment::Report>(head.profile.assessment)));
+  Report report = compareTables(moduleInputs(base.profile), moduleInputs(head.profile));
   report.base = identity("base", base);
   report.head = identity("head", head);
   TOVRIK_RETURN_IF_ERROR(fitOutput(report, kOutputBytes));

@@ -33,19 +33,9 @@ const std::vector<json::Value>& items(const json::Value& o, std::string_view nam
   return v.is_array() ? v.items() : *empty;
 }
 
-bool flag(const json::Value& o, std::string_view name) {
-  const json::Value& v = at(o, name);
-  return v.is_bool() && v.bool_value();
-}
-
 json::Value member(const json::Value& o, std::string_view name, json::Value absent) {
   const json::Value* v = o.is_object() ? o.Find(name) : nullptr;
   return v ? *v : absent;
-}
-
-bool hasSection(const json::Value& report, std::string_view name) {
-  const json::Value* s = report.is_object() ? report.Find(name) : nullptr;
-  return s != nullptr && !s->is_null();
 }
 
 std::vector<std::string> paths(std::initializer_list<std::string_view> ps) {
@@ -74,20 +64,6 @@ json::Value extended(const json::Value& row, std::initializer_list<std::pair<std
   json::Value out = row.is_object() ? row : json::Value::Object();
   for (const auto& [name, value] : extra) out.Set(std::string(name), value);
   return out;
-}
-
-ModuleData presentRecord(const json::Value& section) {
-  ModuleData d;
-  d.present = true;
-  d.status = text(section, "status");
-  return d;
-}
-
-ModuleData unsupportedRecord(const json::Value& section, std::string_view reason) {
-  ModuleData d = presentRecord(section);
-  d.unsupported = true;
-  d.AddReason(reason);
-  return d;
 }
 
 }  // namespace tovrik::reportdiff

@@ -1,5 +1,6 @@
-// Reading the members of a report's JSON form the way every module builder does: an absent member reads as null,
-// a missing text as empty, a missing count as 0, a missing list as empty.
+// Reading the members of a record's JSON form, where a builder still reads the form its writer makes (the
+// assessment section, the metrics rows, a section's fixed texts): an absent member reads as null, a missing text
+// as empty, a missing count as 0, a missing list as empty.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +22,8 @@ std::string text(const json::Value& o, std::string_view name);
 int64_t count(const json::Value& o, std::string_view name);
 size_t length(const json::Value& o, std::string_view name);
 const std::vector<json::Value>& items(const json::Value& o, std::string_view name);
-// The member is the boolean true.
-bool flag(const json::Value& o, std::string_view name);
 // The member as the section serialises it; a member the writer leaves out when empty reads as `absent`.
 json::Value member(const json::Value& o, std::string_view name, json::Value absent = json::Value::String(""));
-// The report carries the section `name` (a member that is neither absent nor null).
-bool hasSection(const json::Value& report, std::string_view name);
 
 // The non-empty paths of `ps`, in order.
 std::vector<std::string> paths(std::initializer_list<std::string_view> ps);
@@ -36,10 +33,5 @@ std::vector<std::string> textItems(const json::Value& o, std::string_view name);
 json::Value stringArray(const std::vector<std::string>& values);
 // The row's object with extra members appended (replacing a member of the same name).
 json::Value extended(const json::Value& row, std::initializer_list<std::pair<std::string_view, json::Value>> extra);
-
-// A section record that is present in the report, with its status.
-ModuleData presentRecord(const json::Value& section);
-// A present record whose entities are not compared: `unsupported`, with its one reason.
-ModuleData unsupportedRecord(const json::Value& section, std::string_view reason);
 
 }  // namespace tovrik::reportdiff

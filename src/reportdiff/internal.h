@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -29,6 +30,10 @@ std::vector<FieldChange> compareFields(const std::map<std::string, json::Value>&
 // Max-min fair filling of `total` over `demands`, in order: equal portions of what is left to every demand not
 // yet met (at least 1 each), until nothing is left or every demand is met.
 std::vector<int64_t> fairShares(int64_t total, const std::vector<int64_t>& demands);
+
+// The module list of a comparison in listing order: the modules every comparison lists, and the others either
+// table has.
+std::vector<std::string_view> moduleOrder(const ModuleTable& base, const ModuleTable& head);
 
 // The comparison of two module tables under the shared budgets and fair second pass, before the output bound;
 // identities are left empty.

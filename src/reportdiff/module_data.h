@@ -14,10 +14,8 @@
 #include <vector>
 
 #include "json/value.h"
-
-namespace tovrik::assessment {
-class Report;
-}
+#include "json/writer.h"
+#include "profile/report.h"
 
 namespace tovrik::reportdiff {
 
@@ -50,41 +48,33 @@ struct ModuleData {
 
 // Module name -> record; a name no builder wrote reads as a fresh record.
 using ModuleTable = std::map<std::string, ModuleData, std::less<>>;
+// The record of `name` in the table, or a fresh one.
+const ModuleData& record(const ModuleTable& t, std::string_view name);
 
 // The top-level members of a JSON object as a table; any other value gives an empty table.
 std::map<std::string, json::Value> object(const json::Value& v);
 
+// What a writer wrote, read back as a value with its number text (null for a writer that failed, which no
+// validated report's record makes).
+json::Value readBack(json::Writer& w);
+// A record as its own writer writes it into the report, read back: the exact value the report holds.
+template <typename T>
+json::Value encoded(const T& v) {
+  json::Writer w;
+  w.Write(v);
+  return readBack(w);
+}
+json::Value encodedSection(const profile::Section& s);
+// A text as a JSON string value.
+inline json::Value textValue(std::string_view s) { return json::Value::String(std::string(s)); }
+
 // The composite identity of `parts`: each written as its byte length in decimal, ":" and itself, concatenated.
 std::string key(std::initializer_list<std::string_view> parts);
 
-// The module table of one validated profile report, given as its JSON form (the document the profile writer
-// makes of the decoded report, read back with number text kept) and, when the report has an assessment section,
-// that section as decoded (its flat metric list is taken from it; without it the assessment record has no metric
-// identities): the content modules ("formats", "hotspots"), "assessment", the core modules, each written once (a
-// fresh record when its section is absent), then the targeted modules and the marks they put on the population
-// modules. Never fails.
-ModuleTable moduleInputs(const json::Value& report, const assessment::Report* assessment = nullptr);
-
-// The "assessment" record of one report, stored in the table (a fresh record when the report has no assessment
-// section).
-void assessmentModules(ModuleTable& table, const json::Value& report, const assessment::Report* section);
-// Adds the structural summary's coverage rows, totals, reasons and samples to an assessment record.
-void addStructureComparison(ModuleData& record, const json::Value& structure);
-
-// The records of the targeted sections (focus, focused metrics, availability, explanation, environments,
-// lockfiles), each written only when the report carries its section, and the marks that keep a population the
-// report never inspected from reading as empty. The population modules must already be in the table.
-void targetedModules(ModuleTable& table, const json::Value& report);
-// The record of one metrics report of the focused-metrics section (a fresh record for a null `metrics`).
-ModuleData focusedMetricsModule(const json::Value& metrics, bool focus_complete,
-                                const std::map<std::string, json::Value>& policy,
-                                const std::map<std::string, json::Value>& metadata, std::string_view name);
-// Adds a metrics report's totals, language, directory and (when carried) file rows, every id behind `prefix`.
-void addMetrics(ModuleData& record, const json::Value& metrics, std::string_view prefix);
-// The six availability records, stored in the table.
-void availabilityModules(ModuleTable& table, const json::Value& report);
-ModuleData environmentModule(const json::Value& section);
-ModuleData lockfilesModule(const json::Value& section);
+// The module table of one validated profile report: every base and section module of the registry-derived lists,
+// each written once (a fresh record when the report lacks its section), then the marks the targeted sections put
+// on the population modules. Never fails.
+ModuleTable moduleInputs(const profile::Report& report);
 
 // A copy of `values` sorted in byte order, repeats kept.
 std::vector<std::string> sortedStrings(std::vector<std::string> values);

@@ -1,29 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "availability/report.h"
+#include "declarations/records.h"
+#include "discovery/census.h"
+#include "environments/environments.h"
+#include "explain/explain.h"
+#include "focus/accumulator.h"
+#include "focus/focus.h"
+#include "formats/census.h"
 #include "json/value.h"
+#include "json/writer.h"
+#include "lockfiles/lockfiles.h"
+#include "packageevidence/packageevidence.h"
+#include "profile/sections.h"
+#include "projects/graph.h"
+#include "projects/records.h"
+#include "registries/registries.h"
+#include "reportdiff/fields.h"
 #include "reportdiff/internal.h"
 #include "reportdiff/module_data.h"
+#include "reportdiff/section_modules.h"
+#include "rules/rules.h"
+#include "structure/hotspot_report.h"
+#include "structure/section.h"
 
 namespace tovrik::reportdiff {
 namespace {
 
-// A report's JSON form with the base members and the given extra members (",\"name\": {...}" pieces).
-json::Value Report(const std::string& extra = "", const std::string& warnings = "[]",
-                   const std::string& languages = "[]", const std::string& summary = R"({"scanned_files": 0,
-    "analyzed_files": 0, "skipped_files": 0, "language_bytes": 0})") {
-  const std::string text = R"({"schema_version": "1.6.0", "root": "/r", "summary": )" + summary + R"(, "languages": )" +
-                           languages + R"(, "ecosystems": [], "frameworks": [], "layouts": [],)" + R"( "warnings": )" +
-                           warnings + extra + "}";
+json::Value Decoded(const std::string& text) {
   auto v = json::Decode(text);
   EXPECT_TRUE(v.ok()) << text;
   return v.ok() ? *v : json::Value();
 }
 
 TEST(ModuleInputs, BaseSectionsOnly) {
-  ModuleTable t = moduleInputs(Report());
+  ModuleTable t = moduleInputs(profile::newReport("/r"));
   for (const char* name : {"languages", "summary", "ecosystems", "frameworks", "layouts"}) {
     EXPECT_TRUE(t[name].present) << name;
     EXPECT_EQ(t[name].status, "complete") << name;
@@ -40,119 +55,189 @@ TEST(ModuleInputs, BaseSectionsOnly) {
   // Finding modules are never complete, even with no findings.
   EXPECT_FALSE(t["ecosystems"].complete);
 
-  ModuleTable warned = moduleInputs(
-      Report("", R"([{"path": "a", "code": "file_too_large", "message": "m"}])",
-             R"([{"name": "Go", "bytes": 5, "percentage": 100, "file_count": 1, "files": ["b.go", "a.go"]}])",
-             R"({"scanned_files": 1, "analyzed_files": 1, "skipped_files": 0, "language_bytes": 5})"));
+  profile::Report r = profile::newReport("/r");
+  r.warnings.push_back({"a", "file_too_large", "m"});
+  profile::Language& row = r.languages.emplace_back();
+  row.name = "Go";
+  row.bytes = 5;
+  row.percentage = 12.5;
+  row.file_count = 1;
+  row.files = {"b.go", "a.go"};
+  r.summary = {1, 1, 0, 5};
+  ModuleTable warned = moduleInputs(r);
   EXPECT_FALSE(warned["languages"].complete);
   EXPECT_FALSE(warned["summary"].complete);
   const Entity& go = warned["languages"].entities.at("Go");
   EXPECT_EQ(go.fields.at("population").string_value(), "included_language_statistics");
   EXPECT_EQ(go.fields.at("denominator_language_bytes").number_text(), "5");
+  // The row's number text is the writer's.
+  EXPECT_EQ(go.fields.at("percentage").number_text(), "12.5");
   EXPECT_EQ(go.evidence, (std::vector<std::string>{"a.go", "b.go"}));
   EXPECT_EQ(warned["languages"].reasons,
             (std::vector<std::string>{"language_provider_and_selection_provenance_unavailable"}));
   EXPECT_EQ(warned["summary"].entities.at("inventory").fields.at("scanned_files").number_text(), "1");
 }
 
+// The report with one typed section in its slot.
+template <typename S>
+profile::Report With(profile::SectionId id, std::shared_ptr<S> s) {
+  profile::Report r = profile::newReport("/r");
+  r.*(profile::Row(id).slot) = std::move(s);
+  return r;
+}
+
 TEST(ModuleInputs, CompletenessAndProvenanceChecks) {
+  using profile::SectionId;
   struct Case {
     std::string name;
-    std::string extra;
+    profile::Report report;
     std::string module;
     bool complete;
     std::vector<std::string> reasons;
   };
-  const std::string git_source = R"("source": {"mode": "git", "consistency": "selected_git_tree", "tree": ""})";
-  const std::string discovery =
-      R"(, "discovery": {"status": "complete", "engine": "e", "rule_version": "1", "linguist_data_commit": "c",
-      "source": {"mode": "directory", "consistency": "live_directory_metadata"}, "scope": {"population": "p",
-      "content_inspection": "none", "attributes": "a"}, "inventory": {"files": 1, "bytes": 2}, "categories": [],
-      "roles": [], "candidate_counts": [], "candidates": [], "omitted_candidates": {}, "omissions": {"x": 0},
-      "classification_bytes_read": 0})";
-  const std::string rules =
-      R"(, "rules": {"status": "complete", "provider": "p", "evaluator_version": "1", "rules_schema_version": "1",
-      "rules_sha256": "s", "source": {"kind": "directory"}, "source_consistency": "c", "scope": "s", "order": "o",
-      "limits": {}, "omitted_matches": 0, "content_omitted_files": 0, "omissions": {"x": 0}, "rules": [],
-      "observations": []})";
-  const std::string formats =
-      R"(, "formats": {"status": "complete", "provider": "tovrik-formats", "provider_version": "1",
-      "source": {"mode": "directory", "consistency": "c"}, "scope": {"population": "p", "selection": "s"},
-      "limits": {}, "coverage": {"selected_files": 10, "inspected_files": 10, "complete_reads": 7,
-      "prefix_reads": 2, "omitted_files": 0, "retained_observations": 10}, "observations": [], "omissions": {}})";
+  auto declarations = [](std::string selection, std::string source) {
+    auto d = std::make_shared<declarations::Report>();
+    d->SupportedEcosystems = {"npm"};
+    d->Selection = std::move(selection);
+    d->Source = std::move(source);
+    return With(SectionId::kDeclarations, d);
+  };
+  auto discovery = std::make_shared<discovery::Report>();
+  discovery->source = {"directory", "", "", "live_directory_metadata"};
+  discovery->omissions = {{"x", 0}};
+  auto rules = std::make_shared<rules::Report>();
+  rules->rules_sha256 = "s";
+  rules->source.kind = "directory";
+  rules->source_consistency = "c";
+  rules->omissions = {{"x", 0}};
+  auto formats = std::make_shared<formats::Report>();
+  formats->source = {"directory", "", "c"};
+  formats->coverage.selected_files = formats->coverage.inspected_files = formats->coverage.retained_observations = 10;
+  formats->coverage.complete_reads = 7;
+  formats->coverage.prefix_reads = 2;
+  auto registries = [](profile::SectionSource source, int64_t omitted) {
+    auto s = std::make_shared<registries::Report>();
+    s->source = std::move(source);
+    if (omitted > 0) {
+      registries::Configuration& c = s->configurations.emplace_back();
+      c.path = ".npmrc";
+      c.ecosystem = "npm";
+      c.omitted_declarations = omitted;
+    }
+    return With(SectionId::kRegistries, s);
+  };
+  auto graph = std::make_shared<projects::GraphReport>();
+  graph->Status = "partial";
   const std::vector<Case> cases = {
       {"declarations from an unnamed Git tree without selection",
-       R"(, "declarations": {"status": "complete", "provider": "tovrik", "provider_version": "1.0.0",
-       "selection": "", "supported_ecosystems": ["npm"], "source": "git", "coverage": {"omitted_files": 0,
-       "omitted_diagnostics": 0}, "limits": {}, "projects": [], "diagnostics": []})",
+       declarations("", "git"),
        "declarations",
        false,
        {"declaration_provenance_incomplete", "selected_git_tree_unavailable"}},
-      {"declarations complete",
-       R"(, "declarations": {"status": "complete", "provider": "tovrik", "provider_version": "1.0.0",
-       "selection": "s", "supported_ecosystems": ["npm"], "source": "directory", "coverage": {"omitted_files": 0,
-       "omitted_diagnostics": 0}, "limits": {}, "projects": [], "diagnostics": []})",
-       "declarations",
-       true,
-       {}},
-      {"discovery with a zero omission count", discovery, "discovery", true, {}},
-      {"rules with a zero omission entry", rules, "rules", false, {}},
-      {"formats whose reads do not add up", formats, "formats", false, {"format_population_or_evidence_incomplete"}},
+      {"declarations complete", declarations("s", "directory"), "declarations", true, {}},
+      {"discovery with a zero omission count", With(SectionId::kDiscovery, discovery), "discovery", true, {}},
+      {"rules with a zero omission entry", With(SectionId::kRules, rules), "rules", false, {}},
+      {"formats whose reads do not add up",
+       With(SectionId::kFormats, formats),
+       "formats",
+       false,
+       {"format_population_or_evidence_incomplete"}},
       {"registries from an unnamed Git tree",
-       R"(, "registries": {"status": "complete", "engine": "e", "rule_version": "1", )" + git_source +
-           R"(, "scope": {"population": "p", "evaluation": "e", "supported_configurations": ["npmrc"]},
-           "coverage": {"enumeration_complete": true}, "configurations": [], "omissions": {}})",
+       registries({"git", "", "selected_git_tree"}, 0),
        "registries",
        false,
        {"registry_provenance_incomplete"}},
       {"registries with an incomplete configuration",
-       R"(, "registries": {"status": "complete", "engine": "e", "rule_version": "1",
-           "source": {"mode": "directory", "consistency": "live_directory"}, "scope": {"population": "p",
-           "evaluation": "e", "supported_configurations": ["npmrc"]}, "coverage": {"enumeration_complete": true},
-           "configurations": [{"path": ".npmrc", "ecosystem": "npm", "status": "complete",
-           "declaration_count_complete": true, "omitted_declarations": 1}], "omissions": {}})",
+       registries({"directory", "", "live_directory"}, 1),
        "registries",
        false,
        {}},
       {"graph is never compared",
-       R"(, "graph": {"status": "partial", "nodes": [1]})",
+       With(SectionId::kGraph, graph),
        "graph",
        false,
        {"detailed_comparison_not_supported_for_this_module"}},
   };
   for (const Case& c : cases) {
-    ModuleTable t = moduleInputs(Report(c.extra));
+    ModuleTable t = moduleInputs(c.report);
     const ModuleData& d = t[c.module];
     EXPECT_TRUE(d.present) << c.name;
     EXPECT_EQ(d.complete, c.complete) << c.name;
     EXPECT_EQ(d.reasons, c.reasons) << c.name;
   }
-  ModuleTable graph = moduleInputs(Report(R"(, "graph": {"status": "partial", "nodes": [1]})"));
-  EXPECT_TRUE(graph["graph"].unsupported);
-  EXPECT_EQ(graph["graph"].status, "partial");
-  EXPECT_TRUE(graph["graph"].entities.empty());
+  ModuleTable t = moduleInputs(With(SectionId::kGraph, graph));
+  EXPECT_TRUE(t["graph"].unsupported);
+  EXPECT_EQ(t["graph"].status, "partial");
+  EXPECT_TRUE(t["graph"].entities.empty());
+}
+
+// Entity values are the rows as the section writes them into the report: for every typed section, the record's
+// values match the rows of its JSON form read back.
+TEST(ModuleInputs, EntityValuesAreTheWrittenRows) {
+  auto rules = std::make_shared<rules::Report>();
+  rules->rules_sha256 = "s";
+  rules->source.kind = "git";
+  rules->source.tree = "t";
+  rules->source_consistency = "selected_git_tree";
+  rules->rules.push_back({"r1", true, 3, 2, 1, 0});
+  rules->observations.push_back({"a.txt", "r1", "content", 7, "ab"});
+  rules->total_matches = UINT64_MAX;
+  ModuleData d = RulesModule(*rules);
+  json::Writer w;
+  rules->WriteJson(w);
+  const json::Value written = Decoded(*w.Text());
+  json::Value rule = json::Value::Object();
+  for (const auto& [name, value] : d.entities.at("rule:r1").fields) rule.Set(name, value);
+  EXPECT_EQ(canonical(rule), canonical(items(written, "rules")[0]));
+  EXPECT_EQ(d.metadata.at("total_matches").number_text(), "18446744073709551615");
+  // The fixed texts of the section are its policy as written.
+  EXPECT_EQ(d.policy.at("provider").string_value(), text(written, "provider"));
+  EXPECT_EQ(canonical(d.policy.at("limits")), canonical(at(written, "limits")));
+  EXPECT_EQ(d.policy.at("order").string_value(), text(written, "order"));
+  EXPECT_TRUE(d.complete);
+
+  auto registries = std::make_shared<registries::Report>();
+  registries->source = {"directory", "", "live_directory_metadata"};
+  registries->scope.max_file_bytes = 99;
+  json::Writer rw;
+  registries->WriteJson(rw);
+  EXPECT_EQ(canonical(RegistriesModule(*registries).policy.at("scope")), canonical(at(Decoded(*rw.Text()), "scope")));
 }
 
 TEST(ModuleInputs, EntitiesAndIdentities) {
-  const std::string extra = R"(,
-    "projects": {"status": "complete", "source": "directory", "attribution": "a", "max_manifest_bytes": 1,
-      "projects": [{"id": "a/A.csproj", "evidence": ["a/A.csproj"]}, {"id": "a/A.csproj", "evidence": []}],
-      "configurations": [{"path": "global.json"}], "composition": [{"name": "source", "basis": "b", "files": 1}],
-      "unassigned": {"files": 0, "bytes": 0}, "ambiguous": {"files": 0, "bytes": 0}, "omitted_files": 0,
-      "diagnostics": []},
-    "metrics": {"status": "complete", "engine": "ucx", "engine_version": "1", "scope": "source", "source": "directory",
-      "max_file_bytes": 5, "totals": {"files": 2, "lines": 9}, "languages": [{"language": "Go", "grammar": "go"}],
-      "directories": [{"path": "svc"}], "skipped": []},
-    "structure": {"status": "complete", "source": "directory", "max_file_bytes": 5, "supported_languages": [],
-      "hotspots": {"status": "partial", "provider": "tarnline@2.2.0", "groups": [{"language": "Go",
-      "grammar": "go", "syntax_cohort": "clean", "analyzed_files": 3, "total_spaces": 4, "invalid_span_spaces": 0,
-      "metrics": [{"metric": "span_lines", "histogram": [3, 0, 5], "top": [{"path": "b.go"}, {"path": ""},
-      {"path": "a.go"}]}]}]}},
-    "package_evidence": {"status": "complete", "coverage": {"import": "complete", "provider_scan": "complete",
-      "snapshot": "verified"}, "source": {"type": "directory"}, "packages": [{"id": "p1", "locations": [{"path": "x"},
-      {"path": ""}]}], "files": [{"id": "f1", "location": {"path": "y"}}], "relationships": [{"parent": "p1",
-      "child": "f1", "type": "contains", "parent_kind": "package", "child_kind": "file"}]})";
-  ModuleTable t = moduleInputs(Report(extra));
+  using profile::SectionId;
+  auto projects = std::make_shared<projects::Report>();
+  projects->Source = "directory";
+  projects->Projects.resize(2);
+  projects->Projects[0].ID = projects->Projects[1].ID = "a/A.csproj";
+  projects->Projects[0].Evidence = {"a/A.csproj"};
+  projects->Configurations.push_back({"global.json", {}, {}});
+  projects->Composition.push_back({"source", "b", {1, 0}});
+  profile::Report r = With(SectionId::kProjects, projects);
+  profile::MetricsReport& m = r.metrics.emplace();
+  m.status = "complete";
+  m.scope = "source";
+  m.totals.files = 2;
+  m.totals.lines = 9;
+  m.languages.push_back({"Go", "go", {}});
+  m.directories.push_back({"svc", {}});
+  auto evidence = std::make_shared<packageevidence::Report>();
+  evidence->coverage = {"complete", "complete", "verified", "supported-subset"};
+  packageevidence::Package& p = evidence->packages.emplace_back();
+  p.id = "p1";
+  p.locations.resize(2);
+  p.locations[0].path = "x";
+  packageevidence::File& f = evidence->files.emplace_back();
+  f.id = "f1";
+  f.location.path = "y";
+  packageevidence::Relationship& rel = evidence->relationships.emplace_back();
+  rel.parent = "p1";
+  rel.child = "f1";
+  rel.type = "contains";
+  rel.parent_kind = "package";
+  rel.child_kind = "file";
+  r.package_evidence = evidence;
+  ModuleTable t = moduleInputs(r);
 
   // Two projects with one id: the module is duplicate, the first stays.
   EXPECT_TRUE(t["projects"].duplicate);
@@ -161,6 +246,7 @@ TEST(ModuleInputs, EntitiesAndIdentities) {
   for (const auto& [id, e] : t["projects"].entities) ids.push_back(id);
   EXPECT_EQ(ids, (std::vector<std::string>{"ambiguous", "composition:6:source1:b", "configuration:global.json",
                                            "project:a/A.csproj", "unassigned"}));
+  EXPECT_EQ(t["projects"].entities.at("composition:6:source1:b").fields.at("files").number_text(), "1");
 
   // Metrics without per-file rows.
   EXPECT_FALSE(t["metrics_files"].present);
@@ -171,8 +257,28 @@ TEST(ModuleInputs, EntitiesAndIdentities) {
   EXPECT_EQ(go.fields.at("denominator_lines").number_text(), "9");
   EXPECT_EQ(t["metrics"].entities.at("directory:svc").evidence, (std::vector<std::string>{"svc"}));
 
+  const ModuleData& pe = t["package_evidence"];
+  EXPECT_TRUE(pe.complete);
+  EXPECT_EQ(pe.entities.at("package:p1").evidence, (std::vector<std::string>{"x"}));
+  EXPECT_EQ(pe.entities.at("file:f1").evidence, (std::vector<std::string>{"y"}));
+  EXPECT_EQ(pe.entities.count("relationship:2:p12:f18:contains7:package4:file"), 1u);
+
   // Hotspots: histogram entries as bucket/count objects, the group's counts added, non-empty top paths.
-  const ModuleData& h = t["hotspots"];
+  structure::StructureReport structure;
+  structure::HotspotReport& hotspots = structure.hotspots.emplace();
+  hotspots.status = "partial";
+  structure::HotspotGroup& group = hotspots.groups.emplace_back();
+  group.language = "Go";
+  group.grammar = "go";
+  group.syntax_cohort = "clean";
+  group.analyzed_files = 3;
+  group.total_spaces = 4;
+  structure::HotspotDistribution& distribution = group.metrics.emplace_back();
+  distribution.metric = "span_lines";
+  distribution.histogram = {3, 0, 5};
+  for (const char* path : {"b.go", "", "a.go"}) distribution.top.emplace_back().path = path;
+  EXPECT_FALSE(HotspotsModule(structure::StructureReport()).present);
+  const ModuleData h = HotspotsModule(structure);
   EXPECT_TRUE(h.present);
   EXPECT_EQ(h.status, "partial");
   EXPECT_FALSE(h.complete);
@@ -186,47 +292,53 @@ TEST(ModuleInputs, EntitiesAndIdentities) {
   }
   EXPECT_EQ(dist.fields.at("analyzed_files").number_text(), "3");
   EXPECT_EQ(dist.evidence, (std::vector<std::string>{"a.go", "b.go"}));
-  EXPECT_TRUE(t["structure"].unsupported);
-
-  const ModuleData& p = t["package_evidence"];
-  EXPECT_TRUE(p.complete);
-  EXPECT_EQ(p.entities.at("package:p1").evidence, (std::vector<std::string>{"x"}));
-  EXPECT_EQ(p.entities.at("file:f1").evidence, (std::vector<std::string>{"y"}));
-  EXPECT_EQ(p.entities.count("relationship:2:p12:f18:contains7:package4:file"), 1u);
 }
 
-// A focus section (with its focused metrics) whose coverage counts and query are given.
-std::string FocusSections(const std::string& coverage, bool affected, const std::string& related_status) {
-  const std::string metrics = R"({"status": "%s", "engine": "ucx", "engine_version": "1", "source": "git",
-      "scope": "source", "max_file_bytes": 5, "totals": {"files": 1}, "languages": [], "directories": [],
-      "skipped": []})";
-  auto with = [&metrics](const std::string& status) {
-    std::string m = metrics;
-    m.replace(m.find("%s"), 2, status);
+// A report with a focus section (and its focused metrics) with the given omitted output records, with or without
+// its query, whose related metrics have the given status.
+profile::Report FocusSections(int64_t omitted_output_records, bool affected, const std::string& related_status) {
+  auto focus = std::make_shared<focus::Report>();
+  focus->ProviderVersion = "1";
+  focus->Source = "git";
+  focus->Tree = "t";
+  focus->Scope.ID = "s1";
+  focus->Scope.Role = "project";
+  focus->Scope.Rule = "r";
+  focus->Scope.PrimaryProject = "a/A.csproj";
+  focus->Scope.RelatedProjects = {"c/C.csproj", "b/B.csproj"};
+  focus->Coverage.OmittedOutputRecords = omitted_output_records;
+  focus->Primary.emplace_back().Path = "a/x.cs";
+  focus->PrimaryProject.emplace().ID = "a/A.csproj";
+  if (affected) {
+    focus::ImpactQuery& q = focus->AffectedProjects.emplace();
+    q.Path = "global.json";
+    q.Projects.push_back({"a/A.csproj", "b", "candidate", "global.json"});
+  }
+  auto metrics = [](const std::string& status) {
+    profile::MetricsReport m;
+    m.status = status;
+    m.engine = "ucx";
+    m.source = "git";
+    m.scope = "source";
+    m.totals.files = 1;
     return m;
   };
-  return R"(, "focus": {"provider": "tovrik", "provider_version": "1", "status": "complete", "source": "git",
-      "tree": "t", "scope": {"id": "s1", "role": "project", "rule": "r", "primary_project": "a/A.csproj",
-      "related_projects": ["c/C.csproj", "b/B.csproj"]}, "limits": {}, "coverage": )" +
-         coverage + R"(, "primary": [{"path": "a/x.cs"}], "related": [], "context": [], "relations": [],
-      "boundaries": [], "omissions": [], "primary_project": {"id": "a/A.csproj"})" +
-         (affected ? R"(, "affected_projects": {"status": "complete", "path": "global.json", "omitted": 0,
-      "projects": [{"project_id": "a/A.csproj", "basis": "b", "applicability": "candidate",
-      "evidence": "global.json"}]})"
-                   : "") +
-         R"(}, "focused_metrics": {"scope_id": "s1", "primary": )" + with("complete") +
-         R"(, "related": [{"project": "b/B.csproj", "metrics": )" + with(related_status) + "}]}";
+  auto fm = std::make_shared<focus::FocusedMetrics>();
+  fm->ScopeID = "s1";
+  fm->Primary = metrics("complete");
+  fm->Related.push_back({"b/B.csproj", metrics(related_status)});
+  profile::Report r = profile::newReport("/r");
+  r.focus = focus;
+  r.focused_metrics = fm;
+  return r;
 }
 
 TEST(TargetedModules, FocusCompletenessMetadataAndMarks) {
-  const std::string zero = R"({"omitted_files": 0, "omitted_projects": 0, "omitted_records": 0,
-      "omitted_relations": 0, "omitted_output_records": 0, "ambiguous_files": 0, "unresolved_files": 0})";
-  const std::string one_omitted = R"({"omitted_output_records": 1})";
   const char* focus_modules[] = {"focus_primary",          "focus_related",           "focus_context",
                                  "focus_relations",        "focus_affected_projects", "focused_metrics_primary",
                                  "focused_metrics_related"};
 
-  ModuleTable t = moduleInputs(Report(FocusSections(zero, true, "complete")));
+  ModuleTable t = moduleInputs(FocusSections(0, true, "complete"));
   for (const char* name : focus_modules) {
     EXPECT_TRUE(t[name].present) << name;
     EXPECT_TRUE(t[name].complete) << name;
@@ -261,13 +373,13 @@ TEST(TargetedModules, FocusCompletenessMetadataAndMarks) {
   EXPECT_FALSE(t["metrics"].present);
 
   // One omitted output record: every focus and focused metrics module is incomplete and observed only.
-  ModuleTable omitted = moduleInputs(Report(FocusSections(one_omitted, true, "complete")));
+  ModuleTable omitted = moduleInputs(FocusSections(1, true, "complete"));
   for (const char* name : focus_modules) {
     EXPECT_FALSE(omitted[name].complete) << name;
     EXPECT_TRUE(omitted[name].observed_only) << name;
   }
   // A partial related metrics report leaves the related module's status complete; it only weakens it.
-  ModuleTable partial = moduleInputs(Report(FocusSections(zero, false, "partial")));
+  ModuleTable partial = moduleInputs(FocusSections(0, false, "partial"));
   EXPECT_EQ(partial["focused_metrics_related"].status, "complete");
   EXPECT_FALSE(partial["focused_metrics_related"].complete);
   EXPECT_TRUE(partial["focused_metrics_related"].observed_only);
@@ -275,21 +387,21 @@ TEST(TargetedModules, FocusCompletenessMetadataAndMarks) {
   EXPECT_FALSE(partial["focus_affected_projects"].present);
 }
 
-std::string Availability(const std::string& status, const std::string& mode, bool inspected) {
-  const std::string flag = inspected ? "true" : "false";
-  return R"(, "availability": {"provider": "tovrik", "provider_version": "1", "status": ")" + status +
-         R"(", "source": {"mode": ")" + mode + R"(", "consistency": "c", "checkout_metadata": "m"}, "bounds": {},
-      "coverage": {"selected_inventory_complete": true, "checkout_metadata_inspected": )" +
-         flag + R"(, "checkout_metadata_complete": )" + flag + R"(, "omitted_pointer_files": 0,
-      "omitted_boundary_paths": 0, "omitted_correlations": 0, "omitted_evidence": 0, "omitted_diagnostics": 0},
-      "counts": {}, "lfs": [], "gitlinks": [], "submodules": [], "sparse": [{"kind": "sparse_checkout_enabled",
-      "evidence": ".git/config", "supported": true}], "references": [{"project": "p", "kind": "k", "target": "t",
-      "evidence": "p.csproj", "qualification": "unqualified"}], "diagnostics": [], "omissions": {}})";
+// An availability section with one sparse indication and one reference, of the given status and source mode,
+// whose checkout metadata was (or was not) read completely.
+profile::Report Availability(const std::string& status, const std::string& mode, bool inspected) {
+  auto s = std::make_shared<availability::Report>();
+  s->status = status;
+  s->source = {mode, "", "c", "m"};
+  s->coverage.checkout_metadata_inspected = s->coverage.checkout_metadata_complete = inspected;
+  s->sparse.push_back({"sparse_checkout_enabled", "", ".git/config", true});
+  s->references.push_back({"p", "k", "t", "p.csproj", "", "", "unqualified"});
+  return With(profile::SectionId::kAvailability, s);
 }
 
 TEST(TargetedModules, AvailabilityCompleteness) {
   // From Git: checkout metadata is never inspected, whatever the section's status.
-  ModuleTable git = moduleInputs(Report(Availability("complete", "git", false)));
+  ModuleTable git = moduleInputs(Availability("complete", "git", false));
   EXPECT_EQ(git["availability_sparse"].status, "unavailable");
   EXPECT_TRUE(git["availability_sparse"].unsupported);
   EXPECT_EQ(git["availability_sparse"].reasons,
@@ -308,8 +420,19 @@ TEST(TargetedModules, AvailabilityCompleteness) {
   EXPECT_EQ(git["languages"].reasons.back(), "repository_population_not_inspected_by_standalone_targeted_report");
   EXPECT_TRUE(git["summary"].unsupported);
 
+  // With a complete declarations section the references can prove absence, and the policy names its input.
+  profile::Report declared = Availability("complete", "git", false);
+  auto declarations = std::make_shared<declarations::Report>();
+  declarations->Source = "git";
+  declared.declarations = declarations;
+  const ModuleData with = moduleInputs(declared)["availability_references"];
+  EXPECT_TRUE(with.complete);
+  EXPECT_EQ(canonical(with.policy.at("declaration_input")),
+            R"({"provider":"tovrik","provider_version":"1.0.0","retained":true,"selection":")" +
+                declarations->Selection + R"(","source":"git"})");
+
   // A partial section from a directory whose checkout metadata was read completely: only sparse is complete.
-  ModuleTable dir = moduleInputs(Report(Availability("partial", "directory", true)));
+  ModuleTable dir = moduleInputs(Availability("partial", "directory", true));
   EXPECT_TRUE(dir["availability_sparse"].complete);
   EXPECT_EQ(dir["availability_sparse"].status, "partial");
   for (const char* name : {"availability_lfs", "availability_gitlinks", "availability_submodules",
@@ -320,24 +443,34 @@ TEST(TargetedModules, AvailabilityCompleteness) {
   EXPECT_EQ(dir["availability_sparse"].entities.count(key({"sparse_checkout_enabled", "", ".git/config"})), 1u);
 
   // Any repository-wide section lifts the standalone mark.
-  ModuleTable formats = moduleInputs(
-      Report(Availability("complete", "git", false) + R"(, "formats": {"status": "complete", "observations": []})"));
-  EXPECT_FALSE(formats["languages"].unsupported);
+  profile::Report formats = Availability("complete", "git", false);
+  formats.formats = std::make_shared<formats::Report>();
+  EXPECT_FALSE(moduleInputs(formats)["languages"].unsupported);
 }
 
-std::string Environments(const std::string& diagnostics, const std::string& conflicts = "[]") {
-  return R"(, "environments": {"provider": "tovrik", "provider_version": "1.1.0", "status": "complete",
-      "source": "git", "tree": "t", "semantics_reference": "r", "limits": {}, "coverage": {"omitted_files": 0,
-      "omitted_requirements": 0, "omitted_toolchain_files": 0}, "requirements": [{"project_id": "p",
-      "context_id": "p", "dimension": "d", "kind": "k", "value": "v", "state": "declared", "evidence": "p"}],
-      "selections": [], "toolchain_declarations": [], "conflicts": )" +
-         conflicts + R"(, "boundaries": [{"reason": "r", "path": ""}], "diagnostics": )" + diagnostics + "}";
+// An environments section with one requirement and one boundary, and the given diagnostic code and conflicts.
+std::shared_ptr<environments::Report> Environments(const std::string& diagnostic,
+                                                   std::vector<environments::Conflict> conflicts = {}) {
+  auto s = std::make_shared<environments::Report>();
+  s->provider_version = "1.1.0";
+  s->source = "git";
+  s->tree = "t";
+  environments::Requirement& q = s->requirements.emplace_back();
+  q.project_id = q.context_id = "p";
+  q.dimension = "d";
+  q.kind = "k";
+  q.value = "v";
+  q.state = "declared";
+  q.evidence = "p";
+  s->boundaries.push_back({"", "", "", "r", ""});
+  if (!diagnostic.empty()) s->diagnostics.push_back({"global.json", diagnostic, "m"});
+  s->conflicts = std::move(conflicts);
+  return s;
 }
 
 TEST(TargetedModules, EnvironmentsAndLockfiles) {
-  const std::string lenient = R"([{"path": "global.json", "code": "global-json-lenient-syntax", "message": "m"}])";
-  const std::string other = R"([{"path": "global.json", "code": "global-json-invalid", "message": "m"}])";
-  ModuleTable t = moduleInputs(Report(Environments(lenient)));
+  using profile::SectionId;
+  ModuleTable t = moduleInputs(With(SectionId::kEnvironments, Environments("global-json-lenient-syntax")));
   const ModuleData& env = t["environments"];
   EXPECT_TRUE(env.present);
   EXPECT_TRUE(env.complete);
@@ -349,56 +482,56 @@ TEST(TargetedModules, EnvironmentsAndLockfiles) {
   EXPECT_EQ(env.entities.count("requirement:" + key({"p", "p", "d", "k", "v", ""})), 1u);
   EXPECT_EQ(env.entities.at("boundary:" + key({"r", "", "", ""})).evidence, (std::vector<std::string>{""}));
   EXPECT_EQ(env.entities.count("diagnostic:" + key({"global.json", "global-json-lenient-syntax", "m"})), 1u);
-  EXPECT_FALSE(moduleInputs(Report(Environments(other)))["environments"].complete);
+  EXPECT_FALSE(EnvironmentsModule(*Environments("global-json-invalid")).complete);
 
   // Two conflicts whose evidence lists hold the same paths in different orders are one identity.
-  ModuleTable conflicts = moduleInputs(Report(Environments("[]", R"([
-      {"context_id": "c", "dimension": "d", "evidence": ["b", "a"]},
-      {"context_id": "c", "dimension": "d", "evidence": ["a", "b"]}])")));
-  EXPECT_TRUE(conflicts["environments"].duplicate);
-  EXPECT_EQ(conflicts["environments"].entities.at("conflict:" + key({"c", "d", std::string("a\0b", 3)})).evidence,
+  const ModuleData conflicts =
+      EnvironmentsModule(*Environments("", {{"c", "d", {}, {"b", "a"}, ""}, {"c", "d", {}, {"a", "b"}, ""}}));
+  EXPECT_TRUE(conflicts.duplicate);
+  EXPECT_EQ(conflicts.entities.at("conflict:" + key({"c", "d", std::string("a\0b", 3)})).evidence,
             (std::vector<std::string>{"a", "b"}));
 
   // The environment mark: nothing but environments and declarations, no language rows or findings.
-  const std::string declarations = R"(, "declarations": {"status": "complete", "projects": []})";
-  ModuleTable marked = moduleInputs(Report(Environments("[]") + declarations));
+  profile::Report only = With(SectionId::kEnvironments, Environments(""));
+  only.declarations = std::make_shared<declarations::Report>();
+  ModuleTable marked = moduleInputs(only);
   for (const char* name : {"languages", "summary", "ecosystems", "frameworks", "layouts", "metrics", "metrics_files"}) {
     EXPECT_EQ(marked[name].reasons.back(), "repository_population_not_inspected_by_environment_report") << name;
     EXPECT_TRUE(marked[name].unsupported) << name;
   }
-  ModuleTable with_language =
-      moduleInputs(Report(Environments("[]") + declarations, "[]",
-                          R"([{"name": "Go", "bytes": 5, "percentage": 100, "file_count": 1}])"));
-  EXPECT_FALSE(with_language["languages"].unsupported);
+  only.languages.emplace_back().name = "Go";
+  EXPECT_FALSE(moduleInputs(only)["languages"].unsupported);
 
   // Lockfiles: an indeterminate check weakens the module; two contexts of one project repeat an identity.
-  const std::string lockfiles = R"(, "lockfiles": {"provider": "tovrik", "provider_version": "1", "status":
-      "complete", "source": "git", "semantics": "s", "limits": {}, "coverage": {"omitted_files": 0,
-      "omitted_contexts": 0}, "diagnostics": [], "contexts": [{"project_id": "web/package.json", "manifest_path":
-      "web/package.json", "lockfile_path": "web/package-lock.json", "association_state": "observed", "checks":
-      [{"status": "%s"}]}%s]})";
-  auto lock = [&lockfiles](const std::string& check, const std::string& more) {
-    std::string s = lockfiles;
-    s.replace(s.find("%s"), 2, check);
-    s.replace(s.find("%s"), 2, more);
-    return s;
+  auto lock = [](const std::string& check, const std::string& more_id, const std::string& more_state) {
+    auto s = std::make_shared<lockfiles::Report>();
+    s->Source = "git";
+    lockfiles::Context& c = s->Contexts.emplace_back();
+    c.ProjectID = c.ManifestPath = "web/package.json";
+    c.LockfilePath = "web/package-lock.json";
+    c.AssociationState = "observed";
+    c.Checks.emplace_back().Status = check;
+    if (!more_id.empty()) {
+      lockfiles::Context& other = s->Contexts.emplace_back();
+      other.ProjectID = more_id;
+      other.AssociationState = more_state;
+    }
+    return LockfilesModule(*s);
   };
-  const ModuleData good = moduleInputs(Report(lock("match", "")))["lockfiles"];
+  const ModuleData good = lock("match", "", "");
   EXPECT_TRUE(good.complete);
   EXPECT_TRUE(good.observed_only);
   EXPECT_EQ(good.entities.at("context:web/package.json").evidence,
             (std::vector<std::string>{"web/package-lock.json", "web/package.json"}));
-  EXPECT_FALSE(moduleInputs(Report(lock("indeterminate", "")))["lockfiles"].complete);
-  const ModuleData twice = moduleInputs(
-      Report(lock("match", R"(, {"project_id": "web/package.json", "association_state": "observed"})")))["lockfiles"];
-  EXPECT_TRUE(twice.duplicate);
-  EXPECT_FALSE(
-      moduleInputs(Report(lock("match", R"(, {"project_id": "x", "association_state": "unsupported"})")))["lockfiles"]
-          .complete);
+  EXPECT_FALSE(lock("indeterminate", "", "").complete);
+  EXPECT_TRUE(lock("match", "web/package.json", "observed").duplicate);
+  EXPECT_FALSE(lock("match", "x", "unsupported").complete);
 }
 
 TEST(TargetedModules, ExplanationIsListedButNotCompared) {
-  ModuleTable t = moduleInputs(Report(R"(, "explanation": {"status": "partial", "facts": [1]})"));
+  auto explanation = std::make_shared<explain::Report>();
+  explanation->status = "partial";
+  ModuleTable t = moduleInputs(With(profile::SectionId::kExplanation, explanation));
   EXPECT_TRUE(t["explanation"].present);
   EXPECT_EQ(t["explanation"].status, "partial");
   EXPECT_TRUE(t["explanation"].unsupported);
@@ -408,7 +541,7 @@ TEST(TargetedModules, ExplanationIsListedButNotCompared) {
   EXPECT_EQ(t["explanation"].reasons, (std::vector<std::string>{"semantic_trace_comparison_not_supported"}));
   EXPECT_EQ(t["languages"].reasons.back(), "repository_population_not_inspected_by_standalone_targeted_report");
   // A report without targeted sections writes none of their modules.
-  ModuleTable plain = moduleInputs(Report());
+  ModuleTable plain = moduleInputs(profile::newReport("/r"));
   for (const char* name : {"focus_primary", "focused_metrics_primary", "availability_lfs", "explanation",
                            "environments", "lockfiles", "assessment"}) {
     EXPECT_FALSE(plain[name].present) << name;

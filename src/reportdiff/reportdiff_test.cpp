@@ -14,8 +14,10 @@
 #include "json/value.h"
 #include "json/writer.h"
 #include "profile/report.h"
+#include "profile/sections.h"
 #include "reportdiff/internal.h"
 #include "reportdiff/module_data.h"
+#include "reportdiff/modules.h"
 #include "schemas/schemas.h"
 
 namespace tovrik::reportdiff {
@@ -473,6 +475,73 @@ TEST(Compare, EnvironmentProviderChangeMakesBothObservedOnly) {
   EXPECT_EQ(comparisonScope("environments"),
             "Environment comparison is unsupported in this comparison schema version.");
   EXPECT_EQ(comparisonScope("nothing"), "Detailed comparison is not supported for this module.");
+}
+
+// The module lists come from the base rows and the registry's sections: every section has modules named after
+// it, every module one place in the listing, and the listing is the documented one.
+TEST(ModuleLists, DerivedFromTheBaseAndSectionRows) {
+  std::vector<const ModuleRow*> rows;
+  for (const ModuleRow& m : BaseModules().modules) rows.push_back(&m);
+  for (const profile::SectionRow& section : profile::SectionRows()) {
+    SCOPED_TRACE(std::string(section.key));
+    const ModuleSource& source = SectionModules(section.id);
+    ASSERT_FALSE(source.modules.empty());
+    for (const ModuleRow& m : source.modules) {
+      // A section's module is the section's key, or a name behind it; hotspots are the structure section's.
+      const bool named = m.name == section.key || m.name.starts_with(std::string(section.key) + "_") ||
+                         (section.id == profile::SectionId::kStructure && m.name == "hotspots");
+      EXPECT_TRUE(named) << m.name;
+      rows.push_back(&m);
+    }
+  }
+  std::vector<int> positions;
+  for (const ModuleRow* m : rows) positions.push_back(m->position);
+  std::sort(positions.begin(), positions.end());
+  for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int>(i));
+
+  const std::vector<std::string_view> listed = ComparisonModules();
+  const std::vector<std::string_view> expected = {"languages",
+                                                  "summary",
+                                                  "ecosystems",
+                                                  "frameworks",
+                                                  "layouts",
+                                                  "projects",
+                                                  "declarations",
+                                                  "discovery",
+                                                  "registries",
+                                                  "package_evidence",
+                                                  "metrics",
+                                                  "metrics_files",
+                                                  "rules",
+                                                  "graph",
+                                                  "structure",
+                                                  "formats",
+                                                  "hotspots",
+                                                  "focus_primary",
+                                                  "focus_related",
+                                                  "focus_context",
+                                                  "focus_relations",
+                                                  "focus_affected_projects",
+                                                  "focused_metrics_primary",
+                                                  "focused_metrics_related",
+                                                  "availability_lfs",
+                                                  "availability_gitlinks",
+                                                  "availability_submodules",
+                                                  "availability_sparse",
+                                                  "availability_references",
+                                                  "availability_diagnostics",
+                                                  "explanation",
+                                                  "environments",
+                                                  "lockfiles",
+                                                  "assessment"};
+  EXPECT_EQ(listed, expected);
+  // Every comparison lists the first fifteen; the others only when either report has them.
+  const ModuleTable none;
+  const std::vector<std::string_view> order = moduleOrder(none, none);
+  EXPECT_EQ(order, std::vector<std::string_view>(expected.begin(), expected.begin() + 15));
+  ModuleTable with_hotspots;
+  with_hotspots["hotspots"].present = true;
+  EXPECT_EQ(moduleOrder(none, with_hotspots).back(), "hotspots");
 }
 
 }  // namespace
