@@ -114,13 +114,32 @@ base::Error ObjectStorage::RequireIndex() {
   index_.emplace();
   index_err_ = [&]() -> base::Error {
     TOVRIK_ASSIGN_OR_RETURN(auto packs, dir_->ObjectPacks());
-    for (const Hash& id : packs) {
-      base::Error err = LoadIdxFile(id);
-      if (err) return base::Wrap(err, "load Git pack index " + PackName(id, "idx"));
-    }
+    for (const Hash& id : packs) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id));
     return base::Error();
   }();
   return index_err_;
+}
+
+base::Error ObjectStorage::LoadListedPack(const Hash& id) {
+  base::Error err = LoadIdxFile(id);
+  // git renames a new pack's index into place after the pack itself: a pack listed without one is still being
+  // written (or is debris git ignores too), and the next look at the directory takes it once its index is there.
+  if (!err || base::Is(err, dotgit::ErrPackfileNotFound)) return base::Error();
+  return base::Wrap(err, "load Git pack index " + PackName(id, "idx"));
+}
+
+base::Result<bool> ObjectStorage::RescanPacks() {
+  // Only a store whose packs were listed can be behind the directory; its listing error stays its own.
+  if (!index_ || index_err_) return false;
+  auto packs = dir_->ObjectPacks();
+  if (!packs.ok()) return false;  // the miss stands: the packs known are all there is to search
+  std::set<Hash> known;
+  for (const auto& [id, idx] : *index_) known.insert(id);
+  const size_t before = index_->size();
+  for (const Hash& id : *packs) {
+    if (!known.count(id)) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id));
+  }
+  return index_->size() > before;
 }
 
 base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
@@ -162,6 +181,7 @@ base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
 std::optional<std::pair<size_t, int64_t>> ObjectStorage::FindObjectInPackfile(const Hash& id) {
   if (last_found_ && last_found_->id == id) return std::make_pair(last_found_->pack, last_found_->offset);
   for (size_t i = 0; i < index_->size(); ++i) {
+    if (i < gone_.size() && gone_[i]) continue;
     auto offset = (*index_)[i].second->FindOffset(id);
     if (offset.ok()) {
       last_found_ = Found{id, i, *offset};
@@ -169,6 +189,22 @@ std::optional<std::pair<size_t, int64_t>> ObjectStorage::FindObjectInPackfile(co
     }
   }
   return std::nullopt;
+}
+
+base::Result<std::optional<ObjectStorage::InPack>> ObjectStorage::OpenPackHolding(const Hash& id) {
+  TOVRIK_RETURN_IF_ERROR(RequireIndex());
+  for (;;) {
+    auto found = FindObjectInPackfile(id);
+    if (!found) return std::optional<InPack>();
+    auto h = Packfile(found->first);
+    if (h.ok()) return std::optional<InPack>(InPack{found->first, found->second, std::move(*h)});
+    if (!base::Is(h.error(), dotgit::ErrPackfileNotFound)) return h.error();
+    // `git repack -a -d` deleted the pack after writing the one that replaces it: the pack is passed over from
+    // now on, and the object is looked for in the packs after it (the new one among them once listed).
+    if (gone_.size() < index_->size()) gone_.resize(index_->size());
+    gone_[found->first] = true;
+    last_found_.reset();
+  }
 }
 
 // Open packs.
@@ -273,12 +309,11 @@ base::Result<ObjectPtr> ObjectStorage::GetFromUnpacked(const Hash& id) {
 }
 
 base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
-  TOVRIK_RETURN_IF_ERROR(RequireIndex());
-  auto found = FindObjectInPackfile(id);
-  if (!found) return plumbing::ErrObjectMissing;
-  const size_t pack = found->first;
-  const int64_t offset = found->second;
-  TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
+  TOVRIK_ASSIGN_OR_RETURN(std::optional<InPack> in, OpenPackHolding(id));
+  if (!in) return plumbing::ErrObjectMissing;
+  const size_t pack = in->pack;
+  const int64_t offset = in->offset;
+  PackHandle& h = in->h;
   // The index gave `offset` for `id`, so the entry there is named by `id`: no offset-to-id lookup is needed.
   auto result = [&]() -> base::Result<ObjectPtr> {
     // The pack reader asks the shared cache first.
@@ -338,6 +373,12 @@ base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, V
       return true;
     });
   }
+  // Packs listed before this lookup began may be behind the directory: the loose file may have been packed and
+  // pruned since (a lookup that listed the packs itself did so after its loose try, and sees such a pack).
+  if (indexed && !obj.ok() && IsMissing(obj.error())) {
+    auto again = RetryAfterRescan<ObjectPtr>([&] { return GetFromUnpacked(id); }, [&] { return GetFromPackfile(id); });
+    if (again) obj = std::move(*again);
+  }
   if (!obj.ok()) return obj.error();
   if (type != ObjectType::ObjectAny && (*obj)->Type() != type) return plumbing::ErrObjectMissing;
   return obj;
@@ -352,6 +393,9 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
   // A store over shared packs lives for a whole read: it takes the ids that were not loose when first listed to
   // be packed, and tries their loose files only when no pack has them.
   const bool packed_first = options_.Shared && !shared_->ListedLoose(*dir_, id);
+  // The packs were listed before the last loose try could miss: when the packs are asked first, or were listed
+  // by an earlier lookup.
+  const bool listed_before = packed_first || index_.has_value();
   auto loose = [&]() -> base::Result<int64_t> {
     auto file = dir_->Object(id);
     if (!file.ok()) return base::Is(file.error(), platform::ErrNotExist) ? plumbing::ErrObjectMissing : file.error();
@@ -361,28 +405,23 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
     TOVRIK_RETURN_IF_ERROR(reader->Close());
     return header.second;
   };
+  auto packed = [&]() -> base::Result<int64_t> {
+    TOVRIK_ASSIGN_OR_RETURN(std::optional<InPack> in, OpenPackHolding(id));
+    if (!in) return plumbing::ErrObjectMissing;
+    // The pack entry's header holds the size: the object cache is not asked (the walk sizes objects before
+    // any of them is read, so it would miss), and the header read costs less than the cache's lock.
+    auto r = in->h.p->GetSizeByOffset(in->offset);
+    if (in->h.owned) {
+      base::Error err = in->h.owned->Close();
+      if (err && r.ok()) return err;
+    }
+    return r;
+  };
   // The packs are asked without first making a "missing" result for the loose try that was skipped: the
   // error's shared count would be taken and dropped by every task for every object.
   std::optional<base::Result<int64_t>> tried;
   if (!packed_first) tried = loose();
-  if (!tried || (!tried->ok() && IsMissing(tried->error()))) {
-    tried = [&]() -> base::Result<int64_t> {
-      TOVRIK_RETURN_IF_ERROR(RequireIndex());
-      auto found = FindObjectInPackfile(id);
-      if (!found) return plumbing::ErrObjectMissing;
-      const size_t pack = found->first;
-      const int64_t offset = found->second;
-      // The pack entry's header holds the size: the object cache is not asked (the walk sizes objects before
-      // any of them is read, so it would miss), and the header read costs less than the cache's lock.
-      TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(pack));
-      auto r = h.p->GetSizeByOffset(offset);
-      if (h.owned) {
-        base::Error err = h.owned->Close();
-        if (err && r.ok()) return err;
-      }
-      return r;
-    }();
-  }
+  if (!tried || (!tried->ok() && IsMissing(tried->error()))) tried = packed();
   base::Result<int64_t> size = std::move(*tried);
   if (packed_first && !size.ok() && IsMissing(size.error())) size = loose();
   if (!size.ok() && IsMissing(size.error())) {
@@ -393,7 +432,21 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
       return true;
     });
   }
+  if (listed_before && !size.ok() && IsMissing(size.error())) {
+    auto again = RetryAfterRescan<int64_t>(loose, packed);
+    if (again) size = std::move(*again);
+  }
   return size;
+}
+
+template <typename T, typename Loose, typename Packed>
+std::optional<base::Result<T>> ObjectStorage::RetryAfterRescan(const Loose& loose, const Packed& packed) {
+  auto rescanned = RescanPacks();
+  if (!rescanned.ok()) return base::Result<T>(rescanned.error());
+  if (!*rescanned) return std::nullopt;  // no pack is new: the miss stands
+  base::Result<T> got = loose();
+  if (!got.ok() && IsMissing(got.error())) got = packed();
+  return got;
 }
 
 base::Result<int64_t> ObjectStorage::EncodedObjectSize(const Hash& id) {
@@ -402,14 +455,12 @@ base::Result<int64_t> ObjectStorage::EncodedObjectSize(const Hash& id) {
 }
 
 base::Result<ObjectStorage::ChainPlace> ObjectStorage::DeltaChainPlace(const Hash& id) {
-  TOVRIK_RETURN_IF_ERROR(RequireIndex());
-  auto found = FindObjectInPackfile(id);
-  if (!found) return plumbing::ErrObjectMissing;
-  TOVRIK_ASSIGN_OR_RETURN(PackHandle h, Packfile(found->first));
-  auto place = h.p->ChainPlace(found->second);
-  if (h.owned) (void)h.owned->Close();
+  TOVRIK_ASSIGN_OR_RETURN(std::optional<InPack> in, OpenPackHolding(id));
+  if (!in) return plumbing::ErrObjectMissing;
+  auto place = in->h.p->ChainPlace(in->offset);
+  if (in->h.owned) (void)in->h.owned->Close();
   if (!place.ok()) return place.error();
-  return ChainPlace{found->first, place->first, place->second};
+  return ChainPlace{in->pack, place->first, place->second};
 }
 
 base::Error ObjectStorage::HasEncodedObject(const Hash& id) {

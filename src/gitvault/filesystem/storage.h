@@ -5,7 +5,17 @@
 // Lookups search the loose objects first until the pack indexes have been loaded (by the first operation that
 // needs packs), and the packs first afterwards; only "object not found" lets a lookup go on to the next source,
 // and last to the alternates. Pack indexes load once per store: a load error is reported to the operation that
-// met it, later lookups see the packs loaded before it. Open packs live in a ring of `MaxOpenDescriptors` slots,
+// met it, later lookups see the packs loaded before it.
+//
+// A repository may be packed while it is read (`git gc --auto` after a commit): git writes the new pack and its
+// index, then deletes the loose files (and, with `repack -a -d`, the old packs). So, as git does itself, a lookup
+// that finds an object nowhere while the store's pack list is older than the lookup lists objects/pack once more;
+// when a pack is new, its index is loaded (appended to the list) and the lookup is tried once again, loose object
+// first. A miss therefore costs one directory listing, and an index load only for a pack not met before; alternates
+// are searched by stores made for the lookup, which list their packs afresh. A listed pack without an index (git
+// puts the index in place last) is left for a later listing, and a pack whose file has gone is passed over.
+//
+// Open packs live in a ring of `MaxOpenDescriptors` slots,
 // first opened first closed (0: each pack is opened for one lookup). The search through alternates keeps a set
 // of the directories met and a depth cap, so alternates that lead back (the repository itself, an empty line, a
 // cycle) end the search instead of recursing.
@@ -131,9 +141,25 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   base::Result<int64_t> SizeLookup(const plumbing::Hash& id, Visited& visited, int depth);
   base::Error RequireIndex();
   base::Error LoadIdxFile(const plumbing::Hash& id);
-  // The pack holding `id` and its offset, or nullopt.
+  // Loads the index of a listed pack; a pack whose index is not there yet is left out, with no error.
+  base::Error LoadListedPack(const plumbing::Hash& id);
+  // Lists objects/pack again and loads the packs not in the list yet; true when one was added.
+  base::Result<bool> RescanPacks();
+  // After a miss: when RescanPacks added a pack, `loose` then `packed` tried once more (or RescanPacks' error);
+  // nullopt when no pack was added, and the miss stands.
+  template <typename T, typename Loose, typename Packed>
+  std::optional<base::Result<T>> RetryAfterRescan(const Loose& loose, const Packed& packed);
+  // The pack holding `id` and its offset, or nullopt (packs found gone passed over).
   std::optional<std::pair<size_t, int64_t>> FindObjectInPackfile(const plumbing::Hash& id);
   base::Result<PackHandle> Packfile(size_t pack);
+  struct InPack {
+    size_t pack = 0;
+    int64_t offset = 0;
+    PackHandle h;
+  };
+  // The pack holding `id`, open, with the entry's offset; nullopt when no pack has it. A pack whose file is gone
+  // is marked so and the search goes on.
+  base::Result<std::optional<InPack>> OpenPackHolding(const plumbing::Hash& id);
   base::Error StorePackfile(const plumbing::Hash& id, std::unique_ptr<format::packfile::Packfile> p,
                             format::packfile::Packfile** out);
   base::Result<storer::ObjectPtr> GetFromUnpacked(const plumbing::Hash& id);
@@ -152,6 +178,8 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   std::optional<std::vector<std::pair<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>>>> index_;
   // The error that ended the loading of `index_`, handed to every later operation that needs the packs.
   base::Error index_err_;
+  // By place in `index_`: the packs whose file was found gone (deleted by a repack after their index loaded).
+  std::vector<bool> gone_;
   // The last id found in a pack and where: the walk asks for an object's size and then its chain place, and
   // the second asks the indexes nothing.
   struct Found {

@@ -119,6 +119,66 @@ TEST(StoreEdgeTest, LooseFirstUntilThePacksAreLoaded) {
   EXPECT_EQ(*s->EncodedObjectSize(NewHash(b.ids[0])), 9);
 }
 
+// A store whose packs are listed meets a pack added after (git packing the repository while it is read): a
+// lookup that misses looks at the pack directory again, once, and loads only the packs it did not know. A pack
+// listed before its index is in place is taken once the index is there; a miss stays "object not found" and
+// costs one listing of the directory and no index read.
+TEST(StoreEdgeTest, PacksAddedAfterTheListingAreFoundOnAMiss) {
+  auto& packs = EdgePacks::Get();
+  const MadePack& a = packs["a"];
+  const MadePack& b = packs["b"];
+  const MadePack& c = packs["c"];
+  auto fs = GitDir();
+  AddPack(*fs, packs.Prefix("a"), a.pack_id);
+  auto s = Store(fs);
+  EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(a.ids[0]))), "in pack a");
+  // What a lookup of `id` costs: listings of objects/pack and index opens.
+  struct Cost {
+    size_t listings = 0, index_opens = 0;
+    bool operator==(const Cost&) const = default;
+  };
+  auto cost = [&] {
+    Cost out;
+    for (const platform::FsEvent& e : fs->Events()) {
+      out.listings += e.kind == platform::FsEvent::kReadDir && e.path == "objects/pack";
+      out.index_opens += e.kind == platform::FsEvent::kOpen && base::HasSuffix(e.path, ".idx");
+    }
+    fs->ClearEvents();
+    return out;
+  };
+  const Hash missing = NewHash(std::string(40, 'e'));
+  fs->ClearEvents();
+  EXPECT_TRUE(s->GetEncodedObject(ObjectType::ObjectAny, missing).error().SameAs(plumbing::ErrObjectMissing));
+  EXPECT_EQ(cost(), (Cost{1, 0}));
+  EXPECT_TRUE(s->EncodedObjectSize(missing).error().SameAs(plumbing::ErrObjectMissing));
+  EXPECT_EQ(cost(), (Cost{1, 0}));
+
+  // Pack b appears whole, pack c without its index: b's object is found by the object and by its size.
+  AddPack(*fs, packs.Prefix("b"), b.pack_id);
+  fs->AddFile("objects/pack/pack-" + c.pack_id + ".pack", ReadFileBytes(packs.Prefix("c") + ".pack"));
+  EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectBlob, NewHash(b.ids[0]))), "in pack b");
+  EXPECT_EQ(cost(), (Cost{1, 2}));
+  EXPECT_EQ(*s->EncodedObjectSize(NewHash(b.ids[0])), 9);
+  EXPECT_EQ(cost(), (Cost{0, 0}));
+  EXPECT_TRUE(s->EncodedObjectSize(NewHash(c.ids[0])).error().SameAs(plumbing::ErrObjectMissing));
+  EXPECT_EQ(cost(), (Cost{1, 1}));
+  fs->AddFile("objects/pack/pack-" + c.pack_id + ".idx", ReadFileBytes(packs.Prefix("c") + ".idx"));
+  EXPECT_EQ(*s->EncodedObjectSize(NewHash(c.ids[0])), 9);
+  EXPECT_EQ(Content(s->GetEncodedObject(ObjectType::ObjectAny, NewHash(c.ids[0]))), "in pack c");
+  // A type asked for that the object does not have is no miss: the directory is not listed again.
+  cost();
+  EXPECT_TRUE(
+      s->GetEncodedObject(ObjectType::ObjectTree, NewHash(c.ids[0])).error().SameAs(plumbing::ErrObjectMissing));
+  EXPECT_EQ(cost(), (Cost{0, 0}));
+  EXPECT_TRUE(s->GetEncodedObject(ObjectType::ObjectAny, missing).error().SameAs(plumbing::ErrObjectMissing));
+  EXPECT_EQ(cost(), (Cost{1, 0}));
+  // A store that lists its packs during the lookup needs no second look.
+  auto fresh = Store(fs);
+  fs->ClearEvents();
+  EXPECT_TRUE(fresh->GetEncodedObject(ObjectType::ObjectAny, missing).error().SameAs(plumbing::ErrObjectMissing));
+  EXPECT_EQ(cost(), (Cost{1, 3}));
+}
+
 TEST(StoreEdgeTest, IndexLoadingErrorsReachEveryCaller) {
   auto& packs = EdgePacks::Get();
   const MadePack& a = packs["a"];

@@ -355,6 +355,69 @@ TEST(StoreOracleTest, SizesOfLooseObjectsBeforeAndAfterTheListing) {
   EXPECT_TRUE(s->EncodedObjectSize(NewHash(std::string(40, 'e'))).error().SameAs(plumbing::ErrObjectMissing));
 }
 
+// A repository packed by git while stores over it are open, as `git gc --auto` packs one that a scan has begun to
+// read: every object that was loose (and every one of the pack that `repack -a -d` deleted) reads afterwards as
+// git has it, through the same stores. Lane stores sharing their packs (their pack list, their loose listing and
+// the pack kept open in the ring) read from threads at once; a store with no ring opens the deleted pack anew.
+TEST(StoreOracleTest, ObjectsPackedAndPrunedWhileTheStoreIsOpen) {
+  TempDir tmp;
+  const std::string repo = tmp.path() + "/r";
+  Sh(tmp.path(),
+     "git init -q -b main r && cd r && git config gc.auto 0 && printf 'first\n' > a && git add a && "
+     "git commit -qm a && git repack -dq && for i in 1 2 3 4 5; do mkdir -p d$i && printf 'line %s\n' $i > d$i/f && "
+     "printf 'more %s\n' $i >> a && git add -A && git commit -qm c$i; done");
+  const std::string git_dir = repo + "/.git";
+  const Oracle oracle = CatFileAll(git_dir);
+  const std::string first_blob = Sh(repo, "git rev-parse HEAD~5:a").substr(0, 40);
+  ASSERT_GT(std::stoi(Sh(repo, "git count-objects | cut -d' ' -f1")), 10);
+
+  constexpr int kLanes = 4;
+  Options lane = LaneOptions();
+  lane.Shared = std::make_shared<SharedPacks>();
+  auto objects = NewCache();
+  std::vector<std::unique_ptr<Storage>> lanes;
+  for (int i = 0; i < kLanes; ++i) lanes.push_back(NewStorageWithOptions(OsFs(git_dir), objects, lane));
+  auto unringed = Open(git_dir, Options{});
+  // Before the repack each store has listed its packs, the lanes their loose objects too, as a scan's walk does.
+  for (auto& s : lanes) {
+    for (const auto& [id, want] : oracle) ASSERT_TRUE(s->EncodedObjectSize(NewHash(id)).ok()) << id;
+    ASSERT_TRUE(s->GetEncodedObject(ObjectType::ObjectBlob, NewHash(first_blob)).ok());
+  }
+  ASSERT_TRUE(unringed->GetEncodedObject(ObjectType::ObjectBlob, NewHash(first_blob)).ok());
+
+  const std::string old_pack = Sh(git_dir, "ls objects/pack | grep '[.]pack$'");
+  Sh(repo, "git repack -a -d -q && git prune-packed");
+  ASSERT_EQ(Sh(git_dir, "find objects -path '*/objects/[0-9a-f][0-9a-f]/*' -type f | wc -l"), "0\n");
+  ASSERT_NE(Sh(git_dir, "ls objects/pack | grep '[.]pack$'"), old_pack);
+  ASSERT_EQ(CatFileAll(git_dir).size(), oracle.size());
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kLanes; ++t) {
+    threads.emplace_back([&, t] {
+      // Sizes first on half of the lanes, as the walk asks them; whole objects first on the others.
+      for (const bool sizes_first : {t % 2 == 0, t % 2 != 0}) {
+        for (const auto& [id, want] : oracle) {
+          if (sizes_first) {
+            auto size = lanes[t]->EncodedObjectSize(NewHash(id));
+            if (!size.ok() || *size != static_cast<int64_t>(want.content.size())) ++wrong;
+            continue;
+          }
+          auto obj = lanes[t]->GetEncodedObject(ObjectType::ObjectAny, NewHash(id));
+          base::Error err;
+          if (!obj.ok() || (*obj)->GetHash().String() != id || plumbing::String((*obj)->Type()) != want.type ||
+              ReadContent(**obj, &err) != want.content || err) {
+            ++wrong;
+          }
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (Storage* s : {lanes[0].get(), unringed.get()}) CheckStore(*s, oracle);
+}
+
 TEST(StoreOracleTest, SeveralPacksThroughATwoSlotRing) {
   auto& r = StoreRepos::Get();
   Options o = LaneOptions();
