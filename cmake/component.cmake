@@ -1,10 +1,11 @@
 # tovrik_register_tests(PROGRAM SOURCE...): the cases of a test program become ctest tests. By default the
 # program runs as shards, PROGRAM.shard_I_of_N, each a share of about TOVRIK_TEST_SHARD_CASES of its cases
 # (GoogleTest's own sharding: case K runs in shard K mod N), since a sanitized process costs up to a CPU second to
-# start and exit, which over two thousand cases was most of a run on a small machine. Every case still runs, and
+# start and exit, which over two thousand cases was most of a run on a small machine; 32 cases keep some hundred
+# shards, enough for ctest to keep a few processors busy, with half the starts of 16. Every case still runs, and
 # a failing shard's output (ctest --output-on-failure) names each failed case. With -DTOVRIK_TEST_PER_CASE=ON
 # every case is a ctest test of its own (Suite.Case), found by listing the program before the run.
-set(TOVRIK_TEST_SHARD_CASES 16 CACHE STRING "Test cases in one shard of a test program")
+set(TOVRIK_TEST_SHARD_CASES 32 CACHE STRING "Test cases in one shard of a test program")
 option(TOVRIK_TEST_PER_CASE "Register every test case as its own ctest test" OFF)
 # Cases listed in OWN_PROCESS (Suite.Case) check what a process does before its first use of something, so each
 # runs as a ctest test of its own, PROGRAM.Suite.Case, and the shards leave it out.

@@ -14,7 +14,10 @@ if(TOVRIK_TESTS)
   target_link_libraries(tovrik_trainer_test PRIVATE tovrik_trainer_lib tovrik_vexalang
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(tovrik_trainer_test PRIVATE $<$<CONFIG:Test>:-O0>)
-  gtest_discover_tests(tovrik_trainer_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # Like a component's test program: the shared GoogleTest header (the trainer library brings the base library's
+  # flags) and its cases run as shards (cmake/component.cmake).
+  target_precompile_headers(tovrik_trainer_test REUSE_FROM tovrik_test_pch)
+  tovrik_register_tests(tovrik_trainer_test ${CMAKE_CURRENT_SOURCE_DIR}/trainer/training_test.cpp)
 
   # The corpus collectors, on mirrors the test makes with git.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
