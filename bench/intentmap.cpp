@@ -116,7 +116,7 @@ Outcome ScanWithIntent(const std::string& root, int workers, bool with_detector)
   Outcome out;
   Options o;
   o.Workers = workers;
-  o.Declarations = true;
+  o.Sections.Add(tovrik::profile::SectionId::kDeclarations);
   o.ErrorPolicy = tovrik::profile::ErrorPolicy::kContinue;
   auto detector = std::make_shared<intentmap::Detector>();
   if (with_detector) o.Detectors.push_back(detector);
@@ -167,7 +167,7 @@ BENCHMARK(BM_ScanDeclarations)
 void BM_AddDeclarationsFinish(benchmark::State& state) {
   tovrik::vexalang::Initialize();
   Options o;
-  o.Declarations = true;
+  o.Sections.Add(tovrik::profile::SectionId::kDeclarations);
   o.ErrorPolicy = tovrik::profile::ErrorPolicy::kContinue;
   auto r = Scan(tovrik::base::Context::Background(), GeneratedMonorepo(), o, kReaders);
   const auto* decl = r.ok() ? dynamic_cast<const tovrik::declarations::Report*>(r->declarations.get()) : nullptr;

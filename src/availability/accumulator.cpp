@@ -234,7 +234,9 @@ class availabilityAccumulator final : public scanner::Accumulator {
 }  // namespace
 
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
-  if (setup.options == nullptr || !setup.options->Availability) return std::unique_ptr<scanner::Accumulator>();
+  if (setup.options == nullptr || !setup.options->Sections.Has(profile::SectionId::kAvailability)) {
+    return std::unique_ptr<scanner::Accumulator>();
+  }
   Options o;
   const bool git = setup.source.mode == "git";
   o.source.mode = git ? "git" : "directory";

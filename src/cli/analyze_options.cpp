@@ -26,19 +26,20 @@ scanner::Options ScanOptionsFor(const Options& options, std::string_view profile
   const Sections s = p == nullptr ? 0 : SelectedSections(*p, options);
   const FlagGroups groups = p == nullptr ? 0 : p->flags;
   auto on = [s](Sections bit) { return (s & bit) != 0; };
+  using S = profile::SectionId;
   scanner::Options o;
-  o.Assessment = on(section::kAssessment);
-  o.Lockfiles = on(section::kLockfiles);
+  o.Sections.Set(S::kAssessment, on(section::kAssessment));
+  o.Sections.Set(S::kLockfiles, on(section::kLockfiles));
   o.NPMWorkspaceLocks = (groups & group::kNpmLocks) != 0 && options.npmWorkspaceLocks;
-  o.Environments = on(section::kEnvironments);
+  o.Sections.Set(S::kEnvironments, on(section::kEnvironments));
   if (on(section::kFocus)) o.Focus = inputs.focus;
-  o.Availability = on(section::kAvailability);
+  o.Sections.Set(S::kAvailability, on(section::kAvailability));
   // --discovery exists only on rules, registries and all; elsewhere the field keeps its default.
-  o.Discovery = on(section::kDiscovery) || options.discovery;
-  o.Formats = on(section::kFormats);
+  o.Sections.Set(S::kDiscovery, on(section::kDiscovery) || options.discovery);
+  o.Sections.Set(S::kFormats, on(section::kFormats));
   o.Exclusive = p == nullptr ? scanner::Only::kNone : p->only;
   o.Rules = inputs.rules;
-  o.Registries = on(section::kRegistries);
+  o.Sections.Set(S::kRegistries, on(section::kRegistries));
   o.Source = options.source;
   o.Revision = options.revision;
   o.Tree = options.tree;
@@ -50,8 +51,8 @@ scanner::Options ScanOptionsFor(const Options& options, std::string_view profile
   o.IncludeStrategies = options.strategies;
   o.Detectors = inputs.detectors;
   o.Metrics = inputs.metrics;
-  o.Projects = on(section::kProjects) || inputs.packageInventory;
-  o.Declarations = on(section::kDeclarations);
+  o.Sections.Set(S::kProjects, on(section::kProjects) || inputs.packageInventory);
+  o.Sections.Set(S::kDeclarations, on(section::kDeclarations));
   o.Structure = inputs.structure;
   o.StructureFiles = options.metricsFiles;
   return o;

@@ -344,67 +344,56 @@ TEST(ScanOptionsFor, FlagTable) {
   EXPECT_EQ(got.MaxTreeSize, 1);
   EXPECT_TRUE(got.IncludeFiles);
   EXPECT_TRUE(got.IncludeStrategies);
-  EXPECT_FALSE(got.Discovery || got.Formats || got.Projects || got.Declarations || got.Assessment);
+  EXPECT_EQ(got.Sections, profile::SectionBits{});
 
+  using S = profile::SectionId;
+  using Only = scanner::Only;
   struct Case {
     std::string profiler;
     void (*set)(Options&);
-    bool (*check)(const scanner::Options&);
+    profile::SectionBits sections;
+    Only only;
+    bool npmLocks;
   };
   const Case cases[] = {
-      {"discovery", [](Options&) {},
-       [](const scanner::Options& x) { return x.Discovery && x.Exclusive == scanner::Only::kDiscovery; }},
-      {"rules", [](Options& x) { x.discovery = true; },
-       [](const scanner::Options& x) {
-         return x.Exclusive == scanner::Only::kRules && x.Discovery && x.Exclusive != scanner::Only::kDiscovery;
-       }},
-      {"formats", [](Options&) {},
-       [](const scanner::Options& x) { return x.Formats && x.Exclusive == scanner::Only::kFormats; }},
-      {"availability", [](Options&) {},
-       [](const scanner::Options& x) { return x.Availability && x.Exclusive == scanner::Only::kAvailability; }},
-      {"registries", [](Options&) {},
-       [](const scanner::Options& x) { return x.Registries && x.Exclusive == scanner::Only::kRegistries; }},
-      {"graph", [](Options&) {}, [](const scanner::Options& x) { return x.Projects && !x.Declarations; }},
-      {"environments", [](Options&) {},
-       [](const scanner::Options& x) {
-         return x.Environments && x.Exclusive == scanner::Only::kDeclarations && !x.Declarations;
-       }},
-      {"lockfiles", [](Options& x) { x.npmWorkspaceLocks = true; },
-       [](const scanner::Options& x) {
-         return x.Lockfiles && x.NPMWorkspaceLocks && x.Exclusive == scanner::Only::kDeclarations;
-       }},
-      {"declarations", [](Options&) {},
-       [](const scanner::Options& x) { return x.Declarations && x.Exclusive == scanner::Only::kDeclarations; }},
-      {"assessment", [](Options&) {}, [](const scanner::Options& x) { return x.Assessment && !x.Lockfiles; }},
-      {"metrics", [](Options& x) { x.metricsFiles = true; },
-       [](const scanner::Options& x) { return x.StructureFiles; }},
-      {"all", [](Options&) {},
-       [](const scanner::Options& x) {
-         return !x.Assessment && !x.Lockfiles && !x.Environments && !x.Availability && !x.Formats && !x.Registries &&
-                !x.Projects && !x.Declarations && x.Exclusive != scanner::Only::kDeclarations &&
-                x.Exclusive != scanner::Only::kFormats;
-       }},
+      {"discovery", [](Options&) {}, {S::kDiscovery}, Only::kDiscovery, false},
+      {"rules", [](Options& x) { x.discovery = true; }, {S::kDiscovery}, Only::kRules, false},
+      {"formats", [](Options&) {}, {S::kFormats}, Only::kFormats, false},
+      {"availability", [](Options&) {}, {S::kAvailability}, Only::kAvailability, false},
+      {"registries", [](Options&) {}, {S::kRegistries}, Only::kRegistries, false},
+      {"graph", [](Options&) {}, {S::kProjects}, Only::kNone, false},
+      {"environments", [](Options&) {}, {S::kEnvironments}, Only::kDeclarations, false},
+      {"lockfiles", [](Options& x) { x.npmWorkspaceLocks = true; }, {S::kLockfiles}, Only::kDeclarations, true},
+      {"declarations", [](Options&) {}, {S::kDeclarations}, Only::kDeclarations, false},
+      {"assessment", [](Options&) {}, {S::kAssessment}, Only::kNone, false},
+      {"metrics", [](Options& x) { x.metricsFiles = true; }, {}, Only::kNone, false},
+      {"all", [](Options&) {}, {}, Only::kNone, false},
       {"all",
        [](Options& x) {
          x.assessment = x.lockfiles = x.environments = x.availability = x.formats = x.registries = true;
          x.declarations = x.graph = x.npmWorkspaceLocks = true;
        },
-       [](const scanner::Options& x) {
-         return x.Assessment && x.Lockfiles && x.Environments && x.Availability && x.Formats && x.Registries &&
-                x.Projects && x.Declarations && x.NPMWorkspaceLocks && x.Exclusive != scanner::Only::kDeclarations &&
-                x.Exclusive != scanner::Only::kAvailability && x.Exclusive != scanner::Only::kRegistries;
-       }},
-      {"projects", [](Options&) {}, [](const scanner::Options& x) { return x.Projects; }},
+       {S::kAssessment, S::kLockfiles, S::kEnvironments, S::kAvailability, S::kFormats, S::kRegistries, S::kProjects,
+        S::kDeclarations},
+       Only::kNone,
+       true},
+      {"projects", [](Options&) {}, {S::kProjects}, Only::kNone, false},
   };
   for (const Case& c : cases) {
     Options opts;
     c.set(opts);
-    EXPECT_TRUE(c.check(ScanOptionsFor(opts, c.profiler, none))) << c.profiler;
+    const scanner::Options x = ScanOptionsFor(opts, c.profiler, none);
+    EXPECT_EQ(x.Sections, c.sections) << c.profiler;
+    EXPECT_EQ(x.Exclusive, c.only) << c.profiler;
+    EXPECT_EQ(x.NPMWorkspaceLocks, c.npmLocks) << c.profiler;
   }
+  Options files;
+  files.metricsFiles = true;
+  EXPECT_TRUE(ScanOptionsFor(files, "metrics", none).StructureFiles);
   ScanInputs inventory;
   inventory.packageInventory = true;
-  EXPECT_TRUE(ScanOptionsFor(Options(), "packages", inventory).Projects);
-  EXPECT_FALSE(ScanOptionsFor(Options(), "packages", none).Projects);
+  EXPECT_EQ(ScanOptionsFor(Options(), "packages", inventory).Sections, profile::SectionBits{S::kProjects});
+  EXPECT_EQ(ScanOptionsFor(Options(), "packages", none).Sections, profile::SectionBits{});
 }
 
 TEST(MetricsAndStructureRequests, ByProfilerAndFlag) {

@@ -28,7 +28,7 @@ struct Scanned {
 Scanned ScanAssessment(const TempDir& dir) {
   auto collector = deployables::NewCollector();
   scanner::Options o;
-  o.Assessment = true;
+  o.Sections.Add(profile::SectionId::kAssessment);
   o.Source = "directory";
   o.Detectors = {collector};
   base::Result<profile::Report> r = scanner::Scan(base::Context::Background(), dir.path(), o, AnalyzeSectionReaders());

@@ -122,7 +122,7 @@ base::Result<profile::Report> ExplainFresh(const Command& cmd, const ExplainComm
   so.MaxFileBytes = o.maxFileBytes;
   const bool project = kind == "project";
   if (project) {
-    so.Declarations = true;
+    so.Sections.Add(profile::SectionId::kDeclarations);
     so.Exclusive = scanner::Only::kDeclarations;
   } else {
     so.ExplainPath = flags.file;

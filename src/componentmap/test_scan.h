@@ -17,8 +17,8 @@ inline base::Result<profile::Report> ScanDeclarations(const std::string& dir, co
   vexalang::Initialize();
   scanner::Options o;
   o.Source = source;
-  o.Declarations = true;
-  o.Projects = true;
+  o.Sections.Add(profile::SectionId::kDeclarations);
+  o.Sections.Add(profile::SectionId::kProjects);
   return scanner::Scan(base::Context::Background(), dir, o, cli::AnalyzeSectionReaders());
 }
 

@@ -417,7 +417,9 @@ std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorS
   const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
   auto c = std::make_unique<Collector>(setup.source.mode, tree, o.MaxFileBytes);
   c->SetErrorPolicy(o.ErrorPolicy);
-  if (o.Focus || o.Environments || o.Lockfiles) c->EnableProjectRecords();
+  if (o.Focus || o.Sections.Has(profile::SectionId::kEnvironments) || o.Sections.Has(profile::SectionId::kLockfiles)) {
+    c->EnableProjectRecords();
+  }
   return std::make_unique<ScanCollector>(std::move(c));
 }
 

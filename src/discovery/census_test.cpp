@@ -320,7 +320,7 @@ class Readers : public scanner::SectionReaders {
 
 base::Result<std::string> ScanDiscovery(const std::string& root, int workers, std::string source = "directory") {
   scanner::Options o;
-  o.Discovery = true;
+  o.Sections.Add(profile::SectionId::kDiscovery);
   o.Exclusive = scanner::Only::kDiscovery;
   o.Workers = workers;
   o.Source = std::move(source);

@@ -128,7 +128,9 @@ class environmentAccumulator final : public scanner::Accumulator {
 }  // namespace
 
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
-  if (setup.options == nullptr || !setup.options->Environments) return std::unique_ptr<scanner::Accumulator>();
+  if (setup.options == nullptr || !setup.options->Sections.Has(profile::SectionId::kEnvironments)) {
+    return std::unique_ptr<scanner::Accumulator>();
+  }
   return std::unique_ptr<scanner::Accumulator>(
       std::make_unique<environmentAccumulator>(setup.options->MaxFileBytes, setup.options->ErrorPolicy, setup.source));
 }

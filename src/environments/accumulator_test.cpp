@@ -33,7 +33,7 @@ class Readers : public scanner::SectionReaders {
 };
 
 base::Result<profile::Report> scan(const std::string& root, scanner::Options o = scanner::Options()) {
-  o.Environments = true;
+  o.Sections.Add(profile::SectionId::kEnvironments);
   o.Exclusive = scanner::Only::kDeclarations;
   o.Source = "directory";
   return scanner::Scan(base::Context::Background(), root, o, Readers());
@@ -131,7 +131,7 @@ TEST_F(AccumulatorTest, TreeSizeLimitSkipsTheSection) {
 
 TEST(Accumulator, RecordsAndReads) {
   scanner::Options o;
-  o.Environments = true;
+  o.Sections.Add(profile::SectionId::kEnvironments);
   scanner::CollectorSetup setup;
   setup.options = &o;
   auto made = NewAccumulator(setup);
@@ -161,7 +161,7 @@ TEST(Accumulator, RecordsAndReads) {
   profile::Report empty;
   scanner::FinishContext none{&ctx, nullptr, nullptr, &empty};
   EXPECT_EQ((*fresh)->Finish(none).message(), "environments require declaration evidence");
-  o.Environments = false;
+  o.Sections.Remove(profile::SectionId::kEnvironments);
   EXPECT_EQ(*NewAccumulator(setup), nullptr);
 }
 
@@ -170,7 +170,7 @@ TEST(Accumulator, RecordsAndReads) {
 TEST(Accumulator, ReadErrorsUnderContinueKeepTheInventory) {
   for (const std::string policy : {"continue", "fail"}) {
     scanner::Options o;
-    o.Environments = true;
+    o.Sections.Add(profile::SectionId::kEnvironments);
     o.ErrorPolicy = *profile::ParseErrorPolicy(policy);
     scanner::CollectorSetup setup;
     setup.options = &o;

@@ -373,7 +373,7 @@ class Readers : public scanner::SectionReaders {
 base::Result<profile::Report> ScanFormats(const std::string& root, int workers, std::string policy = "fail") {
   scanner::testing::InitLanguages();
   scanner::Options o;
-  o.Formats = true;
+  o.Sections.Add(profile::SectionId::kFormats);
   o.Exclusive = scanner::Only::kFormats;
   o.Workers = workers;
   o.Source = "directory";

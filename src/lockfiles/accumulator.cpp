@@ -52,7 +52,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
       : source_(std::move(source)),
         maxFileBytes_(o.MaxFileBytes),
         errorPolicy_(o.ErrorPolicy),
-        workspaceLocks_(o.NPMWorkspaceLocks || o.Assessment) {}
+        workspaceLocks_(o.NPMWorkspaceLocks || o.Sections.Has(profile::SectionId::kAssessment)) {}
 
   base::Error Add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
@@ -267,7 +267,9 @@ class lockfileAccumulator final : public scanner::Accumulator {
 }  // namespace
 
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
-  if (setup.options == nullptr || !setup.options->Lockfiles) return std::unique_ptr<scanner::Accumulator>();
+  if (setup.options == nullptr || !setup.options->Sections.Has(profile::SectionId::kLockfiles)) {
+    return std::unique_ptr<scanner::Accumulator>();
+  }
   return std::unique_ptr<scanner::Accumulator>(std::make_unique<lockfileAccumulator>(*setup.options, setup.source));
 }
 

@@ -34,7 +34,7 @@ struct Scan {
   }
 
   base::Result<profile::Report> Run(std::unique_ptr<scanner::Accumulator>* keep = nullptr) {
-    options.Lockfiles = true;
+    options.Sections.Add(profile::SectionId::kLockfiles);
     scanner::CollectorSetup setup;
     setup.options = &options;
     setup.source.mode = "directory";

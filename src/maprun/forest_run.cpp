@@ -77,9 +77,9 @@ scanner::Options RootScanOptions(const ForestRequest& request, const std::shared
 // policy, with discovery, formats and declarations only.
 scanner::Options ResidualScanOptions(const ForestRequest& request, const std::set<std::string>& excluded) {
   scanner::Options s = ForestScanOptions(request, scanner::kSourceDirectory);
-  s.Environments = false;
-  s.Availability = false;
-  s.Registries = false;
+  s.Sections.Remove(profile::SectionId::kEnvironments);
+  s.Sections.Remove(profile::SectionId::kAvailability);
+  s.Sections.Remove(profile::SectionId::kRegistries);
   for (const std::string& p : excluded) s.ExcludePaths.emplace(p, true);
   return s;
 }

@@ -16,12 +16,9 @@ namespace tovrik::maprun {
 
 scanner::Options MapScanOptions(const MapOptions& o, const ResolvedMapSettings& settings) {
   scanner::Options s;
-  s.Environments = true;
-  s.Availability = true;
-  s.Discovery = true;
-  s.Formats = true;
-  s.Registries = true;
-  s.Declarations = true;
+  using profile::SectionId;
+  s.Sections = {SectionId::kEnvironments, SectionId::kAvailability, SectionId::kDiscovery,
+                SectionId::kFormats,      SectionId::kRegistries,   SectionId::kDeclarations};
   s.Source = o.source;
   s.Revision = o.revision;
   s.Tree = o.tree;

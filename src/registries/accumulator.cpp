@@ -67,7 +67,9 @@ class registryAccumulator : public scanner::Accumulator {
 }  // namespace
 
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
-  if (setup.options == nullptr || !setup.options->Registries) return std::unique_ptr<scanner::Accumulator>();
+  if (setup.options == nullptr || !setup.options->Sections.Has(profile::SectionId::kRegistries)) {
+    return std::unique_ptr<scanner::Accumulator>();
+  }
   Source source;
   source.mode = setup.source.mode.empty() ? "directory" : setup.source.mode;
   source.tree = source.mode == "git" ? setup.source.tree : std::string();

@@ -156,7 +156,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   result& res = a.res;
   res.path = j.path;
   if (o.Structure) res.size = j.size;
-  if (o.Projects) {
+  if (o.Sections.Has(SectionId::kProjects)) {
     res.inventoried = true;
     res.inventorySize = j.size;
     res.role = "unknown";
@@ -170,7 +170,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   // Vendored status: the attribute decides when set, else the path rules.
   const bool fallback = j.vendorPath ? *j.vendorPath : vexalang::IsVendor(j.path);
   const bool vendored = j.attrs.vendored.value_or(fallback);
-  if (o.Projects && vendored) res.role = "vendored";
+  if (o.Sections.Has(SectionId::kProjects) && vendored) res.role = "vendored";
   const bool text_metrics = o.Metrics && o.Metrics->Scope == "text";
   const bool vendored_skip = vendored && (j.attrs.vendored.has_value() || !isCIHookPath(j.path));
   if (trace) {
@@ -197,7 +197,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   }
 
   int64_t limit = o.Detectors.empty() ? kContentReadLimit : kDetectorReadLimit;
-  if (o.Projects && env.readers->IsProjectManifest(j.path)) limit = kManifestLimit;
+  if (o.Sections.Has(SectionId::kProjects) && env.readers->IsProjectManifest(j.path)) limit = kManifestLimit;
   if (o.MaxFileBytes > 0) limit = std::min(limit, o.MaxFileBytes);
 
   // A job's view of content its source holds in memory is looked at in place; its own read gives a string; a
@@ -244,14 +244,15 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     too_large = o.MaxFileBytes > 0 && (size > o.MaxFileBytes || (limit == o.MaxFileBytes && r->truncated));
     content = r->content.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0)));
   }
-  if (o.Availability && size >= 0 && static_cast<int64_t>(content.size()) >= std::min(size, kHeadBytes)) {
+  if (o.Sections.Has(SectionId::kAvailability) && size >= 0 &&
+      static_cast<int64_t>(content.size()) >= std::min(size, kHeadBytes)) {
     res.head = ReadResult{std::string(content.substr(0, static_cast<size_t>(std::min(size, kHeadBytes)))), size};
   }
   if (o.RunCounters) {
     o.RunCounters->FilesContentRead.fetch_add(1, std::memory_order_relaxed);
     o.RunCounters->BytesRequested.fetch_add(size, std::memory_order_relaxed);
   }
-  if (o.Projects) res.inventorySize = size;
+  if (o.Sections.Has(SectionId::kProjects)) res.inventorySize = size;
   if (trace) {
     const int64_t got = static_cast<int64_t>(content.size());
     addLanguageTraceStep(trace, "content-read", "selected source", "bounded",
@@ -279,7 +280,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   const std::string_view window =
       content.substr(0, static_cast<size_t>(std::min<int64_t>(content.size(), kClassificationWindow)));
   const bool binary = isBinaryContent(window);
-  if (o.Projects && binary) res.role = "binary";
+  if (o.Sections.Has(SectionId::kProjects) && binary) res.role = "binary";
   const bool language_attr = j.attrs.languageSet;
   const bool binary_skip = binary && !(language_attr && !j.attrs.language.empty());
   if (trace) {
@@ -318,7 +319,9 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   const bool included = !vendored && !generated && !documentation && !lfs_pointer && detectable;
 
   res.size = size;
-  if (o.Projects) res.role = contentRole(*env.readers, j.path, language, vendored, generated, documentation);
+  if (o.Sections.Has(SectionId::kProjects)) {
+    res.role = contentRole(*env.readers, j.path, language, vendored, generated, documentation);
+  }
   if (included) {
     const std::string_view group = vexalang::GetLanguageGroup(language);
     res.language = group.empty() ? language : std::string(group);

@@ -169,7 +169,7 @@ TEST_F(AnalyzeTest, ContentSeenThroughTheViewOrTheRead) {
       {"node_modules/x/index.js", 2000, true, true},
       {"node_modules/x/small.js", 7, false, true},
   };
-  options.Availability = true;
+  options.Sections.Add(SectionId::kAvailability);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string content;
@@ -276,7 +276,7 @@ TEST_F(AnalyzeTest, TextScopeCountsVendoredFilesWithoutDetectors) {
 }
 
 TEST_F(AnalyzeTest, ReadFailureKeepsTheResultAndMarksTheError) {
-  options.Projects = true;
+  options.Sections.Add(SectionId::kProjects);
   options.Metrics = MetricsOptions{"source", 16777216, false};
   job j;
   j.path = "a.py";
@@ -372,7 +372,7 @@ TEST(FanOutTest, OneReadServesAnalysisAndTheProjectParse) {
   fs->AddFile("big/package.json", std::string(1001, ' '));
   ProjectReaders readers;
   Options o;
-  o.Projects = true;
+  o.Sections.Add(SectionId::kProjects);
   o.MaxFileBytes = 1000;
   AnalysisEnv env{fs, &o, &readers};
   auto analyze = [&](const std::string& path) {
@@ -433,11 +433,11 @@ TEST(SelectedFileTest, FourCases) {
       {"focus manifest", nullptr, "package.json", true, "", false, true, true, false},
       {"focus other file", nullptr, "main.py", true, "", false, true, false, false},
       {"plain", [](Options&) {}, "main.py", false, "Python", false, false, false, true},
-      {"with availability", [](Options& o) { o.Availability = true; }, "main.py", false, "Python", false, true, false,
-       true},
+      {"with availability", [](Options& o) { o.Sections.Add(SectionId::kAvailability); }, "main.py", false, "Python",
+       false, true, false, true},
       {"availability only",
        [](Options& o) {
-         o.Availability = true;
+         o.Sections.Add(SectionId::kAvailability);
          o.Exclusive = Only::kAvailability;
        },
        "main.py", true, "", false, true, false, false},

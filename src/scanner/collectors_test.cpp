@@ -212,9 +212,9 @@ TEST_F(CollectorsTest, MergeAndFinishOrder) {
   dir_.Symlink("c.py", "link");
   FakeReaders readers;
   Options o;
-  o.Assessment = true;
-  o.Formats = true;
-  o.Registries = true;
+  o.Sections.Add(SectionId::kAssessment);
+  o.Sections.Add(SectionId::kFormats);
+  o.Sections.Add(SectionId::kRegistries);
   o.ErrorPolicy = profile::ErrorPolicy::kContinue;
   auto r = Scan(base::Context(), dir_.path(), o, readers);
   ASSERT_TRUE(r.ok()) << r.error().message();
@@ -242,7 +242,7 @@ TEST_F(CollectorsTest, MergeAndFinishOrder) {
 TEST_F(CollectorsTest, AccumulatorConstructionRefusesTheRun) {
   FakeReaders readers;
   Options o;
-  o.Availability = true;
+  o.Sections.Add(SectionId::kAvailability);
   auto r = Scan(base::Context(), dir_.path(), o, readers);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "availability refused");
@@ -264,7 +264,7 @@ TEST_F(CollectorsTest, ExceptionOnAWorkerIsTheRunsError) {
   for (int workers : {1, 4}) {
     ThrowingReaders readers;
     Options o;
-    o.Assessment = true;
+    o.Sections.Add(SectionId::kAssessment);
     o.Workers = workers;
     auto r = Scan(base::Context(), dir_.path(), o, readers);
     ASSERT_FALSE(r.ok()) << workers;
@@ -276,9 +276,9 @@ TEST_F(CollectorsTest, TreeLimitReportMarksEverySection) {
   for (int i = 0; i < 3; ++i) dir_.Write("f" + std::to_string(i), "x");
   FakeReaders readers;
   Options o;
-  o.Assessment = true;
-  o.Formats = true;
-  o.Registries = true;
+  o.Sections.Add(SectionId::kAssessment);
+  o.Sections.Add(SectionId::kFormats);
+  o.Sections.Add(SectionId::kRegistries);
   o.MaxTreeSize = 3;
   auto r = Scan(base::Context(), dir_.path(), o, readers);
   ASSERT_TRUE(r.ok()) << r.error().message();

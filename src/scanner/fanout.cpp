@@ -140,7 +140,7 @@ std::optional<DeclarationCandidate> declarationCandidate(const AnalysisEnv& env,
 Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   const Options& o = *env.options;
   std::optional<Candidate> formats;
-  if (o.Formats) formats = Candidate{j.path, j.size, candidateRead(env.root, j)};
+  if (o.Sections.Has(SectionId::kFormats)) formats = Candidate{j.path, j.size, candidateRead(env.root, j)};
   if (o.Exclusive == Only::kFormats) {
     result r;
     r.path = j.path;
@@ -148,7 +148,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     return Reduced(ctx, std::move(r));
   }
   std::optional<DeclarationCandidate> declarations;
-  if (o.Declarations) declarations = declarationCandidate(env, j);
+  if (o.Sections.Has(SectionId::kDeclarations)) declarations = declarationCandidate(env, j);
   if (o.Exclusive == Only::kDeclarations) {
     result r;
     r.path = j.path;
@@ -158,7 +158,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     return Reduced(ctx, std::move(r));
   }
   std::optional<Candidate> registries;
-  if (o.Registries && env.readers->IsRegistryConfiguration(j.path)) {
+  if (o.Sections.Has(SectionId::kRegistries) && env.readers->IsRegistryConfiguration(j.path)) {
     registries = Candidate{j.path, j.size, candidateRead(env.root, j)};
   }
   std::optional<RulesFile> rules_file;
@@ -168,7 +168,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     rules_read = j.read;
   }
   std::optional<DiscoveryFile> discovery;
-  if (o.Discovery) {
+  if (o.Sections.Has(SectionId::kDiscovery)) {
     const bool vendor_path = vexalang::IsVendor(j.path);
     j.vendorPath = vendor_path;
     std::optional<bool> documentation_path;
@@ -197,7 +197,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     r.rulesRead = std::move(rules_read);
     return Reduced(ctx, std::move(r));
   }
-  if (o.Projects || o.Structure) {
+  if (o.Sections.Has(SectionId::kProjects) || o.Structure) {
     // Every read of the file goes through the one cache, which tells a file that changed between them.
     j.read = cachedFileReader(env.root, j);
     j.readView = nullptr;
@@ -208,7 +208,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   if (a.err && a.res.path.empty() && !ctx.Done()) a.res.path = j.path;
   a.res.formatFile = std::move(formats);
   a.res.declarationFile = std::move(declarations);
-  a.res.declarationSelected = o.Declarations;
+  a.res.declarationSelected = o.Sections.Has(SectionId::kDeclarations);
   a.res.discoveryFile = std::move(discovery);
   a.res.registryFile = std::move(registries);
   if (a.err && a.res.registryFile) a.err = RegistryReadError(a.err);
@@ -216,7 +216,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     a.res.rulesFile = std::move(rules_file);
     a.res.rulesRead = std::move(rules_read);
   }
-  if (a.err || !o.Projects || !env.readers->IsProjectManifest(j.path)) return a;
+  if (a.err || !o.Sections.Has(SectionId::kProjects) || !env.readers->IsProjectManifest(j.path)) return a;
   ParseProject(env, j, a);
   return a;
 }
@@ -248,7 +248,10 @@ Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, j
     return Analysis{std::move(r), base::Error()};
   }
   if (o.Exclusive != Only::kAvailability) {
-    if (!(o.Availability || o.Environments || o.Lockfiles)) return analyzeFile(ctx, env, std::move(j));
+    if (!(o.Sections.Has(SectionId::kAvailability) || o.Sections.Has(SectionId::kEnvironments) ||
+          o.Sections.Has(SectionId::kLockfiles))) {
+      return analyzeFile(ctx, env, std::move(j));
+    }
     Analysis a = analyzeFile(ctx, env, j);
     a.res.selectedJob = std::move(j);
     return a;

@@ -13,9 +13,142 @@
 namespace tovrik::scanner {
 namespace {
 
-base::Error Fail(const char* text) { return base::NewError(text); }
+using profile::Bit;
+using profile::SectionSet;
+using S = profile::SectionId;
 
-bool In(Only only, std::initializer_list<Only> set) { return std::find(set.begin(), set.end(), only) != set.end(); }
+base::Error Fail(std::string_view text) { return base::NewError(std::string(text)); }
+
+// The sections a scan can build: those it has a collector for.
+SectionSet ScanSections() {
+  static const SectionSet bits = [] {
+    SectionSet out = 0;
+    for (const profile::SectionRow& row : profile::SectionRows()) {
+      if (row.phase != profile::ScanPhase::kNone) out |= Bit(row.id);
+    }
+    return out;
+  }();
+  return bits;
+}
+
+// What the checks read of a record: the sections it selects (those of the payloads by their presence, the
+// explanation by its path) and, past the section bits, the inputs a mode may refuse that are not sections.
+constexpr SectionSet kMetrics = SectionSet{1} << profile::kSectionCount;
+constexpr SectionSet kDetectors = kMetrics << 1;
+constexpr SectionSet kNpmLocks = kDetectors << 1;  // read by an implication only
+static_assert(profile::kSectionCount + 3 <= sizeof(SectionSet) * 8);
+
+constexpr SectionSet kPayloads = Bit(S::kFocus) | Bit(S::kRules) | Bit(S::kStructure);
+constexpr SectionSet kBuiltOnDeclarations = Bit(S::kEnvironments) | Bit(S::kLockfiles);
+
+SectionSet Requested(const Options& o) {
+  SectionSet r = o.Sections.Bits() & ScanSections() & ~kPayloads;
+  if (o.Focus) r |= Bit(S::kFocus);
+  if (o.Rules) r |= Bit(S::kRules);
+  if (o.Structure) r |= Bit(S::kStructure);
+  if (!o.ExplainPath.empty()) r |= Bit(S::kExplanation);
+  if (o.Metrics) r |= kMetrics;
+  if (!o.Detectors.empty()) r |= kDetectors;
+  return r;
+}
+
+// The sections the caller's selection implies, applied in this order.
+struct Implication {
+  SectionSet when;  // any of these
+  SectionSet adds;
+};
+constexpr Implication kImplications[] = {
+    {Bit(S::kAssessment), Bit(S::kDiscovery) | Bit(S::kDeclarations) | Bit(S::kLockfiles)},
+    {kNpmLocks, Bit(S::kLockfiles)},
+    {Bit(S::kFocus) | kBuiltOnDeclarations, Bit(S::kDeclarations)},
+};
+
+// When a mode's checks run: on the flags as given, with the targeted checks, or after the implications.
+enum class Stage { kAsGiven, kImplied };
+
+// One exclusive mode: the section it builds (a run without it is refused), what may run beside it (anything
+// else is refused), and how a run of its section in another exclusive mode that does not allow it is refused
+// (empty: by that mode's own message).
+struct ExclusiveMode {
+  Only only;
+  Stage stage;
+  S builds;
+  SectionSet allows;
+  std::string_view refusal;
+  std::string_view elsewhere;
+};
+
+// The modes in the order their checks run: a mode's own checks come at its row of its stage, after the
+// `elsewhere` refusals of the rows before it; nothing after them refuses it. Availability-only reads the flags
+// as given, so the assessment passes it (its implications come later and are not read again).
+const ExclusiveMode kExclusiveModes[] = {
+    {Only::kAvailability, Stage::kAsGiven, S::kAvailability, Bit(S::kAssessment),
+     "availability-only requires availability and cannot run other profilers",
+     "availability cannot run in another module-only scan"},
+    {Only::kFormats, Stage::kImplied, S::kFormats, 0, "formats-only requires formats and cannot run other profilers",
+     "formats cannot run in another module-only scan"},
+    {Only::kDeclarations, Stage::kImplied, S::kDeclarations, kBuiltOnDeclarations,
+     "declarations-only requires declarations and cannot run other profilers",
+     "declarations cannot run in a metadata-only or other module-only scan"},
+    {Only::kDiscovery, Stage::kImplied, S::kDiscovery, 0,
+     "discovery-only requires discovery and cannot run detectors, projects, metrics, or structure", ""},
+    {Only::kRules, Stage::kImplied, S::kRules, Bit(S::kDiscovery),
+     "rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only", ""},
+    {Only::kRegistries, Stage::kImplied, S::kRegistries, Bit(S::kDiscovery),
+     "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, or "
+     "structure",
+     ""},
+};
+
+// The refusals a mode names on their own, before its own message, in this order.
+struct Refusal {
+  Only only;
+  S refused;
+  std::string_view message;
+};
+const Refusal kNamedRefusals[] = {
+    {Only::kDiscovery, S::kRegistries, "discovery-only cannot run registries"},
+    {Only::kDiscovery, S::kRules, "discovery-only cannot run rules"},
+    {Only::kRules, S::kRegistries, "rules-only cannot run registries"},
+};
+
+// The row of `only`; nullptr for a scan that is not exclusive.
+const ExclusiveMode* ModeOf(Only only) {
+  for (const ExclusiveMode& mode : kExclusiveModes) {
+    if (mode.only == only) return &mode;
+  }
+  return nullptr;
+}
+
+// What `only` refuses of `requested`: nothing in a scan that is not exclusive.
+SectionSet Disallowed(Only only, SectionSet requested) {
+  const ExclusiveMode* mode = ModeOf(only);
+  return mode == nullptr ? 0 : requested & ~(Bit(mode->builds) | mode->allows);
+}
+
+base::Error CheckOwn(const ExclusiveMode& mode, SectionSet requested) {
+  for (const Refusal& r : kNamedRefusals) {
+    if (r.only == mode.only && (requested & Bit(r.refused)) != 0) return Fail(r.message);
+  }
+  if ((requested & Bit(mode.builds)) == 0 || Disallowed(mode.only, requested) != 0) return Fail(mode.refusal);
+  return base::Error();
+}
+
+// The exclusive-mode checks of one stage.
+base::Error CheckExclusive(Only only, Stage stage, SectionSet requested) {
+  const ExclusiveMode* mode = ModeOf(only);
+  if (mode == nullptr || mode->stage < stage) return base::Error();
+  for (const ExclusiveMode& row : kExclusiveModes) {
+    if (row.stage != stage) continue;
+    if (&row == mode) return CheckOwn(*mode, requested);
+    if (!row.elsewhere.empty() && (Disallowed(only, requested) & Bit(row.builds)) != 0) return Fail(row.elsewhere);
+  }
+  return base::Error();
+}
+
+// What focus and a language explanation may run with besides themselves.
+constexpr SectionSet kFocusAllows = Bit(S::kAssessment) | Bit(S::kDeclarations) | kMetrics;
+constexpr SectionSet kExplanationAllows = Bit(S::kAssessment);
 
 }  // namespace
 
@@ -26,29 +159,18 @@ bool validTargetPath(std::string_view p) {
 }
 
 base::Error validateTargetedOptions(const Options& o) {
-  const bool explain = !o.ExplainPath.empty();
-  const bool focus = o.Focus != nullptr;
-  const bool rules = o.Rules != nullptr;
-  const bool structure = o.Structure != nullptr;
-  const bool detectors = !o.Detectors.empty();
-  const bool metrics = o.Metrics.has_value();
-  const Only only = o.Exclusive;
-  if ((o.Environments || o.Lockfiles) && (focus || explain || !In(only, {Only::kNone, Only::kDeclarations}))) {
+  const SectionSet r = Requested(o);
+  const bool focus = (r & Bit(S::kFocus)) != 0;
+  const bool explain = (r & Bit(S::kExplanation)) != 0;
+  if ((r & kBuiltOnDeclarations) != 0 &&
+      (focus || explain || (Disallowed(o.Exclusive, r) & kBuiltOnDeclarations) != 0)) {
     return Fail("environments and lockfiles cannot run in another targeted or module-only scan");
   }
-  if (focus && (o.Discovery || o.Formats || rules || o.Registries || o.Projects || structure || detectors ||
-                o.Availability || explain || only != Only::kNone)) {
+  if (focus && (o.Exclusive != Only::kNone || (r & ~(Bit(S::kFocus) | kFocusAllows)) != 0)) {
     return Fail("focus runs only its declaration prepass and explicitly requested metrics");
   }
-  if (only == Only::kAvailability && (!o.Availability || o.Discovery || o.Formats || rules || o.Registries ||
-                                      o.Projects || o.Declarations || metrics || structure || detectors || explain)) {
-    return Fail("availability-only requires availability and cannot run other profilers");
-  }
-  if (o.Availability && !In(only, {Only::kNone, Only::kAvailability})) {
-    return Fail("availability cannot run in another module-only scan");
-  }
-  if (explain && (focus || o.Availability || o.Discovery || o.Formats || rules || o.Registries || o.Projects ||
-                  o.Declarations || metrics || structure || detectors)) {
+  TOVRIK_RETURN_IF_ERROR(CheckExclusive(o.Exclusive, Stage::kAsGiven, r));
+  if (explain && (r & ~(Bit(S::kExplanation) | kExplanationAllows)) != 0) {
     return Fail("a targeted language explanation cannot run other profilers");
   }
   if (explain && !validTargetPath(o.ExplainPath)) {
@@ -63,48 +185,17 @@ base::Result<Options> CheckOptions(const base::Context& ctx, Options o, int proc
   TOVRIK_RETURN_IF_ERROR(validateTargetedOptions(o));
   o.languageTrace.reset();
 
-  if (o.Assessment) {
-    o.Discovery = true;
-    o.Declarations = true;
-    o.Lockfiles = true;
+  // The explanation was checked with the flags as given: the implied checks read the sections and inputs only.
+  SectionSet r = (Requested(o) & ~Bit(S::kExplanation)) | (o.NPMWorkspaceLocks ? kNpmLocks : 0);
+  for (const Implication& i : kImplications) {
+    if ((r & i.when) != 0) r |= i.adds;
   }
-  if (o.NPMWorkspaceLocks) o.Lockfiles = true;
-  if (o.Focus || o.Environments || o.Lockfiles) o.Declarations = true;
+  r &= ~kNpmLocks;
+  TOVRIK_RETURN_IF_ERROR(CheckExclusive(o.Exclusive, Stage::kImplied, r));
+  o.Sections = profile::SectionBits::Of(r & ScanSections());
 
-  const bool rules = o.Rules != nullptr;
   const bool structure = o.Structure != nullptr;
-  const bool detectors = !o.Detectors.empty();
   const bool metrics = o.Metrics.has_value();
-  const Only only = o.Exclusive;
-  if (only == Only::kFormats && (!o.Formats || o.Discovery || rules || o.Registries || o.Projects || o.Declarations ||
-                                 metrics || structure || detectors)) {
-    return Fail("formats-only requires formats and cannot run other profilers");
-  }
-  if (o.Formats && In(only, {Only::kDiscovery, Only::kDeclarations, Only::kRegistries, Only::kRules})) {
-    return Fail("formats cannot run in another module-only scan");
-  }
-  if (only == Only::kDeclarations &&
-      (!o.Declarations || o.Discovery || rules || o.Registries || o.Projects || metrics || structure || detectors)) {
-    return Fail("declarations-only requires declarations and cannot run other profilers");
-  }
-  if (o.Declarations && In(only, {Only::kDiscovery, Only::kRegistries, Only::kRules})) {
-    return Fail("declarations cannot run in a metadata-only or other module-only scan");
-  }
-  if (only == Only::kDiscovery && o.Registries) return Fail("discovery-only cannot run registries");
-  if (only == Only::kRules && o.Registries) return Fail("rules-only cannot run registries");
-  if (only == Only::kRegistries && (!o.Registries || rules || o.Projects || metrics || structure || detectors)) {
-    return Fail(
-        "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, "
-        "or structure");
-  }
-  if (only == Only::kDiscovery && rules) return Fail("discovery-only cannot run rules");
-  if (only == Only::kDiscovery && (!o.Discovery || o.Projects || metrics || structure || detectors)) {
-    return Fail("discovery-only requires discovery and cannot run detectors, projects, metrics, or structure");
-  }
-  if (only == Only::kRules && (!rules || o.Projects || metrics || structure || detectors)) {
-    return Fail("rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only");
-  }
-
   o.structureGate.reset();
   if (structure) {
     TOVRIK_RETURN_IF_ERROR(o.Structure->CheckCapabilities(ctx));

@@ -20,6 +20,7 @@
 #include "codemetrics/metrics.h"
 #include "profile/detector.h"
 #include "profile/section.h"
+#include "profile/section_bits.h"
 
 namespace tovrik::focus {
 struct Request;
@@ -54,6 +55,7 @@ inline constexpr int kMaxWorkers = 1024;
 inline constexpr int kAutoWorkerCap = 16;
 
 using MetricsOptions = codemetrics::MetricsOptions;
+using SectionId = profile::SectionId;
 
 // Counters the caller owns and reads after the run; workers add to them atomically.
 struct RunCounters {
@@ -86,6 +88,8 @@ class StructureClient {
 
 // The exclusive forms of a scan: a profiler that builds one section (or one family of sections) and nothing
 // else. Per-file analysis stops at what that section needs; the option checks refuse what it cannot run with.
+// `CheckOptions` reads one table of these modes: per mode the section it builds, the sections it allows beside
+// it, and the refusal texts.
 enum class Only {
   kNone,
   kAvailability,  // the availability section from the selected files, no per-file analysis
@@ -97,18 +101,16 @@ enum class Only {
 };
 
 struct Options {
-  bool Assessment = false;
-  bool Lockfiles = false;
+  // The report sections the scan builds. The caller selects the sections of the flags; the sections of the
+  // payloads below (`Focus`, `Rules`, `Structure`) are selected by their presence: `CheckOptions` sets their bits
+  // on its copy from the payloads (a caller's bit for them is replaced), so every test of the checked record's
+  // selection reads these bits.
+  profile::SectionBits Sections;
   bool NPMWorkspaceLocks = false;
-  bool Environments = false;
   std::shared_ptr<const focus::Request> Focus;
-  bool Availability = false;
   std::string ExplainPath;
-  bool Discovery = false;
-  bool Formats = false;
   Only Exclusive = Only::kNone;
   std::shared_ptr<const rules::Program> Rules;
-  bool Registries = false;
   std::string Source;    // "auto" (empty), "git" or "directory"
   std::string Revision;  // empty: HEAD
   std::string Tree;      // exact tree id, 40 hexadecimal characters
@@ -120,8 +122,6 @@ struct Options {
   bool IncludeStrategies = false;
   std::vector<std::shared_ptr<profile::Detector>> Detectors;
   std::optional<MetricsOptions> Metrics;
-  bool Projects = false;
-  bool Declarations = false;
   std::shared_ptr<StructureClient> Structure;
   bool StructureFiles = false;
   ::tovrik::scanner::RunCounters* RunCounters = nullptr;

@@ -53,6 +53,35 @@ std::shared_ptr<const focus::Request> AFocus() { return Present<focus::Request>(
 std::shared_ptr<const rules::Program> ARules() { return Present<rules::Program>(); }
 std::shared_ptr<profile::Detector> ADetector() { return std::make_shared<NullDetector>(); }
 
+// The inputs beside the selected sections, one setter each.
+using Setter = std::function<void(Options&)>;
+void WithFocus(Options& o) { o.Focus = AFocus(); }
+void WithRules(Options& o) { o.Rules = ARules(); }
+void WithMetrics(Options& o) { o.Metrics = MetricsOptions{}; }
+void WithDetector(Options& o) { o.Detectors = {ADetector()}; }
+void WithStructure(Options& o) { o.Structure = std::make_shared<FakeStructure>(); }
+void WithExplanation(Options& o) { o.ExplainPath = "a.go"; }
+void WithNpmLocks(Options& o) { o.NPMWorkspaceLocks = true; }
+
+Options Selecting(Only only, profile::SectionBits sections, const std::vector<Setter>& extra) {
+  Options o;
+  o.Exclusive = only;
+  o.Sections = sections;
+  for (const Setter& set : extra) set(o);
+  return o;
+}
+
+// The checks pass (`error` empty) or refuse with exactly `error`.
+void ExpectChecks(const Options& o, const char* error, const std::string& label) {
+  auto got = CheckOptions(base::Context(), o, 8);
+  if (*error == '\0') {
+    EXPECT_TRUE(got.ok()) << label << ": " << got.error().message();
+  } else {
+    ASSERT_FALSE(got.ok()) << label;
+    EXPECT_EQ(got.error().message(), error) << label;
+  }
+}
+
 struct CheckCase {
   const char* name;
   std::function<void(Options&)> set;
@@ -66,20 +95,20 @@ TEST(OptionsTest, ChecksInOrder) {
       // Targeted checks, on the flags as given.
       {"environments with focus",
        [](Options& o) {
-         o.Environments = true;
+         o.Sections.Add(SectionId::kEnvironments);
          o.Focus = AFocus();
        },
        "environments and lockfiles cannot run in another targeted or module-only scan"},
       {"lockfiles with explain",
        [](Options& o) {
-         o.Lockfiles = true;
+         o.Sections.Add(SectionId::kLockfiles);
          o.ExplainPath = "a";
        },
        "environments and lockfiles cannot run in another targeted or module-only scan"},
       {"focus with discovery",
        [](Options& o) {
          o.Focus = AFocus();
-         o.Discovery = true;
+         o.Sections.Add(SectionId::kDiscovery);
        },
        "focus runs only its declaration prepass and explicitly requested metrics"},
       {"focus with a detector",
@@ -91,7 +120,7 @@ TEST(OptionsTest, ChecksInOrder) {
       {"focus with assessment passes the targeted checks",
        [](Options& o) {
          o.Focus = AFocus();
-         o.Assessment = true;
+         o.Sections.Add(SectionId::kAssessment);
        },
        ""},
       {"focus with metrics",
@@ -104,27 +133,28 @@ TEST(OptionsTest, ChecksInOrder) {
        "availability-only requires availability and cannot run other profilers"},
       {"availability-only with metrics",
        [](Options& o) {
-         o.Availability = true;
+         o.Sections.Add(SectionId::kAvailability);
          o.Exclusive = Only::kAvailability;
          o.Metrics = MetricsOptions{};
        },
        "availability-only requires availability and cannot run other profilers"},
       {"availability-only alone",
        [](Options& o) {
-         o.Availability = true;
+         o.Sections.Add(SectionId::kAvailability);
          o.Exclusive = Only::kAvailability;
        },
        ""},
       {"availability with formats-only",
        [](Options& o) {
-         o.Availability = o.Formats = true;
+         o.Sections.Add(SectionId::kAvailability);
+         o.Sections.Add(SectionId::kFormats);
          o.Exclusive = Only::kFormats;
        },
        "availability cannot run in another module-only scan"},
       {"explain with projects",
        [](Options& o) {
          o.ExplainPath = "a.go";
-         o.Projects = true;
+         o.Sections.Add(SectionId::kProjects);
        },
        "a targeted language explanation cannot run other profilers"},
       {"explain of a dot", [](Options& o) { o.ExplainPath = "."; },
@@ -132,7 +162,8 @@ TEST(OptionsTest, ChecksInOrder) {
       // Exclusive forms, after the implications.
       {"formats-only with discovery",
        [](Options& o) {
-         o.Formats = o.Discovery = true;
+         o.Sections.Add(SectionId::kFormats);
+         o.Sections.Add(SectionId::kDiscovery);
          o.Exclusive = Only::kFormats;
        },
        "formats-only requires formats and cannot run other profilers"},
@@ -140,73 +171,77 @@ TEST(OptionsTest, ChecksInOrder) {
        "formats-only requires formats and cannot run other profilers"},
       {"formats with declarations-only",
        [](Options& o) {
-         o.Formats = true;
-         o.Declarations = true;
+         o.Sections.Add(SectionId::kFormats);
+         o.Sections.Add(SectionId::kDeclarations);
          o.Exclusive = Only::kDeclarations;
        },
        "formats cannot run in another module-only scan"},
       {"declarations-only with a detector",
        [](Options& o) {
-         o.Declarations = true;
+         o.Sections.Add(SectionId::kDeclarations);
          o.Exclusive = Only::kDeclarations;
          o.Detectors = {ADetector()};
        },
        "declarations-only requires declarations and cannot run other profilers"},
       {"assessment with discovery-only",
        [](Options& o) {
-         o.Assessment = true;
+         o.Sections.Add(SectionId::kAssessment);
          o.Exclusive = Only::kDiscovery;
        },
        "declarations cannot run in a metadata-only or other module-only scan"},
       {"environments with registries-only",
        [](Options& o) {
-         o.Environments = true;
-         o.Registries = true;
+         o.Sections.Add(SectionId::kEnvironments);
+         o.Sections.Add(SectionId::kRegistries);
          o.Exclusive = Only::kRegistries;
        },
        "environments and lockfiles cannot run in another targeted or module-only scan"},
       {"discovery-only with registries",
        [](Options& o) {
-         o.Discovery = o.Registries = true;
+         o.Sections.Add(SectionId::kDiscovery);
+         o.Sections.Add(SectionId::kRegistries);
          o.Exclusive = Only::kDiscovery;
        },
        "discovery-only cannot run registries"},
       {"rules-only with registries",
        [](Options& o) {
          o.Rules = ARules();
-         o.Registries = true;
+         o.Sections.Add(SectionId::kRegistries);
          o.Exclusive = Only::kRules;
        },
        "rules-only cannot run registries"},
       {"registries-only with projects",
        [](Options& o) {
-         o.Registries = o.Projects = true;
+         o.Sections.Add(SectionId::kRegistries);
+         o.Sections.Add(SectionId::kProjects);
          o.Exclusive = Only::kRegistries;
        },
        "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, or "
        "structure"},
       {"registries-only with discovery",
        [](Options& o) {
-         o.Registries = o.Discovery = true;
+         o.Sections.Add(SectionId::kRegistries);
+         o.Sections.Add(SectionId::kDiscovery);
          o.Exclusive = Only::kRegistries;
        },
        ""},
       {"registries-only with formats",
        [](Options& o) {
-         o.Registries = o.Formats = true;
+         o.Sections.Add(SectionId::kRegistries);
+         o.Sections.Add(SectionId::kFormats);
          o.Exclusive = Only::kRegistries;
        },
        "formats cannot run in another module-only scan"},
       {"discovery-only with rules",
        [](Options& o) {
-         o.Discovery = true;
+         o.Sections.Add(SectionId::kDiscovery);
          o.Exclusive = Only::kDiscovery;
          o.Rules = ARules();
        },
        "discovery-only cannot run rules"},
       {"discovery-only with metrics",
        [](Options& o) {
-         o.Discovery = true;
+         o.Sections.Add(SectionId::kDiscovery);
          o.Exclusive = Only::kDiscovery;
          o.Metrics = MetricsOptions{};
        },
@@ -278,17 +313,155 @@ TEST(OptionsTest, ChecksInOrder) {
        },
        "detectors must not be nil"},
   };
-  const base::Context ctx;
   for (const CheckCase& c : cases) {
     Options o;
     c.set(o);
-    auto got = CheckOptions(ctx, o, 8);
-    if (*c.error == '\0') {
-      EXPECT_TRUE(got.ok()) << c.name << ": " << got.error().message();
-    } else {
-      ASSERT_FALSE(got.ok()) << c.name;
-      EXPECT_EQ(got.error().message(), c.error) << c.name;
-    }
+    ExpectChecks(o, c.error, c.name);
+  }
+}
+
+// Per exclusive mode what it runs with and what it refuses, and which refusal wins when several apply.
+TEST(OptionsTest, ExclusiveModes) {
+  using S = SectionId;
+  constexpr const char* kBuiltOnDeclarations =
+      "environments and lockfiles cannot run in another targeted or module-only scan";
+  constexpr const char* kFocus = "focus runs only its declaration prepass and explicitly requested metrics";
+  constexpr const char* kExplanation = "a targeted language explanation cannot run other profilers";
+  constexpr const char* kAvailabilityOnly = "availability-only requires availability and cannot run other profilers";
+  constexpr const char* kAvailabilityElsewhere = "availability cannot run in another module-only scan";
+  constexpr const char* kFormatsOnly = "formats-only requires formats and cannot run other profilers";
+  constexpr const char* kFormatsElsewhere = "formats cannot run in another module-only scan";
+  constexpr const char* kDeclarationsOnly = "declarations-only requires declarations and cannot run other profilers";
+  constexpr const char* kDeclarationsElsewhere = "declarations cannot run in a metadata-only or other module-only scan";
+  constexpr const char* kDiscoveryOnly =
+      "discovery-only requires discovery and cannot run detectors, projects, metrics, or structure";
+  constexpr const char* kRulesOnly =
+      "rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only";
+  constexpr const char* kRegistriesOnly =
+      "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, or "
+      "structure";
+  const Setter focus = WithFocus, rules = WithRules, metrics = WithMetrics, detector = WithDetector;
+  const Setter structure = WithStructure, explain = WithExplanation, npm = WithNpmLocks;
+  struct ModeCase {
+    Only only;
+    profile::SectionBits sections;
+    std::vector<Setter> extra;
+    const char* error;  // "" when the options pass
+  };
+  const ModeCase cases[] = {
+      // Availability-only, on the flags as given.
+      {Only::kAvailability, {S::kAvailability, S::kAssessment}, {npm}, ""},
+      {Only::kAvailability, {S::kAvailability}, {structure}, kAvailabilityOnly},
+      {Only::kAvailability, {S::kAvailability}, {detector}, kAvailabilityOnly},
+      {Only::kAvailability, {S::kAvailability}, {rules}, kAvailabilityOnly},
+      {Only::kAvailability, {S::kAvailability}, {explain}, kAvailabilityOnly},
+      {Only::kAvailability, {S::kAvailability, S::kDeclarations}, {}, kAvailabilityOnly},
+      {Only::kAvailability, {S::kAvailability, S::kLockfiles}, {}, kBuiltOnDeclarations},
+      {Only::kAvailability, {}, {focus}, kFocus},
+      // Formats-only.
+      {Only::kFormats, {S::kFormats}, {}, ""},
+      {Only::kFormats, {S::kFormats, S::kDeclarations}, {}, kFormatsOnly},
+      {Only::kFormats, {S::kFormats, S::kAssessment}, {}, kFormatsOnly},
+      {Only::kFormats, {S::kFormats}, {npm}, kFormatsOnly},
+      {Only::kFormats, {S::kFormats, S::kRegistries}, {}, kFormatsOnly},
+      {Only::kFormats, {S::kFormats}, {rules}, kFormatsOnly},
+      {Only::kFormats, {S::kFormats, S::kEnvironments}, {}, kBuiltOnDeclarations},
+      {Only::kFormats, {S::kAvailability}, {}, kAvailabilityElsewhere},
+      {Only::kFormats, {}, {explain}, kFormatsOnly},
+      // Declarations-only and the sections built on the declarations.
+      {Only::kDeclarations, {S::kDeclarations}, {}, ""},
+      {Only::kDeclarations, {S::kEnvironments}, {}, ""},
+      {Only::kDeclarations, {S::kLockfiles, S::kEnvironments}, {npm}, ""},
+      {Only::kDeclarations, {}, {npm}, ""},
+      {Only::kDeclarations, {S::kDeclarations, S::kDiscovery}, {}, kDeclarationsOnly},
+      {Only::kDeclarations, {S::kAssessment}, {}, kDeclarationsOnly},
+      {Only::kDeclarations, {S::kDeclarations, S::kRegistries}, {}, kDeclarationsOnly},
+      {Only::kDeclarations, {S::kDeclarations}, {rules}, kDeclarationsOnly},
+      {Only::kDeclarations, {S::kDeclarations}, {structure}, kDeclarationsOnly},
+      {Only::kDeclarations, {S::kDeclarations, S::kProjects}, {metrics}, kDeclarationsOnly},
+      {Only::kDeclarations, {S::kDeclarations, S::kAvailability}, {}, kAvailabilityElsewhere},
+      {Only::kDeclarations, {S::kFormats, S::kDiscovery}, {}, kFormatsElsewhere},
+      {Only::kDeclarations, {S::kDeclarations}, {focus}, kFocus},
+      {Only::kDeclarations, {S::kEnvironments}, {explain}, kBuiltOnDeclarations},
+      // Discovery-only: formats, then declarations, then registries, then rules, then the rest.
+      {Only::kDiscovery, {S::kDiscovery}, {}, ""},
+      {Only::kDiscovery, {S::kDiscovery, S::kFormats, S::kRegistries}, {}, kFormatsElsewhere},
+      {Only::kDiscovery, {S::kDiscovery, S::kRegistries}, {npm}, kDeclarationsElsewhere},
+      {Only::kDiscovery, {S::kDiscovery, S::kRegistries}, {rules}, "discovery-only cannot run registries"},
+      {Only::kDiscovery, {S::kDiscovery, S::kProjects}, {rules}, "discovery-only cannot run rules"},
+      {Only::kDiscovery, {S::kDiscovery}, {structure}, kDiscoveryOnly},
+      {Only::kDiscovery, {S::kDiscovery}, {detector}, kDiscoveryOnly},
+      {Only::kDiscovery, {S::kAssessment}, {explain}, kDeclarationsElsewhere},
+      {Only::kDiscovery, {}, {explain}, kDiscoveryOnly},
+      // Rules-only runs with the metadata census.
+      {Only::kRules, {}, {rules}, ""},
+      {Only::kRules, {S::kDiscovery}, {rules}, ""},
+      {Only::kRules, {S::kFormats, S::kRegistries}, {rules}, kFormatsElsewhere},
+      {Only::kRules, {S::kDeclarations, S::kRegistries}, {rules}, kDeclarationsElsewhere},
+      {Only::kRules, {S::kProjects}, {rules}, kRulesOnly},
+      {Only::kRules, {}, {rules, metrics}, kRulesOnly},
+      {Only::kRules, {S::kDiscovery}, {}, kRulesOnly},
+      {Only::kRules, {S::kAvailability}, {rules}, kAvailabilityElsewhere},
+      // Registries-only runs with the metadata census too.
+      {Only::kRegistries, {S::kRegistries}, {}, ""},
+      {Only::kRegistries, {S::kRegistries}, {rules}, kRegistriesOnly},
+      {Only::kRegistries, {S::kRegistries}, {metrics}, kRegistriesOnly},
+      {Only::kRegistries, {S::kRegistries}, {structure}, kRegistriesOnly},
+      {Only::kRegistries, {S::kRegistries, S::kDeclarations}, {}, kDeclarationsElsewhere},
+      {Only::kRegistries, {S::kDiscovery}, {}, kRegistriesOnly},
+      // A full scan and the targeted forms.
+      {Only::kNone,
+       {S::kAssessment, S::kAvailability, S::kFormats, S::kRegistries, S::kProjects, S::kLockfiles},
+       {rules, metrics, detector, structure, npm},
+       ""},
+      {Only::kNone, {S::kAssessment, S::kDeclarations}, {focus, metrics, npm}, ""},
+      {Only::kNone, {S::kLockfiles, S::kDiscovery}, {focus}, kBuiltOnDeclarations},
+      {Only::kNone, {S::kAssessment}, {explain, npm}, ""},
+      {Only::kNone, {S::kDeclarations}, {explain}, kExplanation},
+      {Only::kNone, {}, {explain, focus}, kFocus},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ModeCase& c = cases[i];
+    ExpectChecks(Selecting(c.only, c.sections, c.extra), c.error, "case " + std::to_string(i));
+  }
+}
+
+// The checked record carries the implied sections and the sections of its payloads; it passes the checks again
+// unchanged.
+TEST(OptionsTest, SelectionRoundTrip) {
+  using S = SectionId;
+  struct RoundTrip {
+    Only only;
+    profile::SectionBits given;
+    std::vector<Setter> extra;
+    profile::SectionBits checked;
+  };
+  const RoundTrip cases[] = {
+      {Only::kNone, {}, {}, {}},
+      {Only::kNone, {S::kAssessment}, {}, {S::kAssessment, S::kDiscovery, S::kDeclarations, S::kLockfiles}},
+      {Only::kNone, {S::kEnvironments}, {}, {S::kEnvironments, S::kDeclarations}},
+      {Only::kNone, {}, {WithNpmLocks}, {S::kLockfiles, S::kDeclarations}},
+      {Only::kNone, {S::kProjects}, {WithRules, WithStructure}, {S::kProjects, S::kRules, S::kStructure}},
+      {Only::kNone, {}, {WithFocus}, {S::kFocus, S::kDeclarations}},
+      // A caller's bit of a payload section follows the payload; a section the scan does not build is dropped.
+      {Only::kNone, {S::kFocus, S::kRules, S::kStructure, S::kGraph, S::kExplanation}, {}, {}},
+      {Only::kDeclarations, {S::kLockfiles}, {WithNpmLocks}, {S::kLockfiles, S::kDeclarations}},
+      {Only::kFormats, {S::kFormats}, {}, {S::kFormats}},
+      {Only::kAvailability, {S::kAvailability}, {}, {S::kAvailability}},
+      {Only::kRules, {S::kDiscovery}, {WithRules}, {S::kDiscovery, S::kRules}},
+      {Only::kRegistries, {S::kRegistries, S::kDiscovery}, {}, {S::kRegistries, S::kDiscovery}},
+  };
+  const base::Context ctx;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const RoundTrip& c = cases[i];
+    const Options o = Selecting(c.only, c.given, c.extra);
+    auto once = CheckOptions(ctx, o, 2);
+    ASSERT_TRUE(once.ok()) << "case " << i << ": " << once.error().message();
+    EXPECT_EQ(once->Sections, c.checked) << "case " << i;
+    EXPECT_EQ(o.Sections, c.given) << "case " << i;
+    auto twice = CheckOptions(ctx, *once, 2);
+    ASSERT_TRUE(twice.ok()) << "case " << i << ": " << twice.error().message();
+    EXPECT_EQ(twice->Sections, c.checked) << "case " << i;
   }
 }
 
@@ -304,27 +477,28 @@ TEST(OptionsTest, DefaultsAndImplications) {
   EXPECT_EQ(CheckOptions(ctx, Options{}, 3)->Workers, 3);
 
   Options assess;
-  assess.Assessment = true;
+  assess.Sections.Add(SectionId::kAssessment);
   auto a = CheckOptions(ctx, assess, 2);
   ASSERT_TRUE(a.ok());
-  EXPECT_TRUE(a->Discovery && a->Declarations && a->Lockfiles);
+  EXPECT_TRUE(a->Sections.Has(SectionId::kDiscovery) && a->Sections.Has(SectionId::kDeclarations) &&
+              a->Sections.Has(SectionId::kLockfiles));
   Options npm;
   npm.NPMWorkspaceLocks = true;
   auto n = CheckOptions(ctx, npm, 2);
-  EXPECT_TRUE(n->Lockfiles && n->Declarations);
+  EXPECT_TRUE(n->Sections.Has(SectionId::kLockfiles) && n->Sections.Has(SectionId::kDeclarations));
 }
 
 TEST(OptionsTest, CallersRecordIsUnchanged) {
   Options o;
   o.Metrics = MetricsOptions{"", 0, true};
-  o.Assessment = true;
+  o.Sections.Add(SectionId::kAssessment);
   auto got = CheckOptions(base::Context(), o, 4);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got->Metrics->Scope, "source");
   EXPECT_EQ(got->Metrics->MaxFileBytes, 16777216);
   EXPECT_EQ(o.Metrics->Scope, "");
   EXPECT_EQ(o.Metrics->MaxFileBytes, 0);
-  EXPECT_FALSE(o.Discovery);
+  EXPECT_FALSE(o.Sections.Has(SectionId::kDiscovery));
   EXPECT_EQ(o.Workers, 0);
 }
 

@@ -15,19 +15,6 @@ namespace {
 
 constexpr std::string_view kFileReadError = "file_read_error";
 
-bool Rules(const Options& o) { return o.Rules != nullptr; }
-bool Registries(const Options& o) { return o.Registries; }
-bool Availability(const Options& o) { return o.Availability; }
-bool Focus(const Options& o) { return o.Focus != nullptr; }
-bool Environments(const Options& o) { return o.Environments; }
-bool Lockfiles(const Options& o) { return o.Lockfiles; }
-bool Formats(const Options& o) { return o.Formats; }
-bool Declarations(const Options& o) { return o.Declarations; }
-bool Assessment(const Options& o) { return o.Assessment; }
-bool Discovery(const Options& o) { return o.Discovery; }
-bool Projects(const Options& o) { return o.Projects; }
-bool Structure(const Options& o) { return o.Structure != nullptr; }
-
 using Phase = AccumulatorRow::Phase;
 using TreeLimit = AccumulatorRow::TreeLimit;
 using Readers = SectionReaders;
@@ -35,23 +22,21 @@ using S = profile::SectionId;
 
 // What the scan does with each collected section beyond the registry's phase and positions, in document order.
 const AccumulatorRow kAccumulatorRows[] = {
-    {S::kAssessment, Assessment, &Readers::NewAssessment, TreeLimit::kAfterWarning, "", ""},
-    {S::kLockfiles, Lockfiles, &Readers::NewLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read",
-     ""},
-    {S::kEnvironments, Environments, &Readers::NewEnvironments, TreeLimit::kBeforeWarning,
+    {S::kAssessment, &Readers::NewAssessment, TreeLimit::kAfterWarning, "", ""},
+    {S::kLockfiles, &Readers::NewLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read", ""},
+    {S::kEnvironments, &Readers::NewEnvironments, TreeLimit::kBeforeWarning,
      "selected environment declaration could not be read", ""},
-    {S::kAvailability, Availability, &Readers::NewAvailability, TreeLimit::kAfterWarning, "", ""},
-    {S::kFocus, Focus, &Readers::NewFocus, TreeLimit::kNone, "", ""},
-    {S::kFormats, Formats, &Readers::NewFormats, TreeLimit::kBeforeWarning,
-     "selected format candidate could not be read", ""},
-    {S::kDeclarations, Declarations, &Readers::NewDeclarations, TreeLimit::kAfterWarning,
+    {S::kAvailability, &Readers::NewAvailability, TreeLimit::kAfterWarning, "", ""},
+    {S::kFocus, &Readers::NewFocus, TreeLimit::kNone, "", ""},
+    {S::kFormats, &Readers::NewFormats, TreeLimit::kBeforeWarning, "selected format candidate could not be read", ""},
+    {S::kDeclarations, &Readers::NewDeclarations, TreeLimit::kAfterWarning,
      "selected declaration manifest could not be read", ""},
-    {S::kRegistries, Registries, &Readers::NewRegistries, TreeLimit::kBeforeWarning,
+    {S::kRegistries, &Readers::NewRegistries, TreeLimit::kBeforeWarning,
      "selected registry configuration could not be read", ""},
-    {S::kRules, Rules, &Readers::NewRules, TreeLimit::kBeforeWarning, "", "collect rules: "},
-    {S::kDiscovery, Discovery, &Readers::NewDiscovery, TreeLimit::kBeforeWarning, "", ""},
-    {S::kProjects, Projects, &Readers::NewProjects, TreeLimit::kBeforeWarning, "", ""},
-    {S::kStructure, Structure, &Readers::NewStructure, TreeLimit::kBeforeWarning, "", ""},
+    {S::kRules, &Readers::NewRules, TreeLimit::kBeforeWarning, "", "collect rules: "},
+    {S::kDiscovery, &Readers::NewDiscovery, TreeLimit::kBeforeWarning, "", ""},
+    {S::kProjects, &Readers::NewProjects, TreeLimit::kBeforeWarning, "", ""},
+    {S::kStructure, &Readers::NewStructure, TreeLimit::kBeforeWarning, "", ""},
 };
 
 // The rows ordered by one of the registry's positions.
@@ -79,7 +64,7 @@ base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const
   static const std::vector<const AccumulatorRow*> order = RowsBy(&profile::SectionRow::make);
   Accumulators made;
   for (const AccumulatorRow* row : order) {
-    if (!row->selected(*setup.options)) continue;
+    if (!setup.options->Sections.Has(row->id)) continue;
     auto acc = (readers.*(row->make))(setup);
     if (!acc.ok()) return acc.error();
     if (*acc) made.push_back(HeldAccumulator{row, std::move(acc).value()});

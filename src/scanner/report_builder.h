@@ -29,8 +29,7 @@ struct AccumulatorRow {
   // When a tree-limit report writes its form: with the other sections before the tree-size warning exists, after
   // it (the sections that read it, or read one that does), or never (focus refuses such a run).
   enum class TreeLimit { kNone, kBeforeWarning, kAfterWarning };
-  profile::SectionId id;
-  bool (*selected)(const Options& o);
+  profile::SectionId id;  // a scan makes it when its options select the section
   base::Result<std::unique_ptr<Accumulator>> (SectionReaders::*make)(const CollectorSetup& setup) const;
   TreeLimit treeLimit;
   std::string_view readError;   // the warning of a selected file it could not read; empty: it reports none

@@ -52,8 +52,10 @@ std::shared_ptr<T> Present() {
 // reports, so they are fixed here as the program has them.
 TEST(AccumulatorOrder, MakeMergeAndFinishOrdersOfEverySection) {
   Options o;
-  o.Assessment = o.Lockfiles = o.Environments = o.Availability = o.Formats = o.Declarations = true;
-  o.Registries = o.Discovery = o.Projects = true;
+  // Every section, the payload ones as `CheckOptions` leaves them: their bits beside their payloads.
+  for (const profile::SectionRow& section : profile::SectionRows()) {
+    if (section.phase != profile::ScanPhase::kNone) o.Sections.Add(section.id);
+  }
   o.Focus = Present<const focus::Request>();
   o.Rules = Present<const rules::Program>();
   o.Structure = Present<StructureClient>();
@@ -92,7 +94,7 @@ TEST(AccumulatorOrder, EveryAccumulatedSectionOfTheRegistryHasOneRow) {
 
 TEST(AccumulatorOrder, OnlySelectedSectionsAreMade) {
   Options o;
-  o.Formats = true;
+  o.Sections.Add(SectionId::kFormats);
   Recording readers;
   CollectorSetup setup;
   setup.options = &o;

@@ -606,22 +606,22 @@ TEST_F(ScanTest, TargetedAndExclusiveRunsReadNoContent) {
   const Case cases[] = {
       {"availability only",
        [](Options& o) {
-         o.Availability = true;
+         o.Sections.Add(SectionId::kAvailability);
          o.Exclusive = Only::kAvailability;
        }},
       {"formats only",
        [](Options& o) {
-         o.Formats = true;
+         o.Sections.Add(SectionId::kFormats);
          o.Exclusive = Only::kFormats;
        }},
       {"discovery only",
        [](Options& o) {
-         o.Discovery = true;
+         o.Sections.Add(SectionId::kDiscovery);
          o.Exclusive = Only::kDiscovery;
        }},
       {"declarations only",
        [](Options& o) {
-         o.Declarations = true;
+         o.Sections.Add(SectionId::kDeclarations);
          o.Exclusive = Only::kDeclarations;
        }},
   };

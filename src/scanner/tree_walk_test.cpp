@@ -94,7 +94,7 @@ TEST_F(TreeWalkTest, MatchesGitLsTree) {
      "git commit -qm one");
   auto store = std::make_shared<FakeObjects>(t / ".git");
   Options o;
-  o.Availability = true;
+  o.Sections.Add(SectionId::kAvailability);
   auto opened = gittest::OpenFake(t.path(), o, store);
   ASSERT_TRUE(opened.ok()) << opened.error().message();
   ASSERT_TRUE(opened->snapshot);
