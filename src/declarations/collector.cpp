@@ -412,13 +412,13 @@ const Collector* Collector::FromScan(const scanner::Accumulator* c) {
   return scan != nullptr ? &scan->collector() : nullptr;
 }
 
-std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup) {
+base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup) {
   const scanner::Options& o = *setup.options;
   const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
   auto c = std::make_unique<Collector>(setup.source.mode, tree, o.MaxFileBytes);
   c->SetErrorPolicy(o.ErrorPolicy);
   if (o.Focus || o.Environments || o.Lockfiles) c->EnableProjectRecords();
-  return std::make_unique<ScanCollector>(std::move(c));
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<ScanCollector>(std::move(c)));
 }
 
 }  // namespace tovrik::declarations

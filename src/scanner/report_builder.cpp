@@ -30,28 +30,23 @@ bool Structure(const Options& o) { return o.Structure != nullptr; }
 
 using Phase = AccumulatorRow::Phase;
 using TreeLimit = AccumulatorRow::TreeLimit;
-using Readers = SectionReaders;
 using S = profile::SectionId;
 
 // What the scan does with each collected section beyond the registry's phase and positions, in document order.
 const AccumulatorRow kAccumulatorRows[] = {
-    {S::kAssessment, Assessment, &Readers::NewAssessment, TreeLimit::kAfterWarning, "", ""},
-    {S::kLockfiles, Lockfiles, &Readers::NewLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read",
+    {S::kAssessment, Assessment, TreeLimit::kAfterWarning, "", ""},
+    {S::kLockfiles, Lockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read", ""},
+    {S::kEnvironments, Environments, TreeLimit::kBeforeWarning, "selected environment declaration could not be read",
      ""},
-    {S::kEnvironments, Environments, &Readers::NewEnvironments, TreeLimit::kBeforeWarning,
-     "selected environment declaration could not be read", ""},
-    {S::kAvailability, Availability, &Readers::NewAvailability, TreeLimit::kAfterWarning, "", ""},
-    {S::kFocus, Focus, &Readers::NewFocus, TreeLimit::kNone, "", ""},
-    {S::kFormats, Formats, &Readers::NewFormats, TreeLimit::kBeforeWarning,
-     "selected format candidate could not be read", ""},
-    {S::kDeclarations, Declarations, &Readers::NewDeclarations, TreeLimit::kAfterWarning,
-     "selected declaration manifest could not be read", ""},
-    {S::kRegistries, Registries, &Readers::NewRegistries, TreeLimit::kBeforeWarning,
-     "selected registry configuration could not be read", ""},
-    {S::kRules, Rules, &Readers::NewRules, TreeLimit::kBeforeWarning, "", "collect rules: "},
-    {S::kDiscovery, Discovery, &Readers::NewDiscovery, TreeLimit::kBeforeWarning, "", ""},
-    {S::kProjects, Projects, &Readers::NewProjects, TreeLimit::kBeforeWarning, "", ""},
-    {S::kStructure, Structure, &Readers::NewStructure, TreeLimit::kBeforeWarning, "", ""},
+    {S::kAvailability, Availability, TreeLimit::kAfterWarning, "", ""},
+    {S::kFocus, Focus, TreeLimit::kNone, "", ""},
+    {S::kFormats, Formats, TreeLimit::kBeforeWarning, "selected format candidate could not be read", ""},
+    {S::kDeclarations, Declarations, TreeLimit::kAfterWarning, "selected declaration manifest could not be read", ""},
+    {S::kRegistries, Registries, TreeLimit::kBeforeWarning, "selected registry configuration could not be read", ""},
+    {S::kRules, Rules, TreeLimit::kBeforeWarning, "", "collect rules: "},
+    {S::kDiscovery, Discovery, TreeLimit::kBeforeWarning, "", ""},
+    {S::kProjects, Projects, TreeLimit::kBeforeWarning, "", ""},
+    {S::kStructure, Structure, TreeLimit::kBeforeWarning, "", ""},
 };
 
 // The rows ordered by one of the registry's positions.
@@ -80,7 +75,7 @@ base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const
   Accumulators made;
   for (const AccumulatorRow* row : order) {
     if (!row->selected(*setup.options)) continue;
-    auto acc = (readers.*(row->make))(setup);
+    auto acc = readers.NewCollector(row->id, setup);
     if (!acc.ok()) return acc.error();
     if (*acc) made.push_back(HeldAccumulator{row, std::move(acc).value()});
   }
