@@ -47,11 +47,15 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
     // Its schema text, when it names one, is built in; a built-in text under its key is named.
     const bool schema_under_key = std::find(schemas.begin(), schemas.end(), row.key) != schemas.end();
     EXPECT_EQ(schema_under_key, row.schema == row.key);
-    if (!row.schema.empty()) EXPECT_NE(std::find(schemas.begin(), schemas.end(), row.schema), schemas.end());
+    if (!row.schema.empty()) {
+      EXPECT_NE(std::find(schemas.begin(), schemas.end(), row.schema), schemas.end());
+    }
     // A capability module exists under its key exactly when the row says so, from its first readable version.
     const capabilities::Module* module = capabilities::FindModule(descriptor, row.key);
     ASSERT_EQ(module != nullptr, row.capability != nullptr);
-    if (module != nullptr) EXPECT_EQ(module->aggregate_schema_since, "1." + std::to_string(row.readable) + ".0");
+    if (module != nullptr) {
+      EXPECT_EQ(module->aggregate_schema_since, "1." + std::to_string(row.readable) + ".0");
+    }
     // The comparison lists it under its key, or under modules named after it.
     const bool compared = std::any_of(modules.begin(), modules.end(), [&](std::string_view m) {
       return m == row.key || m.substr(0, row.key.size() + 1) == std::string(row.key) + "_";

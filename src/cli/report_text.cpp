@@ -53,7 +53,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
     TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kProjects));
   }
-  if (const auto* section = structure::StructureSection(r.structure)) {
+  if (structure::StructureSection(r.structure) != nullptr) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nStructure:\n"));
     TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kStructure));
   } else {

@@ -3,6 +3,7 @@
 #include "declarations/readers.h"
 #include "explain/scan.h"
 #include "projects/projects.h"
+#include "projects/scan.h"
 #include "registries/registries.h"
 #include "sections/catalog.h"
 
