@@ -186,10 +186,11 @@ class ScanCollector final : public scanner::Accumulator {
 
 }  // namespace
 
-std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup) {
+base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup) {
   const std::string mode = setup.source.mode.empty() ? "directory" : setup.source.mode;
   const std::string tree = mode == "git" ? setup.source.tree : std::string();
-  return std::make_unique<ScanCollector>(std::make_unique<Collector>(mode, tree));
+  return std::unique_ptr<scanner::Accumulator>(
+      std::make_unique<ScanCollector>(std::make_unique<Collector>(mode, tree)));
 }
 
 }  // namespace tovrik::assessment

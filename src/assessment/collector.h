@@ -92,6 +92,6 @@ class Collector {
 
 // The collector of a scan behind the scanner's seam: it reads the declarations collector's records and the
 // finished declarations and lockfiles sections, and writes the `assessment` section.
-std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup);
+base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::assessment

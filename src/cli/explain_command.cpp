@@ -1,6 +1,7 @@
 #include "cli/explain_command.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,12 @@
 #include "cli/section_readers.h"
 #include "cli/tree.h"
 #include "declarations/records.h"
-#include "discovery/census.h"
 #include "focus/focus.h"
-#include "formats/census.h"
 #include "platform/fs.h"
-#include "projects/records.h"
-#include "registries/registries.h"
-#include "rules/rules.h"
+#include "profile/sections.h"
 #include "savedreport/savedreport.h"
 #include "scanner/scan.h"
-#include "structure/section.h"
+#include "sections/catalog.h"
 
 namespace tovrik::cli {
 namespace {
@@ -44,23 +41,25 @@ struct Identity {
   const explain::Source* whole = nullptr;
 };
 
-// The sourced sections of a report, in the order they are consulted.
+using S = profile::SectionId;
+
+// The sourced sections of a report, in the order they are consulted; none stands for the line counter.
+constexpr std::optional<S> kConsulted[] = {S::kDeclarations, S::kFocus,    S::kAvailability, S::kExplanation,
+                                           std::nullopt,     S::kProjects, S::kFormats,      S::kDiscovery,
+                                           S::kRegistries,   S::kRules,    S::kStructure};
+
 std::vector<Identity> SectionIdentities(const profile::Report& r) {
   std::vector<Identity> out;
-  auto add = [&out](const std::string& mode, const std::string& tree) { out.push_back({mode, tree, nullptr}); };
-  if (const auto* s = profile::SectionAs<declarations::Report>(r.declarations)) add(s->Source, s->Tree);
-  if (const auto* s = profile::SectionAs<focus::Report>(r.focus)) add(s->Source, s->Tree);
-  if (const auto* s = profile::SectionAs<availability::Report>(r.availability)) add(s->source.mode, s->source.tree);
-  if (const auto* s = profile::SectionAs<explain::Report>(r.explanation)) {
-    out.push_back({s->source.mode, s->source.tree, &s->source});
+  for (const std::optional<S>& id : kConsulted) {
+    if (!id) {
+      if (r.metrics) out.push_back({r.metrics->source, r.metrics->tree, nullptr});
+      continue;
+    }
+    const std::optional<profile::StatedSource> stated = sections::Functions(*id).source(r);
+    if (!stated) continue;
+    const auto* x = *id == S::kExplanation ? profile::SectionAs<explain::Report>(r.explanation) : nullptr;
+    out.push_back({std::string(stated->mode), std::string(stated->tree), x ? &x->source : nullptr});
   }
-  if (r.metrics) add(r.metrics->source, r.metrics->tree);
-  if (const auto* s = profile::SectionAs<projects::Report>(r.projects)) add(s->Source, s->Tree);
-  if (const auto* s = profile::SectionAs<formats::Report>(r.formats)) add(s->source.mode, s->source.tree);
-  if (const auto* s = profile::SectionAs<discovery::Report>(r.discovery)) add(s->source.mode, s->source.tree);
-  if (const auto* s = profile::SectionAs<registries::Report>(r.registries)) add(s->source.mode, s->source.tree);
-  if (const auto* s = profile::SectionAs<rules::Report>(r.rules)) add(s->source.kind, s->source.tree);
-  if (const auto* s = profile::SectionAs<structure::StructureReport>(r.structure)) add(s->source, s->tree);
   return out;
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/report_text.h"
-#include "cli/section_text.h"
 #include "cli/tree.h"
 #include "command/command.h"
 
@@ -60,7 +59,7 @@ constexpr std::string_view kStructureExamples[] = {
 constexpr std::string_view kAllExamples[] = {"analyze all --discovery --json /content",
                                              "analyze all --declarations --environments --metrics --json /checkout"};
 
-// Profiler: name, flag groups, exclusive mode, sections, input, traits, report slot, text and JSON writers,
+// Profiler: name, flag groups, exclusive mode, sections, input, traits, report section, text and JSON writers,
 // the selector flag of `all` with its help line, and the command help.
 const Profiler kTable[] = {
     {.name = "languages",
@@ -77,8 +76,7 @@ const Profiler kTable[] = {
     {.name = "discovery",
      .only = Only::kDiscovery,
      .sections = section::kDiscovery,
-     .slot = &profile::Report::discovery,
-     .text = kDiscoveryText,
+     .id = profile::SectionId::kDiscovery,
      .help =
          {"Inventory file metadata and candidate manifests or artifacts",
           "Inventory regular-file metadata, vendor and data paths included, without reading source payloads. Filename "
@@ -88,8 +86,7 @@ const Profiler kTable[] = {
     {.name = "formats",
      .only = Only::kFormats,
      .sections = section::kFormats,
-     .slot = &profile::Report::formats,
-     .text = kFormatsText,
+     .id = profile::SectionId::kFormats,
      .selector = &Options::formats,
      .selector_help = "Inspect bounded content for format evidence, including data and artifact files",
      .help = {"Inspect bounded content for format evidence",
@@ -102,7 +99,7 @@ const Profiler kTable[] = {
      .flags = group::kDiscovery | group::kRulesFile,
      .only = Only::kRules,
      .needs = Need::kRulesFile,
-     .slot = &profile::Report::rules,
+     .id = profile::SectionId::kRules,
      .text = WriteRulesText,
      .help =
          {"Apply explicit rules to selected file metadata and bounded content",
@@ -115,7 +112,7 @@ const Profiler kTable[] = {
      .flags = group::kDiscovery,
      .only = Only::kRegistries,
      .sections = section::kRegistries,
-     .slot = &profile::Report::registries,
+     .id = profile::SectionId::kRegistries,
      .text = WriteRegistriesText,
      .selector = &Options::registries,
      .selector_help = "Read selected NuGet, npm, Maven and Cargo registry declarations; disclose qualified names and "
@@ -141,8 +138,7 @@ const Profiler kTable[] = {
           kMetricsExamples}},
     {.name = "projects",
      .sections = section::kProjects,
-     .slot = &profile::Report::projects,
-     .text = kProjectsText,
+     .id = profile::SectionId::kProjects,
      .selector = &Options::projects,
      .selector_help = "Map projects, declared build requirements, and content composition",
      .help = {"Discover supported project manifests and shared build inputs",
@@ -155,8 +151,7 @@ const Profiler kTable[] = {
     {.name = "declarations",
      .only = Only::kDeclarations,
      .sections = section::kDeclarations,
-     .slot = &profile::Report::declarations,
-     .text = kDeclarationsText,
+     .id = profile::SectionId::kDeclarations,
      .selector = &Options::declarations,
      .selector_help = "Read declared project identities, workspace relationships, requirements, and interfaces",
      .help = {"Read static project declarations and named interfaces",
@@ -168,8 +163,7 @@ const Profiler kTable[] = {
     {.name = "environments",
      .only = Only::kDeclarations,
      .sections = section::kEnvironments,
-     .slot = &profile::Report::environments,
-     .text = kEnvironmentsText,
+     .id = profile::SectionId::kEnvironments,
      .selector = &Options::environments,
      .selector_help = "Map declared project environments using manifest evidence and bounded global.json and "
                       "Python/Node/Rust toolchain inputs",
@@ -184,8 +178,7 @@ const Profiler kTable[] = {
      .flags = group::kNpmLocks,
      .only = Only::kDeclarations,
      .sections = section::kLockfiles,
-     .slot = &profile::Report::lockfiles,
-     .text = kLockfilesText,
+     .id = profile::SectionId::kLockfiles,
      .selector = &Options::lockfiles,
      .selector_help = "Associate selected npm and NuGet lockfiles and run named static declaration checks",
      .help =
@@ -200,8 +193,7 @@ const Profiler kTable[] = {
     {.name = "assessment",
      .flags = group::kPackages,
      .sections = section::kAssessment | section::kDetectors,
-     .slot = &profile::Report::assessment,
-     .text = kAssessmentText,
+     .id = profile::SectionId::kAssessment,
      .selector = &Options::assessment,
      .selector_help =
          "Collect factual repository, project, workspace, and lockfile measurements with per-metric coverage",
@@ -216,17 +208,17 @@ const Profiler kTable[] = {
           "--source directory and --source git choose current or committed content; --syft-report adds separate "
           "package evidence.",
           kAssessmentExamples}},
-    {.name = "focus",
-     .flags = group::kFiles | group::kMetrics | group::kFocus,
-     .sections = section::kFocus,
-     .needs = Need::kFocus,
-     .slot = &profile::Report::focus,
-     .text = WriteFocusText},
+    {
+        .name = "focus",
+        .flags = group::kFiles | group::kMetrics | group::kFocus,
+        .sections = section::kFocus,
+        .needs = Need::kFocus,
+        .id = profile::SectionId::kFocus,
+    },
     {.name = "availability",
      .only = Only::kAvailability,
      .sections = section::kAvailability,
-     .slot = &profile::Report::availability,
-     .text = kAvailabilityText,
+     .id = profile::SectionId::kAvailability,
      .selector = &Options::availability,
      .selector_help = "Inspect bounded source-availability evidence without fetching missing material",
      .help =
@@ -237,8 +229,7 @@ const Profiler kTable[] = {
           kAvailabilityExamples}},
     {.name = "graph",
      .sections = section::kGraph | section::kProjects,
-     .slot = &profile::Report::graph,
-     .text = kGraphText,
+     .id = profile::SectionId::kGraph,
      .selector = &Options::graph,
      .selector_help = "Analyze static .NET project-reference graphs (includes project inventory)",
      .help = {"Describe static .NET project-reference graphs",
@@ -249,8 +240,7 @@ const Profiler kTable[] = {
     {.name = "packages",
      .flags = group::kPackages,
      .needs = Need::kSyftReport,
-     .slot = &profile::Report::package_evidence,
-     .text = kPackagesText,
+     .id = profile::SectionId::kPackageEvidence,
      .help =
          {"Import an existing Syft JSON report with project context",
           "Import a bounded native Syft JSON report and read project declarations for optional attribution. Requires "
@@ -260,8 +250,7 @@ const Profiler kTable[] = {
     {.name = "structure",
      .flags = group::kFiles | group::kStructure,
      .sections = section::kStructure,
-     .slot = &profile::Report::structure,
-     .text = WriteStructureText,
+     .id = profile::SectionId::kStructure,
      .selector = &Options::structure,
      .selector_help = "Run optional structural analysis with the specified worker",
      .help =

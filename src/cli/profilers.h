@@ -3,28 +3,32 @@
 // completion and the output (its writers).
 //
 // A new profiler with a report section of its own touches, today:
-//  1. its folder: the record (a `profile::Section`), its collector (`scanner::Accumulator`) and constructor, its
-//     JSON writer, its text writer (`<folder>/text.h`), its saved reader and the checks a saved copy must pass;
+//  1. its folder: the record (a `profile::Section`), its collector (`scanner::Accumulator`) and constructor
+//     (a `scanner::CollectorMaker`), its JSON writer, its text writer (`<folder>/text.h`), and in
+//     `<folder>/section_row.*` the functions of its catalog row: saved reader, text, saved check, stated source
+//     and planner status, as far as it has them;
 //  2. `profile/report.h` (its slot) and `profile/sections.cpp` (its `SectionId` and registry row: key, slot,
 //     written and readable versions, scan phase and positions, schema text, capability record); the report's
 //     document order, schema step and the saved report's version gate follow from the row;
-//  3. `scanner/options.h` (its selection), `scanner/collectors.h` (its constructor seam) and a row in
-//     `scanner/report_builder.cpp` (selection, seam, tree-limit form, read-error warning), plus the option checks
-//     of `scanner/options.cpp` when it has an exclusive mode;
-//  4. `savedreport/report_reader.cpp` (its case in `ReaderFor`), `savedreport/states.cpp` (its saved state) and
-//     the savedreport library's dependencies;
-//  5. `cli/section_readers.*` (its constructor), `cli/section_text.h` (its text binding), a row and a `section`
-//     bit here, its scan option in `cli/analyze_options.cpp`, and a selector in `cli/options.h` for `all`;
+//  3. `sections/catalog.cpp` (its row: one line binding its folder's functions) and the catalog's dependencies;
+//     the scan's collector, the saved report's reader and checks, the text output and the planner's retained
+//     status follow from the row;
+//  4. `scanner/options.h` (its selection) and a row in `scanner/report_builder.cpp` (selection, tree-limit form,
+//     read-error warning), plus the option checks of `scanner/options.cpp` when it has an exclusive mode, and a
+//     path test in `scanner/collectors.h` and `cli/section_readers.*` when per-file analysis must ask one;
+//  5. a row and a `section` bit here, its scan option in `cli/analyze_options.cpp`, and a selector in
+//     `cli/options.h` for `all`;
 //  6. for comparison, planning and schemas, as far as it takes part: its module records in `reportdiff`
-//     (`module_inputs.cpp` or `targeted_modules.cpp`, listed in `compare.cpp`), its status in
-//     `planning/planning.cpp` (its row, for a capability module), its schema text in
-//     `schemas/data` and `schemas/texts.cpp` and its member in the profile schema.
-// The compiler names the `SectionId` switch a new row still lacks, and `SectionRegistry.EveryKeyInEveryList`
-// checks every key against every list above.
+//     (`module_inputs.cpp` or `targeted_modules.cpp`, listed in `compare.cpp`), the discovery evidence its
+//     capability module takes in `planning/planning.cpp`, its schema text in `schemas/data` and
+//     `schemas/texts.cpp` and its member in the profile schema.
+// The catalog's `static_assert`s name a missing row, and `SectionRegistry.EveryKeyInEveryList` checks every key
+// against every list above and every catalog row against the registry.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -32,6 +36,7 @@
 #include "cli/options.h"
 #include "cli/report_text.h"
 #include "profile/report.h"
+#include "profile/sections.h"
 #include "scanner/options.h"
 
 namespace tovrik::cli {
@@ -98,9 +103,10 @@ struct Profiler {
   Sections sections = 0;                      // what the profiler selects by itself
   Need needs = Need::kNone;
   Traits traits = 0;
-  profile::SectionPtr profile::Report::*slot = nullptr;  // the report slot of its section, when it has one
-  ReportWriter text = nullptr;                           // the text output
-  ReportWriter json = nullptr;                           // the JSON output; nullptr: the whole report document
+  std::optional<profile::SectionId> id = {};  // its report section, when it has one
+  // The text output; nullptr: its section's text writer in the section catalog.
+  ReportWriter text = nullptr;
+  ReportWriter json = nullptr;  // the JSON output; nullptr: the whole report document
   // The `all --<name>` flag that adds this profiler's sections to `all`, and its help line; none when unset.
   bool Options::*selector = nullptr;
   std::string_view selector_help = {};

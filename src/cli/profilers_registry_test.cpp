@@ -10,9 +10,9 @@
 #include "cli/profilers.h"
 #include "profile/sections.h"
 #include "reportdiff/reportdiff.h"
-#include "savedreport/internal.h"
 #include "scanner/report_builder.h"
 #include "schemas/schemas.h"
+#include "sections/catalog.h"
 
 namespace tovrik::cli {
 namespace {
@@ -25,47 +25,61 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
   const std::vector<std::string> schemas = schemas::Names();
   const capabilities::Descriptor descriptor = capabilities::Tovrik("1.0.0");
   const std::vector<std::string_view> modules = reportdiff::ComparisonModules();
-  std::vector<profile::SectionPtr profile::Report::*> profiler_slots;
+  std::vector<profile::SectionId> profiler_sections;
   for (const Profiler& p : Profilers()) {
-    if (p.slot != nullptr) profiler_slots.push_back(p.slot);
+    if (p.id) profiler_sections.push_back(*p.id);
   }
+  // The catalog has one row per section, in the registry's order.
+  ASSERT_EQ(sections::Catalog().size(), profile::SectionRows().size());
   for (const profile::SectionRow& row : profile::SectionRows()) {
     SCOPED_TRACE(std::string(row.key));
+    const sections::SectionFunctions& functions = sections::Catalog()[static_cast<size_t>(row.id)];
+    EXPECT_EQ(functions.id, row.id);
+    EXPECT_EQ(&sections::Functions(row.id), &functions);
     // The saved report reads it back.
-    EXPECT_NE(savedreport::internal::ReaderFor(row.id), nullptr);
-    // The scan collects it when the registry gives it a phase, and only then.
+    EXPECT_NE(functions.read, nullptr);
+    // The scan collects it when the registry gives it a phase, and only then; its collector is the catalog's.
     const auto rows = scanner::AccumulatorRows();
     const bool collected =
         std::any_of(rows.begin(), rows.end(), [&](const scanner::AccumulatorRow* r) { return r->id == row.id; });
     EXPECT_EQ(collected, row.phase != profile::ScanPhase::kNone);
+    EXPECT_EQ(functions.make != nullptr, collected);
     // Its schema text, when it names one, is built in; a built-in text under its key is named.
     const bool schema_under_key = std::find(schemas.begin(), schemas.end(), row.key) != schemas.end();
     EXPECT_EQ(schema_under_key, row.schema == row.key);
-    if (!row.schema.empty()) EXPECT_NE(std::find(schemas.begin(), schemas.end(), row.schema), schemas.end());
+    if (!row.schema.empty()) {
+      EXPECT_NE(std::find(schemas.begin(), schemas.end(), row.schema), schemas.end());
+    }
     // A capability module exists under its key exactly when the row says so, from its first readable version.
     const capabilities::Module* module = capabilities::FindModule(descriptor, row.key);
     ASSERT_EQ(module != nullptr, row.capability != nullptr);
-    if (module != nullptr) EXPECT_EQ(module->aggregate_schema_since, "1." + std::to_string(row.readable) + ".0");
+    if (module != nullptr) {
+      EXPECT_EQ(module->aggregate_schema_since, "1." + std::to_string(row.readable) + ".0");
+    }
     // The comparison lists it under its key, or under modules named after it.
     const bool compared = std::any_of(modules.begin(), modules.end(), [&](std::string_view m) {
       return m == row.key || m.substr(0, row.key.size() + 1) == std::string(row.key) + "_";
     });
     EXPECT_TRUE(compared);
     // A profiler writes it: the one of its name, or the one that writes it with its own.
+    // with the catalog's text writer, which only the sections written by another profiler lack.
     const Profiler* own = FindProfiler(row.key);
     if (WrittenByAnotherProfiler(row.key)) {
       EXPECT_EQ(own, nullptr);
+      EXPECT_EQ(functions.text, nullptr);
     } else if (row.key == "package_evidence") {
       ASSERT_NE(FindProfiler("packages"), nullptr);
-      EXPECT_EQ(FindProfiler("packages")->slot, row.slot);
+      EXPECT_EQ(FindProfiler("packages")->id, row.id);
+      EXPECT_NE(functions.text, nullptr);
     } else {
       ASSERT_NE(own, nullptr);
-      EXPECT_EQ(own->slot, row.slot);
+      EXPECT_EQ(own->id, row.id);
+      EXPECT_NE(functions.text, nullptr);
     }
-    std::erase(profiler_slots, row.slot);
+    std::erase(profiler_sections, row.id);
   }
-  // No profiler writes a slot outside the registry.
-  EXPECT_TRUE(profiler_slots.empty());
+  // No profiler names a section outside the registry.
+  EXPECT_TRUE(profiler_sections.empty());
 }
 
 }  // namespace

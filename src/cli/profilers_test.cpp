@@ -9,13 +9,13 @@ namespace tovrik::cli {
 namespace {
 
 // The invariants the road relies on: unique names, languages first (the root command's profiler), a help line
-// with every selector, and a writer or a report slot for every profiler.
+// with every selector, and a writer or a report section for every profiler.
 TEST(ProfilerTable, Invariants) {
   std::set<std::string_view> names;
   for (const Profiler& p : Profilers()) {
     EXPECT_TRUE(names.insert(p.name).second) << p.name;
     EXPECT_EQ(p.selector == nullptr, p.selector_help.empty()) << p.name;
-    EXPECT_TRUE(p.text != nullptr || p.slot != nullptr) << p.name;
+    EXPECT_TRUE(p.text != nullptr || p.id.has_value()) << p.name;
     EXPECT_EQ(FindProfiler(p.name), &p) << p.name;
   }
   EXPECT_EQ(LanguagesProfiler().name, "languages");

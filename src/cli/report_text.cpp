@@ -6,15 +6,17 @@
 #include "cli/analyze_json.h"
 #include "cli/languages.h"
 #include "cli/profilers.h"
-#include "cli/section_text.h"
 #include "codemetrics/metrics_text.h"
-#include "focus/text.h"
+#include "profile/sections.h"
+#include "sections/catalog.h"
 #include "structure/text.h"
 
 namespace tovrik::cli {
 namespace {
 
 const profile::MetricsReport* Metrics(const profile::Report& r) { return r.metrics ? &*r.metrics : nullptr; }
+
+using S = profile::SectionId;
 
 // The text of a section whose writer is not part of this build: nothing for an absent section; a present one
 // is refused rather than silently left out.
@@ -23,15 +25,15 @@ base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) 
   return base::NewError("text output of the " + std::string(name) + " section is not available in this build");
 }
 
+// The text of section `id` by its catalog writer.
+base::Error Text(std::ostream& out, const profile::Report& r, S id) { return sections::Functions(id).text(out, r); }
+
 // The assessment and the focus are left out of the text of `all`: they are read from its JSON form.
 base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
-  TOVRIK_RETURN_IF_ERROR(kAvailabilityText(out, r, o));
-  TOVRIK_RETURN_IF_ERROR(kFormatsText(out, r, o));
-  TOVRIK_RETURN_IF_ERROR(kRegistriesSectionText(out, r, o));
-  TOVRIK_RETURN_IF_ERROR(kRulesSectionText(out, r, o));
-  TOVRIK_RETURN_IF_ERROR(kPackagesText(out, r, o));
-  TOVRIK_RETURN_IF_ERROR(kDiscoveryText(out, r, o));
-  TOVRIK_RETURN_IF_ERROR(kGraphText(out, r, o));
+  for (S id :
+       {S::kAvailability, S::kFormats, S::kRegistries, S::kRules, S::kPackageEvidence, S::kDiscovery, S::kGraph}) {
+    TOVRIK_RETURN_IF_ERROR(Text(out, r, id));
+  }
   TOVRIK_RETURN_IF_ERROR(Put(out, "Languages:\n"));
   TOVRIK_RETURN_IF_ERROR(WriteLanguages(out, r.languages, o));
   const std::pair<std::string_view, const std::vector<profile::Finding>*> lists[] = {{"Ecosystems", &r.ecosystems},
@@ -41,19 +43,19 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(Put(out, "\n" + std::string(title) + ":\n"));
     TOVRIK_RETURN_IF_ERROR(WriteFindings(out, *findings));
   }
-  TOVRIK_RETURN_IF_ERROR(kLockfilesText(out, r, o));
+  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kLockfiles));
   if (r.environments) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nEnvironments:\n"));
-    TOVRIK_RETURN_IF_ERROR(kEnvironmentsText(out, r, o));
+    TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kEnvironments));
   }
-  TOVRIK_RETURN_IF_ERROR(kDeclarationsText(out, r, o));
+  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDeclarations));
   if (r.projects) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
-    TOVRIK_RETURN_IF_ERROR(kProjectsText(out, r, o));
+    TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kProjects));
   }
-  if (const auto* section = structure::StructureSection(r.structure)) {
+  if (structure::StructureSection(r.structure) != nullptr) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nStructure:\n"));
-    TOVRIK_RETURN_IF_ERROR(structure::WriteStructure(out, section));
+    TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kStructure));
   } else {
     TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
   }
@@ -92,30 +94,23 @@ base::Error WriteMetricsText(std::ostream& out, const profile::Report& r, const 
 
 base::Error WriteAllText(std::ostream& out, const profile::Report& r, const Options& o) { return WriteAll(out, r, o); }
 
-base::Error WriteStructureText(std::ostream& out, const profile::Report& r, const Options&) {
-  return structure::WriteStructure(out, structure::StructureSection(r.structure));
+base::Error WriteRulesText(std::ostream& out, const profile::Report& r, const Options&) {
+  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDiscovery));
+  return Text(out, r, S::kRules);
 }
 
-base::Error WriteFocusText(std::ostream& out, const profile::Report& r, const Options&) {
-  return focus::writeFocus(out, r);
-}
-
-base::Error WriteRulesText(std::ostream& out, const profile::Report& r, const Options& o) {
-  TOVRIK_RETURN_IF_ERROR(kDiscoveryText(out, r, o));
-  return kRulesSectionText(out, r, o);
-}
-
-base::Error WriteRegistriesText(std::ostream& out, const profile::Report& r, const Options& o) {
-  TOVRIK_RETURN_IF_ERROR(kDiscoveryText(out, r, o));
-  return kRegistriesSectionText(out, r, o);
+base::Error WriteRegistriesText(std::ostream& out, const profile::Report& r, const Options&) {
+  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDiscovery));
+  return Text(out, r, S::kRegistries);
 }
 
 base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const Options& o, std::string_view p) {
   const Profiler* row = FindProfiler(p);
   if (row == nullptr) return base::Error();
   if (row->text != nullptr) return row->text(out, r, o);
-  if (row->slot != nullptr) return NoWriter(r.*(row->slot), row->name);
-  return base::Error();
+  if (!row->id) return base::Error();
+  if (const sections::TextWriter text = sections::Functions(*row->id).text) return text(out, r);
+  return NoWriter(profile::SlotOf(r, *row->id), row->name);
 }
 
 }  // namespace tovrik::cli

@@ -24,7 +24,7 @@ base::Error WriteProfilerText(std::ostream& out, const profile::Report& report, 
 // Writes a profiler's output of a finished report.
 using ReportWriter = base::Error (*)(std::ostream& out, const profile::Report& report, const Options& options);
 
-// The writers the profiler table names besides the section writers (cli/section_text.h). The language
+// The writers the profiler table names besides the section writers (sections/catalog.h). The language
 // statistics write their own JSON and text; the findings profilers write their list alone as JSON; `rules` and
 // `registries` write their section after the discovery census their --discovery adds.
 base::Error WriteLanguagesOutput(std::ostream& out, const profile::Report& report, const Options& options);
@@ -34,8 +34,6 @@ base::Error WriteEcosystemsText(std::ostream& out, const profile::Report& report
 base::Error WriteFrameworksText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteMetricsText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteAllText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteStructureText(std::ostream& out, const profile::Report& report, const Options& options);
-base::Error WriteFocusText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteRulesText(std::ostream& out, const profile::Report& report, const Options& options);
 base::Error WriteRegistriesText(std::ostream& out, const profile::Report& report, const Options& options);
 

@@ -412,7 +412,7 @@ const Collector* Collector::FromScan(const scanner::Accumulator* c) {
   return scan != nullptr ? &scan->collector() : nullptr;
 }
 
-std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup) {
+base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup) {
   const scanner::Options& o = *setup.options;
   const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
   auto c = std::make_unique<Collector>(setup.source.mode, tree, o.MaxFileBytes);
@@ -420,7 +420,7 @@ std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorS
   if (o.Focus || o.Sections.Has(profile::SectionId::kEnvironments) || o.Sections.Has(profile::SectionId::kLockfiles)) {
     c->EnableProjectRecords();
   }
-  return std::make_unique<ScanCollector>(std::move(c));
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<ScanCollector>(std::move(c)));
 }
 
 }  // namespace tovrik::declarations

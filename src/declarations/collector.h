@@ -114,6 +114,6 @@ class Collector {
 
 // The collector of a scan: its source identity, file-size limit and error policy, with project records when
 // focus, environments or lockfiles will read them.
-std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup);
+base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::declarations

@@ -438,12 +438,12 @@ class ScanCensus final : public scanner::Accumulator {
 
 }  // namespace
 
-std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup) {
+base::Result<std::unique_ptr<scanner::Accumulator>> NewCensus(const scanner::CollectorSetup& setup) {
   const int64_t max_tree = setup.options != nullptr && setup.options->MaxTreeSize > 0 ? setup.options->MaxTreeSize
                                                                                       : scanner::kDefaultMaxTreeSize;
   auto c = New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_tree);
   if (setup.source.mode == "git") c->SetCommit(setup.source.commit);
-  return std::make_unique<ScanCensus>(std::move(c));
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<ScanCensus>(std::move(c)));
 }
 
 void Report::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }

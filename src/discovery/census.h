@@ -210,6 +210,6 @@ class Collector {
 // A census with status "complete", the fixed values, zero counts and empty lists.
 std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_tree_size);
 // The census for a scan: its source identity (commit included) and tree-size limit.
-std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup);
+base::Result<std::unique_ptr<scanner::Accumulator>> NewCensus(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::discovery

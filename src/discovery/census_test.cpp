@@ -313,8 +313,10 @@ TEST_F(DiscoveryTest, TextForm) {
 
 class Readers : public scanner::SectionReaders {
  public:
-  base::Result<std::unique_ptr<scanner::Accumulator>> NewDiscovery(const scanner::CollectorSetup& s) const override {
-    return NewCensus(s);
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(profile::SectionId id,
+                                                                   const scanner::CollectorSetup& s) const override {
+    if (id == profile::SectionId::kDiscovery) return NewCensus(s);
+    return std::unique_ptr<scanner::Accumulator>();
   }
 };
 

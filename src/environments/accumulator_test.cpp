@@ -24,11 +24,11 @@ class Readers : public scanner::SectionReaders {
     return projects::ParseShared(path, content);
   }
   bool IsDeclarationManifest(std::string_view path) const override { return declarations::IsManifest(path); }
-  base::Result<std::unique_ptr<scanner::Accumulator>> NewDeclarations(const scanner::CollectorSetup& s) const override {
-    return declarations::NewScanCollector(s);
-  }
-  base::Result<std::unique_ptr<scanner::Accumulator>> NewEnvironments(const scanner::CollectorSetup& s) const override {
-    return NewAccumulator(s);
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(profile::SectionId id,
+                                                                   const scanner::CollectorSetup& s) const override {
+    if (id == profile::SectionId::kDeclarations) return declarations::NewScanCollector(s);
+    if (id == profile::SectionId::kEnvironments) return NewAccumulator(s);
+    return std::unique_ptr<scanner::Accumulator>();
   }
 };
 

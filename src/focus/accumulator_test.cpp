@@ -22,12 +22,11 @@ namespace {
 class FocusReaders : public scanner::SectionReaders {
  public:
   bool IsDeclarationManifest(std::string_view path) const override { return declarations::IsManifest(path); }
-  base::Result<std::unique_ptr<scanner::Accumulator>> NewDeclarations(
-      const scanner::CollectorSetup& setup) const override {
-    return declarations::NewScanCollector(setup);
-  }
-  base::Result<std::unique_ptr<scanner::Accumulator>> NewFocus(const scanner::CollectorSetup& setup) const override {
-    return NewAccumulator(setup);
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(
+      profile::SectionId id, const scanner::CollectorSetup& setup) const override {
+    if (id == profile::SectionId::kDeclarations) return declarations::NewScanCollector(setup);
+    if (id == profile::SectionId::kFocus) return NewAccumulator(setup);
+    return std::unique_ptr<scanner::Accumulator>();
   }
 };
 

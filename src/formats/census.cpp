@@ -245,14 +245,14 @@ class ScanCensus final : public scanner::Accumulator {
 
 }  // namespace
 
-std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup) {
+base::Result<std::unique_ptr<scanner::Accumulator>> NewCensus(const scanner::CollectorSetup& setup) {
   const int64_t max_bytes = setup.options != nullptr ? setup.options->MaxFileBytes : 0;
   auto census = New(setup.source.mode.empty() ? "directory" : setup.source.mode, setup.source.tree, max_bytes);
   if (setup.options != nullptr) {
     census->SetErrorPolicy(setup.options->ErrorPolicy);
     census->SetWorkers(setup.options->Workers);
   }
-  return std::make_unique<ScanCensus>(std::move(census));
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<ScanCensus>(std::move(census)));
 }
 
 void Report::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }

@@ -190,6 +190,6 @@ class Collector {
 // A census with status "complete", the fixed limits, no observations and no omissions.
 std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
 // The census for a scan: its source identity and file-size limit.
-std::unique_ptr<scanner::Accumulator> NewCensus(const scanner::CollectorSetup& setup);
+base::Result<std::unique_ptr<scanner::Accumulator>> NewCensus(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::formats

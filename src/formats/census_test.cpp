@@ -365,8 +365,10 @@ TEST(FormatCensusTest, TextForm) {
 
 class Readers : public scanner::SectionReaders {
  public:
-  base::Result<std::unique_ptr<scanner::Accumulator>> NewFormats(const scanner::CollectorSetup& s) const override {
-    return NewCensus(s);
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(profile::SectionId id,
+                                                                   const scanner::CollectorSetup& s) const override {
+    if (id == profile::SectionId::kFormats) return NewCensus(s);
+    return std::unique_ptr<scanner::Accumulator>();
   }
 };
 

@@ -41,7 +41,7 @@ struct Scan {
     auto made = NewAccumulator(setup);
     if (!made.ok()) return made.error();
     std::unique_ptr<scanner::Accumulator> acc = std::move(made).value();
-    std::unique_ptr<scanner::Accumulator> declared = declarations::NewScanCollector(setup);
+    std::unique_ptr<scanner::Accumulator> declared = declarations::NewScanCollector(setup).value();
     for (scanner::result r : results) {
       TOVRIK_RETURN_IF_ERROR(acc->Add(r));
       if (r.path.empty() || !declarations::IsManifest(r.path)) continue;

@@ -8,24 +8,18 @@
 #include <utility>
 #include <vector>
 
-#include "assessment/report.h"
-#include "availability/report.h"
 #include "base/hash.h"
 #include "base/path.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "declarations/records.h"
 #include "discovery/census.h"
-#include "environments/environments.h"
-#include "focus/focus.h"
-#include "formats/census.h"
 #include "json/writer.h"
-#include "lockfiles/lockfiles.h"
 #include "profile/report.h"
-#include "projects/records.h"
+#include "profile/sections.h"
 #include "savedreport/savedreport.h"
+#include "sections/catalog.h"
 #include "structure/capabilities.h"
-#include "structure/section.h"
 
 namespace tovrik::planning {
 namespace {
@@ -117,21 +111,21 @@ struct Pair {
   bool operator==(const Pair&) const = default;
 };
 
+using S = profile::SectionId;
+
+// The sections whose stated snapshot the plan's source identity is drawn from, with the line counter's.
+constexpr S kSourcedSections[] = {S::kDiscovery,    S::kDeclarations, S::kFormats,   S::kStructure, S::kFocus,
+                                  S::kAvailability, S::kEnvironments, S::kLockfiles, S::kProjects};
+
 SourceIdentity SourceIdentityOf(const profile::Report& r) {
   std::vector<Pair> pairs;
-  auto add = [&](const std::string& mode, const std::string& tree) {
-    if (mode == "git" || mode == "directory") pairs.push_back({mode, tree});
+  auto add = [&](std::string_view mode, std::string_view tree) {
+    if (mode == "git" || mode == "directory") pairs.push_back({std::string(mode), std::string(tree)});
   };
-  if (auto* s = profile::SectionAs<discovery::Report>(r.discovery)) add(s->source.mode, s->source.tree);
-  if (auto* s = profile::SectionAs<declarations::Report>(r.declarations)) add(s->Source, s->Tree);
-  if (auto* s = profile::SectionAs<formats::Report>(r.formats)) add(s->source.mode, s->source.tree);
   if (r.metrics) add(r.metrics->source, r.metrics->tree);
-  if (auto* s = profile::SectionAs<structure::StructureReport>(r.structure)) add(s->source, s->tree);
-  if (auto* s = profile::SectionAs<focus::Report>(r.focus)) add(s->Source, s->Tree);
-  if (auto* s = profile::SectionAs<availability::Report>(r.availability)) add(s->source.mode, s->source.tree);
-  if (auto* s = profile::SectionAs<environments::Report>(r.environments)) add(s->source, s->tree);
-  if (auto* s = profile::SectionAs<lockfiles::Report>(r.lockfiles)) add(s->Source, s->Tree);
-  if (auto* s = profile::SectionAs<projects::Report>(r.projects)) add(s->Source, s->Tree);
+  for (S id : kSourcedSections) {
+    if (const auto stated = sections::Functions(id).source(r)) add(stated->mode, stated->tree);
+  }
   if (pairs.empty()) return SourceIdentity{"", "", "unavailable"};
   for (const Pair& p : pairs) {
     if (!(p == pairs.front())) return SourceIdentity{"", "", "conflict"};
@@ -139,10 +133,7 @@ SourceIdentity SourceIdentityOf(const profile::Report& r) {
   return SourceIdentity{pairs.front().mode, pairs.front().tree, "consistent"};
 }
 
-struct Retained {
-  std::string status;  // "" when the section is absent
-  bool match = false;
-};
+using Retained = profile::Retained;
 
 // Adds `v` to `*sum` unless it is negative or the sum would leave the signed 64-bit range.
 bool AddCount(int64_t* sum, int64_t v) {
@@ -173,34 +164,8 @@ Evidence Observation(std::string kind, std::string path, std::string value, std:
 
 using Projects = std::vector<std::string>;
 
-// The status of a module's retained section and whether it answers the request as it stands.
-template <typename T, profile::SectionPtr profile::Report::*Slot, auto Status>
-Retained PlainStatus(const profile::Report& r, const Projects&) {
-  if (auto* s = profile::SectionAs<T>(r.*Slot)) return Retained{s->*Status, true};
-  return {};
-}
-
-Retained FocusStatus(const profile::Report& r, const Projects& projects) {
-  auto* s = profile::SectionAs<focus::Report>(r.focus);
-  if (s == nullptr) return {};
-  const bool match = projects.size() == 1 && s->PrimaryProject.has_value() &&
-                     s->PrimaryProject->ID == projects.front() && s->Related.empty();
-  return Retained{s->Status, match};
-}
-
-Retained MetricsStatus(const profile::Report& r, const Projects&) {
-  if (r.metrics) return Retained{r.metrics->status, true};
-  return {};
-}
-
-Retained AssessmentStatus(const profile::Report& r, const Projects&) {
-  auto* s = profile::SectionAs<assessment::Report>(r.assessment);
-  if (s == nullptr) return {};
-  for (const assessment::NamedMetric& m : assessment::Metrics(*s)) {
-    if (m.Value.completeness != "complete") return Retained{"partial", true};
-  }
-  return Retained{"complete", true};
-}
+// The line counter's module is no section of its own.
+constexpr std::string_view kMetricsModule = "metrics";
 
 // The discovery candidates a module would read.
 bool NoCandidate(const discovery::Candidate&, const Projects&) { return false; }
@@ -237,50 +202,50 @@ void Inventory(const discovery::Report& d, Collected& out) {
 // Which language rows a module counts.
 enum class Languages { kNone, kAll, kStructureSupported };
 
-// One planner module: its retained status, the discovery candidates and other discovery evidence it takes, and
-// the language rows it counts.
+// One planner module: the discovery candidates and other discovery evidence it takes, and the language rows it
+// counts. Its retained status is its section's (the section catalog's), or the line counter's.
 struct PlannerRow {
-  std::string_view module;
-  Retained (*retained)(const profile::Report& r, const Projects& projects);
+  std::optional<profile::SectionId> id;  // none for the line counter
   bool (*takes)(const discovery::Candidate& c, const Projects& projects);
   void (*discovered)(const discovery::Report& d, Collected& out);
   Languages languages;
 };
 
 const PlannerRow kPlannerRows[] = {
-    {"assessment", AssessmentStatus, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
-    {"availability", PlainStatus<availability::Report, &profile::Report::availability, &availability::Report::status>,
-     NoCandidate, Inventory, Languages::kNone},
-    {"declarations", PlainStatus<declarations::Report, &profile::Report::declarations, &declarations::Report::Status>,
-     ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
-    {"discovery", PlainStatus<discovery::Report, &profile::Report::discovery, &discovery::Report::status>, NoCandidate,
-     ScannedFiles, Languages::kNone},
-    {"environments", PlainStatus<environments::Report, &profile::Report::environments, &environments::Report::status>,
-     ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
-    {"focus", FocusStatus, ManifestOfProject, NoDiscoveryEvidence, Languages::kNone},
-    {"formats", PlainStatus<formats::Report, &profile::Report::formats, &formats::Report::status>, Artifact,
-     DataCandidates, Languages::kNone},
-    {"lockfiles", PlainStatus<lockfiles::Report, &profile::Report::lockfiles, &lockfiles::Report::Status>,
-     LockedManifest, NoDiscoveryEvidence, Languages::kNone},
-    {"metrics", MetricsStatus, NoCandidate, NoDiscoveryEvidence, Languages::kAll},
-    {"structure",
-     PlainStatus<structure::StructureReport, &profile::Report::structure, &structure::StructureReport::status>,
-     NoCandidate, NoDiscoveryEvidence, Languages::kStructureSupported},
+    {S::kAssessment, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
+    {S::kAvailability, NoCandidate, Inventory, Languages::kNone},
+    {S::kDeclarations, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
+    {S::kDiscovery, NoCandidate, ScannedFiles, Languages::kNone},
+    {S::kEnvironments, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
+    {S::kFocus, ManifestOfProject, NoDiscoveryEvidence, Languages::kNone},
+    {S::kFormats, Artifact, DataCandidates, Languages::kNone},
+    {S::kLockfiles, LockedManifest, NoDiscoveryEvidence, Languages::kNone},
+    {S::kStructure, NoCandidate, NoDiscoveryEvidence, Languages::kStructureSupported},
 };
+// The line counter's module.
+constexpr PlannerRow kMetricsRow = {std::nullopt, NoCandidate, NoDiscoveryEvidence, Languages::kAll};
 
-Retained NoStatus(const profile::Report&, const Projects&) { return {}; }
-
-// The row of a capability module; a module this planner has no row for retains nothing and takes no evidence.
+// The row of a capability module; a module this planner has no row for takes no evidence.
 const PlannerRow& PlannerRowOf(std::string_view module) {
-  static constexpr PlannerRow kNone = {"", NoStatus, NoCandidate, NoDiscoveryEvidence, Languages::kNone};
+  static constexpr PlannerRow kNone = {std::nullopt, NoCandidate, NoDiscoveryEvidence, Languages::kNone};
+  if (module == kMetricsModule) return kMetricsRow;
+  const profile::SectionRow* section = profile::FindSection(module);
   for (const PlannerRow& row : kPlannerRows) {
-    if (row.module == module) return row;
+    if (section != nullptr && row.id == section->id) return row;
   }
   return kNone;
 }
 
+// The status of a module's retained section and whether it answers the request as it stands.
 Retained RetainedStatus(const profile::Report& r, std::string_view module, const Projects& projects) {
-  return PlannerRowOf(module).retained(r, projects);
+  if (module == kMetricsModule) {
+    if (r.metrics) return Retained{r.metrics->status, true};
+    return {};
+  }
+  const profile::SectionRow* row = profile::FindSection(module);
+  if (row == nullptr) return {};
+  const sections::RetainedStatus retained = sections::Functions(row->id).retained;
+  return retained != nullptr ? retained(r, projects) : Retained{};
 }
 
 Collected EvidenceFor(const profile::Report& r, std::string_view module, const Projects& projects) {

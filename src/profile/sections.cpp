@@ -3,6 +3,8 @@
 #include <array>
 #include <iterator>
 
+#include "profile/id_order.h"
+
 namespace tovrik::profile {
 namespace {
 
@@ -86,14 +88,7 @@ constexpr SectionRow kRows[] = {
     {S::kStructure, "structure", &Report::structure, 2, 2, P::kMain, 12, 12, 4, "", &kStructureCapability},
 };
 static_assert(std::size(kRows) == kSectionCount);
-
-constexpr bool InIdOrder() {
-  for (size_t i = 0; i < std::size(kRows); ++i) {
-    if (static_cast<size_t>(kRows[i].id) != i) return false;
-  }
-  return true;
-}
-static_assert(InIdOrder(), "the row of id i is element i");
+static_assert(InIdOrder(kRows), "the row of id i is element i");
 
 }  // namespace
 

@@ -1,10 +1,9 @@
 // The section registry: one row per optional report section, the one place its identity and its place in every
 // road are stated. The lists each layer keeps are derived from these rows: the report's slots and schema steps
 // (here), the scan's collector order and phases (scanner), the saved report's member gates and reader order
-// (savedreport), the capability modules (capabilities) and the schema resources (cli). A layer that binds a
-// function of its own to a section keys it by `SectionId` (the saved readers in a `switch` the compiler checks
-// for a new id, the collector rows by their id); `SectionRegistry` tests check every key against every derived
-// or bound list.
+// (savedreport), the capability modules (capabilities) and the schema resources (cli). The functions a section's
+// folder defines (its collector, saved reader, text writer, saved check) are bound to its id in the section
+// catalog (sections/catalog.h); `SectionRegistry` tests check every key against every derived or bound list.
 //
 // The registry sits in `profile`, the lowest library that every one of those layers already uses: a row can
 // hold only what `profile` may name (keys, slots, versions, orders, texts), so functions stay in the layer that
@@ -14,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "profile/report.h"
@@ -59,6 +59,13 @@ struct Capability {
   std::string_view provider_version;
   std::string_view inspection;  // "metadata", "bounded-content", "metadata-and-bounded-content" or "full-content"
   bool external_process;
+};
+
+// What the follow-up planner finds of a capability module in a saved report: the retained section's status
+// (empty when it is absent) and whether it answers the request as it stands.
+struct Retained {
+  std::string status;
+  bool match = false;
 };
 
 struct SectionRow {

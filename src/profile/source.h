@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tovrik::json {
 class Writer;
@@ -19,5 +20,13 @@ struct SectionSource {
 };
 
 void WriteJson(json::Writer& w, const SectionSource& s);
+
+// The mode and tree a section states of the snapshot it describes, whatever its own source block looks like
+// (views into the section).
+struct StatedSource {
+  std::string_view mode;
+  std::string_view tree;
+  bool operator==(const StatedSource&) const = default;
+};
 
 }  // namespace tovrik::profile

@@ -58,8 +58,8 @@ class ScanCollector final : public scanner::Accumulator {
 
 }  // namespace
 
-std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup) {
-  return std::make_unique<ScanCollector>(setup);
+base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup) {
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<ScanCollector>(setup));
 }
 
 std::shared_ptr<const Document> ParseShared(std::string_view path, std::string_view content) {

@@ -8,7 +8,7 @@
 
 namespace tovrik::projects {
 
-std::unique_ptr<scanner::Accumulator> NewScanCollector(const scanner::CollectorSetup& setup);
+base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup);
 
 // The worker-side reader handed to the scan: a manifest's document, parsed once.
 std::shared_ptr<const Document> ParseShared(std::string_view path, std::string_view content);

@@ -1,5 +1,5 @@
 // Reads the explanation section back. Whether the document is the one its builder makes of its own members is
-// the targeted check's question (ValidTargetedStates).
+// the question of its folder's saved check (explain::ValidSaved).
 #include "explain/explain.h"
 #include "savedreport/internal.h"
 

@@ -10,10 +10,17 @@
 
 #include "json/record.h"
 #include "json/value.h"
+#include "profile/saved.h"
 
 namespace tovrik::savedreport::internal {
 
-struct In : json::ReadIn {};
+// The loader's context: the section folders' readers reach the shared records described here through it.
+struct In final : profile::SavedIn {
+  bool ReadDiagnostic(const json::Value& v, profile::Diagnostic* out) override;
+  bool ReadSource(const json::Value& v, profile::SectionSource* out) override;
+  bool ReadMetrics(const json::Value& v, profile::MetricsReport* out) override;
+  bool ReadExplanation(const json::Value& v, profile::SectionPtr* out) override;
+};
 
 template <typename T>
 using Rec = json::RecordReader<T, In>;

@@ -51,7 +51,7 @@ base::Result<Snapshot> LoadBytes(std::string bytes) {
 
   Snapshot snap;
   if (!internal::ReadReport(in, tree, &snap.profile)) return kErrInvalid;
-  if (!internal::ValidStates(snap.profile) || !internal::ValidTargetedStates(snap.profile)) return kErrInvalid;
+  if (!internal::ValidStates(snap.profile)) return kErrInvalid;
 
   snap.sha256 = base::Hex(base::Sha256Sum(bytes));
   snap.bytes = static_cast<int64_t>(bytes.size());

@@ -3,6 +3,7 @@
 #include "profile/sections.h"
 #include "profile/source.h"
 #include "savedreport/internal.h"
+#include "sections/catalog.h"
 
 namespace tovrik::savedreport::internal {
 
@@ -86,29 +87,11 @@ void Fields(Rec<profile::SummarizedTree>& r) {
   r.Opt("lower_bound", &T::lower_bound).Opt("reason", &T::reason);
 }
 
-namespace {}  // namespace
-
-SectionReader ReaderFor(profile::SectionId id) {
-  using S = profile::SectionId;
-  switch (id) {
-    case S::kAssessment: return ReadAssessment;
-    case S::kLockfiles: return ReadLockfiles;
-    case S::kEnvironments: return ReadEnvironments;
-    case S::kExplanation: return ReadExplanation;
-    case S::kAvailability: return ReadAvailability;
-    case S::kFocus: return ReadFocus;
-    case S::kFocusedMetrics: return ReadFocusedMetrics;
-    case S::kFormats: return ReadFormats;
-    case S::kDeclarations: return ReadDeclarations;
-    case S::kRegistries: return ReadRegistries;
-    case S::kRules: return ReadRules;
-    case S::kPackageEvidence: return ReadPackageEvidence;
-    case S::kDiscovery: return ReadDiscovery;
-    case S::kGraph: return ReadGraph;
-    case S::kProjects: return ReadProjects;
-    case S::kStructure: return ReadStructure;
-  }
-  return nullptr;
+bool In::ReadDiagnostic(const json::Value& v, profile::Diagnostic* out) { return Read(*this, v, out); }
+bool In::ReadSource(const json::Value& v, profile::SectionSource* out) { return Read(*this, v, out); }
+bool In::ReadMetrics(const json::Value& v, profile::MetricsReport* out) { return Read(*this, v, out); }
+bool In::ReadExplanation(const json::Value& v, profile::SectionPtr* out) {
+  return internal::ReadExplanation(*this, v, out);
 }
 
 bool ReadReport(In& in, const json::Value& v, profile::Report* out) {
@@ -117,13 +100,7 @@ bool ReadReport(In& in, const json::Value& v, profile::Report* out) {
   for (const profile::SectionRow& row : profile::SectionRows()) {
     const json::Value* m = r.Take(row.key, true);
     if (!m) continue;
-    SectionReader read = ReaderFor(row.id);
-    // A slot without a reader can only be accepted as absent.
-    if (!read) {
-      if (!m->is_null()) r.Fail();
-      continue;
-    }
-    if (!read(in, *m, out ? &(out->*(row.slot)) : nullptr)) r.Fail();
+    if (!sections::Functions(row.id).read(in, *m, out ? &(out->*(row.slot)) : nullptr)) r.Fail();
   }
   r.Opt("summarized_trees", &R::summarized_trees).Req("schema_version", &R::schema_version).Req("root", &R::root);
   r.Req("summary", &R::summary).Req("languages", &R::languages).Req("ecosystems", &R::ecosystems);

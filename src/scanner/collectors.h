@@ -2,7 +2,8 @@
 //
 // The scan engine decides when each collector is made, fed and finished (the merging task, in arrival order, then
 // a fixed finish order); what a collector does inside belongs to its own subsystem. `SectionReaders` bundles the
-// path tests per-file analysis asks and the constructors of the collectors; a selected section whose constructor
+// path tests per-file analysis asks and the construction of the collectors, keyed by the section's id (the
+// section catalog above the scanner supplies each section's constructor); a selected section whose constructor
 // gives nothing is left out of the report. `DefaultSectionReaders()` is the set the scan uses.
 //
 // Collectors are used by the merging task only and need no locks. Their read functions may be called from it
@@ -16,6 +17,7 @@
 
 #include "base/error.h"
 #include "profile/report.h"
+#include "profile/sections.h"
 #include "scanner/job.h"
 #include "scanner/options.h"
 
@@ -85,6 +87,10 @@ struct CollectorSetup {
   const ContentSource* snapshot = nullptr;  // the Git snapshot, or nullptr for a directory
 };
 
+// A section's collector constructor, as each section folder defines it: nullptr leaves the section out of the
+// run; an error refuses the run.
+using CollectorMaker = base::Result<std::unique_ptr<Accumulator>> (*)(const CollectorSetup& setup);
+
 class SectionReaders {
  public:
   virtual ~SectionReaders() = default;
@@ -112,41 +118,10 @@ class SectionReaders {
     return false;
   }
 
-  // Constructors; nullptr leaves the section out. An error refuses the run.
-  virtual base::Result<std::unique_ptr<Accumulator>> NewFormats(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewDiscovery(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewDeclarations(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewProjects(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewAssessment(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewStructure(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewEnvironments(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewLockfiles(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewAvailability(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewFocus(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewRules(const CollectorSetup&) const {
-    return std::unique_ptr<Accumulator>();
-  }
-  virtual base::Result<std::unique_ptr<Accumulator>> NewRegistries(const CollectorSetup&) const {
+  // The collector of section `id`; nullptr leaves the section out. An error refuses the run.
+  virtual base::Result<std::unique_ptr<Accumulator>> NewCollector(profile::SectionId id,
+                                                                  const CollectorSetup& setup) const {
+    (void)id, (void)setup;
     return std::unique_ptr<Accumulator>();
   }
 

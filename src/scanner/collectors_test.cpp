@@ -165,29 +165,25 @@ class FakeReaders : public SectionReaders {
  public:
   mutable Log log;
   bool IsDeclarationManifest(std::string_view p) const override { return base::HasSuffix(p, ".json"); }
-  base::Result<std::unique_ptr<Accumulator>> NewFormats(const CollectorSetup& s) const override {
-    log.push_back("new formats " + s.source.mode);
-    return std::unique_ptr<Accumulator>(std::make_unique<FakeFormats>(log));
-  }
-  base::Result<std::unique_ptr<Accumulator>> NewDiscovery(const CollectorSetup&) const override {
-    return std::unique_ptr<Accumulator>(std::make_unique<FakeDiscovery>(log));
-  }
-  base::Result<std::unique_ptr<Accumulator>> NewDeclarations(const CollectorSetup&) const override {
-    return std::unique_ptr<Accumulator>(std::make_unique<FakeDeclarations>(log));
-  }
-  base::Result<std::unique_ptr<Accumulator>> NewAssessment(const CollectorSetup&) const override {
-    return std::unique_ptr<Accumulator>(std::make_unique<FakeAssessment>(log));
-  }
-  base::Result<std::unique_ptr<Accumulator>> NewLockfiles(const CollectorSetup&) const override {
-    return std::unique_ptr<Accumulator>(
-        std::make_unique<FakeAccumulator>(log, "lockfiles", &profile::Report::lockfiles));
-  }
-  base::Result<std::unique_ptr<Accumulator>> NewRegistries(const CollectorSetup&) const override {
-    return std::unique_ptr<Accumulator>(
-        std::make_unique<FakeAccumulator>(log, "registries", &profile::Report::registries));
-  }
-  base::Result<std::unique_ptr<Accumulator>> NewAvailability(const CollectorSetup&) const override {
-    return base::NewError("availability refused");
+  base::Result<std::unique_ptr<Accumulator>> NewCollector(profile::SectionId id,
+                                                          const CollectorSetup& s) const override {
+    using S = profile::SectionId;
+    switch (id) {
+      case S::kFormats:
+        log.push_back("new formats " + s.source.mode);
+        return std::unique_ptr<Accumulator>(std::make_unique<FakeFormats>(log));
+      case S::kDiscovery: return std::unique_ptr<Accumulator>(std::make_unique<FakeDiscovery>(log));
+      case S::kDeclarations: return std::unique_ptr<Accumulator>(std::make_unique<FakeDeclarations>(log));
+      case S::kAssessment: return std::unique_ptr<Accumulator>(std::make_unique<FakeAssessment>(log));
+      case S::kLockfiles:
+        return std::unique_ptr<Accumulator>(
+            std::make_unique<FakeAccumulator>(log, "lockfiles", &profile::Report::lockfiles));
+      case S::kRegistries:
+        return std::unique_ptr<Accumulator>(
+            std::make_unique<FakeAccumulator>(log, "registries", &profile::Report::registries));
+      case S::kAvailability: return base::NewError("availability refused");
+      default: return std::unique_ptr<Accumulator>();
+    }
   }
 };
 

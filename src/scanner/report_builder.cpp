@@ -17,26 +17,22 @@ constexpr std::string_view kFileReadError = "file_read_error";
 
 using Phase = AccumulatorRow::Phase;
 using TreeLimit = AccumulatorRow::TreeLimit;
-using Readers = SectionReaders;
 using S = profile::SectionId;
 
 // What the scan does with each collected section beyond the registry's phase and positions, in document order.
 const AccumulatorRow kAccumulatorRows[] = {
-    {S::kAssessment, &Readers::NewAssessment, TreeLimit::kAfterWarning, "", ""},
-    {S::kLockfiles, &Readers::NewLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read", ""},
-    {S::kEnvironments, &Readers::NewEnvironments, TreeLimit::kBeforeWarning,
-     "selected environment declaration could not be read", ""},
-    {S::kAvailability, &Readers::NewAvailability, TreeLimit::kAfterWarning, "", ""},
-    {S::kFocus, &Readers::NewFocus, TreeLimit::kNone, "", ""},
-    {S::kFormats, &Readers::NewFormats, TreeLimit::kBeforeWarning, "selected format candidate could not be read", ""},
-    {S::kDeclarations, &Readers::NewDeclarations, TreeLimit::kAfterWarning,
-     "selected declaration manifest could not be read", ""},
-    {S::kRegistries, &Readers::NewRegistries, TreeLimit::kBeforeWarning,
-     "selected registry configuration could not be read", ""},
-    {S::kRules, &Readers::NewRules, TreeLimit::kBeforeWarning, "", "collect rules: "},
-    {S::kDiscovery, &Readers::NewDiscovery, TreeLimit::kBeforeWarning, "", ""},
-    {S::kProjects, &Readers::NewProjects, TreeLimit::kBeforeWarning, "", ""},
-    {S::kStructure, &Readers::NewStructure, TreeLimit::kBeforeWarning, "", ""},
+    {S::kAssessment, TreeLimit::kAfterWarning, "", ""},
+    {S::kLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read", ""},
+    {S::kEnvironments, TreeLimit::kBeforeWarning, "selected environment declaration could not be read", ""},
+    {S::kAvailability, TreeLimit::kAfterWarning, "", ""},
+    {S::kFocus, TreeLimit::kNone, "", ""},
+    {S::kFormats, TreeLimit::kBeforeWarning, "selected format candidate could not be read", ""},
+    {S::kDeclarations, TreeLimit::kAfterWarning, "selected declaration manifest could not be read", ""},
+    {S::kRegistries, TreeLimit::kBeforeWarning, "selected registry configuration could not be read", ""},
+    {S::kRules, TreeLimit::kBeforeWarning, "", "collect rules: "},
+    {S::kDiscovery, TreeLimit::kBeforeWarning, "", ""},
+    {S::kProjects, TreeLimit::kBeforeWarning, "", ""},
+    {S::kStructure, TreeLimit::kBeforeWarning, "", ""},
 };
 
 // The rows ordered by one of the registry's positions.
@@ -65,7 +61,7 @@ base::Result<Accumulators> MakeAccumulators(const SectionReaders& readers, const
   Accumulators made;
   for (const AccumulatorRow* row : order) {
     if (!setup.options->Sections.Has(row->id)) continue;
-    auto acc = (readers.*(row->make))(setup);
+    auto acc = readers.NewCollector(row->id, setup);
     if (!acc.ok()) return acc.error();
     if (*acc) made.push_back(HeldAccumulator{row, std::move(acc).value()});
   }

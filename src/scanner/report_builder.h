@@ -23,14 +23,13 @@
 namespace tovrik::scanner {
 
 // What the scan does with one accumulated section at each step. Its phase and its make, merge and finish
-// positions are the section registry's (profile/sections.h).
+// positions are the section registry's (profile/sections.h); its collector comes from the readers by its id.
 struct AccumulatorRow {
   using Phase = profile::ScanPhase;
   // When a tree-limit report writes its form: with the other sections before the tree-size warning exists, after
   // it (the sections that read it, or read one that does), or never (focus refuses such a run).
   enum class TreeLimit { kNone, kBeforeWarning, kAfterWarning };
   profile::SectionId id;  // a scan makes it when its options select the section
-  base::Result<std::unique_ptr<Accumulator>> (SectionReaders::*make)(const CollectorSetup& setup) const;
   TreeLimit treeLimit;
   std::string_view readError;   // the warning of a selected file it could not read; empty: it reports none
   std::string_view addContext;  // the prefix of an error of its per-result step; empty: the error as it is

@@ -20,24 +20,10 @@ class Recording final : public SectionReaders {
  public:
   mutable std::vector<std::string> made;
 
-#define TOVRIK_RECORDING(Name, key)                                                            \
-  base::Result<std::unique_ptr<Accumulator>> New##Name(const CollectorSetup&) const override { \
-    made.push_back(key);                                                                       \
-    return std::unique_ptr<Accumulator>(std::make_unique<Quiet>());                            \
+  base::Result<std::unique_ptr<Accumulator>> NewCollector(profile::SectionId id, const CollectorSetup&) const override {
+    made.push_back(std::string(profile::Row(id).key));
+    return std::unique_ptr<Accumulator>(std::make_unique<Quiet>());
   }
-  TOVRIK_RECORDING(Formats, "formats")
-  TOVRIK_RECORDING(Discovery, "discovery")
-  TOVRIK_RECORDING(Declarations, "declarations")
-  TOVRIK_RECORDING(Projects, "projects")
-  TOVRIK_RECORDING(Assessment, "assessment")
-  TOVRIK_RECORDING(Structure, "structure")
-  TOVRIK_RECORDING(Environments, "environments")
-  TOVRIK_RECORDING(Lockfiles, "lockfiles")
-  TOVRIK_RECORDING(Availability, "availability")
-  TOVRIK_RECORDING(Focus, "focus")
-  TOVRIK_RECORDING(Rules, "rules")
-  TOVRIK_RECORDING(Registries, "registries")
-#undef TOVRIK_RECORDING
 };
 
 // A non-null pointer of a type the selection only tests for presence.

@@ -67,9 +67,9 @@ std::shared_ptr<StructureReport> newStructureReport(const scanner::CollectorSetu
   return report;
 }
 
-std::unique_ptr<scanner::Accumulator> NewCollector(const scanner::CollectorSetup& setup) {
-  if (setup.options == nullptr || setup.options->Structure == nullptr) return nullptr;
-  return std::make_unique<Collector>(newStructureReport(setup));
+base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(const scanner::CollectorSetup& setup) {
+  if (setup.options == nullptr || setup.options->Structure == nullptr) return std::unique_ptr<scanner::Accumulator>();
+  return std::unique_ptr<scanner::Accumulator>(std::make_unique<Collector>(newStructureReport(setup)));
 }
 
 base::Error addFunctions(FunctionReport& report, const FileRecord& record) {

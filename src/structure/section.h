@@ -79,7 +79,7 @@ struct StructureReport : profile::Section {
 bool CompareFunction(const FunctionEvidence& a, const FunctionEvidence& b);
 
 // The collector the scan makes when a structural worker client is configured (nullptr without one).
-std::unique_ptr<scanner::Accumulator> NewCollector(const scanner::CollectorSetup& setup);
+base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(const scanner::CollectorSetup& setup);
 
 // The accumulator's steps, for tests.
 std::shared_ptr<StructureReport> newStructureReport(const scanner::CollectorSetup& setup);

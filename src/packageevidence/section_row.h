@@ -1,0 +1,23 @@
+// The package_evidence section's functions in the section catalog (sections/catalog.h), as this folder defines them.
+#pragma once
+
+#include <iosfwd>
+
+#include "base/error.h"
+#include "profile/report.h"
+
+namespace tovrik::json {
+class Value;
+}
+namespace tovrik::profile {
+class SavedIn;
+}
+
+namespace tovrik::packageevidence {
+
+// The package_evidence section of a saved report.
+bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+// The text of the package_evidence section of `report`.
+base::Error WriteText(std::ostream& out, const profile::Report& report);
+
+}  // namespace tovrik::packageevidence

@@ -1,0 +1,27 @@
+// The rules section's functions in the section catalog (sections/catalog.h), as this folder defines them.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+
+#include "base/error.h"
+#include "profile/report.h"
+#include "profile/source.h"
+
+namespace tovrik::json {
+class Value;
+}
+namespace tovrik::profile {
+class SavedIn;
+}
+
+namespace tovrik::rules {
+
+// The rules section of a saved report.
+bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+// The text of the rules section of `report`.
+base::Error WriteText(std::ostream& out, const profile::Report& report);
+// The mode and tree the rules section of `report` states; none when it is absent.
+std::optional<profile::StatedSource> SourceOf(const profile::Report& report);
+
+}  // namespace tovrik::rules

@@ -1,0 +1,52 @@
+// The section catalog: one row per `SectionId` binding the functions each section's own folder defines, so that a
+// section is its folder and one row. The registry (profile/sections.h) states a section's identity and its place
+// in every road; this catalog, which sits above every section folder, holds what the registry cannot: the
+// functions of the layers above `profile`. The scan builds its collectors, the saved report reads its sections,
+// the text output writes them and the saved report checks them, each through the row of the section's id.
+//
+// Every function has one signature for all sections; a section without one of them leaves it null. The
+// registry's `SectionRegistry.EveryKeyInEveryList` test checks every row against the registry.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/error.h"
+#include "json/value.h"
+#include "profile/report.h"
+#include "profile/saved.h"
+#include "profile/sections.h"
+#include "profile/source.h"
+#include "scanner/collectors.h"
+
+namespace tovrik::sections {
+
+// Reads the section back from a saved report into `out` (null: the shape only); null decodes as absent.
+using SavedReader = bool (*)(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+// Writes the section of `report` as text; nothing for an absent section; the first failed write.
+using TextWriter = base::Error (*)(std::ostream& out, const profile::Report& report);
+// Whether the decoded section of a saved report holds only what its producer writes (called when present).
+using SavedCheck = bool (*)(const profile::Report& report);
+// The mode and tree the section of `report` states of its snapshot; none when it is absent.
+using StatedSource = std::optional<profile::StatedSource> (*)(const profile::Report& report);
+// What the follow-up planner finds of the section's capability module in `report`, for the caller's projects.
+using RetainedStatus = profile::Retained (*)(const profile::Report& report, std::span<const std::string> projects);
+
+struct SectionFunctions {
+  profile::SectionId id;
+  scanner::CollectorMaker make;  // its collector; null: the scan does not accumulate it
+  SavedReader read;              // never null: every section is read back
+  TextWriter text;               // null: no text of its own
+  SavedCheck check;              // null: nothing to check beyond its shape
+  StatedSource source;           // null: it states no snapshot of its own
+  RetainedStatus retained;       // null: no capability module, or one the planner finds nothing of
+};
+
+// Every row, in id order (the row of id i is element i).
+std::span<const SectionFunctions> Catalog();
+// The row of `id`.
+const SectionFunctions& Functions(profile::SectionId id);
+
+}  // namespace tovrik::sections
