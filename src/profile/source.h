@@ -5,9 +5,7 @@
 
 #include <string>
 
-namespace tovrik::json {
-class Writer;
-}
+#include "json/record.h"
 
 namespace tovrik::profile {
 
@@ -18,6 +16,9 @@ struct SectionSource {
   bool operator==(const SectionSource&) const = default;
 };
 
-void WriteJson(json::Writer& w, const SectionSource& s);
+void Fields(json::RecordOf<SectionSource> auto& r) {
+  r.Req("mode", &SectionSource::mode).Opt("tree", &SectionSource::tree);
+  r.Req("consistency", &SectionSource::consistency);
+}
 
 }  // namespace tovrik::profile

@@ -77,13 +77,6 @@ bool ReadAssessment(In& in, const json::Value& v, profile::SectionPtr* out);
 bool AssessmentStructureIDsMatch(const assessment::Report& a, const declarations::Report& d);
 bool ReadExplanation(In& in, const json::Value& v, profile::SectionPtr* out);
 
-// The metrics records, shared by the metrics section and the focused metrics.
-void Fields(Rec<codemetrics::Counts>& r);
-void Fields(Rec<codemetrics::MetricsReport>& r);
-// The shared section records.
-void Fields(Rec<profile::SectionSource>& r);
-void Fields(Rec<profile::Diagnostic>& r);
-
 // The status and source words of the core sections, then the targeted identities.
 bool ValidStates(const profile::Report& r);
 bool ValidTargetedStates(const profile::Report& r);
