@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/record.h"
 
 namespace tovrik::base {
 class Context;
@@ -56,12 +57,12 @@ struct Counts {
 struct LanguageMetrics {
   std::string language;
   std::string grammar;
-  Counts counts;  // flattened into the row in the JSON form
+  Counts counts;
 };
 
 struct DirectoryMetrics {
   std::string path;  // "." for the top level
-  Counts counts;     // flattened into the row in the JSON form
+  Counts counts;
 };
 
 struct MetricSkip {
@@ -71,10 +72,10 @@ struct MetricSkip {
 
 struct FileMetrics {
   std::string path;
-  std::string language;          // omitted when empty
-  std::string grammar;           // omitted when empty
+  std::string language;
+  std::string grammar;
   std::string status;            // "counted" or "skipped"
-  std::string reason;            // omitted when empty; a counted row has none
+  std::string reason;            // a counted row has none
   std::optional<Counts> counts;  // counted rows only
 };
 
@@ -86,7 +87,7 @@ struct MetricsReport {
   std::string scope;
   std::int64_t max_file_bytes = 0;
   std::string source;  // "git" or "directory"
-  std::string tree;    // Git tree id (Git source only); omitted when empty
+  std::string tree;    // Git tree id (Git source only)
   Counts totals;
   std::vector<LanguageMetrics> languages;
   std::vector<DirectoryMetrics> directories;
@@ -180,5 +181,41 @@ class metricsAccumulator {
   std::map<std::string, DirectoryMetrics, std::less<>> directories_;
   std::map<std::string, std::int64_t, std::less<>> skips_;
 };
+
+// ---- the members of each record, in the order they are written (the JSON form of the section) ----
+
+void Fields(json::RecordOf<Counts> auto& r) {
+  using C = Counts;
+  r.Req("files", &C::files).Req("bytes", &C::bytes).Req("lines", &C::lines).Req("code", &C::code);
+  r.Req("comment", &C::comment).Req("blank", &C::blank).Req("complexity", &C::complexity);
+}
+
+// The counts are written flat into the row.
+void Fields(json::RecordOf<LanguageMetrics> auto& r) {
+  r.Req("language", &LanguageMetrics::language).Req("grammar", &LanguageMetrics::grammar);
+  r.Embed(&LanguageMetrics::counts);
+}
+
+void Fields(json::RecordOf<DirectoryMetrics> auto& r) {
+  r.Req("path", &DirectoryMetrics::path).Embed(&DirectoryMetrics::counts);
+}
+
+void Fields(json::RecordOf<MetricSkip> auto& r) {
+  r.Req("reason", &MetricSkip::reason).Opt("files", &MetricSkip::files);
+}
+
+void Fields(json::RecordOf<FileMetrics> auto& r) {
+  using F = FileMetrics;
+  r.Req("path", &F::path).Opt("language", &F::language).Opt("grammar", &F::grammar).Req("status", &F::status);
+  r.Opt("reason", &F::reason).Opt("counts", &F::counts);
+}
+
+void Fields(json::RecordOf<MetricsReport> auto& r) {
+  using M = MetricsReport;
+  r.Req("engine", &M::engine).Req("engine_version", &M::engine_version).Req("status", &M::status);
+  r.Req("scope", &M::scope).Req("max_file_bytes", &M::max_file_bytes).Req("source", &M::source);
+  r.Opt("tree", &M::tree).Req("totals", &M::totals).Req("languages", &M::languages);
+  r.Req("directories", &M::directories).Req("skipped", &M::skipped).Opt("files", &M::files);
+}
 
 }  // namespace tovrik::codemetrics

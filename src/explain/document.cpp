@@ -49,36 +49,13 @@ int compareFact(const Fact& a, const Fact& b) {
   return 0;
 }
 
-namespace {
-
-void WriteSource(json::Writer& w, const Source& s) {
-  json::ObjectWriter o(w);
-  o.Field("mode", s.mode).FieldOmitEmpty("tree", s.tree).Field("consistency", s.consistency);
-  o.FieldOmitEmpty("report_sha256", s.report_sha256);
-}
-
-void WriteQuery(json::Writer& w, const Query& q) {
-  json::ObjectWriter o(w);
-  o.Field("kind", q.kind).Field("path", q.path);
-}
-
-void WriteScope(json::Writer& w, const Scope& s) {
-  json::ObjectWriter o(w);
-  o.Field("module", s.module).Field("engine", s.engine).Field("evidence", s.evidence);
-  o.Field("inventory", s.inventory).Field("content", s.content);
-}
-
-}  // namespace
-
 std::string observationID(const Report& r) {
   // The record's own key names and order: the id must not change when the document's layout does.
   json::Writer w(json::Style::kCompact);
   {
     json::ObjectWriter o(w);
     o.Field("Schema", "1.0.0").Field("ProviderVersion", "1.0.0");
-    WriteSource(o.Key("Source"), r.source);
-    WriteQuery(o.Key("Query"), r.query);
-    WriteScope(o.Key("Scope"), r.scope);
+    o.Field("Source", r.source).Field("Query", r.query).Field("Scope", r.scope);
   }
   auto text = w.Text();
   return base::Hex(base::Sha256Sum(text.ok() ? *text : std::string()));
@@ -164,66 +141,6 @@ bool operator==(const Report& a, const Report& b) {
          a.lists_present == b.lists_present;
 }
 
-namespace {
-
-void WriteOverride(json::Writer& w, const Override& x) {
-  json::ObjectWriter o(w);
-  o.Field("attribute", x.attribute).Field("value", x.value).FieldOmitEmpty("source", x.source);
-  o.FieldOmitEmpty("line", x.line).Field("provenance", x.provenance);
-}
-
-void WriteFact(json::Writer& w, const Fact& f) {
-  json::ObjectWriter o(w);
-  o.Field("kind", f.kind).Field("state", f.state).FieldOmitEmpty("project", f.project);
-  o.FieldOmitEmpty("target", f.target).FieldOmitEmpty("evidence", f.evidence);
-  o.FieldOmitEmpty("condition", f.condition).FieldOmitEmpty("detail", f.detail);
-}
-
-void WriteStep(json::Writer& w, const Step& s) {
-  json::ObjectWriter o(w);
-  o.Field("rule", s.rule).Field("provider", s.provider).Field("outcome", s.outcome);
-  o.FieldOmitEmpty("evidence", s.evidence);
-}
-
-template <typename T, typename F>
-void WriteList(json::Writer& w, const std::vector<T>& list, F write) {
-  w.BeginArray();
-  for (const T& x : list) write(w, x);
-  w.EndArray();
-}
-
-}  // namespace
-
-void Report::WriteJson(json::Writer& w) const {
-  json::ObjectWriter o(w);
-  o.Field("schema_version", schema_version).Field("provider", provider).Field("provider_version", provider_version);
-  o.Field("observation_id", observation_id).Field("status", status);
-  WriteSource(o.Key("source"), source);
-  WriteQuery(o.Key("query"), query);
-  WriteScope(o.Key("scope"), scope);
-  {
-    json::ObjectWriter e(o.Key("extent"));
-    e.Field("file_bytes", extent.file_bytes).Field("read_bytes", extent.read_bytes);
-    e.Field("classified_bytes", extent.classified_bytes).Field("content_complete", extent.content_complete);
-  }
-  {
-    json::ObjectWriter l(o.Key("limits"));
-    l.Field("classification_bytes", limits.classification_bytes).Field("steps", limits.steps);
-    l.Field("overrides", limits.overrides).Field("facts", limits.facts).Field("string_bytes", limits.string_bytes);
-  }
-  WriteList(o.Key("overrides"), overrides, WriteOverride);
-  WriteList(o.Key("facts"), facts, WriteFact);
-  WriteList(o.Key("steps"), steps, WriteStep);
-  {
-    json::ObjectWriter d(o.Key("decision"));
-    d.Field("status", decision.status).Field("reason", decision.reason);
-    d.FieldOmitEmpty("detected_language", decision.detected_language);
-    d.FieldOmitEmpty("reported_language", decision.reported_language).FieldOmitEmpty("strategy", decision.strategy);
-  }
-  WriteList(o.Key("omissions"), omissions, [](json::Writer& w, const Omission& x) {
-    json::ObjectWriter m(w);
-    m.Field("reason", x.reason).Field("count", x.count);
-  });
-}
+void Report::WriteJson(json::Writer& w) const { json::WriteJson(w, *this); }
 
 }  // namespace tovrik::explain

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "json/record.h"
 #include "profile/report.h"
 
 namespace tovrik::availability {
@@ -36,11 +37,6 @@ class Report;
 namespace tovrik::focus {
 class Report;
 }
-namespace tovrik::json {
-class Value;
-class Writer;
-}  // namespace tovrik::json
-
 namespace tovrik::explain {
 
 inline constexpr int64_t kMaxSteps = 32;
@@ -261,7 +257,70 @@ base::Result<std::string> Text(const Report* r);
 std::string printable(std::string_view s);
 
 // A document from its decoded JSON: every member typed as written, no undeclared member. Errors name the member:
-// "invalid explanation document: %s". Whether it is canonical is ValidateReport's question.
+// "invalid explanation document: %s". Whether it is canonical is ValidateReport's question. (Written by hand: the
+// description of the records below gives only "read" or "refused", and this reader names the member it refuses,
+// takes any integer and notes a list left out.)
 base::Result<Report> Decode(const json::Value& v);
+
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Source> auto& r) {
+  r.Req("mode", &Source::mode).Opt("tree", &Source::tree).Req("consistency", &Source::consistency);
+  r.Opt("report_sha256", &Source::report_sha256);
+}
+
+void Fields(json::RecordOf<Query> auto& r) { r.Req("kind", &Query::kind).Req("path", &Query::path); }
+
+void Fields(json::RecordOf<Scope> auto& r) {
+  using T = Scope;
+  r.Req("module", &T::module).Req("engine", &T::engine).Req("evidence", &T::evidence);
+  r.Req("inventory", &T::inventory).Req("content", &T::content);
+}
+
+void Fields(json::RecordOf<Extent> auto& r) {
+  using T = Extent;
+  r.Req("file_bytes", &T::file_bytes).Req("read_bytes", &T::read_bytes);
+  r.Req("classified_bytes", &T::classified_bytes).Req("content_complete", &T::content_complete);
+}
+
+void Fields(json::RecordOf<Limits> auto& r) {
+  using T = Limits;
+  r.Req("classification_bytes", &T::classification_bytes).Req("steps", &T::steps).Req("overrides", &T::overrides);
+  r.Req("facts", &T::facts).Req("string_bytes", &T::string_bytes);
+}
+
+void Fields(json::RecordOf<Override> auto& r) {
+  using T = Override;
+  r.Req("attribute", &T::attribute).Req("value", &T::value).Opt("source", &T::source).Opt("line", &T::line);
+  r.Req("provenance", &T::provenance);
+}
+
+void Fields(json::RecordOf<Fact> auto& r) {
+  using T = Fact;
+  r.Req("kind", &T::kind).Req("state", &T::state).Opt("project", &T::project).Opt("target", &T::target);
+  r.Opt("evidence", &T::evidence).Opt("condition", &T::condition).Opt("detail", &T::detail);
+}
+
+void Fields(json::RecordOf<Step> auto& r) {
+  using T = Step;
+  r.Req("rule", &T::rule).Req("provider", &T::provider).Req("outcome", &T::outcome).Opt("evidence", &T::evidence);
+}
+
+void Fields(json::RecordOf<Decision> auto& r) {
+  using T = Decision;
+  r.Req("status", &T::status).Req("reason", &T::reason).Opt("detected_language", &T::detected_language);
+  r.Opt("reported_language", &T::reported_language).Opt("strategy", &T::strategy);
+}
+
+void Fields(json::RecordOf<Omission> auto& r) { r.Req("reason", &Omission::reason).Req("count", &Omission::count); }
+
+void Fields(json::RecordOf<Report> auto& r) {
+  using T = Report;
+  r.Req("schema_version", &T::schema_version).Req("provider", &T::provider);
+  r.Req("provider_version", &T::provider_version).Req("observation_id", &T::observation_id);
+  r.Req("status", &T::status).Req("source", &T::source).Req("query", &T::query).Req("scope", &T::scope);
+  r.Req("extent", &T::extent).Req("limits", &T::limits).Req("overrides", &T::overrides).Req("facts", &T::facts);
+  r.Req("steps", &T::steps).Req("decision", &T::decision).Req("omissions", &T::omissions);
+}
 
 }  // namespace tovrik::explain

@@ -17,13 +17,13 @@ namespace tovrik::focus {
 void FocusedMetrics::WriteJson(json::Writer& w) const {
   json::ObjectWriter o(w);
   o.Field("scope_id", ScopeID);
-  if (Primary) profile::WriteMetricsReport(o.Key("primary"), *Primary);
+  o.FieldOmitEmpty("primary", Primary);
   json::Writer& rw = o.Key("related");
   rw.BeginArray();
   for (const FocusedProjectMetrics& rel : Related) {
     json::ObjectWriter ro(rw);
     ro.Field("project", rel.Project);
-    profile::WriteMetricsReport(ro.Key("metrics"), rel.Metrics);
+    ro.Field("metrics", rel.Metrics);
   }
   rw.EndArray();
 }

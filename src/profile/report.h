@@ -18,10 +18,7 @@
 
 #include "base/error.h"
 #include "codemetrics/metrics.h"
-
-namespace tovrik::json {
-class Writer;
-}
+#include "json/record.h"
 
 namespace tovrik::profile {
 
@@ -80,8 +77,8 @@ struct SummarizedTree {
   int64_t entries = 0;
   int64_t bytes = 0;
   bool bounded = false;
-  bool lower_bound = false;  // left out when false
-  std::string reason;        // left out when empty
+  bool lower_bound = false;
+  std::string reason;
   bool operator==(const SummarizedTree&) const = default;
 };
 
@@ -152,14 +149,34 @@ std::string SchemaVersionFor(const Report& r);
 // The document: indented JSON with a final newline.
 base::Result<std::string> MarshalReport(const Report& r);
 
-void WriteJson(json::Writer& w, const Summary& s);
+// ---- the members of each record, in the order they are written ----
+
+void Fields(json::RecordOf<Summary> auto& r) {
+  using S = Summary;
+  r.Req("scanned_files", &S::scanned_files).Req("analyzed_files", &S::analyzed_files);
+  r.Req("skipped_files", &S::skipped_files).Req("language_bytes", &S::language_bytes);
+}
+
+void Fields(json::RecordOf<Finding> auto& r) {
+  using F = Finding;
+  r.Req("kind", &F::kind).Req("name", &F::name).Req("root", &F::root).Req("evidence", &F::evidence);
+  r.Req("detector", &F::detector);
+}
+
+void Fields(json::RecordOf<Warning> auto& r) {
+  r.Req("path", &Warning::path).Req("code", &Warning::code).Req("message", &Warning::message);
+}
+
+void Fields(json::RecordOf<SummarizedTree> auto& r) {
+  using T = SummarizedTree;
+  r.Req("path", &T::path).Req("kind", &T::kind).Req("ecosystem", &T::ecosystem).Req("marker", &T::marker);
+  r.Req("basis", &T::basis).Req("entries", &T::entries).Req("bytes", &T::bytes).Req("bounded", &T::bounded);
+  r.Opt("lower_bound", &T::lower_bound).Opt("reason", &T::reason);
+}
+
+// Written by hand, as their readers are: a language row's reader records whether a saved row carried its
+// (possibly empty) file list, and the report's optional sections are written from the section table.
 void WriteJson(json::Writer& w, const Language& l);
-void WriteJson(json::Writer& w, const Finding& f);
-void WriteJson(json::Writer& w, const Warning& x);
-void WriteJson(json::Writer& w, const SummarizedTree& t);
 void WriteJson(json::Writer& w, const Report& r);
-// The metrics records (their JSON form is part of the profile document).
-void WriteMetricsReport(json::Writer& w, const MetricsReport& m);
-void WriteCounts(json::Writer& w, const Counts& c);
 
 }  // namespace tovrik::profile

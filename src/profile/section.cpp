@@ -1,7 +1,5 @@
 #include "profile/section.h"
 
-#include "json/writer.h"
-
 namespace tovrik::profile {
 
 std::string_view Spell(Status status) {
@@ -15,10 +13,6 @@ std::string_view Spell(Status status) {
 
 void MarkPartial(std::string& status) {
   if (status != Spell(Status::kSkipped)) status = std::string(Spell(Status::kPartial));
-}
-
-void WriteJson(json::Writer& w, const Diagnostic& d) {
-  json::ObjectWriter(w).Field("path", d.Path).Field("code", d.Code).Field("message", d.Message);
 }
 
 std::string_view Spell(ErrorPolicy policy) { return policy == ErrorPolicy::kContinue ? "continue" : "fail"; }

@@ -9,9 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrik::json {
-class Writer;
-}
+#include "json/record.h"
 
 namespace tovrik::profile {
 
@@ -38,8 +36,9 @@ struct Diagnostic {
   bool operator==(const Diagnostic&) const = default;
 };
 
-// {"path", "code", "message"}.
-void WriteJson(json::Writer& w, const Diagnostic& d);
+void Fields(json::RecordOf<Diagnostic> auto& r) {
+  r.Req("path", &Diagnostic::Path).Req("code", &Diagnostic::Code).Req("message", &Diagnostic::Message);
+}
 
 // What a per-file read error does to the run.
 enum class ErrorPolicy {

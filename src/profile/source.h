@@ -6,9 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrik::json {
-class Writer;
-}
+#include "json/record.h"
 
 namespace tovrik::profile {
 
@@ -19,7 +17,10 @@ struct SectionSource {
   bool operator==(const SectionSource&) const = default;
 };
 
-void WriteJson(json::Writer& w, const SectionSource& s);
+void Fields(json::RecordOf<SectionSource> auto& r) {
+  r.Req("mode", &SectionSource::mode).Opt("tree", &SectionSource::tree);
+  r.Req("consistency", &SectionSource::consistency);
+}
 
 // The mode and tree a section states of the snapshot it describes, whatever its own source block looks like
 // (views into the section).

@@ -34,13 +34,6 @@ bool ReadSectionAs(In& in, const json::Value& v, profile::SectionPtr* out) {
 
 bool ReadExplanation(In& in, const json::Value& v, profile::SectionPtr* out);
 
-// The metrics records, shared by the metrics section and the focused metrics.
-void Fields(Rec<codemetrics::Counts>& r);
-void Fields(Rec<codemetrics::MetricsReport>& r);
-// The shared section records.
-void Fields(Rec<profile::SectionSource>& r);
-void Fields(Rec<profile::Diagnostic>& r);
-
 // Whether every present section passes its own check and the sections agree on the identities they share.
 bool ValidStates(const profile::Report& r);
 
