@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/strings.h"
@@ -124,9 +125,18 @@ mapdoc::Fact comparisonFact(const char* kind, const std::string& name, const std
 
 void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observation>& observations,
                const JoinInput& in, FactBudget& facts) {
-  std::unordered_map<std::string, std::vector<const Observation*>> byKey;
+  // Only the keys some component declares are looked up, so only those are gathered: an inventory of many
+  // packages against a map declaring few requirements costs a set look-up per package.
+  std::unordered_set<std::string> declared;
+  for (const mapdoc::Node& c : in.nodes) {
+    if (c.kind != "component") continue;
+    for (const mapdoc::Fact& fact : c.facts) {
+      if (std::optional<std::string> key = declaredPackageKey(fact)) declared.insert(std::move(*key));
+    }
+  }
+  std::unordered_map<std::string_view, std::vector<const Observation*>> byKey;
   for (const Observation& o : observations) {
-    if (!o.key.empty()) byKey[o.key].push_back(&o);
+    if (!o.key.empty() && declared.count(o.key) > 0) byKey[o.key].push_back(&o);
   }
   if (byKey.empty()) return;
   for (const mapdoc::Node& c : in.nodes) {
@@ -330,7 +340,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     if (!purl.empty()) n.properties["purl"] = purl;
     n.coverage = {"complete", {}};
     n.evidence.push_back(providerEvidence(paths.front(), tool, version));
-    if (!a.id.empty()) byArtifact[a.id] = out.nodes.size();
+    if (!a.id.empty() && keptRelationships > 0) byArtifact[a.id] = out.nodes.size();
 
     mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
     analyzed.coverage = {"complete", {}};
