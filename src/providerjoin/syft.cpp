@@ -327,17 +327,18 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
       ++refused;
       paths.erase(paths.begin());
     }
-    const std::string name = safe(a.name, false), pkgVersion = safe(a.version, false), purl = safe(a.purl, true);
-    const std::string type = safe(a.type, false);
+    std::string name = safe(a.name, false), pkgVersion = safe(a.version, false), purl = safe(a.purl, true);
+    std::string type = safe(a.type, false);
     std::string discriminator = !purl.empty() ? purl : type + ":" + name + ":" + pkgVersion;
     discriminator += '\0';
     discriminator += "artifact:";
     discriminator += a.id.empty() ? "ordinal:" + std::to_string(i) : safe(a.id, false);
+    std::string key = syftPackageKey(type, purl, name);
     mapdoc::Node n = mapdoc::NewNode("package", paths, discriminator);
-    n.name = name;
-    n.properties["package_type"] = type;
-    if (!pkgVersion.empty()) n.properties["version"] = pkgVersion;
-    if (!purl.empty()) n.properties["purl"] = purl;
+    n.name = std::move(name);
+    if (!pkgVersion.empty()) n.properties.emplace("version", std::move(pkgVersion));
+    if (!purl.empty()) n.properties.emplace("purl", std::move(purl));
+    n.properties.emplace("package_type", std::move(type));
     n.coverage = {"complete", {}};
     n.evidence.push_back(providerEvidence(paths.front(), tool, version));
     if (!a.id.empty() && keptRelationships > 0) byArtifact[a.id] = out.nodes.size();
@@ -353,7 +354,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
       e.evidence = n.evidence;
       out.edges.push_back(std::move(e));
     }
-    observations.push_back({out.nodes.size(), syftPackageKey(type, purl, name), std::move(owner)});
+    observations.push_back({out.nodes.size(), std::move(key), std::move(owner)});
     out.nodes.push_back(std::move(n));
   }
   for (size_t i = 0; i < keptRelationships; ++i) {
