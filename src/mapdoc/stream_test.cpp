@@ -55,7 +55,9 @@ TEST(StreamNormalized, EqualsTheWholeText) {
     ASSERT_TRUE(whole.ok());
     Streamed s = Stream(*doc);
     EXPECT_EQ(s.text, *whole);
-    if (c.nodes > 1000) EXPECT_GT(s.pieces, 3u);  // never held whole
+    if (c.nodes > 1000) {
+      EXPECT_GT(s.pieces, 3u);  // never held whole
+    }
   }
 
   Document empty = New();
