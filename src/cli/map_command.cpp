@@ -21,6 +21,7 @@
 #include "cli/output.h"
 #include "cli/section_readers.h"
 #include "cli/tree.h"
+#include "mapdoc/stream.h"
 #include "maprun/forest_run.h"
 #include "maprun/map_run.h"
 #include "maprun/profiles.h"
@@ -167,8 +168,8 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   for (const base::Error& e : run.Finish(snapshot.report)) TOVRIK_RETURN_IF_ERROR(Warn(err, e));
 
   if (cmd.summary || (!o.json && TerminalOutput(out))) return WriteMapSummary(out, doc);
-  TOVRIK_ASSIGN_OR_RETURN(std::string text, mapdoc::MarshalNormalized(doc));
-  return WriteWhole(out, text);
+  // Streamed in pieces: a map of hundreds of megabytes is never held as text beside its records.
+  return mapdoc::StreamNormalized(doc, [&](std::string_view piece) { return WriteWhole(out, piece); });
 }
 
 }  // namespace

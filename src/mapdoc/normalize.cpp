@@ -62,6 +62,8 @@ void Texts(std::vector<Evidence>& list) {
   }
 }
 
+// The document's own texts and those of its small lists; a node's and an edge's are made valid as each is
+// normalised (Texts of Node and Edge), in the same one pass over the record.
 void Texts(Document& d) {
   Text(d.schema_version);
   Text(d.kind);
@@ -90,25 +92,27 @@ void Texts(Document& d) {
     Texts(e.covered_files);
   }
   for (AnalyzerBlindSpot& b : d.analyzer_blind_spots) Text(b.reason);
-  for (Node& n : d.nodes) {
-    for (std::string* t : {&n.id, &n.kind, &n.name, &n.discriminator}) Text(*t);
-    Texts(n.paths);
-    Texts(n.coverage);
-    Texts(n.evidence);
-    Texts(n.properties);
-    for (Fact& f : n.facts) {
-      for (std::string* t : {&f.kind, &f.name, &f.value, &f.state, &f.condition}) Text(*t);
-      Texts(f.properties);
-      Texts(f.coverage);
-      Texts(f.evidence);
-    }
+}
+
+void Texts(Node& n) {
+  for (std::string* t : {&n.id, &n.kind, &n.name, &n.discriminator}) Text(*t);
+  Texts(n.paths);
+  Texts(n.coverage);
+  Texts(n.evidence);
+  Texts(n.properties);
+  for (Fact& f : n.facts) {
+    for (std::string* t : {&f.kind, &f.name, &f.value, &f.state, &f.condition}) Text(*t);
+    Texts(f.properties);
+    Texts(f.coverage);
+    Texts(f.evidence);
   }
-  for (Edge& e : d.edges) {
-    for (std::string* t : {&e.id, &e.type, &e.from, &e.to, &e.discriminator}) Text(*t);
-    Texts(e.coverage);
-    Texts(e.evidence);
-    Texts(e.properties);
-  }
+}
+
+void Texts(Edge& e) {
+  for (std::string* t : {&e.id, &e.type, &e.from, &e.to, &e.discriminator}) Text(*t);
+  Texts(e.coverage);
+  Texts(e.evidence);
+  Texts(e.properties);
 }
 
 void SortUnique(std::vector<std::string>& list) {
@@ -204,6 +208,7 @@ base::Error NormalizeInPlace(Document& d) {
   for (CoverageLedgerEntry& e : d.coverage_ledger) SortUnique(e.covered_files);
   for (QuestionCoverage& q : d.coverage) normalizeCoverage(q.coverage);
   for (Node& n : d.nodes) {
+    Texts(n);
     for (std::string& p : n.paths) {
       if (!internal::IsCleanPath(p)) p = normalizePath(p);
     }
@@ -220,6 +225,7 @@ base::Error NormalizeInPlace(Document& d) {
     n.id = std::move(id);
   }
   for (Edge& e : d.edges) {
+    Texts(e);
     normalizeCoverage(e.coverage);
     normalizeEvidence(e.evidence);
     std::string id = EdgeID(e.type, e.from, e.to, e.discriminator);

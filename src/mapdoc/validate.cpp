@@ -1,11 +1,13 @@
 // The rules every map document satisfies beyond its JSON shape, checked in a fixed order; the first broken rule
 // is the error.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "base/quote.h"
 #include "base/strings.h"
@@ -161,6 +163,46 @@ bool ValidPropertyValue(std::string_view key, std::string_view value) {
 
 namespace {
 
+// The nodes seen so far, by id: an open-addressing table of the ids' texts and the nodes' positions, filled in
+// place (no allocation per node), so that a look-up reads one slot and, on a match, the id's bytes.
+class NodeTable {
+ public:
+  explicit NodeTable(const std::vector<Node>& nodes) : nodes_(nodes) {
+    size_t size = 16;
+    while (size < 2 * nodes.size()) size *= 2;
+    slots_.resize(size);
+  }
+  // False when a node of that id is in the table already.
+  bool insert(const Node& n) {
+    Slot& s = slots_[slotOf(n.id)];
+    if (s.data) return false;
+    s = {n.id.data(), static_cast<uint32_t>(n.id.size()), static_cast<uint32_t>(&n - nodes_.data())};
+    return true;
+  }
+  const Node* find(std::string_view id) const {
+    const Slot& s = slots_[slotOf(id)];
+    return s.data ? &nodes_[s.index] : nullptr;
+  }
+
+ private:
+  struct Slot {
+    const char* data = nullptr;  // the id's bytes (of a node of nodes_), none for a free slot
+    uint32_t size = 0;
+    uint32_t index = 0;
+  };
+  // The position of the slot holding `id`, or of the free slot where it would go (the table is never more than
+  // half full, so there always is one).
+  size_t slotOf(std::string_view id) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = std::hash<std::string_view>()(id) & mask;; at = (at + 1) & mask) {
+      const Slot& s = slots_[at];
+      if (!s.data || (s.size == id.size() && std::string_view(s.data, s.size) == id)) return at;
+    }
+  }
+  const std::vector<Node>& nodes_;
+  std::vector<Slot> slots_;
+};
+
 // checkIDs false: the caller has just set every node and edge id from the same fields, so they are not hashed again.
 base::Error validateDocument(const Document& d, bool checkIDs) {
   if (d.schema_version != kSchemaVersion) return Invalid("schema_version must be " + Quote(kSchemaVersion));
@@ -259,12 +301,11 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
   const bool edgesSorted = std::adjacent_find(d.edges.begin(), d.edges.end(), [](const Edge& a, const Edge& b) {
                              return !(a.id < b.id);
                            }) == d.edges.end();
-  std::unordered_map<std::string_view, std::string_view> nodeKinds;  // id -> kind
-  nodeKinds.reserve(d.nodes.size());
+  NodeTable nodeKinds(d.nodes);
   auto kindOf = [&](std::string_view id) -> std::optional<std::string_view> {
-    auto it = nodeKinds.find(id);
-    if (it == nodeKinds.end()) return std::nullopt;
-    return it->second;
+    const Node* n = nodeKinds.find(id);
+    if (!n) return std::nullopt;
+    return std::string_view(n->kind);
   };
   for (const Node& n : d.nodes) {
     if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
@@ -273,7 +314,7 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     if (checkIDs && n.id != NodeID(n.kind, n.paths, n.discriminator)) {
       return Invalid("node " + Quote(n.id) + " has noncanonical id");
     }
-    if (!nodeKinds.emplace(n.id, n.kind).second) return Invalid("duplicate id " + Quote(n.id));
+    if (!nodeKinds.insert(n)) return Invalid("duplicate id " + Quote(n.id));
     TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
     bool content = n.kind == "content";
     bool documentation = false;

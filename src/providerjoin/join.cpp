@@ -36,11 +36,18 @@ void removeMarked(std::vector<T>& list, const std::vector<bool>& drop) {
 // Orders records by id, byte-wise; records of one id keep their order. The order is found over the ids alone and
 // then each record is moved once, along the cycles of the permutation, so that a long list of large records is
 // neither copied nor moved at every step of a sort.
+// The ids are sorted beside their positions, so that no comparison reaches into a record.
 template <typename T>
 void sortByID(std::vector<T>& list) {
-  std::vector<size_t> order(list.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return list[a].id < list[b].id; });
+  std::vector<std::pair<std::string_view, size_t>> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(list[i].id, i);
+  if (std::is_sorted(keys.begin(), keys.end())) return;
+  std::sort(keys.begin(), keys.end());  // equal ids by position: stable
+  std::vector<size_t> order;
+  order.reserve(keys.size());
+  for (const auto& k : keys) order.push_back(k.second);
+  keys = {};
   for (size_t start = 0; start < order.size(); ++start) {
     if (order[start] == start) continue;
     T held = std::move(list[start]);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/strings.h"
@@ -124,9 +125,18 @@ mapdoc::Fact comparisonFact(const char* kind, const std::string& name, const std
 
 void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observation>& observations,
                const JoinInput& in, FactBudget& facts) {
-  std::unordered_map<std::string, std::vector<const Observation*>> byKey;
+  // Only the keys some component declares are looked up, so only those are gathered: an inventory of many
+  // packages against a map declaring few requirements costs a set look-up per package.
+  std::unordered_set<std::string> declared;
+  for (const mapdoc::Node& c : in.nodes) {
+    if (c.kind != "component") continue;
+    for (const mapdoc::Fact& fact : c.facts) {
+      if (std::optional<std::string> key = declaredPackageKey(fact)) declared.insert(std::move(*key));
+    }
+  }
+  std::unordered_map<std::string_view, std::vector<const Observation*>> byKey;
   for (const Observation& o : observations) {
-    if (!o.key.empty()) byKey[o.key].push_back(&o);
+    if (!o.key.empty() && declared.count(o.key) > 0) byKey[o.key].push_back(&o);
   }
   if (byKey.empty()) return;
   for (const mapdoc::Node& c : in.nodes) {
@@ -317,20 +327,21 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
       ++refused;
       paths.erase(paths.begin());
     }
-    const std::string name = safe(a.name, false), pkgVersion = safe(a.version, false), purl = safe(a.purl, true);
-    const std::string type = safe(a.type, false);
+    std::string name = safe(a.name, false), pkgVersion = safe(a.version, false), purl = safe(a.purl, true);
+    std::string type = safe(a.type, false);
     std::string discriminator = !purl.empty() ? purl : type + ":" + name + ":" + pkgVersion;
     discriminator += '\0';
     discriminator += "artifact:";
     discriminator += a.id.empty() ? "ordinal:" + std::to_string(i) : safe(a.id, false);
+    std::string key = syftPackageKey(type, purl, name);
     mapdoc::Node n = mapdoc::NewNode("package", paths, discriminator);
-    n.name = name;
-    n.properties["package_type"] = type;
-    if (!pkgVersion.empty()) n.properties["version"] = pkgVersion;
-    if (!purl.empty()) n.properties["purl"] = purl;
+    n.name = std::move(name);
+    if (!pkgVersion.empty()) n.properties.emplace("version", std::move(pkgVersion));
+    if (!purl.empty()) n.properties.emplace("purl", std::move(purl));
+    n.properties.emplace("package_type", std::move(type));
     n.coverage = {"complete", {}};
     n.evidence.push_back(providerEvidence(paths.front(), tool, version));
-    if (!a.id.empty()) byArtifact[a.id] = out.nodes.size();
+    if (!a.id.empty() && keptRelationships > 0) byArtifact[a.id] = out.nodes.size();
 
     mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
     analyzed.coverage = {"complete", {}};
@@ -343,7 +354,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
       e.evidence = n.evidence;
       out.edges.push_back(std::move(e));
     }
-    observations.push_back({out.nodes.size(), syftPackageKey(type, purl, name), std::move(owner)});
+    observations.push_back({out.nodes.size(), std::move(key), std::move(owner)});
     out.nodes.push_back(std::move(n));
   }
   for (size_t i = 0; i < keptRelationships; ++i) {

@@ -1,0 +1,19 @@
+// A normalised map written straight to its output, a piece at a time.
+//
+//   TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document doc, mapdoc::Normalize(std::move(built)));
+//   TOVRIK_RETURN_IF_ERROR(mapdoc::StreamNormalized(doc, [&](std::string_view piece) { return Put(out, piece); }));
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "base/error.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapdoc {
+
+// The text of MarshalNormalized handed to `sink` a piece at a time, in order, so that a large map goes to its
+// output without ever being held whole; the first failure of the sink ends the writing and is returned.
+base::Error StreamNormalized(const Document& doc, const std::function<base::Error(std::string_view)>& sink);
+
+}  // namespace tovrik::mapdoc
