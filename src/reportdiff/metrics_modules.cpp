@@ -19,7 +19,7 @@ namespace {
 
 json::Value written(const profile::MetricsReport& m) {
   json::Writer w;
-  profile::WriteMetricsReport(w, m);
+  json::WriteJson(w, m);
   return readBack(w);
 }
 
