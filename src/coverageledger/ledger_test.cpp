@@ -46,8 +46,10 @@ mapdoc::Document doc(std::vector<mapdoc::Node> nodes, std::vector<mapdoc::Covera
   d.source.mode = "git";
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
-  d.coverage.push_back(
-      {"content", ".", {content, content == mapdoc::CoverageStatus::kComplete ? std::vector<std::string>{} : std::vector<std::string>{"x"}}});
+  d.coverage.push_back({"content",
+                        ".",
+                        {content, content == mapdoc::CoverageStatus::kComplete ? std::vector<std::string>{}
+                                                                               : std::vector<std::string>{"x"}}});
   d.nodes = std::move(nodes);
   d.coverage_ledger = std::move(ledger);
   return d;
@@ -167,7 +169,8 @@ TEST(Reconcile, AccountsByLanguageAndDescriptor) {
   // Once the ledger has any entry, an unattributed account makes the question name it.
   d.coverage_ledger.push_back(run("other", ".", {}));
   Reconcile(d);
-  EXPECT_EQ(question(d), (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"component_language_not_exactly_attributed"}}));
+  EXPECT_EQ(question(d),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"component_language_not_exactly_attributed"}}));
 }
 
 TEST(Reconcile, Runs) {
@@ -215,7 +218,9 @@ TEST(Reconcile, Runs) {
     EXPECT_EQ(a.covered_files, c.files) << c.name;
     EXPECT_EQ(a.not_covered, c.notCovered) << c.name;
     EXPECT_EQ(a.reason, c.reason) << c.name;
-    EXPECT_EQ(question(d), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"provider_file_lists_are_not_exhaustive_proof"}})) << c.name;
+    EXPECT_EQ(question(d),
+              (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"provider_file_lists_are_not_exhaustive_proof"}}))
+        << c.name;
     expectValid(d);
   }
 }

@@ -214,7 +214,8 @@ TEST(Deployables, QuestionNodesAndFacts) {
   deployables::Report empty;
   empty.Omissions = {{"aspire_global_alias", 2}, {"aspire_alias_context_limit", 0}};
   Mapped m = build({}, empty);
-  EXPECT_EQ(m.question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"aspire_global_alias", "bounded_deployable_catalog"}}));
+  EXPECT_EQ(m.question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
+                                            {"aspire_global_alias", "bounded_deployable_catalog"}}));
 
   Definition docker = def("dockerfile", "container_build", "(root)", "Dockerfile");
   Reference cmd = ref("docker_cmd", "python", "declared", 4, "dockerfile-instruction-exec");
@@ -277,10 +278,11 @@ TEST(Deployables, QuestionNodesAndFacts) {
   Definition again = docker;
   again.Evidence.push_back({"FROM", "x", 9, "dockerfile-instruction"});
   m = build({}, reportOf({docker, again}));
-  EXPECT_EQ(m.deployable(docker).coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"duplicate_deployable_identity"}}));
+  EXPECT_EQ(m.deployable(docker).coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"duplicate_deployable_identity"}}));
   EXPECT_EQ(m.deployable(docker).evidence.size(), 1u);
-  EXPECT_EQ(m.question(),
-            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"bounded_deployable_catalog", "duplicate_deployable_identity"}}));
+  EXPECT_EQ(m.question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
+                                            {"bounded_deployable_catalog", "duplicate_deployable_identity"}}));
 }
 
 // Every file, declaration or reference the report left out is a reason of the question, with its count; the
@@ -424,11 +426,14 @@ TEST(Deployables, ContextReferences) {
     return mapdoc::Coverage{};
   };
   EXPECT_EQ(fact(below, "build_context"), (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
-  EXPECT_EQ(fact(ambiguous, "code_uri"), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"ambiguous_component_root"}}));
-  EXPECT_EQ(fact(outside, "code_uri"), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"path_outside_repository"}}));
+  EXPECT_EQ(fact(ambiguous, "code_uri"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"ambiguous_component_root"}}));
+  EXPECT_EQ(fact(outside, "code_uri"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"path_outside_repository"}}));
   // An address is no path of the repository: no owner, and never the root component by the ancestor search.
   EXPECT_EQ(fact(external, "code_uri"), (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"reference_external"}}));
-  EXPECT_EQ(fact(external, "build_context"), (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"reference_external"}}));
+  EXPECT_EQ(fact(external, "build_context"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"reference_external"}}));
 }
 
 TEST(Deployables, PendingRelations) {
@@ -544,8 +549,8 @@ TEST(Deployables, WithheldText) {
   EXPECT_EQ(m.deployable(longName).properties.at("name_withheld"), "text_too_long");
   EXPECT_TRUE(m.deployable(longName).name.empty());
   EXPECT_EQ(m.deployable(docker).facts.front().properties.at("stage_withheld"), "absolute_path");
-  EXPECT_EQ(m.question(),
-            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"bounded_deployable_catalog", "deployable_withheld_invalid_path"}}));
+  EXPECT_EQ(m.question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
+                                            {"bounded_deployable_catalog", "deployable_withheld_invalid_path"}}));
 
   // One decision per record: a name withheld from the node is withheld from its discriminator too, two such
   // names stay two nodes, and a value the map cannot hold is withheld from its fact alike.

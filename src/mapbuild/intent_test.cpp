@@ -93,7 +93,8 @@ std::string prop(const mapdoc::Node& n, const std::string& key) {
 
 TEST(Intent, Questions) {
   Built b = build({});
-  EXPECT_EQ(b.question("interfaces"), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"bounded_interface_and_capability_catalog"}}));
+  EXPECT_EQ(b.question("interfaces"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"bounded_interface_and_capability_catalog"}}));
   b = build({}, "partial", {{"import_token_limit", 2}});
   EXPECT_EQ(b.question("interfaces"), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
                                                         {"bounded_interface_and_capability_catalog",
@@ -159,8 +160,10 @@ TEST(Intent, CapabilityGroups) {
   EXPECT_EQ(prop(*b.named("capability", "cache:redis"), "state"), "observed");
   EXPECT_EQ(b.named("capability", "cache:redis")->coverage.status, mapdoc::CoverageStatus::kComplete);
   EXPECT_EQ(prop(*b.named("capability", "cache:memcached"), "state"), "declared");
-  EXPECT_EQ(b.named("capability", "auth:oidc")->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"optional_dependency"}}));
-  EXPECT_EQ(b.named("capability", "mq:nats")->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_partial"}}));
+  EXPECT_EQ(b.named("capability", "auth:oidc")->coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"optional_dependency"}}));
+  EXPECT_EQ(b.named("capability", "mq:nats")->coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_partial"}}));
   EXPECT_EQ(b.named("capability", "obj:s3")->coverage.status, mapdoc::CoverageStatus::kComplete);
   EXPECT_EQ(b.of("capability").size(), 8u);  // imports make no node
 
@@ -168,7 +171,8 @@ TEST(Intent, CapabilityGroups) {
   for (const auto* e : b.edges("uses_capability")) {
     if (e->to == b.named("capability", "obj:s3")->id) {
       ++contained_edges;
-      EXPECT_EQ(e->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"attributed_by_directory_containment"}}));
+      EXPECT_EQ(e->coverage,
+                (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"attributed_by_directory_containment"}}));
     }
   }
   EXPECT_EQ(contained_edges, 1u);

@@ -210,7 +210,8 @@ TEST(Aspire, DeclaredRuns) {
                                            "aspire-project:My_Web:" + m.component("src/My.Web")}));
   for (const mapdoc::Edge* e : m.from(nodeID(app))) {
     EXPECT_EQ(e->type, "runs");
-    EXPECT_EQ(e->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"aspire_static_declaration_not_executed"}}));
+    EXPECT_EQ(e->coverage,
+              (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"aspire_static_declaration_not_executed"}}));
     EXPECT_EQ(e->properties.at("reason"), "aspire_addproject_declares_run");
     ASSERT_EQ(e->evidence.size(), 4u);
     std::vector<std::string> rules;

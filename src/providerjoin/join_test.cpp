@@ -30,11 +30,15 @@ TEST_F(JoinDriver, NoAttachmentsGiveTheThreeQuestionsOnly) {
   EXPECT_TRUE(r->entries.empty());
   EXPECT_TRUE(r->diagnostics.empty());
   ASSERT_EQ(r->questions.size(), 3u);
-  EXPECT_EQ(r->questions[0], (mapdoc::QuestionCoverage{"packages", ".", {mapdoc::CoverageStatus::kUnknown, {"no_syft_report_attached"}}}));
+  EXPECT_EQ(r->questions[0], (mapdoc::QuestionCoverage{
+                                 "packages", ".", {mapdoc::CoverageStatus::kUnknown, {"no_syft_report_attached"}}}));
   EXPECT_EQ(r->questions[1],
-            (mapdoc::QuestionCoverage{"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_provider_reports_attached"}}}));
+            (mapdoc::QuestionCoverage{"analyzer_coverage",
+                                      ".",
+                                      {mapdoc::CoverageStatus::kUnknown, {"no_provider_reports_attached"}}}));
   EXPECT_EQ(r->questions[2],
-            (mapdoc::QuestionCoverage{"routing", ".", {mapdoc::CoverageStatus::kUnknown, {"routing_templates_do_not_prove_execution"}}}));
+            (mapdoc::QuestionCoverage{
+                "routing", ".", {mapdoc::CoverageStatus::kUnknown, {"routing_templates_do_not_prove_execution"}}}));
 }
 
 TEST_F(JoinDriver, AtMostSixteenAttachments) {

@@ -91,7 +91,8 @@ TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
 
   const mapdoc::Node& put = *byName.at("PUT /x");
   EXPECT_THAT(put.paths, ElementsAre("."));
-  EXPECT_EQ(put.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"provider_code_paths_unavailable_or_unconfined"}}));
+  EXPECT_EQ(put.coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"provider_code_paths_unavailable_or_unconfined"}}));
 
   size_t exposes = 0;
   for (const mapdoc::Edge& e : r->edges) {

@@ -66,7 +66,8 @@ TEST_F(SarifReader, BindsEachRunByItsProvenance) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->properties.at("binding"), c.binding);
     EXPECT_EQ(tool->properties.count("binding_reason"), c.reason.empty() ? 0u : 1u);
-    EXPECT_EQ(tool->coverage.status, c.binding == "verified" ? mapdoc::CoverageStatus::kComplete : mapdoc::CoverageStatus::kUnknown);
+    EXPECT_EQ(tool->coverage.status,
+              c.binding == "verified" ? mapdoc::CoverageStatus::kComplete : mapdoc::CoverageStatus::kUnknown);
   }
 }
 
@@ -110,7 +111,8 @@ TEST_F(SarifReader, CoveredFilesOwnersAndRunFacts) {
   EXPECT_EQ(tool->facts[0].kind, "run_metadata");
   EXPECT_EQ(tool->facts[0].properties, (mapdoc::Properties{{"artifacts", "3"}, {"notifications", "4"}}));
   // Not verified (no provenance): the complete fact and edges end unknown.
-  EXPECT_EQ(tool->facts[0].coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
+  EXPECT_EQ(tool->facts[0].coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
   std::vector<std::string> owners;
   for (const mapdoc::Edge* edge : edges(*r, "analyzed_by")) owners.push_back(edge->from);
   // The root component owns everything below its root; svc-extra is no directory above svc/main.go.
@@ -202,7 +204,8 @@ TEST_F(SarifReader, FailedInvocationAndUnverifiedNeighbours) {
   ASSERT_TRUE(mixed.ok()) << mixed.error().message();
   for (const mapdoc::Node& n : mixed->nodes) {
     EXPECT_EQ(n.coverage.status, mapdoc::CoverageStatus::kUnknown);
-    EXPECT_EQ(n.facts[0].coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
+    EXPECT_EQ(n.facts[0].coverage,
+              (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
   }
   EXPECT_EQ(mixed->entries.size(), 2u);
 }
