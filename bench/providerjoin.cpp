@@ -40,21 +40,21 @@ mapdoc::Document monorepo() {
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = "0123456789abcdef0123456789abcdef01234567";
-  d.coverage.push_back({"source_binding", ".", {"complete", {}}});
+  d.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
   for (int i = 0; i < kComponents; ++i) {
     const std::string root = "services/s" + std::to_string(i);
     mapdoc::Node n = mapdoc::NewNode("component", {root, root + "/package.json"}, "");
     n.properties["root"] = root;
     n.properties["ecosystem"] = "npm";
     n.properties["language"] = i % 2 ? "JavaScript" : "TypeScript";
-    n.coverage = {"complete", {}};
+    n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     n.evidence.push_back(declared(root + "/package.json"));
     for (int k = 0; k < 8; ++k) {
       mapdoc::Fact f;
       f.kind = "declared_requirement";
       f.name = "npm-dependency";
       f.value = "dep" + std::to_string((i + k) % 500) + "@^1";
-      f.coverage = {"complete", {}};
+      f.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       f.evidence.push_back(declared(root + "/package.json"));
       n.facts.push_back(std::move(f));
     }

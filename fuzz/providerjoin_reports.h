@@ -18,11 +18,11 @@ inline mapdoc::Document fuzzMap() {
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = "0123456789abcdef0123456789abcdef01234567";
-  d.coverage.push_back({"source_binding", ".", {"complete", {}}});
+  d.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
   const auto add = [&](const char* kind, std::vector<std::string> paths, const char* root) {
     mapdoc::Node n = mapdoc::NewNode(kind, paths, "");
     if (root) n.properties["root"] = root;
-    n.coverage = {"complete", {}};
+    n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     mapdoc::Evidence e;
     e.basis = "declared_config";
     e.path = paths.back();

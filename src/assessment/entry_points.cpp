@@ -82,7 +82,7 @@ std::string edgeBasis(const mapdoc::Edge& e) {
 
 // The state and reason an owning edge's coverage gives.
 void setEdgeState(StructureEntryPoint& row, const mapdoc::Edge& e) {
-  if (e.coverage.status == "complete") {
+  if (e.coverage.status == mapdoc::CoverageStatus::kComplete) {
     row.state = "associated";
     return;
   }

@@ -178,10 +178,10 @@ mapdoc::Node Deployable(const std::string& provider, const std::string& kind, co
   return n;
 }
 
-mapdoc::Edge Owns(const std::string& type, const mapdoc::Node& from, const mapdoc::Node& to, std::string status,
-                  std::vector<std::string> reasons, std::string evidence_basis = "") {
+mapdoc::Edge Owns(const std::string& type, const mapdoc::Node& from, const mapdoc::Node& to,
+                  mapdoc::CoverageStatus status, std::vector<std::string> reasons, std::string evidence_basis = "") {
   mapdoc::Edge e = mapdoc::NewEdge(type, from.id, to.id, from.id + ">" + to.id);
-  e.coverage = {std::move(status), std::move(reasons)};
+  e.coverage = {status, std::move(reasons)};
   if (!evidence_basis.empty()) {
     e.evidence.push_back({evidence_basis, from.paths[0], std::nullopt, "", std::nullopt, std::nullopt});
   }
@@ -209,11 +209,12 @@ TEST(EntryPointRowsTest, DeploymentsOfAMapDocument) {
                Deployable("skaffold", "container_build", "skaffold.yaml", "img"),
                unseen};
   doc.edges = {
-      Owns("builds", docker, a, "complete", {"declared_context_matches_component_root"}, "declared_config"),
-      Owns("builds", docker, b, "partial", {"dockerfile_co_located_with_component"}),
-      Owns("runs", compose, a, "complete", {}, "image_reference_match"),
-      Owns("runs", lone, b, "partial", {}),
-      Owns("depends_on", bare, a, "complete", {}),
+      Owns("builds", docker, a, mapdoc::CoverageStatus::kComplete, {"declared_context_matches_component_root"},
+           "declared_config"),
+      Owns("builds", docker, b, mapdoc::CoverageStatus::kPartial, {"dockerfile_co_located_with_component"}),
+      Owns("runs", compose, a, mapdoc::CoverageStatus::kComplete, {}, "image_reference_match"),
+      Owns("runs", lone, b, mapdoc::CoverageStatus::kPartial, {}),
+      Owns("depends_on", bare, a, mapdoc::CoverageStatus::kComplete, {}),
   };
   DeploymentEntryPoints got = DeploymentEntries(doc);
   EXPECT_EQ(Lines(got.rows),
@@ -237,8 +238,8 @@ TEST(EntryPointRowsTest, DeploymentsOfAMapDocument) {
             "entry_point_owner_unresolved");
 
   // Several owning edges: rows, associations and one identity.
-  doc.edges = {Owns("builds", docker, a, "complete", {}, "declared_config"),
-               Owns("builds", docker, b, "complete", {}, "declared_config")};
+  doc.edges = {Owns("builds", docker, a, mapdoc::CoverageStatus::kComplete, {}, "declared_config"),
+               Owns("builds", docker, b, mapdoc::CoverageStatus::kComplete, {}, "declared_config")};
   Report r = Section();
   SetStructureEntryPoints(&r, DeploymentEntries(doc).rows);
   EXPECT_EQ(r.structure->entry_point_association_count, 2);

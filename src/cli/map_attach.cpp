@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 8> kAttachmentKinds = {"syft",         "s
 
 bool SourceBindingComplete(const mapdoc::Document& doc) {
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status == "complete";
+    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status == mapdoc::CoverageStatus::kComplete;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include "cli/map_compare.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -25,18 +26,20 @@ class MapCompareCommand : public command::Command {
   std::string on_uncertain = "fail";
 };
 
-// The status of the map's own source binding, "" when it states none.
-std::string bindingStatus(const mapdoc::Document& d) {
+// The status of the map's own source binding, none when it states none.
+std::optional<mapdoc::CoverageStatus> bindingStatus(const mapdoc::Document& d) {
   for (const mapdoc::QuestionCoverage& q : d.coverage) {
     if (q.question == "source_binding" && q.scope == ".") return q.coverage.status;
   }
-  return "";
+  return std::nullopt;
 }
 
-int coverageRank(std::string_view status) {
-  if (status == "complete") return 3;
-  if (status == "partial") return 2;
-  if (status == "unknown") return 1;
+int coverageRank(mapdoc::CoverageStatus status) {
+  switch (status) {
+    case mapdoc::CoverageStatus::kComplete: return 3;
+    case mapdoc::CoverageStatus::kPartial: return 2;
+    case mapdoc::CoverageStatus::kUnknown: return 1;
+  }
   return 0;
 }
 
@@ -73,7 +76,8 @@ base::Error runMapCompare(command::Command& cmd, const command::Args& args, cons
   TOVRIK_RETURN_IF_ERROR(writeComparison(cmd.OutOrDiscard(), report, options.json, flags.format));
 
   if (!flags.exit_code) return base::Error();
-  if (flags.on_uncertain == "fail" && (bindingStatus(base) != "complete" || bindingStatus(head) != "complete")) {
+  if (flags.on_uncertain == "fail" && (bindingStatus(base) != mapdoc::CoverageStatus::kComplete ||
+                                       bindingStatus(head) != mapdoc::CoverageStatus::kComplete)) {
     return NewComparisonExit(2, "uncertain");
   }
   return comparisonOutcome(flags.on_uncertain, report);
@@ -85,7 +89,7 @@ bool comparisonCoverageDecreased(const mapdiff::Report& r) {
   for (const mapdiff::CoverageChange& c : r.coverage_changes) {
     if (!c.base.present) continue;
     if (!c.head.present) return true;
-    if (coverageRank(c.head.status) < coverageRank(c.base.status)) return true;
+    if (coverageRank(*c.head.status) < coverageRank(*c.base.status)) return true;
   }
   return false;
 }

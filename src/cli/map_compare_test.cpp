@@ -29,9 +29,10 @@ const std::string kTree2 = "9bc1dc421dcd51b4ac296e3e5b6e2a99cf44391e";
 // A map whose questions are all answered completely, with one component.
 Document GitMap(const std::string& tree) {
   Document d = mapdoc::New();
-  d.status = "complete";
+  d.status = mapdoc::CoverageStatus::kComplete;
   d.source = {"git", "HEAD", "", tree, std::nullopt};
-  for (const char* q : {"source_binding", "content", "components"}) d.coverage.push_back({q, ".", {"complete", {}}});
+  for (const char* q : {"source_binding", "content", "components"})
+    d.coverage.push_back({q, ".", {mapdoc::CoverageStatus::kComplete, {}}});
   d.nodes = {Component("app")};
   return d;
 }
@@ -39,13 +40,14 @@ Document GitMap(const std::string& tree) {
 // A directory map: with a digest and a binding of `binding`, or (binding "unknown") without a digest.
 Document DirectoryMap(const std::string& binding) {
   Document d = GitMap("");
-  d.status = binding == "complete" ? "complete" : "partial";
+  d.status = binding == "complete" ? mapdoc::CoverageStatus::kComplete : mapdoc::CoverageStatus::kPartial;
   d.source = {"directory", "", "", "", std::nullopt};
   if (binding != "unknown")
     d.source.digest = mapdoc::Digest{"git-sha1", "gitignore_filtered", "git_normalized", kTree1};
   d.coverage[0].question = "source_binding";
-  d.coverage[0].coverage = binding == "complete" ? mapdoc::Coverage{"complete", {}}
-                                                 : mapdoc::Coverage{binding, {"windows_checkout_semantics"}};
+  d.coverage[0].coverage =
+      binding == "complete" ? mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}
+                            : mapdoc::Coverage{*mapdoc::ParseCoverageStatus(binding), {"windows_checkout_semantics"}};
   return d;
 }
 
@@ -57,12 +59,12 @@ Document WithNode(Document d, const std::string& path) {
 Document WithCoverage(Document d, const std::string& question, const std::string& status) {
   std::erase_if(d.coverage, [&](const mapdoc::QuestionCoverage& q) { return q.question == question; });
   if (!status.empty()) {
-    d.coverage.push_back(
-        {question,
-         ".",
-         {status, status == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"limit"}}});
+    d.coverage.push_back({question,
+                          ".",
+                          {*mapdoc::ParseCoverageStatus(status),
+                           status == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"limit"}}});
   }
-  d.status = "partial";
+  d.status = mapdoc::CoverageStatus::kPartial;
   return d;
 }
 

@@ -109,8 +109,8 @@ std::string formatBytes(int64_t n) {
 }
 
 std::string ForestSummaryText(const maprun::ForestDocument& doc) {
-  std::string out = "Forest: " + TerminalValue(doc.status) + " (" + std::to_string(doc.roots.size()) + " roots, " +
-                    std::to_string(doc.environmentTrees.size()) + " environment trees)\n\n";
+  std::string out = "Forest: " + TerminalValue(Spell(doc.status)) + " (" + std::to_string(doc.roots.size()) +
+                    " roots, " + std::to_string(doc.environmentTrees.size()) + " environment trees)\n\n";
   if (!doc.roots.empty()) {
     out += "Roots:\n";
     out += "  " + Pad("Path", 30) + " " + Pad("Kind", 14) + " " + Pad("Branch", 9) + " " + Pad("Commit", 9) + " " +

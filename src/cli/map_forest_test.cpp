@@ -57,7 +57,7 @@ TEST(ForestSummary, RemoteLabels) {
 // The first cell of the row of `root` in the table, and its branch cell.
 std::pair<std::string, std::string> Cells(const ForestRoot& root) {
   ForestDocument doc;
-  doc.status = "complete";
+  doc.status = mapdoc::CoverageStatus::kComplete;
   doc.roots.push_back(root);
   const std::string text = ForestSummaryText(doc);
   const std::vector<std::string_view> lines = base::SplitLines(text);
@@ -120,7 +120,7 @@ TEST(ForestSummary, TruncationTable) {
 
 TEST(ForestSummary, WholeText) {
   ForestDocument doc;
-  doc.status = "partial";
+  doc.status = mapdoc::CoverageStatus::kPartial;
   ForestRoot app = TestRoot("app", "refs/heads/main");
   app.identity.Commit = "0123456789abcdef0123456789abcdef01234567";
   app.identity.CommitterTime = 1577836800;  // 2020-01-01
@@ -180,7 +180,7 @@ TEST(ForestSummary, DatesInUTC) {
     ForestRoot r = TestRoot("r", "detached");
     r.identity.CommitterTime = c.seconds;
     ForestDocument doc;
-    doc.status = "complete";
+    doc.status = mapdoc::CoverageStatus::kComplete;
     doc.roots = {r};
     const std::string text = ForestSummaryText(doc);
     EXPECT_NE(text.find(" " + c.want + " "), std::string::npos) << c.seconds << "\n" << text;

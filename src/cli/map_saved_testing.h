@@ -29,7 +29,7 @@ inline Outcome Execute(const std::vector<std::string>& args) {
 inline mapdoc::Node Component(const std::string& path) {
   mapdoc::Node n = mapdoc::NewNode("component", {path}, "");
   n.name = path;
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence = {{"declared_config", path + "/package.json", std::nullopt, "file",
                  mapdoc::Producer{"tovrik/components", "1.0.0"}, std::nullopt}};
   return n;
@@ -38,7 +38,8 @@ inline mapdoc::Node Component(const std::string& path) {
 // A map of a directory without a digest, so its binding is unknown; no entries.
 inline mapdoc::Document UnboundMap() {
   mapdoc::Document d = mapdoc::New();
-  d.coverage = {{"source_binding", ".", {"unknown", {"live_directory_has_no_full_content_digest"}}}};
+  d.coverage = {
+      {"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"live_directory_has_no_full_content_digest"}}}};
   return d;
 }
 

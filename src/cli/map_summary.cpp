@@ -134,7 +134,7 @@ std::string MapNodeLabel(const mapdoc::Node& node) {
   return SafeMapLabel(label);
 }
 
-std::string MapCoverageSummary(std::string_view question, std::string_view /*scope*/, std::string_view /*status*/,
+std::string MapCoverageSummary(std::string_view question, std::string_view /*scope*/, mapdoc::CoverageStatus /*status*/,
                                const std::vector<std::string>& reasons, std::string_view source_mode, int helm_charts) {
   if (question == "content") return "Content: some selected files were omitted or unreadable";
   if (question == "routing") return "Routing: follow-up plans have not been evaluated";
@@ -180,7 +180,8 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     }
   }
 
-  line("Directory map: " + base::TerminalValue(doc.status) + " (" + base::TerminalValue(doc.source.mode) + " source)");
+  line("Directory map: " + base::TerminalValue(Spell(doc.status)) + " (" + base::TerminalValue(doc.source.mode) +
+       " source)");
 
   // Languages.
   std::vector<std::pair<std::string, double>> languages;
@@ -398,13 +399,13 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   // Uncertain questions.
   int helm = 0;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "deployable" && n.coverage.status == "partial" &&
+    if (n.kind == "deployable" && n.coverage.status == mapdoc::CoverageStatus::kPartial &&
         Has(n.coverage.reasons, "helm_templates_not_rendered"))
       ++helm;
   }
   std::vector<std::string> uncertain;
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.coverage.status == "complete") continue;
+    if (q.coverage.status == mapdoc::CoverageStatus::kComplete) continue;
     uncertain.push_back(
         MapCoverageSummary(q.question, q.scope, q.coverage.status, q.coverage.reasons, doc.source.mode, helm));
   }

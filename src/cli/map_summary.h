@@ -30,7 +30,7 @@ std::string SafeMapLabel(std::string_view text);
 std::string MapNodeLabel(const mapdoc::Node& node);
 
 // The sentence shown for one question that is not complete.
-std::string MapCoverageSummary(std::string_view question, std::string_view scope, std::string_view status,
+std::string MapCoverageSummary(std::string_view question, std::string_view scope, mapdoc::CoverageStatus status,
                                const std::vector<std::string>& reasons, std::string_view source_mode, int helm_charts);
 
 }  // namespace tovrik::cli

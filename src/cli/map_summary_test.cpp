@@ -17,7 +17,7 @@ mapdoc::Node N(std::string kind, std::string id, std::string name, mapdoc::Prope
   n.name = std::move(name);
   n.properties = std::move(props);
   n.paths = std::move(paths);
-  n.coverage.status = "complete";
+  n.coverage.status = mapdoc::CoverageStatus::kComplete;
   return n;
 }
 
@@ -32,7 +32,7 @@ mapdoc::Edge E(std::string type, std::string from, std::string to) {
 
 mapdoc::Document Doc() {
   mapdoc::Document d;
-  d.status = "complete";
+  d.status = mapdoc::CoverageStatus::kComplete;
   d.source.mode = "git";
   return d;
 }
@@ -70,7 +70,7 @@ std::vector<std::string> Section(const std::string& text, std::string_view from)
 
 TEST(MapSummary, WholeTextOfASmallMap) {
   mapdoc::Document d = Doc();
-  d.status = "partial";
+  d.status = mapdoc::CoverageStatus::kPartial;
   d.nodes = {
       N("content", "c:go", "Go", {{"role", "language_population"}, {"percentage", "70.04"}}),
       N("content", "c:py", "Python", {{"role", "language_population"}, {"percentage", "29.96"}}),
@@ -88,9 +88,9 @@ TEST(MapSummary, WholeTextOfASmallMap) {
   a.expected_applicable = true;
   a.not_covered = "not_run";
   d.analyzer_coverage = {a, a};
-  d.coverage = {{"analyzer_coverage", ".", {"unknown", {"no_analyzer_report_attached"}}},
-                {"content", ".", {"complete", {}}},
-                {"weird_question", "x", {"partial", {"r"}}}};
+  d.coverage = {{"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}}},
+                {"content", ".", {mapdoc::CoverageStatus::kComplete, {}}},
+                {"weird_question", "x", {mapdoc::CoverageStatus::kPartial, {"r"}}}};
   EXPECT_EQ(MapSummaryText(d),
             "Directory map: partial (git source)\n"
             "Languages: Go 70.0%, Python 30.0%\n"
@@ -206,11 +206,11 @@ TEST(MapSummary, RunnablesAreOrderedByDeclaredLinks) {
 TEST(MapSummary, UncertainQuestions) {
   mapdoc::Document d = Doc();
   EXPECT_EQ(MapSummaryText(d).find("Still uncertain:"), std::string::npos);
-  d.coverage = {{"deployables", ".", {"partial", {"x"}}},
-                {"interfaces", "a", {"partial", {"x"}}},
-                {"interfaces", "b", {"unknown", {"x"}}}};
+  d.coverage = {{"deployables", ".", {mapdoc::CoverageStatus::kPartial, {"x"}}},
+                {"interfaces", "a", {mapdoc::CoverageStatus::kPartial, {"x"}}},
+                {"interfaces", "b", {mapdoc::CoverageStatus::kUnknown, {"x"}}}};
   mapdoc::Node chart = Deployable("h1", "chart", "helm", "infrastructure");
-  chart.coverage = {"partial", {"helm_templates_not_rendered"}};
+  chart.coverage = {mapdoc::CoverageStatus::kPartial, {"helm_templates_not_rendered"}};
   d.nodes = {chart};
   EXPECT_EQ(Section(MapSummaryText(d), "Still uncertain:"),
             (std::vector<std::string>{
@@ -239,7 +239,8 @@ TEST(MapSummary, CoverageSentences) {
       {"a_b\x01", "git", {}, "a b\\x01: needs review"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MapCoverageSummary(c.question, ".", "partial", c.reasons, c.mode, 0), c.want) << c.question;
+    EXPECT_EQ(MapCoverageSummary(c.question, ".", mapdoc::CoverageStatus::kPartial, c.reasons, c.mode, 0), c.want)
+        << c.question;
 }
 
 TEST(MapSummary, LabelsAreSafeAndCutOnCharacters) {

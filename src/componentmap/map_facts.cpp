@@ -93,8 +93,10 @@ class Mapper {
 };
 
 mapdoc::Coverage mapCoverage(const std::string& coverage, const char* reason) {
-  if (coverage == "complete") return {"complete", {}};
-  return {coverage == "partial" ? "partial" : "unknown", {reason}};
+  const mapdoc::CoverageStatus status =
+      mapdoc::ParseCoverageStatus(coverage).value_or(mapdoc::CoverageStatus::kUnknown);
+  if (status == mapdoc::CoverageStatus::kComplete) return {status, {}};
+  return {status, {reason}};
 }
 
 }  // namespace
@@ -148,9 +150,9 @@ MapResult MapFacts(const ComponentGraph& graph) {
       f.condition = q.Condition;
       m.set(f.properties, "ecosystem", c.Ecosystem);
       if (q.State == "conditional" || q.State == "unresolved") {
-        f.coverage = {"partial", {"declaration_" + q.State}};
+        f.coverage = {mapdoc::CoverageStatus::kPartial, {"declaration_" + q.State}};
       } else {
-        f.coverage = {"complete", {}};
+        f.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       }
       f.evidence.push_back(m.evidence("declared_config", m.path(q.Evidence, c.Manifest), false));
       n.facts.push_back(std::move(f));
@@ -174,7 +176,7 @@ MapResult MapFacts(const ComponentGraph& graph) {
     m.set(f.properties, "reason", q.Reason);
     if (!q.Target.empty()) m.set(f.properties, "target", q.Target);
     if (!q.TargetStatus.empty()) m.set(f.properties, "target_status", q.TargetStatus);
-    f.coverage = {"unknown", {q.Reason.empty() ? std::string("target_unknown") : q.Reason}};
+    f.coverage = {mapdoc::CoverageStatus::kUnknown, {q.Reason.empty() ? std::string("target_unknown") : q.Reason}};
     f.evidence.push_back(m.evidence("declared_config", m.path(q.Evidence, q.From), q.gradleSettingsEvidence));
     out.Nodes[it->second.at].facts.push_back(std::move(f));
   }

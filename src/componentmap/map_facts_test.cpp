@@ -21,7 +21,7 @@ using namespace testing;
 // The map of the nodes and edges alone, validated (and normalised, which validates again).
 base::Error Check(const MapResult& m) {
   mapdoc::Document doc = mapdoc::New();
-  doc.coverage.push_back({"source_binding", ".", {"unknown", {"unbound test source"}}});
+  doc.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"unbound test source"}}});
   doc.nodes = m.Nodes;
   doc.edges = m.Edges;
   if (base::Error err = mapdoc::Validate(doc)) return err;
@@ -54,18 +54,18 @@ TEST(MapFactsTest, NodesCarryPathsPropertiesAndFacts) {
   EXPECT_THAT(fs->paths, ElementsAre("src/Lib/Lib.FSPROJ", "src/Lib"));
   EXPECT_EQ(fs->id, mapdoc::NodeID("component", {"src/Lib/Lib.FSPROJ", "src/Lib"}, "dotnet"));
   EXPECT_EQ(fs->name, "Lib");
-  EXPECT_EQ(fs->coverage, (mapdoc::Coverage{"partial", {"declaration input was incomplete"}}));
+  EXPECT_EQ(fs->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"declaration input was incomplete"}}));
   EXPECT_EQ(fs->properties.at("language"), "F#");
   EXPECT_EQ(fs->properties.at("language_basis"), "project_file_extension");
   EXPECT_EQ(fs->properties.at("version"), "2.0");
   EXPECT_EQ(sln->properties.count("language"), 0u);
   ASSERT_EQ(fs->facts.size(), 2u);
-  EXPECT_EQ(fs->facts[0].coverage, (mapdoc::Coverage{"complete", {}}));
-  EXPECT_EQ(fs->facts[1].coverage, (mapdoc::Coverage{"partial", {"declaration_conditional"}}));
+  EXPECT_EQ(fs->facts[0].coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
+  EXPECT_EQ(fs->facts[1].coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"declaration_conditional"}}));
   // The unsettled member: a fact of the solution, without target properties.
   ASSERT_EQ(sln->facts.size(), 1u);
   EXPECT_EQ(sln->facts[0].kind, "qualified_local_reference");
-  EXPECT_EQ(sln->facts[0].coverage, (mapdoc::Coverage{"unknown", {"target_unknown"}}));
+  EXPECT_EQ(sln->facts[0].coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"target_unknown"}}));
   EXPECT_EQ(sln->facts[0].properties.count("target") + sln->facts[0].properties.count("target_status"), 0u);
   // Containment is rule-inferred at the child's manifest; membership resolved at the declaring file.
   std::vector<std::string> edges;

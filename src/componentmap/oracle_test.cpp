@@ -46,7 +46,7 @@ Scanned scan(const TempDir& dir) {
   // Every graph's map form passes the map's validation.
   const MapResult m = MapFacts(out.graph);
   mapdoc::Document doc = mapdoc::New();
-  doc.coverage.push_back({"source_binding", ".", {"unknown", {"unbound test source"}}});
+  doc.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"unbound test source"}}});
   doc.nodes = m.Nodes;
   doc.edges = m.Edges;
   base::Error err = mapdoc::Validate(doc);

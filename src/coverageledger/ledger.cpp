@@ -194,19 +194,19 @@ void setCoverageQuestion(mapdoc::Document& doc) {
   const bool unattributed = std::any_of(doc.analyzer_coverage.begin(), doc.analyzer_coverage.end(),
                                         [](const auto& a) { return a.language_basis == "unattributed"; });
   if (doc.analyzer_coverage.empty()) {
-    c = {"unknown", {"no_source_population_observed"}};
+    c = {mapdoc::CoverageStatus::kUnknown, {"no_source_population_observed"}};
     for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-      if (q.question == "content" && q.scope == "." && q.coverage.status != "complete") {
+      if (q.question == "content" && q.scope == "." && q.coverage.status != mapdoc::CoverageStatus::kComplete) {
         c.reasons.push_back("source_population_inventory_incomplete");
         break;
       }
     }
   } else if (!doc.coverage_ledger.empty() && unattributed) {
-    c = {"unknown", {"component_language_not_exactly_attributed"}};
+    c = {mapdoc::CoverageStatus::kUnknown, {"component_language_not_exactly_attributed"}};
   } else if (doc.coverage_ledger.empty()) {
-    c = {"unknown", {"no_analyzer_report_attached"}};
+    c = {mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}};
   } else {
-    c = {"partial", {"provider_file_lists_are_not_exhaustive_proof"}};
+    c = {mapdoc::CoverageStatus::kPartial, {"provider_file_lists_are_not_exhaustive_proof"}};
   }
   for (mapdoc::QuestionCoverage& q : doc.coverage) {
     if (q.question == "analyzer_coverage" && q.scope == ".") {

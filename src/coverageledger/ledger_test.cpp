@@ -13,7 +13,7 @@ namespace {
 mapdoc::Node component(const std::string& root, const std::string& language, const std::string& basis = "",
                        const std::string& framework = "") {
   mapdoc::Node n = mapdoc::NewNode("component", {root + "/manifest"}, "k");
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back({.basis = "declared_config",
                         .path = root + "/manifest",
                         .span = std::nullopt,
@@ -29,7 +29,7 @@ mapdoc::Node component(const std::string& root, const std::string& language, con
 
 mapdoc::Node languageNode(const std::string& name) {
   mapdoc::Node n = mapdoc::NewNode("content", {"."}, "language:" + name);
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back({.basis = "rule_inferred",
                         .path = ".",
                         .span = std::nullopt,
@@ -41,13 +41,15 @@ mapdoc::Node languageNode(const std::string& name) {
 }
 
 mapdoc::Document doc(std::vector<mapdoc::Node> nodes, std::vector<mapdoc::CoverageLedgerEntry> ledger = {},
-                     std::string content = "complete") {
+                     mapdoc::CoverageStatus content = mapdoc::CoverageStatus::kComplete) {
   mapdoc::Document d = mapdoc::New();
   d.source.mode = "git";
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
-  d.coverage.push_back(
-      {"content", ".", {content, content == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"x"}}});
+  d.coverage.push_back({"content",
+                        ".",
+                        {content, content == mapdoc::CoverageStatus::kComplete ? std::vector<std::string>{}
+                                                                               : std::vector<std::string>{"x"}}});
   d.nodes = std::move(nodes);
   d.coverage_ledger = std::move(ledger);
   return d;
@@ -104,19 +106,19 @@ TEST(Reconcile, RepositoryPopulationFromLanguageNodes) {
   EXPECT_EQ(spots,
             (std::map<std::string, int64_t>{
                 {"not_run", 8}, {"prerequisite_unmet", 1}, {"unsupported_framework", 2}, {"unsupported_language", 1}}));
-  EXPECT_EQ(question(d), (mapdoc::Coverage{"unknown", {"no_analyzer_report_attached"}}));
+  EXPECT_EQ(question(d), (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}}));
   expectValid(d);
 }
 
 TEST(Reconcile, NoPopulation) {
-  for (const std::string content : {"complete", "partial"}) {
+  for (const mapdoc::CoverageStatus content : {mapdoc::CoverageStatus::kComplete, mapdoc::CoverageStatus::kPartial}) {
     mapdoc::Document d = doc({}, {}, content);
     Reconcile(d);
     EXPECT_TRUE(d.analyzer_coverage.empty());
     EXPECT_TRUE(d.analyzer_blind_spots.empty());
     std::vector<std::string> want = {"no_source_population_observed"};
-    if (content != "complete") want.push_back("source_population_inventory_incomplete");
-    EXPECT_EQ(question(d), (mapdoc::Coverage{"unknown", want}));
+    if (content != mapdoc::CoverageStatus::kComplete) want.push_back("source_population_inventory_incomplete");
+    EXPECT_EQ(question(d), (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, want}));
   }
 }
 
@@ -158,7 +160,7 @@ TEST(Reconcile, AccountsByLanguageAndDescriptor) {
   bytecode.kind = "declared_requirement";
   bytecode.name = "Compiled_Bytecode";
   bytecode.value = "x";
-  bytecode.coverage = {"complete", {}};
+  bytecode.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   bytecode.evidence = withFact.nodes[1].evidence;
   withFact.nodes[1].facts.push_back(bytecode);
   Reconcile(withFact);
@@ -167,7 +169,8 @@ TEST(Reconcile, AccountsByLanguageAndDescriptor) {
   // Once the ledger has any entry, an unattributed account makes the question name it.
   d.coverage_ledger.push_back(run("other", ".", {}));
   Reconcile(d);
-  EXPECT_EQ(question(d), (mapdoc::Coverage{"unknown", {"component_language_not_exactly_attributed"}}));
+  EXPECT_EQ(question(d),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"component_language_not_exactly_attributed"}}));
 }
 
 TEST(Reconcile, Runs) {
@@ -215,7 +218,9 @@ TEST(Reconcile, Runs) {
     EXPECT_EQ(a.covered_files, c.files) << c.name;
     EXPECT_EQ(a.not_covered, c.notCovered) << c.name;
     EXPECT_EQ(a.reason, c.reason) << c.name;
-    EXPECT_EQ(question(d), (mapdoc::Coverage{"partial", {"provider_file_lists_are_not_exhaustive_proof"}})) << c.name;
+    EXPECT_EQ(question(d),
+              (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"provider_file_lists_are_not_exhaustive_proof"}}))
+        << c.name;
     expectValid(d);
   }
 }

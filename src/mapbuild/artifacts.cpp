@@ -23,16 +23,16 @@ namespace {
 mapdoc::Coverage referenceCoverage(const declarations::Reference& r) {
   mapdoc::Coverage c;
   if (r.TargetStatus == "present") {
-    c = {"partial", {"artifact_path_selected_type_unverified"}};
+    c = {mapdoc::CoverageStatus::kPartial, {"artifact_path_selected_type_unverified"}};
   } else if (r.TargetStatus == "missing") {
-    c = {"partial", {"artifact_target_missing"}};
+    c = {mapdoc::CoverageStatus::kPartial, {"artifact_target_missing"}};
   } else if (r.TargetStatus == "unknown") {
-    c = {"unknown", {"artifact_inventory_incomplete"}};
+    c = {mapdoc::CoverageStatus::kUnknown, {"artifact_inventory_incomplete"}};
   } else {
-    c = {"unknown", {"artifact_target_unresolved"}};
+    c = {mapdoc::CoverageStatus::kUnknown, {"artifact_target_unresolved"}};
   }
   if (!r.Condition.empty() || r.State == "conditional") {
-    c.status = "partial";
+    c.status = mapdoc::CoverageStatus::kPartial;
     c.reasons.push_back("conditional_artifact_reference");
   }
   return c;
@@ -124,7 +124,8 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
       f.coverage = coverage;
       f.evidence.push_back(configEvidence(declared, kLocalArtifact));
       const bool inventory = present && evidencePath(r.Target);
-      if (coverage.status == "partial" && inventory) f.evidence.push_back(inventoryEvidence(r.Target));
+      if (coverage.status == mapdoc::CoverageStatus::kPartial && inventory)
+        f.evidence.push_back(inventoryEvidence(r.Target));
       doc.nodes[at].facts.push_back(std::move(f));
 
       if (!inventory) continue;

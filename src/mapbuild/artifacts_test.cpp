@@ -71,13 +71,14 @@ TEST(Artifacts, HintPathToALibrary) {
   EXPECT_EQ(file->properties.at("role"), "binary");
   EXPECT_EQ(file->properties.at("format"), "dotnet_or_native_library");
   EXPECT_EQ(file->properties.at("bytes"), "4096");
-  EXPECT_EQ(file->coverage, (mapdoc::Coverage{"partial", {"filename_hint_unverified"}}));
+  EXPECT_EQ(file->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"filename_hint_unverified"}}));
 
   auto appFacts = facts(d, "src/App");
   ASSERT_EQ(appFacts.size(), 2u);  // the same HintPath twice: two facts, one edge
   EXPECT_EQ(appFacts[0]->value, "lib/Vendor.dll");
   EXPECT_EQ(appFacts[0]->state, "present");
-  EXPECT_EQ(appFacts[0]->coverage, (mapdoc::Coverage{"partial", {"artifact_path_selected_type_unverified"}}));
+  EXPECT_EQ(appFacts[0]->coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"artifact_path_selected_type_unverified"}}));
   EXPECT_EQ(appFacts[0]->evidence.size(), 2u);
   EXPECT_EQ(facts(d, "src/Other").size(), 1u);
   EXPECT_EQ(count(d, "references_artifact"), 2u);
@@ -109,7 +110,7 @@ TEST(Artifacts, StatusesConditionsAndKinds) {
   ASSERT_EQ(list.size(), 8u);
   std::map<std::string, std::string> got;  // state/target -> coverage
   for (const auto* f : list) {
-    std::string c = f->coverage.status;
+    std::string c(Spell(f->coverage.status));
     for (const auto& r : f->coverage.reasons) c += " " + r;
     got[f->state + ":" + (f->value.empty() ? "-" : f->value) + ":" + std::to_string(f->evidence.size()) +
         (f->condition.empty() ? "" : ":c")] = c;

@@ -130,7 +130,7 @@ void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& rep
       if (!evidencePath(sdk->Evidence) || !evidencePath(b.ref->Evidence) || !evidencePath(b.target->ID)) continue;
       mapdoc::Edge e = mapdoc::NewEdge("runs", hostID, *component, "aspire-project:" + call.Value + ":" + *component);
       if (!edgeIDs.insert(e.id).second) continue;
-      e.coverage = {"partial", {"aspire_static_declaration_not_executed"}};
+      e.coverage = {mapdoc::CoverageStatus::kPartial, {"aspire_static_declaration_not_executed"}};
       e.properties = {{"reason", "aspire_addproject_declares_run"},
                       {"relationship_basis", "apphost-sdk-and-project-reference"}};
       e.evidence = {declarationEvidence(host->Path, call.Evidence), configEvidence(sdk->Evidence, kAspireSdk),

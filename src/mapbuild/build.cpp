@@ -40,21 +40,22 @@ std::string grandparent(std::string_view path) { return base::path::Dir(base::pa
 
 mapdoc::Coverage contentQuestion(const profile::Report& report, const discovery::Report& disc) {
   mapdoc::Coverage c;
-  c.status = disc.status == "complete" ? "complete" : disc.status == "partial" ? "partial" : "unknown";
+  // A section status that is no coverage word ("skipped") is unknown coverage.
+  c.status = mapdoc::ParseCoverageStatus(disc.status).value_or(mapdoc::CoverageStatus::kUnknown);
   c.reasons = reasons({&disc.omissions, &disc.omitted_candidates});
   static constexpr std::string_view kWarnings[] = {"walk_error",      "file_too_large",    "file_read_error",
                                                    "tree_size_limit", "permission_denied", "unsupported_gitattributes"};
   for (const profile::Warning& w : report.warnings) {
     if (std::find(std::begin(kWarnings), std::end(kWarnings), w.code) == std::end(kWarnings)) continue;
     c.reasons.push_back(w.code);
-    c.status = "partial";
+    c.status = mapdoc::CoverageStatus::kPartial;
   }
   if (const auto* fmt = profile::SectionAs<formats::Report>(report.formats); fmt && fmt->status != "complete") {
     c.reasons.push_back("format_observations_incomplete");
-    c.status = "partial";
+    c.status = mapdoc::CoverageStatus::kPartial;
   }
   c.reasons = sortedUnique(std::move(c.reasons));
-  if (c.status != "complete" && c.reasons.empty()) c.reasons = {"content_inventory_incomplete"};
+  if (c.status != mapdoc::CoverageStatus::kComplete && c.reasons.empty()) c.reasons = {"content_inventory_incomplete"};
   return c;
 }
 
@@ -182,18 +183,19 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   Withheld withheld;
 
   mapdoc::Document doc = mapdoc::New();
-  doc.status = "unknown";
+  doc.status = mapdoc::CoverageStatus::kUnknown;
   doc.source.mode = disc->source.mode;
   if (doc.source.mode == "git") {
     doc.source.tree = disc->source.tree;
     doc.source.revision = in.Revision.empty() ? "HEAD" : in.Revision;
     doc.source.commit = in.Commit;
-    doc.coverage.push_back({"source_binding", ".", {"complete", {}}});
+    doc.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
   } else {
     doc.source.digest = in.Digest;
-    doc.coverage.push_back(
-        {"source_binding", ".",
-         in.Binding ? *in.Binding : mapdoc::Coverage{"unknown", {"live_directory_has_no_full_content_digest"}}});
+    doc.coverage.push_back({"source_binding", ".",
+                            in.Binding ? *in.Binding
+                                       : mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown,
+                                                          {"live_directory_has_no_full_content_digest"}}});
   }
   mapdoc::Coverage content = contentQuestion(*report, *disc);
 
@@ -223,18 +225,19 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   for (mapdoc::Edge& e : facts.Edges) doc.edges.push_back(std::move(e));
 
   addArtifactReferenceEdges(doc, decl, &withheld);
-  mapdoc::Coverage components{"partial", {"bounded_declaration_catalog"}};
+  mapdoc::Coverage components{mapdoc::CoverageStatus::kPartial, {"bounded_declaration_catalog"}};
   if (graph.Status != "complete") {
     components.reasons.push_back("declarations_incomplete_or_local_references_unresolved");
   }
   addReasons(components, withheld.components);
   doc.coverage.push_back({"components", ".", std::move(components)});
-  doc.coverage.push_back({"deployables", ".", {"unknown", {"native_observation_unavailable"}}});
-  doc.coverage.push_back({"interfaces", ".", {"unknown", {"native_observation_unavailable"}}});
-  doc.coverage.push_back({"capabilities", ".", {"unknown", {"native_observation_unavailable"}}});
-  doc.coverage.push_back({"packages", ".", {"unknown", {"no_package_report_attached"}}});
-  doc.coverage.push_back({"routing", ".", {"unknown", {"no_route_plan_evaluated"}}});
-  doc.coverage.push_back({"analyzer_coverage", ".", {"unknown", {"no_analyzer_report_attached"}}});
+  doc.coverage.push_back({"deployables", ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
+  doc.coverage.push_back({"interfaces", ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
+  doc.coverage.push_back({"capabilities", ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
+  doc.coverage.push_back({"packages", ".", {mapdoc::CoverageStatus::kUnknown, {"no_package_report_attached"}}});
+  doc.coverage.push_back({"routing", ".", {mapdoc::CoverageStatus::kUnknown, {"no_route_plan_evaluated"}}});
+  doc.coverage.push_back(
+      {"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}}});
 
   if (in.Deployables) {
     // The component roots are asked before the deployables join the map; no pass below adds a component. The
@@ -263,9 +266,9 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   doc.edges.insert(doc.edges.end(), in.ExtraEdges.begin(), in.ExtraEdges.end());
   coverageledger::Reconcile(doc);
 
-  doc.status = "complete";
+  doc.status = mapdoc::CoverageStatus::kComplete;
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.coverage.status != "complete") doc.status = "partial";
+    if (q.coverage.status != mapdoc::CoverageStatus::kComplete) doc.status = mapdoc::CoverageStatus::kPartial;
   }
   return mapdoc::Normalize(std::move(doc));
 }

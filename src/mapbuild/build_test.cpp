@@ -102,17 +102,17 @@ TEST(Build, SourceAndBinding) {
   EXPECT_EQ(d.source.revision, "HEAD");
   EXPECT_EQ(d.source.tree, kTree);
   EXPECT_TRUE(d.source.commit.empty());
-  EXPECT_EQ(question(d, "source_binding"), (mapdoc::Coverage{"complete", {}}));
-  EXPECT_EQ(d.status, "partial");
+  EXPECT_EQ(question(d, "source_binding"), (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
+  EXPECT_EQ(d.status, mapdoc::CoverageStatus::kPartial);
   EXPECT_EQ(d.coverage.size(), 9u);
 
   f.disc->source = {"directory", "", "", "live_directory_metadata"};
   d = f.build();
   EXPECT_EQ(question(d, "source_binding"),
-            (mapdoc::Coverage{"unknown", {"live_directory_has_no_full_content_digest"}}));
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"live_directory_has_no_full_content_digest"}}));
   Inputs in;
   in.Digest = mapdoc::Digest{"sha256", "selected_files", "", std::string(64, 'a')};
-  in.Binding = mapdoc::Coverage{"partial", {"metadata_only"}};
+  in.Binding = mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"metadata_only"}};
   d = f.build(in);
   EXPECT_EQ(question(d, "source_binding"), *in.Binding);
   EXPECT_EQ(d.source.digest, in.Digest);
@@ -128,11 +128,11 @@ TEST(Build, ContentQuestion) {
     mapdoc::Coverage want;
   };
   const Case cases[] = {
-      {"skipped", {}, {}, "", {"unknown", {"content_inventory_incomplete"}}},
-      {"complete", {{"depth", 2}, {"zero", 0}}, {}, "", {"complete", {"depth"}}},
-      {"complete", {}, {"file_too_large", "other_code"}, "", {"partial", {"file_too_large"}}},
-      {"complete", {}, {}, "partial", {"partial", {"format_observations_incomplete"}}},
-      {"complete", {}, {}, "complete", {"complete", {}}},
+      {"skipped", {}, {}, "", {mapdoc::CoverageStatus::kUnknown, {"content_inventory_incomplete"}}},
+      {"complete", {{"depth", 2}, {"zero", 0}}, {}, "", {mapdoc::CoverageStatus::kComplete, {"depth"}}},
+      {"complete", {}, {"file_too_large", "other_code"}, "", {mapdoc::CoverageStatus::kPartial, {"file_too_large"}}},
+      {"complete", {}, {}, "partial", {mapdoc::CoverageStatus::kPartial, {"format_observations_incomplete"}}},
+      {"complete", {}, {}, "complete", {mapdoc::CoverageStatus::kComplete, {}}},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -227,9 +227,12 @@ TEST(Build, ExtraNodesAndIntentWithoutDeployables) {
   intentmap::Report intent;
   in.Intent = &intent;
   mapdoc::Document d = f.build(in);
-  EXPECT_EQ(question(d, "deployables"), (mapdoc::Coverage{"unknown", {"native_observation_unavailable"}}));
-  EXPECT_EQ(question(d, "interfaces"), (mapdoc::Coverage{"partial", {"bounded_interface_and_capability_catalog"}}));
-  EXPECT_EQ(question(d, "analyzer_coverage"), (mapdoc::Coverage{"unknown", {"no_source_population_observed"}}));
+  EXPECT_EQ(question(d, "deployables"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}));
+  EXPECT_EQ(question(d, "interfaces"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"bounded_interface_and_capability_catalog"}}));
+  EXPECT_EQ(question(d, "analyzer_coverage"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"no_source_population_observed"}}));
 
   f.report.languages.push_back(language("Go"));
   mapdoc::Document once = f.build();
@@ -272,7 +275,7 @@ TEST(Content, PopulationsCandidatesAndFormats) {
       populations.push_back(n->discriminator + "=" + prop(*n, "files") + "/" + prop(*n, "bytes"));
       continue;
     }
-    roles[n->paths[0] + "@" + prop(*n, "role")] = n->coverage.status + ":" +
+    roles[n->paths[0] + "@" + prop(*n, "role")] = std::string(Spell(n->coverage.status)) + ":" +
                                                   (n->coverage.reasons.empty() ? "" : n->coverage.reasons[0]) + ":" +
                                                   n->evidence[0].basis;
   }
@@ -291,12 +294,13 @@ TEST(Content, PopulationsCandidatesAndFormats) {
                        {"db.bin@data", "partial:prefix_or_header_only:rule_inferred"},
                    }));
   // The ZIP named like documentation and the binary named README are withheld, and the content question says so.
-  EXPECT_EQ(question(d, "content"), (mapdoc::Coverage{"complete", {"file_node_withheld_documentation_path"}}));
+  EXPECT_EQ(question(d, "content"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {"file_node_withheld_documentation_path"}}));
 }
 
 TEST(Content, FileNodeAndTrees) {
   EXPECT_EQ(fileNode("a/b.zip", "archive", "zip", "complete_validation", 3).coverage,
-            (mapdoc::Coverage{"complete", {}}));
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
   EXPECT_EQ(fileNode("a/b.zip", "archive", "zip", "parsed_prefix", 3).coverage.reasons,
             (std::vector<std::string>{"prefix_or_header_only"}));
   mapdoc::Node hint = fileNode("a/b.zip", "archive", "", "extension", 3);
@@ -317,12 +321,12 @@ TEST(Content, FileNodeAndTrees) {
   ASSERT_EQ(trees.size(), 2u);
   for (const auto* n : trees) {
     if (n->paths[0] == "node_modules") {
-      EXPECT_EQ(n->coverage.status, "complete");
+      EXPECT_EQ(n->coverage.status, mapdoc::CoverageStatus::kComplete);
       EXPECT_EQ(n->evidence[0].path, "package.json");
       EXPECT_EQ(n->evidence[0].basis, "rule_inferred");
       EXPECT_EQ(n->discriminator, "env_tree:npm");
     } else {
-      EXPECT_EQ(n->coverage, (mapdoc::Coverage{"partial", {"entry_cap_reached"}}));
+      EXPECT_EQ(n->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"entry_cap_reached"}}));
       EXPECT_EQ(n->name, ".venv");
       EXPECT_EQ(n->evidence[0].basis, "filename_hint");
     }

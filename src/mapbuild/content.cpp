@@ -57,11 +57,11 @@ mapdoc::Node fileNode(const std::string& path, const std::string& role, const st
   const bool content = oneOf(basis, {"signature_match", "complete_validation", "parsed_prefix"});
   n.evidence.push_back(ruleEvidence(content ? "rule_inferred" : "filename_hint", path, "file", kContentRole));
   if (!content) {
-    n.coverage = {"partial", {"filename_hint_unverified"}};
+    n.coverage = {mapdoc::CoverageStatus::kPartial, {"filename_hint_unverified"}};
   } else if (basis == "complete_validation") {
-    n.coverage = {"complete", {}};
+    n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   } else {
-    n.coverage = {"partial", {"prefix_or_header_only"}};
+    n.coverage = {mapdoc::CoverageStatus::kPartial, {"prefix_or_header_only"}};
   }
   return n;
 }
@@ -79,7 +79,7 @@ mapdoc::Node population(const std::string& name, int64_t files, int64_t bytes) {
                   {"role", name},
                   {"files", std::to_string(files)},
                   {"bytes", std::to_string(bytes)}};
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back(ruleEvidence("rule_inferred", ".", "directory", kDiscoveryPopulation));
   return n;
 }
@@ -198,7 +198,8 @@ std::vector<mapdoc::Node> summarizedTreeNodes(const profile::Report& report, Wit
     setProperty(n.properties, "ecosystem", t.ecosystem);
     n.properties["entries"] = std::to_string(t.entries);
     n.properties["bytes"] = std::to_string(t.bytes);
-    n.coverage = t.bounded ? mapdoc::Coverage{"complete", {}} : mapdoc::Coverage{"partial", {"entry_cap_reached"}};
+    n.coverage = t.bounded ? mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}
+                           : mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"entry_cap_reached"}};
     // The marker is the evidence; a marker the map cannot cite gives way to the tree's own directory.
     const bool documentation = t.kind == "documentation";
     std::string evidence = evidencePath(t.marker, documentation) ? t.marker : t.path;

@@ -59,7 +59,9 @@ struct ClusterImageUse {
   mapdoc::Evidence evidence;
 };
 
-mapdoc::Coverage partialOf(std::string_view reason) { return {"partial", {std::string(reason)}}; }
+mapdoc::Coverage partialOf(std::string_view reason) {
+  return {mapdoc::CoverageStatus::kPartial, {std::string(reason)}};
+}
 
 void setQuestion(mapdoc::Document& doc, mapdoc::Coverage c) {
   for (mapdoc::QuestionCoverage& q : doc.coverage) {
@@ -102,9 +104,9 @@ mapdoc::Fact referenceFact(const Definition& d, const Reference& r) {
   setFactValue(f, r.Value);
   f.state = r.Qualification;
   if (r.Qualification == "local" || r.Qualification == "declared") {
-    f.coverage = {"complete", {}};
+    f.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   } else {
-    f.coverage = {"unknown", {"reference_" + r.Qualification}};
+    f.coverage = {mapdoc::CoverageStatus::kUnknown, {"reference_" + r.Qualification}};
   }
   f.evidence.push_back(declarationEvidence(d.Path, r.Evidence));
   if (base::HasPrefix(r.Kind, "docker_entrypoint") || base::HasPrefix(r.Kind, "docker_cmd")) {
@@ -132,7 +134,7 @@ class Pass {
 
   void run() {
     mapdoc::Document& doc = shared_.doc;
-    mapdoc::Coverage question{"partial", {"bounded_deployable_catalog"}};
+    mapdoc::Coverage question{mapdoc::CoverageStatus::kPartial, {"bounded_deployable_catalog"}};
     for (std::string_view key :
          {"aspire_alias_context_incomplete", "aspire_alias_context_limit", "aspire_global_alias"}) {
       if (auto it = report_.Omissions.find(std::string(key)); it != report_.Omissions.end() && it->second > 0) {
@@ -213,7 +215,7 @@ class Pass {
       n.properties["role_basis"] = "path_name";
     }
     if (d.Coverage == deployables::kCoverageComplete) {
-      n.coverage = {"complete", {}};
+      n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     } else {
       n.coverage = partialOf(d.Provider == "helm" ? "helm_templates_not_rendered" : "static_declaration_not_evaluated");
     }
@@ -222,7 +224,8 @@ class Pass {
 
     if (auto it = deployables_.find(n.id); it != deployables_.end()) {
       doc.nodes[it->second].coverage = partialOf("duplicate_deployable_identity");
-      mapdoc::Coverage question{"partial", {"bounded_deployable_catalog", "duplicate_deployable_identity"}};
+      mapdoc::Coverage question{mapdoc::CoverageStatus::kPartial,
+                                {"bounded_deployable_catalog", "duplicate_deployable_identity"}};
       for (std::string& reason : omissionReasons()) question.reasons.push_back(std::move(reason));
       setQuestion(doc, question);
       return;
@@ -285,7 +288,7 @@ class Pass {
     // A value with a scheme (s3://bucket/key, https://host/repo.git) names nothing in the repository: cleaning
     // would turn it into a path whose ancestors end at the root component.
     if (base::path::IsExternal(r.Value)) {
-      f.coverage = {"unknown", {"reference_external"}};
+      f.coverage = {mapdoc::CoverageStatus::kUnknown, {"reference_external"}};
       return;
     }
     const std::string path = contextPath(d, r);
@@ -363,7 +366,7 @@ class Pass {
       auto it = composeServices_.find(mapdoc::JoinKey({c.file, c.toName}));
       if (it == composeServices_.end()) continue;
       mapdoc::Edge e = mapdoc::NewEdge("depends_on", c.fromID, it->second, "compose-depends_on:" + c.toName);
-      e.coverage = {"complete", {}};
+      e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence.push_back(std::move(c.evidence));
       shared_.addEdge(std::move(e));
     }

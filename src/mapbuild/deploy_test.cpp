@@ -197,7 +197,7 @@ TEST(Owners, ScopesWorkingDirectoriesAndImages) {
   EXPECT_EQ(workingDirectoryOwner(doc, report, one, "../x", wd), (Owner{"", "path_outside_repository"}));
   // A missing directory is missing only when the content is known in full.
   EXPECT_EQ(workingDirectoryOwner(doc, report, one, "gone", wd), (Owner{"component:root", ""}));
-  doc.coverage.push_back({"content", ".", {"partial", {"format_observations_incomplete"}}});
+  doc.coverage.push_back({"content", ".", {mapdoc::CoverageStatus::kPartial, {"format_observations_incomplete"}}});
   EXPECT_EQ(workingDirectoryOwner(doc, report, one, "gone", wd), (Owner{"", "path_not_in_repository"}));
   EXPECT_EQ(workingDirectoryOwner(doc, report, one, ".github", wd), (Owner{"component:root", ""}));
   Reference named = wd;
@@ -214,7 +214,8 @@ TEST(Deployables, QuestionNodesAndFacts) {
   deployables::Report empty;
   empty.Omissions = {{"aspire_global_alias", 2}, {"aspire_alias_context_limit", 0}};
   Mapped m = build({}, empty);
-  EXPECT_EQ(m.question(), (mapdoc::Coverage{"partial", {"aspire_global_alias", "bounded_deployable_catalog"}}));
+  EXPECT_EQ(m.question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
+                                            {"aspire_global_alias", "bounded_deployable_catalog"}}));
 
   Definition docker = def("dockerfile", "container_build", "(root)", "Dockerfile");
   Reference cmd = ref("docker_cmd", "python", "declared", 4, "dockerfile-instruction-exec");
@@ -234,9 +235,9 @@ TEST(Deployables, QuestionNodesAndFacts) {
   m = build({}, reportOf({docker, helm, compose, silent}));
 
   const mapdoc::Node& h = m.deployable(helm);
-  EXPECT_EQ(h.coverage, (mapdoc::Coverage{"partial", {"helm_templates_not_rendered"}}));
+  EXPECT_EQ(h.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"helm_templates_not_rendered"}}));
   const mapdoc::Node& c = m.deployable(compose);
-  EXPECT_EQ(c.coverage, (mapdoc::Coverage{"partial", {"static_declaration_not_evaluated"}}));
+  EXPECT_EQ(c.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"static_declaration_not_evaluated"}}));
   EXPECT_EQ(c.properties.at("format"), "compose");
   EXPECT_EQ(c.properties.at("role"), "example");
   EXPECT_EQ(m.node(nodeID(silent)), nullptr);  // no evidence, no node
@@ -259,9 +260,9 @@ TEST(Deployables, QuestionNodesAndFacts) {
       EXPECT_EQ(f.properties.at("stage"), "app");
       EXPECT_EQ(f.properties.at("stage_is_final"), "true");
       if (f.name == "docker_cmd_arguments") {
-        EXPECT_EQ(f.coverage, (mapdoc::Coverage{"unknown", {"reference_withheld_arguments"}}));
+        EXPECT_EQ(f.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"reference_withheld_arguments"}}));
       } else {
-        EXPECT_EQ(f.coverage, (mapdoc::Coverage{"complete", {}}));
+        EXPECT_EQ(f.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
         EXPECT_EQ(f.value, "python");
       }
     } else if (line == 2) {
@@ -277,10 +278,11 @@ TEST(Deployables, QuestionNodesAndFacts) {
   Definition again = docker;
   again.Evidence.push_back({"FROM", "x", 9, "dockerfile-instruction"});
   m = build({}, reportOf({docker, again}));
-  EXPECT_EQ(m.deployable(docker).coverage, (mapdoc::Coverage{"partial", {"duplicate_deployable_identity"}}));
+  EXPECT_EQ(m.deployable(docker).coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"duplicate_deployable_identity"}}));
   EXPECT_EQ(m.deployable(docker).evidence.size(), 1u);
-  EXPECT_EQ(m.question(),
-            (mapdoc::Coverage{"partial", {"bounded_deployable_catalog", "duplicate_deployable_identity"}}));
+  EXPECT_EQ(m.question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
+                                            {"bounded_deployable_catalog", "duplicate_deployable_identity"}}));
 }
 
 // Every file, declaration or reference the report left out is a reason of the question, with its count; the
@@ -294,7 +296,7 @@ TEST(Deployables, OmissionsAreQuestionReasons) {
                                             "incomplete_read:3",         "parse_error:2",
                                             "procfile_malformed_line:5", "procfile_target_unresolved:1",
                                             "selection_budget:40",       "yaml_document_limit:1"};
-  EXPECT_EQ(build({}, omitted).question(), (mapdoc::Coverage{"partial", reasons}));
+  EXPECT_EQ(build({}, omitted).question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, reasons}));
 
   Definition docker = def("dockerfile", "container_build", "(root)", "Dockerfile");
   omitted.Definitions = {docker, docker};
@@ -303,7 +305,7 @@ TEST(Deployables, OmissionsAreQuestionReasons) {
     if (r.find(':') != std::string::npos) duplicate.push_back(r);
   }
   std::sort(duplicate.begin(), duplicate.end());
-  EXPECT_EQ(build({}, omitted).question(), (mapdoc::Coverage{"partial", duplicate}));
+  EXPECT_EQ(build({}, omitted).question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, duplicate}));
 
   // A file the YAML reader refuses is a parse error of the report, and so a reason of the question.
   auto c = deployables::NewCollector();
@@ -312,7 +314,7 @@ TEST(Deployables, OmissionsAreQuestionReasons) {
   ASSERT_FALSE(
       c->Detect(base::Context::Background(), {"compose.yaml", int64_t(refused.size()), refused, "", true}, findings));
   EXPECT_EQ(build({}, c->Finish()).question(),
-            (mapdoc::Coverage{"partial", {"bounded_deployable_catalog", "parse_error:1"}}));
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"bounded_deployable_catalog", "parse_error:1"}}));
 }
 
 // Images as the readers keep them: a Compose image with a tag and a short digest still names its repository, so
@@ -405,7 +407,7 @@ TEST(Deployables, ContextReferences) {
   for (const auto& e : m.doc.edges) {
     if (e.type != "builds" && e.type != "runs") continue;
     got.push_back({e.type, e.from, e.to, e.discriminator, e.coverage.reasons.front()});
-    EXPECT_EQ(e.coverage.status, "partial");
+    EXPECT_EQ(e.coverage.status, mapdoc::CoverageStatus::kPartial);
     EXPECT_EQ(e.coverage.reasons.size(), 1u);
     EXPECT_EQ(mapdoc::NewEdge(e.type, e.from, e.to, e.discriminator).id, e.id);
   }
@@ -423,12 +425,15 @@ TEST(Deployables, ContextReferences) {
     }
     return mapdoc::Coverage{};
   };
-  EXPECT_EQ(fact(below, "build_context"), (mapdoc::Coverage{"complete", {}}));
-  EXPECT_EQ(fact(ambiguous, "code_uri"), (mapdoc::Coverage{"partial", {"ambiguous_component_root"}}));
-  EXPECT_EQ(fact(outside, "code_uri"), (mapdoc::Coverage{"partial", {"path_outside_repository"}}));
+  EXPECT_EQ(fact(below, "build_context"), (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
+  EXPECT_EQ(fact(ambiguous, "code_uri"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"ambiguous_component_root"}}));
+  EXPECT_EQ(fact(outside, "code_uri"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"path_outside_repository"}}));
   // An address is no path of the repository: no owner, and never the root component by the ancestor search.
-  EXPECT_EQ(fact(external, "code_uri"), (mapdoc::Coverage{"unknown", {"reference_external"}}));
-  EXPECT_EQ(fact(external, "build_context"), (mapdoc::Coverage{"unknown", {"reference_external"}}));
+  EXPECT_EQ(fact(external, "code_uri"), (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"reference_external"}}));
+  EXPECT_EQ(fact(external, "build_context"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"reference_external"}}));
 }
 
 TEST(Deployables, PendingRelations) {
@@ -481,7 +486,7 @@ TEST(Deployables, PendingRelations) {
   auto depends = m.edges("depends_on");
   ASSERT_EQ(depends.size(), 2u);
   for (const mapdoc::Edge* e : depends) {
-    EXPECT_EQ(e->coverage, (mapdoc::Coverage{"complete", {}}));
+    EXPECT_EQ(e->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
     EXPECT_EQ(e->discriminator, "compose-depends_on:db");
     EXPECT_EQ(e->to, e->from == nodeID(a) ? nodeID(aDB) : nodeID(bDB));
   }
@@ -544,8 +549,8 @@ TEST(Deployables, WithheldText) {
   EXPECT_EQ(m.deployable(longName).properties.at("name_withheld"), "text_too_long");
   EXPECT_TRUE(m.deployable(longName).name.empty());
   EXPECT_EQ(m.deployable(docker).facts.front().properties.at("stage_withheld"), "absolute_path");
-  EXPECT_EQ(m.question(),
-            (mapdoc::Coverage{"partial", {"bounded_deployable_catalog", "deployable_withheld_invalid_path"}}));
+  EXPECT_EQ(m.question(), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
+                                            {"bounded_deployable_catalog", "deployable_withheld_invalid_path"}}));
 
   // One decision per record: a name withheld from the node is withheld from its discriminator too, two such
   // names stay two nodes, and a value the map cannot hold is withheld from its fact alike.

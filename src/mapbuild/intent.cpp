@@ -139,7 +139,7 @@ mapdoc::Coverage widened(mapdoc::Coverage c, std::string_view attribution) {
   if (attribution != "directory_containment") return c;
   c.reasons.push_back("attributed_by_directory_containment");
   std::sort(c.reasons.begin(), c.reasons.end());
-  c.status = "partial";
+  c.status = mapdoc::CoverageStatus::kPartial;
   return c;
 }
 
@@ -151,7 +151,7 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
   };
 
   // 1. The two questions.
-  mapdoc::Coverage interfaces{"partial", {"bounded_interface_and_capability_catalog"}};
+  mapdoc::Coverage interfaces{mapdoc::CoverageStatus::kPartial, {"bounded_interface_and_capability_catalog"}};
   if (report.Coverage.Status != "complete")
     interfaces.reasons.push_back("interface_or_capability_observations_incomplete");
   mapdoc::Coverage capabilities = interfaces;
@@ -260,11 +260,11 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
     if (g.nonTypeImport) n.properties["non_type_only_import_evidence"] = "true";
     copyProperties(n, g.properties, false, {"evidence_scope", "import_qualifier"});
     if (g.state == "partial") {
-      n.coverage = {"partial", {"observation_partial"}};
+      n.coverage = {mapdoc::CoverageStatus::kPartial, {"observation_partial"}};
     } else if (g.state == "conditional") {
-      n.coverage = {"partial", {"optional_dependency"}};
+      n.coverage = {mapdoc::CoverageStatus::kPartial, {"optional_dependency"}};
     } else {
-      n.coverage = {"complete", {}};
+      n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     }
     n.evidence = g.evidence;
     if (const std::string* component = owner(g.projectID)) {
@@ -347,9 +347,9 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
     copyProperties(n, o.Properties, true);
     if (o.State == "partial" || o.State == "unresolved" ||
         (o.State == "conditional" && interfaceKind == "dotnet-application")) {
-      n.coverage = {"partial", {"observation_" + o.State}};
+      n.coverage = {mapdoc::CoverageStatus::kPartial, {"observation_" + o.State}};
     } else {
-      n.coverage = {"complete", {}};
+      n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     }
     n.evidence = {observationEvidence(o)};
     if (!o.ProjectID.empty()) {
@@ -366,7 +366,7 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
         contentID = it->second;
       } else if (fileNodeRefusal(o.Path, "declared_contract").empty()) {
         mapdoc::Node file = fileNode(o.Path, "declared_contract", "protobuf", "parsed_prefix", 0);
-        file.coverage = {"complete", {}};
+        file.coverage = {mapdoc::CoverageStatus::kComplete, {}};
         contentID = file.id;
         contentByPath[o.Path] = file.id;
         if (nodeIDs.insert(file.id).second) doc.nodes.push_back(std::move(file));

@@ -93,13 +93,14 @@ std::string prop(const mapdoc::Node& n, const std::string& key) {
 
 TEST(Intent, Questions) {
   Built b = build({});
-  EXPECT_EQ(b.question("interfaces"), (mapdoc::Coverage{"partial", {"bounded_interface_and_capability_catalog"}}));
+  EXPECT_EQ(b.question("interfaces"),
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"bounded_interface_and_capability_catalog"}}));
   b = build({}, "partial", {{"import_token_limit", 2}});
-  EXPECT_EQ(b.question("interfaces"), (mapdoc::Coverage{"partial",
+  EXPECT_EQ(b.question("interfaces"), (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
                                                         {"bounded_interface_and_capability_catalog",
                                                          "interface_or_capability_observations_incomplete"}}));
   EXPECT_EQ(b.question("capabilities"),
-            (mapdoc::Coverage{"partial",
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
                               {"bounded_interface_and_capability_catalog", "import_token_limit_reached",
                                "interface_or_capability_observations_incomplete"}}));
 }
@@ -157,18 +158,21 @@ TEST(Intent, CapabilityGroups) {
   EXPECT_FALSE(kafka->properties.contains("owning_component"));
 
   EXPECT_EQ(prop(*b.named("capability", "cache:redis"), "state"), "observed");
-  EXPECT_EQ(b.named("capability", "cache:redis")->coverage.status, "complete");
+  EXPECT_EQ(b.named("capability", "cache:redis")->coverage.status, mapdoc::CoverageStatus::kComplete);
   EXPECT_EQ(prop(*b.named("capability", "cache:memcached"), "state"), "declared");
-  EXPECT_EQ(b.named("capability", "auth:oidc")->coverage, (mapdoc::Coverage{"partial", {"optional_dependency"}}));
-  EXPECT_EQ(b.named("capability", "mq:nats")->coverage, (mapdoc::Coverage{"partial", {"observation_partial"}}));
-  EXPECT_EQ(b.named("capability", "obj:s3")->coverage.status, "complete");
+  EXPECT_EQ(b.named("capability", "auth:oidc")->coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"optional_dependency"}}));
+  EXPECT_EQ(b.named("capability", "mq:nats")->coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_partial"}}));
+  EXPECT_EQ(b.named("capability", "obj:s3")->coverage.status, mapdoc::CoverageStatus::kComplete);
   EXPECT_EQ(b.of("capability").size(), 8u);  // imports make no node
 
   size_t contained_edges = 0;
   for (const auto* e : b.edges("uses_capability")) {
     if (e->to == b.named("capability", "obj:s3")->id) {
       ++contained_edges;
-      EXPECT_EQ(e->coverage, (mapdoc::Coverage{"partial", {"attributed_by_directory_containment"}}));
+      EXPECT_EQ(e->coverage,
+                (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"attributed_by_directory_containment"}}));
     }
   }
   EXPECT_EQ(contained_edges, 1u);
@@ -212,7 +216,7 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
   for (const auto* n : b.of("interface")) {
     if (n->name != "app") continue;
     ++apps;
-    EXPECT_EQ(n->coverage, (mapdoc::Coverage{"partial", {"observation_conditional"}}));
+    EXPECT_EQ(n->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_conditional"}}));
   }
   EXPECT_EQ(apps, 2u);
   EXPECT_EQ(b.named("interface", "python"), nullptr);
@@ -234,7 +238,7 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
       ++protoNodes;
       EXPECT_EQ(prop(*n, "role"), "declared_contract");
       EXPECT_EQ(prop(*n, "bytes"), "0");
-      EXPECT_EQ(n->coverage.status, "complete");
+      EXPECT_EQ(n->coverage.status, mapdoc::CoverageStatus::kComplete);
       EXPECT_EQ(n->evidence[0].basis, "rule_inferred");
     }
     EXPECT_NE(n->paths[0], "lost/x.proto");
@@ -250,7 +254,7 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
   EXPECT_EQ(prop(*env, "path_withheld"), "absolute_path");
   EXPECT_EQ(prop(*env, "long_withheld"), "text_too_long");
   EXPECT_EQ(prop(*env, "properties_withheld"), "1");
-  EXPECT_EQ(env->coverage, (mapdoc::Coverage{"partial", {"observation_partial"}}));
+  EXPECT_EQ(env->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_partial"}}));
   EXPECT_EQ(b.named("interface", "readme"), nullptr);
   size_t withheldNames = 0;
   for (const auto* n : b.of("interface")) withheldNames += prop(*n, "name_withheld") == "text_too_long";

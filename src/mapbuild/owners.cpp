@@ -53,8 +53,8 @@ namespace {
 bool contentComplete(const mapdoc::Document& doc) {
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
     if (q.question != "content") continue;
-    if (q.coverage.status == "complete") return true;
-    if (q.coverage.status != "partial" || q.coverage.reasons.empty()) return false;
+    if (q.coverage.status == mapdoc::CoverageStatus::kComplete) return true;
+    if (q.coverage.status != mapdoc::CoverageStatus::kPartial || q.coverage.reasons.empty()) return false;
     for (const std::string& r : q.coverage.reasons) {
       if (r != "format_observations_incomplete") return false;
     }

@@ -53,7 +53,7 @@ Owner procfileComponentOwner(const mapdoc::Document& doc, std::string_view targe
 void markTarget(mapdoc::Node& n, std::string_view reason) {
   for (mapdoc::Fact& f : n.facts) {
     if (f.kind == "deployable_reference" && f.name == "process_target") {
-      f.coverage = {"partial", {std::string(reason)}};
+      f.coverage = {mapdoc::CoverageStatus::kPartial, {std::string(reason)}};
       return;
     }
   }
@@ -107,7 +107,7 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
       mapdoc::Edge e =
           mapdoc::NewEdge("runs", doc.nodes[self].id, component.id, "procfile-process:" + d.Name + ":" + r.SourcePath);
       if (!edgeIDs.insert(e.id).second) continue;
-      e.coverage = {"partial", {"procfile_process_target_static"}};
+      e.coverage = {mapdoc::CoverageStatus::kPartial, {"procfile_process_target_static"}};
       e.properties = {{"reason", "procfile_literal_target_matches_component"},
                       {"relationship_basis", "selected-source-and-component-root"}};
       e.evidence.push_back(declarationEvidence(d.Path, r.Evidence));
@@ -141,7 +141,7 @@ void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report&
       if (component.empty()) continue;
       mapdoc::Edge e = mapdoc::NewEdge("builds", id, component, "workflow-workdir:" + dir + ":" + component);
       if (!edgeIDs.insert(e.id).second) continue;
-      e.coverage = {"partial", {"workflow_working_directory_association"}};
+      e.coverage = {mapdoc::CoverageStatus::kPartial, {"workflow_working_directory_association"}};
       e.evidence.push_back(declarationEvidence(d.Path, r.Evidence));
       doc.edges.push_back(std::move(e));
     }

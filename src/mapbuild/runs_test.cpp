@@ -121,7 +121,7 @@ TEST(Procfile, Edges) {
     ASSERT_NE(f, nullptr);
     if (c.ownerRoot.empty()) {
       EXPECT_TRUE(edges.empty()) << c.target.SourcePath;
-      EXPECT_EQ(f->coverage, (mapdoc::Coverage{"partial", {c.reason}})) << c.target.SourcePath;
+      EXPECT_EQ(f->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {c.reason}})) << c.target.SourcePath;
       continue;
     }
     ASSERT_EQ(edges.size(), 1u) << c.target.SourcePath;
@@ -129,11 +129,11 @@ TEST(Procfile, Edges) {
     EXPECT_EQ(e.type, "runs");
     EXPECT_EQ(e.to, m.component(c.ownerRoot));
     EXPECT_EQ(e.discriminator, "procfile-process:web:" + c.target.SourcePath);
-    EXPECT_EQ(e.coverage, (mapdoc::Coverage{"partial", {"procfile_process_target_static"}}));
+    EXPECT_EQ(e.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"procfile_process_target_static"}}));
     EXPECT_EQ(e.properties.at("reason"), "procfile_literal_target_matches_component");
     EXPECT_EQ(e.properties.at("relationship_basis"), "selected-source-and-component-root");
     ASSERT_GE(e.evidence.size(), 3u);
-    EXPECT_EQ(f->coverage, (mapdoc::Coverage{"complete", {}}));
+    EXPECT_EQ(f->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
   }
 
   // Two processes starting one file: two edges.
@@ -171,7 +171,7 @@ TEST(Workflow, Edges) {
     if (n.id != nodeID(ci)) continue;
     std::vector<std::string> reasons;
     for (const auto& f : n.facts) {
-      if (f.coverage.status == "partial") reasons.push_back(f.coverage.reasons.front());
+      if (f.coverage.status == mapdoc::CoverageStatus::kPartial) reasons.push_back(f.coverage.reasons.front());
     }
     std::sort(reasons.begin(), reasons.end());
     EXPECT_EQ(reasons, (std::vector<std::string>{"named_repository_checkout", "path_not_in_repository"}));
@@ -210,7 +210,8 @@ TEST(Aspire, DeclaredRuns) {
                                            "aspire-project:My_Web:" + m.component("src/My.Web")}));
   for (const mapdoc::Edge* e : m.from(nodeID(app))) {
     EXPECT_EQ(e->type, "runs");
-    EXPECT_EQ(e->coverage, (mapdoc::Coverage{"partial", {"aspire_static_declaration_not_executed"}}));
+    EXPECT_EQ(e->coverage,
+              (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"aspire_static_declaration_not_executed"}}));
     EXPECT_EQ(e->properties.at("reason"), "aspire_addproject_declares_run");
     ASSERT_EQ(e->evidence.size(), 4u);
     std::vector<std::string> rules;

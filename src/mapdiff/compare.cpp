@@ -71,8 +71,9 @@ std::string_view questionForEdge(std::string_view type) {
 std::pair<std::string, std::string> removalCertainty(std::string_view question, const Document& head) {
   for (const mapdoc::QuestionCoverage& q : head.coverage) {
     if (q.question != question || q.scope != ".") continue;
-    if (q.coverage.status == "complete") return {"confirmed", ""};
-    return {"indeterminate", std::string(question) + " coverage in the head map is " + q.coverage.status};
+    if (q.coverage.status == mapdoc::CoverageStatus::kComplete) return {"confirmed", ""};
+    return {"indeterminate",
+            std::string(question) + " coverage in the head map is " + std::string(Spell(q.coverage.status))};
   }
   return {"indeterminate", std::string(question) + " coverage is absent from the head map"};
 }

@@ -32,7 +32,7 @@ const std::vector<std::string> kKinds = {"component", "deployable", "interface",
 Node Make(const std::string& kind) {
   Node n = mapdoc::NewNode(kind, {kind + "/x"}, "");
   n.name = kind + "-name";
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence = {Rule(kind + "/x")};
   return n;
 }
@@ -43,20 +43,26 @@ Document BaseMap() {
   d.source = {"git", "HEAD", "", kTree, std::nullopt};
   for (std::string q : {"source_binding", "content", "components", "deployables", "interfaces", "capabilities",
                         "packages", "analyzer_coverage"}) {
-    d.coverage.push_back({q, ".", {"complete", {}}});
+    d.coverage.push_back({q, ".", {mapdoc::CoverageStatus::kComplete, {}}});
   }
   for (const std::string& k : kKinds) d.nodes.push_back(Make(k));
-  d.nodes[0].facts.push_back(
-      {"declared_requirement", "lib", "^1", "", "", {}, {"complete", {}}, {Rule("component/x")}});
+  d.nodes[0].facts.push_back({"declared_requirement",
+                              "lib",
+                              "^1",
+                              "",
+                              "",
+                              {},
+                              {mapdoc::CoverageStatus::kComplete, {}},
+                              {Rule("component/x")}});
   Node run = mapdoc::NewNode("tool_run", {"."}, "semgrep");
-  run.coverage = {"complete", {}};
+  run.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   run.evidence = {Provided("run.sarif")};
   d.nodes.push_back(run);
   Edge runs = mapdoc::NewEdge("runs", d.nodes[1].id, d.nodes[0].id, "");
-  runs.coverage = {"complete", {}};
+  runs.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   runs.evidence = {Rule("deployable/x")};
   Edge analyzed = mapdoc::NewEdge("analyzed_by", d.nodes[0].id, run.id, "");
-  analyzed.coverage = {"complete", {}};
+  analyzed.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   analyzed.evidence = {Provided("run.sarif")};
   d.edges = {runs, analyzed};
   d.coverage_ledger.push_back({"semgrep", "sarif", ".", "verified", true, {}, "ran", ""});
@@ -70,10 +76,11 @@ Node& NodeOf(Document& d, const std::string& kind) {
   throw std::logic_error("no node of kind " + kind);
 }
 
-void SetCoverage(Document& d, const std::string& question, const std::string& status) {
+void SetCoverage(Document& d, const std::string& question, mapdoc::CoverageStatus status) {
   for (auto& q : d.coverage) {
     if (q.question == question)
-      q.coverage = {status, status == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"limit"}};
+      q.coverage = {status, status == mapdoc::CoverageStatus::kComplete ? std::vector<std::string>{}
+                                                                        : std::vector<std::string>{"limit"}};
   }
 }
 
@@ -170,7 +177,7 @@ TEST(Compare, EveryEntityKindInAllForms) {
 
     Document added = base;
     Node extra = mapdoc::NewNode(kind, {kind + "/y"}, "");
-    extra.coverage = {"complete", {}};
+    extra.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     extra.evidence = {Rule(kind + "/y")};
     added.nodes.push_back(extra);
     r = CompareOK(base, added);
@@ -198,7 +205,7 @@ TEST(Compare, EveryEntityKindInAllForms) {
 
   Document unrun = base;
   unrun.edges.erase(unrun.edges.begin());
-  SetCoverage(unrun, "deployables", "partial");
+  SetCoverage(unrun, "deployables", mapdoc::CoverageStatus::kPartial);
   r = CompareOK(base, unrun);
   ASSERT_EQ(r.changes.size(), 1u);
   EXPECT_EQ(r.changes[0].certainty, "indeterminate");
@@ -254,7 +261,7 @@ TEST(Compare, CaseTable) {
          std::erase_if(h.nodes, [](const Node& n) { return n.kind == "component"; });
          h.edges.clear();
          h.coverage_ledger.clear();
-         SetCoverage(h, "components", "partial");
+         SetCoverage(h, "components", mapdoc::CoverageStatus::kPartial);
        },
        {"changed",
         {0, 2, 0, 5, 1, 1},
@@ -284,29 +291,33 @@ TEST(Compare, CaseTable) {
        {"changed", {0, 0, 1, 6, 1, 0}, {"changed node component [facts] material observed"}, {}, "same"}},
       {"provider-made facts differ",
        [](Document& b, Document& h) {
-         NodeOf(b, "component").facts.push_back({"finding", "x", "1", "", "", {}, {"complete", {}}, {Provided("a")}});
-         NodeOf(h, "component").facts.push_back({"finding", "x", "2", "", "", {}, {"complete", {}}, {Provided("a")}});
+         NodeOf(b, "component")
+             .facts.push_back(
+                 {"finding", "x", "1", "", "", {}, {mapdoc::CoverageStatus::kComplete, {}}, {Provided("a")}});
+         NodeOf(h, "component")
+             .facts.push_back(
+                 {"finding", "x", "2", "", "", {}, {mapdoc::CoverageStatus::kComplete, {}}, {Provided("a")}});
        },
        {"unchanged", {0, 0, 1, 6, 0, 0}, {"changed node component [facts] immaterial observed"}, {}, "same"}},
       {"name and coverage",
        [](Document&, Document& h) {
          NodeOf(h, "package").name = "renamed";
-         NodeOf(h, "package").coverage = {"partial", {"limit"}};
+         NodeOf(h, "package").coverage = {mapdoc::CoverageStatus::kPartial, {"limit"}};
        },
        {"changed", {0, 0, 1, 6, 1, 0}, {"changed node package [name,coverage] material observed"}, {}, "same"}},
       {"edge coverage and evidence only",
        [](Document&, Document& h) {
-         h.edges[0].coverage = {"partial", {"x"}};
+         h.edges[0].coverage = {mapdoc::CoverageStatus::kPartial, {"x"}};
          h.edges[0].evidence[0].path = "other";
        },
        {"unchanged", {0, 0, 1, 6, 0, 0}, {"changed edge runs [coverage,evidence] immaterial observed"}, {}, "same"}},
       {"removed depends_on edge judged by analyzer coverage",
        [](Document& b, Document& h) {
          Edge e = mapdoc::NewEdge("depends_on", b.nodes[0].id, b.nodes[1].id, "");
-         e.coverage = {"complete", {}};
+         e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
          e.evidence = {Rule("x")};
          b.edges.push_back(e);
-         SetCoverage(h, "analyzer_coverage", "unknown");
+         SetCoverage(h, "analyzer_coverage", mapdoc::CoverageStatus::kUnknown);
        },
        {"indeterminate",
         {0, 1, 0, 7, 0, 1},
@@ -414,10 +425,11 @@ TEST(Compare, SourceBinding) {
       h.coverage.push_back(
           {"source_binding",
            ".",
-           {c.headBinding, c.headBinding == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"x"}}});
+           {*mapdoc::ParseCoverageStatus(c.headBinding),
+            c.headBinding == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"x"}}});
     }
     if (c.head.mode == "directory" && !c.head.digest && c.headBinding.empty())
-      h.coverage.push_back({"source_binding", ".", {"unknown", {"x"}}});
+      h.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"x"}}});
     base::Result<Report> r = Compare(b, h);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
     EXPECT_EQ(r->source_binding, c.want) << c.name;
@@ -446,8 +458,8 @@ TEST(Compare, ProducersCoverageAndLedger) {
   // Question coverage: one only in the head, one whose reasons alone differ.
   b = BaseMap();
   h = BaseMap();
-  SetCoverage(b, "packages", "partial");
-  SetCoverage(h, "packages", "partial");
+  SetCoverage(b, "packages", mapdoc::CoverageStatus::kPartial);
+  SetCoverage(h, "packages", mapdoc::CoverageStatus::kPartial);
   for (auto& q : h.coverage) {
     if (q.question == "packages") q.coverage.reasons.push_back("more");
   }
@@ -479,7 +491,7 @@ TEST(Compare, ProducersCoverageAndLedger) {
 
 TEST(Compare, RoutingRemovedShowsAbsentView) {
   Document b = BaseMap(), h = BaseMap();
-  h.coverage.push_back({"routing", ".", {"unknown", {"unsupported"}}});
+  h.coverage.push_back({"routing", ".", {mapdoc::CoverageStatus::kUnknown, {"unsupported"}}});
   Report r = CompareOK(b, h);
   ASSERT_EQ(r.coverage_changes.size(), 1u);
   EXPECT_EQ(r.coverage_changes[0].base, CoverageView{});
@@ -514,8 +526,8 @@ TEST(WriteMarkdown, NeutralisesRepositoryText) {
 TEST(WriteMarkdown, IndeterminateReport) {
   Document b = BaseMap(), h = BaseMap();
   std::erase_if(h.nodes, [](const Node& n) { return n.kind == "interface" || n.kind == "content"; });
-  SetCoverage(h, "interfaces", "partial");
-  SetCoverage(h, "content", "unknown");
+  SetCoverage(h, "interfaces", mapdoc::CoverageStatus::kPartial);
+  SetCoverage(h, "content", mapdoc::CoverageStatus::kUnknown);
   NodeOf(h, "deployable").properties["image"] = "web";
   NodeOf(h, "package").evidence[0].path = "package/y";  // immaterial: not shown
   Report r = CompareOK(b, h);

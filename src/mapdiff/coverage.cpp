@@ -12,6 +12,7 @@ namespace tovrik::mapdiff::internal {
 namespace {
 
 using mapdoc::CoverageLedgerEntry;
+using mapdoc::CoverageStatus;
 using mapdoc::Document;
 using mapdoc::QuestionCoverage;
 
@@ -26,11 +27,11 @@ bool gitTreeDigest(const mapdoc::Digest& d, std::string_view tree) {
   return (d.algorithm == "git-sha1" && tree.size() == 40) || (d.algorithm == "git-sha256" && tree.size() == 64);
 }
 
-std::string sourceBindingStatus(const Document& d) {
+CoverageStatus sourceBindingStatus(const Document& d) {
   for (const QuestionCoverage& q : d.coverage) {
     if (q.question == "source_binding" && q.scope == ".") return q.coverage.status;
   }
-  return "unknown";
+  return CoverageStatus::kUnknown;
 }
 
 std::string ledgerEntryKey(const CoverageLedgerEntry& e) {
@@ -81,7 +82,7 @@ std::string compareSourceDocuments(const Document& base, const Document& head) {
   if (!dir.source.digest || git.source.tree.empty()) return "different";
   if (!gitTreeDigest(*dir.source.digest, git.source.tree)) return "different";
   if (base::EqualFoldASCII(dir.source.digest->value, git.source.tree)) return "same";
-  return sourceBindingStatus(dir) == "complete" ? "different" : "unknown";
+  return sourceBindingStatus(dir) == CoverageStatus::kComplete ? "different" : "unknown";
 }
 
 std::vector<std::string> producerSet(const Document& d) {

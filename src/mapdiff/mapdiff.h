@@ -55,7 +55,7 @@ struct Change {
 // One side of a question coverage difference.
 struct CoverageView {
   bool present = false;
-  std::string status;                               // omitted when empty
+  std::optional<mapdoc::CoverageStatus> status;     // set when present
   std::optional<std::vector<std::string>> reasons;  // null when not present
   bool operator==(const CoverageView&) const = default;
 };

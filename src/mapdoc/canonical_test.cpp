@@ -23,13 +23,13 @@ Evidence RuleEvidence(std::string path, std::string basis = "declared_config") {
 
 Document Unbound() {
   Document d = New();
-  d.coverage.push_back({"source_binding", ".", {"unknown", {"no digest"}}});
+  d.coverage.push_back({"source_binding", ".", {CoverageStatus::kUnknown, {"no digest"}}});
   return d;
 }
 
 Node Component(std::vector<std::string> paths, std::string disc = "") {
   Node n = NewNode("component", paths, disc);
-  n.coverage = {"complete", {}};
+  n.coverage = {CoverageStatus::kComplete, {}};
   n.evidence.push_back(RuleEvidence("a/package.json"));
   return n;
 }
@@ -123,12 +123,12 @@ TEST(Normalize, CanonicalForms) {
   n.id.clear();
   n.evidence.push_back(RuleEvidence("./b//c"));
   n.evidence.push_back(RuleEvidence("a/package.json"));  // identical items both stay
-  n.coverage = {"partial", {"z", "a", "z"}};
-  n.facts.push_back({"zeta", "", "", "", "", {}, {"complete", {}}, {RuleEvidence("f")}});
-  n.facts.push_back({"alpha", "", "", "", "", {}, {"complete", {}}, {RuleEvidence("f")}});
+  n.coverage = {CoverageStatus::kPartial, {"z", "a", "z"}};
+  n.facts.push_back({"zeta", "", "", "", "", {}, {CoverageStatus::kComplete, {}}, {RuleEvidence("f")}});
+  n.facts.push_back({"alpha", "", "", "", "", {}, {CoverageStatus::kComplete, {}}, {RuleEvidence("f")}});
   d.nodes.push_back(n);
-  d.coverage.push_back({"ab", ".", {"complete", {}}});
-  d.coverage.push_back({"a", "x", {"complete", {}}});
+  d.coverage.push_back({"ab", ".", {CoverageStatus::kComplete, {}}});
+  d.coverage.push_back({"a", "x", {CoverageStatus::kComplete, {}}});
   base::Result<Document> out = Normalize(d);
   ASSERT_TRUE(out.ok()) << out.error().message();
   const Node& o = out->nodes[0];
@@ -301,7 +301,12 @@ TEST(UnmarshalStrict, Accepts) {
       MinimalMap(R"("Name":"first","NAME":"second","properties":{"k":"1","k":"2","K":null},)",
                  R"("STATUS":"complete","Status":"partial","source":{"mode":"git"},"source":{"mode":"directory"},)"));
   ASSERT_TRUE(loose.ok()) << loose.error().message();
-  EXPECT_EQ(loose->status, "partial");
+  EXPECT_EQ(loose->status, CoverageStatus::kPartial);
+  // Only the last of repeated status members must be a word of the vocabulary.
+  base::Result<Document> last =
+      UnmarshalStrict(base::ReplaceAll(MinimalMap(), R"("coverage":{"status":"complete"})",
+                                       R"("coverage":{"status":"bogus","status":"complete"})"));
+  ASSERT_TRUE(last.ok()) << last.error().message();
   EXPECT_EQ(loose->source, (Source{"directory", "", "", "", std::nullopt}));
   EXPECT_EQ(loose->nodes[0].name, "second");
   EXPECT_EQ(loose->nodes[0].properties, (Properties{{"K", ""}, {"k", "2"}}));
@@ -356,6 +361,24 @@ TEST(UnmarshalStrict, Refusals) {
                "\"coverage\":{\"status\":\"complete\"},\"properties\":{\"a\":1}"),
        "invalid map document: member \"properties\" takes an object of strings, not number at offset ", R"(1},)"},
       {replace("]}]}", "]}]"), "invalid map document: unexpected end of JSON input"},
+      // A status word outside the vocabulary, an absent one and a null one read as Validate words them; a wrong
+      // version is still named before the document status.
+      {replace("\"status\":\"unknown\",\"source\"", "\"status\":\"done\\n\",\"source\""),
+       "invalid map document: invalid document status \"done\\n\""},
+      {replace("\"status\":\"unknown\",\"source\"", "\"source\""),
+       "invalid map document: invalid document status \"\""},
+      {replace("\"status\":\"unknown\",\"source\"", "\"status\":\"Complete\",\"source\"")
+           .replace(0, 26, R"({"schema_version":"1.0",)"),
+       "invalid map document: schema_version must be \"1.0.0\""},
+      {replace("\"coverage\":{\"status\":\"complete\"}", "\"coverage\":{\"status\":\"ok\"}"),
+       "invalid map document: invalid coverage \"ok\""},
+      {replace("\"coverage\":{\"status\":\"complete\"}", "\"coverage\":{\"reasons\":[\"r\"]}"),
+       "invalid map document: invalid coverage \"\""},
+      {replace("\"coverage\":{\"status\":\"complete\"}", "\"coverage\":null"),
+       "invalid map document: invalid coverage \"\""},
+      {replace("\"coverage\":{\"status\":\"complete\"},", ""), "invalid map document: invalid coverage \"\""},
+      {replace("\"scope\":\".\",\"status\":\"unknown\"", "\"scope\":\".\",\"status\":null"),
+       "invalid map document: invalid coverage \"\""},
   };
   for (const auto& [text, message, at] : cases) {
     std::string want = message;

@@ -42,7 +42,7 @@ Document New() {
   Document d;
   d.schema_version = std::string(kSchemaVersion);
   d.kind = std::string(kDocumentKind);
-  d.status = "unknown";
+  d.status = CoverageStatus::kUnknown;
   d.source.mode = "directory";
   return d;
 }
@@ -53,7 +53,7 @@ Node NewNode(std::string_view kind, const std::vector<std::string>& paths, std::
   n.kind = std::string(kind);
   n.paths = paths;
   n.discriminator = std::string(discriminator);
-  n.coverage.status = "unknown";
+  n.coverage.status = CoverageStatus::kUnknown;
   return n;
 }
 
@@ -64,7 +64,7 @@ Edge NewEdge(std::string_view type, std::string_view from, std::string_view to, 
   e.from = std::string(from);
   e.to = std::string(to);
   e.discriminator = std::string(discriminator);
-  e.coverage.status = "unknown";
+  e.coverage.status = CoverageStatus::kUnknown;
   return e;
 }
 

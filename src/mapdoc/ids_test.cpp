@@ -86,7 +86,7 @@ TEST(EdgeID, DirectionAndTypeCount) {
   EXPECT_EQ(ab, stableID("edge-depends_on", {"a", "b", ""}));
   Edge e = NewEdge("depends_on", "a", "b", "");
   EXPECT_EQ(e.id, ab);
-  EXPECT_EQ(e.coverage.status, "unknown");
+  EXPECT_EQ(e.coverage.status, CoverageStatus::kUnknown);
   EXPECT_TRUE(e.coverage.reasons.empty() && e.evidence.empty() && e.properties.empty());
 }
 
@@ -120,14 +120,14 @@ TEST(NewNode, KeepsPathsAsPassedAndNeedsCoverage) {
   Node n = NewNode("component", {"./a", "./a"}, "");
   EXPECT_EQ(n.paths, (std::vector<std::string>{"./a", "./a"}));
   EXPECT_EQ(n.id, NodeID("component", {"a"}, ""));
-  EXPECT_EQ(n.coverage.status, "unknown");
+  EXPECT_EQ(n.coverage.status, CoverageStatus::kUnknown);
   EXPECT_TRUE(n.name.empty() && n.evidence.empty() && n.properties.empty() && n.facts.empty());
 
   Document d = New();
-  d.coverage.push_back({"source_binding", ".", {"unknown", {"no digest"}}});
+  d.coverage.push_back({"source_binding", ".", {CoverageStatus::kUnknown, {"no digest"}}});
   d.nodes.push_back(n);
   EXPECT_EQ(Normalize(d).error().message(), "invalid map document: unknown coverage requires a reason");
-  d.nodes[0].coverage = {"complete", {}};
+  d.nodes[0].coverage = {CoverageStatus::kComplete, {}};
   d.nodes[0].evidence.push_back({"declared_config", "a", std::nullopt, "file", Producer{"r", "1"}, std::nullopt});
   base::Result<Document> out = Normalize(d);
   ASSERT_TRUE(out.ok()) << out.error().message();
@@ -139,13 +139,13 @@ TEST(NewNode, KeepsPathsAsPassedAndNeedsCoverage) {
 // that the same node has after its text has been through JSON, so normalisation keeps such maps.
 TEST(NewNode, InvalidTextKeepsItsIdThroughNormalize) {
   Document d = New();
-  d.coverage.push_back({"source_binding", ".", {"unknown", {"no digest"}}});
+  d.coverage.push_back({"source_binding", ".", {CoverageStatus::kUnknown, {"no digest"}}});
   Node n = NewNode("content", {"caf\xe9.txt", "a\xfe", "a\xff", "dir/\xe6\x97"}, "port-\xc3");
-  n.coverage = {"complete", {}};
+  n.coverage = {CoverageStatus::kComplete, {}};
   n.evidence.push_back({"declared_config", "caf\xe9.txt", std::nullopt, "file", Producer{"r", "1"}, std::nullopt});
   d.nodes.push_back(n);
   Edge e = NewEdge("contains", n.id, n.id, "\xff");
-  e.coverage = {"complete", {}};
+  e.coverage = {CoverageStatus::kComplete, {}};
   e.evidence.push_back({"declared_config", "x", std::nullopt, "file", Producer{"r", "1"}, std::nullopt});
   d.edges.push_back(e);
   base::Result<Document> out = Normalize(d);

@@ -16,6 +16,10 @@ base::Error Invalid(std::string_view detail);
 // True when normalizePath would return the path unchanged (checked without building anything).
 bool IsCleanPath(std::string_view path);
 
+// The first rules of Validate, about the document's version and kind: the saved-map reader checks them before it
+// refuses a document status word, so that a text that is no map at all is refused as Validate would.
+base::Error ValidateHeader(const Document& doc);
+
 // Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
 // same checks, without hashing the ids a second time.
 base::Error ValidateWithFreshIDs(const Document& doc);

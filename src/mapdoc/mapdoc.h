@@ -3,7 +3,7 @@
 //
 //   mapdoc::Document doc = mapdoc::New();
 //   mapdoc::Node n = mapdoc::NewNode("content", {"src"}, "");
-//   n.coverage.status = "complete";
+//   n.coverage.status = mapdoc::CoverageStatus::kComplete;
 //   n.evidence.push_back({.basis = "declared_config", .path = "src", .source_kind = "directory",
 //                         .rule = mapdoc::Producer{"tovrik/content", "1.0.0"}});
 //   doc.nodes.push_back(std::move(n));
@@ -47,8 +47,18 @@ inline const base::Error kErrInvalidMapDocument = base::NewSentinel("invalid map
 inline constexpr std::string_view kSchemaVersion = "1.0.0";
 inline constexpr std::string_view kDocumentKind = "map";
 
-// Vocabularies (enforced by Validate, not by the types).
+// How much of a statement, a question or a whole map is known. Each word is spelled once, in the table below
+// (indexed by the enumerator), and only the JSON writer and the saved-map reader turn one into the other.
+enum class CoverageStatus : uint8_t { kComplete, kPartial, kUnknown };
 inline constexpr std::string_view kCoverageStatuses[] = {"complete", "partial", "unknown"};
+
+// "complete", "partial" or "unknown".
+constexpr std::string_view Spell(CoverageStatus s) { return kCoverageStatuses[static_cast<size_t>(s)]; }
+// The status a word names (exactly, letter case included); none for any other word.
+std::optional<CoverageStatus> ParseCoverageStatus(std::string_view word);
+void WriteJson(json::Writer& w, CoverageStatus s);
+
+// Vocabularies (enforced by Validate, not by the types).
 inline constexpr std::string_view kSourceModes[] = {"git", "directory"};
 inline constexpr std::string_view kNodeKinds[] = {"content",    "component", "deployable", "interface",
                                                   "capability", "package",   "tool_run"};
@@ -88,10 +98,10 @@ struct Source {
   bool operator==(const Source&) const = default;
 };
 
-// The coverage of one statement or question: "complete", "partial" or "unknown" with reason codes (at least one
-// unless complete; sorted and unique after normalisation).
+// The coverage of one statement or question with reason codes (at least one unless complete; sorted and unique
+// after normalisation).
 struct Coverage {
-  std::string status;
+  CoverageStatus status = CoverageStatus::kUnknown;
   std::vector<std::string> reasons;
   bool operator==(const Coverage&) const = default;
 };
@@ -215,7 +225,7 @@ struct Edge {
 struct Document {
   std::string schema_version;
   std::string kind;
-  std::string status;
+  CoverageStatus status = CoverageStatus::kUnknown;
   Source source;
   std::vector<QuestionCoverage> coverage;
   std::vector<CoverageLedgerEntry> coverage_ledger;

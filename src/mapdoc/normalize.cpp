@@ -41,10 +41,7 @@ void Texts(Properties& props) {
   props = std::move(out);
 }
 
-void Texts(Coverage& c) {
-  Text(c.status);
-  Texts(c.reasons);
-}
+void Texts(Coverage& c) { Texts(c.reasons); }
 
 void Texts(std::optional<Producer>& p) {
   if (!p) return;
@@ -67,7 +64,6 @@ void Texts(std::vector<Evidence>& list) {
 void Texts(Document& d) {
   Text(d.schema_version);
   Text(d.kind);
-  Text(d.status);
   Source& s = d.source;
   for (std::string* t : {&s.mode, &s.revision, &s.commit, &s.tree}) Text(*t);
   if (s.digest) {

@@ -85,16 +85,24 @@ class Reader {
     return base::NewError("member " + base::Quote(member_) + " takes " + std::string(want) + ", not " + Found(t));
   }
 
+  base::Error Skip() {
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
+    (void)t;
+    return base::Error();
+  }
+
   // Reads an object whose members bind to `fields` (exactly, or else without regard to letter case); `member` reads
-  // the value of the field with the given index. null leaves the record as it is (empty).
-  template <size_t N, typename F>
-  base::Error Object(const std::string_view (&fields)[N], F member) {
+  // the value of the field with the given index, and `done` checks the whole object once its last member is read.
+  // null leaves the record as it is (empty) and is not checked.
+  template <size_t N, typename F, typename D = base::Error (*)()>
+  base::Error Object(
+      const std::string_view (&fields)[N], F member, D done = [] { return base::Error(); }) {
     TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
     if (t.kind == TokenKind::kNull) return base::Error();
     if (t.kind != TokenKind::kBeginObject) return TypeError("an object", t);
     for (;;) {
       TOVRIK_ASSIGN_OR_RETURN(Token name, tok_.Next());
-      if (name.kind == TokenKind::kEndObject) return base::Error();
+      if (name.kind == TokenKind::kEndObject) return done();
       size_t index = json::BindName(name.text, std::span<const std::string_view>(fields, N));
       if (index == json::kNoField) {
         return base::NewError("unknown member " + base::Quote(name.text) + " at offset " + std::to_string(name.begin));
@@ -164,6 +172,33 @@ class Reader {
     }
   }
 
+  // A word of a vocabulary. Only the last of repeated members counts, so the word is checked once its object is
+  // read (Word::Check); an absent or null member reads as the empty word, which no vocabulary holds.
+  template <typename E>
+  struct Word {
+    std::optional<E> value;
+    std::string text;
+    base::Error Check(E& out, std::string_view what) const {
+      if (!value) return Refused(what, text);
+      out = *value;
+      return base::Error();
+    }
+  };
+
+  // The refusal of a word reads as the rule it replaces would: `what` and the quoted word.
+  static base::Error Refused(std::string_view what, std::string_view word) {
+    return base::NewError(std::string(what) + " " + base::Quote(word));
+  }
+
+  template <typename E, typename P>
+  base::Error ReadWord(Word<E>& out, P parse) {
+    TOVRIK_RETURN_IF_ERROR(String(out.text));
+    out.value = parse(out.text);
+    return base::Error();
+  }
+
+  base::Error Status(Word<CoverageStatus>& out) { return ReadWord(out, ParseCoverageStatus); }
+
   base::Error Strings(std::vector<std::string>& out) {
     return List(out, [this](std::string& s) { return String(s); });
   }
@@ -225,19 +260,39 @@ class Reader {
     });
   }
 
+  // A null coverage has no status word.
   base::Error Read(Coverage& c) {
-    return Object(kCoverageFields, [&](size_t i) { return i == 0 ? String(c.status) : Strings(c.reasons); });
+    TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Peek());
+    if (t.kind == TokenKind::kNull) {
+      TOVRIK_RETURN_IF_ERROR(Skip());
+      return Refused("invalid coverage", "");
+    }
+    Word<CoverageStatus> status;
+    return Object(
+        kCoverageFields, [&](size_t i) { return i == 0 ? Status(status) : Strings(c.reasons); },
+        [&] { return status.Check(c.status, "invalid coverage"); });
   }
 
+  // A record's coverage member; one that is absent reads as a coverage without a status word.
+  base::Error CoverageMember(bool& seen, Coverage& c) {
+    seen = true;
+    return Fresh(c);
+  }
+  static base::Error CoverageSeen(bool seen) { return seen ? base::Error() : Refused("invalid coverage", ""); }
+
   base::Error Read(QuestionCoverage& q) {
-    return Object(kQuestionFields, [&](size_t i) {
-      switch (i) {
-        case 0: return String(q.question);
-        case 1: return String(q.scope);
-        case 2: return String(q.coverage.status);
-        default: return Strings(q.coverage.reasons);
-      }
-    });
+    Word<CoverageStatus> status;
+    return Object(
+        kQuestionFields,
+        [&](size_t i) {
+          switch (i) {
+            case 0: return String(q.question);
+            case 1: return String(q.scope);
+            case 2: return Status(status);
+            default: return Strings(q.coverage.reasons);
+          }
+        },
+        [&] { return status.Check(q.coverage.status, "invalid coverage"); });
   }
 
   base::Error Read(CoverageLedgerEntry& e) {
@@ -306,66 +361,86 @@ class Reader {
   }
 
   base::Error Read(Fact& f) {
-    return Object(kFactFields, [&](size_t i) {
-      switch (i) {
-        case 0: return String(f.kind);
-        case 1: return String(f.name);
-        case 2: return String(f.value);
-        case 3: return String(f.state);
-        case 4: return String(f.condition);
-        case 5: return Props(f.properties);
-        case 6: return Fresh(f.coverage);
-        default: return Evidences(f.evidence);
-      }
-    });
+    bool covered = false;
+    return Object(
+        kFactFields,
+        [&](size_t i) {
+          switch (i) {
+            case 0: return String(f.kind);
+            case 1: return String(f.name);
+            case 2: return String(f.value);
+            case 3: return String(f.state);
+            case 4: return String(f.condition);
+            case 5: return Props(f.properties);
+            case 6: return CoverageMember(covered, f.coverage);
+            default: return Evidences(f.evidence);
+          }
+        },
+        [&] { return CoverageSeen(covered); });
   }
 
   base::Error Read(Node& n) {
-    return Object(kNodeFields, [&](size_t i) {
-      switch (i) {
-        case 0: return String(n.id);
-        case 1: return String(n.kind);
-        case 2: return String(n.name);
-        case 3: return Strings(n.paths);
-        case 4: return String(n.discriminator);
-        case 5: return Fresh(n.coverage);
-        case 6: return Evidences(n.evidence);
-        case 7: return Props(n.properties);
-        default: return List(n.facts, [this](Fact& f) { return Read(f); });
-      }
-    });
+    bool covered = false;
+    return Object(
+        kNodeFields,
+        [&](size_t i) {
+          switch (i) {
+            case 0: return String(n.id);
+            case 1: return String(n.kind);
+            case 2: return String(n.name);
+            case 3: return Strings(n.paths);
+            case 4: return String(n.discriminator);
+            case 5: return CoverageMember(covered, n.coverage);
+            case 6: return Evidences(n.evidence);
+            case 7: return Props(n.properties);
+            default: return List(n.facts, [this](Fact& f) { return Read(f); });
+          }
+        },
+        [&] { return CoverageSeen(covered); });
   }
 
   base::Error Read(Edge& e) {
-    return Object(kEdgeFields, [&](size_t i) {
-      switch (i) {
-        case 0: return String(e.id);
-        case 1: return String(e.type);
-        case 2: return String(e.from);
-        case 3: return String(e.to);
-        case 4: return String(e.discriminator);
-        case 5: return Fresh(e.coverage);
-        case 6: return Evidences(e.evidence);
-        default: return Props(e.properties);
-      }
-    });
+    bool covered = false;
+    return Object(
+        kEdgeFields,
+        [&](size_t i) {
+          switch (i) {
+            case 0: return String(e.id);
+            case 1: return String(e.type);
+            case 2: return String(e.from);
+            case 3: return String(e.to);
+            case 4: return String(e.discriminator);
+            case 5: return CoverageMember(covered, e.coverage);
+            case 6: return Evidences(e.evidence);
+            default: return Props(e.properties);
+          }
+        },
+        [&] { return CoverageSeen(covered); });
   }
 
   base::Error Read(Document& d) {
-    return Object(kDocumentFields, [&](size_t i) {
-      switch (i) {
-        case 0: return String(d.schema_version);
-        case 1: return String(d.kind);
-        case 2: return String(d.status);
-        case 3: return Fresh(d.source);
-        case 4: return List(d.coverage, [this](QuestionCoverage& q) { return Read(q); });
-        case 5: return List(d.coverage_ledger, [this](CoverageLedgerEntry& e) { return Read(e); });
-        case 6: return List(d.analyzer_coverage, [this](AnalyzerCoverageEntry& e) { return Read(e); });
-        case 7: return List(d.analyzer_blind_spots, [this](AnalyzerBlindSpot& b) { return Read(b); });
-        case 8: return List(d.nodes, [this](Node& n) { return Read(n); });
-        default: return List(d.edges, [this](Edge& e) { return Read(e); });
-      }
-    });
+    Word<CoverageStatus> status;
+    return Object(
+        kDocumentFields,
+        [&](size_t i) {
+          switch (i) {
+            case 0: return String(d.schema_version);
+            case 1: return String(d.kind);
+            case 2: return Status(status);
+            case 3: return Fresh(d.source);
+            case 4: return List(d.coverage, [this](QuestionCoverage& q) { return Read(q); });
+            case 5: return List(d.coverage_ledger, [this](CoverageLedgerEntry& e) { return Read(e); });
+            case 6: return List(d.analyzer_coverage, [this](AnalyzerCoverageEntry& e) { return Read(e); });
+            case 7: return List(d.analyzer_blind_spots, [this](AnalyzerBlindSpot& b) { return Read(b); });
+            case 8: return List(d.nodes, [this](Node& n) { return Read(n); });
+            default: return List(d.edges, [this](Edge& e) { return Read(e); });
+          }
+        },
+        [&] {
+          // Validate names a wrong version or kind before the status: so does the reader.
+          TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
+          return status.Check(d.status, "invalid document status");
+        });
   }
 
   json::Tokenizer tok_;
@@ -377,7 +452,7 @@ class Reader {
 base::Result<Document> UnmarshalStrict(std::string_view text) {
   Document d;
   Reader r(text);
-  if (base::Error err = r.ReadDocument(d)) return Invalid(err.message());
+  if (base::Error err = r.ReadDocument(d)) return base::Is(err, kErrInvalidMapDocument) ? err : Invalid(err.message());
   TOVRIK_RETURN_IF_ERROR(r.EnsureEOF());
   return Normalize(std::move(d));
 }

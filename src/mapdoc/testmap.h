@@ -35,7 +35,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
                                                 "capability", "package",    "content"};
 
   Document d = New();
-  d.status = pick(kCoverageStatuses);
+  d.status = static_cast<CoverageStatus>(rng() % std::size(kCoverageStatuses));
   d.source.mode = "git";
   d.source.revision = "refs/heads/main";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
@@ -44,11 +44,11 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
                                                     "deployables",    "interfaces", "capabilities",
                                                     "packages",       "routing",    "analyzer_coverage"};
   for (std::string_view q : kQuestions) {
-    QuestionCoverage c{std::string(q), ".", {"partial", {"reason-" + word(), "limit"}}};
-    if (rng() % 2) c.coverage = {"complete", {}};
+    QuestionCoverage c{std::string(q), ".", {CoverageStatus::kPartial, {"reason-" + word(), "limit"}}};
+    if (rng() % 2) c.coverage = {CoverageStatus::kComplete, {}};
     d.coverage.push_back(c);
   }
-  d.coverage.push_back({"components", "services/" + word(), {"unknown", {"unavailable"}}});
+  d.coverage.push_back({"components", "services/" + word(), {CoverageStatus::kUnknown, {"unavailable"}}});
 
   auto evidence = [&](bool provider) {
     Evidence e;
@@ -76,7 +76,8 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
     if (shape.second_paths && rng() % 3 == 0) paths.push_back("services/" + word() + "-" + std::to_string(i));
     Node n = NewNode(kind, paths, rng() % 4 == 0 ? word() : "");
     if (rng() % 3) n.name = word() + " " + std::to_string(i);
-    n.coverage = rng() % 2 ? Coverage{"complete", {}} : Coverage{"partial", {"limit", word()}};
+    n.coverage =
+        rng() % 2 ? Coverage{CoverageStatus::kComplete, {}} : Coverage{CoverageStatus::kPartial, {"limit", word()}};
     bool providerOnly = rng() % 10 == 0;
     for (size_t k = 0; k < shape.evidence_per_node; ++k) n.evidence.push_back(evidence(providerOnly));
     for (size_t k = 0; k < shape.properties_per_node; ++k) n.properties[word() + std::to_string(k)] = word();
@@ -89,7 +90,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
       if (rng() % 3 == 0) f.state = "declared";
       if (rng() % 4 == 0) f.condition = "os == linux";
       if (rng() % 2) f.properties["scope"] = word();
-      f.coverage = {"complete", {}};
+      f.coverage = {CoverageStatus::kComplete, {}};
       f.evidence.push_back(evidence(rng() % 5 == 0));
       n.facts.push_back(f);
     }
@@ -98,7 +99,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
   }
   if (shape.nodes > 0) {
     Node run = NewNode("tool_run", {"."}, "semgrep");
-    run.coverage = {"complete", {}};
+    run.coverage = {CoverageStatus::kComplete, {}};
     run.evidence.push_back(evidence(true));
     d.nodes.push_back(run);
   }
@@ -107,7 +108,8 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
     const Node& from = d.nodes[rng() % d.nodes.size()];
     const Node& to = d.nodes[rng() % d.nodes.size()];
     Edge e = NewEdge(pick(kEdgeTypes), from.id, to.id, std::to_string(i));
-    e.coverage = rng() % 2 ? Coverage{"complete", {}} : Coverage{"unknown", {"unresolved"}};
+    e.coverage =
+        rng() % 2 ? Coverage{CoverageStatus::kComplete, {}} : Coverage{CoverageStatus::kUnknown, {"unresolved"}};
     e.evidence.push_back(evidence(e.type == "analyzed_by"));
     if (rng() % 2) e.properties["declaration_kind"] = word();
     d.edges.push_back(std::move(e));

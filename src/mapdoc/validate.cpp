@@ -36,11 +36,10 @@ bool OneOf(std::string_view v, const std::string_view (&values)[N]) {
   return std::find(std::begin(values), std::end(values), v) != std::end(values);
 }
 
-bool validCoverage(std::string_view status) { return OneOf(status, kCoverageStatuses); }
-
 base::Error validateCoverage(const Coverage& c) {
-  if (!validCoverage(c.status)) return Invalid("invalid coverage " + Quote(c.status));
-  if (c.status != "complete" && c.reasons.empty()) return Invalid(c.status + " coverage requires a reason");
+  if (c.status != CoverageStatus::kComplete && c.reasons.empty()) {
+    return Invalid(std::string(Spell(c.status)) + " coverage requires a reason");
+  }
   return base::Error();
 }
 
@@ -205,9 +204,7 @@ class NodeTable {
 
 // checkIDs false: the caller has just set every node and edge id from the same fields, so they are not hashed again.
 base::Error validateDocument(const Document& d, bool checkIDs) {
-  if (d.schema_version != kSchemaVersion) return Invalid("schema_version must be " + Quote(kSchemaVersion));
-  if (d.kind != kDocumentKind) return Invalid("kind must be map");
-  if (!validCoverage(d.status)) return Invalid("invalid document status " + Quote(d.status));
+  TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
   TOVRIK_RETURN_IF_ERROR(ValidateSource(d));
 
   bool bindingEvidence = false;
@@ -221,8 +218,7 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
         return Invalid("duplicate coverage question " + Quote(q.question) + " at scope " + Quote(q.scope));
       }
       TOVRIK_RETURN_IF_ERROR(validateCoverage(q.coverage));
-      if (q.question == "source_binding" && q.scope == "." &&
-          (q.coverage.status == "unknown" || q.coverage.status == "partial")) {
+      if (q.question == "source_binding" && q.scope == "." && q.coverage.status != CoverageStatus::kComplete) {
         bindingEvidence = true;
       }
     }
@@ -369,6 +365,12 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
 base::Error Validate(const Document& d) { return validateDocument(d, true); }
 
 namespace internal {
+
+base::Error ValidateHeader(const Document& d) {
+  if (d.schema_version != kSchemaVersion) return Invalid("schema_version must be " + Quote(kSchemaVersion));
+  if (d.kind != kDocumentKind) return Invalid("kind must be map");
+  return base::Error();
+}
 
 base::Error ValidateWithFreshIDs(const Document& d) { return validateDocument(d, false); }
 

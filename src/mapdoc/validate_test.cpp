@@ -17,16 +17,17 @@ Evidence Ev(std::string path, std::string sourceKind = "file") {
 Document Valid() {
   Document d = New();
   d.source = {"git", "HEAD", "", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", std::nullopt};
-  d.coverage.push_back({"components", ".", {"complete", {}}});
+  d.coverage.push_back({"components", ".", {CoverageStatus::kComplete, {}}});
   Node content = NewNode("content", {"docs"}, "");
-  content.coverage = {"complete", {}};
+  content.coverage = {CoverageStatus::kComplete, {}};
   content.evidence = {Ev("docs", "directory")};
   Node comp = NewNode("component", {"a/package.json"}, "");
-  comp.coverage = {"partial", {"limit"}};
+  comp.coverage = {CoverageStatus::kPartial, {"limit"}};
   comp.evidence = {Ev("a/package.json")};
-  comp.facts.push_back({"declared_requirement", "", "", "", "", {}, {"complete", {}}, {Ev("a/package.json")}});
+  comp.facts.push_back(
+      {"declared_requirement", "", "", "", "", {}, {CoverageStatus::kComplete, {}}, {Ev("a/package.json")}});
   Edge e = NewEdge("contains", content.id, comp.id, "");
-  e.coverage = {"complete", {}};
+  e.coverage = {CoverageStatus::kComplete, {}};
   e.evidence = {Ev("a/package.json")};
   d.nodes = {content, comp};
   d.edges = {e};
@@ -54,7 +55,6 @@ TEST(Validate, Table) {
       {"valid", [](Document&) {}, ""},
       {"version", [](Document& d) { d.schema_version = "1.0"; }, P + "schema_version must be \"1.0.0\""},
       {"kind", [](Document& d) { d.kind = "Map"; }, P + "kind must be map"},
-      {"status", [](Document& d) { d.status = "done\n"; }, P + "invalid document status \"done\\n\""},
       {"mode", [](Document& d) { d.source.mode = "svn"; }, P + "source mode must be git or directory"},
       {"absolute tree", [](Document& d) { d.source.tree = "C:\\t"; }, P + "source tree must not be absolute"},
       {"git without revision",
@@ -99,19 +99,14 @@ TEST(Validate, Table) {
        P + "duplicate coverage question \"components\" at scope \".\""},
       {"question coverage",
        [](Document& d) {
-         d.coverage[0].coverage = {"partial", {}};
+         d.coverage[0].coverage = {CoverageStatus::kPartial, {}};
        },
        P + "partial coverage requires a reason"},
       {"empty reason passes",
        [](Document& d) {
-         d.coverage[0].coverage = {"partial", {""}};
+         d.coverage[0].coverage = {CoverageStatus::kPartial, {""}};
        },
        ""},
-      {"invalid coverage",
-       [](Document& d) {
-         d.coverage[0].coverage = {"ok", {}};
-       },
-       P + "invalid coverage \"ok\""},
       {"ledger fields", [](Document& d) { d.coverage_ledger[0].state.clear(); },
        P + "coverage ledger requires tool, report kind, and state"},
       {"ledger scope", [](Document& d) { d.coverage_ledger[0].scope.clear(); },
@@ -176,13 +171,13 @@ TEST(Validate, Table) {
       {"complete binding is not evidence",
        [&](Document& d) {
          unbound(d);
-         d.coverage.push_back({"source_binding", ".", {"complete", {}}});
+         d.coverage.push_back({"source_binding", ".", {CoverageStatus::kComplete, {}}});
        },
        P + "unbound directory source requires unknown or partial source_binding coverage at scope ."},
       {"unknown binding",
        [&](Document& d) {
          unbound(d);
-         d.coverage.push_back({"source_binding", ".", {"unknown", {"no digest"}}});
+         d.coverage.push_back({"source_binding", ".", {CoverageStatus::kUnknown, {"no digest"}}});
        },
        ""},
       {"digest binds",
@@ -201,7 +196,7 @@ TEST(Validate, Table) {
       {"duplicate node", [](Document& d) { d.nodes.push_back(d.nodes[0]); }, P + "duplicate id " + q(content)},
       {"node coverage",
        [](Document& d) {
-         d.nodes[0].coverage = {"unknown", {}};
+         d.nodes[0].coverage = {CoverageStatus::kUnknown, {}};
        },
        P + "unknown coverage requires a reason"},
       {"no evidence", [](Document& d) { d.nodes[0].evidence.clear(); },
@@ -273,18 +268,19 @@ TEST(Validate, Table) {
        P + "node " + q(comp) + " has fact without kind"},
       {"fact coverage",
        [](Document& d) {
-         d.nodes[1].facts[0].coverage = {"partial", {}};
+         d.nodes[1].facts[0].coverage = {CoverageStatus::kPartial, {}};
        },
        P + "partial coverage requires a reason"},
       {"directory evidence on fact",
        [](Document& d) {
-         d.nodes[0].facts.push_back({"k", "", "", "", "", {}, {"complete", {}}, {Ev("docs", "directory")}});
+         d.nodes[0].facts.push_back(
+             {"k", "", "", "", "", {}, {CoverageStatus::kComplete, {}}, {Ev("docs", "directory")}});
        },
        P + "node " + q(content) + " fact \"k\": directory evidence is only valid for content nodes"},
       {"readme on documentation fact",
        [](Document& d) {
          d.nodes[0].properties["role"] = "documentation";
-         d.nodes[0].facts.push_back({"k", "", "", "", "", {}, {"complete", {}}, {Ev("README")}});
+         d.nodes[0].facts.push_back({"k", "", "", "", "", {}, {CoverageStatus::kComplete, {}}, {Ev("README")}});
        },
        P + "node " + q(content) + " fact \"k\": documentation cannot evidence a non-documentation fact"},
       {"fact property", [](Document& d) { d.nodes[1].facts[0].properties["x"] = "\\\\share"; },
@@ -314,7 +310,7 @@ TEST(Validate, Table) {
       {"duplicate edge", [](Document& d) { d.edges.push_back(d.edges[0]); }, P + "duplicate id " + q(edge)},
       {"edge coverage",
        [](Document& d) {
-         d.edges[0].coverage = {"unknown", {}};
+         d.edges[0].coverage = {CoverageStatus::kUnknown, {}};
        },
        P + "unknown coverage requires a reason"},
       {"comment on edge", [](Document& d) { d.edges[0].evidence[0].source_kind = "docstring"; },

@@ -7,7 +7,9 @@
 namespace tovrik::maprun {
 namespace {
 
-mapdoc::Coverage Unknown(std::vector<std::string> reasons) { return {"unknown", std::move(reasons)}; }
+mapdoc::Coverage Unknown(std::vector<std::string> reasons) {
+  return {mapdoc::CoverageStatus::kUnknown, std::move(reasons)};
+}
 
 }  // namespace
 
@@ -41,9 +43,9 @@ DigestOutcome DirectorySourceDigest(const base::Context& ctx, const std::string&
   out.digest = mapdoc::Digest{result->Algorithm, std::string(treehash::ScopeFilter(result->Scope)),
                               std::string(treehash::Normalization(result->Scope)), result->TreeID};
   if (result->Status == treehash::kStatusPartial) {
-    out.binding = mapdoc::Coverage{"partial", result->Reasons};
+    out.binding = mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, result->Reasons};
   } else {
-    out.binding = mapdoc::Coverage{"complete", {}};
+    out.binding = mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}};
   }
   return out;
 }

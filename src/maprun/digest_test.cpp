@@ -72,7 +72,7 @@ TEST(DirectorySourceDigest, EqualsGitWriteTreeOfAScratchCopy) {
     EXPECT_EQ(out.digest->normalization, "git_normalized");
     // This scope never claims more than Git's own rules on this system: always "partial".
     ASSERT_TRUE(out.binding.has_value());
-    EXPECT_EQ(out.binding->status, "partial");
+    EXPECT_EQ(out.binding->status, mapdoc::CoverageStatus::kPartial);
     EXPECT_NE(std::find(out.binding->reasons.begin(), out.binding->reasons.end(), "windows_checkout_semantics"),
               out.binding->reasons.end());
   }
@@ -127,7 +127,7 @@ TEST(DirectorySourceDigest, OutcomesBySettingAndLimit) {
     ASSERT_FALSE(out.err) << c.sets.back();
     EXPECT_EQ(out.digest.has_value(), c.digest) << c.sets.back();
     ASSERT_TRUE(out.binding.has_value());
-    EXPECT_EQ(out.binding->status, c.status) << c.sets.back();
+    EXPECT_EQ(Spell(out.binding->status), c.status) << c.sets.back();
     EXPECT_EQ(out.binding->reasons, c.reasons) << c.sets.back();
     if (out.digest) {
       EXPECT_EQ(out.digest->scope, "all_entries");

@@ -45,7 +45,7 @@ struct ForestTotals {
 };
 
 struct ForestDocument {
-  std::string status;
+  mapdoc::CoverageStatus status = mapdoc::CoverageStatus::kUnknown;
   std::optional<mapdoc::Digest> digest;
   std::vector<mapdoc::QuestionCoverage> coverage;  // source_binding, roots, residual, environment_trees
   std::vector<ForestRoot> roots;

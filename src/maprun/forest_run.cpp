@@ -34,7 +34,7 @@ constexpr std::string_view kResidualNotComplete = "residual_map_not_complete_see
 
 // A question's reasons in the order first met, each once.
 void AddReason(mapdoc::Coverage& c, std::string_view reason) {
-  c.status = "partial";
+  c.status = mapdoc::CoverageStatus::kPartial;
   if (std::find(c.reasons.begin(), c.reasons.end(), reason) == c.reasons.end()) c.reasons.emplace_back(reason);
 }
 
@@ -42,7 +42,7 @@ mapdoc::QuestionCoverage Question(std::string_view name, mapdoc::Coverage covera
   return mapdoc::QuestionCoverage{std::string(name), ".", std::move(coverage)};
 }
 
-mapdoc::Coverage Complete() { return mapdoc::Coverage{"complete", {}}; }
+mapdoc::Coverage Complete() { return mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}; }
 
 // The outcome of one root's map.
 struct RootMap {
@@ -221,7 +221,7 @@ base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestReq
     doc.environmentTrees.push_back(TreeRecord(t));
     if (!t.LowerBound) continue;
     lower_bound = true;
-    env_q.status = "partial";
+    env_q.status = mapdoc::CoverageStatus::kPartial;
     if (!t.Reason.empty()) AddReason(env_q, t.Reason);
   }
   if (lower_bound && env_q.reasons.empty()) AddReason(env_q, "entry_cap_reached");
@@ -229,16 +229,17 @@ base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestReq
   DigestOutcome digest = DirectorySourceDigest(ctx, abs, request.settings);
   if (digest.err) return digest.err;
   doc.digest = std::move(digest.digest);
-  mapdoc::Coverage binding = digest.binding.value_or(mapdoc::Coverage{"unknown", {"source_digest_disabled"}});
+  mapdoc::Coverage binding =
+      digest.binding.value_or(mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"source_digest_disabled"}});
 
   mapdoc::Coverage residual_q{doc.residual->status, {}};
-  if (residual_q.status != "complete") residual_q.reasons.emplace_back(kResidualNotComplete);
+  if (residual_q.status != mapdoc::CoverageStatus::kComplete) residual_q.reasons.emplace_back(kResidualNotComplete);
 
   doc.coverage = {Question(kQuestionSourceBinding, std::move(binding)), Question(kQuestionRoots, std::move(roots_q)),
                   Question(kQuestionResidual, std::move(residual_q)), Question(kQuestionEnvTrees, std::move(env_q))};
-  doc.status = "complete";
+  doc.status = mapdoc::CoverageStatus::kComplete;
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.coverage.status != "complete") doc.status = "partial";
+    if (q.coverage.status != mapdoc::CoverageStatus::kComplete) doc.status = mapdoc::CoverageStatus::kPartial;
   }
   return doc;
 }

@@ -104,7 +104,7 @@ TEST(ForestJson, RootEntry) {
 // totals, one newline at the end.
 TEST(ForestJson, EmptyDocument) {
   ForestDocument doc;
-  doc.status = "complete";
+  doc.status = mapdoc::CoverageStatus::kComplete;
   auto text = ForestJSON(doc);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text,

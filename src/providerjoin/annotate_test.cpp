@@ -205,15 +205,15 @@ TEST_F(AnnotateTest, OwnersAndOutcomes) {
   mapdoc::Node inner = component("svc/inner", "go.mod");
   mapdoc::Node deploy = mapdoc::NewNode("deployable", {"svc/api/Dockerfile"}, "");
   deploy.properties["root"] = "svc/api";
-  deploy.coverage = {"complete", {}};
+  deploy.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   deploy.evidence.push_back(testing::declared("svc/api/Dockerfile"));
   mapdoc::Node iface = mapdoc::NewNode("interface", {"svc/api/h.go"}, "GET /x");
-  iface.coverage = {"complete", {}};
+  iface.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   iface.evidence.push_back(testing::declared("svc/api/h.go"));
   iface.evidence[0].span = mapdoc::Span{10, 0, 20, 0};
   mapdoc::Node docs = mapdoc::NewNode("content", {"svc/README.md"}, "");
   docs.properties["role"] = "documentation";
-  docs.coverage = {"complete", {}};
+  docs.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   docs.evidence.push_back(testing::declared("svc/README.md"));
   map = gitMap({outer, inner, deploy, iface, docs});
   opts.URIBases = {{"%SRCROOT%", "."}};

@@ -165,7 +165,7 @@ base::Result<JoinResult> ingestBifrost(std::string_view bytes, int64_t limit, co
       }
       f.properties[key] = std::move(v);
     }
-    f.coverage = {"partial", reasons};
+    f.coverage = {mapdoc::CoverageStatus::kPartial, reasons};
     if (r.provenance_truncated) f.coverage.reasons.push_back("provider_provenance_truncated");
     mapdoc::Evidence ev = providerEvidence(*path, "bifrost", "unknown");
     int64_t start = r.start_line, end = r.end_line;

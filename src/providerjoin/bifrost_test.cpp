@@ -36,10 +36,10 @@ TEST_F(BifrostReader, StateFollowsTruncationAndDiagnostics) {
     EXPECT_EQ(r->entries[0].state, c.state);
     EXPECT_EQ(r->entries[0].reason, "report_has_no_snapshot_identity");
     ASSERT_EQ(r->nodes.size(), 1u);
-    EXPECT_EQ(r->nodes[0].coverage.status, "unknown");
+    EXPECT_EQ(r->nodes[0].coverage.status, mapdoc::CoverageStatus::kUnknown);
     EXPECT_EQ(r->nodes[0].properties.at("version"), "unknown");
     ASSERT_EQ(r->nodes[0].facts.size(), 1u);
-    EXPECT_EQ(r->nodes[0].facts[0].coverage, (mapdoc::Coverage{"partial", c.reasons}));
+    EXPECT_EQ(r->nodes[0].facts[0].coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, c.reasons}));
   }
 }
 

@@ -16,7 +16,8 @@ JoinInput InputOf(const mapdoc::Document& doc, bool callerAssertsBinding) {
   in.commit = doc.source.commit;
   in.digest = doc.source.digest;
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.question == "source_binding" && q.scope == ".") in.source_binding_complete = q.coverage.status == "complete";
+    if (q.question == "source_binding" && q.scope == ".")
+      in.source_binding_complete = q.coverage.status == mapdoc::CoverageStatus::kComplete;
   }
   in.caller_asserts_binding = callerAssertsBinding;
   in.nodes = doc.nodes;

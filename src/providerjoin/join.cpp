@@ -139,9 +139,9 @@ mapdoc::Node toolNode(const std::string& tool, const std::string& version, const
   if (!version.empty()) n.properties["version"] = version;
   if (!reason.empty()) n.properties["binding_reason"] = reason;
   if (binding == "verified") {
-    n.coverage = {"complete", {}};
+    n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   } else {
-    n.coverage = {"unknown", {reason}};
+    n.coverage = {mapdoc::CoverageStatus::kUnknown, {reason}};
   }
   n.evidence.push_back(providerEvidence(".", tool, version));
   n.facts = std::move(facts);
@@ -176,7 +176,8 @@ void qualifyUnbound(JoinResult& partial) {
                                               [](const CoverageEntry& e) { return e.binding == "verified"; });
   if (verified) return;
   const auto downgrade = [](mapdoc::Coverage& c) {
-    if (c.status == "complete") c = {"unknown", {"report_snapshot_not_verified"}};
+    if (c.status == mapdoc::CoverageStatus::kComplete)
+      c = {mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}};
   };
   for (mapdoc::Node& n : partial.nodes) {
     downgrade(n.coverage);
@@ -204,20 +205,20 @@ std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntr
     if (e.state == "unknown" || e.state == "tool_error") analyzers.push_back(e.state);
   }
   if (!syft) {
-    out.push_back({"packages", ".", {"unknown", {"no_syft_report_attached"}}});
+    out.push_back({"packages", ".", {mapdoc::CoverageStatus::kUnknown, {"no_syft_report_attached"}}});
   } else {
     packages.push_back("syft_cataloger_scope_not_proven_exhaustive");
     compact(packages);
-    out.push_back({"packages", ".", {"partial", packages}});
+    out.push_back({"packages", ".", {mapdoc::CoverageStatus::kPartial, packages}});
   }
   if (entries.empty()) {
-    out.push_back({"analyzer_coverage", ".", {"unknown", {"no_provider_reports_attached"}}});
+    out.push_back({"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_provider_reports_attached"}}});
   } else {
     analyzers.push_back("provider_artifacts_do_not_prove_complete_coverage");
     compact(analyzers);
-    out.push_back({"analyzer_coverage", ".", {"partial", analyzers}});
+    out.push_back({"analyzer_coverage", ".", {mapdoc::CoverageStatus::kPartial, analyzers}});
   }
-  out.push_back({"routing", ".", {"unknown", {"routing_templates_do_not_prove_execution"}}});
+  out.push_back({"routing", ".", {mapdoc::CoverageStatus::kUnknown, {"routing_templates_do_not_prove_execution"}}});
   return out;
 }
 

@@ -37,7 +37,7 @@ inline mapdoc::Node component(const std::string& root, const std::string& manife
   mapdoc::Node n = mapdoc::NewNode("component", paths, "");
   n.name = root;
   n.properties["root"] = root;
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back(declared(path));
   return n;
 }
@@ -48,7 +48,7 @@ inline mapdoc::Fact requirement(const std::string& name, const std::string& valu
   f.name = name;
   f.value = value;
   f.state = state;
-  f.coverage = {"complete", {}};
+  f.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   f.evidence.push_back(declared("package.json"));
   return f;
 }
@@ -59,7 +59,7 @@ inline mapdoc::Document gitMap(std::vector<mapdoc::Node> nodes) {
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = kCommit;
-  d.coverage.push_back({"source_binding", ".", {"complete", {}}});
+  d.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
   d.nodes = std::move(nodes);
   return d;
 }

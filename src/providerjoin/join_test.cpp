@@ -30,11 +30,15 @@ TEST_F(JoinDriver, NoAttachmentsGiveTheThreeQuestionsOnly) {
   EXPECT_TRUE(r->entries.empty());
   EXPECT_TRUE(r->diagnostics.empty());
   ASSERT_EQ(r->questions.size(), 3u);
-  EXPECT_EQ(r->questions[0], (mapdoc::QuestionCoverage{"packages", ".", {"unknown", {"no_syft_report_attached"}}}));
+  EXPECT_EQ(r->questions[0], (mapdoc::QuestionCoverage{
+                                 "packages", ".", {mapdoc::CoverageStatus::kUnknown, {"no_syft_report_attached"}}}));
   EXPECT_EQ(r->questions[1],
-            (mapdoc::QuestionCoverage{"analyzer_coverage", ".", {"unknown", {"no_provider_reports_attached"}}}));
+            (mapdoc::QuestionCoverage{"analyzer_coverage",
+                                      ".",
+                                      {mapdoc::CoverageStatus::kUnknown, {"no_provider_reports_attached"}}}));
   EXPECT_EQ(r->questions[2],
-            (mapdoc::QuestionCoverage{"routing", ".", {"unknown", {"routing_templates_do_not_prove_execution"}}}));
+            (mapdoc::QuestionCoverage{
+                "routing", ".", {mapdoc::CoverageStatus::kUnknown, {"routing_templates_do_not_prove_execution"}}}));
 }
 
 TEST_F(JoinDriver, AtMostSixteenAttachments) {
@@ -270,13 +274,13 @@ TEST(Dedupe, MergesAgreeingNodesAndRefusesConflicts) {
   mapdoc::Fact parameter;
   parameter.kind = "parameter";
   b.facts.push_back(parameter);
-  b.coverage = {"complete", {}};
+  b.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   r.nodes = {a, b};
   ASSERT_FALSE(internal::deduplicateResult(r));
   ASSERT_EQ(r.nodes.size(), 1u);
   EXPECT_EQ(r.nodes[0].evidence.size(), 2u);
   EXPECT_EQ(r.nodes[0].facts.size(), 1u);
-  EXPECT_EQ(r.nodes[0].coverage.status, "unknown");
+  EXPECT_EQ(r.nodes[0].coverage.status, mapdoc::CoverageStatus::kUnknown);
 
   mapdoc::Node c = a;
   c.properties["route"] = "/y";
@@ -401,11 +405,11 @@ TEST_F(JoinDriver, QuestionsCollectTheReasonsOfEveryEntry) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   // The cut inventories keep their binding's reason beside the cut.
   EXPECT_EQ(r->questions[0].coverage,
-            (mapdoc::Coverage{"partial",
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
                               {"attachment_record_limit_reached", "report_has_no_snapshot_identity",
                                "syft_cataloger_scope_not_proven_exhaustive"}}));
   EXPECT_EQ(r->questions[1].coverage,
-            (mapdoc::Coverage{"partial",
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
                               {"attachment_record_limit_reached", "provider_artifacts_do_not_prove_complete_coverage",
                                "report_has_no_snapshot_identity", "unknown"}}));
   ASSERT_EQ(r->entries.size(), 2u);

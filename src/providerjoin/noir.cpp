@@ -223,11 +223,11 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
     addRef(file, line);
     ownFile = evidence.size() > before;
     compact(files);
-    mapdoc::Coverage coverage{"complete", {}};
+    mapdoc::Coverage coverage{mapdoc::CoverageStatus::kComplete, {}};
     if (files.empty()) {
       files.push_back(".");
       evidence = {providerEvidence(".", "noir", version)};
-      coverage = {"partial", {"provider_code_paths_unavailable_or_unconfined"}};
+      coverage = {mapdoc::CoverageStatus::kPartial, {"provider_code_paths_unavailable_or_unconfined"}};
     } else {
       covered.insert(covered.end(), files.begin(), files.end());
     }
@@ -247,13 +247,13 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
         if (base::unicode::EqualFold(d.method, method) && d.route == *route) {
           f.state = "exact_match";
           f.value = d.id;
-          f.coverage = {"complete", {}};
+          f.coverage = {mapdoc::CoverageStatus::kComplete, {}};
           break;
         }
       }
       if (f.state.empty()) {
         f.state = "no_exact_match";
-        f.coverage = {"partial", {"comparison_uses_exact_http_method_and_route"}};
+        f.coverage = {mapdoc::CoverageStatus::kPartial, {"comparison_uses_exact_http_method_and_route"}};
       }
       n.facts.push_back(std::move(f));
     }
@@ -266,7 +266,7 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
       f.kind = "parameter";
       f.name = p.name;
       f.value = p.param_type.empty() ? p.type : p.param_type;
-      f.coverage = {"complete", {}};
+      f.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       f.evidence = {declaredAt};
       n.facts.push_back(std::move(f));
     }

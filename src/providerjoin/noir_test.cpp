@@ -46,7 +46,7 @@ TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
                              {"method", "get  "},
                              {"route", "  /orders"},
                              {"basis", "declared_contract"}};
-  declaredHTTP.coverage = {"complete", {}};
+  declaredHTTP.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   declaredHTTP.evidence.push_back(testing::declared("api/openapi.yaml"));
   map = gitMap({component("svc", "go.mod"), declaredHTTP});
   const std::string report = R"({"version":"0.19.1","endpoints":[
@@ -82,7 +82,7 @@ TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
   EXPECT_EQ(get.facts[1].value, "query");
   EXPECT_EQ(get.facts[2].value, "header");
   // Noir carries no snapshot identity: complete becomes unknown after the join; partial stays.
-  EXPECT_EQ(get.coverage, (mapdoc::Coverage{"unknown", {"report_snapshot_not_verified"}}));
+  EXPECT_EQ(get.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
 
   const mapdoc::Node& any = *byName.at("ANY /orders/");
   EXPECT_EQ(any.facts[0].state, "no_exact_match");
@@ -91,7 +91,8 @@ TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
 
   const mapdoc::Node& put = *byName.at("PUT /x");
   EXPECT_THAT(put.paths, ElementsAre("."));
-  EXPECT_EQ(put.coverage, (mapdoc::Coverage{"partial", {"provider_code_paths_unavailable_or_unconfined"}}));
+  EXPECT_EQ(put.coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"provider_code_paths_unavailable_or_unconfined"}}));
 
   size_t exposes = 0;
   for (const mapdoc::Edge& e : r->edges) {

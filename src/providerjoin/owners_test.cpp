@@ -16,7 +16,7 @@ using testing::gitMap;
 
 mapdoc::Node deployable(const std::string& path) {
   mapdoc::Node n = mapdoc::NewNode("deployable", {path}, "");
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back(testing::declared(path));
   return n;
 }
@@ -38,7 +38,7 @@ class OwnerIndexTest : public ::testing::Test {
 // also for a component without a root: it owns through its paths, not through their directories.
 TEST_F(OwnerIndexTest, JoinAndAnnotationAgree) {
   mapdoc::Node tools = mapdoc::NewNode("component", {"tools/go.mod"}, "");
-  tools.coverage = {"complete", {}};
+  tools.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   tools.evidence.push_back(testing::declared("tools/go.mod"));
   map.nodes.push_back(tools);
   const std::vector<std::string> files = {"README.md",    "svc/main.go", "svc/inner/x.go", "lib/a.cs",

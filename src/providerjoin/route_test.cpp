@@ -17,7 +17,7 @@ mapdoc::Node content(const std::string& path, const std::string& role, const std
   mapdoc::Node n = mapdoc::NewNode("content", {path}, role + language);
   n.properties["role"] = role;
   if (!language.empty()) n.properties["language"] = language;
-  n.coverage = {"complete", {}};
+  n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back(testing::declared(path));
   return n;
 }

@@ -206,18 +206,19 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
     fact.state = state;
     fact.properties["artifacts"] = std::to_string(covered.size());
     fact.properties["notifications"] = std::to_string(notifications);
-    fact.coverage = {"complete", {}};
+    fact.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     fact.evidence.push_back(providerEvidence(".", tool, version));
     const mapdoc::Evidence evidence = fact.evidence.front();
 
     mapdoc::Node node = toolNode(tool, version, runLabel, bound.binding, nodeReason, {std::move(fact)});
-    if (node.coverage.status != "complete" && reason != nodeReason) node.coverage.reasons.push_back(reason);
+    if (node.coverage.status != mapdoc::CoverageStatus::kComplete && reason != nodeReason)
+      node.coverage.reasons.push_back(reason);
     noteRefused(node, refused);
     const std::string toolID = node.id;
     out.nodes.push_back(std::move(node));
     for (const std::string& owner : owners.ownersForPaths(covered)) {
       mapdoc::Edge e = mapdoc::NewEdge("analyzed_by", owner, toolID, "");
-      e.coverage = {"complete", {}};
+      e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence.push_back(evidence);
       out.edges.push_back(std::move(e));
     }

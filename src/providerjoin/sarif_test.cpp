@@ -66,14 +66,15 @@ TEST_F(SarifReader, BindsEachRunByItsProvenance) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->properties.at("binding"), c.binding);
     EXPECT_EQ(tool->properties.count("binding_reason"), c.reason.empty() ? 0u : 1u);
-    EXPECT_EQ(tool->coverage.status, c.binding == "verified" ? "complete" : "unknown");
+    EXPECT_EQ(tool->coverage.status,
+              c.binding == "verified" ? mapdoc::CoverageStatus::kComplete : mapdoc::CoverageStatus::kUnknown);
   }
 }
 
 TEST_F(SarifReader, DirectorySnapshotNeedsTheCallersAssertion) {
   map = mapdoc::New();
   map.source.digest = mapdoc::Digest{"sha256", "selected-tree", "", "abcd"};
-  map.coverage.push_back({"source_binding", ".", {"complete", {}}});
+  map.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
   const std::string report = log(R"({"versionControlProvenance":)" + provenance({{kCommit, "r"}}) + "}");
   auto plain = join({{"sarif", report}});
   ASSERT_TRUE(plain.ok()) << plain.error().message();
@@ -110,7 +111,8 @@ TEST_F(SarifReader, CoveredFilesOwnersAndRunFacts) {
   EXPECT_EQ(tool->facts[0].kind, "run_metadata");
   EXPECT_EQ(tool->facts[0].properties, (mapdoc::Properties{{"artifacts", "3"}, {"notifications", "4"}}));
   // Not verified (no provenance): the complete fact and edges end unknown.
-  EXPECT_EQ(tool->facts[0].coverage, (mapdoc::Coverage{"unknown", {"report_snapshot_not_verified"}}));
+  EXPECT_EQ(tool->facts[0].coverage,
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
   std::vector<std::string> owners;
   for (const mapdoc::Edge* edge : edges(*r, "analyzed_by")) owners.push_back(edge->from);
   // The root component owns everything below its root; svc-extra is no directory above svc/main.go.
@@ -172,7 +174,7 @@ TEST_F(SarifReader, ACutKeepsTheBindingReasonAndDroppedRunsAreNamed) {
       const mapdoc::Node* tool = node(*r, "tool_run", i);
       ASSERT_NE(tool, nullptr);
       if (c.binding == "verified") {
-        EXPECT_EQ(tool->coverage.status, "complete");
+        EXPECT_EQ(tool->coverage.status, mapdoc::CoverageStatus::kComplete);
         EXPECT_EQ(tool->properties.at("binding_reason"), "attachment_record_limit_reached");
         continue;
       }
@@ -183,7 +185,7 @@ TEST_F(SarifReader, ACutKeepsTheBindingReasonAndDroppedRunsAreNamed) {
                                          "provider_artifacts_do_not_prove_complete_coverage"};
     if (!c.bindingReason.empty()) expected.push_back(c.bindingReason);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(r->questions[1].coverage, (mapdoc::Coverage{"partial", expected}));
+    EXPECT_EQ(r->questions[1].coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, expected}));
   }
 }
 
@@ -195,14 +197,15 @@ TEST_F(SarifReader, FailedInvocationAndUnverifiedNeighbours) {
   ASSERT_TRUE(verified.ok()) << verified.error().message();
   EXPECT_EQ(only(*verified).state, "tool_error");
   EXPECT_EQ(only(*verified).reason, "tool_execution_failed");
-  EXPECT_EQ(node(*verified, "tool_run")->coverage.status, "complete");
+  EXPECT_EQ(node(*verified, "tool_run")->coverage.status, mapdoc::CoverageStatus::kComplete);
 
   // One unverified run in the same log turns the other's complete statements unknown.
   auto mixed = join({{"sarif", log(failed + R"(,{"tool":{"driver":{"name":"b"}}})")}});
   ASSERT_TRUE(mixed.ok()) << mixed.error().message();
   for (const mapdoc::Node& n : mixed->nodes) {
-    EXPECT_EQ(n.coverage.status, "unknown");
-    EXPECT_EQ(n.facts[0].coverage, (mapdoc::Coverage{"unknown", {"report_snapshot_not_verified"}}));
+    EXPECT_EQ(n.coverage.status, mapdoc::CoverageStatus::kUnknown);
+    EXPECT_EQ(n.facts[0].coverage,
+              (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
   }
   EXPECT_EQ(mixed->entries.size(), 2u);
 }

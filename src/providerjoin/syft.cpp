@@ -117,7 +117,7 @@ mapdoc::Fact comparisonFact(const char* kind, const std::string& name, const std
   f.name = name;
   f.value = key;
   f.state = state;
-  f.coverage = {"partial", {first, "provider_snapshot_binding_" + binding}};
+  f.coverage = {mapdoc::CoverageStatus::kPartial, {first, "provider_snapshot_binding_" + binding}};
   f.evidence = own;
   f.evidence.insert(f.evidence.end(), declared.begin(), declared.end());
   return f;
@@ -339,18 +339,18 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     if (!pkgVersion.empty()) n.properties.emplace("version", std::move(pkgVersion));
     if (!purl.empty()) n.properties.emplace("purl", std::move(purl));
     n.properties.emplace("package_type", std::move(type));
-    n.coverage = {"complete", {}};
+    n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     n.evidence.push_back(providerEvidence(paths.front(), tool, version));
     if (!a.id.empty() && keptRelationships > 0) byArtifact[a.id] = out.nodes.size();
 
     mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
-    analyzed.coverage = {"complete", {}};
+    analyzed.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     analyzed.evidence = n.evidence;
     out.edges.push_back(std::move(analyzed));
     std::string owner = owners.nearestOwner(paths);
     if (!owner.empty()) {
       mapdoc::Edge e = mapdoc::NewEdge("packaged_in", n.id, owner, "provider_location");
-      e.coverage = {"complete", {}};
+      e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence = n.evidence;
       out.edges.push_back(std::move(e));
     }
@@ -366,7 +366,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     if (!edgeType) continue;
     mapdoc::Edge e =
         mapdoc::NewEdge(edgeType, out.nodes[child->second].id, out.nodes[parent->second].id, "syft:" + r.type);
-    e.coverage = {"complete", {}};
+    e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     e.evidence.push_back(providerEvidence(".", tool, version));
     out.edges.push_back(std::move(e));
   }

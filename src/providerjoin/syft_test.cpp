@@ -163,7 +163,7 @@ TEST_F(SyftReader, PackagesOwnersAndRequirementMatches) {
   EXPECT_EQ(leftPad->facts[0].value, "npm:left-pad");
   EXPECT_EQ(leftPad->facts[0].state, "candidate_identity_unverified_binding");
   EXPECT_EQ(leftPad->facts[0].coverage,
-            (mapdoc::Coverage{"partial",
+            (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial,
                               {"version_and_resolution_not_compared", "provider_snapshot_binding_unknown"}}));
   EXPECT_EQ(leftPad->facts[0].evidence.size(), 2u);
   ASSERT_NE(floating, nullptr);
