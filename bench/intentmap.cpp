@@ -94,13 +94,11 @@ class DeclarationReaders : public tovrik::scanner::SectionReaders {
     return tovrik::projects::ParseShared(path, content);
   }
   bool IsDeclarationManifest(std::string_view path) const override { return tovrik::declarations::IsManifest(path); }
-  tovrik::base::Result<std::unique_ptr<tovrik::scanner::Accumulator>> NewDeclarations(
-      const tovrik::scanner::CollectorSetup& setup) const override {
-    return tovrik::declarations::NewScanCollector(setup);
-  }
-  tovrik::base::Result<std::unique_ptr<tovrik::scanner::Accumulator>> NewProjects(
-      const tovrik::scanner::CollectorSetup& setup) const override {
-    return tovrik::projects::NewScanCollector(setup);
+  tovrik::base::Result<std::unique_ptr<tovrik::scanner::Accumulator>> NewCollector(
+      tovrik::profile::SectionId id, const tovrik::scanner::CollectorSetup& setup) const override {
+    if (id == tovrik::profile::SectionId::kDeclarations) return tovrik::declarations::NewScanCollector(setup);
+    if (id == tovrik::profile::SectionId::kProjects) return tovrik::projects::NewScanCollector(setup);
+    return std::unique_ptr<tovrik::scanner::Accumulator>();
   }
 };
 

@@ -175,7 +175,9 @@ TEST(RecordTest, SharedPointerMemberIsLeftOutWhenNull) {
     ReadIn in;
     ASSERT_TRUE(Read(in, Decode(c.text).value(), &got)) << c.text;
     EXPECT_EQ(got.counts == nullptr, c.counts == nullptr) << c.text;
-    if (got.counts) EXPECT_EQ(got.counts->bytes, 9);
+    if (got.counts) {
+      EXPECT_EQ(got.counts->bytes, 9);
+    }
   }
   ReadIn in;
   Holder got;

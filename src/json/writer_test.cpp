@@ -392,7 +392,9 @@ TEST(Writer, ReservedRoomOfAnySizeGivesTheSameText) {
     build(w);
     const std::string got = *w.Document();
     EXPECT_EQ(got, want) << reserve;
-    if (reserve >= size) EXPECT_EQ(got.capacity(), reserve) << "the buffer moved";
+    if (reserve >= size) {
+      EXPECT_EQ(got.capacity(), reserve) << "the buffer moved";
+    }
   }
   // A short text keeps a short buffer (texts are kept by the thousand as sort keys).
   Writer small;

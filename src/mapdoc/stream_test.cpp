@@ -61,7 +61,7 @@ TEST(StreamNormalized, EqualsTheWholeText) {
   }
 
   Document empty = New();
-  empty.coverage.push_back({"source_binding", ".", {"unknown", {"no digest"}}});
+  empty.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"no digest"}}});
   base::Result<Document> doc = Normalize(empty);
   ASSERT_TRUE(doc.ok()) << doc.error().message();
   EXPECT_EQ(Stream(*doc).text, *MarshalNormalized(*doc));

@@ -451,7 +451,9 @@ TEST_F(JoinDriver, ToolNamesAndVersionsKeepTheMapTextBound) {
       const mapdoc::Node* tool = node(*r, "tool_run");
       ASSERT_NE(tool, nullptr);
       EXPECT_EQ(tool->properties.at("version"), long_ ? "unknown" : at);
-      if (!c.defaultName.empty()) EXPECT_EQ(tool->name, long_ ? c.defaultName : at);
+      if (!c.defaultName.empty()) {
+        EXPECT_EQ(tool->name, long_ ? c.defaultName : at);
+      }
       const int64_t named = c.defaultName.empty() ? 1 : 2;
       EXPECT_EQ(r->entries[0].refused_values, (long_ ? named : 0) + c.packageRefusals);
     }

@@ -111,7 +111,7 @@ int FreshFiles(const std::string& root, const std::string& source, Sink& sink) {
 int FreshProjects(const std::string& root, const std::string& source, Sink& sink) {
   scanner::Options o;
   o.Source = source;
-  o.Declarations = true;
+  o.Sections.Add(profile::SectionId::kDeclarations);
   o.Exclusive = scanner::Only::kDeclarations;
   auto report = scanner::Scan(base::Context(), root, o, cli::AnalyzeSectionReaders());
   if (!report.ok()) return Fail(report.error().message());

@@ -116,10 +116,8 @@ int main(int argc, char** argv) {
   options.Detectors = detectors::Default();
   options.Detectors.push_back(deployables);
   options.Detectors.push_back(intent);
-  options.Declarations = true;
-  options.Projects = true;
-  options.Discovery = true;
-  options.Formats = true;
+  options.Sections = {profile::SectionId::kDeclarations, profile::SectionId::kProjects, profile::SectionId::kDiscovery,
+                      profile::SectionId::kFormats};
   options.SummarizeTrees = true;
   auto scanned = scanner::Scan(base::Context::Background(), root, options, cli::AnalyzeSectionReaders());
   if (!scanned.ok()) return Fail(scanned.error().message());

@@ -114,17 +114,19 @@ base::Error ObjectStorage::RequireIndex() {
   index_.emplace();
   index_err_ = [&]() -> base::Error {
     TOVRIK_ASSIGN_OR_RETURN(auto packs, dir_->ObjectPacks());
-    for (const Hash& id : packs) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id));
+    for (const Hash& id : packs) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id, false));
     return base::Error();
   }();
   return index_err_;
 }
 
-base::Error ObjectStorage::LoadListedPack(const Hash& id) {
+base::Error ObjectStorage::LoadListedPack(const Hash& id, bool appeared) {
   base::Error err = LoadIdxFile(id);
-  // git renames a new pack's index into place after the pack itself: a pack listed without one is still being
-  // written (or is debris git ignores too), and the next look at the directory takes it once its index is there.
-  if (!err || base::Is(err, dotgit::ErrPackfileNotFound)) return base::Error();
+  if (!err) return base::Error();
+  // git renames a new pack's index into place after the pack itself: a pack that appeared since the first listing
+  // without one is still being written, and the next look at the directory takes it once its index is there. A
+  // pack of the first listing without its index is damage, and the error names it.
+  if (appeared && base::Is(err, dotgit::ErrPackfileNotFound)) return base::Error();
   return base::Wrap(err, "load Git pack index " + PackName(id, "idx"));
 }
 
@@ -137,7 +139,7 @@ base::Result<bool> ObjectStorage::RescanPacks() {
   for (const auto& [id, idx] : *index_) known.insert(id);
   const size_t before = index_->size();
   for (const Hash& id : *packs) {
-    if (!known.count(id)) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id));
+    if (!known.count(id)) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id, true));
   }
   return index_->size() > before;
 }

@@ -141,8 +141,9 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   base::Result<int64_t> SizeLookup(const plumbing::Hash& id, Visited& visited, int depth);
   base::Error RequireIndex();
   base::Error LoadIdxFile(const plumbing::Hash& id);
-  // Loads the index of a listed pack; a pack whose index is not there yet is left out, with no error.
-  base::Error LoadListedPack(const plumbing::Hash& id);
+  // Loads the index of a listed pack. A pack that `appeared` after the first listing and whose index is not there
+  // yet is left out with no error (git is still writing it); in the first listing, a missing index is an error.
+  base::Error LoadListedPack(const plumbing::Hash& id, bool appeared);
   // Lists objects/pack again and loads the packs not in the list yet; true when one was added.
   base::Result<bool> RescanPacks();
   // After a miss: when RescanPacks added a pack, `loose` then `packed` tried once more (or RescanPacks' error);
