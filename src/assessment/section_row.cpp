@@ -84,9 +84,7 @@ bool ValidAssessment(const profile::Report& r, const Report& a) {
 
 // The structural summary's groups and components are written by hand (structure_json.cpp); these are their
 // members as read back (in this namespace, where the record reader finds them).
-using Saved = profile::SavedIn;
-
-void Fields(json::RecordReader<StructureGroup, Saved>& r) {
+void Fields(json::RecordReader<StructureGroup>& r) {
   using T = StructureGroup;
   r.Req("id", &T::id);
   r.Req("ecosystem", &T::ecosystem);
@@ -101,7 +99,7 @@ void Fields(json::RecordReader<StructureGroup, Saved>& r) {
   r.Req("membership_coverage", &T::membership_coverage);
 }
 
-void Fields(json::RecordReader<StructureConnectedComponent, Saved>& r) {
+void Fields(json::RecordReader<StructureConnectedComponent>& r) {
   using T = StructureConnectedComponent;
   r.Req("id", &T::id);
   r.Req("project_count", &T::project_count);
@@ -110,7 +108,7 @@ void Fields(json::RecordReader<StructureConnectedComponent, Saved>& r) {
   r.Req("omitted_projects", &T::omitted_projects);
 }
 
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
   return profile::ReadSection<Report>(in, v, out);
 }
 

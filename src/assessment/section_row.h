@@ -13,16 +13,14 @@
 
 namespace tovrik::json {
 class Value;
-}
-namespace tovrik::profile {
-class SavedIn;
-}
+struct ReadIn;
+}  // namespace tovrik::json
 
 namespace tovrik::assessment {
 
 // The assessment section of a saved report, in its "1.0.0" form and in its "1.1.0" form with the structural
 // summary.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The text of the assessment section of `report`.
 base::Error WriteText(std::ostream& out, const profile::Report& report);
 // The retained status of the assessment section for the follow-up planner (`projects`: the caller's selection).

@@ -5,9 +5,8 @@
 
 namespace tovrik::explain {
 
-// Its records are still described by the saved-report loader, which the context reaches.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
-  return in.ReadExplanation(v, out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
+  return profile::ReadSection<Report>(in, v, out);
 }
 
 std::optional<profile::StatedSource> SourceOf(const profile::Report& report) {

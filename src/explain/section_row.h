@@ -9,15 +9,13 @@
 
 namespace tovrik::json {
 class Value;
-}
-namespace tovrik::profile {
-class SavedIn;
-}
+struct ReadIn;
+}  // namespace tovrik::json
 
 namespace tovrik::explain {
 
 // The explanation section of a saved report.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The mode and tree the explanation section of `report` states; none when it is absent.
 std::optional<profile::StatedSource> SourceOf(const profile::Report& report);
 // Whether the explanation section of a saved report (present) holds only what its producer writes.

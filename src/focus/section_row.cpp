@@ -69,23 +69,21 @@ bool ValidFocusedMetrics(const profile::Report& r, const FocusedMetrics& m) {
 
 // The focused metrics are written by hand (FocusedMetrics::WriteJson); these are their members as read back
 // (in this namespace, where the record reader finds them).
-using Saved = profile::SavedIn;
-
-void Fields(json::RecordReader<FocusedProjectMetrics, Saved>& r) {
+void Fields(json::RecordReader<FocusedProjectMetrics>& r) {
   using T = FocusedProjectMetrics;
   r.Req("project", &T::Project).Req("metrics", &T::Metrics);
 }
 
-void Fields(json::RecordReader<FocusedMetrics, Saved>& r) {
+void Fields(json::RecordReader<FocusedMetrics>& r) {
   using T = FocusedMetrics;
   r.Req("scope_id", &T::ScopeID).Opt("primary", &T::Primary).Req("related", &T::Related);
 }
 
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
   return profile::ReadSection<Report>(in, v, out);
 }
 
-bool ReadSavedFocusedMetrics(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
+bool ReadSavedFocusedMetrics(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
   return profile::ReadSection<FocusedMetrics>(in, v, out);
 }
 

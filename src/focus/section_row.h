@@ -14,17 +14,15 @@
 
 namespace tovrik::json {
 class Value;
-}
-namespace tovrik::profile {
-class SavedIn;
-}
+struct ReadIn;
+}  // namespace tovrik::json
 
 namespace tovrik::focus {
 
 // The focus section of a saved report.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The focused metrics section of a saved report.
-bool ReadSavedFocusedMetrics(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSavedFocusedMetrics(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The text of the focus section of `report`, with its focused metrics.
 base::Error WriteText(std::ostream& out, const profile::Report& report);
 // The mode and tree the focus section of `report` states; none when it is absent.

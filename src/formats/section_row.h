@@ -13,15 +13,13 @@
 
 namespace tovrik::json {
 class Value;
-}
-namespace tovrik::profile {
-class SavedIn;
-}
+struct ReadIn;
+}  // namespace tovrik::json
 
 namespace tovrik::formats {
 
 // The formats section of a saved report.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The text of the formats section of `report`.
 base::Error WriteText(std::ostream& out, const profile::Report& report);
 // The mode and tree the formats section of `report` states; none when it is absent.

@@ -8,15 +8,13 @@
 
 namespace tovrik::json {
 class Value;
-}
-namespace tovrik::profile {
-class SavedIn;
-}
+struct ReadIn;
+}  // namespace tovrik::json
 
 namespace tovrik::packageevidence {
 
 // The package_evidence section of a saved report.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The text of the package_evidence section of `report`.
 base::Error WriteText(std::ostream& out, const profile::Report& report);
 

@@ -1,9 +1,9 @@
-// A section read back from a saved report: the context every section's saved reader reads in, and the one way a
-// decoded section keeps the texts its views point into.
+// A section read back from a saved report: the one way a decoded section keeps the texts its views point into,
+// and the status and mode words every saved section is checked against.
 //
-// Each section folder reads its own records (described beside their types, json/record.h). The records several
-// sections share, whose descriptions the saved-report loader still keeps, are reached through the context: the
-// loader's context implements these readers, so a section's reader needs nothing above its own folder.
+// Each section folder reads its own section with the record reader (json/record.h): every record a section holds,
+// its own and the shared ones (Diagnostic, SectionSource, MetricsReport), is described beside its type, so the
+// plain reading context is all a section's reader needs.
 #pragma once
 
 #include <deque>
@@ -15,24 +15,8 @@
 #include "json/record.h"
 #include "json/value.h"
 #include "profile/report.h"
-#include "profile/section.h"
-#include "profile/source.h"
 
 namespace tovrik::profile {
-
-class SavedIn : public json::ReadIn {
- public:
-  virtual ~SavedIn() = default;
-  virtual bool ReadDiagnostic(const json::Value& v, Diagnostic* out) = 0;
-  virtual bool ReadSource(const json::Value& v, SectionSource* out) = 0;
-  virtual bool ReadMetrics(const json::Value& v, MetricsReport* out) = 0;
-  // The language explanation as a whole: its records are described by the loader.
-  virtual bool ReadExplanation(const json::Value& v, SectionPtr* out) = 0;
-};
-
-inline bool Read(SavedIn& in, const json::Value& v, Diagnostic* out) { return in.ReadDiagnostic(v, out); }
-inline bool Read(SavedIn& in, const json::Value& v, SectionSource* out) { return in.ReadSource(v, out); }
-inline bool Read(SavedIn& in, const json::Value& v, MetricsReport* out) { return in.ReadMetrics(v, out); }
 
 // The status and mode words a saved section may carry: the shared states and "not_applicable"; "git" or
 // "directory".
@@ -48,7 +32,7 @@ struct Owning : S {
 };
 
 // The section of type S in `v` (null decodes as an absent section); with `out` null, the shape only.
-template <typename S, typename C>
+template <typename S, json::ReadContext C>
 bool ReadSection(C& in, const json::Value& v, SectionPtr* out) {
   if (v.is_null()) {
     if (out) out->reset();

@@ -9,7 +9,7 @@
 
 namespace tovrik::projects {
 
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
   return profile::ReadSection<Report>(in, v, out);
 }
 
@@ -17,7 +17,7 @@ base::Error WriteText(std::ostream& out, const profile::Report& report) {
   return writeProjects(out, profile::SectionAs<Report>(report.projects));
 }
 
-bool ReadSavedGraph(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
+bool ReadSavedGraph(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
   return profile::ReadSection<GraphReport>(in, v, out);
 }
 

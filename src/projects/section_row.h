@@ -11,20 +11,18 @@
 
 namespace tovrik::json {
 class Value;
-}
-namespace tovrik::profile {
-class SavedIn;
-}
+struct ReadIn;
+}  // namespace tovrik::json
 
 namespace tovrik::projects {
 
 // The projects section of a saved report.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The text of the projects section of `report`.
 base::Error WriteText(std::ostream& out, const profile::Report& report);
 
 // The graph section of a saved report.
-bool ReadSavedGraph(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSavedGraph(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The text of the graph section of `report`.
 base::Error WriteGraphText(std::ostream& out, const profile::Report& report);
 // The mode and tree the projects section of `report` states; none when it is absent.

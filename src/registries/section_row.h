@@ -10,15 +10,13 @@
 
 namespace tovrik::json {
 class Value;
-}
-namespace tovrik::profile {
-class SavedIn;
-}
+struct ReadIn;
+}  // namespace tovrik::json
 
 namespace tovrik::registries {
 
 // The registries section of a saved report.
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // The text of the registries section of `report`.
 base::Error WriteText(std::ostream& out, const profile::Report& report);
 // The mode and tree the registries section of `report` states; none when it is absent.

@@ -8,7 +8,7 @@
 
 namespace tovrik::rules {
 
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
   return profile::ReadSection<Report>(in, v, out);
 }
 

@@ -1,7 +1,5 @@
 // The base members of the profile report.
-#include "profile/section.h"
 #include "profile/sections.h"
-#include "profile/source.h"
 #include "savedreport/internal.h"
 #include "sections/catalog.h"
 
@@ -18,13 +16,6 @@ void Fields(Rec<profile::Language>& r) {
   if (files == nullptr) return;
   if (!Read(r.in(), *files, r.out() ? &r.out()->files : nullptr)) r.Fail();
   if (r.out() != nullptr) r.out()->files_listed = true;
-}
-
-bool In::ReadDiagnostic(const json::Value& v, profile::Diagnostic* out) { return json::Read(*this, v, out); }
-bool In::ReadSource(const json::Value& v, profile::SectionSource* out) { return json::Read(*this, v, out); }
-bool In::ReadMetrics(const json::Value& v, profile::MetricsReport* out) { return json::Read(*this, v, out); }
-bool In::ReadExplanation(const json::Value& v, profile::SectionPtr* out) {
-  return internal::ReadExplanation(*this, v, out);
 }
 
 bool ReadReport(In& in, const json::Value& v, profile::Report* out) {

@@ -24,7 +24,7 @@
 namespace tovrik::sections {
 
 // Reads the section back from a saved report into `out` (null: the shape only); null decodes as absent.
-using SavedReader = bool (*)(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out);
+using SavedReader = bool (*)(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out);
 // Writes the section of `report` as text; nothing for an absent section; the first failed write.
 using TextWriter = base::Error (*)(std::ostream& out, const profile::Report& report);
 // Whether the decoded section of a saved report holds only what its producer writes (called when present).

@@ -8,7 +8,7 @@
 
 namespace tovrik::structure {
 
-bool ReadSaved(profile::SavedIn& in, const json::Value& v, profile::SectionPtr* out) {
+bool ReadSaved(json::ReadIn& in, const json::Value& v, profile::SectionPtr* out) {
   return profile::ReadSection<StructureReport>(in, v, out);
 }
 
