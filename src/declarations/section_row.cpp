@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "availability/section_row.h"
 #include "declarations/records.h"
 #include "declarations/text.h"
 #include "profile/saved.h"
@@ -24,7 +25,13 @@ std::optional<profile::StatedSource> SourceOf(const profile::Report& report) {
 
 bool ValidSaved(const profile::Report& report) {
   const auto* s = profile::SectionAs<Report>(report.declarations);
-  return s != nullptr && profile::ValidSavedStatus(s->Status) && profile::ValidSavedMode(s->Source);
+  return s != nullptr && profile::ValidSavedStatus(s->Status) && profile::ValidSavedMode(s->Source) &&
+         SameSnapshot(report, availability::SourceOf(report));
+}
+
+bool SameSnapshot(const profile::Report& report, const std::optional<profile::StatedSource>& stated) {
+  const std::optional<profile::StatedSource> own = SourceOf(report);
+  return !own || !stated || *own == *stated;
 }
 
 profile::Retained RetainedStatus(const profile::Report& report, std::span<const std::string>) {

@@ -26,7 +26,8 @@ base::Error WriteText(std::ostream& out, const profile::Report& report);
 std::optional<profile::StatedSource> SourceOf(const profile::Report& report);
 // The retained status of the environments section for the follow-up planner (`projects`: the caller's selection).
 profile::Retained RetainedStatus(const profile::Report& report, std::span<const std::string> projects);
-// Whether the environments section of a saved report (present) holds only what its producer writes.
+// Whether the environments section of a saved report (present) holds only what its producer writes, and states the
+// declarations' mode and tree when they are present.
 bool ValidSaved(const profile::Report& report);
 
 }  // namespace tovrik::environments

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "declarations/section_row.h"
 #include "lockfiles/lockfiles.h"
 #include "lockfiles/text.h"
 #include "profile/saved.h"
@@ -29,7 +30,7 @@ profile::Retained RetainedStatus(const profile::Report& report, std::span<const 
 
 bool ValidSaved(const profile::Report& report) {
   const auto* s = profile::SectionAs<Report>(report.lockfiles);
-  return s != nullptr && !ValidateReport(s);
+  return s != nullptr && !ValidateReport(s) && declarations::SameSnapshot(report, SourceOf(report));
 }
 
 }  // namespace tovrik::lockfiles

@@ -31,7 +31,8 @@ bool BoundedNumber(std::string_view literal);
 // The whole report against the profile types (`out` null: the shape only).
 bool ReadReport(In& in, const json::Value& v, profile::Report* out);
 
-// Whether every present section passes its own check and the sections agree on the identities they share.
+// Whether every present section passes its own check, which includes its agreement with the sections it is
+// built on.
 bool ValidStates(const profile::Report& r);
 
 }  // namespace tovrik::savedreport::internal
