@@ -1,5 +1,5 @@
-// The profile schema set: the profile schema with the nine section schemas it refers to, compiled once per process
-// on the first check of a saved report (never at start-up) and shared, read-only, by every later check.
+// The profile schema set: the profile schema with the section schemas it refers to, compiled once per process on
+// the first check of a saved report (never at start-up) and shared, read-only, by every later check.
 #include "json/value.h"
 #include "schemas/schemas.h"
 

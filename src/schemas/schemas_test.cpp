@@ -13,6 +13,7 @@
 #include "base/test_source.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "profile/sections.h"
 
 namespace tovrik::schemas {
 namespace {
@@ -80,10 +81,15 @@ std::string PatternProblem(const std::string& p) {
   return "";
 }
 
-// The schemas the profile schema refers to by relative references; every other reference points into "$defs".
-const std::set<std::string> kSectionSchemas = {"assessment",   "availability", "declarations",
-                                               "environments", "explanation",  "focus",
-                                               "formats",      "hotspots",     "lockfiles"};
+// The schemas the profile schema refers to by relative references: the section texts the registry's rows name,
+// and the hotspots schema of the structure section's definition; every other reference points into "$defs".
+const std::set<std::string> kSectionSchemas = [] {
+  std::set<std::string> names = {"hotspots"};
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    if (!row.schema.empty()) names.emplace(row.schema);
+  }
+  return names;
+}();
 
 // Walks every schema position of a text, noting keywords outside the subset and unportable patterns. `sections`
 // says whether references to the section schemas are allowed.
@@ -197,7 +203,8 @@ TEST(SchemaExport, SetsTheIdentitySortsMembersAndKeepsNumbers) {
     const json::Value* bundle =
         exported.Find("$defs") == nullptr ? nullptr : exported.Find("$defs")->Find(kBundledResources);
     if (name == "profile") {
-      // The nine section schemas, each with its own identity; the references to them stay as written.
+      // The section schemas, each with its own identity; the references to them stay as written, each section's
+      // under its key.
       ASSERT_NE(bundle, nullptr);
       std::set<std::string> embedded;
       for (const json::Value::Member& m : bundle->Find("$defs")->members()) {
@@ -205,8 +212,12 @@ TEST(SchemaExport, SetsTheIdentitySortsMembersAndKeepsNumbers) {
         EXPECT_EQ(m.value.Find("$id")->string_value(), Identity(m.name));
       }
       EXPECT_EQ(embedded, kSectionSchemas);
-      EXPECT_EQ(exported.Find("properties")->Find("assessment")->Find("$ref")->string_value(),
-                "assessment.schema.json");
+      for (const profile::SectionRow& row : profile::SectionRows()) {
+        if (row.schema.empty()) continue;
+        const json::Value* member = exported.Find("properties")->Find(row.key);
+        ASSERT_NE(member, nullptr) << row.key;
+        EXPECT_EQ(member->Find("$ref")->string_value(), std::string(row.schema) + ".schema.json");
+      }
       EXPECT_NE(text->find("\"maximum\": 9223372036854775807"), std::string::npos);
       continue;
     }
