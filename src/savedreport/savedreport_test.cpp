@@ -361,6 +361,10 @@ TEST(SavedReport, CrossSectionIdentities) {
        [](json::Value& d) {
          *At(d, {"availability", "source", "consistency"}) = json::Value::String("live_directory");
        }},
+      {"availability tree against declarations", "all --availability --declarations",
+       [&](json::Value& d) {
+         *At(d, {"availability", "source", "tree"}) = json::Value::String(other_tree);
+       }},
       {"environments tree against declarations", "environments",
        [&](json::Value& d) {
          *At(d, {"declarations", "tree"}) = json::Value::String(other_tree);
