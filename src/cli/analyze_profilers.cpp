@@ -7,6 +7,7 @@
 #include "cli/packages_input.h"
 #include "cli/rules_input.h"
 #include "command/command.h"
+#include "deployables/collector.h"
 #include "detectors/detectors.h"
 #include "focus/focus.h"
 #include "projects/graph.h"
@@ -89,6 +90,10 @@ base::Result<std::shared_ptr<const focus::Request>> FocusRequest(const command::
 
 base::Result<std::vector<std::shared_ptr<profile::Detector>>> DefaultDetectors() { return detectors::Default(); }
 
+base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
+  return std::shared_ptr<profile::Detector>(deployables::NewCollector());
+}
+
 base::Error CheckSectionsAvailable(const Profiler& p) {
   // Language statistics, code metrics and the detector findings are built by the scan itself, the other sections
   // by the collectors the road hands to it; `all` adds a section per flag, each with a builder now (the rules,
@@ -107,7 +112,7 @@ base::Error CompleteReport(const command::Command& cmd, profile::Report& report,
     if (!section.ok()) return section.error();
     report.package_evidence = std::move(section).value();
   }
-  TOVRIK_RETURN_IF_ERROR(CompleteAssessment(cmd.Context(), report, inputs));
+  TOVRIK_RETURN_IF_ERROR(CompleteAssessment(cmd.Context(), report, inputs.detectors));
   // The schema version must name the highest step among the sections present.
   const std::string needed = profile::SchemaVersionFor(report);
   if (SchemaMinor(needed) > SchemaMinor(report.schema_version)) report.schema_version = needed;

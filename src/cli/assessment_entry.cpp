@@ -8,7 +8,6 @@
 #include "assessment/entry_points.h"
 #include "assessment/report.h"
 #include "assessment/validate.h"
-#include "cli/analyze_profilers.h"
 #include "declarations/records.h"
 #include "deployables/collector.h"
 #include "intentmap/detector.h"
@@ -39,10 +38,6 @@ std::vector<std::string> entryPointReasons(const deployables::Report* deployed, 
 }
 
 }  // namespace
-
-base::Result<std::shared_ptr<profile::Detector>> NewDeploymentCollector() {
-  return std::shared_ptr<profile::Detector>(deployables::NewCollector());
-}
 
 base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Report& report,
                                         const deployables::Report* deployed) {
@@ -83,8 +78,9 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
   return assessment::ValidateReport(section);
 }
 
-base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report, const ScanInputs& inputs) {
-  for (const std::shared_ptr<profile::Detector>& d : inputs.detectors) {
+base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report,
+                               const std::vector<std::shared_ptr<profile::Detector>>& detectors) {
+  for (const std::shared_ptr<profile::Detector>& d : detectors) {
     if (const auto* collector = dynamic_cast<const deployables::Collector*>(d.get())) {
       const deployables::Report deployed = collector->Finish();
       return EnrichAssessmentEntryPoints(ctx, report, &deployed);

@@ -4,9 +4,12 @@
 // says so in the entry-point coverage row.
 #pragma once
 
+#include <memory>
+#include <vector>
 #include "base/context.h"
 #include "base/error.h"
-#include "cli/analyze_options.h"
+
+#include "profile/detector.h"
 #include "profile/report.h"
 
 namespace tovrik::deployables {
@@ -22,6 +25,7 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
                                         const deployables::Report* deployed);
 
 // The enrichment with the deployment collector among the scan's detectors; nothing when the scan had none.
-base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report, const ScanInputs& inputs);
+base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report,
+                               const std::vector<std::shared_ptr<profile::Detector>>& detectors);
 
 }  // namespace tovrik::cli

@@ -8,7 +8,6 @@
 
 #include "assessment/report.h"
 #include "base/strings.h"
-#include "cli/analyze_profilers.h"
 #include "cli/section_readers.h"
 #include "deployables/collector.h"
 #include "scanner/scan.h"
@@ -113,13 +112,11 @@ TEST(AssessmentEntryPointsTest, NothingToFillAndCancellation) {
   EXPECT_EQ(EntryCoverage(s.report), "partial entry_point_observer_not_run");
 
   // The completion finds the collector among the detectors, and does nothing without one.
-  ScanInputs inputs;
-  EXPECT_FALSE(CompleteAssessment(base::Context::Background(), s.report, inputs));
+  std::vector<std::shared_ptr<profile::Detector>> detectors;
+  EXPECT_FALSE(CompleteAssessment(base::Context::Background(), s.report, detectors));
   EXPECT_EQ(EntryCoverage(s.report), "partial entry_point_observer_not_run");
-  auto collector = NewDeploymentCollector();
-  ASSERT_TRUE(collector.ok() && *collector);
-  inputs.detectors.push_back(*collector);
-  EXPECT_FALSE(CompleteAssessment(base::Context::Background(), s.report, inputs));
+  detectors.push_back(deployables::NewCollector());
+  EXPECT_FALSE(CompleteAssessment(base::Context::Background(), s.report, detectors));
   // That collector saw no file: the Cargo binary is the one row, declared, so nothing is qualified.
   EXPECT_EQ(Kinds(s.report), std::vector<std::string>{"manifest_interface:cargo-bin declared"});
   EXPECT_EQ(EntryCoverage(s.report),

@@ -1,5 +1,5 @@
-// The process entry's rules: the program name from the program path, the exit-code mapping and the
-// exit-code probe of `map compare`.
+// The process entry's rules: the program name from the program path, the last steps of a run with its exit
+// status (cli/exit_status.h), and the exit-code probe of `map compare`.
 #pragma once
 
 #include <iosfwd>
@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "cli/exit_status.h"
 #include "cli/program_name.h"
 
 namespace tovrik::command {
@@ -28,27 +29,6 @@ using platform::SignalWatcher;
 // drive prefix ("C:") is not part of the name; a final ".exe" (any letter case) is dropped; on "windows" the
 // rest is compared with "tovk" ignoring letter case, elsewhere exactly.
 std::string DetectNameForOS(std::string_view program_path, std::string_view os);
-
-// ComparisonExit: the outcome of `map compare --exit-code` when the maps differ (1) or the result is uncertain
-// (2). Its text is "map comparison: " followed by the status. The entry exits with `code`, printing nothing.
-struct ComparisonExit : base::ErrorDetail {
-  int code;
-  std::string status;
-  ComparisonExit(int c, std::string s) : code(c), status(std::move(s)) {}
-};
-base::Error NewComparisonExit(int code, std::string status);
-
-// ComparisonErrorExit: marks a handled error of `map compare --exit-code` (exit status 3). Its text is the
-// cause's text and it unwraps to the cause.
-struct ComparisonErrorExit : base::ErrorDetail {};
-base::Error NewComparisonErrorExit(const base::Error& cause);
-
-// The exit status for the outcome of a command line, and whether the entry prints "Error: <text>".
-struct ExitStatus {
-  int code;
-  bool print;
-};
-ExitStatus ExitStatusFor(const base::Error& err);
 
 // The process's last steps after a run: flushes `out` (a failed flush is the run's error when it had none), writes
 // the one "Error: ..." line on `errout` when the status asks for it, releases `signals` (may be null) and returns

@@ -1,4 +1,4 @@
-// The program name from the program path, exit statuses and the exit-code probe.
+// The program name from the program path and the exit-code probe.
 #include <memory>
 
 #include "base/strings.h"
@@ -38,22 +38,6 @@ std::string DetectNameForOS(std::string_view program_path, std::string_view os) 
   }
   bool is_short = os == "windows" ? base::EqualFoldASCII(element, kShortName) : element == kShortName;
   return std::string(is_short ? kShortName : kFullName);
-}
-
-base::Error NewComparisonExit(int code, std::string status) {
-  std::string text = "map comparison: " + status;
-  return base::WithDetail(std::move(text), std::make_shared<const ComparisonExit>(code, std::move(status)));
-}
-
-base::Error NewComparisonErrorExit(const base::Error& cause) {
-  return base::WithDetail(cause.message(), std::make_shared<const ComparisonErrorExit>(), cause);
-}
-
-ExitStatus ExitStatusFor(const base::Error& err) {
-  if (!err) return {0, false};
-  if (base::As<ComparisonErrorExit>(err) != nullptr) return {3, true};
-  if (const auto* exit = base::As<ComparisonExit>(err)) return {exit->code, false};
-  return {1, true};
 }
 
 bool MapCompareExitCodesSelected(command::Command& cmd, const std::vector<std::string>& args) {

@@ -3,8 +3,8 @@
 // document of a directory of repositories.
 //
 // The command checks its flags and resolves the settings, scopes the CPU profile and the runtime limits
-// (restored on every way out), hands the run to `maprun`, shows the warnings that come back, joins the
-// attachments, and writes the output in one write.
+// (restored on every way out), hands the run to `maprun`, shows the warnings that come back, and writes the
+// output.
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +14,6 @@
 #include "base/quote.h"
 #include "base/stream.h"
 #include "cli/diagnostics.h"
-#include "cli/map_attach.h"
 #include "cli/map_forest.h"
 #include "cli/map_settings_flags.h"
 #include "cli/map_summary.h"
@@ -146,26 +145,17 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   request.readers = &readers;
   request.statsPath = cmd.statsJSON;
   request.heapProfile = cmd.memProfile;
-  maprun::MapRun run(cmd.Context(), std::move(request));
-  maprun::SnapshotFailure failure;
-  auto mapped = run.Build(&failure);
-  if (!mapped.ok()) {
-    TOVRIK_RETURN_IF_ERROR(WriteWarnings(err, failure.warnings));
-    if (failure.stage == maprun::SnapshotStage::kScan) return MissingPathCommandHint(cmd.Root(), args, mapped.error());
-    return mapped.error();
+  request.attach = cmd.attach;
+  request.attachBinding = cmd.attachBinding;
+  maprun::MapRunOutcome run = maprun::RunMap(cmd.Context(), std::move(request));
+  TOVRIK_RETURN_IF_ERROR(WriteWarnings(err, run.scanWarnings));
+  for (const providerjoin::Diagnostic& d : run.joinDiagnostics) {
+    TOVRIK_RETURN_IF_ERROR(base::Put(err, "warning: provider " + base::TerminalValue(d.kind) + ": " +
+                                              base::TerminalValue(d.message) + "\n"));
   }
-  maprun::SnapshotMap& snapshot = mapped.value();
-  TOVRIK_RETURN_IF_ERROR(WriteWarnings(err, snapshot.report.warnings));
-
-  if (!cmd.attachBinding.empty() && cmd.attachBinding != "caller-asserted")
-    return base::NewError("--attach-binding supports only caller-asserted");
-  // The builder hands the map over normalised (and so validated), and a map with attachments comes back from the
-  // join normalised again: either way it is written as it stands.
-  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document doc,
-                          JoinMapAttachments(cmd.Context(), err, std::move(snapshot.doc), cmd.attach,
-                                             cmd.attachBinding == "caller-asserted", settings.AttachmentRecordLimit));
-
-  for (const base::Error& e : run.Finish(snapshot.report)) TOVRIK_RETURN_IF_ERROR(Warn(err, e));
+  for (const base::Error& e : run.sideFileErrors) TOVRIK_RETURN_IF_ERROR(Warn(err, e));
+  if (run.err) return run.scanFailed ? MissingPathCommandHint(cmd.Root(), args, run.err) : run.err;
+  const mapdoc::Document& doc = run.doc;
 
   if (cmd.summary || (!o.json && TerminalOutput(out))) return WriteMapSummary(out, doc);
   // Streamed in pieces: a map of hundreds of megabytes is never held as text beside its records.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "base/test_source.h"
@@ -73,6 +74,54 @@ TEST(MapCommand, PathMustBeADirectory) {
   const MapRun missing = Map({"declarations"});
   ASSERT_TRUE(missing.err);
   EXPECT_NE(missing.err.message().find("if you intended"), std::string::npos) << missing.err.message();
+}
+
+// The steps after the scan, in order: the scan's warnings are shown whatever comes next, the binding value and
+// the attachments are checked only once the scan is done, and the run statistics are written only for a map
+// that was made.
+TEST(MapCommand, StepsAfterTheScan) {
+  testsupport::TempDir dir("tovrik-map-steps");
+  dir.Write("src/big.py", std::string(200, 'x') + "\n");
+  dir.Write("lint.sarif",
+            R"({"version":"2.1.0","runs":[{"tool":{"driver":{"name":"semgrep","version":"1.0"}},"results":[]}]})");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // "" for success; else the error's text, or its start when it ends in "*"
+  };
+  const Case cases[] = {
+      {{"--attach-binding", "verified"}, "--attach-binding supports only caller-asserted"},
+      {{"--attach", "sarif"},
+       "--attach requires KIND=PATH; supported kinds: syft-json, sarif, noir-json, bifrost-code-query-json"},
+      {{"--attach", "sarif=" + dir.path() + "/none.sarif"}, "attach sarif: *"},
+      {{"--attach", "sarif=" + dir.path() + "/lint.sarif", "--attach-binding", "caller-asserted"}, ""},
+      {{}, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string stats = dir.path() + "/stats" + std::to_string(++n) + ".json";
+    std::vector<std::string> args = {"--json", "--source",     "directory", "--max-file-bytes",
+                                     "100",    "--stats-json", stats};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(dir.path() + "/src");
+    const MapRun r = Map(args);
+    const std::string label = c.args.empty() ? "plain" : c.args[0] + " " + c.args[1];
+    EXPECT_EQ(r.err_text, "warning: big.py: file exceeds 100 byte limit (file_too_large)\n") << label;
+    const bool written = std::filesystem::exists(stats);
+    if (c.err.empty()) {
+      ASSERT_FALSE(r.err) << label << ": " << r.err.message();
+      EXPECT_TRUE(mapdoc::UnmarshalStrict(r.out).ok()) << label;
+      EXPECT_TRUE(written) << label;
+      continue;
+    }
+    ASSERT_TRUE(r.err) << label;
+    if (c.err.back() == '*') {
+      EXPECT_EQ(r.err.message().rfind(c.err.substr(0, c.err.size() - 1), 0), 0u) << r.err.message();
+    } else {
+      EXPECT_EQ(r.err.message(), c.err);
+    }
+    EXPECT_EQ(r.out, "") << label;
+    EXPECT_FALSE(written) << label;
+  }
 }
 
 // Every fixture map reads back strictly and writes again byte for byte.

@@ -9,8 +9,9 @@
 
 #include "base/quote.h"
 #include "cli/diagnostics.h"
-#include "cli/entry.h"
+#include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/program_name.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
 

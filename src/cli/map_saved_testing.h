@@ -8,7 +8,7 @@
 
 #include "base/context.h"
 #include "cli/cli.h"
-#include "cli/entry.h"
+#include "cli/exit_status.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::cli::testing {

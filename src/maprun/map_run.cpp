@@ -1,82 +1,155 @@
 #include "maprun/map_run.h"
 
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "discovery/census.h"
+#include "maprun/attach.h"
+#include "maprun/digest.h"
 #include "maprun/profiles.h"
+#include "maprun/stats.h"
 #include "profile/section.h"
+#include "scanner/options.h"
 
 namespace tovrik::maprun {
+namespace {
 
-MapRun::DigestTask::DigestTask(base::Context ctx, std::string path, ResolvedMapSettings settings) {
-  std::packaged_task<DigestOutcome()> task(
-      [ctx = std::move(ctx), path = std::move(path), settings = std::move(settings)] {
-        return DirectorySourceDigest(ctx, path, settings);
-      });
-  outcome_ = task.get_future();
-  thread_ = std::thread(std::move(task));
-}
-
-DigestOutcome MapRun::DigestTask::Take() {
-  DigestOutcome out = outcome_.get();
-  Join();
-  return out;
-}
-
-void MapRun::DigestTask::Join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-MapRun::MapRun(const base::Context& ctx, MapRunRequest request)
-    : ctx_(ctx), run_(base::Context::WithCancel(ctx)), request_(std::move(request)) {
-  if (!request_.statsPath.empty()) {
-    recorder_.emplace();
-    counters_ = std::make_unique<scanner::RunCounters>();
+// The digest of a plain directory, computed beside the scan. The task is always joined: when its outcome is not
+// wanted the run's context is cancelled first, so the join is short.
+class DigestTask {
+ public:
+  DigestTask(base::Context ctx, std::string path, ResolvedMapSettings settings) {
+    std::packaged_task<DigestOutcome()> task(
+        [ctx = std::move(ctx), path = std::move(path), settings = std::move(settings)] {
+          return DirectorySourceDigest(ctx, path, settings);
+        });
+    outcome_ = task.get_future();
+    thread_ = std::thread(std::move(task));
   }
-  const std::string& source = request_.options.source;
-  if (!request_.settings.DigestScope.empty() &&
-      (source == "directory" || (source == "auto" && !HasRootDotGit(request_.path)))) {
-    digest_.emplace(run_, request_.path, request_.settings);
+  ~DigestTask() { Join(); }
+  DigestTask(const DigestTask&) = delete;
+  DigestTask& operator=(const DigestTask&) = delete;
+
+  DigestOutcome Take() {
+    DigestOutcome out = outcome_.get();
+    Join();
+    return out;
   }
-  if (!request_.heapProfile.empty()) StartHeapProfile();
-}
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
 
-MapRun::~MapRun() {
-  run_.Cancel();
-  digest_.reset();
-}
+ private:
+  std::future<DigestOutcome> outcome_;
+  std::thread thread_;
+};
 
-base::Result<SnapshotMap> MapRun::Build(SnapshotFailure* failed) {
-  SnapshotRequest request;
-  request.scan = MapScanOptions(request_.options, request_.settings);
-  request.scan.RunCounters = counters_.get();
-  request.readers = request_.readers;
-  request.intentObservations = request_.settings.IntentObservations;
-  request.revision = request_.options.revision;
-  if (!request_.options.tree.empty()) request.revision = "tree:" + request_.options.tree;
-  request.digest = [this] {
-    if (digest_) return digest_->Take();
-    return DirectorySourceDigest(ctx_, request_.path, request_.settings);
+// The side tasks of one run: what starts before the scan (the digest task, the heap sampling, the statistics
+// recorder) and what ends after the caller's last step on the map.
+class MapRun {
+ public:
+  // `ctx` must outlive the run.
+  MapRun(const base::Context& ctx, const MapRunRequest& request)
+      : ctx_(ctx), run_(base::Context::WithCancel(ctx)), request_(request) {
+    if (!request_.statsPath.empty()) {
+      recorder_.emplace();
+      counters_ = std::make_unique<scanner::RunCounters>();
+    }
+    const std::string& source = request_.options.source;
+    if (!request_.settings.DigestScope.empty() &&
+        (source == "directory" || (source == "auto" && !HasRootDotGit(request_.path)))) {
+      digest_.emplace(run_, request_.path, request_.settings);
+    }
+    if (!request_.heapProfile.empty()) StartHeapProfile();
+  }
+  // Cancels what is still running for the run and joins the digest task.
+  ~MapRun() {
+    run_.Cancel();
+    digest_.reset();
+  }
+  MapRun(const MapRun&) = delete;
+  MapRun& operator=(const MapRun&) = delete;
+
+  // The snapshot map of the request. On failure `failed` names the step and holds the warnings to show.
+  base::Result<SnapshotMap> Build(SnapshotFailure* failed) {
+    SnapshotRequest request;
+    request.scan = MapScanOptions(request_.options, request_.settings);
+    request.scan.RunCounters = counters_.get();
+    request.readers = request_.readers;
+    request.intentObservations = request_.settings.IntentObservations;
+    request.revision = request_.options.revision;
+    if (!request_.options.tree.empty()) request.revision = "tree:" + request_.options.tree;
+    request.digest = [this] {
+      if (digest_) return digest_->Take();
+      return DirectorySourceDigest(ctx_, request_.path, request_.settings);
+    };
+    request.scanEnded = [this] {
+      if (recorder_) recorder_->EndScan();
+    };
+    return MapSnapshot(ctx_, request_.path, request, failed);
+  }
+
+  // Writes the run statistics of `report` and the heap profile, when asked for. The errors of those writes are
+  // warnings, in that order.
+  std::vector<base::Error> Finish(const profile::Report& report) {
+    std::vector<base::Error> out;
+    if (recorder_) {
+      recorder_->EndBuild();
+      std::string mode;
+      if (const auto* disc = profile::SectionAs<discovery::Report>(report.discovery)) mode = disc->source.mode;
+      const StatsDoc stats = BuildStatsDoc("map", mode, report, counters_.get(), *recorder_);
+      if (base::Error e = WriteStatsJSON(request_.statsPath, stats)) out.push_back(std::move(e));
+    }
+    if (!request_.heapProfile.empty()) {
+      if (base::Error e = WriteHeapProfile(request_.heapProfile)) out.push_back(std::move(e));
+    }
+    return out;
+  }
+
+ private:
+  const base::Context& ctx_;
+  base::Context run_;  // the run's own context, cancelled on the way out
+  const MapRunRequest& request_;
+  std::optional<StatsRecorder> recorder_;
+  std::unique_ptr<scanner::RunCounters> counters_;
+  std::optional<DigestTask> digest_;
+};
+
+}  // namespace
+
+MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request) {
+  MapRunOutcome out;
+  MapRun run(ctx, request);
+  SnapshotFailure failure;
+  auto mapped = run.Build(&failure);
+  if (!mapped.ok()) {
+    out.err = mapped.error();
+    out.scanFailed = failure.stage == SnapshotStage::kScan;
+    out.scanWarnings = std::move(failure.warnings);
+    return out;
+  }
+  SnapshotMap& snapshot = mapped.value();
+  // The scan's warnings stay in the report until the run statistics have counted them.
+  const auto ended = [&out, &snapshot](base::Error err) {
+    out.err = std::move(err);
+    out.scanWarnings = std::move(snapshot.report.warnings);
+    return std::move(out);
   };
-  request.scanEnded = [this] {
-    if (recorder_) recorder_->EndScan();
-  };
-  return MapSnapshot(ctx_, request_.path, request, failed);
-}
 
-std::vector<base::Error> MapRun::Finish(const profile::Report& report) {
-  std::vector<base::Error> out;
-  if (recorder_) {
-    recorder_->EndBuild();
-    std::string mode;
-    if (const auto* disc = profile::SectionAs<discovery::Report>(report.discovery)) mode = disc->source.mode;
-    const StatsDoc stats = BuildStatsDoc("map", mode, report, counters_.get(), *recorder_);
-    if (base::Error e = WriteStatsJSON(request_.statsPath, stats)) out.push_back(std::move(e));
-  }
-  if (!request_.heapProfile.empty()) {
-    if (base::Error e = WriteHeapProfile(request_.heapProfile)) out.push_back(std::move(e));
-  }
-  return out;
+  if (!request.attachBinding.empty() && request.attachBinding != "caller-asserted")
+    return ended(base::NewError("--attach-binding supports only caller-asserted"));
+  // The builder hands the map over normalised (and so validated), and a map with attachments comes back from the
+  // join normalised again: either way it is written as it stands.
+  auto joined =
+      JoinAttachments(ctx, std::move(snapshot.doc), request.attach, request.attachBinding == "caller-asserted",
+                      request.settings.AttachmentRecordLimit, out.joinDiagnostics);
+  if (!joined.ok()) return ended(joined.error());
+  out.doc = std::move(joined).value();
+  out.sideFileErrors = run.Finish(snapshot.report);
+  return ended(base::Error());
 }
 
 }  // namespace tovrik::maprun

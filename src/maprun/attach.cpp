@@ -1,4 +1,4 @@
-#include "cli/map_attach.h"
+#include "maprun/attach.h"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "base/quote.h"
-#include "base/stream.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "coverageledger/coverageledger.h"
 
-namespace tovrik::cli {
+namespace tovrik::maprun {
 namespace {
 
 // The kind names the join reads; help and messages advertise only the four long forms.
@@ -69,9 +68,9 @@ base::Result<std::vector<providerjoin::Attachment>> ParseAttachments(const std::
   return out;
 }
 
-base::Result<mapdoc::Document> JoinMapAttachments(const base::Context& ctx, std::ostream& warnings,
-                                                  mapdoc::Document doc, const std::vector<std::string>& values,
-                                                  bool caller_asserted, int record_limit) {
+base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc::Document doc,
+                                               const std::vector<std::string>& values, bool caller_asserted,
+                                               int record_limit, std::vector<providerjoin::Diagnostic>& diagnostics) {
   if (values.empty()) return doc;
   TOVRIK_ASSIGN_OR_RETURN(std::vector<providerjoin::Attachment> attachments, ParseAttachments(values));
 
@@ -85,6 +84,7 @@ base::Result<mapdoc::Document> JoinMapAttachments(const base::Context& ctx, std:
   in.nodes = doc.nodes;
   in.edges = doc.edges;
   TOVRIK_ASSIGN_OR_RETURN(providerjoin::JoinResult joined, providerjoin::Join(ctx, attachments, 0, record_limit, in));
+  for (providerjoin::Diagnostic& d : joined.diagnostics) diagnostics.push_back(std::move(d));
 
   MergeByID(doc.nodes, joined.nodes);
   MergeByID(doc.edges, joined.edges);
@@ -106,11 +106,7 @@ base::Result<mapdoc::Document> JoinMapAttachments(const base::Context& ctx, std:
 
   coverageledger::Reconcile(doc);
 
-  for (const providerjoin::Diagnostic& d : joined.diagnostics) {
-    TOVRIK_RETURN_IF_ERROR(base::Put(warnings, "warning: provider " + base::TerminalValue(d.kind) + ": " +
-                                                   base::TerminalValue(d.message) + "\n"));
-  }
   return mapdoc::Normalize(std::move(doc));
 }
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::maprun

@@ -1,15 +1,14 @@
-#include "cli/map_attach.h"
+#include "maprun/attach.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 
 #include "mapdoc/testmap.h"
 #include "testsupport/test_support.h"
 
-namespace tovrik::cli {
+namespace tovrik::maprun {
 namespace {
 
 const std::string kNeedsKindAndPath =
@@ -53,18 +52,18 @@ TEST(ParseAttachments, KindsPathsAndRefusals) {
   EXPECT_FALSE(ParseAttachments({"sarif=a", "bad"}).ok());
 }
 
-TEST(JoinMapAttachments, NoValuesLeavesTheDocumentAlone) {
+TEST(JoinAttachments, NoValuesLeavesTheDocumentAlone) {
   // A document Normalize would reorder comes back as it was: nothing is joined, reconciled or normalised.
   mapdoc::Document doc = mapdoc::testing::GenerateMap(3);
   std::reverse(doc.nodes.begin(), doc.nodes.end());
-  std::ostringstream warnings;
-  auto got = JoinMapAttachments(base::Context::Background(), warnings, doc, {}, true, 0);
+  std::vector<providerjoin::Diagnostic> diagnostics;
+  auto got = JoinAttachments(base::Context::Background(), doc, {}, true, 0, diagnostics);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, doc);
-  EXPECT_EQ(warnings.str(), "");
+  EXPECT_TRUE(diagnostics.empty());
 }
 
-TEST(JoinMapAttachments, JoinedRunsReachTheLedgerAndQuestions) {
+TEST(JoinAttachments, JoinedRunsReachTheLedgerAndQuestions) {
   testsupport::TempDir dir("tovrik-attach");
   dir.Write("lint.sarif",
             R"({"version":"2.1.0","runs":[{"tool":{"driver":{"name":"semgrep","version":"1.0"}},"results":[]}]})");
@@ -72,9 +71,8 @@ TEST(JoinMapAttachments, JoinedRunsReachTheLedgerAndQuestions) {
   doc.coverage_ledger.clear();
   auto normalized = mapdoc::Normalize(doc);
   ASSERT_TRUE(normalized.ok()) << normalized.error().message();
-  std::ostringstream warnings;
-  auto got = JoinMapAttachments(base::Context::Background(), warnings, *normalized,
-                                {"SARIF=" + dir.path() + "/lint.sarif"}, false, 0);
+  std::vector<providerjoin::Diagnostic> diagnostics;
+  auto got = JoinAttachments(base::Context::Background(), *normalized, {"SARIF=" + dir.path() + "/lint.sarif"}, false, 0, diagnostics);
   ASSERT_TRUE(got.ok()) << got.error().message();
   ASSERT_EQ(got->coverage_ledger.size(), 1u);
   EXPECT_EQ(got->coverage_ledger[0].tool, "semgrep");
@@ -90,15 +88,14 @@ TEST(JoinMapAttachments, JoinedRunsReachTheLedgerAndQuestions) {
   // The same document again is what Normalize gives.
   EXPECT_EQ(*mapdoc::Normalize(*got), *got);
 
-  auto missing = JoinMapAttachments(base::Context::Background(), warnings, *normalized,
-                                    {"sarif=" + dir.path() + "/none.sarif"}, false, 0);
+  auto missing = JoinAttachments(base::Context::Background(), *normalized, {"sarif=" + dir.path() + "/none.sarif"}, false, 0, diagnostics);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message().rfind("attach sarif: ", 0), 0u) << missing.error().message();
 }
 
 // The joined records are merged into the map's by id: none is lost or repeated and the lists come out ordered,
 // however the joined ids fall among the map's.
-TEST(JoinMapAttachments, JoinedRecordsAreMergedInOrder) {
+TEST(JoinAttachments, JoinedRecordsAreMergedInOrder) {
   testsupport::TempDir dir("tovrik-attach");
   std::string endpoints;
   for (int i = 0; i < 60; ++i) {
@@ -108,9 +105,8 @@ TEST(JoinMapAttachments, JoinedRecordsAreMergedInOrder) {
   dir.Write("noir.json", R"({"version":"1","endpoints":[)" + endpoints + "]}");
   auto normalized = mapdoc::Normalize(mapdoc::testing::GenerateMap(8));
   ASSERT_TRUE(normalized.ok()) << normalized.error().message();
-  std::ostringstream warnings;
-  auto got = JoinMapAttachments(base::Context::Background(), warnings, *normalized,
-                                {"noir=" + dir.path() + "/noir.json"}, false, 0);
+  std::vector<providerjoin::Diagnostic> diagnostics;
+  auto got = JoinAttachments(base::Context::Background(), *normalized, {"noir=" + dir.path() + "/noir.json"}, false, 0, diagnostics);
   ASSERT_TRUE(got.ok()) << got.error().message();
   const auto ascending = [](const auto& list) {
     for (size_t i = 1; i < list.size(); ++i) {
@@ -130,4 +126,4 @@ TEST(JoinMapAttachments, JoinedRecordsAreMergedInOrder) {
 }
 
 }  // namespace
-}  // namespace tovrik::cli
+}  // namespace tovrik::maprun

@@ -2,7 +2,6 @@
 // reports against the map's snapshot, and the merge of what the join returns into the document.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,7 @@
 #include "mapdoc/mapdoc.h"
 #include "providerjoin/providerjoin.h"
 
-namespace tovrik::cli {
+namespace tovrik::maprun {
 
 // The attachments of the `--attach` values in order: each value split at its first "=", kind and path trimmed,
 // the kind kept as written. Refuses a value without "=" or with an empty kind or path, and a kind that is not
@@ -21,10 +20,10 @@ base::Result<std::vector<providerjoin::Attachment>> ParseAttachments(const std::
 // The document with the attached reports joined in: no values gives the document unchanged; otherwise the
 // parsed attachments are joined (`record_limit` per report, below 1 the join's default), their nodes, edges and
 // ledger entries appended, their question coverage merged over the map's by question and scope, the analyzer
-// coverage reconciled, each join diagnostic written to `warnings` as "warning: provider <kind>: <message>" in
-// terminal-safe form, and the result normalised.
-base::Result<mapdoc::Document> JoinMapAttachments(const base::Context& ctx, std::ostream& warnings,
-                                                  mapdoc::Document doc, const std::vector<std::string>& values,
-                                                  bool caller_asserted, int record_limit);
+// coverage reconciled, and the result normalised. The join's diagnostics are appended to `diagnostics` as soon
+// as the join succeeds, so a normalisation that fails still leaves them for the caller to show.
+base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc::Document doc,
+                                               const std::vector<std::string>& values, bool caller_asserted,
+                                               int record_limit, std::vector<providerjoin::Diagnostic>& diagnostics);
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::maprun
