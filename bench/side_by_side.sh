@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs commands side by side: RUNS rounds (default 5, after one warm-up round), each round running every command
 # once in the order given, so that a change in the machine's load falls on all of them alike. Prints for each its
-# wall time and peak resident memory as median [min-max], and each one's wall median as a ratio to the first
+# wall time, CPU time (user + system) and peak resident memory as median [min-max], and each one's wall median as a ratio to the first
 # command's. Each command is a shell command line run by `bash -c 'exec LINE'`; its standard output of the last
 # round is kept in OUT_DIR/NAME.out (default: a temporary directory, printed) for the caller to compare.
 #
@@ -22,20 +22,21 @@ def run(name, line):
         wall = time.perf_counter() - start
     if status != 0:
         sys.exit("%s failed (status %d): %s" % (name, status, line))
-    return wall, usage.ru_maxrss / 1024.0
+    return wall, usage.ru_maxrss / 1024.0, usage.ru_utime + usage.ru_stime
 for name, line in cmds:
     run(name, line)
 got = {name: [] for name, _ in cmds}
 for _ in range(runs):
     for name, line in cmds:
         got[name].append(run(name, line))
-base = statistics.median(w for w, _ in got[cmds[0][0]])
+base = statistics.median(r[0] for r in got[cmds[0][0]])
 print("%d rounds; outputs in %s" % (runs, out))
-print("%-16s %22s %26s %8s" % ("run", "wall s median [range]", "peak MB median [range]", "ratio"))
+print("%-16s %22s %22s %26s %8s" % ("run", "wall s median [range]", "cpu s median [range]", "peak MB median [range]",
+                                    "ratio"))
+def cell(values, form):
+    return form % (statistics.median(values), min(values), max(values))
 for name, _ in cmds:
-    walls = [w for w, _ in got[name]]
-    peaks = [m for _, m in got[name]]
-    wm = statistics.median(walls)
-    print("%-16s %6.2f [%5.2f-%5.2f] %10.1f [%6.1f-%6.1f] %8.2f" % (name, wm, min(walls), max(walls),
-          statistics.median(peaks), min(peaks), max(peaks), wm / base))
+    walls, peaks, cpus = ([r[k] for r in got[name]] for k in range(3))
+    print("%-16s %s %s %s %8.2f" % (name, cell(walls, "%6.2f [%5.2f-%5.2f]"), cell(cpus, "%6.2f [%5.2f-%5.2f]"),
+                                    cell(peaks, "%10.1f [%6.1f-%6.1f]"), statistics.median(walls) / base))
 PY
