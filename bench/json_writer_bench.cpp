@@ -1,6 +1,7 @@
 // The writer's cost on the text it writes most: a generated map of 100,000 nodes (evidence, facts and properties
 // on each) written indented, as `map` writes it, in its two passes (the count that sizes the buffer, then the
-// writing into it) and whole; and the quoting of strings alone (plain ones short and long, and ones with escapes).
+// writing into it), whole, and streamed to a sink; and the quoting of strings alone (plain ones short and long, and
+// ones with escapes).
 //
 //   bench_json_writer          runs the benchmarks (MB/s of text via SetBytesProcessed)
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 
 #include "json/writer.h"
 #include "mapdoc/mapdoc.h"
+#include "mapdoc/stream.h"
 #include "mapdoc/testmap.h"
 
 namespace {
@@ -69,6 +71,22 @@ void BM_MarshalNormalized(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// The map as `map` writes it: streamed to a sink a piece at a time (here one that only looks at each piece).
+void BM_MapStreamed(benchmark::State& state) {
+  const size_t size = MapSize();  // the map is made before the clock starts
+  for (auto _ : state) {
+    size_t sent = 0;
+    base::Error err = mapdoc::StreamNormalized(Map(), [&](std::string_view piece) {
+      sent += piece.size();
+      benchmark::DoNotOptimize(piece.data());
+      return base::Error();
+    });
+    benchmark::DoNotOptimize(sent);
+    benchmark::DoNotOptimize(err);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
 // Strings of one kind, about 16 MB of them in all.
 std::vector<std::string> Strings(int kind) {
   std::vector<std::string> out;
@@ -114,6 +132,7 @@ void BM_QuotedSize(benchmark::State& state) {
 BENCHMARK(BM_MapCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWriteReserved)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarshalNormalized)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStreamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendQuoted)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedSize)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -7,15 +7,17 @@
 # `map --attach sarif=` (its run lists the packages' files as artifacts). Each row: wall and CPU time (user +
 # system) and peak resident memory (/usr/bin/time -v) and the output's size.
 # The map keeps at most 4,096 manifests (the lexically first; the components question then says
-# "bounded_declaration_catalog"), so 4,096 packages is the most that all become components: with more, the
-# locations in the packages left out are "not_in_snapshot". The run stops unless every package is a component.
+# "bounded_declaration_catalog"), so 4,096 packages is the most that all become components. With more packages
+# (PACKAGES=10000), the map that `map locate` reads is the map of the repository with a component node added for
+# each package past those (made as the map makes them: same members, same content-derived id), and the join below
+# runs against the repository's own map. The run stops unless every package is a component of the map read.
 # Fails unless `map locate` takes at most 5 s and its peak memory stays below 3 times the size of what it writes
 # plus what it reads (the log and the map), 2 times for the sparse log below. With a second binary, the same
 # commands run with it on the same inputs (rows marked "before"), and the run fails unless every output is
 # byte-identical to the first binary's.
 #
 #   bench/sarif_annotate.sh [TOVRIK_BINARY [BEFORE_BINARY]]     (default: build/release/tovrik)
-#   PACKAGES (default 4096) and LOCATIONS (default 1000000) scale the inputs; KEEP=1 keeps them (the path is printed).
+#   PACKAGES (default 4096; any number) and LOCATIONS (default 1000000) scale the inputs; KEEP=1 keeps them (the path is printed).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -54,6 +56,36 @@ git -C "$repo" -c gc.auto=0 commit -q -m packages
 commit=$(git -C "$repo" rev-parse HEAD)
 
 "$bin" map --json "$repo" > "$work/map.json"
+if [ "$packages" -gt 4096 ]; then
+  python3 - "$work/map.json" "$packages" << 'PY'
+import copy, hashlib, json, sys
+path, n = sys.argv[1], int(sys.argv[2])
+doc = json.load(open(path))
+def stable_id(prefix, parts):
+    h = hashlib.sha256()
+    for p in [prefix] + parts:
+        b = p.encode()
+        h.update(str(len(b)).encode() + b":" + b)
+    return prefix + ":" + h.hexdigest()[:32]
+template = next(x for x in doc["nodes"] if x["kind"] == "component" and x["name"] == "p0")
+have = {x["properties"]["root"] for x in doc["nodes"] if x["kind"] == "component"}
+for i in range(n):
+    root = "p/%d" % i
+    if root in have:
+        continue
+    c = copy.deepcopy(template)
+    c["name"] = "p%d" % i
+    c["paths"] = sorted([root, root + "/package.json"])
+    c["evidence"][0]["path"] = root + "/package.json"
+    c["properties"]["root"] = root
+    c["id"] = stable_id("component", c["paths"] + [c["discriminator"]])
+    doc["nodes"].append(c)
+doc["nodes"].sort(key=lambda x: x["id"].encode())
+with open(path, "w") as f:
+    json.dump(doc, f, indent=2, ensure_ascii=False)
+    f.write("\n")
+PY
+fi
 components=$(python3 -c 'import json, sys
 print(sum(1 for n in json.load(open(sys.argv[1]))["nodes"] if n["kind"] == "component"
           and n.get("properties", {}).get("root", "").startswith("p/")))' "$work/map.json")

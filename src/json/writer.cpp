@@ -223,6 +223,13 @@ Writer Writer::Counter(Style style) {
   return w;
 }
 
+Writer Writer::Streaming(Style style, Sink sink, size_t piece) {
+  Writer w(style);
+  w.sink_ = std::move(sink);
+  w.out_.reserve(std::max<size_t>(piece, 1));
+  return w;
+}
+
 // out_ is the buffer: its size is the room made so far, size_ the bytes written into it.
 inline char* Writer::Room(size_t n) {
   if (out_.size() - size_ < n) Grow(n);
@@ -233,9 +240,11 @@ inline char* Writer::Room(size_t n) {
 // it is written is still in the cache when the text goes over it, where room made all at once would be one more
 // pass over the whole buffer (and would touch pages the text may never reach). Within the capacity (set aside by
 // Reserve, or by an earlier growth) the buffer never moves; beyond it the capacity doubles, as the string's own
-// would, so a short text keeps a short buffer.
+// would, so a short text keeps a short buffer. A streaming writer sends its buffer on instead of letting it move,
+// so that its capacity (the piece) is all it ever holds.
 void Writer::Grow(size_t n) {
   constexpr size_t kWindow = size_t{64} << 10;
+  if (sink_ && !holding_ && size_ > 0 && size_ + n > out_.capacity()) Send();
   const size_t need = size_ + n;
   if (need > out_.capacity()) out_.reserve(std::max(need, 2 * out_.capacity()));
   out_.resize(std::min(out_.capacity(), std::max(need, out_.size() + kWindow)));
@@ -270,6 +279,14 @@ void Writer::PutQuoted(std::string_view s) {
   ForEachPiece(
       s, [&](size_t b, size_t e) { Put(s.substr(b, e - b)); }, [&](std::string_view esc) { Put(esc); }, plain);
   Put('"');
+}
+
+void Writer::Send() {
+  if (!error_ && size_ > 0) {
+    if (base::Error err = sink_(std::string_view(out_.data(), size_))) Fail(std::move(err));
+  }
+  sent_ += size_;
+  size_ = 0;
 }
 
 void Writer::Fail(base::Error err) {
@@ -495,6 +512,13 @@ void Writer::Copy(std::string_view text, const Options& options) {
   const size_t mark_size = size_, mark_depth = stack_.size();
   const std::optional<Frame> mark_top = stack_.empty() ? std::nullopt : std::optional<Frame>(stack_.back());
   const bool mark_after_name = after_name_, mark_done = done_;
+  // Nothing is sent while the value may still be taken back.
+  struct Hold {
+    bool& holding;
+    const bool was = holding;
+    explicit Hold(bool& h) : holding(h) { holding = true; }
+    ~Hold() { holding = was; }
+  } hold(holding_);
   Options one = options;
   one.trailing = Trailing::kRefuse;  // one value, whatever the options say
   Options refuse = one;
@@ -546,7 +570,7 @@ void Writer::Copy(std::string_view text, const Options& options) {
 }
 
 void Writer::Reserve(size_t bytes) {
-  if (counting_ || bytes <= out_.capacity()) return;
+  if (counting_ || sink_ || bytes <= out_.capacity()) return;
   out_.reserve(bytes);
   // A large document is written front to back into this room: in large pages one fault takes the place of
   // hundreds, which for a map of hundreds of megabytes is a good part of writing it.
@@ -555,6 +579,7 @@ void Writer::Reserve(size_t bytes) {
 }
 
 base::Result<std::string> Writer::Text() {
+  assert(!sink_ && "a streaming writer ends with Finish");
   if (error_) return error_;
   assert(done_ && stack_.empty());
   out_.resize(counting_ ? 0 : size_);
@@ -569,6 +594,15 @@ base::Result<std::string> Writer::Document() {
   if (error_) return error_;
   Put('\n');
   return Text();
+}
+
+base::Error Writer::Finish() {
+  assert(sink_ && "only a streaming writer has a sink to finish");
+  assert((error_ || (done_ && stack_.empty())) && "the document is not complete");
+  Put('\n');
+  Send();
+  done_ = false;
+  return error_;
 }
 
 bool IsEmptyValue(const Value& v) { return v.is_null(); }

@@ -22,8 +22,10 @@
 //   TOVRIK_ASSIGN_OR_RETURN(std::string doc, w.Document());
 //
 // A counting writer (Writer::Counter) runs the same encoder but keeps only the byte count (size()), for byte
-// budgets without building the text. User types are written by a free function `void WriteJson(json::Writer&,
-// const T&)` found by argument-dependent lookup; Write(), Field() and containers then take them like built-ins.
+// budgets without building the text. A streaming writer (Writer::Streaming) hands its text to a sink a piece at a
+// time as it goes, so that a document of any size is written with one piece of memory; Finish() ends it. User types are
+// written by a free function `void WriteJson(json::Writer&, const T&)` found by argument-dependent lookup; Write(),
+// Field() and containers then take them like built-ins.
 //
 // Misuse of the structure (a member name outside an object, two top-level values, unbalanced ends) is a
 // programming mistake and asserts. A Writer is used by one thread at a time.
@@ -61,6 +63,9 @@ void AppendFloat(std::string* out, double v);
 void AppendFloat32(std::string* out, float v);
 
 class Writer;
+
+// Where a streaming writer's text goes, in order, a piece at a time; its first failure ends the writing.
+using Sink = std::function<base::Error(std::string_view)>;
 
 namespace internal {
 template <typename T>
@@ -107,6 +112,10 @@ class Writer {
   explicit Writer(Style style = Style::kCompact);
   // A writer that only counts the bytes it would write.
   static Writer Counter(Style style = Style::kCompact);
+  // A writer that hands its text to `sink` in pieces of about `piece` bytes while it writes, instead of keeping
+  // it; the text is that of Document(). End it with Finish(), not Document() or Text().
+  static constexpr size_t kStreamPiece = size_t{1} << 20;
+  static Writer Streaming(Style style, Sink sink, size_t piece = kStreamPiece);
 
   void Null();
   void Bool(bool b);
@@ -148,14 +157,17 @@ class Writer {
 
   // Sets aside room for `bytes` of text, so that a writer told its final size (by a Counter) never regrows.
   void Reserve(size_t bytes);
-  // Bytes written so far (or counted).
-  size_t size() const { return size_; }
+  // Bytes written so far (or counted, or handed to the sink).
+  size_t size() const { return sent_ + size_; }
   // The first failure (nil when none).
   const base::Error& error() const { return error_; }
   // The finished document: the text plus one newline, or the first failure. Leaves the writer empty.
   base::Result<std::string> Document();
   // The finished text without a newline, or the first failure. Leaves the writer empty.
   base::Result<std::string> Text();
+  // Of a streaming writer: hands the rest of the document and its newline to the sink. The first failure, the
+  // writer's or the sink's (after which the sink is called no more), or nil.
+  base::Error Finish();
 
  private:
   struct Frame {
@@ -165,6 +177,8 @@ class Writer {
 
   char* Room(size_t n);
   void Grow(size_t n);
+  // Hands the buffer to the sink and empties it (after a failure, only empties it).
+  void Send();
   void Put(std::string_view s);
   void Put(char c);
   void PutQuoted(std::string_view s);
@@ -181,7 +195,12 @@ class Writer {
   bool counting_ = false;
   bool after_name_ = false;
   bool done_ = false;
+  // Set while a Copy may still take back what it wrote: the buffer is then kept, not sent.
+  bool holding_ = false;
+  // Of the text: bytes in the buffer (size_), bytes handed to the sink before them (sent_).
   size_t size_ = 0;
+  size_t sent_ = 0;
+  Sink sink_;
   std::string out_;
   std::vector<Frame> stack_;
   base::Error error_;

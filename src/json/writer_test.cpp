@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -363,21 +364,24 @@ TEST(Writer, ReservedAtItsSizeTheBufferNeverGrows) {
   EXPECT_EQ(*grown.Text(), "\"again\"");
 }
 
+// A text of more than a megabyte: 40,000 small records, some with escapes.
+void ManyRecords(Writer& w) {
+  w.BeginArray();
+  for (int i = 0; i < 40000; ++i) {
+    w.BeginObject();
+    w.Name("path");
+    w.String("src/" + std::to_string(i) + (i % 7 == 0 ? "<&>" : ".c"));
+    w.Name("n");
+    w.Int(i);
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
 // Room is made as the text reaches it, whatever was reserved: too little (the buffer then grows past it), exactly
 // enough, or far more than the text takes; the text spans many of the writer's windows.
 TEST(Writer, ReservedRoomOfAnySizeGivesTheSameText) {
-  auto build = [](Writer& w) {
-    w.BeginArray();
-    for (int i = 0; i < 40000; ++i) {
-      w.BeginObject();
-      w.Name("path");
-      w.String("src/" + std::to_string(i) + (i % 7 == 0 ? "<&>" : ".c"));
-      w.Name("n");
-      w.Int(i);
-      w.EndObject();
-    }
-    w.EndArray();
-  };
+  auto build = ManyRecords;
   Writer counter = Writer::Counter(Style::kIndent);
   build(counter);
   const size_t size = counter.size() + 1;
@@ -400,6 +404,84 @@ TEST(Writer, ReservedRoomOfAnySizeGivesTheSameText) {
   Writer small;
   small.String("key");
   EXPECT_LT(small.Text()->capacity(), size_t{64});
+}
+
+// A streaming writer hands on the text Document() gives, in pieces no larger than its piece (unless one write is
+// larger), and keeps no more than that: for every exact case, and for a text of many pieces whatever the piece.
+TEST(Writer, StreamedTextIsTheDocumentInBoundedPieces) {
+  struct Collected {
+    std::string text;
+    size_t pieces = 0, largest = 0;
+  };
+  auto stream = [](size_t piece, const std::function<void(Writer&)>& build, Style style) {
+    Collected c;
+    Writer w = Writer::Streaming(
+        style,
+        [&](std::string_view s) {
+          c.text += s;
+          ++c.pieces;
+          c.largest = std::max(c.largest, s.size());
+          return base::Error();
+        },
+        piece);
+    build(w);
+    const size_t size = w.size();
+    base::Error err = w.Finish();
+    EXPECT_FALSE(err) << err.message();
+    EXPECT_EQ(size + 1, c.text.size());
+    return c;
+  };
+  for (const auto& c : Cases()) {
+    for (size_t piece : {size_t{1}, size_t{5}, Writer::kStreamPiece}) {
+      EXPECT_EQ(stream(piece, c.build, c.style).text, c.want + "\n") << c.name << " " << piece;
+    }
+  }
+  Writer whole(Style::kIndent);
+  ManyRecords(whole);
+  const std::string want = *whole.Document();
+  for (size_t piece : {size_t{100}, size_t{4096}, size_t{65536}}) {
+    Collected c = stream(piece, ManyRecords, Style::kIndent);
+    EXPECT_EQ(c.text, want) << piece;
+    EXPECT_LE(c.largest, piece) << piece;
+    EXPECT_GT(c.pieces, want.size() / piece) << piece;
+  }
+}
+
+// A copied value that is taken back and written again (a repeated name read last-wins) is never sent before it is
+// settled, however small the pieces; and the sink's first failure ends the writing: it is not called again, and
+// Finish returns the failure.
+TEST(Writer, StreamingKeepsWhatMayBeTakenBackAndStopsAtTheSinksFailure) {
+  const std::string copied = R"({"a":"<first>","b":[1,2,3,4,5,6,7,8,9],"a":"<last, and longer than a piece>"})";
+  Writer whole(Style::kIndent);
+  whole.BeginArray();
+  whole.String("before");
+  whole.Copy(copied, LastWins());
+  whole.EndArray();
+  const std::string want = *whole.Document();
+  std::string got;
+  Writer w = Writer::Streaming(
+      Style::kIndent,
+      [&](std::string_view s) {
+        got += s;
+        return base::Error();
+      },
+      8);
+  w.BeginArray();
+  w.String("before");
+  w.Copy(copied, LastWins());
+  w.EndArray();
+  EXPECT_FALSE(w.Finish());
+  EXPECT_EQ(got, want);
+
+  size_t calls = 0;
+  Writer failing = Writer::Streaming(
+      Style::kCompact, [&](std::string_view) { return ++calls == 2 ? base::NewError("disk full") : base::Error(); },
+      16);
+  failing.BeginArray();
+  for (int i = 0; i < 100; ++i) failing.String("item " + std::to_string(i));
+  failing.EndArray();
+  EXPECT_EQ(failing.Finish().message(), "disk full");
+  EXPECT_EQ(calls, 2u);
 }
 
 TEST(Writer, RefusesWhatJsonCannotHold) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "json/writer.h"
 #include "mapdoc/mapdoc.h"
 #include "mapdoc/testmap.h"
 
@@ -17,6 +19,7 @@ using testing::MapShape;
 struct Streamed {
   std::string text;
   size_t pieces = 0;
+  size_t largest = 0;
 };
 
 Streamed Stream(const Document& doc) {
@@ -24,6 +27,7 @@ Streamed Stream(const Document& doc) {
   base::Error err = StreamNormalized(doc, [&](std::string_view piece) {
     s.text += piece;
     ++s.pieces;
+    s.largest = std::max(s.largest, piece.size());
     return base::Error();
   });
   EXPECT_FALSE(err) << err.message();
@@ -37,11 +41,14 @@ TEST(StreamNormalized, EqualsTheWholeText) {
     const char* name;
     size_t nodes;
     double edges_per_node;
+    bool bare = false;  // records with one piece of evidence and no facts, properties or spans
   };
   const Case cases[] = {
       {"small", 20, 1},
       {"large", 6000, 1.5},
       {"large without edges", 3000, 0},
+      {"large, bare records", 3000, 2, true},
+      {"just past a small map", 1024, 0},
       {"one node", 1, 0},
   };
   for (const Case& c : cases) {
@@ -49,15 +56,20 @@ TEST(StreamNormalized, EqualsTheWholeText) {
     MapShape shape;
     shape.nodes = c.nodes;
     shape.edges_per_node = c.edges_per_node;
+    if (c.bare) {
+      shape.evidence_per_node = 1;
+      shape.facts_per_node = shape.properties_per_node = 0;
+      shape.spans = shape.second_paths = false;
+    }
     base::Result<Document> doc = Normalize(GenerateMap(7, shape));
     ASSERT_TRUE(doc.ok()) << doc.error().message();
     base::Result<std::string> whole = MarshalNormalized(*doc);
     ASSERT_TRUE(whole.ok());
     Streamed s = Stream(*doc);
     EXPECT_EQ(s.text, *whole);
-    if (c.nodes > 1000) {
-      EXPECT_GT(s.pieces, 3u);  // never held whole
-    }
+    // Never held whole: pieces of at most the writer's piece each.
+    EXPECT_GE(s.pieces, whole->size() / json::Writer::kStreamPiece + 1);
+    EXPECT_LE(s.largest, json::Writer::kStreamPiece);
   }
 
   Document empty = New();

@@ -303,8 +303,12 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
   reserveRecords(out, in, keptArtifacts + 1, 2 * keptArtifacts + keptRelationships);
   out.nodes.push_back(toolNode(tool, version, label, bound.binding, bound.reason, {}));
   const std::string toolID = out.nodes.front().id;
-  std::vector<std::string> covered;
+  // Every artifact of an inventory is found at one of a few paths: each distinct path is kept once, and each
+  // distinct set of paths is given its owner once.
+  std::unordered_set<std::string> covered;
+  std::unordered_map<std::string, std::string> ownerOf;  // the paths, NUL-joined -> their nearest owner
   std::vector<Observation> observations;
+  observations.reserve(keptArtifacts);
   std::unordered_map<std::string_view, size_t> byArtifact;  // artifact id -> position of its node
 
   for (size_t i = 0; i < keptArtifacts; ++i) {
@@ -317,8 +321,8 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
         continue;
       }
       if (std::optional<std::string> p = cleanSyftPath(raw, inv.sourceType)) {
-        paths.push_back(*p);
-        covered.push_back(std::move(*p));
+        if (covered.count(*p) == 0) covered.insert(*p);
+        paths.push_back(std::move(*p));
       }
     }
     compact(paths);
@@ -343,18 +347,21 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     n.evidence.push_back(providerEvidence(paths.front(), tool, version));
     if (!a.id.empty() && keptRelationships > 0) byArtifact[a.id] = out.nodes.size();
 
-    mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
+    // The edges are made where they stay, and the package's evidence copied into them there.
+    mapdoc::Edge& analyzed = out.edges.emplace_back(mapdoc::NewEdge("analyzed_by", n.id, toolID, ""));
     analyzed.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     analyzed.evidence = n.evidence;
-    out.edges.push_back(std::move(analyzed));
-    std::string owner = owners.nearestOwner(paths);
+    std::string pathsKey;
+    for (const std::string& p : paths) (pathsKey += p) += '\0';
+    auto [known, fresh] = ownerOf.try_emplace(std::move(pathsKey));
+    if (fresh) known->second = owners.nearestOwner(paths);
+    const std::string& owner = known->second;
     if (!owner.empty()) {
-      mapdoc::Edge e = mapdoc::NewEdge("packaged_in", n.id, owner, "provider_location");
+      mapdoc::Edge& e = out.edges.emplace_back(mapdoc::NewEdge("packaged_in", n.id, owner, "provider_location"));
       e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence = n.evidence;
-      out.edges.push_back(std::move(e));
     }
-    observations.push_back({out.nodes.size(), std::move(key), std::move(owner)});
+    observations.push_back({out.nodes.size(), std::move(key), owner});
     out.nodes.push_back(std::move(n));
   }
   for (size_t i = 0; i < keptRelationships; ++i) {
@@ -370,13 +377,15 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     e.evidence.push_back(providerEvidence(".", tool, version));
     out.edges.push_back(std::move(e));
   }
-  compact(covered);
+  std::vector<std::string> coveredFiles(covered.begin(), covered.end());
+  covered = {};
+  compact(coveredFiles);
   FactBudget facts(limit);
   reconcile(out, bound.binding, observations, in, facts);
   noteRefused(out.nodes.front(), refused);
   facts.note(out.nodes.front());
-  const std::string state = covered.empty() ? "unknown" : "covered_files_reported";
-  out.entries.push_back({tool, "syft-json", ".", bound.binding, true, std::move(covered), state,
+  const std::string state = coveredFiles.empty() ? "unknown" : "covered_files_reported";
+  out.entries.push_back({tool, "syft-json", ".", bound.binding, true, std::move(coveredFiles), state,
                          cut || facts.dropped() > 0 ? kRecordLimitReason : bound.reason, refused, bound.reason});
   return out;
 }
