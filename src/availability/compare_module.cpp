@@ -38,22 +38,47 @@ constexpr comparison::ModuleRow kRows[] = {
      "Retained availability diagnostics; omission is never evidence that a diagnostic was resolved.", kDiagnosticKeys},
 };
 
-json::Value declarationInput(const DeclarationFacts* d) {
+// What the references module reads of the report's declarations section, from the section as its writer writes
+// it (the section's folder sits above this one): whether it leaves nothing out, and the provenance texts the
+// module's policy names.
+struct DeclarationFacts {
+  bool complete = false;  // status "complete", no file or diagnostic omitted, no diagnostic
+  std::string provider;
+  std::string provider_version;
+  std::string source;
+  std::string selection;
+};
+
+std::optional<DeclarationFacts> declarationFacts(const profile::Report& r) {
+  const profile::SectionPtr& section = profile::SlotOf(r, profile::SectionId::kDeclarations);
+  if (section == nullptr) return std::nullopt;
+  const json::Value v = comparison::encodedSection(*section);
+  const json::Value& coverage = comparison::at(v, "coverage");
+  DeclarationFacts f;
+  f.complete = comparison::text(v, "status") == "complete" && comparison::count(coverage, "omitted_files") == 0 &&
+               comparison::count(coverage, "omitted_diagnostics") == 0 && comparison::length(v, "diagnostics") == 0;
+  f.provider = comparison::text(v, "provider");
+  f.provider_version = comparison::text(v, "provider_version");
+  f.source = comparison::text(v, "source");
+  f.selection = comparison::text(v, "selection");
+  return f;
+}
+
+json::Value declarationInput(const std::optional<DeclarationFacts>& d) {
   json::Value out = json::Value::Object();
-  out.Set("retained", json::Value::Bool(d != nullptr));
-  if (d == nullptr) return out;
-  for (const auto& [name, value] : {std::pair<std::string_view, std::string_view>{"provider", d->provider},
-                                    {"provider_version", d->provider_version},
-                                    {"source", d->source},
-                                    {"selection", d->selection}}) {
-    out.Set(std::string(name), textValue(value));
+  out.Set("retained", json::Value::Bool(d.has_value()));
+  if (!d) return out;
+  for (const auto& [name, value] : {std::pair<std::string_view, const std::string*>{"provider", &d->provider},
+                                    {"provider_version", &d->provider_version},
+                                    {"source", &d->source},
+                                    {"selection", &d->selection}}) {
+    out.Set(std::string(name), textValue(*value));
   }
   return out;
 }
 
-}  // namespace
-
-void CompareModules(const Report& s, const DeclarationFactsSource* declaration_section, comparison::ModuleTable& t) {
+// The six records; the references record reads the report's declarations.
+void compareModules(const Report& s, const std::optional<DeclarationFacts>& facts, comparison::ModuleTable& t) {
   const Coverage& c = s.coverage;
   const Table policy = {{"provider", textValue(s.provider)},
                         {"provider_version", textValue(s.provider_version)},
@@ -94,11 +119,9 @@ void CompareModules(const Report& s, const DeclarationFactsSource* declaration_s
   }
   t["availability_sparse"] = std::move(sparse);
 
-  const std::optional<DeclarationFacts> facts =
-      declaration_section ? std::optional(declaration_section->ComparedDeclarations()) : std::nullopt;
   const bool declarations = facts && facts->complete;
   ModuleData references = record(boundary && c.omitted_correlations == 0 && declarations);
-  references.policy.emplace("declaration_input", declarationInput(facts ? &*facts : nullptr));
+  references.policy.emplace("declaration_input", declarationInput(facts));
   if (!declarations) references.AddReason("retained_declaration_coverage_required_for_reference_absence");
   for (const ReferenceCorrelation& r : s.references) {
     references.Add(key({r.project, r.kind, r.target, r.evidence}), encoded(r), {r.evidence, r.boundary_path});
@@ -112,14 +135,15 @@ void CompareModules(const Report& s, const DeclarationFactsSource* declaration_s
   t["availability_diagnostics"] = std::move(diagnostics);
 }
 
-const comparison::ModuleSource kCompareModules = {
-    kRows,
-    [](const profile::Report& r, comparison::ModuleTable& t) {
-      const auto* s = comparison::sectionOf<Report>(r, profile::SectionId::kAvailability);
-      if (s == nullptr) return;
-      const profile::SectionPtr& declarations = profile::SlotOf(r, profile::SectionId::kDeclarations);
-      CompareModules(*s, dynamic_cast<const DeclarationFactsSource*>(declarations.get()), t);
-    },
-    comparison::Population::kTargeted};
+}  // namespace
+
+const comparison::ModuleSource kCompareModules = {kRows,
+                                                  [](const profile::Report& r, comparison::ModuleTable& t) {
+                                                    const auto* s = comparison::sectionOf<Report>(
+                                                        r, profile::SectionId::kAvailability);
+                                                    if (s == nullptr) return;
+                                                    compareModules(*s, declarationFacts(r), t);
+                                                  },
+                                                  comparison::Population::kTargeted};
 
 }  // namespace tovrik::availability

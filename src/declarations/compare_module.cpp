@@ -20,7 +20,8 @@ constexpr comparison::ModuleRow kRows[] = {
 
 ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.Status);
-  d.complete = s.ComparedDeclarations().complete;
+  d.complete = d.status == "complete" && s.Coverage.OmittedFiles == 0 && s.Coverage.OmittedDiagnostics == 0 &&
+               s.Diagnostics.empty();
   d.policy = {{"provider", textValue(s.Provider)},
               {"provider_version", textValue(s.ProviderVersion)},
               {"source", textValue(s.Source)},
@@ -42,11 +43,6 @@ ModuleData CompareModule(const Report& s) {
   }
   for (const Project& p : s.Projects) d.Add(p.ID, encoded(p), comparison::paths({p.ID}));
   return d;
-}
-
-availability::DeclarationFacts Report::ComparedDeclarations() const {
-  return {Status == "complete" && Coverage.OmittedFiles == 0 && Coverage.OmittedDiagnostics == 0 && Diagnostics.empty(),
-          Provider, ProviderVersion, Source, Selection};
 }
 
 const comparison::ModuleSource kCompareModules = {kRows,

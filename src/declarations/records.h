@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "availability/compare_module.h"
 #include "availability/references.h"
 #include "json/record.h"
 #include "profile/report.h"
@@ -99,9 +98,7 @@ int64_t ManifestByteLimit(int64_t max_file_bytes);
 const std::vector<std::string>& SupportedEcosystems();
 
 // The profile section "declarations".
-class Report : public profile::Section,
-               public availability::MissingReferenceSource,
-               public availability::DeclarationFactsSource {
+class Report : public profile::Section, public availability::MissingReferenceSource {
  public:
   std::string Provider = "tovrik";
   std::string ProviderVersion = "1.0.0";
@@ -117,7 +114,6 @@ class Report : public profile::Section,
 
   void WriteJson(json::Writer& w) const override;
   void AppendMissingReferences(std::vector<availability::MissingReference>& out) const override;
-  availability::DeclarationFacts ComparedDeclarations() const override;  // in compare_module.cpp
 };
 
 // A retained project with what the report does not write. Never serialised.
