@@ -20,49 +20,25 @@
 namespace tovrik::cli {
 namespace {
 
-struct TextIDRow {
-  std::string_view module;
-  size_t components;
-  std::string_view prefix;
-};
-
-// The modules whose change ids hold composite keys; the discovery rows are tried in this order, so
-// "candidate-count:" wins over "candidate:".
-constexpr TextIDRow kTextIDs[] = {
-    {"rules", 3, "observation:"},
-    {"layouts", 4, ""},
-    {"metrics", 2, "language:"},
-    {"projects", 2, "composition:"},
-    {"discovery", 2, "category:"},
-    {"discovery", 2, "role:"},
-    {"discovery", 2, "candidate-count:"},
-    {"discovery", 3, "candidate:"},
-    {"ecosystems", 4, ""},
-    {"frameworks", 4, ""},
-    {"registries", 2, ""},
-    {"focus_context", 5, ""},
-    {"focus_related", 2, "file:"},
-    {"focus_relations", 6, ""},
-    {"package_evidence", 5, "relationship:"},
-    {"availability_sparse", 3, ""},
-    {"availability_references", 4, ""},
-    {"availability_diagnostics", 3, ""},
-    {"focus_affected_projects", 4, ""},
-    {"focused_metrics_primary", 2, "primary:language:"},
-};
-
-std::string relatedMetricsID(std::string_view id) {
-  constexpr std::string_view kProject = "project:";
-  constexpr std::string_view kLanguage = ":language:";
-  if (!id.starts_with(kProject)) return base::Quote(id);
-  const std::string_view rest = id.substr(kProject.size());
+// An id that holds a name before its key (`prefix`, the name, `after_name`, the key), shown as
+// `<prefix> "<name>" <after_name> (<components>)` with the colons of the two texts dropped. A name may itself hold
+// `after_name`: the id is shown decoded only when exactly one of its occurrences is followed by a key, and is
+// otherwise quoted whole.
+std::string namedKeyID(std::string_view id, const comparison::TextKey& k) {
+  auto bare = [](std::string_view s) {
+    while (s.starts_with(':')) s.remove_prefix(1);
+    while (s.ends_with(':')) s.remove_suffix(1);
+    return std::string(s);
+  };
+  const std::string_view rest = id.substr(k.prefix.size());
   int decoded = 0;
   std::string display;
-  for (size_t at = rest.find(kLanguage); at != std::string_view::npos; at = rest.find(kLanguage, at + 1)) {
-    auto parts = decodeComparisonKey(rest.substr(at + kLanguage.size()), 2);
+  for (size_t at = rest.find(k.after_name); at != std::string_view::npos; at = rest.find(k.after_name, at + 1)) {
+    auto parts = decodeComparisonKey(rest.substr(at + k.after_name.size()), k.components);
     if (!parts) continue;
     ++decoded;
-    display = "project " + base::Quote(rest.substr(0, at)) + " language " + formatComparisonComponents(*parts);
+    display = bare(k.prefix) + " " + base::Quote(rest.substr(0, at)) + " " + bare(k.after_name) + " " +
+              formatComparisonComponents(*parts);
   }
   return decoded == 1 ? display : base::Quote(id);
 }
@@ -159,12 +135,12 @@ std::string formatComparisonComponents(const std::vector<std::string>& component
 }
 
 std::string comparisonTextID(std::string_view module, std::string_view id) {
-  if (module == "focused_metrics_related") return relatedMetricsID(id);
-  for (const TextIDRow& row : kTextIDs) {
-    if (row.module != module || !id.starts_with(row.prefix)) continue;
-    auto parts = decodeComparisonKey(id.substr(row.prefix.size()), row.components);
+  for (const comparison::TextKey& k : reportdiff::ComparisonTextKeys(module)) {
+    if (!id.starts_with(k.prefix)) continue;
+    if (!k.after_name.empty()) return namedKeyID(id, k);
+    auto parts = decodeComparisonKey(id.substr(k.prefix.size()), k.components);
     if (!parts) return base::Quote(id);
-    return std::string(row.prefix) + formatComparisonComponents(*parts);
+    return std::string(k.prefix) + formatComparisonComponents(*parts);
   }
   return base::Quote(id);
 }

@@ -18,10 +18,10 @@
 //     path test in `scanner/collectors.h` and `cli/section_readers.*` when per-file analysis must ask one;
 //  5. a row and a `section` bit here, its scan option in `cli/analyze_options.cpp`, and a selector in
 //     `cli/options.h` for `all`;
-//  6. for comparison, planning and schemas, as far as it takes part: its module records in `reportdiff`
-//     (`module_inputs.cpp` or `targeted_modules.cpp`, listed in `compare.cpp`), the discovery evidence its
-//     capability module takes in `planning/planning.cpp`, its schema text in `schemas/data` and
-//     `schemas/texts.cpp` and its member in the profile schema.
+//  6. for comparison, planning and schemas, as far as it takes part: its comparison modules in its folder
+//     (`<folder>/compare_module.*`: rows, record builder and population role, bound by its catalog row), the
+//     discovery evidence its capability module takes in `planning/planning.cpp`, its schema text in
+//     `schemas/data` and `schemas/texts.cpp` and its member in the profile schema.
 // The catalog's `static_assert`s name a missing row, and `SectionRegistry.EveryKeyInEveryList` checks every key
 // against every list above and every catalog row against the registry.
 #pragma once

@@ -10,7 +10,7 @@
 #include "json/canonical.h"
 #include "json/writer.h"
 #include "reportdiff/internal.h"
-#include "reportdiff/module_data.h"
+#include "reportdiff/modules.h"
 #include "reportdiff/reportdiff.h"
 
 namespace tovrik::reportdiff {
@@ -162,20 +162,25 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
   return m;
 }
 
-// Across provider versions of the environments section, an absence proves nothing.
-void markEnvironmentProviderChange(ModuleTable& base, ModuleTable& head) {
-  auto b = base.find("environments");
-  auto h = head.find("environments");
-  if (b == base.end() || h == head.end() || !b->second.present || !h->second.present) return;
-  auto version = [](const ModuleData& d) {
-    auto it = d.metadata.find("provider_version");
-    return it == d.metadata.end() ? std::optional<json::Value>() : std::optional<json::Value>(it->second);
-  };
-  if (version(b->second) == version(h->second)) return;
-  for (ModuleData* d : {&b->second, &h->second}) {
-    d->complete = false;
-    d->observed_only = true;
-    d->AddReason("environment_provider_scope_changed; absence across provider versions is not established");
+// A module whose row names a scope member: when that member differs between the two reports, an absence across it
+// proves nothing.
+void markScopeChanges(ModuleTable& base, ModuleTable& head) {
+  for (const ModuleRow* row : Listing()) {
+    if (row->scope_change == nullptr) continue;
+    auto b = base.find(row->name);
+    auto h = head.find(row->name);
+    if (b == base.end() || h == head.end() || !b->second.present || !h->second.present) continue;
+    const std::string_view member = row->scope_change->member;
+    auto scope = [member](const ModuleData& d) {
+      auto it = d.metadata.find(std::string(member));
+      return it == d.metadata.end() ? std::optional<json::Value>() : std::optional<json::Value>(it->second);
+    };
+    if (scope(b->second) == scope(h->second)) continue;
+    for (ModuleData* d : {&b->second, &h->second}) {
+      d->complete = false;
+      d->observed_only = true;
+      d->AddReason(row->scope_change->reason);
+    }
   }
 }
 
@@ -248,7 +253,7 @@ std::vector<int64_t> fairShares(int64_t total, const std::vector<int64_t>& deman
 
 Report compareTables(ModuleTable base_table, ModuleTable head_table) {
   Report report;
-  markEnvironmentProviderChange(base_table, head_table);
+  markScopeChanges(base_table, head_table);
   const std::vector<std::string_view> order = moduleOrder(base_table, head_table);
 
   Budget shared{kChanges, kChangeBytes};

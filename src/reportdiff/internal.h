@@ -8,11 +8,22 @@
 #include <vector>
 
 #include "base/error.h"
+#include "comparison/module_data.h"
 #include "json/value.h"
-#include "reportdiff/module_data.h"
+#include "profile/report.h"
 #include "reportdiff/reportdiff.h"
 
 namespace tovrik::reportdiff {
+
+using comparison::Entity;
+using comparison::ModuleData;
+using comparison::ModuleTable;
+using comparison::record;
+
+// The module table of one validated profile report: every base and section module of the derived lists, each
+// written once (a fresh record when the report lacks its section), then the marks the targeted sections put on the
+// population modules. Never fails.
+ModuleTable moduleInputs(const profile::Report& report);
 
 // The canonical JSON text of a value (json/canonical.h): object members in ascending bytewise order of their
 // keys, array elements sorted by their own canonical texts (equal texts kept), compact, numbers as their literal

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "availability/report.h"
+#include "comparison/fields.h"
+#include "comparison/module_data.h"
 #include "declarations/records.h"
 #include "discovery/census.h"
+#include "environments/compare_module.h"
 #include "environments/environments.h"
 #include "explain/explain.h"
 #include "focus/accumulator.h"
@@ -14,22 +17,28 @@
 #include "formats/census.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "lockfiles/compare_module.h"
 #include "lockfiles/lockfiles.h"
 #include "packageevidence/packageevidence.h"
 #include "profile/sections.h"
 #include "projects/graph.h"
 #include "projects/records.h"
+#include "registries/compare_module.h"
 #include "registries/registries.h"
-#include "reportdiff/fields.h"
 #include "reportdiff/internal.h"
-#include "reportdiff/module_data.h"
-#include "reportdiff/section_modules.h"
+#include "rules/compare_module.h"
 #include "rules/rules.h"
+#include "structure/compare_module.h"
 #include "structure/hotspot_report.h"
 #include "structure/section.h"
 
 namespace tovrik::reportdiff {
 namespace {
+
+using comparison::at;
+using comparison::items;
+using comparison::key;
+using comparison::text;
 
 json::Value Decoded(const std::string& text) {
   auto v = json::Decode(text);
@@ -182,7 +191,7 @@ TEST(ModuleInputs, EntityValuesAreTheWrittenRows) {
   rules->rules.push_back({"r1", true, 3, 2, 1, 0});
   rules->observations.push_back({"a.txt", "r1", "content", 7, "ab"});
   rules->total_matches = UINT64_MAX;
-  ModuleData d = RulesModule(*rules);
+  ModuleData d = rules::CompareModule(*rules);
   json::Writer w;
   rules->WriteJson(w);
   const json::Value written = Decoded(*w.Text());
@@ -201,7 +210,8 @@ TEST(ModuleInputs, EntityValuesAreTheWrittenRows) {
   registries->scope.max_file_bytes = 99;
   json::Writer rw;
   registries->WriteJson(rw);
-  EXPECT_EQ(canonical(RegistriesModule(*registries).policy.at("scope")), canonical(at(Decoded(*rw.Text()), "scope")));
+  EXPECT_EQ(canonical(registries::CompareModule(*registries).policy.at("scope")),
+            canonical(at(Decoded(*rw.Text()), "scope")));
 }
 
 TEST(ModuleInputs, EntitiesAndIdentities) {
@@ -277,8 +287,8 @@ TEST(ModuleInputs, EntitiesAndIdentities) {
   distribution.metric = "span_lines";
   distribution.histogram = {3, 0, 5};
   for (const char* path : {"b.go", "", "a.go"}) distribution.top.emplace_back().path = path;
-  EXPECT_FALSE(HotspotsModule(structure::StructureReport()).present);
-  const ModuleData h = HotspotsModule(structure);
+  EXPECT_FALSE(structure::HotspotsModule(structure::StructureReport()).present);
+  const ModuleData h = structure::HotspotsModule(structure);
   EXPECT_TRUE(h.present);
   EXPECT_EQ(h.status, "partial");
   EXPECT_FALSE(h.complete);
@@ -482,11 +492,11 @@ TEST(TargetedModules, EnvironmentsAndLockfiles) {
   EXPECT_EQ(env.entities.count("requirement:" + key({"p", "p", "d", "k", "v", ""})), 1u);
   EXPECT_EQ(env.entities.at("boundary:" + key({"r", "", "", ""})).evidence, (std::vector<std::string>{""}));
   EXPECT_EQ(env.entities.count("diagnostic:" + key({"global.json", "global-json-lenient-syntax", "m"})), 1u);
-  EXPECT_FALSE(EnvironmentsModule(*Environments("global-json-invalid")).complete);
+  EXPECT_FALSE(environments::CompareModule(*Environments("global-json-invalid")).complete);
 
   // Two conflicts whose evidence lists hold the same paths in different orders are one identity.
   const ModuleData conflicts =
-      EnvironmentsModule(*Environments("", {{"c", "d", {}, {"b", "a"}, ""}, {"c", "d", {}, {"a", "b"}, ""}}));
+      environments::CompareModule(*Environments("", {{"c", "d", {}, {"b", "a"}, ""}, {"c", "d", {}, {"a", "b"}, ""}}));
   EXPECT_TRUE(conflicts.duplicate);
   EXPECT_EQ(conflicts.entities.at("conflict:" + key({"c", "d", std::string("a\0b", 3)})).evidence,
             (std::vector<std::string>{"a", "b"}));
@@ -516,7 +526,7 @@ TEST(TargetedModules, EnvironmentsAndLockfiles) {
       other.ProjectID = more_id;
       other.AssociationState = more_state;
     }
-    return LockfilesModule(*s);
+    return lockfiles::CompareModule(*s);
   };
   const ModuleData good = lock("match", "", "");
   EXPECT_TRUE(good.complete);

@@ -17,11 +17,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "comparison/modules.h"
 #include "json/value.h"
 #include "savedreport/savedreport.h"
 
@@ -127,6 +129,9 @@ std::vector<std::string_view> ComparisonModules();
 // The scope sentence of a module name ("Detailed comparison is not supported for this module." for any name
 // without one of its own).
 std::string_view comparisonScope(std::string_view module);
+
+// The composite keys the change ids of a module hold, in the order they are tried (none for a name without any).
+std::span<const comparison::TextKey> ComparisonTextKeys(std::string_view module);
 
 void WriteJson(json::Writer& w, const Value& v);
 void WriteJson(json::Writer& w, const FieldChange& c);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "comparison/modules.h"
 #include "json/value.h"
 #include "profile/report.h"
 #include "profile/saved.h"
@@ -33,6 +34,8 @@ using SavedCheck = bool (*)(const profile::Report& report);
 using StatedSource = std::optional<profile::StatedSource> (*)(const profile::Report& report);
 // What the follow-up planner finds of the section's capability module in `report`, for the caller's projects.
 using RetainedStatus = profile::Retained (*)(const profile::Report& report, std::span<const std::string> projects);
+// The section's comparison modules: their rows and the function that writes their records of a report.
+using CompareModules = const comparison::ModuleSource*;
 
 struct SectionFunctions {
   profile::SectionId id;
@@ -42,6 +45,7 @@ struct SectionFunctions {
   SavedCheck check;              // null: nothing to check beyond its shape
   StatedSource source;           // null: it states no snapshot of its own
   RetainedStatus retained;       // null: no capability module, or one the planner finds nothing of
+  CompareModules compare;        // null: no comparison module
 };
 
 // Every row, in id order (the row of id i is element i).

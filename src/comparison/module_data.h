@@ -7,6 +7,7 @@
 // match, each with its JSON object (number text kept) and its evidence paths. Entities enter only through Add.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <string>
@@ -17,7 +18,7 @@
 #include "json/writer.h"
 #include "profile/report.h"
 
-namespace tovrik::reportdiff {
+namespace tovrik::comparison {
 
 // Identities longer than this set `duplicate`.
 inline constexpr size_t kMaxIdentityBytes = 65536;
@@ -71,12 +72,7 @@ inline json::Value textValue(std::string_view s) { return json::Value::String(st
 // The composite identity of `parts`: each written as its byte length in decimal, ":" and itself, concatenated.
 std::string key(std::initializer_list<std::string_view> parts);
 
-// The module table of one validated profile report: every base and section module of the registry-derived lists,
-// each written once (a fresh record when the report lacks its section), then the marks the targeted sections put
-// on the population modules. Never fails.
-ModuleTable moduleInputs(const profile::Report& report);
-
 // A copy of `values` sorted in byte order, repeats kept.
 std::vector<std::string> sortedStrings(std::vector<std::string> values);
 
-}  // namespace tovrik::reportdiff
+}  // namespace tovrik::comparison

@@ -1,68 +1,76 @@
-// The records of the focus and focused-metrics sections, and the marks a targeted report puts on the population
-// modules, so that a population the report never inspected is not read as an empty one.
-#include <initializer_list>
+#include "focus/compare_module.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "comparison/fields.h"
+#include "comparison/records.h"
 #include "focus/accumulator.h"
 #include "focus/focus.h"
-#include "profile/sections.h"
-#include "reportdiff/fields.h"
-#include "reportdiff/module_data.h"
-#include "reportdiff/section_modules.h"
 
-namespace tovrik::reportdiff {
+namespace tovrik::focus {
 namespace {
 
-constexpr std::string_view kPopulationModules[] = {"languages", "summary", "ecosystems",   "frameworks",
-                                                   "layouts",   "metrics", "metrics_files"};
+using comparison::encoded;
+using comparison::key;
+using comparison::ModuleData;
+using comparison::ModuleTable;
+using comparison::paths;
+using comparison::sectionRecord;
+using comparison::Table;
+using comparison::TextKey;
+using comparison::textValue;
 
-void markPopulations(ModuleTable& t, std::string_view reason) {
-  for (std::string_view name : kPopulationModules) {
-    ModuleData& d = t[std::string(name)];
-    d.unsupported = true;
-    d.complete = false;
-    d.AddReason(reason);
-  }
-}
-
-// The report carries any of the sections.
-bool hasAny(const profile::Report& r, std::initializer_list<profile::SectionId> sections) {
-  for (profile::SectionId id : sections) {
-    if (profile::SlotOf(r, id) != nullptr) return true;
-  }
-  return false;
-}
+constexpr TextKey kRelatedKeys[] = {{"file:", 2}};
+constexpr TextKey kContextKeys[] = {{"", 5}};
+constexpr TextKey kRelationKeys[] = {{"", 6}};
+constexpr TextKey kAffectedKeys[] = {{"", 4}};
+constexpr comparison::ModuleRow kRows[] = {
+    {"focus_primary", 17, false,
+     "Files selected for the primary project, separate from related and context populations."},
+    {"focus_related", 18, false,
+     "Files selected for each explicitly requested related project; changed requested membership is a scope-policy "
+     "change.",
+     kRelatedKeys},
+    {"focus_context", 19, false,
+     "Shared declaration context used to plan the focused populations; it is not part of either measured file "
+     "population.",
+     kContextKeys},
+    {"focus_relations", 20, false,
+     "Static declaration relations retained by the focus plan; they do not assert runtime resolution.", kRelationKeys},
+    {"focus_affected_projects", 21, false,
+     "Projects directly associated with the requested affected path under the retained focus query limits.",
+     kAffectedKeys},
+};
+constexpr TextKey kPrimaryMetricsKeys[] = {{"primary:language:", 2}};
+// A related project's language rows: "project:", the project, ":language:" and the key.
+constexpr TextKey kRelatedMetricsKeys[] = {{"project:", 2, ":language:"}};
+constexpr comparison::ModuleRow kFocusedMetricsRows[] = {
+    {"focused_metrics_primary", 22, false, "Metrics measured only over the primary focused population.",
+     kPrimaryMetricsKeys},
+    {"focused_metrics_related", 23, false,
+     "Metrics measured separately for each explicitly requested related-project population.", kRelatedMetricsKeys},
+};
 
 // The section's status and counts leave nothing out.
-bool focusComplete(const focus::Report& s) {
-  const focus::Coverage& c = s.Coverage;
+bool focusComplete(const Report& s) {
+  const Coverage& c = s.Coverage;
   return s.Status == "complete" && s.Omissions.empty() && c.OmittedFiles == 0 && c.OmittedProjects == 0 &&
          c.OmittedRecords == 0 && c.OmittedRelations == 0 && c.OmittedOutputRecords == 0 && c.AmbiguousFiles == 0 &&
          c.UnresolvedFiles == 0;
 }
 
 // The policy entries a focus record and the focused-metrics records share.
-Table focusScopePolicy(const focus::Report& s) {
+Table focusScopePolicy(const Report& s) {
   return {{"provider", textValue(s.Provider)},
           {"provider_version", textValue(s.ProviderVersion)},
           {"source", textValue(s.Source)},
           {"role", textValue(s.Scope.Role)},
           {"rule", textValue(s.Scope.Rule)},
           {"primary_project", textValue(s.Scope.PrimaryProject)},
-          {"related_projects", stringArray(sortedStrings(s.Scope.RelatedProjects))}};
-}
-
-// A present record with the status; observed only exactly when it is not complete.
-ModuleData sectionRecord(std::string_view status, bool complete, const Table& policy, const Table& metadata) {
-  ModuleData d = presentRecord(status);
-  d.complete = complete;
-  d.observed_only = !complete;
-  d.policy = policy;
-  d.metadata = metadata;
-  return d;
+          {"related_projects", comparison::stringArray(comparison::sortedStrings(s.Scope.RelatedProjects))}};
 }
 
 bool metricsComplete(const profile::MetricsReport& m) { return m.status == "complete" && m.skipped.empty(); }
@@ -81,9 +89,7 @@ json::Value metricsDescription(const profile::MetricsReport* m) {
   return out;
 }
 
-}  // namespace
-
-void FocusModules(const focus::Report& s, ModuleTable& t) {
+void focusModules(const Report& s, ModuleTable& t) {
   const bool complete = focusComplete(s);
   Table policy = focusScopePolicy(s);
   policy.emplace("affected_by", textValue(s.Scope.AffectedBy));
@@ -95,46 +101,46 @@ void FocusModules(const focus::Report& s, ModuleTable& t) {
   if (s.PrimaryProject) {
     primary.Add("project:" + s.PrimaryProject->ID, encoded(*s.PrimaryProject), paths({s.PrimaryProject->ID}));
   }
-  for (const focus::PopulationFile& f : s.Primary) primary.Add("file:" + f.Path, encoded(f), paths({f.Path}));
+  for (const PopulationFile& f : s.Primary) primary.Add("file:" + f.Path, encoded(f), paths({f.Path}));
   t["focus_primary"] = std::move(primary);
 
   ModuleData related = sectionRecord(s.Status, complete, policy, metadata);
-  for (const focus::RelatedPopulation& population : s.Related) {
+  for (const RelatedPopulation& population : s.Related) {
     const std::string& id = population.Project.ID;
     related.Add("project:" + id, encoded(population.Project), paths({id}));
-    for (const focus::PopulationFile& f : population.Files) {
+    for (const PopulationFile& f : population.Files) {
       related.Add("file:" + key({id, f.Path}), encoded(f), paths({f.Path}));
     }
   }
   t["focus_related"] = std::move(related);
 
   ModuleData context = sectionRecord(s.Status, complete, policy, metadata);
-  for (const focus::Context& c : s.Context) {
+  for (const Context& c : s.Context) {
     context.Add(key({c.ProjectID, c.Path, c.Kind, c.Basis, c.Evidence}), encoded(c), paths({c.Path, c.Evidence}));
   }
   t["focus_context"] = std::move(context);
 
   ModuleData relations = sectionRecord(s.Status, complete, policy, metadata);
-  for (const focus::Relation& r : s.Relations) {
+  for (const Relation& r : s.Relations) {
     relations.Add(key({r.SourceProject, r.Target, r.Kind, r.Class, r.Value, r.Evidence}), encoded(r),
                   paths({r.Evidence}));
   }
   t["focus_relations"] = std::move(relations);
 
-  if (const std::optional<focus::ImpactQuery>& query = s.AffectedProjects) {
+  if (const std::optional<ImpactQuery>& query = s.AffectedProjects) {
     Table own = metadata;
     own.emplace("path", textValue(query->Path));
     own.emplace("omitted", json::Value::Int(query->Omitted));
     ModuleData affected = sectionRecord(s.Status, complete && query->Omitted == 0, policy, own);
     affected.status = query->Status;
-    for (const focus::ProjectImpact& p : query->Projects) {
+    for (const ProjectImpact& p : query->Projects) {
       affected.Add(key({p.ProjectID, p.Basis, p.Applicability, p.Evidence}), encoded(p), paths({p.Evidence}));
     }
     t["focus_affected_projects"] = std::move(affected);
   }
 }
 
-void FocusedMetricsModules(const focus::Report& focus, const focus::FocusedMetrics& s, ModuleTable& t) {
+void focusedMetricsModules(const Report& focus, const FocusedMetrics& s, ModuleTable& t) {
   const bool complete = focusComplete(focus);
   Table policy = focusScopePolicy(focus);
   const Table metadata = {{"tree", textValue(focus.Tree)}, {"scope_id", textValue(s.ScopeID)}};
@@ -143,20 +149,19 @@ void FocusedMetricsModules(const focus::Report& focus, const focus::FocusedMetri
     primary_policy.emplace("metrics", metricsDescription(&*s.Primary));
     ModuleData primary =
         sectionRecord(s.Primary->status, complete && metricsComplete(*s.Primary), primary_policy, metadata);
-    addMetrics(primary, *s.Primary, "primary:");
+    comparison::addMetrics(primary, *s.Primary, "primary:");
     t["focused_metrics_primary"] = std::move(primary);
   } else {
     t["focused_metrics_primary"] = ModuleData();
   }
 
   json::Value by_project = json::Value::Object();
-  for (const focus::FocusedProjectMetrics& entry : s.Related) {
+  for (const FocusedProjectMetrics& entry : s.Related)
     by_project.Set(entry.Project, metricsDescription(&entry.Metrics));
-  }
   policy.emplace("metrics_by_project", std::move(by_project));
   ModuleData related = sectionRecord("complete", complete, policy, metadata);
-  for (const focus::FocusedProjectMetrics& entry : s.Related) {
-    addMetrics(related, entry.Metrics, "project:" + entry.Project + ":");
+  for (const FocusedProjectMetrics& entry : s.Related) {
+    comparison::addMetrics(related, entry.Metrics, "project:" + entry.Project + ":");
     if (!metricsComplete(entry.Metrics)) {
       related.complete = false;
       related.observed_only = true;
@@ -165,25 +170,25 @@ void FocusedMetricsModules(const focus::Report& focus, const focus::FocusedMetri
   t["focused_metrics_related"] = std::move(related);
 }
 
-void markTargetedPopulations(const profile::Report& r, ModuleTable& t) {
-  using profile::SectionId;
-  const bool focus = r.focus != nullptr;
-  if (focus) markPopulations(t, "repository_population_not_inspected_by_focused_report");
-  if (r.environments != nullptr &&
-      !hasAny(r, {SectionId::kFocus, SectionId::kFormats, SectionId::kRegistries, SectionId::kRules,
-                  SectionId::kPackageEvidence, SectionId::kDiscovery, SectionId::kGraph, SectionId::kProjects,
-                  SectionId::kStructure}) &&
-      !r.metrics && r.languages.empty() && r.ecosystems.empty() && r.frameworks.empty() && r.layouts.empty() &&
-      r.summary.analyzed_files == 0 && r.summary.language_bytes == 0) {
-    markPopulations(t, "repository_population_not_inspected_by_environment_report");
-  }
-  if (!focus && hasAny(r, {SectionId::kAvailability, SectionId::kExplanation}) &&
-      !hasAny(r, {SectionId::kFormats, SectionId::kDeclarations, SectionId::kRegistries, SectionId::kRules,
-                  SectionId::kPackageEvidence, SectionId::kDiscovery, SectionId::kGraph, SectionId::kProjects,
-                  SectionId::kStructure}) &&
-      !r.metrics) {
-    markPopulations(t, "repository_population_not_inspected_by_standalone_targeted_report");
-  }
-}
+}  // namespace
 
-}  // namespace tovrik::reportdiff
+const comparison::ModuleSource kCompareModules = {kRows,
+                                                  [](const profile::Report& r, ModuleTable& t) {
+                                                    if (const auto* s =
+                                                            comparison::sectionOf<Report>(r,
+                                                                                          profile::SectionId::kFocus))
+                                                      focusModules(*s, t);
+                                                  },
+                                                  comparison::Population::kFocused};
+
+// Focused metrics are read only beside the focus section that planned them.
+const comparison::ModuleSource kFocusedMetricsCompareModules = {
+    kFocusedMetricsRows,
+    [](const profile::Report& r, ModuleTable& t) {
+      const auto* f = comparison::sectionOf<Report>(r, profile::SectionId::kFocus);
+      const auto* s = comparison::sectionOf<FocusedMetrics>(r, profile::SectionId::kFocusedMetrics);
+      if (f != nullptr && s != nullptr) focusedMetricsModules(*f, *s, t);
+    },
+    comparison::Population::kNone};
+
+}  // namespace tovrik::focus

@@ -4,15 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "assessment/compare_module.h"
 #include "assessment/report.h"
+#include "comparison/module_data.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "reportdiff/internal.h"
-#include "reportdiff/module_data.h"
-#include "reportdiff/section_modules.h"
 
-namespace tovrik::reportdiff {
+namespace tovrik::assessment {
 namespace {
+
+using comparison::Entity;
+using comparison::key;
+using comparison::ModuleData;
+using comparison::ModuleTable;
 
 assessment::Metric M(int64_t count, std::string completeness = "complete", std::vector<std::string> reasons = {}) {
   return assessment::Metric{count, "counted things", std::move(completeness), std::move(reasons)};
@@ -66,7 +71,7 @@ assessment::Report Section() {
 }
 
 // The record built from the section as the report holds it.
-ModuleData Record(const assessment::Report& section) { return AssessmentModule(section); }
+ModuleData Record(const assessment::Report& section) { return CompareModule(section); }
 
 TEST(AssessmentModule, CompleteSectionIdentitiesPolicyAndMetadata) {
   const assessment::Report section = Section();
@@ -123,8 +128,8 @@ TEST(AssessmentModule, CompleteSectionIdentitiesPolicyAndMetadata) {
   // Two identical sections compare unchanged and compatible.
   ModuleTable base{{"assessment", d}};
   ModuleTable head{{"assessment", d}};
-  const Report r = compareTables(base, head);
-  const Module& m = r.modules.back();
+  const reportdiff::Report r = reportdiff::compareTables(base, head);
+  const reportdiff::Module& m = r.modules.back();
   ASSERT_EQ(m.name, "assessment");
   EXPECT_EQ((std::vector<std::string>{m.status, m.compatibility}),
             (std::vector<std::string>{"unchanged", "compatible"}));
@@ -209,12 +214,12 @@ TEST(AssessmentModule, WeakenedMeasurements) {
 
 TEST(AssessmentModule, AbsentAndRepeatedIdentities) {
   // No section: a fresh record, and against a report that has one the module is unavailable.
-  ModuleTable none = moduleInputs(profile::newReport("/r"));
+  ModuleTable none = reportdiff::moduleInputs(profile::newReport("/r"));
   EXPECT_FALSE(none["assessment"].present);
   EXPECT_EQ(none["assessment"].status, "unavailable");
   ModuleTable some{{"assessment", Record(Section())}};
-  const Report r = compareTables(none, some);
-  const Module& m = r.modules.back();
+  const reportdiff::Report r = reportdiff::compareTables(none, some);
+  const reportdiff::Module& m = r.modules.back();
   ASSERT_EQ(m.name, "assessment");
   EXPECT_EQ(m.status, "unavailable");
   EXPECT_EQ(m.reasons, (std::vector<std::string>{"module_not_present_in_both_reports"}));
@@ -225,10 +230,10 @@ TEST(AssessmentModule, AbsentAndRepeatedIdentities) {
   const ModuleData d = Record(section);
   EXPECT_TRUE(d.duplicate);
   ModuleTable base{{"assessment", d}};
-  const Report dup = compareTables(base, base);
+  const reportdiff::Report dup = reportdiff::compareTables(base, base);
   EXPECT_EQ(dup.modules.back().status, "incomparable");
   EXPECT_EQ(dup.modules.back().reasons, (std::vector<std::string>{"duplicate_or_invalid_matching_identity"}));
 }
 
 }  // namespace
-}  // namespace tovrik::reportdiff
+}  // namespace tovrik::assessment

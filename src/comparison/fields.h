@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "comparison/module_data.h"
 #include "json/value.h"
-#include "reportdiff/module_data.h"
 
-namespace tovrik::reportdiff {
+namespace tovrik::comparison {
 
 // The member `name` of an object, or null.
 const json::Value& at(const json::Value& o, std::string_view name);
@@ -34,4 +34,4 @@ json::Value stringArray(const std::vector<std::string>& values);
 // The row's object with extra members appended (replacing a member of the same name).
 json::Value extended(const json::Value& row, std::initializer_list<std::pair<std::string_view, json::Value>> extra);
 
-}  // namespace tovrik::reportdiff
+}  // namespace tovrik::comparison

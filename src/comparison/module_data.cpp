@@ -1,9 +1,9 @@
-#include "reportdiff/module_data.h"
+#include "comparison/module_data.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace tovrik::reportdiff {
+namespace tovrik::comparison {
 
 void ModuleData::Add(std::string identity, const json::Value& value, std::vector<std::string> evidence) {
   if (identity.empty() || identity.size() > kMaxIdentityBytes || entities.count(identity) > 0) {
@@ -48,6 +48,11 @@ json::Value encodedSection(const profile::Section& s) {
   return readBack(w);
 }
 
+std::vector<std::string> sortedStrings(std::vector<std::string> values) {
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
 std::string key(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view p : parts) {
@@ -58,4 +63,4 @@ std::string key(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-}  // namespace tovrik::reportdiff
+}  // namespace tovrik::comparison

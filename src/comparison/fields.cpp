@@ -1,8 +1,8 @@
-#include "reportdiff/fields.h"
+#include "comparison/fields.h"
 
 #include <cstdint>
 
-namespace tovrik::reportdiff {
+namespace tovrik::comparison {
 
 const json::Value& at(const json::Value& o, std::string_view name) {
   static const json::Value* const null_value = new json::Value();
@@ -66,4 +66,4 @@ json::Value extended(const json::Value& row, std::initializer_list<std::pair<std
   return out;
 }
 
-}  // namespace tovrik::reportdiff
+}  // namespace tovrik::comparison

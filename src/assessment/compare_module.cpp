@@ -1,17 +1,28 @@
 // The "assessment" record: the section's measurements, population tables and lockfile rows as identities, its
 // version, source mode and glossary as policy, and its samples and omission counts as metadata only.
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assessment/compare_module.h"
 #include "assessment/report.h"
-#include "reportdiff/fields.h"
-#include "reportdiff/module_data.h"
-#include "reportdiff/section_modules.h"
+#include "comparison/fields.h"
+#include "comparison/records.h"
 
-namespace tovrik::reportdiff {
+namespace tovrik::assessment {
 namespace {
+
+using comparison::encoded;
+using comparison::key;
+using comparison::ModuleData;
+using comparison::sortedStrings;
+using comparison::stringArray;
+using comparison::textValue;
+
+constexpr comparison::ModuleRow kRows[] = {
+    {"assessment", 33, false,
+     "Aggregate repository measurements; retained examples are metadata, and incomplete populations cannot prove "
+     "absence."}};
 
 json::Value metricValue(int64_t count, std::string_view scope, std::string_view completeness,
                         const std::vector<std::string>& reasons) {
@@ -24,8 +35,8 @@ json::Value metricValue(int64_t count, std::string_view scope, std::string_view 
 }
 
 std::string_view measurementReason(std::string_view completeness) {
-  if (completeness == assessment::kUpperBound) return "assessment_measurement_is_upper_bound";
-  if (completeness == assessment::kObservedOnly) return "assessment_measurement_is_observed_only";
+  if (completeness == kUpperBound) return "assessment_measurement_is_upper_bound";
+  if (completeness == kObservedOnly) return "assessment_measurement_is_observed_only";
   return "assessment_measurement_is_lower_bound";
 }
 
@@ -35,12 +46,12 @@ void addRows(ModuleData& d, const std::vector<Row>& rows, std::string_view prefi
   for (const Row& row : rows) d.Add(std::string(prefix) + row.*field, encoded(row), {});
 }
 
-void addLockfileRow(ModuleData& d, const assessment::LockfileEcosystem& row, json::Value& causes) {
+void addLockfileRow(ModuleData& d, const LockfileEcosystem& row, json::Value& causes) {
   const std::string& ecosystem = row.ecosystem;
-  for (const assessment::LockfileRole& role : row.by_role) {
+  for (const LockfileRole& role : row.by_role) {
     d.Add("lockfile_role:" + key({ecosystem, role.role}), encoded(role), {});
   }
-  for (const assessment::OutcomeReason& r : row.outcome_reasons) {
+  for (const OutcomeReason& r : row.outcome_reasons) {
     d.Add("lockfile_reason:" + key({ecosystem, r.state, r.reason}), encoded(r), {});
   }
   if (row.checks) d.Add("lockfile_checks:" + ecosystem, encoded(*row.checks), {});
@@ -55,39 +66,33 @@ void addLockfileRow(ModuleData& d, const assessment::LockfileEcosystem& row, jso
 
 struct Total {
   std::string_view identity;
-  int64_t (*count)(const assessment::StructureReport&);
+  int64_t (*count)(const StructureReport&);
   std::string_view scope;
   std::string_view coverage_scope;
 };
 
 constexpr Total kTotals[] = {
-    {"structure:workspace_group_total", [](const assessment::StructureReport& s) { return s.workspace_group_count; },
+    {"structure:workspace_group_total", [](const StructureReport& s) { return s.workspace_group_count; },
      "declared workspace/module groups retained by assessment", "workspace_membership"},
-    {"structure:solution_group_total", [](const assessment::StructureReport& s) { return s.solution_group_count; },
+    {"structure:solution_group_total", [](const StructureReport& s) { return s.solution_group_count; },
      "declared solution groups retained by assessment", "solution_membership"},
-    {"structure:entry_point_total", [](const assessment::StructureReport& s) { return s.entry_point_count; },
+    {"structure:entry_point_total", [](const StructureReport& s) { return s.entry_point_count; },
      "distinct entry-point declarations; observer coverage is reported separately", "entry_points"},
     {"structure:entry_point_association_total",
-     [](const assessment::StructureReport& s) { return s.entry_point_association_count; },
+     [](const StructureReport& s) { return s.entry_point_association_count; },
      "entry-point rows with a named project; observer coverage is reported separately", "entry_points"},
-    {"structure:entry_point_row_total", [](const assessment::StructureReport& s) { return s.entry_point_row_count; },
+    {"structure:entry_point_row_total", [](const StructureReport& s) { return s.entry_point_row_count; },
      "entry-point rows, including unassociated declarations; observer coverage is reported separately", "entry_points"},
     {"structure:qualified_reference_total",
-     [](const assessment::StructureReport& s) { return s.dependencies.qualified_reference_count; },
+     [](const StructureReport& s) { return s.dependencies.qualified_reference_count; },
      "qualified dependency declarations in counted parsed projects", "project_dependencies"},
 };
 
-}  // namespace
-
-std::vector<std::string> sortedStrings(std::vector<std::string> values) {
-  std::sort(values.begin(), values.end());
-  return values;
-}
-
-void addStructureComparison(ModuleData& d, const assessment::StructureReport& structure) {
-  for (const assessment::StructureCoverage& row : structure.coverage) {
+// Adds the structural summary's coverage rows, totals, reasons and samples to the record.
+void addStructureComparison(ModuleData& d, const StructureReport& structure) {
+  for (const StructureCoverage& row : structure.coverage) {
     d.Add("structure:coverage:" + key({row.scope, row.ecosystem}), encoded(row), {});
-    if (row.status != assessment::kComplete) {
+    if (row.status != kComplete) {
       d.AddReason("structural_coverage_partial:" + row.scope + ":" + row.ecosystem);
     }
   }
@@ -95,19 +100,19 @@ void addStructureComparison(ModuleData& d, const assessment::StructureReport& st
     bool seen = false;
     bool partial = false;
     std::vector<std::string> reasons;
-    for (const assessment::StructureCoverage& row : structure.coverage) {
+    for (const StructureCoverage& row : structure.coverage) {
       if (row.scope != t.coverage_scope) continue;
       seen = true;
-      if (row.status == assessment::kComplete) continue;
+      if (row.status == kComplete) continue;
       partial = true;
       reasons.insert(reasons.end(), row.reasons.begin(), row.reasons.end());
     }
     if (!seen) reasons = {"coverage_row_unavailable"};
-    const std::string_view completeness = seen && !partial ? assessment::kComplete : assessment::kLowerBound;
+    const std::string_view completeness = seen && !partial ? kComplete : kLowerBound;
     d.Add(std::string(t.identity),
           metricValue(t.count(structure), t.scope, completeness, sortedStrings(std::move(reasons))), {});
   }
-  const assessment::StructureDependencies& dependencies = structure.dependencies;
+  const StructureDependencies& dependencies = structure.dependencies;
   json::Value samples = json::Value::Object();
   samples.Set("workspace_groups", encoded(structure.workspace_groups));
   samples.Set("solution_groups", encoded(structure.solution_groups));
@@ -121,7 +126,9 @@ void addStructureComparison(ModuleData& d, const assessment::StructureReport& st
   d.metadata.insert_or_assign("structural_samples", std::move(samples));
 }
 
-ModuleData AssessmentModule(const assessment::Report& s) {
+}  // namespace
+
+ModuleData CompareModule(const Report& s) {
   ModuleData d;
   d.present = true;
   d.status = "complete";
@@ -134,26 +141,26 @@ ModuleData AssessmentModule(const assessment::Report& s) {
                 {"omitted_project_root_evidence", json::Value::Int(s.omitted_project_root_evidence)},
                 {"omitted_workspace_evidence", json::Value::Int(s.omitted_workspace_evidence)},
                 {"omitted_local_dependency_evidence", json::Value::Int(s.omitted_local_dependency_evidence)}};
-  for (const assessment::NamedMetric& m : assessment::Metrics(s)) {
-    const assessment::Metric& v = m.Value;
+  for (const NamedMetric& m : Metrics(s)) {
+    const Metric& v = m.Value;
     d.Add(m.Ecosystem.empty() ? m.Name : "lockfiles:" + key({m.Ecosystem, m.Name}),
           metricValue(v.count, v.scope, v.completeness, v.reasons), {});
-    if (v.completeness == assessment::kComplete) continue;
+    if (v.completeness == kComplete) continue;
     d.complete = false;
     d.status = "partial";
     d.AddReason(measurementReason(v.completeness));
   }
-  for (const assessment::CandidateCount& row : s.manifest_candidates) {
+  for (const CandidateCount& row : s.manifest_candidates) {
     d.Add("manifest:" + key({row.filename, row.kind, row.ecosystem}), encoded(row), {});
   }
-  addRows(d, s.filename_candidates, "filename_kind:", &assessment::CandidateKindCount::kind);
-  addRows(d, s.workspace_by_kind, "workspace_kind:", &assessment::RelationshipCount::kind);
-  addRows(d, s.local_dependency_by_kind, "local_kind:", &assessment::RelationshipCount::kind);
-  addRows(d, s.projects_by_role, "project_role:", &assessment::RoleCount::role);
-  addRows(d, s.project_roots_by_role, "project_root_role:", &assessment::RoleCount::role);
+  addRows(d, s.filename_candidates, "filename_kind:", &CandidateKindCount::kind);
+  addRows(d, s.workspace_by_kind, "workspace_kind:", &RelationshipCount::kind);
+  addRows(d, s.local_dependency_by_kind, "local_kind:", &RelationshipCount::kind);
+  addRows(d, s.projects_by_role, "project_role:", &RoleCount::role);
+  addRows(d, s.project_roots_by_role, "project_root_role:", &RoleCount::role);
   json::Value causes = json::Value::Object();
   addLockfileRow(d, s.lockfiles_overall, causes);
-  for (const assessment::LockfileEcosystem& row : s.lockfiles) addLockfileRow(d, row, causes);
+  for (const LockfileEcosystem& row : s.lockfiles) addLockfileRow(d, row, causes);
   if (!causes.members().empty()) d.metadata.emplace("lockfile_causes", std::move(causes));
   if (s.structure) {
     addStructureComparison(d, *s.structure);
@@ -165,4 +172,11 @@ ModuleData AssessmentModule(const assessment::Report& s) {
   return d;
 }
 
-}  // namespace tovrik::reportdiff
+const comparison::ModuleSource kCompareModules = {kRows,
+                                                  [](const profile::Report& r, comparison::ModuleTable& t) {
+                                                    t["assessment"] = comparison::built<Report, CompareModule>(
+                                                        r, profile::SectionId::kAssessment);
+                                                  },
+                                                  comparison::Population::kNone};
+
+}  // namespace tovrik::assessment
