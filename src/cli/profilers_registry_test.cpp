@@ -44,6 +44,14 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
         std::any_of(rows.begin(), rows.end(), [&](const scanner::AccumulatorRow* r) { return r->id == row.id; });
     EXPECT_EQ(collected, row.phase != profile::ScanPhase::kNone);
     EXPECT_EQ(functions.make != nullptr, collected);
+    // Only a collected section has a tree-limit form, a read-error warning, a per-result error prefix or a path
+    // test per-file analysis asks.
+    if (!collected) {
+      EXPECT_EQ(row.tree_limit, profile::TreeLimit::kNone);
+      EXPECT_TRUE(row.read_error.empty());
+      EXPECT_TRUE(row.add_context.empty());
+      EXPECT_EQ(functions.reads, nullptr);
+    }
     // Its schema text, when it names one, is built in; a built-in text under its key is named.
     const bool schema_under_key = std::find(schemas.begin(), schemas.end(), row.key) != schemas.end();
     EXPECT_EQ(schema_under_key, row.schema == row.key);
@@ -55,6 +63,12 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
     ASSERT_EQ(module != nullptr, row.capability != nullptr);
     if (module != nullptr) {
       EXPECT_EQ(module->aggregate_schema_since, "1." + std::to_string(row.readable) + ".0");
+      // The planner's discovery evidence names formats or the caller's projects only of candidates it takes.
+      const profile::PlannerEvidence& evidence = row.capability->evidence;
+      if (evidence.candidate_kinds.empty()) {
+        EXPECT_TRUE(evidence.candidate_formats.empty());
+        EXPECT_FALSE(evidence.projects);
+      }
     }
     // The comparison lists it under its key, or under modules named after it.
     const bool compared = std::any_of(modules.begin(), modules.end(), [&](std::string_view m) {
@@ -64,6 +78,15 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
     // A profiler writes it: the one of its name, or the one that writes it with its own.
     // with the catalog's text writer, which only the sections written by another profiler lack.
     const Profiler* own = FindProfiler(row.key);
+    // Its profiler is the row its folder states, added to the command tree under its name.
+    if (functions.profiler != nullptr) {
+      const Profiler* added = FindProfiler(functions.profiler->name);
+      ASSERT_NE(added, nullptr);
+      EXPECT_EQ(added->id, row.id);
+      EXPECT_EQ(added->help.description, functions.profiler->help.description);
+    } else {
+      EXPECT_TRUE(WrittenByAnotherProfiler(row.key));
+    }
     if (WrittenByAnotherProfiler(row.key)) {
       EXPECT_EQ(own, nullptr);
       EXPECT_EQ(functions.text, nullptr);

@@ -5,7 +5,6 @@
 
 #include "cli/analyze_json.h"
 #include "cli/languages.h"
-#include "cli/profilers.h"
 #include "codemetrics/metrics_text.h"
 #include "profile/sections.h"
 #include "sections/catalog.h"
@@ -17,13 +16,6 @@ namespace {
 const profile::MetricsReport* Metrics(const profile::Report& r) { return r.metrics ? &*r.metrics : nullptr; }
 
 using S = profile::SectionId;
-
-// The text of a section whose writer is not part of this build: nothing for an absent section; a present one
-// is refused rather than silently left out.
-base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) {
-  if (!section) return base::Error();
-  return base::NewError("text output of the " + std::string(name) + " section is not available in this build");
-}
 
 // The text of section `id` by its catalog writer.
 base::Error Text(std::ostream& out, const profile::Report& r, S id) { return sections::Functions(id).text(out, r); }
@@ -57,7 +49,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nStructure:\n"));
     TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kStructure));
   } else {
-    TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
+    TOVRIK_RETURN_IF_ERROR(NoSectionText(r.structure, "structure"));
   }
   if (r.metrics) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nMetrics:\n"));
@@ -94,23 +86,9 @@ base::Error WriteMetricsText(std::ostream& out, const profile::Report& r, const 
 
 base::Error WriteAllText(std::ostream& out, const profile::Report& r, const Options& o) { return WriteAll(out, r, o); }
 
-base::Error WriteRulesText(std::ostream& out, const profile::Report& r, const Options&) {
-  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDiscovery));
-  return Text(out, r, S::kRules);
-}
-
-base::Error WriteRegistriesText(std::ostream& out, const profile::Report& r, const Options&) {
-  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDiscovery));
-  return Text(out, r, S::kRegistries);
-}
-
-base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const Options& o, std::string_view p) {
-  const Profiler* row = FindProfiler(p);
-  if (row == nullptr) return base::Error();
-  if (row->text != nullptr) return row->text(out, r, o);
-  if (!row->id) return base::Error();
-  if (const sections::TextWriter text = sections::Functions(*row->id).text) return text(out, r);
-  return NoWriter(profile::SlotOf(r, *row->id), row->name);
+base::Error NoSectionText(const profile::SectionPtr& section, std::string_view name) {
+  if (!section) return base::Error();
+  return base::NewError("text output of the " + std::string(name) + " section is not available in this build");
 }
 
 }  // namespace tovrik::cli

@@ -58,11 +58,11 @@ TEST(ProfilerCommands, OrderAndLocalFlags) {
   Tree t;
   std::vector<std::string> order;
   for (const auto& c : t.root->FindChild("analyze")->Commands()) order.push_back(c->Name());
-  const std::vector<std::string> profilers = {"languages",  "discovery",  "formats",      "rules",        "registries",
-                                              "metrics",    "projects",   "declarations", "environments", "lockfiles",
-                                              "assessment", "focus",      "availability", "graph",        "packages",
-                                              "structure",  "frameworks", "ecosystems",   "all"};
-  // The profilers in their table's order, then `explain`.
+  const std::vector<std::string> profilers = {"languages", "assessment", "lockfiles",    "environments", "availability",
+                                              "focus",     "formats",    "declarations", "registries",   "rules",
+                                              "packages",  "discovery",  "graph",        "projects",     "structure",
+                                              "metrics",   "frameworks", "ecosystems",   "all"};
+  // The profilers in their table's order (the sections' in the catalog's), then `explain`.
   std::vector<std::string> commands = profilers;
   commands.push_back("explain");
   EXPECT_EQ(order, commands);

@@ -5,29 +5,45 @@
 #include "profile/id_order.h"
 
 #include "assessment/collector.h"
+#include "assessment/profiler_row.h"
 #include "assessment/section_row.h"
 #include "availability/accumulator.h"
+#include "availability/profiler_row.h"
 #include "availability/section_row.h"
 #include "declarations/collector.h"
+#include "declarations/profiler_row.h"
+#include "declarations/readers.h"
 #include "declarations/section_row.h"
 #include "discovery/census.h"
+#include "discovery/profiler_row.h"
 #include "discovery/section_row.h"
 #include "environments/accumulator.h"
+#include "environments/profiler_row.h"
 #include "environments/section_row.h"
 #include "explain/section_row.h"
 #include "focus/accumulator.h"
+#include "focus/profiler_row.h"
 #include "focus/section_row.h"
 #include "formats/census.h"
+#include "formats/profiler_row.h"
 #include "formats/section_row.h"
 #include "lockfiles/accumulator.h"
+#include "lockfiles/profiler_row.h"
 #include "lockfiles/section_row.h"
+#include "packageevidence/profiler_row.h"
 #include "packageevidence/section_row.h"
+#include "projects/profiler_row.h"
+#include "projects/projects.h"
 #include "projects/scan.h"
 #include "projects/section_row.h"
 #include "registries/accumulator.h"
+#include "registries/profiler_row.h"
+#include "registries/registries.h"
 #include "registries/section_row.h"
 #include "rules/accumulator.h"
+#include "rules/profiler_row.h"
 #include "rules/section_row.h"
+#include "structure/profiler_row.h"
 #include "structure/section.h"
 #include "structure/section_row.h"
 
@@ -36,36 +52,43 @@ namespace {
 
 using S = profile::SectionId;
 
-// id, collector, saved reader, text writer, saved check, stated source, planner status.
+// id, collector, saved reader, text writer, saved check, stated source, profiler, path test, planner status.
 constexpr SectionFunctions kRows[] = {
     {S::kAssessment, assessment::NewScanCollector, assessment::ReadSaved, assessment::WriteText, assessment::ValidSaved,
-     assessment::SourceOf, assessment::RetainedStatus},
+     assessment::SourceOf, &assessment::kProfilerRow, nullptr, assessment::RetainedStatus},
     {S::kLockfiles, lockfiles::NewAccumulator, lockfiles::ReadSaved, lockfiles::WriteText, lockfiles::ValidSaved,
-     lockfiles::SourceOf, lockfiles::RetainedStatus},
+     lockfiles::SourceOf, &lockfiles::kProfilerRow, nullptr, lockfiles::RetainedStatus},
     {S::kEnvironments, environments::NewAccumulator, environments::ReadSaved, environments::WriteText,
-     environments::ValidSaved, environments::SourceOf, environments::RetainedStatus},
-    {S::kExplanation, nullptr, explain::ReadSaved, nullptr, explain::ValidSaved, explain::SourceOf, nullptr},
-    {S::kAvailability, availability::NewAccumulator, availability::ReadSaved, availability::WriteText,
-     availability::ValidSaved, availability::SourceOf, availability::RetainedStatus},
-    {S::kFocus, focus::NewAccumulator, focus::ReadSaved, focus::WriteText, focus::ValidSaved, focus::SourceOf,
-     focus::RetainedStatus},
-    {S::kFocusedMetrics, nullptr, focus::ReadSavedFocusedMetrics, nullptr, focus::ValidSavedFocusedMetrics, nullptr,
+     environments::ValidSaved, environments::SourceOf, &environments::kProfilerRow, nullptr,
+     environments::RetainedStatus},
+    {S::kExplanation, nullptr, explain::ReadSaved, nullptr, explain::ValidSaved, explain::SourceOf, nullptr, nullptr,
      nullptr},
+    {S::kAvailability, availability::NewAccumulator, availability::ReadSaved, availability::WriteText,
+     availability::ValidSaved, availability::SourceOf, &availability::kProfilerRow, nullptr,
+     availability::RetainedStatus},
+    {S::kFocus, focus::NewAccumulator, focus::ReadSaved, focus::WriteText, focus::ValidSaved, focus::SourceOf,
+     &focus::kProfilerRow, nullptr, focus::RetainedStatus},
+    {S::kFocusedMetrics, nullptr, focus::ReadSavedFocusedMetrics, nullptr, focus::ValidSavedFocusedMetrics, nullptr,
+     nullptr, nullptr, nullptr},
     {S::kFormats, formats::NewCensus, formats::ReadSaved, formats::WriteText, formats::ValidSaved, formats::SourceOf,
-     formats::RetainedStatus},
+     &formats::kProfilerRow, nullptr, formats::RetainedStatus},
     {S::kDeclarations, declarations::NewScanCollector, declarations::ReadSaved, declarations::WriteText,
-     declarations::ValidSaved, declarations::SourceOf, declarations::RetainedStatus},
+     declarations::ValidSaved, declarations::SourceOf, &declarations::kProfilerRow, declarations::IsManifest,
+     declarations::RetainedStatus},
     {S::kRegistries, registries::NewAccumulator, registries::ReadSaved, registries::WriteText, registries::ValidSaved,
-     registries::SourceOf, nullptr},
-    {S::kRules, rules::NewAccumulator, rules::ReadSaved, rules::WriteText, nullptr, rules::SourceOf, nullptr},
-    {S::kPackageEvidence, nullptr, packageevidence::ReadSaved, packageevidence::WriteText, nullptr, nullptr, nullptr},
+     registries::SourceOf, &registries::kProfilerRow, registries::IsConfiguration, nullptr},
+    {S::kRules, rules::NewAccumulator, rules::ReadSaved, rules::WriteText, nullptr, rules::SourceOf,
+     &rules::kProfilerRow, nullptr, nullptr},
+    {S::kPackageEvidence, nullptr, packageevidence::ReadSaved, packageevidence::WriteText, nullptr, nullptr,
+     &packageevidence::kProfilerRow, nullptr, nullptr},
     {S::kDiscovery, discovery::NewCensus, discovery::ReadSaved, discovery::WriteText, discovery::ValidSaved,
-     discovery::SourceOf, discovery::RetainedStatus},
-    {S::kGraph, nullptr, projects::ReadSavedGraph, projects::WriteGraphText, nullptr, nullptr, nullptr},
+     discovery::SourceOf, &discovery::kProfilerRow, nullptr, discovery::RetainedStatus},
+    {S::kGraph, nullptr, projects::ReadSavedGraph, projects::WriteGraphText, nullptr, nullptr,
+     &projects::kGraphProfilerRow, nullptr, nullptr},
     {S::kProjects, projects::NewScanCollector, projects::ReadSaved, projects::WriteText, projects::ValidSaved,
-     projects::SourceOf, nullptr},
+     projects::SourceOf, &projects::kProfilerRow, projects::IsManifest, nullptr},
     {S::kStructure, structure::NewCollector, structure::ReadSaved, structure::WriteText, nullptr, structure::SourceOf,
-     structure::RetainedStatus},
+     &structure::kProfilerRow, nullptr, structure::RetainedStatus},
 };
 static_assert(std::size(kRows) == profile::kSectionCount, "one row per section");
 static_assert(profile::InIdOrder(kRows), "the row of id i is element i");
