@@ -24,7 +24,7 @@ bool StructureRequested(const Options& options, std::string_view profiler) {
 scanner::Options ScanOptionsFor(const Options& options, std::string_view profiler, const ScanInputs& inputs) {
   const Profiler* p = FindProfiler(profiler);
   Sections s = p == nullptr ? 0 : SelectedSections(*p, options);
-  // --discovery exists only on rules, registries and all; elsewhere its bit keeps its default.
+  // --discovery exists only on the profilers of its flag group; elsewhere its bit keeps its default.
   if (options.selected.Has(profile::SectionId::kDiscovery)) s |= section::kDiscovery;
   // A package inventory is attributed to the projects it reads.
   if (inputs.packageInventory) s |= section::kProjects;

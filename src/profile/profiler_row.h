@@ -20,10 +20,10 @@ namespace tovrik::profile {
 // run with.
 enum class Only {
   kNone,
-  kAvailability,  // the availability section from the selected files, no per-file analysis
+  kAvailability,  // the source-acquisition section from the selected files, no per-file analysis
   kDiscovery,     // the metadata census
   kFormats,       // the format census
-  kDeclarations,  // the declarations and what is built on them (environments, lockfiles)
+  kDeclarations,  // the declarations and the sections built on them
   kRules,         // the rules program (with the metadata census when requested)
   kRegistries,    // the registry configurations (with the metadata census when requested)
 };

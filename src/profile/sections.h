@@ -50,7 +50,7 @@ constexpr SectionSet Bit(SectionId id) { return SectionSet{1} << static_cast<uns
 enum class ScanPhase : uint8_t { kNone, kFirst, kMain, kLast };
 
 // The discovery evidence the follow-up planner takes for a capability module from a saved report: the discovery
-// candidates of these kinds (of these formats, when any are named; only the caller's projects, when `projects`),
+// candidates of these kinds (of these format names, when any are given; only the caller's projects, when `projects`),
 // what else of the inventory it counts, and which language rows.
 struct PlannerEvidence {
   enum class Inventory : uint8_t {
