@@ -8,6 +8,7 @@
 
 #include "capabilities/capabilities.h"
 #include "cli/profilers.h"
+#include "cli/section_readers.h"
 #include "profile/sections.h"
 #include "reportdiff/reportdiff.h"
 #include "scanner/report_builder.h"
@@ -46,6 +47,11 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
     EXPECT_EQ(functions.make != nullptr, collected);
     // Only a collected section has a tree-limit form, a read-error warning, a per-result error prefix or a path
     // test per-file analysis asks.
+    // The analyze road asks the section's own path test, and none of a section without one.
+    for (std::string_view path : {"NuGet.Config", "src/.npmrc", "package.json", "app/app.csproj", "go.mod", "a.txt"}) {
+      EXPECT_EQ(AnalyzeSectionReaders().Reads(row.id, path), functions.reads != nullptr && functions.reads(path))
+          << path;
+    }
     if (!collected) {
       EXPECT_EQ(row.tree_limit, profile::TreeLimit::kNone);
       EXPECT_TRUE(row.read_error.empty());
@@ -75,6 +81,9 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
       return m == row.key || m.substr(0, row.key.size() + 1) == std::string(row.key) + "_";
     });
     EXPECT_TRUE(compared);
+    // The text of `all` writes it with the catalog's writer, under a heading only where it writes it at all.
+    if (row.all_text != profile::AllText::kNone) EXPECT_NE(functions.text, nullptr);
+    if (row.all_text == profile::AllText::kNone) EXPECT_TRUE(row.all_heading.empty());
     // A profiler writes it: the one of its name, or the one that writes it with its own.
     // with the catalog's text writer, which only the sections written by another profiler lack.
     const Profiler* own = FindProfiler(row.key);

@@ -23,13 +23,19 @@ class RootCommand : public Command {
   Options options;
 };
 
-std::string ExampleLines(std::string_view name, std::initializer_list<std::string_view> examples) {
+// The example lines of a command: each example after two spaces and the program name.
+template <typename Examples>
+std::string JoinExamples(std::string_view name, const Examples& examples) {
   std::string out;
   for (std::string_view e : examples) {
     if (!out.empty()) out += '\n';
     out.append("  ").append(name).append(" ").append(e);
   }
   return out;
+}
+
+std::string ExampleLines(std::string_view name, std::initializer_list<std::string_view> examples) {
+  return JoinExamples(name, examples);
 }
 
 // A bool flag that selects section `id` (its bit of the record's selected sections).
@@ -240,12 +246,7 @@ void SetExtendedCommandHelp(command::Command& cmd, std::string_view profiler, st
     cmd.short_help = std::string(help.summary);
   }
   cmd.long_help = std::string(help.description);
-  std::string text;
-  for (const std::string& e : examples) {
-    if (!text.empty()) text += '\n';
-    text.append("  ").append(program_name).append(" ").append(e);
-  }
-  cmd.example = std::move(text);
+  cmd.example = JoinExamples(program_name, examples);
 }
 
 }  // namespace tovrik::cli

@@ -136,6 +136,28 @@ TEST(ProfilerCommands, FlagsBindTheSharedRecord) {
   EXPECT_FALSE(focus->Changed("affected-by"));
 }
 
+// The selectors of section profilers and --discovery set their section's bit of the shared record; the line
+// counter's selector its own field. `=false` clears a bit, and a bad value is refused like any bool flag's.
+TEST(ProfilerCommands, SelectorsSetSectionBits) {
+  using S = profile::SectionId;
+  Tree t;
+  Options& o = TreeOptions(*t.root);
+  t.Profiler("all").run = [](command::Command&, const command::Args&) { return base::Error(); };
+  ASSERT_FALSE(t.root
+                   ->Execute({"analyze", "all", "--graph", "--discovery=1", "--formats", "--formats=false", "--metrics",
+                              "--structure=true"})
+                   .err);
+  EXPECT_EQ(o.selected, (profile::SectionBits{S::kGraph, S::kDiscovery, S::kStructure}));
+  EXPECT_TRUE(o.metrics);
+  EXPECT_EQ(SelectedSections(*FindProfiler("all"), o),
+            section::kDetectors | section::kGraph | section::kProjects | section::kStructure | section::kMetrics);
+  Tree u;
+  u.Profiler("all").run = [](command::Command&, const command::Args&) { return base::Error(); };
+  const base::Error err = u.root->Execute({"analyze", "all", "--graph=maybe"}).err;
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.message().find("--graph"), std::string::npos) << err.message();
+}
+
 TEST(ProfilerCommands, ExtendedHelp) {
   Tree t("tovk");
   struct Case {

@@ -10,6 +10,7 @@ namespace {
 
 using P = ScanPhase;
 using T = TreeLimit;
+using A = AllText;
 using S = SectionId;
 
 constexpr std::string_view kAssessmentInputs[] = {"source"};
@@ -95,7 +96,8 @@ constexpr Capability kStructureCapability = {"source-structure",
                                              {.languages = E::Languages::kStructureSupported}};
 
 // key, slot, written and readable minor versions, scan phase, make / merge / finish positions, tree-limit form,
-// read-error warning, per-result error prefix, schema text, capability module.
+// read-error warning, per-result error prefix, place and heading in the text of `all`, schema text, capability
+// module.
 //
 // The finish positions follow what each collector reads: rules and registries need none of the other sections;
 // the projects, structure, discovery, declarations and formats come next; availability reads the finished
@@ -103,35 +105,40 @@ constexpr Capability kStructureCapability = {"source-structure",
 // them all and the explanation. The make and merge positions fix which constructor error refuses a run and which
 // per-result error ends it, so that every run reports the same one.
 constexpr SectionRow kRows[] = {
-    {S::kAssessment, "assessment", &Report::assessment, 10, 9, P::kLast, 9, 9, 12, T::kAfterWarning, "", "",
-     "assessment", &kAssessmentCapability},
+    {S::kAssessment, "assessment", &Report::assessment, 10, 9, P::kLast, 9, 9, 12, T::kAfterWarning, "", "", A::kNone,
+     "", "assessment", &kAssessmentCapability},
     {S::kLockfiles, "lockfiles", &Report::lockfiles, 8, 8, P::kMain, 2, 1, 11, T::kBeforeWarning,
-     "selected lockfile could not be read", "", "lockfiles", &kLockfilesCapability},
+     "selected lockfile could not be read", "", A::kAfterFindings, "", "lockfiles", &kLockfilesCapability},
     {S::kEnvironments, "environments", &Report::environments, 7, 7, P::kMain, 1, 2, 10, T::kBeforeWarning,
-     "selected environment declaration could not be read", "", "environments", &kEnvironmentsCapability},
-    {S::kExplanation, "explanation", &Report::explanation, 6, 6, P::kNone, 0, 0, 0, T::kNone, "", "", "explanation",
-     nullptr},
+     "selected environment declaration could not be read", "", A::kAfterFindings, "Environments", "environments",
+     &kEnvironmentsCapability},
+    {S::kExplanation, "explanation", &Report::explanation, 6, 6, P::kNone, 0, 0, 0, T::kNone, "", "", A::kNone, "",
+     "explanation", nullptr},
     {S::kAvailability, "availability", &Report::availability, 6, 6, P::kMain, 3, 4, 8, T::kAfterWarning, "", "",
-     "availability", &kAvailabilityCapability},
-    {S::kFocus, "focus", &Report::focus, 6, 6, P::kMain, 4, 3, 9, T::kNone, "", "", "focus", &kFocusCapability},
-    {S::kFocusedMetrics, "focused_metrics", &Report::focused_metrics, 6, 6, P::kNone, 0, 0, 0, T::kNone, "", "", "",
-     nullptr},
+     A::kBeforeLanguages, "", "availability", &kAvailabilityCapability},
+    {S::kFocus, "focus", &Report::focus, 6, 6, P::kMain, 4, 3, 9, T::kNone, "", "", A::kNone, "", "focus",
+     &kFocusCapability},
+    {S::kFocusedMetrics, "focused_metrics", &Report::focused_metrics, 6, 6, P::kNone, 0, 0, 0, T::kNone, "", "",
+     A::kNone, "", "", nullptr},
     {S::kFormats, "formats", &Report::formats, 5, 5, P::kMain, 7, 7, 7, T::kBeforeWarning,
-     "selected format candidate could not be read", "", "formats", &kFormatsCapability},
+     "selected format candidate could not be read", "", A::kBeforeLanguages, "", "formats", &kFormatsCapability},
     {S::kDeclarations, "declarations", &Report::declarations, 4, 4, P::kMain, 8, 8, 6, T::kAfterWarning,
-     "selected declaration manifest could not be read", "", "declarations", &kDeclarationsCapability},
+     "selected declaration manifest could not be read", "", A::kAfterFindings, "", "declarations",
+     &kDeclarationsCapability},
     {S::kRegistries, "registries", &Report::registries, 3, 3, P::kFirst, 6, 5, 2, T::kBeforeWarning,
-     "selected registry configuration could not be read", "", "", nullptr},
-    {S::kRules, "rules", &Report::rules, 3, 3, P::kFirst, 5, 6, 1, T::kBeforeWarning, "", "collect rules: ", "",
+     "selected registry configuration could not be read", "", A::kBeforeLanguages, "", "", nullptr},
+    {S::kRules, "rules", &Report::rules, 3, 3, P::kFirst, 5, 6, 1, T::kBeforeWarning, "",
+     "collect rules: ", A::kBeforeLanguages, "", "", nullptr},
+    {S::kPackageEvidence, "package_evidence", &Report::package_evidence, 3, 3, P::kNone, 0, 0, 0, T::kNone, "", "",
+     A::kBeforeLanguages, "", "", nullptr},
+    {S::kDiscovery, "discovery", &Report::discovery, 3, 3, P::kMain, 10, 10, 5, T::kBeforeWarning, "", "",
+     A::kBeforeLanguages, "", "", &kDiscoveryCapability},
+    {S::kGraph, "graph", &Report::graph, 3, 3, P::kNone, 0, 0, 0, T::kNone, "", "", A::kBeforeLanguages, "", "",
      nullptr},
-    {S::kPackageEvidence, "package_evidence", &Report::package_evidence, 3, 3, P::kNone, 0, 0, 0, T::kNone, "", "", "",
-     nullptr},
-    {S::kDiscovery, "discovery", &Report::discovery, 3, 3, P::kMain, 10, 10, 5, T::kBeforeWarning, "", "", "",
-     &kDiscoveryCapability},
-    {S::kGraph, "graph", &Report::graph, 3, 3, P::kNone, 0, 0, 0, T::kNone, "", "", "", nullptr},
-    {S::kProjects, "projects", &Report::projects, 2, 2, P::kMain, 11, 11, 3, T::kBeforeWarning, "", "", "", nullptr},
-    {S::kStructure, "structure", &Report::structure, 2, 2, P::kMain, 12, 12, 4, T::kBeforeWarning, "", "", "",
-     &kStructureCapability},
+    {S::kProjects, "projects", &Report::projects, 2, 2, P::kMain, 11, 11, 3, T::kBeforeWarning, "", "",
+     A::kAfterFindings, "Projects", "", nullptr},
+    {S::kStructure, "structure", &Report::structure, 2, 2, P::kMain, 12, 12, 4, T::kBeforeWarning, "", "",
+     A::kAfterFindings, "Structure", "", &kStructureCapability},
 };
 static_assert(std::size(kRows) == kSectionCount);
 static_assert(InIdOrder(kRows), "the row of id i is element i");

@@ -85,6 +85,10 @@ struct Capability {
 // refuses such a run).
 enum class TreeLimit : uint8_t { kNone, kBeforeWarning, kAfterWarning };
 
+// Where the text of `all` writes a section: in document order, before the language statistics or after the
+// findings lists, or not at all (a section read from its JSON form).
+enum class AllText : uint8_t { kNone, kBeforeLanguages, kAfterFindings };
+
 // What the follow-up planner finds of a capability module in a saved report: the retained section's status
 // (empty when it is absent) and whether it answers the request as it stands.
 struct Retained {
@@ -105,6 +109,8 @@ struct SectionRow {
   TreeLimit tree_limit;          // when a tree-limit report writes its form
   std::string_view read_error;   // the warning of a selected file its collector could not read; empty: none
   std::string_view add_context;  // the prefix of an error of its per-result step; empty: the error as it is
+  AllText all_text;              // its place in the text of `all`
+  std::string_view all_heading;  // the heading written before it there when it is present; empty: none
   std::string_view schema;       // the built-in schema text of the section on its own; empty: none
   const Capability* capability;  // its capability module; nullptr: none
 };
