@@ -82,8 +82,11 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
     });
     EXPECT_TRUE(compared);
     // The text of `all` writes it with the catalog's writer, under a heading only where it writes it at all.
-    if (row.all_text != profile::AllText::kNone) EXPECT_NE(functions.text, nullptr);
-    if (row.all_text == profile::AllText::kNone) EXPECT_TRUE(row.all_heading.empty());
+    if (row.all_text != profile::AllText::kNone) {
+      EXPECT_NE(functions.text, nullptr);
+    } else {
+      EXPECT_TRUE(row.all_heading.empty());
+    }
     // A profiler writes it: the one of its name, or the one that writes it with its own.
     // with the catalog's text writer, which only the sections written by another profiler lack.
     const Profiler* own = FindProfiler(row.key);

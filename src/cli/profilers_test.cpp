@@ -15,8 +15,11 @@ TEST(ProfilerTable, Invariants) {
   for (const Profiler& p : Profilers()) {
     EXPECT_TRUE(names.insert(p.name).second) << p.name;
     // A selector flag has a help line and sets a field, or the bit of the profiler's own section.
-    if (p.selector != nullptr) EXPECT_FALSE(p.selector_help.empty()) << p.name;
-    if (!p.selector_help.empty() && p.selector == nullptr) EXPECT_TRUE(p.id.has_value()) << p.name;
+    if (p.selector != nullptr) {
+      EXPECT_FALSE(p.selector_help.empty()) << p.name;
+    } else if (!p.selector_help.empty()) {
+      EXPECT_TRUE(p.id.has_value()) << p.name;
+    }
     EXPECT_TRUE(p.text != nullptr || p.id.has_value()) << p.name;
     EXPECT_EQ(FindProfiler(p.name), &p) << p.name;
   }
