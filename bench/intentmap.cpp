@@ -85,7 +85,6 @@ const std::string& GeneratedMonorepo() {
 // The declarations section and the project inventory it reads .NET and JVM projects through.
 class DeclarationReaders : public tovrik::scanner::SectionReaders {
  public:
-  bool IsProjectManifest(std::string_view path) const override { return tovrik::projects::IsManifest(path); }
   bool IsDotnetOrJVMProject(std::string_view path) const override {
     return tovrik::projects::IsDotnet(path) || tovrik::projects::IsJVM(path);
   }
@@ -93,7 +92,11 @@ class DeclarationReaders : public tovrik::scanner::SectionReaders {
                                                                  std::string_view content) const override {
     return tovrik::projects::ParseShared(path, content);
   }
-  bool IsDeclarationManifest(std::string_view path) const override { return tovrik::declarations::IsManifest(path); }
+  bool Reads(tovrik::profile::SectionId id, std::string_view path) const override {
+    using S = tovrik::profile::SectionId;
+    if (id == S::kProjects) return tovrik::projects::IsManifest(path);
+    return id == S::kDeclarations && tovrik::declarations::IsManifest(path);
+  }
   tovrik::base::Result<std::unique_ptr<tovrik::scanner::Accumulator>> NewCollector(
       tovrik::profile::SectionId id, const tovrik::scanner::CollectorSetup& setup) const override {
     if (id == tovrik::profile::SectionId::kDeclarations) return tovrik::declarations::NewScanCollector(setup);

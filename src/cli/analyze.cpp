@@ -34,7 +34,7 @@ base::Result<std::optional<scanner::MetricsOptions>> MetricsRequest(const Comman
     if ((p.flags & group::kMetrics) != 0) {
       for (std::string_view flag : {"files", "metrics-scope", "metrics-max-file-bytes"}) {
         if (!cmd.Changed(flag)) continue;
-        if (flag == "files" && o.structure) continue;
+        if (flag == "files" && o.selected.Has(profile::SectionId::kStructure)) continue;
         return base::NewError("--" + std::string(flag) + " requires --metrics");
       }
     }

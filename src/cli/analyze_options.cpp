@@ -23,23 +23,19 @@ bool StructureRequested(const Options& options, std::string_view profiler) {
 
 scanner::Options ScanOptionsFor(const Options& options, std::string_view profiler, const ScanInputs& inputs) {
   const Profiler* p = FindProfiler(profiler);
-  const Sections s = p == nullptr ? 0 : SelectedSections(*p, options);
+  Sections s = p == nullptr ? 0 : SelectedSections(*p, options);
+  // --discovery exists only on the profilers of its flag group; elsewhere its bit keeps its default.
+  if (options.selected.Has(profile::SectionId::kDiscovery)) s |= section::kDiscovery;
+  // A package inventory is attributed to the projects it reads.
+  if (inputs.packageInventory) s |= section::kProjects;
   const FlagGroups groups = p == nullptr ? 0 : p->flags;
-  auto on = [s](Sections bit) { return (s & bit) != 0; };
-  using S = profile::SectionId;
   scanner::Options o;
-  o.Sections.Set(S::kAssessment, on(section::kAssessment));
-  o.Sections.Set(S::kLockfiles, on(section::kLockfiles));
+  // The sections the scan collects; those of its payloads (focus, rules, structure) follow from the inputs.
+  o.Sections = profile::SectionBits::Of(s & scanner::ScanSections() & ~scanner::kPayloadSections);
   o.NPMWorkspaceLocks = (groups & group::kNpmLocks) != 0 && options.npmWorkspaceLocks;
-  o.Sections.Set(S::kEnvironments, on(section::kEnvironments));
-  if (on(section::kFocus)) o.Focus = inputs.focus;
-  o.Sections.Set(S::kAvailability, on(section::kAvailability));
-  // --discovery exists only on rules, registries and all; elsewhere the field keeps its default.
-  o.Sections.Set(S::kDiscovery, on(section::kDiscovery) || options.discovery);
-  o.Sections.Set(S::kFormats, on(section::kFormats));
+  if ((s & section::kFocus) != 0) o.Focus = inputs.focus;
   o.Exclusive = p == nullptr ? scanner::Only::kNone : p->only;
   o.Rules = inputs.rules;
-  o.Sections.Set(S::kRegistries, on(section::kRegistries));
   o.Source = options.source;
   o.Revision = options.revision;
   o.Tree = options.tree;
@@ -51,8 +47,6 @@ scanner::Options ScanOptionsFor(const Options& options, std::string_view profile
   o.IncludeStrategies = options.strategies;
   o.Detectors = inputs.detectors;
   o.Metrics = inputs.metrics;
-  o.Sections.Set(S::kProjects, on(section::kProjects) || inputs.packageInventory);
-  o.Sections.Set(S::kDeclarations, on(section::kDeclarations));
   o.Structure = inputs.structure;
   o.StructureFiles = options.metricsFiles;
   return o;

@@ -357,7 +357,7 @@ TEST(ScanOptionsFor, FlagTable) {
   };
   const Case cases[] = {
       {"discovery", [](Options&) {}, {S::kDiscovery}, Only::kDiscovery, false},
-      {"rules", [](Options& x) { x.discovery = true; }, {S::kDiscovery}, Only::kRules, false},
+      {"rules", [](Options& x) { x.selected.Add(S::kDiscovery); }, {S::kDiscovery}, Only::kRules, false},
       {"formats", [](Options&) {}, {S::kFormats}, Only::kFormats, false},
       {"availability", [](Options&) {}, {S::kAvailability}, Only::kAvailability, false},
       {"registries", [](Options&) {}, {S::kRegistries}, Only::kRegistries, false},
@@ -370,8 +370,9 @@ TEST(ScanOptionsFor, FlagTable) {
       {"all", [](Options&) {}, {}, Only::kNone, false},
       {"all",
        [](Options& x) {
-         x.assessment = x.lockfiles = x.environments = x.availability = x.formats = x.registries = true;
-         x.declarations = x.graph = x.npmWorkspaceLocks = true;
+         x.selected = {S::kAssessment, S::kLockfiles,  S::kEnvironments, S::kAvailability,
+                       S::kFormats,    S::kRegistries, S::kDeclarations, S::kGraph};
+         x.npmWorkspaceLocks = true;
        },
        {S::kAssessment, S::kLockfiles, S::kEnvironments, S::kAvailability, S::kFormats, S::kRegistries, S::kProjects,
         S::kDeclarations},
@@ -398,7 +399,8 @@ TEST(ScanOptionsFor, FlagTable) {
 
 TEST(MetricsAndStructureRequests, ByProfilerAndFlag) {
   Options off, on;
-  on.metrics = on.structure = true;
+  on.metrics = true;
+  on.selected.Add(profile::SectionId::kStructure);
   EXPECT_TRUE(MetricsRequested(off, "metrics"));
   EXPECT_FALSE(MetricsRequested(off, "all"));
   EXPECT_TRUE(MetricsRequested(on, "all"));

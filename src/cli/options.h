@@ -8,17 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/section_bits.h"
+
 namespace tovrik::cli {
 
 // Filled by the parser from the flags of the command that runs; flags of commands that do not run leave their
 // fields at these defaults. One record per command tree; it lives as long as the tree.
 struct Options {
   std::string displayName;  // the program name the tree was built with
-  bool environments = false;
-  bool lockfiles = false;
+  // The sections the `all --<profiler>` selectors of section profilers and --discovery select, one bit each.
+  profile::SectionBits selected;
   bool npmWorkspaceLocks = false;
-  bool assessment = false;
-  bool availability = false;
   std::string focusProject;
   std::vector<std::string> focusRelated;
   std::string focusAffectedBy;
@@ -37,15 +37,8 @@ struct Options {
   std::string metricsScope = "source";
   int64_t metricsMaxFileBytes = 16777216;
   bool metricsFiles = false;
-  bool projects = false;
-  bool declarations = false;
-  bool discovery = false;
-  bool registries = false;
-  bool graph = false;
-  bool structure = false;
   bool structureFunctions = false;
   bool structureHotspots = false;
-  bool formats = false;
   std::string structuralWorker;
   int64_t structuralMaxFileBytes = 8388608;
   std::chrono::nanoseconds structuralTimeout = std::chrono::seconds(10);

@@ -1,27 +1,34 @@
 // The profiler table of `analyze`: one row per profiler, read by the command tree (its command, flags and help),
 // the option checks (its inputs and the sections it selects), the scan options (its exclusive mode), the report
-// completion and the output (its writers).
+// completion and the output (its writers). The profiler of a section is the row its folder states
+// (`<folder>/profiler_row.h`, reached through the section catalog); the rows here are the profilers that are no
+// one section (languages, metrics, the findings lists, all).
 //
 // A new profiler with a report section of its own touches, today:
 //  1. its folder: the record (a `profile::Section`), its collector (`scanner::Accumulator`) and constructor
-//     (a `scanner::CollectorMaker`), its JSON writer, its text writer (`<folder>/text.h`), and in
-//     `<folder>/section_row.*` the functions of its catalog row: saved reader, text, saved check, stated source
-//     and planner status, as far as it has them;
-//  2. `profile/report.h` (its slot) and `profile/sections.cpp` (its `SectionId` and registry row: key, slot,
-//     written and readable versions, scan phase and positions, schema text, capability record); the report's
-//     document order, schema step and the saved report's version gate follow from the row;
-//  3. `sections/catalog.cpp` (its row: one line binding its folder's functions) and the catalog's dependencies;
-//     the scan's collector, the saved report's reader and checks, the text output and the planner's retained
-//     status follow from the row;
-//  4. `scanner/options.h` (its selection) and a row in `scanner/report_builder.cpp` (selection, tree-limit form,
-//     read-error warning), plus the option checks of `scanner/options.cpp` when it has an exclusive mode, and a
-//     path test in `scanner/collectors.h` and `cli/section_readers.*` when per-file analysis must ask one;
-//  5. a row and a `section` bit here, its scan option in `cli/analyze_options.cpp`, and a selector in
-//     `cli/options.h` for `all`;
-//  6. for comparison, planning and schemas, as far as it takes part: its comparison modules in its folder
-//     (`<folder>/compare_module.*`: rows, record builder and population role, bound by its catalog row), the
-//     discovery evidence its capability module takes in `planning/planning.cpp`, its schema text in
-//     `schemas/data` and `schemas/texts.cpp` and its member in the profile schema.
+//     (a `scanner::CollectorMaker`), its JSON writer, its text writer (`<folder>/text.h`), in
+//     `<folder>/section_row.*` the functions of its catalog row (saved reader, text, saved check, stated source
+//     and planner status, as far as it has them), in `<folder>/profiler_row.h` its profiler row (name, help,
+//     examples, flag groups, needs, the sections it selects, `all` selector help, exclusive mode, text sections),
+//     and the path test per-file analysis asks when its collector reads files of its own;
+//  2. `profile/report.h` (its slot) and `profile/sections.{h,cpp}` (its `SectionId` and registry row: key, slot,
+//     written and readable versions, scan phase and positions, tree-limit form, read-error warning, per-result
+//     error prefix, schema text, capability record with the discovery evidence the planner takes); the report's
+//     document order, schema step, the saved report's version gate, the scan's collector rows and the planner's
+//     evidence follow from the row;
+//  3. `sections/catalog.cpp` (its row: one line binding its folder's functions, profiler row and path test) and
+//     the catalog's dependencies (`sections/CMakeLists.txt`); the scan's collector and path test, the saved
+//     report's reader and checks, the text output, the planner's retained status, its `analyze` command with
+//     its flags and help, its `all --<name>` selector and its scan selection follow from the row;
+//  4. only when it has an exclusive mode: `profile::Only` and a row of the exclusive-mode table in
+//     `scanner/options.cpp`, and the mode's reduced step in `scanner/fanout.cpp`; only when per-file analysis
+//     must hand it candidates: their field of `scanner::result` and its step in `scanner/fanout.cpp`;
+//  5. nothing in cli: its command, flags, help, selector and scan option come from its profiler row; a new flag
+//     group or input is a new `profile::group` or `profile::Need` bit and its flags in `cli/tree.cpp`;
+//  6. for comparison and schemas, as far as it takes part: its comparison modules in its folder
+//     (`<folder>/compare_module.*`: rows, record builder and population role, bound by its catalog row), and
+//     its schema text in `schemas/data` (the table of texts is made from that folder) with its member in the
+//     profile schema.
 // The catalog's `static_assert`s name a missing row, and `SectionRegistry.EveryKeyInEveryList` checks every key
 // against every list above and every catalog row against the registry.
 #pragma once
@@ -35,52 +42,41 @@
 #include "base/error.h"
 #include "cli/options.h"
 #include "cli/report_text.h"
+#include "profile/profiler_row.h"
 #include "profile/report.h"
 #include "profile/sections.h"
 #include "scanner/options.h"
 
 namespace tovrik::cli {
 
-// The report sections and scan inputs a profiler selects (a set of bits).
-using Sections = uint32_t;
+// The report sections and scan inputs a profiler selects (a set of bits): a report section is its registry bit
+// (`profile::Bit`), the line counter and the built-in detectors are the two bits past the last section.
+using Sections = profile::SectionSet;
 namespace section {
-inline constexpr Sections kAssessment = 1u << 0;
-inline constexpr Sections kLockfiles = 1u << 1;
-inline constexpr Sections kEnvironments = 1u << 2;
-inline constexpr Sections kAvailability = 1u << 3;
-inline constexpr Sections kDiscovery = 1u << 4;
-inline constexpr Sections kFormats = 1u << 5;
-inline constexpr Sections kRegistries = 1u << 6;
-inline constexpr Sections kProjects = 1u << 7;
-inline constexpr Sections kDeclarations = 1u << 8;
-inline constexpr Sections kGraph = 1u << 9;       // the .NET project graph, completed from the projects section
-inline constexpr Sections kMetrics = 1u << 10;    // the line counter
-inline constexpr Sections kStructure = 1u << 11;  // the structural worker
-inline constexpr Sections kFocus = 1u << 12;      // the focus request
-inline constexpr Sections kDetectors = 1u << 13;  // the built-in detectors (findings)
+using profile::SectionId;
+inline constexpr Sections kAssessment = profile::Bit(SectionId::kAssessment);
+inline constexpr Sections kLockfiles = profile::Bit(SectionId::kLockfiles);
+inline constexpr Sections kEnvironments = profile::Bit(SectionId::kEnvironments);
+inline constexpr Sections kAvailability = profile::Bit(SectionId::kAvailability);
+inline constexpr Sections kDiscovery = profile::Bit(SectionId::kDiscovery);
+inline constexpr Sections kFormats = profile::Bit(SectionId::kFormats);
+inline constexpr Sections kRegistries = profile::Bit(SectionId::kRegistries);
+inline constexpr Sections kProjects = profile::Bit(SectionId::kProjects);
+inline constexpr Sections kDeclarations = profile::Bit(SectionId::kDeclarations);
+inline constexpr Sections kGraph = profile::Bit(SectionId::kGraph);          // completed from the projects section
+inline constexpr Sections kStructure = profile::Bit(SectionId::kStructure);  // the structural worker
+inline constexpr Sections kFocus = profile::Bit(SectionId::kFocus);          // the focus request
+inline constexpr Sections kMetrics = Sections{1} << profile::kSectionCount;  // the line counter
+inline constexpr Sections kDetectors = kMetrics << 1;                        // the built-in detectors (findings)
+static_assert(profile::kSectionCount + 2 <= sizeof(Sections) * 8);
 }  // namespace section
 
-// The flag groups a profiler command declares, in this order.
-using FlagGroups = uint32_t;
-namespace group {
-inline constexpr FlagGroups kFiles = 1u << 0;      // --files
-inline constexpr FlagGroups kStructure = 1u << 1;  // --hotspots, --functions, --structural-*
-inline constexpr FlagGroups kMetrics = 1u << 2;    // --metrics-scope, --metrics-max-file-bytes
-inline constexpr FlagGroups kDiscovery = 1u << 3;  // --discovery
-inline constexpr FlagGroups kNpmLocks = 1u << 4;   // --npm-workspace-locks
-inline constexpr FlagGroups kSelectors = 1u << 5;  // one --<profiler> flag per row that has a selector
-inline constexpr FlagGroups kRulesFile = 1u << 6;  // --rules-file
-inline constexpr FlagGroups kFocus = 1u << 7;      // --project, --related-project, --affected-by, --metrics
-inline constexpr FlagGroups kPackages = 1u << 8;   // --syft-report and its companions
-}  // namespace group
-
-// The input a profiler cannot run without.
-enum class Need {
-  kNone,
-  kRulesFile,   // --rules-file
-  kSyftReport,  // --syft-report
-  kFocus,       // --project or --affected-by
-};
+// The flag groups a profiler command declares, the input it cannot run without and its help: the section
+// folders' row vocabulary (profile/profiler_row.h).
+using profile::FlagGroups;
+namespace group = profile::group;
+using profile::Need;
+using profile::ProfilerHelp;
 
 // Behaviour that belongs to one profiler only.
 using Traits = uint32_t;
@@ -90,12 +86,6 @@ inline constexpr Traits kQuietWithoutHead = 1u << 1;  // no warning for a reposi
 inline constexpr Traits kNotInBuild = 1u << 2;        // its section has no builder in this build: refused
 }  // namespace traits
 
-struct ProfilerHelp {
-  std::string_view summary = {};  // empty: composed from the name (frameworks, ecosystems)
-  std::string_view description = {};
-  std::span<const std::string_view> examples = {};  // arguments after the program name; empty with a composed summary
-};
-
 struct Profiler {
   std::string_view name;
   FlagGroups flags = 0;
@@ -104,24 +94,37 @@ struct Profiler {
   Need needs = Need::kNone;
   Traits traits = 0;
   std::optional<profile::SectionId> id = {};  // its report section, when it has one
-  // The text output; nullptr: its section's text writer in the section catalog.
+  // The text output; nullptr: the text writers of `text_sections` (empty: its own section's) in the catalog.
   ReportWriter text = nullptr;
+  std::span<const profile::SectionId> text_sections = {};
   ReportWriter json = nullptr;  // the JSON output; nullptr: the whole report document
-  // The `all --<name>` flag that adds this profiler's sections to `all`, and its help line; none when unset.
+  // The `all --<name>` flag that adds this profiler's sections to `all`, and its help line; none when the help
+  // is empty. The flag sets `selector` of the options record, or for a profiler of a section (selector unset)
+  // the section's bit of `Options::selected`.
   bool Options::*selector = nullptr;
   std::string_view selector_help = {};
   ProfilerHelp help = {};  // none for focus, whose flags bring their own help
 };
 
-// Every profiler, in the order their commands are added.
+// Every profiler, in the order their commands are added: the language statistics, the profiler of every
+// section that has one (in the section catalog's order), then the line counter, the findings lists and `all`.
 std::span<const Profiler> Profilers();
 // The row named `name`; nullptr for a name outside the table.
 const Profiler* FindProfiler(std::string_view name);
 // The row of the root command's language statistics.
 const Profiler& LanguagesProfiler();
 
+// Whether the `all --<name>` selector of `p` is set in `options` (false for a profiler without one).
+bool SelectorSet(const Profiler& p, const Options& options);
+
 // The sections a profiler selects under `options`: its own, those of every selector flag set (all), and the
 // line counter where the command's --metrics is set.
 Sections SelectedSections(const Profiler& p, const Options& options);
+
+// The text form of a scanned report for `profiler`: its row's writer, else the catalog's text writers of its
+// sections; a section without a writer in this build is refused when present. A writer of an absent section
+// writes nothing.
+base::Error WriteProfilerText(std::ostream& out, const profile::Report& report, const Options& options,
+                              std::string_view profiler);
 
 }  // namespace tovrik::cli

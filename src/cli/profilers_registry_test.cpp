@@ -8,6 +8,7 @@
 
 #include "capabilities/capabilities.h"
 #include "cli/profilers.h"
+#include "cli/section_readers.h"
 #include "profile/sections.h"
 #include "reportdiff/reportdiff.h"
 #include "scanner/report_builder.h"
@@ -44,6 +45,19 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
         std::any_of(rows.begin(), rows.end(), [&](const scanner::AccumulatorRow* r) { return r->id == row.id; });
     EXPECT_EQ(collected, row.phase != profile::ScanPhase::kNone);
     EXPECT_EQ(functions.make != nullptr, collected);
+    // Only a collected section has a tree-limit form, a read-error warning, a per-result error prefix or a path
+    // test per-file analysis asks.
+    // The analyze road asks the section's own path test, and none of a section without one.
+    for (std::string_view path : {"NuGet.Config", "src/.npmrc", "package.json", "app/app.csproj", "go.mod", "a.txt"}) {
+      EXPECT_EQ(AnalyzeSectionReaders().Reads(row.id, path), functions.reads != nullptr && functions.reads(path))
+          << path;
+    }
+    if (!collected) {
+      EXPECT_EQ(row.tree_limit, profile::TreeLimit::kNone);
+      EXPECT_TRUE(row.read_error.empty());
+      EXPECT_TRUE(row.add_context.empty());
+      EXPECT_EQ(functions.reads, nullptr);
+    }
     // Its schema text, when it names one, is built in; a built-in text under its key is named.
     const bool schema_under_key = std::find(schemas.begin(), schemas.end(), row.key) != schemas.end();
     EXPECT_EQ(schema_under_key, row.schema == row.key);
@@ -55,15 +69,36 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
     ASSERT_EQ(module != nullptr, row.capability != nullptr);
     if (module != nullptr) {
       EXPECT_EQ(module->aggregate_schema_since, "1." + std::to_string(row.readable) + ".0");
+      // The planner's discovery evidence names formats or the caller's projects only of candidates it takes.
+      const profile::PlannerEvidence& evidence = row.capability->evidence;
+      if (evidence.candidate_kinds.empty()) {
+        EXPECT_TRUE(evidence.candidate_formats.empty());
+        EXPECT_FALSE(evidence.projects);
+      }
     }
     // The comparison lists it under its key, or under modules named after it.
     const bool compared = std::any_of(modules.begin(), modules.end(), [&](std::string_view m) {
       return m == row.key || m.substr(0, row.key.size() + 1) == std::string(row.key) + "_";
     });
     EXPECT_TRUE(compared);
+    // The text of `all` writes it with the catalog's writer, under a heading only where it writes it at all.
+    if (row.all_text != profile::AllText::kNone) {
+      EXPECT_NE(functions.text, nullptr);
+    } else {
+      EXPECT_TRUE(row.all_heading.empty());
+    }
     // A profiler writes it: the one of its name, or the one that writes it with its own.
     // with the catalog's text writer, which only the sections written by another profiler lack.
     const Profiler* own = FindProfiler(row.key);
+    // Its profiler is the row its folder states, added to the command tree under its name.
+    if (functions.profiler != nullptr) {
+      const Profiler* added = FindProfiler(functions.profiler->name);
+      ASSERT_NE(added, nullptr);
+      EXPECT_EQ(added->id, row.id);
+      EXPECT_EQ(added->help.description, functions.profiler->help.description);
+    } else {
+      EXPECT_TRUE(WrittenByAnotherProfiler(row.key));
+    }
     if (WrittenByAnotherProfiler(row.key)) {
       EXPECT_EQ(own, nullptr);
       EXPECT_EQ(functions.text, nullptr);

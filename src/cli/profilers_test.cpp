@@ -14,7 +14,12 @@ TEST(ProfilerTable, Invariants) {
   std::set<std::string_view> names;
   for (const Profiler& p : Profilers()) {
     EXPECT_TRUE(names.insert(p.name).second) << p.name;
-    EXPECT_EQ(p.selector == nullptr, p.selector_help.empty()) << p.name;
+    // A selector flag has a help line and sets a field, or the bit of the profiler's own section.
+    if (p.selector != nullptr) {
+      EXPECT_FALSE(p.selector_help.empty()) << p.name;
+    } else if (!p.selector_help.empty()) {
+      EXPECT_TRUE(p.id.has_value()) << p.name;
+    }
     EXPECT_TRUE(p.text != nullptr || p.id.has_value()) << p.name;
     EXPECT_EQ(FindProfiler(p.name), &p) << p.name;
   }
@@ -25,7 +30,7 @@ TEST(ProfilerTable, Invariants) {
 TEST(ProfilerTable, SelectedSections) {
   Options none, metrics, graph;
   metrics.metrics = true;
-  graph.graph = true;
+  graph.selected.Add(profile::SectionId::kGraph);
   const Profiler& all = *FindProfiler("all");
   EXPECT_EQ(SelectedSections(all, none), section::kDetectors);
   EXPECT_EQ(SelectedSections(all, metrics), section::kDetectors | section::kMetrics);

@@ -5,35 +5,34 @@
 
 #include "cli/analyze_json.h"
 #include "cli/languages.h"
-#include "cli/profilers.h"
 #include "codemetrics/metrics_text.h"
 #include "profile/sections.h"
 #include "sections/catalog.h"
-#include "structure/text.h"
 
 namespace tovrik::cli {
 namespace {
 
 const profile::MetricsReport* Metrics(const profile::Report& r) { return r.metrics ? &*r.metrics : nullptr; }
 
-using S = profile::SectionId;
-
-// The text of a section whose writer is not part of this build: nothing for an absent section; a present one
-// is refused rather than silently left out.
-base::Error NoWriter(const profile::SectionPtr& section, std::string_view name) {
-  if (!section) return base::Error();
-  return base::NewError("text output of the " + std::string(name) + " section is not available in this build");
+// The text of `all` at `part`: the sections the registry places there, in document order, each under its
+// heading when it has one and is present. The assessment and the focus are left out: they are read from the
+// JSON form.
+base::Error AllSections(std::ostream& out, const profile::Report& r, profile::AllText part) {
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    if (row.all_text != part) continue;
+    const profile::SectionPtr& slot = profile::SlotOf(r, row.id);
+    if (!row.all_heading.empty()) {
+      if (!slot) continue;
+      TOVRIK_RETURN_IF_ERROR(Put(out, "\n" + std::string(row.all_heading) + ":\n"));
+    }
+    const sections::TextWriter text = sections::Functions(row.id).text;
+    TOVRIK_RETURN_IF_ERROR(text != nullptr ? text(out, r) : NoSectionText(slot, row.key));
+  }
+  return base::Error();
 }
 
-// The text of section `id` by its catalog writer.
-base::Error Text(std::ostream& out, const profile::Report& r, S id) { return sections::Functions(id).text(out, r); }
-
-// The assessment and the focus are left out of the text of `all`: they are read from its JSON form.
 base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options& o) {
-  for (S id :
-       {S::kAvailability, S::kFormats, S::kRegistries, S::kRules, S::kPackageEvidence, S::kDiscovery, S::kGraph}) {
-    TOVRIK_RETURN_IF_ERROR(Text(out, r, id));
-  }
+  TOVRIK_RETURN_IF_ERROR(AllSections(out, r, profile::AllText::kBeforeLanguages));
   TOVRIK_RETURN_IF_ERROR(Put(out, "Languages:\n"));
   TOVRIK_RETURN_IF_ERROR(WriteLanguages(out, r.languages, o));
   const std::pair<std::string_view, const std::vector<profile::Finding>*> lists[] = {{"Ecosystems", &r.ecosystems},
@@ -43,22 +42,7 @@ base::Error WriteAll(std::ostream& out, const profile::Report& r, const Options&
     TOVRIK_RETURN_IF_ERROR(Put(out, "\n" + std::string(title) + ":\n"));
     TOVRIK_RETURN_IF_ERROR(WriteFindings(out, *findings));
   }
-  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kLockfiles));
-  if (r.environments) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, "\nEnvironments:\n"));
-    TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kEnvironments));
-  }
-  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDeclarations));
-  if (r.projects) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, "\nProjects:\n"));
-    TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kProjects));
-  }
-  if (structure::StructureSection(r.structure) != nullptr) {
-    TOVRIK_RETURN_IF_ERROR(Put(out, "\nStructure:\n"));
-    TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kStructure));
-  } else {
-    TOVRIK_RETURN_IF_ERROR(NoWriter(r.structure, "structure"));
-  }
+  TOVRIK_RETURN_IF_ERROR(AllSections(out, r, profile::AllText::kAfterFindings));
   if (r.metrics) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "\nMetrics:\n"));
     TOVRIK_RETURN_IF_ERROR(codemetrics::writeMetrics(out, Metrics(r), o.metricsFiles));
@@ -94,23 +78,9 @@ base::Error WriteMetricsText(std::ostream& out, const profile::Report& r, const 
 
 base::Error WriteAllText(std::ostream& out, const profile::Report& r, const Options& o) { return WriteAll(out, r, o); }
 
-base::Error WriteRulesText(std::ostream& out, const profile::Report& r, const Options&) {
-  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDiscovery));
-  return Text(out, r, S::kRules);
-}
-
-base::Error WriteRegistriesText(std::ostream& out, const profile::Report& r, const Options&) {
-  TOVRIK_RETURN_IF_ERROR(Text(out, r, S::kDiscovery));
-  return Text(out, r, S::kRegistries);
-}
-
-base::Error WriteProfilerText(std::ostream& out, const profile::Report& r, const Options& o, std::string_view p) {
-  const Profiler* row = FindProfiler(p);
-  if (row == nullptr) return base::Error();
-  if (row->text != nullptr) return row->text(out, r, o);
-  if (!row->id) return base::Error();
-  if (const sections::TextWriter text = sections::Functions(*row->id).text) return text(out, r);
-  return NoWriter(profile::SlotOf(r, *row->id), row->name);
+base::Error NoSectionText(const profile::SectionPtr& section, std::string_view name) {
+  if (!section) return base::Error();
+  return base::NewError("text output of the " + std::string(name) + " section is not available in this build");
 }
 
 }  // namespace tovrik::cli

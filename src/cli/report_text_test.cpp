@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/analyze.h"
+#include "cli/profilers.h"
 #include "discovery/census.h"
 #include "formats/census.h"
 

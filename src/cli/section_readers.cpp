@@ -1,23 +1,16 @@
 #include "cli/section_readers.h"
 
-#include "declarations/readers.h"
 #include "explain/scan.h"
 #include "projects/projects.h"
 #include "projects/scan.h"
-#include "registries/registries.h"
 #include "sections/catalog.h"
 
 namespace tovrik::cli {
 
-bool ProfileSectionReaders::IsRegistryConfiguration(std::string_view path) const {
-  return !registries::MatchPath(path).empty();
+bool ProfileSectionReaders::Reads(profile::SectionId id, std::string_view path) const {
+  const sections::PathTest reads = sections::Functions(id).reads;
+  return reads != nullptr && reads(path);
 }
-
-bool ProfileSectionReaders::IsDeclarationManifest(std::string_view path) const {
-  return declarations::IsManifest(path);
-}
-
-bool ProfileSectionReaders::IsProjectManifest(std::string_view path) const { return projects::IsManifest(path); }
 
 bool ProfileSectionReaders::IsDotnetOrJVMProject(std::string_view path) const {
   return projects::IsDotnet(path) || projects::IsJVM(path);

@@ -1,6 +1,6 @@
-// The section readers of the analyze road: the scanner's seams filled with the collectors of the section catalog
-// (sections/catalog.h) and the path tests of the sections that own them. A selected section without a collector
-// in this program gets none, and the road refuses such a profiler before it scans (CheckSectionsAvailable).
+// The section readers of the analyze road: the scanner's seams filled with the collectors and the path tests of
+// the section catalog (sections/catalog.h). A selected section without a collector in this program gets none,
+// and the road refuses such a profiler before it scans (CheckSectionsAvailable).
 #pragma once
 
 #include "scanner/collectors.h"
@@ -9,9 +9,7 @@ namespace tovrik::cli {
 
 class ProfileSectionReaders : public scanner::SectionReaders {
  public:
-  bool IsRegistryConfiguration(std::string_view path) const override;
-  bool IsDeclarationManifest(std::string_view path) const override;
-  bool IsProjectManifest(std::string_view path) const override;
+  bool Reads(profile::SectionId id, std::string_view path) const override;
   bool IsDotnetOrJVMProject(std::string_view path) const override;
   std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
                                                          std::string_view content) const override;

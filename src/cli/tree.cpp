@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <string>
+#include <vector>
 
 #include "cli/analyze.h"
 #include "cli/cli_contract.h"
@@ -22,13 +23,26 @@ class RootCommand : public Command {
   Options options;
 };
 
-std::string ExampleLines(std::string_view name, std::initializer_list<std::string_view> examples) {
+// The example lines of a command: each example after two spaces and the program name.
+template <typename Examples>
+std::string JoinExamples(std::string_view name, const Examples& examples) {
   std::string out;
   for (std::string_view e : examples) {
     if (!out.empty()) out += '\n';
     out.append("  ").append(name).append(" ").append(e);
   }
   return out;
+}
+
+std::string ExampleLines(std::string_view name, std::initializer_list<std::string_view> examples) {
+  return JoinExamples(name, examples);
+}
+
+// A bool flag that selects section `id` (its bit of the record's selected sections).
+void SectionFlag(command::FlagSet& f, Options& o, profile::SectionId id, std::string_view name,
+                 std::string_view usage) {
+  f.BoolFunc([&o, id] { return o.selected.Has(id); }, [&o, id](bool on) { o.selected.Set(id, on); }, std::string(name),
+             "", false, std::string(usage));
 }
 
 // The flags of one profiler command, by its row's flag groups in a fixed order; each binds its field of the
@@ -57,7 +71,8 @@ void AddProfilerFlags(Command& cmd, const Profiler& p, Options& o) {
             "Skip metrics for larger files; maximum 268435456 bytes");
   }
   if (has(group::kDiscovery)) {
-    f.Bool(&o.discovery, "discovery", "", false, "Summarize regular-file metadata and candidate manifests/artifacts");
+    SectionFlag(f, o, profile::SectionId::kDiscovery, "discovery",
+                "Summarize regular-file metadata and candidate manifests/artifacts");
   }
   if (has(group::kNpmLocks)) {
     f.Bool(&o.npmWorkspaceLocks, "npm-workspace-locks", "", false,
@@ -66,9 +81,13 @@ void AddProfilerFlags(Command& cmd, const Profiler& p, Options& o) {
   }
   if (has(group::kSelectors)) {
     for (const Profiler& selectable : Profilers()) {
-      if (selectable.selector == nullptr) continue;
-      f.Bool(&(o.*(selectable.selector)), std::string(selectable.name), "", false,
-             std::string(selectable.selector_help));
+      if (selectable.selector_help.empty()) continue;
+      if (selectable.selector != nullptr) {
+        f.Bool(&(o.*(selectable.selector)), std::string(selectable.name), "", false,
+               std::string(selectable.selector_help));
+      } else {
+        SectionFlag(f, o, *selectable.id, selectable.name, selectable.selector_help);
+      }
     }
   }
   if (has(group::kRulesFile)) {
@@ -213,6 +232,21 @@ void AddPackageFlags(Command& cmd, Options& o) {
            "Report digest for a caller-supplied source binding; requires --syft-source-tree");
   f.String(&o.syftSourceTree, "syft-source-tree", "", "",
            "Git tree the caller attests was cataloged; requires --syft-report-sha256");
+}
+
+void SetExtendedCommandHelp(command::Command& cmd, std::string_view profiler, std::string_view program_name) {
+  const Profiler* row = FindProfiler(profiler);
+  if (row == nullptr || row->help.description.empty()) return;
+  const ProfilerHelp& help = row->help;
+  std::vector<std::string> examples(help.examples.begin(), help.examples.end());
+  if (help.summary.empty()) {
+    cmd.short_help = "Report " + std::string(profiler) + " inferred from supported filename and manifest hints";
+    examples = {"analyze " + std::string(profiler) + " --json /checkout"};
+  } else {
+    cmd.short_help = std::string(help.summary);
+  }
+  cmd.long_help = std::string(help.description);
+  cmd.example = JoinExamples(program_name, examples);
 }
 
 }  // namespace tovrik::cli

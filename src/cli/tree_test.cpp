@@ -58,11 +58,11 @@ TEST(ProfilerCommands, OrderAndLocalFlags) {
   Tree t;
   std::vector<std::string> order;
   for (const auto& c : t.root->FindChild("analyze")->Commands()) order.push_back(c->Name());
-  const std::vector<std::string> profilers = {"languages",  "discovery",  "formats",      "rules",        "registries",
-                                              "metrics",    "projects",   "declarations", "environments", "lockfiles",
-                                              "assessment", "focus",      "availability", "graph",        "packages",
-                                              "structure",  "frameworks", "ecosystems",   "all"};
-  // The profilers in their table's order, then `explain`.
+  const std::vector<std::string> profilers = {"languages", "assessment", "lockfiles",    "environments", "availability",
+                                              "focus",     "formats",    "declarations", "registries",   "rules",
+                                              "packages",  "discovery",  "graph",        "projects",     "structure",
+                                              "metrics",   "frameworks", "ecosystems",   "all"};
+  // The profilers in their table's order (the sections' in the catalog's), then `explain`.
   std::vector<std::string> commands = profilers;
   commands.push_back("explain");
   EXPECT_EQ(order, commands);
@@ -134,6 +134,28 @@ TEST(ProfilerCommands, FlagsBindTheSharedRecord) {
   EXPECT_EQ(o.structuralTimeout, std::chrono::seconds(10));
   EXPECT_TRUE(focus->Changed("project"));
   EXPECT_FALSE(focus->Changed("affected-by"));
+}
+
+// The selectors of section profilers and --discovery set their section's bit of the shared record; the line
+// counter's selector its own field. `=false` clears a bit, and a bad value is refused like any bool flag's.
+TEST(ProfilerCommands, SelectorsSetSectionBits) {
+  using S = profile::SectionId;
+  Tree t;
+  Options& o = TreeOptions(*t.root);
+  t.Profiler("all").run = [](command::Command&, const command::Args&) { return base::Error(); };
+  ASSERT_FALSE(t.root
+                   ->Execute({"analyze", "all", "--graph", "--discovery=1", "--formats", "--formats=false", "--metrics",
+                              "--structure=true"})
+                   .err);
+  EXPECT_EQ(o.selected, (profile::SectionBits{S::kGraph, S::kDiscovery, S::kStructure}));
+  EXPECT_TRUE(o.metrics);
+  EXPECT_EQ(SelectedSections(*FindProfiler("all"), o),
+            section::kDetectors | section::kGraph | section::kProjects | section::kStructure | section::kMetrics);
+  Tree u;
+  u.Profiler("all").run = [](command::Command&, const command::Args&) { return base::Error(); };
+  const base::Error err = u.root->Execute({"analyze", "all", "--graph=maybe"}).err;
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.message().find("--graph"), std::string::npos) << err.message();
 }
 
 TEST(ProfilerCommands, ExtendedHelp) {

@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,6 +103,9 @@ class FlagSet {
 
   // Definition helpers: each binds the flag to `target`, stores `def` there and returns the new flag.
   Flag& Bool(bool* target, std::string name, std::string shorthand, bool def, std::string usage);
+  // A bool flag kept elsewhere than in a bool field (one bit of a set): read by `get`, stored by `set`.
+  Flag& BoolFunc(std::function<bool()> get, std::function<void(bool)> set, std::string name, std::string shorthand,
+                 bool def, std::string usage);
   Flag& Int(int* target, std::string name, std::string shorthand, int def, std::string usage);
   Flag& Int64(int64_t* target, std::string name, std::string shorthand, int64_t def, std::string usage);
   Flag& String(std::string* target, std::string name, std::string shorthand, std::string def, std::string usage);

@@ -1,5 +1,6 @@
 // The built-in flag value types and the duration syntax.
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -36,18 +37,19 @@ base::Result<T> ParseDecimal(std::string_view text) {
   return value;
 }
 
+// A bool value read and stored through two functions (for a bool field, the field itself).
 class BoolValue : public Value {
  public:
-  explicit BoolValue(bool* target) : target_(target) {}
-  std::string String() const override { return *target_ ? "true" : "false"; }
+  BoolValue(std::function<bool()> get, std::function<void(bool)> set) : get_(std::move(get)), set_(std::move(set)) {}
+  std::string String() const override { return get_() ? "true" : "false"; }
   Error Set(std::string_view text) override {
     static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
     static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
     for (auto t : kTrue) {
-      if (text == t) return *target_ = true, Error();
+      if (text == t) return set_(true), Error();
     }
     for (auto f : kFalse) {
-      if (text == f) return *target_ = false, Error();
+      if (text == f) return set_(false), Error();
     }
     return base::NewError("invalid syntax");
   }
@@ -55,7 +57,8 @@ class BoolValue : public Value {
   bool IsBoolFlag() const override { return true; }
 
  private:
-  bool* target_;
+  std::function<bool()> get_;
+  std::function<void(bool)> set_;
 };
 
 template <typename T>
@@ -280,8 +283,15 @@ std::string FormatDuration(std::chrono::nanoseconds d) {
 }
 
 Flag& FlagSet::Bool(bool* target, std::string name, std::string shorthand, bool def, std::string usage) {
-  *target = def;
-  Flag& f = Var(std::make_unique<BoolValue>(target), std::move(name), std::move(shorthand), std::move(usage));
+  return BoolFunc([target] { return *target; }, [target](bool on) { *target = on; }, std::move(name),
+                  std::move(shorthand), def, std::move(usage));
+}
+
+Flag& FlagSet::BoolFunc(std::function<bool()> get, std::function<void(bool)> set, std::string name,
+                        std::string shorthand, bool def, std::string usage) {
+  set(def);
+  Flag& f = Var(std::make_unique<BoolValue>(std::move(get), std::move(set)), std::move(name), std::move(shorthand),
+                std::move(usage));
   f.no_opt_default = "true";
   return f;
 }

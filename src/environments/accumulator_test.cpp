@@ -18,12 +18,14 @@ namespace {
 
 class Readers : public scanner::SectionReaders {
  public:
-  bool IsProjectManifest(std::string_view path) const override { return projects::IsManifest(path); }
   std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
                                                          std::string_view content) const override {
     return projects::ParseShared(path, content);
   }
-  bool IsDeclarationManifest(std::string_view path) const override { return declarations::IsManifest(path); }
+  bool Reads(profile::SectionId id, std::string_view path) const override {
+    if (id == profile::SectionId::kProjects) return projects::IsManifest(path);
+    return id == profile::SectionId::kDeclarations && declarations::IsManifest(path);
+  }
   base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(profile::SectionId id,
                                                                    const scanner::CollectorSetup& s) const override {
     if (id == profile::SectionId::kDeclarations) return declarations::NewScanCollector(s);

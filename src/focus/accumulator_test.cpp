@@ -21,7 +21,9 @@ namespace {
 // The readers a focus scan needs: the declarations prepass and this accumulator.
 class FocusReaders : public scanner::SectionReaders {
  public:
-  bool IsDeclarationManifest(std::string_view path) const override { return declarations::IsManifest(path); }
+  bool Reads(profile::SectionId id, std::string_view path) const override {
+    return id == profile::SectionId::kDeclarations && declarations::IsManifest(path);
+  }
   base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(
       profile::SectionId id, const scanner::CollectorSetup& setup) const override {
     if (id == profile::SectionId::kDeclarations) return declarations::NewScanCollector(setup);

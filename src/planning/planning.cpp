@@ -167,73 +167,51 @@ using Projects = std::vector<std::string>;
 // The line counter's module is no section of its own.
 constexpr std::string_view kMetricsModule = "metrics";
 
-// The discovery candidates a module would read.
-bool NoCandidate(const discovery::Candidate&, const Projects&) { return false; }
-bool ManifestOfProject(const discovery::Candidate& c, const Projects& projects) {
-  return c.kind == "manifest" && Contains(projects, c.path);
+using PlannerEvidence = profile::PlannerEvidence;
+
+// The line counter's module counts every language row.
+constexpr PlannerEvidence kMetricsEvidence = {.languages = PlannerEvidence::Languages::kAll};
+
+// The discovery evidence a capability module takes: its section's (the registry's capability record), or the
+// line counter's; a module without either takes none.
+const PlannerEvidence& EvidenceOf(std::string_view module) {
+  static constexpr PlannerEvidence kNone = {};
+  if (module == kMetricsModule) return kMetricsEvidence;
+  const profile::SectionRow* section = profile::FindSection(module);
+  if (section == nullptr || section->capability == nullptr) return kNone;
+  return section->capability->evidence;
 }
-bool Artifact(const discovery::Candidate& c, const Projects&) { return c.kind == "artifact"; }
-bool LockedManifest(const discovery::Candidate& c, const Projects&) {
-  return c.kind == "manifest" &&
-         (c.format == "npm" || c.format == "dotnet" || c.format == "npm_lock" || c.format == "nuget_lock");
-}
-bool ManifestOrSharedConfiguration(const discovery::Candidate& c, const Projects&) {
-  return c.kind == "manifest" || c.kind == "shared_configuration";
+
+bool Takes(const PlannerEvidence& e, const discovery::Candidate& c, const Projects& projects) {
+  auto among = [](std::span<const std::string_view> list, std::string_view s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+  };
+  if (!among(e.candidate_kinds, c.kind)) return false;
+  if (!e.candidate_formats.empty() && !among(e.candidate_formats, c.format)) return false;
+  return !e.projects || Contains(projects, c.path);
 }
 
 // The evidence of the discovery section a module takes beyond its candidates.
-void NoDiscoveryEvidence(const discovery::Report&, Collected&) {}
-void DataCandidates(const discovery::Report& d, Collected& out) {
-  for (const discovery::Group& g : d.categories) {
-    if (g.name != "data_candidate") continue;
-    out.Count(g.files, g.bytes);
-    const std::string text = g.name + ":" + g.basis;
-    out.evidence.push_back(Observation("discovery-category", "", text, text));
+void Discovered(PlannerEvidence::Inventory inventory, const discovery::Report& d, Collected& out) {
+  switch (inventory) {
+    case PlannerEvidence::Inventory::kNone: return;
+    case PlannerEvidence::Inventory::kScannedFiles:
+      out.evidence.push_back(Observation("profile-summary", "", "scanned_files", "scanned-files"));
+      return;
+    case PlannerEvidence::Inventory::kWhole:
+      out.Count(d.inventory.files, d.inventory.bytes);
+      out.evidence.push_back(
+          Observation("discovery-inventory", "", d.source.mode, d.source.mode + ":" + d.source.tree));
+      return;
+    case PlannerEvidence::Inventory::kDataCandidates:
+      for (const discovery::Group& g : d.categories) {
+        if (g.name != "data_candidate") continue;
+        out.Count(g.files, g.bytes);
+        const std::string text = g.name + ":" + g.basis;
+        out.evidence.push_back(Observation("discovery-category", "", text, text));
+      }
+      return;
   }
-}
-void ScannedFiles(const discovery::Report&, Collected& out) {
-  out.evidence.push_back(Observation("profile-summary", "", "scanned_files", "scanned-files"));
-}
-void Inventory(const discovery::Report& d, Collected& out) {
-  out.Count(d.inventory.files, d.inventory.bytes);
-  out.evidence.push_back(Observation("discovery-inventory", "", d.source.mode, d.source.mode + ":" + d.source.tree));
-}
-
-// Which language rows a module counts.
-enum class Languages { kNone, kAll, kStructureSupported };
-
-// One planner module: the discovery candidates and other discovery evidence it takes, and the language rows it
-// counts. Its retained status is its section's (the section catalog's), or the line counter's.
-struct PlannerRow {
-  std::optional<profile::SectionId> id;  // none for the line counter
-  bool (*takes)(const discovery::Candidate& c, const Projects& projects);
-  void (*discovered)(const discovery::Report& d, Collected& out);
-  Languages languages;
-};
-
-const PlannerRow kPlannerRows[] = {
-    {S::kAssessment, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
-    {S::kAvailability, NoCandidate, Inventory, Languages::kNone},
-    {S::kDeclarations, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
-    {S::kDiscovery, NoCandidate, ScannedFiles, Languages::kNone},
-    {S::kEnvironments, ManifestOrSharedConfiguration, NoDiscoveryEvidence, Languages::kNone},
-    {S::kFocus, ManifestOfProject, NoDiscoveryEvidence, Languages::kNone},
-    {S::kFormats, Artifact, DataCandidates, Languages::kNone},
-    {S::kLockfiles, LockedManifest, NoDiscoveryEvidence, Languages::kNone},
-    {S::kStructure, NoCandidate, NoDiscoveryEvidence, Languages::kStructureSupported},
-};
-// The line counter's module.
-constexpr PlannerRow kMetricsRow = {std::nullopt, NoCandidate, NoDiscoveryEvidence, Languages::kAll};
-
-// The row of a capability module; a module this planner has no row for takes no evidence.
-const PlannerRow& PlannerRowOf(std::string_view module) {
-  static constexpr PlannerRow kNone = {std::nullopt, NoCandidate, NoDiscoveryEvidence, Languages::kNone};
-  if (module == kMetricsModule) return kMetricsRow;
-  const profile::SectionRow* section = profile::FindSection(module);
-  for (const PlannerRow& row : kPlannerRows) {
-    if (section != nullptr && row.id == section->id) return row;
-  }
-  return kNone;
 }
 
 // The status of a module's retained section and whether it answers the request as it stands.
@@ -258,21 +236,21 @@ Collected EvidenceFor(const profile::Report& r, std::string_view module, const P
     scope.kind = "whole-selected-source";
   }
   scope.evidence_status = "available";
-  const PlannerRow& row = PlannerRowOf(module);
+  const PlannerEvidence& row = EvidenceOf(module);
   if (auto* d = profile::SectionAs<discovery::Report>(r.discovery)) {
     if (d->status != "complete") scope.evidence_status = "partial";
     for (const discovery::Candidate& c : d->candidates) {
-      if (!row.takes(c, projects)) continue;
+      if (!Takes(row, c, projects)) continue;
       out.Count(1, c.bytes);
       if (scope.candidate_paths.size() < kMaxCandidatePaths) scope.candidate_paths.push_back(c.path);
       out.evidence.push_back(
           Observation("discovery-candidate", c.path, c.kind + ":" + c.format, c.kind + ":" + c.path));
     }
-    row.discovered(*d, out);
+    Discovered(row.inventory, *d, out);
   }
-  if (row.languages != Languages::kNone) {
+  if (row.languages != PlannerEvidence::Languages::kNone) {
     for (const profile::Language& l : r.languages) {
-      if (row.languages == Languages::kStructureSupported && !structure::Supports(l.name)) continue;
+      if (row.languages == PlannerEvidence::Languages::kStructureSupported && !structure::Supports(l.name)) continue;
       out.Count(l.file_count, l.bytes);
       out.evidence.push_back(Observation("language", "", l.name, l.name));
     }

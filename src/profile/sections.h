@@ -49,6 +49,24 @@ constexpr SectionSet Bit(SectionId id) { return SectionSet{1} << static_cast<uns
 // explanation; never for a section the scan does not accumulate (it is built from another section or a trace).
 enum class ScanPhase : uint8_t { kNone, kFirst, kMain, kLast };
 
+// The discovery evidence the follow-up planner takes for a capability module from a saved report: the discovery
+// candidates of these kinds (of these format names, when any are given; only the caller's projects, when `projects`),
+// what else of the inventory it counts, and which language rows.
+struct PlannerEvidence {
+  enum class Inventory : uint8_t {
+    kNone,
+    kScannedFiles,    // the scanned-files count of the summary
+    kWhole,           // the inventory's totals and snapshot
+    kDataCandidates,  // the data-candidate categories
+  };
+  enum class Languages : uint8_t { kNone, kAll, kStructureSupported };
+  std::span<const std::string_view> candidate_kinds = {};
+  std::span<const std::string_view> candidate_formats = {};
+  bool projects = false;
+  Inventory inventory = Inventory::kNone;
+  Languages languages = Languages::kNone;
+};
+
 // What the follow-up planner may propose for a section: its capability module, whose id is the section's key
 // and whose first readable schema version is the row's.
 struct Capability {
@@ -59,7 +77,17 @@ struct Capability {
   std::string_view provider_version;
   std::string_view inspection;  // "metadata", "bounded-content", "metadata-and-bounded-content" or "full-content"
   bool external_process;
+  PlannerEvidence evidence;
 };
+
+// When a run that stops at the tree-size limit writes a section's form: with the other sections before the
+// tree-size warning exists, after it (the sections that read it, or read one that does), or never (focus
+// refuses such a run).
+enum class TreeLimit : uint8_t { kNone, kBeforeWarning, kAfterWarning };
+
+// Where the text of `all` writes a section: in document order, before the language statistics or after the
+// findings lists, or not at all (a section read from its JSON form).
+enum class AllText : uint8_t { kNone, kBeforeLanguages, kAfterFindings };
 
 // What the follow-up planner finds of a capability module in a saved report: the retained section's status
 // (empty when it is absent) and whether it answers the request as it stands.
@@ -78,6 +106,11 @@ struct SectionRow {
   // The positions of its collector among the accumulated sections (0 when there is none): constructed (the first
   // constructor error refuses the run), fed by the merge (the first error of a result ends the run), finished.
   int make, merge, finish;
+  TreeLimit tree_limit;          // when a tree-limit report writes its form
+  std::string_view read_error;   // the warning of a selected file its collector could not read; empty: none
+  std::string_view add_context;  // the prefix of an error of its per-result step; empty: the error as it is
+  AllText all_text;              // its place in the text of `all`
+  std::string_view all_heading;  // the heading written before it there when it is present; empty: none
   std::string_view schema;       // the built-in schema text of the section on its own; empty: none
   const Capability* capability;  // its capability module; nullptr: none
 };

@@ -193,6 +193,8 @@ void Fields(json::RecordOf<Report> auto& r) {
 
 // The ecosystem of a registry configuration path ("cargo", "maven", "npm", "nuget"), or empty.
 std::string_view MatchPath(std::string_view path);
+// Whether MatchPath accepts `path`: the path test per-file analysis asks.
+inline bool IsConfiguration(std::string_view path) { return !MatchPath(path).empty(); }
 // Whether a path may be read and reported: relative, clean, valid UTF-8, no backslash, control or format character.
 bool safePath(std::string_view path);
 // Whether the text holds an environment reference ("$" anywhere, or %NAME%).

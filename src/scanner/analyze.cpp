@@ -138,7 +138,7 @@ std::string contentRole(const SectionReaders& readers, std::string_view path, st
                         bool generated, bool documentation) {
   if (vendored) return "vendored";
   if (generated) return "generated";
-  if (readers.IsProjectManifest(path)) return "configuration";
+  if (readers.Reads(SectionId::kProjects, path)) return "configuration";
   if (documentation) return "documentation";
   if (language.empty()) return "unknown";
   switch (vexalang::GetLanguageType(language)) {
@@ -197,7 +197,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
   }
 
   int64_t limit = o.Detectors.empty() ? kContentReadLimit : kDetectorReadLimit;
-  if (o.Sections.Has(SectionId::kProjects) && env.readers->IsProjectManifest(j.path)) limit = kManifestLimit;
+  if (o.Sections.Has(SectionId::kProjects) && env.readers->Reads(SectionId::kProjects, j.path)) limit = kManifestLimit;
   if (o.MaxFileBytes > 0) limit = std::min(limit, o.MaxFileBytes);
 
   // A job's view of content its source holds in memory is looked at in place; its own read gives a string; a

@@ -314,8 +314,8 @@ TEST(CIHookTest, Paths) {
 
 class ManifestReaders : public SectionReaders {
  public:
-  bool IsProjectManifest(std::string_view path) const override {
-    return path == "package.json" || base::HasSuffix(path, ".csproj");
+  bool Reads(profile::SectionId id, std::string_view path) const override {
+    return id == profile::SectionId::kProjects && (path == "package.json" || base::HasSuffix(path, ".csproj"));
   }
 };
 
@@ -355,7 +355,9 @@ namespace {
 
 class ProjectReaders : public SectionReaders {
  public:
-  bool IsProjectManifest(std::string_view path) const override { return base::HasSuffix(path, "package.json"); }
+  bool Reads(profile::SectionId id, std::string_view path) const override {
+    return id == profile::SectionId::kProjects && base::HasSuffix(path, "package.json");
+  }
   std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
                                                          std::string_view content) const override {
     parsed.push_back(std::string(path) + ":" + std::to_string(content.size()));
@@ -402,7 +404,9 @@ TEST(FanOutTest, OneReadServesAnalysisAndTheProjectParse) {
 // Declares package.json a declarations manifest.
 class DeclarationReaders : public SectionReaders {
  public:
-  bool IsDeclarationManifest(std::string_view path) const override { return base::path::Base(path) == "package.json"; }
+  bool Reads(profile::SectionId id, std::string_view path) const override {
+    return id == profile::SectionId::kDeclarations && base::path::Base(path) == "package.json";
+  }
 };
 
 TEST(SelectedFileTest, FourCases) {

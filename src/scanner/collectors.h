@@ -2,9 +2,9 @@
 //
 // The scan engine decides when each collector is made, fed and finished (the merging task, in arrival order, then
 // a fixed finish order); what a collector does inside belongs to its own subsystem. `SectionReaders` bundles the
-// path tests per-file analysis asks and the construction of the collectors, keyed by the section's id (the
-// section catalog above the scanner supplies each section's constructor); a selected section whose constructor
-// gives nothing is left out of the report. `DefaultSectionReaders()` is the set the scan uses.
+// path tests per-file analysis asks and the construction of the collectors, both keyed by the section's id (the
+// section catalog above the scanner supplies each section's test and constructor); a selected section whose
+// constructor gives nothing is left out of the report. `DefaultSectionReaders()` is the set the scan uses.
 //
 // Collectors are used by the merging task only and need no locks. Their read functions may be called from it
 // after the walk.
@@ -95,25 +95,20 @@ class SectionReaders {
  public:
   virtual ~SectionReaders() = default;
 
-  // Path tests asked by per-file analysis.
-  virtual bool IsProjectManifest(std::string_view path) const {
-    (void)path;
+  // The path test of section `id` asked by per-file analysis: whether its collector reads the file at `path`
+  // (the section catalog binds each section's own test); false for a section without one.
+  virtual bool Reads(profile::SectionId id, std::string_view path) const {
+    (void)id, (void)path;
     return false;
   }
-  virtual bool IsDotnetOrJVMProject(std::string_view path) const {
-    (void)path;
-    return false;
-  }
+  // The project document of a manifest the projects collector reads, and whether the declarations keep it as
+  // their record of a .NET or JVM project.
   virtual std::shared_ptr<const projects::Document> ParseProject(std::string_view path,
                                                                  std::string_view content) const {
     (void)path, (void)content;
     return nullptr;
   }
-  virtual bool IsDeclarationManifest(std::string_view path) const {
-    (void)path;
-    return false;
-  }
-  virtual bool IsRegistryConfiguration(std::string_view path) const {
+  virtual bool IsDotnetOrJVMProject(std::string_view path) const {
     (void)path;
     return false;
   }

@@ -164,7 +164,9 @@ class FakeAccumulator : public Accumulator {
 class FakeReaders : public SectionReaders {
  public:
   mutable Log log;
-  bool IsDeclarationManifest(std::string_view p) const override { return base::HasSuffix(p, ".json"); }
+  bool Reads(profile::SectionId id, std::string_view p) const override {
+    return id == profile::SectionId::kDeclarations && base::HasSuffix(p, ".json");
+  }
   base::Result<std::unique_ptr<Accumulator>> NewCollector(profile::SectionId id,
                                                           const CollectorSetup& s) const override {
     using S = profile::SectionId;
@@ -248,9 +250,9 @@ TEST_F(CollectorsTest, AccumulatorConstructionRefusesTheRun) {
 // instead of ending the process.
 class ThrowingReaders : public FakeReaders {
  public:
-  bool IsDeclarationManifest(std::string_view p) const override {
+  bool Reads(profile::SectionId id, std::string_view p) const override {
     if (base::HasSuffix(p, "b.json")) throw std::bad_alloc();
-    return FakeReaders::IsDeclarationManifest(p);
+    return FakeReaders::Reads(id, p);
   }
 };
 

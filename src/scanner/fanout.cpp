@@ -131,7 +131,7 @@ void ParseProject(const AnalysisEnv& env, const job& j, Analysis& a) {
 }
 
 std::optional<DeclarationCandidate> declarationCandidate(const AnalysisEnv& env, const job& j) {
-  if (!env.readers->IsDeclarationManifest(j.path)) return std::nullopt;
+  if (!env.readers->Reads(SectionId::kDeclarations, j.path)) return std::nullopt;
   return DeclarationCandidate{j.path, j.size, candidateRead(env.root, j), nullptr};
 }
 
@@ -158,7 +158,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     return Reduced(ctx, std::move(r));
   }
   std::optional<Candidate> registries;
-  if (o.Sections.Has(SectionId::kRegistries) && env.readers->IsRegistryConfiguration(j.path)) {
+  if (o.Sections.Has(SectionId::kRegistries) && env.readers->Reads(SectionId::kRegistries, j.path)) {
     registries = Candidate{j.path, j.size, candidateRead(env.root, j)};
   }
   std::optional<RulesFile> rules_file;
@@ -216,7 +216,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     a.res.rulesFile = std::move(rules_file);
     a.res.rulesRead = std::move(rules_read);
   }
-  if (a.err || !o.Sections.Has(SectionId::kProjects) || !env.readers->IsProjectManifest(j.path)) return a;
+  if (a.err || !o.Sections.Has(SectionId::kProjects) || !env.readers->Reads(SectionId::kProjects, j.path)) return a;
   ParseProject(env, j, a);
   return a;
 }

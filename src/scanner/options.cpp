@@ -19,18 +19,6 @@ using S = profile::SectionId;
 
 base::Error Fail(std::string_view text) { return base::NewError(std::string(text)); }
 
-// The sections a scan can build: those it has a collector for.
-SectionSet ScanSections() {
-  static const SectionSet bits = [] {
-    SectionSet out = 0;
-    for (const profile::SectionRow& row : profile::SectionRows()) {
-      if (row.phase != profile::ScanPhase::kNone) out |= Bit(row.id);
-    }
-    return out;
-  }();
-  return bits;
-}
-
 // What the checks read of a record: the sections it selects (those of the payloads by their presence, the
 // explanation by its path) and, past the section bits, the inputs a mode may refuse that are not sections.
 constexpr SectionSet kMetrics = SectionSet{1} << profile::kSectionCount;
@@ -38,11 +26,10 @@ constexpr SectionSet kDetectors = kMetrics << 1;
 constexpr SectionSet kNpmLocks = kDetectors << 1;  // read by an implication only
 static_assert(profile::kSectionCount + 3 <= sizeof(SectionSet) * 8);
 
-constexpr SectionSet kPayloads = Bit(S::kFocus) | Bit(S::kRules) | Bit(S::kStructure);
 constexpr SectionSet kBuiltOnDeclarations = Bit(S::kEnvironments) | Bit(S::kLockfiles);
 
 SectionSet Requested(const Options& o) {
-  SectionSet r = o.Sections.Bits() & ScanSections() & ~kPayloads;
+  SectionSet r = o.Sections.Bits() & ScanSections() & ~kPayloadSections;
   if (o.Focus) r |= Bit(S::kFocus);
   if (o.Rules) r |= Bit(S::kRules);
   if (o.Structure) r |= Bit(S::kStructure);
@@ -151,6 +138,17 @@ constexpr SectionSet kFocusAllows = Bit(S::kAssessment) | Bit(S::kDeclarations) 
 constexpr SectionSet kExplanationAllows = Bit(S::kAssessment);
 
 }  // namespace
+
+SectionSet ScanSections() {
+  static const SectionSet bits = [] {
+    SectionSet out = 0;
+    for (const profile::SectionRow& row : profile::SectionRows()) {
+      if (row.phase != profile::ScanPhase::kNone) out |= Bit(row.id);
+    }
+    return out;
+  }();
+  return bits;
+}
 
 bool validTargetPath(std::string_view p) {
   static constexpr base::path::RelativeRule kTargetPath{.controls =

@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "codemetrics/metrics.h"
 #include "profile/detector.h"
+#include "profile/profiler_row.h"
 #include "profile/section.h"
 #include "profile/section_bits.h"
 
@@ -86,19 +87,9 @@ class StructureClient {
   virtual std::string_view RecoverableReason(const base::Error& err) const = 0;
 };
 
-// The exclusive forms of a scan: a profiler that builds one section (or one family of sections) and nothing
-// else. Per-file analysis stops at what that section needs; the option checks refuse what it cannot run with.
-// `CheckOptions` reads one table of these modes: per mode the section it builds, the sections it allows beside
-// it, and the refusal texts.
-enum class Only {
-  kNone,
-  kAvailability,  // the availability section from the selected files, no per-file analysis
-  kDiscovery,     // the metadata census
-  kFormats,       // the format census
-  kDeclarations,  // the declarations and what is built on them (environments, lockfiles)
-  kRules,         // the rules program (with the metadata census when requested)
-  kRegistries,    // the registry configurations (with the metadata census when requested)
-};
+// The exclusive forms of a scan (profile/profiler_row.h). `CheckOptions` reads one table of these modes: per
+// mode the section it builds, the sections it allows beside it, and the refusal texts.
+using Only = profile::Only;
 
 struct Options {
   // The report sections the scan builds. The caller selects the sections of the flags; the sections of the
@@ -141,6 +132,12 @@ struct Options {
   // worker call. Made by `CheckOptions` when `Structure` is set; a caller's value is replaced.
   std::shared_ptr<base::BoundedQueue<char>> structureGate;
 };
+
+// The sections a scan can build: those the registry gives a scan phase.
+profile::SectionSet ScanSections();
+// The sections selected by the presence of their payload (`Focus`, `Rules`, `Structure`), not by their bit.
+inline constexpr profile::SectionSet kPayloadSections =
+    profile::Bit(SectionId::kFocus) | profile::Bit(SectionId::kRules) | profile::Bit(SectionId::kStructure);
 
 // The targeted-mode checks, on the flags as the caller gave them.
 base::Error validateTargetedOptions(const Options& o);

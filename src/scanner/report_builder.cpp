@@ -16,29 +16,25 @@ namespace {
 constexpr std::string_view kFileReadError = "file_read_error";
 
 using Phase = AccumulatorRow::Phase;
-using TreeLimit = AccumulatorRow::TreeLimit;
 using S = profile::SectionId;
 
-// What the scan does with each collected section beyond the registry's phase and positions, in document order.
-const AccumulatorRow kAccumulatorRows[] = {
-    {S::kAssessment, TreeLimit::kAfterWarning, "", ""},
-    {S::kLockfiles, TreeLimit::kBeforeWarning, "selected lockfile could not be read", ""},
-    {S::kEnvironments, TreeLimit::kBeforeWarning, "selected environment declaration could not be read", ""},
-    {S::kAvailability, TreeLimit::kAfterWarning, "", ""},
-    {S::kFocus, TreeLimit::kNone, "", ""},
-    {S::kFormats, TreeLimit::kBeforeWarning, "selected format candidate could not be read", ""},
-    {S::kDeclarations, TreeLimit::kAfterWarning, "selected declaration manifest could not be read", ""},
-    {S::kRegistries, TreeLimit::kBeforeWarning, "selected registry configuration could not be read", ""},
-    {S::kRules, TreeLimit::kBeforeWarning, "", "collect rules: "},
-    {S::kDiscovery, TreeLimit::kBeforeWarning, "", ""},
-    {S::kProjects, TreeLimit::kBeforeWarning, "", ""},
-    {S::kStructure, TreeLimit::kBeforeWarning, "", ""},
-};
+// Every section the registry gives a scan phase, in document order.
+const std::vector<AccumulatorRow>& CollectedRows() {
+  static const std::vector<AccumulatorRow> rows = [] {
+    std::vector<AccumulatorRow> out;
+    for (const profile::SectionRow& row : profile::SectionRows()) {
+      if (row.phase == Phase::kNone) continue;
+      out.push_back({row.id, row.tree_limit, row.read_error, row.add_context});
+    }
+    return out;
+  }();
+  return rows;
+}
 
 // The rows ordered by one of the registry's positions.
 std::vector<const AccumulatorRow*> RowsBy(int profile::SectionRow::*position) {
   std::vector<const AccumulatorRow*> rows;
-  for (const AccumulatorRow& row : kAccumulatorRows) rows.push_back(&row);
+  for (const AccumulatorRow& row : CollectedRows()) rows.push_back(&row);
   std::sort(rows.begin(), rows.end(), [position](const AccumulatorRow* a, const AccumulatorRow* b) {
     return a->section().*position < b->section().*position;
   });

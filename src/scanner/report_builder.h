@@ -22,13 +22,12 @@
 
 namespace tovrik::scanner {
 
-// What the scan does with one accumulated section at each step. Its phase and its make, merge and finish
-// positions are the section registry's (profile/sections.h); its collector comes from the readers by its id.
+// What the scan does with one accumulated section at each step: its registry row (profile/sections.h) gives
+// its phase, its make, merge and finish positions, its tree-limit form, its read-error warning and the prefix of
+// its per-result errors; its collector comes from the readers by its id.
 struct AccumulatorRow {
   using Phase = profile::ScanPhase;
-  // When a tree-limit report writes its form: with the other sections before the tree-size warning exists, after
-  // it (the sections that read it, or read one that does), or never (focus refuses such a run).
-  enum class TreeLimit { kNone, kBeforeWarning, kAfterWarning };
+  using TreeLimit = profile::TreeLimit;
   profile::SectionId id;  // a scan makes it when its options select the section
   TreeLimit treeLimit;
   std::string_view readError;   // the warning of a selected file it could not read; empty: it reports none

@@ -2,7 +2,8 @@
 // section is its folder and one row. The registry (profile/sections.h) states a section's identity and its place
 // in every road; this catalog, which sits above every section folder, holds what the registry cannot: the
 // functions of the layers above `profile`. The scan builds its collectors, the saved report reads its sections,
-// the text output writes them and the saved report checks them, each through the row of the section's id.
+// the text output writes them and the saved report checks them, per-file analysis asks its path test and the
+// command tree adds its profiler, each through the row of the section's id.
 //
 // Every function has one signature for all sections; a section without one of them leaves it null. The
 // registry's `SectionRegistry.EveryKeyInEveryList` test checks every row against the registry.
@@ -12,10 +13,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "comparison/modules.h"
 #include "json/value.h"
+#include "profile/profiler_row.h"
 #include "profile/report.h"
 #include "profile/saved.h"
 #include "profile/sections.h"
@@ -32,6 +35,8 @@ using TextWriter = base::Error (*)(std::ostream& out, const profile::Report& rep
 using SavedCheck = bool (*)(const profile::Report& report);
 // The mode and tree the section of `report` states of its snapshot; none when it is absent.
 using StatedSource = std::optional<profile::StatedSource> (*)(const profile::Report& report);
+// Whether per-file analysis hands the file at `path` to the section's collector for a read of its own.
+using PathTest = bool (*)(std::string_view path);
 // What the follow-up planner finds of the section's capability module in `report`, for the caller's projects.
 using RetainedStatus = profile::Retained (*)(const profile::Report& report, std::span<const std::string> projects);
 // The section's comparison modules: their rows and the function that writes their records of a report.
@@ -39,13 +44,15 @@ using CompareModules = const comparison::ModuleSource*;
 
 struct SectionFunctions {
   profile::SectionId id;
-  scanner::CollectorMaker make;  // its collector; null: the scan does not accumulate it
-  SavedReader read;              // never null: every section is read back
-  TextWriter text;               // null: no text of its own
-  SavedCheck check;              // null: nothing to check beyond its shape
-  StatedSource source;           // null: it states no snapshot of its own
-  RetainedStatus retained;       // null: no capability module, or one the planner finds nothing of
-  CompareModules compare;        // null: no comparison module
+  scanner::CollectorMaker make;          // its collector; null: the scan does not accumulate it
+  SavedReader read;                      // never null: every section is read back
+  TextWriter text;                       // null: no text of its own
+  SavedCheck check;                      // null: nothing to check beyond its shape
+  StatedSource source;                   // null: it states no snapshot of its own
+  const profile::ProfilerRow* profiler;  // its `analyze` profiler; null: none of its own
+  PathTest reads;                        // null: per-file analysis asks it about no path
+  RetainedStatus retained;               // null: no capability module, or one the planner finds nothing of
+  CompareModules compare;                // null: no comparison module
 };
 
 // Every row, in id order (the row of id i is element i).
