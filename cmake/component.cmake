@@ -73,6 +73,10 @@ function(tovrik_component name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    # The libraries are compiled at -Og in the test configuration: it leaves out the -O1 passes that cost the
+    # most under the sanitizers (a third less CPU time over a sample of the libraries' files, for a few percent
+    # more in their tests) and keeps every frame of a sanitizer's report.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Test>:-Og>)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
