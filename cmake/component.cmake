@@ -110,6 +110,9 @@ if(TOVRIK_TESTS)
   target_link_libraries(tovrik_test_pch PRIVATE GTest::gtest tovrik_base)
   target_compile_options(tovrik_test_pch PRIVATE $<$<CONFIG:Test>:-O0>)
   target_precompile_headers(tovrik_test_pch PRIVATE <gtest/gtest.h>)
+  # Beside the header, the checksum ccache hashes in its place (cmake/pch_checksum.sh says why).
+  set_property(TARGET tovrik_test_pch PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh
+               ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt (nested components).
