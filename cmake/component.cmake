@@ -73,6 +73,10 @@ function(tovrik_component name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    # The libraries are compiled at -Og in the test configuration: it leaves out the -O1 passes that cost the
+    # most under the sanitizers (a third less CPU time over a sample of the libraries' files, for a few percent
+    # more in their tests) and keeps every frame of a sanitizer's report.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Test>:-Og>)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -106,6 +110,9 @@ if(TOVRIK_TESTS)
   target_link_libraries(tovrik_test_pch PRIVATE GTest::gtest tovrik_base)
   target_compile_options(tovrik_test_pch PRIVATE $<$<CONFIG:Test>:-O0>)
   target_precompile_headers(tovrik_test_pch PRIVATE <gtest/gtest.h>)
+  # Beside the header, the checksum ccache hashes in its place (cmake/pch_checksum.sh says why).
+  set_property(TARGET tovrik_test_pch PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh
+               ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt (nested components).
