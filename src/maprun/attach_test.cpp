@@ -72,7 +72,8 @@ TEST(JoinAttachments, JoinedRunsReachTheLedgerAndQuestions) {
   auto normalized = mapdoc::Normalize(doc);
   ASSERT_TRUE(normalized.ok()) << normalized.error().message();
   std::vector<providerjoin::Diagnostic> diagnostics;
-  auto got = JoinAttachments(base::Context::Background(), *normalized, {"SARIF=" + dir.path() + "/lint.sarif"}, false, 0, diagnostics);
+  auto got = JoinAttachments(base::Context::Background(), *normalized, {"SARIF=" + dir.path() + "/lint.sarif"}, false,
+                             0, diagnostics);
   ASSERT_TRUE(got.ok()) << got.error().message();
   ASSERT_EQ(got->coverage_ledger.size(), 1u);
   EXPECT_EQ(got->coverage_ledger[0].tool, "semgrep");
@@ -88,7 +89,8 @@ TEST(JoinAttachments, JoinedRunsReachTheLedgerAndQuestions) {
   // The same document again is what Normalize gives.
   EXPECT_EQ(*mapdoc::Normalize(*got), *got);
 
-  auto missing = JoinAttachments(base::Context::Background(), *normalized, {"sarif=" + dir.path() + "/none.sarif"}, false, 0, diagnostics);
+  auto missing = JoinAttachments(base::Context::Background(), *normalized, {"sarif=" + dir.path() + "/none.sarif"},
+                                 false, 0, diagnostics);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message().rfind("attach sarif: ", 0), 0u) << missing.error().message();
 }
@@ -106,7 +108,8 @@ TEST(JoinAttachments, JoinedRecordsAreMergedInOrder) {
   auto normalized = mapdoc::Normalize(mapdoc::testing::GenerateMap(8));
   ASSERT_TRUE(normalized.ok()) << normalized.error().message();
   std::vector<providerjoin::Diagnostic> diagnostics;
-  auto got = JoinAttachments(base::Context::Background(), *normalized, {"noir=" + dir.path() + "/noir.json"}, false, 0, diagnostics);
+  auto got = JoinAttachments(base::Context::Background(), *normalized, {"noir=" + dir.path() + "/noir.json"}, false, 0,
+                             diagnostics);
   ASSERT_TRUE(got.ok()) << got.error().message();
   const auto ascending = [](const auto& list) {
     for (size_t i = 1; i < list.size(); ++i) {
