@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     const componentmap::MapResult m = componentmap::MapFacts(g);
     mapdoc::Document doc = mapdoc::New();
-    doc.coverage.push_back({"source_binding", ".", {"unknown", {"unbound"}}});
+    doc.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"unbound"}}});
     doc.nodes = m.Nodes;
     doc.edges = m.Edges;
     const base::Error err = mapdoc::Validate(doc);
