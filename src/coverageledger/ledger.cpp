@@ -153,8 +153,8 @@ mapdoc::AnalyzerCoverageEntry account(const std::string& language,
   if (!runs.empty()) {
     a.ran = true;
     for (const mapdoc::CoverageLedgerEntry* r : runs) {
-      if (r->binding != "verified") {
-        bindingReason = "provider_snapshot_binding_" + r->binding;
+      if (r->binding != mapdoc::LedgerBinding::kVerified) {
+        bindingReason = "provider_snapshot_binding_" + std::string(Spell(r->binding));
       } else {
         for (const std::string& f : r->covered_files) {
           if (within(population.root, f)) a.covered_files.push_back(f);

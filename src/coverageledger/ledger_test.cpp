@@ -83,7 +83,7 @@ mapdoc::CoverageLedgerEntry run(std::string tool, std::string scope, std::vector
   return {std::move(tool),
           std::move(kind),
           std::move(scope),
-          std::move(binding),
+          *mapdoc::ParseWord<mapdoc::LedgerBinding>(binding),
           true,
           std::move(files),
           std::move(state),

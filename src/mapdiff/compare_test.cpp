@@ -65,7 +65,7 @@ Document BaseMap() {
   analyzed.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   analyzed.evidence = {Provided("run.sarif")};
   d.edges = {runs, analyzed};
-  d.coverage_ledger.push_back({"semgrep", "sarif", ".", "verified", true, {}, "ran", ""});
+  d.coverage_ledger.push_back({"semgrep", "sarif", ".", mapdoc::LedgerBinding::kVerified, true, {}, "ran", ""});
   return d;
 }
 
@@ -464,9 +464,9 @@ TEST(Compare, ProducersCoverageAndLedger) {
     if (q.question == "packages") q.coverage.reasons.push_back("more");
   }
   // Ledger: one more run for the same triple; a state change in another.
-  h.coverage_ledger.push_back({"semgrep", "sarif", ".", "verified", true, {"a.go"}, "ran", ""});
-  b.coverage_ledger.push_back({"noir", "json", "src", "unknown", false, {}, "skipped", ""});
-  h.coverage_ledger.push_back({"noir", "json", "src", "unknown", false, {}, "failed", ""});
+  h.coverage_ledger.push_back({"semgrep", "sarif", ".", mapdoc::LedgerBinding::kVerified, true, {"a.go"}, "ran", ""});
+  b.coverage_ledger.push_back({"noir", "json", "src", mapdoc::LedgerBinding::kUnknown, false, {}, "skipped", ""});
+  h.coverage_ledger.push_back({"noir", "json", "src", mapdoc::LedgerBinding::kUnknown, false, {}, "failed", ""});
   r = CompareOK(b, h);
   ASSERT_EQ(r.coverage_changes.size(), 1u);  // the "packages" entry at ".": only its reasons differ
   Forms f = Render(r);
@@ -484,7 +484,7 @@ TEST(Compare, ProducersCoverageAndLedger) {
   // The same ledger entries in another order: nothing changed.
   b = BaseMap();
   h = BaseMap();
-  b.coverage_ledger.push_back({"semgrep", "sarif", ".", "unknown", false, {}, "ran", "again"});
+  b.coverage_ledger.push_back({"semgrep", "sarif", ".", mapdoc::LedgerBinding::kUnknown, false, {}, "ran", "again"});
   h.coverage_ledger.insert(h.coverage_ledger.begin(), b.coverage_ledger.back());
   EXPECT_TRUE(CompareOK(b, h).coverage_ledger_changes.empty());
 }

@@ -40,7 +40,7 @@ std::string ledgerEntryKey(const CoverageLedgerEntry& e) {
     if (i > 0) files.push_back('\0');
     files += e.covered_files[i];
   }
-  return mapdoc::JoinKey({e.binding, e.ran ? "true" : "false", files, e.state, e.reason});
+  return mapdoc::JoinKey({Spell(e.binding), e.ran ? "true" : "false", files, e.state, e.reason});
 }
 
 template <typename T>
@@ -187,7 +187,7 @@ std::pair<std::string, std::string> providerRemovalCertainty(const std::vector<m
   std::vector<std::string> ids = providerIDs(evidence);
   if (ids.empty()) return {"indeterminate", "provider identity is absent from the removed observation"};
   for (const CoverageLedgerEntry& e : head.coverage_ledger) {
-    if (e.ran && e.binding != "mismatch" && std::binary_search(ids.begin(), ids.end(), e.tool)) {
+    if (e.ran && e.binding != mapdoc::LedgerBinding::kMismatch && std::binary_search(ids.begin(), ids.end(), e.tool)) {
       return {"indeterminate", "matching provider run does not declare exhaustive observation coverage"};
     }
   }

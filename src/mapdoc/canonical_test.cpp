@@ -104,9 +104,9 @@ TEST(MarshalNormalized, EqualsOneIndentedWriter) {
 // Ledger entries that share tool, report kind, scope, binding and state are ordered by their whole content.
 TEST(Normalize, LedgerTiesOrderedByContent) {
   Document d = Unbound();
-  CoverageLedgerEntry a{"semgrep", "sarif", ".", "verified", true, {"b"}, "ran", "second"};
-  CoverageLedgerEntry b{"semgrep", "sarif", ".", "verified", false, {"a"}, "ran", "first"};
-  CoverageLedgerEntry c{"semgrep", "sarif", ".", "verified", true, {"a"}, "ran", "first"};
+  CoverageLedgerEntry a{"semgrep", "sarif", ".", LedgerBinding::kVerified, true, {"b"}, "ran", "second"};
+  CoverageLedgerEntry b{"semgrep", "sarif", ".", LedgerBinding::kVerified, false, {"a"}, "ran", "first"};
+  CoverageLedgerEntry c{"semgrep", "sarif", ".", LedgerBinding::kVerified, true, {"a"}, "ran", "first"};
   d.coverage_ledger = {a, b, c};
   Document e = d;
   e.coverage_ledger = {c, a, b};

@@ -20,6 +20,10 @@ bool IsCleanPath(std::string_view path);
 // refuses a document status word, so that a text that is no map at all is refused as Validate would.
 base::Error ValidateHeader(const Document& doc);
 
+// The first rules of Validate about one coverage ledger entry (its required fields and its scope), which come
+// before its binding word: the saved-map reader checks them before it refuses that word.
+base::Error ValidateLedgerEntryHead(const CoverageLedgerEntry& e);
+
 // Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
 // same checks, without hashing the ids a second time.
 base::Error ValidateWithFreshIDs(const Document& doc);

@@ -30,11 +30,13 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/vocabulary.h"
 
 namespace tovrik::json {
 class Writer;
@@ -47,16 +49,25 @@ inline const base::Error kErrInvalidMapDocument = base::NewSentinel("invalid map
 inline constexpr std::string_view kSchemaVersion = "1.0.0";
 inline constexpr std::string_view kDocumentKind = "map";
 
-// How much of a statement, a question or a whole map is known. Each word is spelled once, in the table below
-// (indexed by the enumerator), and only the JSON writer and the saved-map reader turn one into the other.
+// Each closed vocabulary of the map is an enum whose words are spelled once, in the table beside it (indexed by
+// the enumerator); only the JSON writer and the saved-map reader turn one into the other (base/vocabulary.h).
+using base::ParseWord;
+using base::Spell;
+using base::WriteJson;
+
+// How much of a statement, a question or a whole map is known.
 enum class CoverageStatus : uint8_t { kComplete, kPartial, kUnknown };
 inline constexpr std::string_view kCoverageStatuses[] = {"complete", "partial", "unknown"};
-
-// "complete", "partial" or "unknown".
-constexpr std::string_view Spell(CoverageStatus s) { return kCoverageStatuses[static_cast<size_t>(s)]; }
+constexpr std::span<const std::string_view> WordsOf(CoverageStatus) { return kCoverageStatuses; }
 // The status a word names (exactly, letter case included); none for any other word.
-std::optional<CoverageStatus> ParseCoverageStatus(std::string_view word);
-void WriteJson(json::Writer& w, CoverageStatus s);
+inline std::optional<CoverageStatus> ParseCoverageStatus(std::string_view word) {
+  return ParseWord<CoverageStatus>(word);
+}
+
+// How an attached report is bound to the mapped snapshot.
+enum class LedgerBinding : uint8_t { kVerified, kMismatch, kUnknown, kCallerAsserted };
+inline constexpr std::string_view kLedgerBindings[] = {"verified", "mismatch", "unknown", "caller_asserted"};
+constexpr std::span<const std::string_view> WordsOf(LedgerBinding) { return kLedgerBindings; }
 
 // Vocabularies (enforced by Validate, not by the types).
 inline constexpr std::string_view kSourceModes[] = {"git", "directory"};
@@ -70,7 +81,6 @@ inline constexpr std::string_view kEvidenceBases[] = {"declared_config",   "code
                                                       "provider_reported", "rule_inferred", "filename_hint"};
 inline constexpr std::string_view kEvidenceSources[] = {"file",    "directory", "configuration", "code",
                                                         "comment", "docstring", "documentation"};
-inline constexpr std::string_view kLedgerBindings[] = {"verified", "mismatch", "unknown", "caller_asserted"};
 inline constexpr std::string_view kLanguageBases[] = {"component_property", "repository_population", "unattributed"};
 inline constexpr std::string_view kNotCoveredValues[] = {
     "not_run", "unsupported_language", "unsupported_framework", "prerequisite_unmet", "tool_error", "unknown"};
@@ -120,7 +130,7 @@ struct CoverageLedgerEntry {
   std::string tool;
   std::string report_kind;
   std::string scope;
-  std::string binding;
+  LedgerBinding binding = LedgerBinding::kUnknown;
   bool ran = false;
   std::vector<std::string> covered_files;
   std::string state;

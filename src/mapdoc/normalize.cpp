@@ -77,7 +77,7 @@ void Texts(Document& d) {
     Texts(q.coverage);
   }
   for (CoverageLedgerEntry& e : d.coverage_ledger) {
-    for (std::string* t : {&e.tool, &e.report_kind, &e.scope, &e.binding, &e.state, &e.reason}) Text(*t);
+    for (std::string* t : {&e.tool, &e.report_kind, &e.scope, &e.state, &e.reason}) Text(*t);
     Texts(e.covered_files);
   }
   for (AnalyzerCoverageEntry& e : d.analyzer_coverage) {
@@ -230,7 +230,7 @@ base::Error NormalizeInPlace(Document& d) {
   }
   SortByKeyThenContent(d.coverage, [](const QuestionCoverage& q) { return JoinKey({q.question, q.scope}); });
   SortByKeyThenContent(d.coverage_ledger, [](const CoverageLedgerEntry& e) {
-    return JoinKey({e.tool, e.report_kind, e.scope, e.binding, e.state});
+    return JoinKey({e.tool, e.report_kind, e.scope, Spell(e.binding), e.state});
   });
   SortByKeyThenContent(d.analyzer_coverage, [](const AnalyzerCoverageEntry& e) {
     return JoinKey({e.component_id, e.language, e.tool});

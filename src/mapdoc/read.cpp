@@ -178,26 +178,26 @@ class Reader {
   struct Word {
     std::optional<E> value;
     std::string text;
-    base::Error Check(E& out, std::string_view what) const {
-      if (!value) return Refused(what, text);
+    base::Error Check(E& out, std::string_view what, std::string_view after = {}) const {
+      if (!value) return Refused(what, text, after);
       out = *value;
       return base::Error();
     }
   };
 
-  // The refusal of a word reads as the rule it replaces would: `what` and the quoted word.
-  static base::Error Refused(std::string_view what, std::string_view word) {
-    return base::NewError(std::string(what) + " " + base::Quote(word));
+  // The refusal of a word reads as the rule it replaces would: `what`, the quoted word and `after`.
+  static base::Error Refused(std::string_view what, std::string_view word, std::string_view after = {}) {
+    return base::NewError(std::string(what) + " " + base::Quote(word) + std::string(after));
   }
 
-  template <typename E, typename P>
-  base::Error ReadWord(Word<E>& out, P parse) {
+  template <typename E>
+  base::Error ReadWord(Word<E>& out) {
     TOVRIK_RETURN_IF_ERROR(String(out.text));
-    out.value = parse(out.text);
+    out.value = ParseWord<E>(out.text);
     return base::Error();
   }
 
-  base::Error Status(Word<CoverageStatus>& out) { return ReadWord(out, ParseCoverageStatus); }
+  base::Error Status(Word<CoverageStatus>& out) { return ReadWord(out); }
 
   base::Error Strings(std::vector<std::string>& out) {
     return List(out, [this](std::string& s) { return String(s); });
@@ -296,18 +296,27 @@ class Reader {
   }
 
   base::Error Read(CoverageLedgerEntry& e) {
-    return Object(kLedgerFields, [&](size_t i) {
-      switch (i) {
-        case 0: return String(e.tool);
-        case 1: return String(e.report_kind);
-        case 2: return String(e.scope);
-        case 3: return String(e.binding);
-        case 4: return Bool(e.ran);
-        case 5: return Strings(e.covered_files);
-        case 6: return String(e.state);
-        default: return String(e.reason);
-      }
-    });
+    Word<LedgerBinding> binding;
+    return Object(
+        kLedgerFields,
+        [&](size_t i) {
+          switch (i) {
+            case 0: return String(e.tool);
+            case 1: return String(e.report_kind);
+            case 2: return String(e.scope);
+            case 3: return ReadWord(binding);
+            case 4: return Bool(e.ran);
+            case 5: return Strings(e.covered_files);
+            case 6: return String(e.state);
+            default: return String(e.reason);
+          }
+        },
+        [&] {
+          // Validate names a missing field or a wrong scope of the entry before its binding: so does the reader.
+          if (!binding.value) TOVRIK_RETURN_IF_ERROR(internal::ValidateLedgerEntryHead(e));
+          return binding.Check(e.binding, "coverage ledger has invalid binding",
+                               "; valid values: verified, mismatch, unknown, caller_asserted");
+        });
   }
 
   base::Error Read(AnalyzerCoverageEntry& e) {

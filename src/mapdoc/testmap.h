@@ -118,7 +118,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
     CoverageLedgerEntry l{"semgrep",
                           "sarif",
                           i == 0 ? "." : "services/" + word(),
-                          pick(kLedgerBindings),
+                          static_cast<LedgerBinding>(rng() % std::size(kLedgerBindings)),
                           rng() % 2 == 0,
                           {"src/b.go", "src/a.go"},
                           "ran",

@@ -225,14 +225,7 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
   }
 
   for (const CoverageLedgerEntry& e : d.coverage_ledger) {
-    if (e.tool.empty() || e.report_kind.empty() || e.state.empty()) {
-      return Invalid("coverage ledger requires tool, report kind, and state");
-    }
-    if (base::Error err = validatePath(e.scope)) return Invalid("coverage ledger scope: " + err.message());
-    if (!OneOf(e.binding, kLedgerBindings)) {
-      return Invalid("coverage ledger has invalid binding " + Quote(e.binding) +
-                     "; valid values: verified, mismatch, unknown, caller_asserted");
-    }
+    TOVRIK_RETURN_IF_ERROR(internal::ValidateLedgerEntryHead(e));
     for (const std::string& f : e.covered_files) {
       if (base::Error err = validatePath(f)) return Invalid("coverage ledger file: " + err.message());
     }
@@ -369,6 +362,14 @@ namespace internal {
 base::Error ValidateHeader(const Document& d) {
   if (d.schema_version != kSchemaVersion) return Invalid("schema_version must be " + Quote(kSchemaVersion));
   if (d.kind != kDocumentKind) return Invalid("kind must be map");
+  return base::Error();
+}
+
+base::Error ValidateLedgerEntryHead(const CoverageLedgerEntry& e) {
+  if (e.tool.empty() || e.report_kind.empty() || e.state.empty()) {
+    return Invalid("coverage ledger requires tool, report kind, and state");
+  }
+  if (base::Error err = validatePath(e.scope)) return Invalid("coverage ledger scope: " + err.message());
   return base::Error();
 }
 

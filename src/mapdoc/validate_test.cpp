@@ -34,7 +34,7 @@ Document Valid() {
   d.analyzer_coverage.push_back(
       {comp.id, "Go", "component_property", "semgrep", "1", "builtin", true, false, {}, "not_run", "not requested"});
   d.analyzer_blind_spots.push_back({"not_run", 1});
-  d.coverage_ledger.push_back({"semgrep", "sarif", ".", "verified", true, {"a/x.go"}, "ran", ""});
+  d.coverage_ledger.push_back({"semgrep", "sarif", ".", LedgerBinding::kVerified, true, {"a/x.go"}, "ran", ""});
   return d;
 }
 
@@ -111,8 +111,6 @@ TEST(Validate, Table) {
        P + "coverage ledger requires tool, report kind, and state"},
       {"ledger scope", [](Document& d) { d.coverage_ledger[0].scope.clear(); },
        P + "coverage ledger scope: " + P + "empty path"},
-      {"ledger binding", [](Document& d) { d.coverage_ledger[0].binding = "bound"; },
-       P + "coverage ledger has invalid binding \"bound\"; valid values: verified, mismatch, unknown, caller_asserted"},
       {"ledger file", [](Document& d) { d.coverage_ledger[0].covered_files = {"a/../.."}; },
        P + "coverage ledger file: " + P + "path is not clean root-relative: \"a/../..\""},
       {"analyzer fields", [](Document& d) { d.analyzer_coverage[0].descriptor_source.clear(); },

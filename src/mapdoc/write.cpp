@@ -5,15 +5,6 @@
 
 namespace tovrik::mapdoc {
 
-std::optional<CoverageStatus> ParseCoverageStatus(std::string_view word) {
-  for (size_t i = 0; i < std::size(kCoverageStatuses); ++i) {
-    if (kCoverageStatuses[i] == word) return static_cast<CoverageStatus>(i);
-  }
-  return std::nullopt;
-}
-
-void WriteJson(json::Writer& w, CoverageStatus s) { w.String(Spell(s)); }
-
 void WriteJson(json::Writer& w, const Digest& v) {
   json::ObjectWriter o(w);
   o.Field("algorithm", v.algorithm).Field("scope", v.scope).FieldOmitEmpty("normalization", v.normalization);

@@ -91,14 +91,14 @@ BindingResult binding(const JoinInput& in, const ReportIdentity& report) {
     if (in.commit.empty()) {
       record("selected_snapshot_has_no_commit");
     } else if (!base::EqualFoldASCII(in.commit, report.commit)) {
-      return {"mismatch", "report_commit_mismatch"};
+      return {Binding::kMismatch, "report_commit_mismatch"};
     }
   }
   if (!report.tree.empty()) {
     if (in.mode != "git" || in.tree.empty()) {
       record("report_tree_cannot_bind_selected_snapshot");
     } else if (in.tree != report.tree) {
-      return {"mismatch", "report_tree_mismatch"};
+      return {Binding::kMismatch, "report_tree_mismatch"};
     }
   }
   const bool digestUsable = in.source_binding_complete && in.digest && !in.digest->value.empty();
@@ -106,18 +106,18 @@ BindingResult binding(const JoinInput& in, const ReportIdentity& report) {
     if (digestUsable) {
       if (!base::EqualFoldASCII(in.digest->algorithm, report.digest_algorithm) ||
           in.digest->scope != report.digest_scope || !base::EqualFoldASCII(in.digest->value, report.digest_value)) {
-        return {"mismatch", "report_digest_mismatch"};
+        return {Binding::kMismatch, "report_digest_mismatch"};
       }
     } else {
       record("selected_snapshot_digest_unavailable_or_incomplete");
     }
   }
-  if (given && matched) return {"verified", ""};
+  if (given && matched) return {Binding::kVerified, ""};
   if (in.caller_asserts_binding && in.mode == "directory" && digestUsable) {
-    return {"caller_asserted", "caller_asserted_report_binding"};
+    return {Binding::kCallerAsserted, "caller_asserted_report_binding"};
   }
-  if (!recorded.empty()) return {"unknown", recorded};
-  return {"unknown", "report_has_no_snapshot_identity"};
+  if (!recorded.empty()) return {Binding::kUnknown, recorded};
+  return {Binding::kUnknown, "report_has_no_snapshot_identity"};
 }
 
 mapdoc::Evidence providerEvidence(const std::string& path, const std::string& tool, const std::string& version) {
@@ -134,11 +134,11 @@ mapdoc::Node toolNode(const std::string& tool, const std::string& version, const
   mapdoc::Node n = mapdoc::NewNode("tool_run", {"."}, tool + ":" + label);
   n.name = tool;
   n.properties["tool"] = tool;
-  n.properties["binding"] = binding;
+  n.properties["binding"] = Spell(binding);
   n.properties["report_identity"] = label;
   if (!version.empty()) n.properties["version"] = version;
   if (!reason.empty()) n.properties["binding_reason"] = reason;
-  if (binding == "verified") {
+  if (binding == Binding::kVerified) {
     n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   } else {
     n.coverage = {mapdoc::CoverageStatus::kUnknown, {reason}};
@@ -173,7 +173,7 @@ void noteRefused(mapdoc::Node& tool, int64_t refused) {
 void qualifyUnbound(JoinResult& partial) {
   const bool verified =
       !partial.entries.empty() && std::all_of(partial.entries.begin(), partial.entries.end(),
-                                              [](const CoverageEntry& e) { return e.binding == "verified"; });
+                                              [](const CoverageEntry& e) { return e.binding == Binding::kVerified; });
   if (verified) return;
   const auto downgrade = [](mapdoc::Coverage& c) {
     if (c.status == mapdoc::CoverageStatus::kComplete)
@@ -195,7 +195,7 @@ std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntr
     const bool limit = e.reason == kRecordLimitReason;
     const std::string& bindingReason = e.binding_reason.empty() ? e.reason : e.binding_reason;
     std::vector<std::string> reasons;
-    if (e.binding != "verified" && !bindingReason.empty()) reasons.push_back(bindingReason);
+    if (e.binding != Binding::kVerified && !bindingReason.empty()) reasons.push_back(bindingReason);
     if (limit) reasons.push_back(e.reason);
     if (e.report_kind == "syft-json") {
       syft = true;

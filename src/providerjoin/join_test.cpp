@@ -228,7 +228,7 @@ TEST(Binding, FirstFailingReasonWins) {
     in.source_binding_complete = c.complete;
     in.caller_asserts_binding = c.asserts;
     internal::BindingResult b = internal::binding(in, c.report);
-    EXPECT_EQ(b.binding, c.binding);
+    EXPECT_EQ(Spell(b.binding), c.binding);
     EXPECT_EQ(b.reason, c.reason);
   }
 }

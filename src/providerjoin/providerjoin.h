@@ -48,8 +48,8 @@ struct Attachment {
   std::string Path;
 };
 
-// "verified", "mismatch", "unknown" or "caller_asserted".
-using Binding = std::string;
+// How a report is bound to the mapped snapshot.
+using Binding = mapdoc::LedgerBinding;
 
 // One provider run.
 struct CoverageEntry {

@@ -141,14 +141,14 @@ BindingResult bindingSARIF(const JoinInput& in, const std::vector<Provenance>& p
       break;
     }
   }
-  if (!found) return {"mismatch", "report_commit_mismatch"};
+  if (!found) return {Binding::kMismatch, "report_commit_mismatch"};
   const std::string key = repositoryKey(found->repositoryUri);
   for (const Provenance& p : provenance) {
     if (repositoryKey(p.repositoryUri) == key && !sameCommit(p)) {
-      return {"unknown", "vcp_same_repository_revision_conflict"};
+      return {Binding::kUnknown, "vcp_same_repository_revision_conflict"};
     }
   }
-  return {"verified", ""};
+  return {Binding::kVerified, ""};
 }
 
 }  // namespace

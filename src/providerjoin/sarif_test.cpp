@@ -60,7 +60,7 @@ TEST_F(SarifReader, BindsEachRunByItsProvenance) {
     auto r = join({{"sarif", log(R"({"tool":{"driver":{"name":"lint","version":"1.2"}},"versionControlProvenance":)" +
                                  c.provenance + "}")}});
     ASSERT_TRUE(r.ok()) << r.error().message();
-    EXPECT_EQ(only(*r).binding, c.binding);
+    EXPECT_EQ(Spell(only(*r).binding), c.binding);
     EXPECT_EQ(only(*r).reason, c.reason);
     const mapdoc::Node* tool = node(*r, "tool_run");
     ASSERT_NE(tool, nullptr);
@@ -81,7 +81,7 @@ TEST_F(SarifReader, DirectorySnapshotNeedsTheCallersAssertion) {
   EXPECT_EQ(only(*plain).reason, "selected_snapshot_has_no_commit");
   auto asserted = join({{"sarif", report}}, 0, true);
   ASSERT_TRUE(asserted.ok()) << asserted.error().message();
-  EXPECT_EQ(only(*asserted).binding, "caller_asserted");
+  EXPECT_EQ(Spell(only(*asserted).binding), "caller_asserted");
   EXPECT_EQ(only(*asserted).reason, "caller_asserted_report_binding");
 }
 
@@ -167,7 +167,7 @@ TEST_F(SarifReader, ACutKeepsTheBindingReasonAndDroppedRunsAreNamed) {
     ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(r->entries.size(), c.runs);
     for (const CoverageEntry& e : r->entries) {
-      EXPECT_EQ(e.binding, c.binding);
+      EXPECT_EQ(Spell(e.binding), c.binding);
       EXPECT_EQ(e.reason, "attachment_record_limit_reached");
     }
     for (size_t i = 0; i < c.runs; ++i) {
@@ -241,7 +241,7 @@ TEST_F(SarifReader, FlawfinderLog) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   const CoverageEntry& e = only(*r);
   EXPECT_EQ(e.tool, "Flawfinder");
-  EXPECT_EQ(e.binding, "unknown");
+  EXPECT_EQ(Spell(e.binding), "unknown");
   EXPECT_EQ(e.state, "unknown");  // flawfinder lists no run artifacts
   EXPECT_EQ(node(*r, "tool_run")->properties.at("version"), testsupport::FirstLine("flawfinder --version"));
 }
@@ -260,7 +260,7 @@ TEST_F(SarifReader, EslintLog) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   const CoverageEntry& e = only(*r);
   EXPECT_EQ(e.tool, "ESLint");
-  EXPECT_EQ(e.binding, "unknown");
+  EXPECT_EQ(Spell(e.binding), "unknown");
   const mapdoc::Node* tool = node(*r, "tool_run");
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->properties.at("version"), "8.57.1");

@@ -117,7 +117,7 @@ mapdoc::Fact comparisonFact(const char* kind, const std::string& name, const std
   f.name = name;
   f.value = key;
   f.state = state;
-  f.coverage = {mapdoc::CoverageStatus::kPartial, {first, "provider_snapshot_binding_" + binding}};
+  f.coverage = {mapdoc::CoverageStatus::kPartial, {first, "provider_snapshot_binding_" + std::string(Spell(binding))}};
   f.evidence = own;
   f.evidence.insert(f.evidence.end(), declared.begin(), declared.end());
   return f;

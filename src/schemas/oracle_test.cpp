@@ -242,7 +242,7 @@ std::vector<Doc> ProgramDocuments() {
   mapdoc::testing::MapShape shape;
   shape.nodes = 8;
   mapdoc::Document generated = mapdoc::testing::GenerateMap(11, shape);
-  generated.coverage_ledger.at(0).binding = "caller_asserted";
+  generated.coverage_ledger.at(0).binding = mapdoc::LedgerBinding::kCallerAsserted;
   docs.push_back({"map", "map-caller-asserted", *mapdoc::Marshal(generated)});
   mapdoc::Document other = mapdoc::testing::GenerateMap(12, shape);
   docs.push_back({"map", "map-generated", *mapdoc::Marshal(other)});

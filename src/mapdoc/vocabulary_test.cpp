@@ -1,0 +1,121 @@
+// The closed vocabularies of the map through the saved-map reader and the writer: every word is read as its
+// enumerator and written back as itself, and a word outside the vocabulary (also one in another letter case) is
+// refused with the rule's own text.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/quote.h"
+#include "base/strings.h"
+#include "mapdoc/mapdoc.h"
+
+namespace tovrik::mapdoc {
+namespace {
+
+// A valid map with one record of each kind that holds a vocabulary word.
+std::string Map() {
+  return R"({"schema_version":"1.0.0","kind":"map","status":"unknown","source":{"mode":"directory"},)"
+         R"("coverage":[{"question":"source_binding","scope":".","status":"unknown","reasons":["x"]}],)"
+         R"("coverage_ledger":[{"tool":"semgrep","report_kind":"sarif","scope":".","binding":"verified",)"
+         R"("ran":true,"covered_files":["a/x.go"],"state":"ran","reason":""}],)"
+         R"("analyzer_coverage":[{"component_id":"repository","language":"Go",)"
+         R"("language_basis":"repository_population","tool":"semgrep","descriptor_version":"1",)"
+         R"("descriptor_source":"builtin","expected_applicable":true,"ran":false,"covered_files":[],)"
+         R"("not_covered":"not_run","reason":"r"}],)"
+         R"("analyzer_blind_spots":[{"reason":"not_run","entries":1}],)"
+         R"("nodes":[{"kind":"content","paths":["a"],"coverage":{"status":"complete"},)"
+         R"("properties":{"role":"documentation"},)"
+         R"("evidence":[{"basis":"declared_config","path":"a","source_kind":"file",)"
+         R"("provider":{"id":"p","version":"1"}}]}],"edges":[]})";
+}
+
+struct Vocabulary {
+  std::string name;
+  std::span<const std::string_view> words;
+  std::string member;   // the JSON member that holds the word
+  std::string present;  // the word Map() holds there
+  // The enumerator's position in its vocabulary, as the document read holds it.
+  std::function<size_t(const Document&)> read;
+  std::string refusal, after;  // the refusal of a word reads: "invalid map document: " refusal " "  "word" after
+};
+
+std::string Holding(const Vocabulary& v, std::string_view word) {
+  return base::ReplaceAll(Map(), "\"" + v.member + "\":\"" + v.present + "\"",
+                          "\"" + v.member + "\":" + base::Quote(word));
+}
+
+TEST(Vocabulary, EveryWordRoundTripsAndOthersAreRefused) {
+  const Vocabulary vocabularies[] = {
+      {"ledger binding", kLedgerBindings, "binding", "verified",
+       [](const Document& d) { return static_cast<size_t>(d.coverage_ledger.at(0).binding); },
+       "coverage ledger has invalid binding", "; valid values: verified, mismatch, unknown, caller_asserted"},
+  };
+  for (const Vocabulary& v : vocabularies) {
+    SCOPED_TRACE(v.name);
+    for (size_t i = 0; i < v.words.size(); ++i) {
+      const std::string_view word = v.words[i];
+      SCOPED_TRACE(word);
+      base::Result<Document> doc = UnmarshalStrict(Holding(v, word));
+      ASSERT_TRUE(doc.ok()) << doc.error().message();
+      EXPECT_EQ(v.read(*doc), i);
+      base::Result<std::string> text = Marshal(*doc);
+      ASSERT_TRUE(text.ok()) << text.error().message();
+      EXPECT_NE(text->find("\"" + v.member + "\": " + base::Quote(word)), std::string::npos) << *text;
+      base::Result<Document> again = UnmarshalStrict(*text);
+      ASSERT_TRUE(again.ok()) << again.error().message();
+      EXPECT_EQ(*again, *doc);
+
+      // The same word in capitals, and with a trailing blank, is not a word of the vocabulary.
+      for (const std::string& other : {base::ToUpperASCII(word), std::string(word) + " "}) {
+        base::Result<Document> refused = UnmarshalStrict(Holding(v, other));
+        ASSERT_FALSE(refused.ok()) << other;
+        EXPECT_TRUE(base::Is(refused.error(), kErrInvalidMapDocument));
+        EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal + " " + base::Quote(other) + v.after);
+      }
+    }
+    for (const std::string& other : {std::string("bogus"), std::string(), std::string("caf\xc3\xa9\n")}) {
+      base::Result<Document> refused = UnmarshalStrict(Holding(v, other));
+      ASSERT_FALSE(refused.ok()) << other;
+      EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal + " " + base::Quote(other) + v.after);
+    }
+    // An absent member and a null one read as the empty word.
+    for (const std::string& absent : {std::string(), std::string("null")}) {
+      std::string text = Holding(v, "");
+      text = absent.empty() ? base::ReplaceAll(text, "\"" + v.member + "\":\"\",", "")
+                            : base::ReplaceAll(text, "\"" + v.member + "\":\"\"", "\"" + v.member + "\":null");
+      base::Result<Document> refused = UnmarshalStrict(text);
+      ASSERT_FALSE(refused.ok()) << text;
+      EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal + " \"\"" + v.after);
+    }
+  }
+}
+
+// The reader refuses a word where Validate used to, after the rules Validate checks first in the same record;
+// only the last of repeated members must be a word.
+TEST(Vocabulary, RefusalsKeepTheRuleOrder) {
+  const std::string map = Map();
+  auto replace = [&](std::string_view from, std::string_view to) { return base::ReplaceAll(map, from, to); };
+  struct Case {
+    std::string text, want;
+  } cases[] = {
+      {base::ReplaceAll(replace(R"("tool":"semgrep","report_kind")", R"("tool":"","report_kind")"),
+                        R"("binding":"verified")", R"("binding":"Verified")"),
+       "coverage ledger requires tool, report kind, and state"},
+      {replace(R"("scope":".","binding":"verified")", R"("scope":"/abs","binding":"bound")"),
+       "coverage ledger scope: invalid map document: absolute path \"/abs\""},
+      {replace(R"("binding":"verified")", R"("binding":"verified","Binding":"bound")"),
+       "coverage ledger has invalid binding \"bound\"; valid values: verified, mismatch, unknown, caller_asserted"},
+  };
+  for (const Case& c : cases) {
+    base::Result<Document> r = UnmarshalStrict(c.text);
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error().message(), "invalid map document: " + c.want) << c.text;
+  }
+  base::Result<Document> last =
+      UnmarshalStrict(replace(R"("binding":"verified")", R"("binding":"x","BINDING":"mismatch")"));
+  ASSERT_TRUE(last.ok()) << last.error().message();
+  EXPECT_EQ(last->coverage_ledger.at(0).binding, LedgerBinding::kMismatch);
+}
+
+}  // namespace
+}  // namespace tovrik::mapdoc
