@@ -14,7 +14,7 @@ using namespace tovrik;
 
 inline mapdoc::Document fuzzMap() {
   mapdoc::Document d = mapdoc::New();
-  d.source.mode = "git";
+  d.source.mode = mapdoc::SourceMode::kGit;
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = "0123456789abcdef0123456789abcdef01234567";

@@ -30,7 +30,7 @@ const std::string kTree2 = "9bc1dc421dcd51b4ac296e3e5b6e2a99cf44391e";
 Document GitMap(const std::string& tree) {
   Document d = mapdoc::New();
   d.status = mapdoc::CoverageStatus::kComplete;
-  d.source = {"git", "HEAD", "", tree, std::nullopt};
+  d.source = {mapdoc::SourceMode::kGit, "HEAD", "", tree, std::nullopt};
   for (const char* q : {"source_binding", "content", "components"})
     d.coverage.push_back({q, ".", {mapdoc::CoverageStatus::kComplete, {}}});
   d.nodes = {Component("app")};
@@ -41,7 +41,7 @@ Document GitMap(const std::string& tree) {
 Document DirectoryMap(const std::string& binding) {
   Document d = GitMap("");
   d.status = binding == "complete" ? mapdoc::CoverageStatus::kComplete : mapdoc::CoverageStatus::kPartial;
-  d.source = {"directory", "", "", "", std::nullopt};
+  d.source = {mapdoc::SourceMode::kDirectory, "", "", "", std::nullopt};
   if (binding != "unknown")
     d.source.digest = mapdoc::Digest{"git-sha1", "gitignore_filtered", "git_normalized", kTree1};
   d.coverage[0].question = "source_binding";

@@ -180,7 +180,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     }
   }
 
-  line("Directory map: " + base::TerminalValue(Spell(doc.status)) + " (" + base::TerminalValue(doc.source.mode) +
+  line("Directory map: " + base::TerminalValue(Spell(doc.status)) + " (" + base::TerminalValue(Spell(doc.source.mode)) +
        " source)");
 
   // Languages.
@@ -390,7 +390,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   // What could run next, and what was attached.
   std::set<std::string> next;
   for (const mapdoc::AnalyzerCoverageEntry& a : doc.analyzer_coverage) {
-    if (a.expected_applicable && a.not_covered == "not_run") next.insert(base::TerminalValue(a.tool));
+    if (a.expected_applicable && a.not_covered == mapdoc::NotCovered::kNotRun) next.insert(base::TerminalValue(a.tool));
   }
   if (!next.empty())
     line("Possible next analyzers: " + Join(std::vector<std::string>(next.begin(), next.end()), kAnalyzersShown, ", "));
@@ -407,7 +407,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
     if (q.coverage.status == mapdoc::CoverageStatus::kComplete) continue;
     uncertain.push_back(
-        MapCoverageSummary(q.question, q.scope, q.coverage.status, q.coverage.reasons, doc.source.mode, helm));
+        MapCoverageSummary(q.question, q.scope, q.coverage.status, q.coverage.reasons, Spell(doc.source.mode), helm));
   }
   std::sort(uncertain.begin(), uncertain.end());
   if (!uncertain.empty()) {

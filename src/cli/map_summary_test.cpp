@@ -33,7 +33,7 @@ mapdoc::Edge E(std::string type, std::string from, std::string to) {
 mapdoc::Document Doc() {
   mapdoc::Document d;
   d.status = mapdoc::CoverageStatus::kComplete;
-  d.source.mode = "git";
+  d.source.mode = mapdoc::SourceMode::kGit;
   return d;
 }
 
@@ -86,7 +86,7 @@ TEST(MapSummary, WholeTextOfASmallMap) {
   mapdoc::AnalyzerCoverageEntry a;
   a.tool = "semgrep";
   a.expected_applicable = true;
-  a.not_covered = "not_run";
+  a.not_covered = mapdoc::NotCovered::kNotRun;
   d.analyzer_coverage = {a, a};
   d.coverage = {{"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}}},
                 {"content", ".", {mapdoc::CoverageStatus::kComplete, {}}},

@@ -41,7 +41,7 @@ struct Population {
   std::string id;  // a component node's id, or "repository"
   std::string root;
   std::vector<std::string> languages;
-  std::string languageBasis;           // "component_property", "repository_population" or "unattributed"
+  mapdoc::LanguageBasis languageBasis = mapdoc::LanguageBasis::kUnattributed;
   std::string framework;               // lower-cased, possibly empty
   const mapdoc::Node* node = nullptr;  // the component node (in the document); none for the repository
 };

@@ -90,10 +90,11 @@ std::vector<Population> populations(const mapdoc::Document& doc) {
     std::string language = normalizeLanguage(n.Property("language"));
     if (language.empty()) {
       language = "unknown";
-      p.languageBasis = "unattributed";
+      p.languageBasis = mapdoc::LanguageBasis::kUnattributed;
     } else {
-      p.languageBasis =
-          n.Property("language_basis") == "repository_population" ? "repository_population" : "component_property";
+      p.languageBasis = n.Property("language_basis") == Spell(mapdoc::LanguageBasis::kRepositoryPopulation)
+                            ? mapdoc::LanguageBasis::kRepositoryPopulation
+                            : mapdoc::LanguageBasis::kComponentProperty;
     }
     p.languages = {language};
     p.framework = base::unicode::ToLower(n.Property("framework"));
@@ -110,7 +111,7 @@ std::vector<Population> populations(const mapdoc::Document& doc) {
   }
   languages = compact(std::move(languages));
   if (languages.empty()) return out;
-  out.push_back({"repository", ".", std::move(languages), "repository_population", "", nullptr});
+  out.push_back({"repository", ".", std::move(languages), mapdoc::LanguageBasis::kRepositoryPopulation, "", nullptr});
   return out;
 }
 
@@ -142,8 +143,9 @@ mapdoc::AnalyzerCoverageEntry account(const std::string& language,
   a.tool = descriptor.Tool;
   a.descriptor_version = std::string(kDescriptorVersion);
   a.descriptor_source = descriptor.Source;
-  const auto stop = [&a](std::string notCovered, std::string reason) {
-    a.not_covered = std::move(notCovered);
+  using mapdoc::NotCovered;
+  const auto stop = [&a](NotCovered notCovered, std::string reason) {
+    a.not_covered = notCovered;
     a.reason = std::move(reason);
     return a;
   };
@@ -164,35 +166,36 @@ mapdoc::AnalyzerCoverageEntry account(const std::string& language,
     }
     a.covered_files = compact(std::move(a.covered_files));
   }
-  if (!bindingReason.empty()) return stop("unknown", bindingReason);
-  if (!toolErrorReason.empty()) return stop("tool_error", toolErrorReason);
-  if (language == "unknown") return stop("unknown", "component_language_not_exactly_attributed");
+  if (!bindingReason.empty()) return stop(NotCovered::kUnknown, bindingReason);
+  if (!toolErrorReason.empty()) return stop(NotCovered::kToolError, toolErrorReason);
+  if (language == "unknown") return stop(NotCovered::kUnknown, "component_language_not_exactly_attributed");
   if (!contains(descriptor.Languages, "generic") && !contains(descriptor.Languages, language)) {
-    return stop("unsupported_language", "descriptor_does_not_list_language");
+    return stop(NotCovered::kUnsupportedLanguage, "descriptor_does_not_list_language");
   }
   a.expected_applicable = !descriptor.GenericFallback;
   if (descriptor.RequiresFramework && population.framework.empty()) {
-    return stop("unsupported_framework", "supported_framework_not_observed");
+    return stop(NotCovered::kUnsupportedFramework, "supported_framework_not_observed");
   }
   for (const std::string& p : descriptor.Prerequisites) {
-    if (!hasFact(p, population.node)) return stop("prerequisite_unmet", p + "_not_observed");
+    if (!hasFact(p, population.node)) return stop(NotCovered::kPrerequisiteUnmet, p + "_not_observed");
   }
   if (!runs.empty()) {
-    return stop("unknown", a.covered_files.empty() ? "provider_did_not_report_covered_files"
-                                                   : "provider_file_list_is_not_exhaustive_proof");
+    return stop(NotCovered::kUnknown, a.covered_files.empty() ? "provider_did_not_report_covered_files"
+                                                              : "provider_file_list_is_not_exhaustive_proof");
   }
   for (const mapdoc::CoverageLedgerEntry* e : entries) {
     if (e->ran && base::unicode::EqualFold(e->tool, descriptor.Tool)) {
-      return stop("unknown", "provider_run_scope_not_attributable_to_component");
+      return stop(NotCovered::kUnknown, "provider_run_scope_not_attributable_to_component");
     }
   }
-  return stop("not_run", "no_provider_report_attached");
+  return stop(NotCovered::kNotRun, "no_provider_report_attached");
 }
 
 void setCoverageQuestion(mapdoc::Document& doc) {
   mapdoc::Coverage c;
-  const bool unattributed = std::any_of(doc.analyzer_coverage.begin(), doc.analyzer_coverage.end(),
-                                        [](const auto& a) { return a.language_basis == "unattributed"; });
+  const bool unattributed = std::any_of(doc.analyzer_coverage.begin(), doc.analyzer_coverage.end(), [](const auto& a) {
+    return a.language_basis == mapdoc::LanguageBasis::kUnattributed;
+  });
   if (doc.analyzer_coverage.empty()) {
     c = {mapdoc::CoverageStatus::kUnknown, {"no_source_population_observed"}};
     for (const mapdoc::QuestionCoverage& q : doc.coverage) {
@@ -256,7 +259,7 @@ void Reconcile(mapdoc::Document& doc) {
     }
   }
 
-  std::map<std::string, int64_t> spots;
+  std::map<mapdoc::NotCovered, int64_t> spots;
   for (const mapdoc::AnalyzerCoverageEntry& a : accounts) ++spots[a.not_covered];
   doc.analyzer_coverage = std::move(accounts);
   doc.analyzer_blind_spots.clear();

@@ -43,7 +43,7 @@ mapdoc::Node languageNode(const std::string& name) {
 mapdoc::Document doc(std::vector<mapdoc::Node> nodes, std::vector<mapdoc::CoverageLedgerEntry> ledger = {},
                      mapdoc::CoverageStatus content = mapdoc::CoverageStatus::kComplete) {
   mapdoc::Document d = mapdoc::New();
-  d.source.mode = "git";
+  d.source.mode = mapdoc::SourceMode::kGit;
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.coverage.push_back({"content",
@@ -96,13 +96,13 @@ TEST(Reconcile, RepositoryPopulationFromLanguageNodes) {
   ASSERT_EQ(d.analyzer_coverage.size(), 12u);
   for (const auto& a : d.analyzer_coverage) {
     EXPECT_EQ(a.component_id, "repository");
-    EXPECT_EQ(a.language_basis, "repository_population");
+    EXPECT_EQ(Spell(a.language_basis), "repository_population");
     EXPECT_TRUE(a.language == "kotlin" || a.language == "rust");
     EXPECT_FALSE(a.descriptor_source.empty());
   }
   // Twelve accounts without runs: rust is outside opentaint's languages and noir wants a framework.
   std::map<std::string, int64_t> spots;
-  for (const auto& b : d.analyzer_blind_spots) spots[b.reason] = b.entries;
+  for (const auto& b : d.analyzer_blind_spots) spots[std::string(Spell(b.reason))] = b.entries;
   EXPECT_EQ(spots,
             (std::map<std::string, int64_t>{
                 {"not_run", 8}, {"prerequisite_unmet", 1}, {"unsupported_framework", 2}, {"unsupported_language", 1}}));
@@ -131,25 +131,25 @@ TEST(Reconcile, AccountsByLanguageAndDescriptor) {
   mapdoc::Document d = doc({ruby, java, golang, framed, bare});
   Reconcile(d);
   ASSERT_EQ(d.analyzer_coverage.size(), 30u);
-  EXPECT_EQ(find(d, "qelt", ruby.id).not_covered, "unsupported_language");
-  EXPECT_EQ(find(d, "opentaint", ruby.id).not_covered, "unsupported_language");
+  EXPECT_EQ(Spell(find(d, "qelt", ruby.id).not_covered), "unsupported_language");
+  EXPECT_EQ(Spell(find(d, "opentaint", ruby.id).not_covered), "unsupported_language");
   for (const char* tool : {"bifrost", "ucx", "syft"}) {
     const auto& a = find(d, tool, ruby.id);
-    EXPECT_EQ(a.not_covered, "not_run");
+    EXPECT_EQ(Spell(a.not_covered), "not_run");
     EXPECT_EQ(a.reason, "no_provider_report_attached");
     EXPECT_TRUE(a.expected_applicable);
   }
-  EXPECT_EQ(find(d, "noir", ruby.id).not_covered, "unsupported_framework");
-  EXPECT_EQ(find(d, "noir", framed.id).not_covered, "not_run");
-  EXPECT_EQ(find(d, "opentaint", java.id).not_covered, "prerequisite_unmet");
+  EXPECT_EQ(Spell(find(d, "noir", ruby.id).not_covered), "unsupported_framework");
+  EXPECT_EQ(Spell(find(d, "noir", framed.id).not_covered), "not_run");
+  EXPECT_EQ(Spell(find(d, "opentaint", java.id).not_covered), "prerequisite_unmet");
   EXPECT_EQ(find(d, "opentaint", java.id).reason, "compiled_bytecode_not_observed");
-  EXPECT_EQ(find(d, "qelt", java.id).language_basis, "component_property");
+  EXPECT_EQ(Spell(find(d, "qelt", java.id).language_basis), "component_property");
   EXPECT_EQ(find(d, "qelt", golang.id).language, "go");
-  EXPECT_EQ(find(d, "qelt", golang.id).language_basis, "repository_population");
+  EXPECT_EQ(Spell(find(d, "qelt", golang.id).language_basis), "repository_population");
   for (const auto& a : d.analyzer_coverage) {
     if (a.component_id != bare.id) continue;
     EXPECT_EQ(a.language, "unknown");
-    EXPECT_EQ(a.language_basis, "unattributed");
+    EXPECT_EQ(Spell(a.language_basis), "unattributed");
     EXPECT_EQ(a.reason, "component_language_not_exactly_attributed");
   }
   expectValid(d);
@@ -164,7 +164,7 @@ TEST(Reconcile, AccountsByLanguageAndDescriptor) {
   bytecode.evidence = withFact.nodes[1].evidence;
   withFact.nodes[1].facts.push_back(bytecode);
   Reconcile(withFact);
-  EXPECT_EQ(find(withFact, "opentaint", java.id).not_covered, "not_run");
+  EXPECT_EQ(Spell(find(withFact, "opentaint", java.id).not_covered), "not_run");
 
   // Once the ledger has any entry, an unattributed account makes the question name it.
   d.coverage_ledger.push_back(run("other", ".", {}));
@@ -216,7 +216,7 @@ TEST(Reconcile, Runs) {
     const auto& a = find(d, "syft", c.id);
     EXPECT_EQ(a.ran, c.ran) << c.name;
     EXPECT_EQ(a.covered_files, c.files) << c.name;
-    EXPECT_EQ(a.not_covered, c.notCovered) << c.name;
+    EXPECT_EQ(Spell(a.not_covered), c.notCovered) << c.name;
     EXPECT_EQ(a.reason, c.reason) << c.name;
     EXPECT_EQ(question(d),
               (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"provider_file_lists_are_not_exhaustive_proof"}}))

@@ -128,7 +128,7 @@ void settleComponents(std::vector<mapdoc::Node>& nodes, const declarations::Repo
     for (mapdoc::Node& n : nodes) {
       if (n.Property("root") != ".") continue;
       setProperty(n.properties, "language", languages.front().name);
-      n.properties["language_basis"] = "repository_population";
+      n.properties["language_basis"] = Spell(mapdoc::LanguageBasis::kRepositoryPopulation);
     }
   }
 }
@@ -184,8 +184,14 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
 
   mapdoc::Document doc = mapdoc::New();
   doc.status = mapdoc::CoverageStatus::kUnknown;
-  doc.source.mode = disc->source.mode;
-  if (doc.source.mode == "git") {
+  // A scan that states no mode a map knows makes no valid map: refused as Validate words it.
+  const std::optional<mapdoc::SourceMode> mode = mapdoc::ParseWord<mapdoc::SourceMode>(disc->source.mode);
+  if (!mode) {
+    return base::WrapWithText(mapdoc::kErrInvalidMapDocument,
+                              "invalid map document: source mode must be git or directory");
+  }
+  doc.source.mode = *mode;
+  if (doc.source.mode == mapdoc::SourceMode::kGit) {
     doc.source.tree = disc->source.tree;
     doc.source.revision = in.Revision.empty() ? "HEAD" : in.Revision;
     doc.source.commit = in.Commit;

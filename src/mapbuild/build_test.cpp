@@ -98,7 +98,7 @@ TEST(Build, RefusesWithoutDiscovery) {
 TEST(Build, SourceAndBinding) {
   Fixture f;
   mapdoc::Document d = f.build();
-  EXPECT_EQ(d.source.mode, "git");
+  EXPECT_EQ(d.source.mode, mapdoc::SourceMode::kGit);
   EXPECT_EQ(d.source.revision, "HEAD");
   EXPECT_EQ(d.source.tree, kTree);
   EXPECT_TRUE(d.source.commit.empty());

@@ -40,7 +40,7 @@ Node Make(const std::string& kind) {
 // One node of every kind, a rule-made "runs" edge and a provider "analyzed_by" edge; complete coverage.
 Document BaseMap() {
   Document d = mapdoc::New();
-  d.source = {"git", "HEAD", "", kTree, std::nullopt};
+  d.source = {mapdoc::SourceMode::kGit, "HEAD", "", kTree, std::nullopt};
   for (std::string q : {"source_binding", "content", "components", "deployables", "interfaces", "capabilities",
                         "packages", "analyzer_coverage"}) {
     d.coverage.push_back({q, ".", {mapdoc::CoverageStatus::kComplete, {}}});
@@ -386,33 +386,42 @@ TEST(Compare, SourceBinding) {
     std::string headBinding;  // the directory map's source_binding status ("" for none)
     std::string want;
   };
-  const Source git{"git", "HEAD", "", kTree, std::nullopt};
+  const Source git{mapdoc::SourceMode::kGit, "HEAD", "", kTree, std::nullopt};
   const std::vector<Case> cases = {
-      {"same tree, other commit", git, Source{"git", "v1", std::string(40, 'a'), kTree, std::nullopt}, "complete",
+      {"same tree, other commit", git,
+       Source{mapdoc::SourceMode::kGit, "v1", std::string(40, 'a'), kTree, std::nullopt}, "complete", "same"},
+      {"other tree", git, Source{mapdoc::SourceMode::kGit, "HEAD", "", std::string(40, 'b'), std::nullopt}, "complete",
+       "different"},
+      {"directory without digest", Source{mapdoc::SourceMode::kDirectory, "", "", "", gitDigest},
+       Source{mapdoc::SourceMode::kDirectory, "", "", "", std::nullopt}, "unknown", "unknown"},
+      {"digests differ in normalization", Source{mapdoc::SourceMode::kDirectory, "", "", "", gitDigest},
+       Source{mapdoc::SourceMode::kDirectory, "", "", "",
+              Digest{"git-sha1", "gitignore_filtered", "raw", gitDigest.value}},
+       "complete", "different"},
+      {"git against its tree digest", git, Source{mapdoc::SourceMode::kDirectory, "", "", "", gitDigest}, "complete",
        "same"},
-      {"other tree", git, Source{"git", "HEAD", "", std::string(40, 'b'), std::nullopt}, "complete", "different"},
-      {"directory without digest", Source{"directory", "", "", "", gitDigest},
-       Source{"directory", "", "", "", std::nullopt}, "unknown", "unknown"},
-      {"digests differ in normalization", Source{"directory", "", "", "", gitDigest},
-       Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "raw", gitDigest.value}}, "complete",
-       "different"},
-      {"git against its tree digest", git, Source{"directory", "", "", "", gitDigest}, "complete", "same"},
       {"other value, partial binding", git,
-       Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}}, "partial",
-       "unknown"},
+       Source{mapdoc::SourceMode::kDirectory, "", "", "",
+              Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}},
+       "partial", "unknown"},
       {"other value, no binding", git,
-       Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}}, "",
-       "unknown"},
+       Source{mapdoc::SourceMode::kDirectory, "", "", "",
+              Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}},
+       "", "unknown"},
       {"other value, complete binding", git,
-       Source{"directory", "", "", "", Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}}, "complete",
-       "different"},
+       Source{mapdoc::SourceMode::kDirectory, "", "", "",
+              Digest{"git-sha1", "gitignore_filtered", "git_normalized", "ab"}},
+       "complete", "different"},
       {"plain sha256", git,
-       Source{"directory", "", "", "", Digest{"sha256", "gitignore_filtered", "git_normalized", kTree}}, "partial",
-       "different"},
-      {"raw all entries", git, Source{"directory", "", "", "", Digest{"git-sha1", "all_entries", "raw", kTree}},
+       Source{mapdoc::SourceMode::kDirectory, "", "", "",
+              Digest{"sha256", "gitignore_filtered", "git_normalized", kTree}},
        "partial", "different"},
-      {"sha1 digest against a 64-digit tree", Source{"git", "HEAD", "", std::string(64, 'c'), std::nullopt},
-       Source{"directory", "", "", "",
+      {"raw all entries", git,
+       Source{mapdoc::SourceMode::kDirectory, "", "", "", Digest{"git-sha1", "all_entries", "raw", kTree}}, "partial",
+       "different"},
+      {"sha1 digest against a 64-digit tree",
+       Source{mapdoc::SourceMode::kGit, "HEAD", "", std::string(64, 'c'), std::nullopt},
+       Source{mapdoc::SourceMode::kDirectory, "", "", "",
               Digest{"git-sha1", "gitignore_filtered", "git_normalized", std::string(64, 'c')}},
        "partial", "different"},
   };
@@ -428,7 +437,7 @@ TEST(Compare, SourceBinding) {
            {*mapdoc::ParseCoverageStatus(c.headBinding),
             c.headBinding == "complete" ? std::vector<std::string>{} : std::vector<std::string>{"x"}}});
     }
-    if (c.head.mode == "directory" && !c.head.digest && c.headBinding.empty())
+    if (c.head.mode == mapdoc::SourceMode::kDirectory && !c.head.digest && c.headBinding.empty())
       h.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"x"}}});
     base::Result<Report> r = Compare(b, h);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();

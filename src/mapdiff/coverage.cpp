@@ -17,7 +17,7 @@ using mapdoc::Document;
 using mapdoc::QuestionCoverage;
 
 std::string compareSource(const mapdoc::Source& b, const mapdoc::Source& h) {
-  if (b.mode == "git") return b.tree == h.tree ? "same" : "different";
+  if (b.mode == mapdoc::SourceMode::kGit) return b.tree == h.tree ? "same" : "different";
   if (!b.digest || !h.digest) return "unknown";
   return *b.digest == *h.digest ? "same" : "different";
 }
@@ -77,7 +77,7 @@ std::vector<std::string> providerIDs(const std::vector<mapdoc::Evidence>& eviden
 
 std::string compareSourceDocuments(const Document& base, const Document& head) {
   if (base.source.mode == head.source.mode) return compareSource(base.source, head.source);
-  const Document& dir = base.source.mode == "directory" ? base : head;
+  const Document& dir = base.source.mode == mapdoc::SourceMode::kDirectory ? base : head;
   const Document& git = &dir == &base ? head : base;
   if (!dir.source.digest || git.source.tree.empty()) return "different";
   if (!gitTreeDigest(*dir.source.digest, git.source.tree)) return "different";

@@ -307,7 +307,7 @@ TEST(UnmarshalStrict, Accepts) {
       UnmarshalStrict(base::ReplaceAll(MinimalMap(), R"("coverage":{"status":"complete"})",
                                        R"("coverage":{"status":"bogus","status":"complete"})"));
   ASSERT_TRUE(last.ok()) << last.error().message();
-  EXPECT_EQ(loose->source, (Source{"directory", "", "", "", std::nullopt}));
+  EXPECT_EQ(loose->source, (Source{SourceMode::kDirectory, "", "", "", std::nullopt}));
   EXPECT_EQ(loose->nodes[0].name, "second");
   EXPECT_EQ(loose->nodes[0].properties, (Properties{{"K", ""}, {"k", "2"}}));
 

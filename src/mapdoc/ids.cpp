@@ -43,7 +43,7 @@ Document New() {
   d.schema_version = std::string(kSchemaVersion);
   d.kind = std::string(kDocumentKind);
   d.status = CoverageStatus::kUnknown;
-  d.source.mode = "directory";
+  d.source.mode = SourceMode::kDirectory;
   return d;
 }
 

@@ -24,6 +24,10 @@ base::Error ValidateHeader(const Document& doc);
 // before its binding word: the saved-map reader checks them before it refuses that word.
 base::Error ValidateLedgerEntryHead(const CoverageLedgerEntry& e);
 
+// The same for an analyzer coverage entry: its required fields, which come before its language basis and
+// not_covered words.
+base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e);
+
 // Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
 // same checks, without hashing the ids a second time.
 base::Error ValidateWithFreshIDs(const Document& doc);

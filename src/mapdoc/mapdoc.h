@@ -69,8 +69,30 @@ enum class LedgerBinding : uint8_t { kVerified, kMismatch, kUnknown, kCallerAsse
 inline constexpr std::string_view kLedgerBindings[] = {"verified", "mismatch", "unknown", "caller_asserted"};
 constexpr std::span<const std::string_view> WordsOf(LedgerBinding) { return kLedgerBindings; }
 
-// Vocabularies (enforced by Validate, not by the types).
+// The kind of snapshot mapped: a Git tree or a live directory.
+enum class SourceMode : uint8_t { kGit, kDirectory };
 inline constexpr std::string_view kSourceModes[] = {"git", "directory"};
+constexpr std::span<const std::string_view> WordsOf(SourceMode) { return kSourceModes; }
+
+// Where the language of an analyzer account comes from.
+enum class LanguageBasis : uint8_t { kComponentProperty, kRepositoryPopulation, kUnattributed };
+inline constexpr std::string_view kLanguageBases[] = {"component_property", "repository_population", "unattributed"};
+constexpr std::span<const std::string_view> WordsOf(LanguageBasis) { return kLanguageBases; }
+
+// Why an analyzer account's files are not known to be covered.
+enum class NotCovered : uint8_t {
+  kNotRun,
+  kUnsupportedLanguage,
+  kUnsupportedFramework,
+  kPrerequisiteUnmet,
+  kToolError,
+  kUnknown
+};
+inline constexpr std::string_view kNotCoveredValues[] = {
+    "not_run", "unsupported_language", "unsupported_framework", "prerequisite_unmet", "tool_error", "unknown"};
+constexpr std::span<const std::string_view> WordsOf(NotCovered) { return kNotCoveredValues; }
+
+// Vocabularies (enforced by Validate, not by the types).
 inline constexpr std::string_view kNodeKinds[] = {"content",    "component", "deployable", "interface",
                                                   "capability", "package",   "tool_run"};
 inline constexpr std::string_view kEdgeTypes[] = {"contains",    "member_of",   "depends_on_local",
@@ -81,9 +103,6 @@ inline constexpr std::string_view kEvidenceBases[] = {"declared_config",   "code
                                                       "provider_reported", "rule_inferred", "filename_hint"};
 inline constexpr std::string_view kEvidenceSources[] = {"file",    "directory", "configuration", "code",
                                                         "comment", "docstring", "documentation"};
-inline constexpr std::string_view kLanguageBases[] = {"component_property", "repository_population", "unattributed"};
-inline constexpr std::string_view kNotCoveredValues[] = {
-    "not_run", "unsupported_language", "unsupported_framework", "prerequisite_unmet", "tool_error", "unknown"};
 
 // A string-to-string map, written with its keys in ascending byte order.
 using Properties = std::map<std::string, std::string>;
@@ -100,7 +119,7 @@ struct Digest {
 // The identity of the mapped snapshot: "git" (revision and tree, maybe a commit, never a digest) or "directory"
 // (none of revision, commit and tree; maybe a digest).
 struct Source {
-  std::string mode;
+  SourceMode mode = SourceMode::kDirectory;
   std::string revision;  // omitted when empty
   std::string commit;    // omitted when empty
   std::string tree;      // omitted when empty
@@ -142,21 +161,21 @@ struct CoverageLedgerEntry {
 struct AnalyzerCoverageEntry {
   std::string component_id;
   std::string language;
-  std::string language_basis;
+  LanguageBasis language_basis = LanguageBasis::kUnattributed;
   std::string tool;
   std::string descriptor_version;
   std::string descriptor_source;
   bool expected_applicable = false;
   bool ran = false;
   std::vector<std::string> covered_files;
-  std::string not_covered;
+  NotCovered not_covered = NotCovered::kUnknown;
   std::string reason;
   bool operator==(const AnalyzerCoverageEntry&) const = default;
 };
 
 // How many analyzer accounts carry one not_covered value.
 struct AnalyzerBlindSpot {
-  std::string reason;
+  NotCovered reason = NotCovered::kUnknown;
   int64_t entries = 0;
   bool operator==(const AnalyzerBlindSpot&) const = default;
 };

@@ -65,7 +65,7 @@ void Texts(Document& d) {
   Text(d.schema_version);
   Text(d.kind);
   Source& s = d.source;
-  for (std::string* t : {&s.mode, &s.revision, &s.commit, &s.tree}) Text(*t);
+  for (std::string* t : {&s.revision, &s.commit, &s.tree}) Text(*t);
   if (s.digest) {
     for (std::string* t : {&s.digest->algorithm, &s.digest->scope, &s.digest->normalization, &s.digest->value}) {
       Text(*t);
@@ -81,13 +81,12 @@ void Texts(Document& d) {
     Texts(e.covered_files);
   }
   for (AnalyzerCoverageEntry& e : d.analyzer_coverage) {
-    for (std::string* t : {&e.component_id, &e.language, &e.language_basis, &e.tool, &e.descriptor_version,
-                           &e.descriptor_source, &e.not_covered, &e.reason}) {
+    for (std::string* t :
+         {&e.component_id, &e.language, &e.tool, &e.descriptor_version, &e.descriptor_source, &e.reason}) {
       Text(*t);
     }
     Texts(e.covered_files);
   }
-  for (AnalyzerBlindSpot& b : d.analyzer_blind_spots) Text(b.reason);
 }
 
 void Texts(Node& n) {
@@ -235,7 +234,7 @@ base::Error NormalizeInPlace(Document& d) {
   SortByKeyThenContent(d.analyzer_coverage, [](const AnalyzerCoverageEntry& e) {
     return JoinKey({e.component_id, e.language, e.tool});
   });
-  SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return std::string_view(b.reason); });
+  SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return Spell(b.reason); });
   SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });
   SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
   return internal::ValidateWithFreshIDs(d);

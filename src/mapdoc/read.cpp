@@ -183,6 +183,12 @@ class Reader {
       out = *value;
       return base::Error();
     }
+    // For a rule whose text does not quote the word.
+    base::Error CheckOr(E& out, std::string_view refusal) const {
+      if (!value) return base::NewError(std::string(refusal));
+      out = *value;
+      return base::Error();
+    }
   };
 
   // The refusal of a word reads as the rule it replaces would: `what`, the quoted word and `after`.
@@ -196,8 +202,6 @@ class Reader {
     out.value = ParseWord<E>(out.text);
     return base::Error();
   }
-
-  base::Error Status(Word<CoverageStatus>& out) { return ReadWord(out); }
 
   base::Error Strings(std::vector<std::string>& out) {
     return List(out, [this](std::string& s) { return String(s); });
@@ -252,10 +256,14 @@ class Reader {
     });
   }
 
-  base::Error Read(Source& s) {
+  // The mode word is checked by the document, in Validate's order; a repeated source replaces the word too.
+  base::Error Read(Source& s, Word<SourceMode>& mode) {
+    s = Source();
+    mode = {};
     return Object(kSourceFields, [&](size_t i) {
+      if (i == 0) return ReadWord(mode);
       if (i == 4) return Optional(s.digest);
-      std::string* f[] = {&s.mode, &s.revision, &s.commit, &s.tree};
+      std::string* f[] = {nullptr, &s.revision, &s.commit, &s.tree};
       return String(*f[i]);
     });
   }
@@ -269,7 +277,7 @@ class Reader {
     }
     Word<CoverageStatus> status;
     return Object(
-        kCoverageFields, [&](size_t i) { return i == 0 ? Status(status) : Strings(c.reasons); },
+        kCoverageFields, [&](size_t i) { return i == 0 ? ReadWord(status) : Strings(c.reasons); },
         [&] { return status.Check(c.status, "invalid coverage"); });
   }
 
@@ -288,7 +296,7 @@ class Reader {
           switch (i) {
             case 0: return String(q.question);
             case 1: return String(q.scope);
-            case 2: return Status(status);
+            case 2: return ReadWord(status);
             default: return Strings(q.coverage.reasons);
           }
         },
@@ -320,25 +328,38 @@ class Reader {
   }
 
   base::Error Read(AnalyzerCoverageEntry& e) {
-    return Object(kAnalyzerFields, [&](size_t i) {
-      switch (i) {
-        case 0: return String(e.component_id);
-        case 1: return String(e.language);
-        case 2: return String(e.language_basis);
-        case 3: return String(e.tool);
-        case 4: return String(e.descriptor_version);
-        case 5: return String(e.descriptor_source);
-        case 6: return Bool(e.expected_applicable);
-        case 7: return Bool(e.ran);
-        case 8: return Strings(e.covered_files);
-        case 9: return String(e.not_covered);
-        default: return String(e.reason);
-      }
-    });
+    Word<LanguageBasis> basis;
+    Word<NotCovered> notCovered;
+    return Object(
+        kAnalyzerFields,
+        [&](size_t i) {
+          switch (i) {
+            case 0: return String(e.component_id);
+            case 1: return String(e.language);
+            case 2: return ReadWord(basis);
+            case 3: return String(e.tool);
+            case 4: return String(e.descriptor_version);
+            case 5: return String(e.descriptor_source);
+            case 6: return Bool(e.expected_applicable);
+            case 7: return Bool(e.ran);
+            case 8: return Strings(e.covered_files);
+            case 9: return ReadWord(notCovered);
+            default: return String(e.reason);
+          }
+        },
+        [&] {
+          // Validate names a missing field of the entry before its words: so does the reader.
+          if (!basis.value || !notCovered.value) TOVRIK_RETURN_IF_ERROR(internal::ValidateAnalyzerEntryHead(e));
+          TOVRIK_RETURN_IF_ERROR(basis.Check(e.language_basis, "analyzer coverage has invalid language_basis"));
+          return notCovered.Check(e.not_covered, "analyzer coverage has invalid not_covered");
+        });
   }
 
   base::Error Read(AnalyzerBlindSpot& b) {
-    return Object(kBlindSpotFields, [&](size_t i) { return i == 0 ? String(b.reason) : Int(b.entries); });
+    Word<NotCovered> reason;
+    return Object(
+        kBlindSpotFields, [&](size_t i) { return i == 0 ? ReadWord(reason) : Int(b.entries); },
+        [&] { return reason.CheckOr(b.reason, "analyzer blind spot requires reason and positive entries"); });
   }
 
   base::Error Read(Span& s) {
@@ -429,14 +450,15 @@ class Reader {
 
   base::Error Read(Document& d) {
     Word<CoverageStatus> status;
+    Word<SourceMode> mode;
     return Object(
         kDocumentFields,
         [&](size_t i) {
           switch (i) {
             case 0: return String(d.schema_version);
             case 1: return String(d.kind);
-            case 2: return Status(status);
-            case 3: return Fresh(d.source);
+            case 2: return ReadWord(status);
+            case 3: return Read(d.source, mode);
             case 4: return List(d.coverage, [this](QuestionCoverage& q) { return Read(q); });
             case 5: return List(d.coverage_ledger, [this](CoverageLedgerEntry& e) { return Read(e); });
             case 6: return List(d.analyzer_coverage, [this](AnalyzerCoverageEntry& e) { return Read(e); });
@@ -448,7 +470,8 @@ class Reader {
         [&] {
           // Validate names a wrong version or kind before the status: so does the reader.
           TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
-          return status.Check(d.status, "invalid document status");
+          TOVRIK_RETURN_IF_ERROR(status.Check(d.status, "invalid document status"));
+          return mode.CheckOr(d.source.mode, "source mode must be git or directory");
         });
   }
 

@@ -36,7 +36,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
 
   Document d = New();
   d.status = static_cast<CoverageStatus>(rng() % std::size(kCoverageStatuses));
-  d.source.mode = "git";
+  d.source.mode = SourceMode::kGit;
   d.source.revision = "refs/heads/main";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = "0123456789abcdef0123456789ABCDEF01234567";
@@ -125,18 +125,18 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
                           i == 1 ? "" : "exit 0"};
     d.coverage_ledger.push_back(l);
   }
-  std::map<std::string, int64_t> blind;
+  std::map<NotCovered, int64_t> blind;
   auto account = [&](const std::string& component, size_t k) {
     AnalyzerCoverageEntry a{component,
                             k % 2 ? "Go" : "C#",
-                            pick(kLanguageBases),
+                            static_cast<LanguageBasis>(rng() % std::size(kLanguageBases)),
                             "tool" + std::to_string(k),
                             "1.0.0",
                             "builtin",
                             rng() % 2 == 0,
                             rng() % 2 == 0,
                             {"src/z.go", "src/a.go"},
-                            std::string(pick(kNotCoveredValues)),
+                            static_cast<NotCovered>(rng() % std::size(kNotCoveredValues)),
                             "reason-" + word()};
     ++blind[a.not_covered];
     d.analyzer_coverage.push_back(a);

@@ -134,9 +134,8 @@ bool IsHex(std::string_view s) {
 
 base::Error ValidateSource(const Document& d) {
   const Source& s = d.source;
-  if (s.mode != "git" && s.mode != "directory") return Invalid("source mode must be git or directory");
   if (!s.tree.empty() && looksAbsolute(s.tree)) return Invalid("source tree must not be absolute");
-  bool git = s.mode == "git";
+  bool git = s.mode == SourceMode::kGit;
   if (git && (s.revision.empty() || s.tree.empty())) return Invalid("git source requires revision and tree");
   if (!s.commit.empty() && !((s.commit.size() == 40 || s.commit.size() == 64) && IsHex(s.commit))) {
     return Invalid("source commit must be a resolved 40- or 64-digit object ID");
@@ -231,7 +230,7 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     }
   }
 
-  std::map<std::string_view, int64_t> notCovered;
+  std::map<NotCovered, int64_t> notCovered;
   {
     // While the keys rise strictly (a normalised map's entries are sorted by them) none can repeat, so the set is
     // only filled, with every earlier key, at the first key that does not rise.
@@ -241,16 +240,7 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     auto keyOf = [](const AnalyzerCoverageEntry& e) { return JoinKey({e.component_id, e.language, e.tool}); };
     for (size_t i = 0; i < d.analyzer_coverage.size(); ++i) {
       const AnalyzerCoverageEntry& e = d.analyzer_coverage[i];
-      if (e.component_id.empty() || e.language.empty() || e.tool.empty() || e.descriptor_version.empty() ||
-          e.descriptor_source.empty()) {
-        return Invalid("analyzer coverage requires component, language, tool, and descriptor provenance");
-      }
-      if (!OneOf(e.language_basis, kLanguageBases)) {
-        return Invalid("analyzer coverage has invalid language_basis " + Quote(e.language_basis));
-      }
-      if (!OneOf(e.not_covered, kNotCoveredValues)) {
-        return Invalid("analyzer coverage has invalid not_covered " + Quote(e.not_covered));
-      }
+      TOVRIK_RETURN_IF_ERROR(internal::ValidateAnalyzerEntryHead(e));
       if (e.reason.empty()) return Invalid("analyzer coverage requires reason");
       std::string key = keyOf(e);
       if (rising && i > 0 && !(previous < key)) {
@@ -267,20 +257,18 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
   }
 
   {
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<NotCovered> seen;
     for (const AnalyzerBlindSpot& b : d.analyzer_blind_spots) {
-      if (!OneOf(b.reason, kNotCoveredValues) || b.entries < 1) {
-        return Invalid("analyzer blind spot requires reason and positive entries");
-      }
+      if (b.entries < 1) return Invalid("analyzer blind spot requires reason and positive entries");
       auto it = notCovered.find(b.reason);
       if (!seen.insert(b.reason).second || it == notCovered.end() || it->second != b.entries) {
-        return Invalid("analyzer blind spot " + Quote(b.reason) + " does not match coverage entries");
+        return Invalid("analyzer blind spot " + Quote(Spell(b.reason)) + " does not match coverage entries");
       }
     }
     if (seen.size() != notCovered.size()) return Invalid("analyzer blind spot summary is incomplete");
   }
 
-  if (d.source.mode == "directory" && !d.source.digest && !bindingEvidence) {
+  if (d.source.mode == SourceMode::kDirectory && !d.source.digest && !bindingEvidence) {
     return Invalid("unbound directory source requires unknown or partial source_binding coverage at scope .");
   }
 
@@ -370,6 +358,14 @@ base::Error ValidateLedgerEntryHead(const CoverageLedgerEntry& e) {
     return Invalid("coverage ledger requires tool, report kind, and state");
   }
   if (base::Error err = validatePath(e.scope)) return Invalid("coverage ledger scope: " + err.message());
+  return base::Error();
+}
+
+base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e) {
+  if (e.component_id.empty() || e.language.empty() || e.tool.empty() || e.descriptor_version.empty() ||
+      e.descriptor_source.empty()) {
+    return Invalid("analyzer coverage requires component, language, tool, and descriptor provenance");
+  }
   return base::Error();
 }
 

@@ -16,7 +16,7 @@ Evidence Ev(std::string path, std::string sourceKind = "file") {
 // A valid map: a git source, one content node, one component, an edge and an analyzer account.
 Document Valid() {
   Document d = New();
-  d.source = {"git", "HEAD", "", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", std::nullopt};
+  d.source = {SourceMode::kGit, "HEAD", "", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", std::nullopt};
   d.coverage.push_back({"components", ".", {CoverageStatus::kComplete, {}}});
   Node content = NewNode("content", {"docs"}, "");
   content.coverage = {CoverageStatus::kComplete, {}};
@@ -31,9 +31,18 @@ Document Valid() {
   e.evidence = {Ev("a/package.json")};
   d.nodes = {content, comp};
   d.edges = {e};
-  d.analyzer_coverage.push_back(
-      {comp.id, "Go", "component_property", "semgrep", "1", "builtin", true, false, {}, "not_run", "not requested"});
-  d.analyzer_blind_spots.push_back({"not_run", 1});
+  d.analyzer_coverage.push_back({comp.id,
+                                 "Go",
+                                 LanguageBasis::kComponentProperty,
+                                 "semgrep",
+                                 "1",
+                                 "builtin",
+                                 true,
+                                 false,
+                                 {},
+                                 NotCovered::kNotRun,
+                                 "not requested"});
+  d.analyzer_blind_spots.push_back({NotCovered::kNotRun, 1});
   d.coverage_ledger.push_back({"semgrep", "sarif", ".", LedgerBinding::kVerified, true, {"a/x.go"}, "ran", ""});
   return d;
 }
@@ -50,12 +59,11 @@ TEST(Validate, Table) {
   const Document base = Valid();
   const std::string content = base.nodes[0].id, comp = base.nodes[1].id, edge = base.edges[0].id;
   auto q = [](const std::string& s) { return "\"" + s + "\""; };
-  auto unbound = [](Document& d) { d.source = {"directory", "", "", "", std::nullopt}; };
+  auto unbound = [](Document& d) { d.source = {SourceMode::kDirectory, "", "", "", std::nullopt}; };
   const std::vector<Case> cases = {
       {"valid", [](Document&) {}, ""},
       {"version", [](Document& d) { d.schema_version = "1.0"; }, P + "schema_version must be \"1.0.0\""},
       {"kind", [](Document& d) { d.kind = "Map"; }, P + "kind must be map"},
-      {"mode", [](Document& d) { d.source.mode = "svn"; }, P + "source mode must be git or directory"},
       {"absolute tree", [](Document& d) { d.source.tree = "C:\\t"; }, P + "source tree must not be absolute"},
       {"git without revision",
        [](Document& d) {
@@ -115,10 +123,6 @@ TEST(Validate, Table) {
        P + "coverage ledger file: " + P + "path is not clean root-relative: \"a/../..\""},
       {"analyzer fields", [](Document& d) { d.analyzer_coverage[0].descriptor_source.clear(); },
        P + "analyzer coverage requires component, language, tool, and descriptor provenance"},
-      {"language basis", [](Document& d) { d.analyzer_coverage[0].language_basis = "guess"; },
-       P + "analyzer coverage has invalid language_basis \"guess\""},
-      {"not covered", [](Document& d) { d.analyzer_coverage[0].not_covered = ""; },
-       P + "analyzer coverage has invalid not_covered \"\""},
       {"analyzer reason", [](Document& d) { d.analyzer_coverage[0].reason.clear(); },
        P + "analyzer coverage requires reason"},
       {"duplicate analyzer", [](Document& d) { d.analyzer_coverage.push_back(d.analyzer_coverage[0]); },
@@ -149,7 +153,7 @@ TEST(Validate, Table) {
        [](Document& d) {
          AnalyzerCoverageEntry a = d.analyzer_coverage[0];
          a.tool = "other";
-         a.not_covered = "unknown";
+         a.not_covered = NotCovered::kUnknown;
          d.analyzer_coverage.push_back(a);
        },
        P + "analyzer blind spot summary is incomplete"},
@@ -158,10 +162,10 @@ TEST(Validate, Table) {
          for (std::string tool : {"t1", "t2"}) {
            AnalyzerCoverageEntry a = d.analyzer_coverage[0];
            a.tool = tool;
-           a.not_covered = "unknown";
+           a.not_covered = NotCovered::kUnknown;
            d.analyzer_coverage.push_back(a);
          }
-         d.analyzer_blind_spots.push_back({"unknown", 2});
+         d.analyzer_blind_spots.push_back({NotCovered::kUnknown, 2});
        },
        ""},
       {"unbound directory", [&](Document& d) { unbound(d); },

@@ -17,7 +17,7 @@ std::string Map() {
   return R"({"schema_version":"1.0.0","kind":"map","status":"unknown","source":{"mode":"directory"},)"
          R"("coverage":[{"question":"source_binding","scope":".","status":"unknown","reasons":["x"]}],)"
          R"("coverage_ledger":[{"tool":"semgrep","report_kind":"sarif","scope":".","binding":"verified",)"
-         R"("ran":true,"covered_files":["a/x.go"],"state":"ran","reason":""}],)"
+         R"("ran":true,"covered_files":["a/x.go"],"state":"ran","reason":"run"}],)"
          R"("analyzer_coverage":[{"component_id":"repository","language":"Go",)"
          R"("language_basis":"repository_population","tool":"semgrep","descriptor_version":"1",)"
          R"("descriptor_source":"builtin","expected_applicable":true,"ran":false,"covered_files":[],)"
@@ -36,19 +36,59 @@ struct Vocabulary {
   std::string present;  // the word Map() holds there
   // The enumerator's position in its vocabulary, as the document read holds it.
   std::function<size_t(const Document&)> read;
-  std::string refusal, after;  // the refusal of a word reads: "invalid map document: " refusal " "  "word" after
+  // The refusal of a word, after "invalid map document: ".
+  std::function<std::string(std::string_view word)> refusal;
+  // What else a map holding the word needs to stay valid.
+  std::function<std::string(std::string text, std::string_view word)> adapt = {};
 };
 
 std::string Holding(const Vocabulary& v, std::string_view word) {
-  return base::ReplaceAll(Map(), "\"" + v.member + "\":\"" + v.present + "\"",
-                          "\"" + v.member + "\":" + base::Quote(word));
+  std::string text = base::ReplaceAll(Map(), "\"" + v.member + "\":\"" + v.present + "\"",
+                                      "\"" + v.member + "\":" + base::Quote(word));
+  return v.adapt ? v.adapt(std::move(text), word) : text;
+}
+
+// A refusal that quotes the word between `before` and `after`.
+std::function<std::string(std::string_view)> Quoting(std::string before, std::string after = "") {
+  return [=](std::string_view word) { return before + " " + base::Quote(word) + after; };
+}
+
+// A refusal whose text does not depend on the word.
+std::function<std::string(std::string_view)> Fixed(std::string text) {
+  return [=](std::string_view) { return text; };
+}
+
+// An analyzer account's not_covered word and the blind spot that counts it go together.
+std::function<std::string(std::string, std::string_view)> CountedAs(std::string member) {
+  return [=](std::string text, std::string_view word) {
+    if (!ParseWord<NotCovered>(word)) return text;
+    return base::ReplaceAll(text, "\"" + member + "\":\"not_run\"", "\"" + member + "\":" + base::Quote(word));
+  };
 }
 
 TEST(Vocabulary, EveryWordRoundTripsAndOthersAreRefused) {
   const Vocabulary vocabularies[] = {
       {"ledger binding", kLedgerBindings, "binding", "verified",
        [](const Document& d) { return static_cast<size_t>(d.coverage_ledger.at(0).binding); },
-       "coverage ledger has invalid binding", "; valid values: verified, mismatch, unknown, caller_asserted"},
+       Quoting("coverage ledger has invalid binding", "; valid values: verified, mismatch, unknown, caller_asserted")},
+      {"source mode", kSourceModes, "mode", "directory",
+       [](const Document& d) { return static_cast<size_t>(d.source.mode); },
+       Fixed("source mode must be git or directory"),
+       [](std::string text, std::string_view word) {
+         if (word != "git") return text;
+         return base::ReplaceAll(
+             text, R"({"mode":"git"})",
+             R"({"mode":"git","revision":"HEAD","tree":"4b825dc642cb6eb9a060e54bf8d69288fbee4904"})");
+       }},
+      {"language basis", kLanguageBases, "language_basis", "repository_population",
+       [](const Document& d) { return static_cast<size_t>(d.analyzer_coverage.at(0).language_basis); },
+       Quoting("analyzer coverage has invalid language_basis")},
+      {"not covered", kNotCoveredValues, "not_covered", "not_run",
+       [](const Document& d) { return static_cast<size_t>(d.analyzer_coverage.at(0).not_covered); },
+       Quoting("analyzer coverage has invalid not_covered"), CountedAs("reason")},
+      {"blind spot", kNotCoveredValues, "reason", "not_run",
+       [](const Document& d) { return static_cast<size_t>(d.analyzer_blind_spots.at(0).reason); },
+       Fixed("analyzer blind spot requires reason and positive entries"), CountedAs("not_covered")},
   };
   for (const Vocabulary& v : vocabularies) {
     SCOPED_TRACE(v.name);
@@ -70,22 +110,28 @@ TEST(Vocabulary, EveryWordRoundTripsAndOthersAreRefused) {
         base::Result<Document> refused = UnmarshalStrict(Holding(v, other));
         ASSERT_FALSE(refused.ok()) << other;
         EXPECT_TRUE(base::Is(refused.error(), kErrInvalidMapDocument));
-        EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal + " " + base::Quote(other) + v.after);
+        EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal(other));
       }
     }
     for (const std::string& other : {std::string("bogus"), std::string(), std::string("caf\xc3\xa9\n")}) {
       base::Result<Document> refused = UnmarshalStrict(Holding(v, other));
       ASSERT_FALSE(refused.ok()) << other;
-      EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal + " " + base::Quote(other) + v.after);
+      EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal(other));
     }
     // An absent member and a null one read as the empty word.
     for (const std::string& absent : {std::string(), std::string("null")}) {
+      const std::string empty = "\"" + v.member + "\":\"\"";
       std::string text = Holding(v, "");
-      text = absent.empty() ? base::ReplaceAll(text, "\"" + v.member + "\":\"\",", "")
-                            : base::ReplaceAll(text, "\"" + v.member + "\":\"\"", "\"" + v.member + "\":null");
+      ASSERT_NE(text.find(empty), std::string::npos);
+      if (absent.empty()) {
+        text = base::ReplaceAll(base::ReplaceAll(text, empty + ",", ""), empty, "");
+      } else {
+        text = base::ReplaceAll(text, empty, "\"" + v.member + "\":null");
+      }
+      ASSERT_EQ(text.find(empty), std::string::npos);
       base::Result<Document> refused = UnmarshalStrict(text);
       ASSERT_FALSE(refused.ok()) << text;
-      EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal + " \"\"" + v.after);
+      EXPECT_EQ(refused.error().message(), "invalid map document: " + v.refusal(""));
     }
   }
 }
@@ -105,6 +151,25 @@ TEST(Vocabulary, RefusalsKeepTheRuleOrder) {
        "coverage ledger scope: invalid map document: absolute path \"/abs\""},
       {replace(R"("binding":"verified")", R"("binding":"verified","Binding":"bound")"),
        "coverage ledger has invalid binding \"bound\"; valid values: verified, mismatch, unknown, caller_asserted"},
+      {base::ReplaceAll(replace(R"("tool":"semgrep","descriptor_version")", R"("tool":"","descriptor_version")"),
+                        R"("language_basis":"repository_population")", R"("language_basis":"guess")"),
+       "analyzer coverage requires component, language, tool, and descriptor provenance"},
+      {base::ReplaceAll(replace(R"("language_basis":"repository_population")", R"("language_basis":"guess")"),
+                        R"("not_covered":"not_run")", R"("not_covered":"Not_run")"),
+       "analyzer coverage has invalid language_basis \"guess\""},
+      {base::ReplaceAll(replace(R"("reason":"not_run","entries":1)", R"("reason":"bogus","entries":0)"),
+                        R"("not_covered":"not_run")", R"("not_covered":"unknown")"),
+       "analyzer blind spot requires reason and positive entries"},
+      // The source mode is checked where Validate checks it: after the version, the kind and the status.
+      {base::ReplaceAll(replace(R"({"mode":"directory"})", R"({"mode":"svn"})"), R"("kind":"map")", R"("kind":"Map")"),
+       "kind must be map"},
+      {base::ReplaceAll(replace(R"({"mode":"directory"})", R"({"mode":"svn"})"), R"("status":"unknown","source")",
+                        R"("status":"done","source")"),
+       "invalid document status \"done\""},
+      {replace(R"("source":{"mode":"directory"},)", R"("source":null,)"), "source mode must be git or directory"},
+      {replace(R"("source":{"mode":"directory"},)", ""), "source mode must be git or directory"},
+      {replace(R"("source":{"mode":"directory"},)", R"("source":{"mode":"directory"},"SOURCE":{"tree":"t"},)"),
+       "source mode must be git or directory"},
   };
   for (const Case& c : cases) {
     base::Result<Document> r = UnmarshalStrict(c.text);
@@ -115,6 +180,10 @@ TEST(Vocabulary, RefusalsKeepTheRuleOrder) {
       UnmarshalStrict(replace(R"("binding":"verified")", R"("binding":"x","BINDING":"mismatch")"));
   ASSERT_TRUE(last.ok()) << last.error().message();
   EXPECT_EQ(last->coverage_ledger.at(0).binding, LedgerBinding::kMismatch);
+  base::Result<Document> lastSource = UnmarshalStrict(
+      replace(R"("source":{"mode":"directory"},)", R"("source":{"mode":"x"},"Source":{"mode":"directory"},)"));
+  ASSERT_TRUE(lastSource.ok()) << lastSource.error().message();
+  EXPECT_EQ(lastSource->source.mode, SourceMode::kDirectory);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ void own(const internal::OwnerIndex& index, const std::string& path, int64_t lin
 
 std::string runBinding(const mapdoc::Document& map, const Members& run, const std::optional<mapdoc::Digest>& digest,
                        Names& names) {
-  if (map.source.mode == "directory") {
+  if (map.source.mode == mapdoc::SourceMode::kDirectory) {
     if (!map.source.digest || !digest) return "unknown";
     const mapdoc::Digest& a = *map.source.digest;
     return a.algorithm == digest->algorithm && a.scope == digest->scope && a.value == digest->value ? "matched"

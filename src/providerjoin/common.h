@@ -15,7 +15,7 @@ namespace tovrik::providerjoin {
 // The selected snapshot and the map built so far, read only. The node and edge lists are views of the caller's
 // document, which must outlive every call that is given this input.
 struct JoinInput {
-  std::string mode;  // "git" or "directory"
+  mapdoc::SourceMode mode = mapdoc::SourceMode::kDirectory;
   std::string tree;
   std::string commit;
   std::optional<mapdoc::Digest> digest;

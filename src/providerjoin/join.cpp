@@ -95,7 +95,7 @@ BindingResult binding(const JoinInput& in, const ReportIdentity& report) {
     }
   }
   if (!report.tree.empty()) {
-    if (in.mode != "git" || in.tree.empty()) {
+    if (in.mode != mapdoc::SourceMode::kGit || in.tree.empty()) {
       record("report_tree_cannot_bind_selected_snapshot");
     } else if (in.tree != report.tree) {
       return {Binding::kMismatch, "report_tree_mismatch"};
@@ -113,7 +113,7 @@ BindingResult binding(const JoinInput& in, const ReportIdentity& report) {
     }
   }
   if (given && matched) return {Binding::kVerified, ""};
-  if (in.caller_asserts_binding && in.mode == "directory" && digestUsable) {
+  if (in.caller_asserts_binding && in.mode == mapdoc::SourceMode::kDirectory && digestUsable) {
     return {Binding::kCallerAsserted, "caller_asserted_report_binding"};
   }
   if (!recorded.empty()) return {Binding::kUnknown, recorded};

@@ -55,7 +55,7 @@ inline mapdoc::Fact requirement(const std::string& name, const std::string& valu
 
 inline mapdoc::Document gitMap(std::vector<mapdoc::Node> nodes) {
   mapdoc::Document d = mapdoc::New();
-  d.source.mode = "git";
+  d.source.mode = mapdoc::SourceMode::kGit;
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = kCommit;

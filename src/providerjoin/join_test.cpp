@@ -221,7 +221,7 @@ TEST(Binding, FirstFailingReasonWins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JoinInput in;
-    in.mode = c.mode;
+    in.mode = *mapdoc::ParseWord<mapdoc::SourceMode>(c.mode);
     in.tree = c.tree;
     in.commit = c.commit;
     if (c.digestPresent) in.digest = digest;
