@@ -96,13 +96,13 @@ bool comparisonCoverageDecreased(const mapdiff::Report& r) {
 }
 
 base::Error comparisonOutcome(const std::string& on_uncertain, const mapdiff::Report& r) {
-  const bool uncertain = r.status == "indeterminate" || r.counts.indeterminate_removal > 0 ||
+  const bool uncertain = r.status == mapdiff::ComparisonStatus::kIndeterminate || r.counts.indeterminate_removal > 0 ||
                          r.source_binding == "unknown" ||
                          (r.base.mode == mapdoc::SourceMode::kDirectory && !r.base.digest) ||
                          (r.head.mode == mapdoc::SourceMode::kDirectory && !r.head.digest) ||
                          r.observer_compatibility == "different" || comparisonCoverageDecreased(r);
   if (uncertain && on_uncertain == "fail") return NewComparisonExit(2, "uncertain");
-  if (r.status == "changed") return NewComparisonExit(1, "changed");
+  if (r.status == mapdiff::ComparisonStatus::kChanged) return NewComparisonExit(1, "changed");
   return base::Error();
 }
 

@@ -167,9 +167,9 @@ class Comparison {
     std::sort(r_.coverage_changes.begin(), r_.coverage_changes.end(),
               [&](const CoverageChange& a, const CoverageChange& b) { return coverageKey(a) < coverageKey(b); });
     r_.caveats.assign(caveats_.begin(), caveats_.end());
-    r_.status = r_.counts.material > 0                ? "changed"
-                : r_.counts.indeterminate_removal > 0 ? "indeterminate"
-                                                      : "unchanged";
+    r_.status = r_.counts.material > 0                ? ComparisonStatus::kChanged
+                : r_.counts.indeterminate_removal > 0 ? ComparisonStatus::kIndeterminate
+                                                      : ComparisonStatus::kUnchanged;
     return std::move(r_);
   }
 
@@ -190,19 +190,21 @@ class Comparison {
           if (!provider) ++r_.counts.unchanged;
           continue;
         }
-        Record({std::string(entity), h->id, "", "", "changed", std::move(names), provider ? false : material,
-                "observed", ""},
+        Record({std::string(entity), h->id, "", "", ChangeStatus::kChanged, std::move(names),
+                provider ? false : material, "observed", ""},
                provider);
       } else if (h && (!b || h->id < b->id)) {
         ++j;
         bool provider = providerOnly(*h);
-        Record({std::string(entity), h->id, "", "", "added", std::nullopt, !provider, "observed", ""}, provider);
+        Record({std::string(entity), h->id, "", "", ChangeStatus::kAdded, std::nullopt, !provider, "observed", ""},
+               provider);
       } else {
         ++i;
         bool provider = providerOnly(*b);
         auto [certainty, reason] =
             provider ? internal::providerRemovalCertainty(b->evidence, head_) : removalCertainty(question(*b), head_);
-        Record({std::string(entity), b->id, "", "", "removed", std::nullopt, !provider, certainty, reason}, provider);
+        Record({std::string(entity), b->id, "", "", ChangeStatus::kRemoved, std::nullopt, !provider, certainty, reason},
+               provider);
       }
     }
   }
@@ -218,11 +220,11 @@ class Comparison {
       r_.provider_changes.push_back(std::move(c));
       return;
     }
-    if (c.status == "added") ++r_.counts.added;
-    if (c.status == "removed") ++r_.counts.removed;
-    if (c.status == "changed") ++r_.counts.changed;
+    if (c.status == ChangeStatus::kAdded) ++r_.counts.added;
+    if (c.status == ChangeStatus::kRemoved) ++r_.counts.removed;
+    if (c.status == ChangeStatus::kChanged) ++r_.counts.changed;
     if (c.material && c.certainty != "indeterminate") ++r_.counts.material;
-    if (c.status == "removed" && c.certainty == "indeterminate") {
+    if (c.status == ChangeStatus::kRemoved && c.certainty == "indeterminate") {
       ++r_.counts.indeterminate_removal;
       caveats_.insert(std::string(kCaveatRemoval));
     }

@@ -104,7 +104,7 @@ Report CompareOK(const Document& base, const Document& head) {
 TEST(Compare, SelfIsUnchanged) {
   Document m = BaseMap();
   Report r = CompareOK(m, m);
-  EXPECT_EQ(r.status, "unchanged");
+  EXPECT_EQ(Spell(r.status), "unchanged");
   EXPECT_EQ(r.counts, (Counts{0, 0, 0, 7, 0, 0}));  // six rule-made nodes and one rule-made edge
   EXPECT_TRUE(r.changes.empty() && r.provider_changes.empty() && r.coverage_changes.empty() &&
               r.coverage_ledger_changes.empty());
@@ -145,9 +145,9 @@ TEST(Compare, EveryEntityKindInAllForms) {
     NodeOf(renamed, kind).properties["role"] = "service";
     Report r = CompareOK(base, renamed);
     ASSERT_EQ(r.changes.size(), 1u) << kind;
-    EXPECT_EQ(r.changes[0], (Change{"node", id, kind, label, "changed", std::vector<std::string>{"properties"}, true,
-                                    "observed", ""}));
-    EXPECT_EQ(r.status, "changed");
+    EXPECT_EQ(r.changes[0], (Change{"node", id, kind, label, ChangeStatus::kChanged,
+                                    std::vector<std::string>{"properties"}, true, "observed", ""}));
+    EXPECT_EQ(Spell(r.status), "changed");
     Forms f = Render(r);
     EXPECT_TRUE(
         base::Contains(f.json,
@@ -164,7 +164,7 @@ TEST(Compare, EveryEntityKindInAllForms) {
     r = CompareOK(base, removed);
     auto it = std::find_if(r.changes.begin(), r.changes.end(), [&](const Change& c) { return c.id == id; });
     ASSERT_NE(it, r.changes.end()) << kind;
-    EXPECT_EQ(it->status, "removed");
+    EXPECT_EQ(Spell(it->status), "removed");
     EXPECT_EQ(it->certainty, "confirmed");
     EXPECT_FALSE(it->fields.has_value());
     f = Render(r);
@@ -182,8 +182,8 @@ TEST(Compare, EveryEntityKindInAllForms) {
     added.nodes.push_back(extra);
     r = CompareOK(base, added);
     ASSERT_EQ(r.changes.size(), 1u);
-    EXPECT_EQ(r.changes[0], (Change{"node", extra.id, kind, extra.id + " (" + kind + "/y)", "added", std::nullopt, true,
-                                    "observed", ""}));
+    EXPECT_EQ(r.changes[0], (Change{"node", extra.id, kind, extra.id + " (" + kind + "/y)", ChangeStatus::kAdded,
+                                    std::nullopt, true, "observed", ""}));
     f = Render(r);
     EXPECT_TRUE(base::Contains(f.text, "added node " + extra.id + " (observed)\n"));
     EXPECT_TRUE(base::Contains(f.markdown, "- `+` **added** `"));
@@ -196,7 +196,7 @@ TEST(Compare, EveryEntityKindInAllForms) {
   Report r = CompareOK(base, edged);
   ASSERT_EQ(r.changes.size(), 1u);
   const std::string edgeLabel = "deployable-name (deployable/x) runs component-name (component/x)";
-  EXPECT_EQ(r.changes[0], (Change{"edge", base.edges[0].id, "runs", edgeLabel, "changed",
+  EXPECT_EQ(r.changes[0], (Change{"edge", base.edges[0].id, "runs", edgeLabel, ChangeStatus::kChanged,
                                   std::vector<std::string>{"properties"}, true, "observed", ""}));
   Forms f = Render(r);
   EXPECT_TRUE(base::Contains(f.markdown, "### Edges\n\n- `~` **changed** `" + edgeLabel + "` [properties]\n\n"));
@@ -210,7 +210,7 @@ TEST(Compare, EveryEntityKindInAllForms) {
   ASSERT_EQ(r.changes.size(), 1u);
   EXPECT_EQ(r.changes[0].certainty, "indeterminate");
   EXPECT_EQ(r.changes[0].reason, "deployables coverage in the head map is partial");
-  EXPECT_EQ(r.status, "indeterminate");
+  EXPECT_EQ(Spell(r.status), "indeterminate");
   f = Render(r);
   EXPECT_TRUE(
       base::Contains(f.markdown, "- `-` **removed** `" + edgeLabel +
@@ -230,7 +230,7 @@ struct Summary {
 };
 
 std::string Line(const Change& c) {
-  std::string s = c.status + " " + c.entity + " " + c.kind;
+  std::string s = std::string(Spell(c.status)) + " " + c.entity + " " + c.kind;
   if (c.fields) s += " [" + base::Join(*c.fields, ",") + "]";
   s += c.material ? " material " : " immaterial ";
   s += c.certainty;
@@ -365,7 +365,7 @@ TEST(Compare, CaseTable) {
     c.change(b, h);
     base::Result<Report> r = Compare(b, h);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
-    EXPECT_EQ(r->status, c.want.status) << c.name;
+    EXPECT_EQ(Spell(r->status), c.want.status) << c.name;
     EXPECT_EQ(r->counts, c.want.counts) << c.name;
     std::vector<std::string> lines, provider;
     for (const Change& ch : r->changes) lines.push_back(Line(ch));
@@ -540,7 +540,7 @@ TEST(WriteMarkdown, IndeterminateReport) {
   NodeOf(h, "deployable").properties["image"] = "web";
   NodeOf(h, "package").evidence[0].path = "package/y";  // immaterial: not shown
   Report r = CompareOK(b, h);
-  EXPECT_EQ(r.status, "changed");
+  EXPECT_EQ(Spell(r.status), "changed");
   std::ostringstream out;
   ASSERT_TRUE(WriteMarkdown(out, r).ok());
   EXPECT_EQ(out.str(),
@@ -563,6 +563,42 @@ TEST(WriteMarkdown, StopsAtFailedWrite) {
   out.setstate(std::ios::badbit);
   EXPECT_FALSE(WriteMarkdown(out, CompareOK(BaseMap(), BaseMap())).ok());
   EXPECT_FALSE(writeMapComparison(out, CompareOK(BaseMap(), BaseMap())).ok());
+}
+
+// Each status word is spelled from its table in every form of the report: the JSON members, the text lines and the
+// Markdown entries.
+TEST(Vocabulary, StatusWordsInEveryForm) {
+  static constexpr std::string_view kSymbols[] = {"+", "-", "~"};
+  for (size_t i = 0; i < std::size(kChangeStatuses); ++i) {
+    const auto status = static_cast<ChangeStatus>(i);
+    const std::string word(kChangeStatuses[i]);
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Spell(status), word);
+    ASSERT_TRUE(base::ParseWord<ChangeStatus>(word).has_value());
+    EXPECT_EQ(*base::ParseWord<ChangeStatus>(word), status);
+    Report r;
+    r.changes.push_back({"node", "component:1", "component", "api", status, std::nullopt, true, "observed", ""});
+    r.coverage_ledger_changes.push_back({"semgrep", "sarif", ".", status, {}});
+    const Forms f = Render(r);
+    EXPECT_TRUE(base::Contains(f.json, R"("label":"api","status":")" + word + "\",")) << f.json;
+    EXPECT_TRUE(base::Contains(f.json, R"("scope":".","status":")" + word + "\",")) << f.json;
+    EXPECT_TRUE(base::Contains(f.text, "\n" + word + " node component:1 (observed)\n")) << f.text;
+    EXPECT_TRUE(base::Contains(f.markdown, "- `" + std::string(kSymbols[i]) + "` **" + word + "** `api`\n"))
+        << f.markdown;
+  }
+  for (size_t i = 0; i < std::size(kComparisonStatuses); ++i) {
+    const auto status = static_cast<ComparisonStatus>(i);
+    const std::string word(kComparisonStatuses[i]);
+    SCOPED_TRACE(word);
+    EXPECT_EQ(*base::ParseWord<ComparisonStatus>(word), status);
+    Report r;
+    r.status = status;
+    const Forms f = Render(r);
+    EXPECT_TRUE(base::HasPrefix(f.json, R"({"schema_version":"","kind":"","status":")" + word + "\",")) << f.json;
+    EXPECT_TRUE(base::HasPrefix(f.text, "Map comparison: " + word + "\n")) << f.text;
+  }
+  EXPECT_FALSE(base::ParseWord<ChangeStatus>("Added").has_value());
+  EXPECT_FALSE(base::ParseWord<ComparisonStatus>("same").has_value());
 }
 
 }  // namespace

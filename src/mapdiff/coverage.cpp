@@ -165,12 +165,12 @@ std::vector<LedgerChange> coverageLedgerChanges(const std::vector<CoverageLedger
     LedgerChange c{std::string(std::get<0>(triple)),
                    std::string(std::get<1>(triple)),
                    std::string(std::get<2>(triple)),
-                   "changed",
+                   ChangeStatus::kChanged,
                    {}};
     if (b.empty()) {
-      c.status = "added";
+      c.status = ChangeStatus::kAdded;
     } else if (h.empty()) {
-      c.status = "removed";
+      c.status = ChangeStatus::kRemoved;
     } else {
       c.fields = ledgerFields(b, h);
     }

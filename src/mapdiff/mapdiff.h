@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/vocabulary.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::json {
@@ -27,6 +28,20 @@ class Writer;
 }
 
 namespace tovrik::mapdiff {
+
+// The report's vocabularies, each spelled once in the table beside it (base/vocabulary.h).
+using base::Spell;
+using base::WriteJson;
+
+// What became of a node, an edge or a ledger entry from the base map to the head map.
+enum class ChangeStatus : uint8_t { kAdded, kRemoved, kChanged };
+inline constexpr std::string_view kChangeStatuses[] = {"added", "removed", "changed"};
+constexpr std::span<const std::string_view> WordsOf(ChangeStatus) { return kChangeStatuses; }
+
+// The outcome of a comparison: material changes, else indeterminate removals, else none.
+enum class ComparisonStatus : uint8_t { kChanged, kIndeterminate, kUnchanged };
+inline constexpr std::string_view kComparisonStatuses[] = {"changed", "indeterminate", "unchanged"};
+constexpr std::span<const std::string_view> WordsOf(ComparisonStatus) { return kComparisonStatuses; }
 
 struct Counts {
   int64_t added = 0;
@@ -42,9 +57,9 @@ struct Counts {
 struct Change {
   std::string entity;  // "node" or "edge"
   std::string id;
-  std::string kind;    // the node's kind or the edge's type (head map first); omitted when empty
-  std::string label;   // omitted when empty
-  std::string status;  // "added", "removed" or "changed"
+  std::string kind;   // the node's kind or the edge's type (head map first); omitted when empty
+  std::string label;  // omitted when empty
+  ChangeStatus status = ChangeStatus::kChanged;
   std::optional<std::vector<std::string>> fields;  // null for "added" and "removed"
   bool material = false;
   std::string certainty;  // "observed", "confirmed" or "indeterminate"
@@ -73,16 +88,16 @@ struct LedgerChange {
   std::string tool;
   std::string report_kind;
   std::string scope;
-  std::string status;               // "added", "removed" or "changed"
+  ChangeStatus status = ChangeStatus::kChanged;
   std::vector<std::string> fields;  // [] for "added" and "removed"
   bool operator==(const LedgerChange&) const = default;
 };
 
 // The map comparison document.
 struct Report {
-  std::string schema_version;          // "1.0.0"
-  std::string kind;                    // "map_comparison"
-  std::string status;                  // "changed", "indeterminate" or "unchanged"
+  std::string schema_version;  // "1.0.0"
+  std::string kind;            // "map_comparison"
+  ComparisonStatus status = ComparisonStatus::kUnchanged;
   std::string source_binding;          // "same", "different" or "unknown"
   std::string observer_compatibility;  // "same" or "different"
   mapdoc::Source base;

@@ -104,9 +104,10 @@ std::string_view Section(const Change& c) {
 }  // namespace
 
 base::Error WriteMarkdown(std::ostream& out, const Report& r) {
-  std::string title = r.status == "unchanged"       ? "No material changes"
-                      : r.status == "indeterminate" ? "Indeterminate (coverage incomplete)"
-                                                    : std::to_string(r.counts.material) + " material change(s)";
+  std::string title = r.status == ComparisonStatus::kUnchanged ? "No material changes"
+                      : r.status == ComparisonStatus::kIndeterminate
+                          ? "Indeterminate (coverage incomplete)"
+                          : std::to_string(r.counts.material) + " material change(s)";
   TOVRIK_RETURN_IF_ERROR(Put(out, "## Architecture diff: " + title + "\n\n"));
   TOVRIK_RETURN_IF_ERROR(Put(out, "**Source binding:** " + r.source_binding + " | **Observer compatibility:** " +
                                       r.observer_compatibility + "\n\n"));
@@ -121,10 +122,11 @@ base::Error WriteMarkdown(std::ostream& out, const Report& r) {
     std::string lines;
     for (const Change& c : r.changes) {
       if (!c.material || Section(c) != section) continue;
-      std::string_view symbol = c.status == "added" ? "+" : c.status == "removed" ? "-" : "~";
+      static constexpr std::string_view kSymbols[] = {"+", "-", "~"};  // by ChangeStatus
+      const std::string_view symbol = kSymbols[static_cast<size_t>(c.status)];
       std::string text = c.label.empty() ? c.id : c.label;
       if (section == "Other" && !c.kind.empty()) text = c.kind + ": " + text;
-      lines += "- `" + std::string(symbol) + "` **" + c.status + "** `" + MarkdownText(text) + "`";
+      lines += "- `" + std::string(symbol) + "` **" + std::string(Spell(c.status)) + "** `" + MarkdownText(text) + "`";
       if (c.certainty == "indeterminate") lines += " _(coverage incomplete)_";
       if (c.fields && !c.fields->empty()) lines += " [" + Join(*c.fields, ", ") + "]";
       if (!c.reason.empty()) lines += ": " + MarkdownText(c.reason);
@@ -134,7 +136,8 @@ base::Error WriteMarkdown(std::ostream& out, const Report& r) {
     wrote = true;
     TOVRIK_RETURN_IF_ERROR(Put(out, "### " + std::string(section) + "\n\n" + lines + "\n"));
   }
-  if (!wrote && r.status == "unchanged") TOVRIK_RETURN_IF_ERROR(Put(out, "_No material differences found._\n"));
+  if (!wrote && r.status == ComparisonStatus::kUnchanged)
+    TOVRIK_RETURN_IF_ERROR(Put(out, "_No material differences found._\n"));
   if (r.counts.indeterminate_removal > 0) {
     TOVRIK_RETURN_IF_ERROR(Put(out, "> **Note:** " + std::to_string(r.counts.indeterminate_removal) +
                                         " removal(s) are indeterminate \xE2\x80\x94 the head map's coverage is "
@@ -152,8 +155,8 @@ base::Error WriteMarkdown(std::ostream& out, const Report& r) {
 
 base::Error writeMapComparison(std::ostream& out, const Report& r) {
   const Counts& c = r.counts;
-  TOVRIK_RETURN_IF_ERROR(Put(out, "Map comparison: " + r.status + "\nSource binding: " + r.source_binding +
-                                      "\nObserver compatibility: " + r.observer_compatibility +
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Map comparison: " + std::string(Spell(r.status)) + "\nSource binding: " +
+                                      r.source_binding + "\nObserver compatibility: " + r.observer_compatibility +
                                       "\nMaterial changes: " + std::to_string(c.material) +
                                       "\nObserved entries: " + std::to_string(c.added) + " added, " +
                                       std::to_string(c.removed) + " removed, " + std::to_string(c.changed) +
@@ -170,7 +173,7 @@ base::Error writeMapComparison(std::ostream& out, const Report& r) {
   TOVRIK_RETURN_IF_ERROR(Put(out, provider + "\n"));
   for (const std::string& caveat : r.caveats) TOVRIK_RETURN_IF_ERROR(Put(out, "Caveat: " + caveat + "\n"));
   for (const Change& ch : r.changes) {
-    std::string line = ch.status + " " + ch.entity + " " + ch.id + " (" + ch.certainty + ")";
+    std::string line = std::string(Spell(ch.status)) + " " + ch.entity + " " + ch.id + " (" + ch.certainty + ")";
     if (ch.fields && !ch.fields->empty()) line += " [" + Join(*ch.fields, ", ") + "]";
     TOVRIK_RETURN_IF_ERROR(Put(out, line + "\n"));
   }
