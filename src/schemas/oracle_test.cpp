@@ -150,9 +150,9 @@ bool AcceptableProfile(const std::string& text) {
          v.Find("schema_version")->string_value() != "1.10.0";
 }
 
-// The analyze profilers' runs over the profile fixture, in two independent groups: the inventory sections, and
-// the profilers built on them (metrics, assessment, rules, packages, focus, structure, all).
-enum class ProfileGroup { kInventory, kBuiltOnIt };
+// The analyze profilers' runs over the profile fixture, in independent groups: the inventory sections, the
+// profilers built on them (metrics, assessment, rules, packages, focus), and structure and all.
+enum class ProfileGroup { kInventory, kBuiltOnIt, kStructureAndAll };
 
 // Profile reports of the group's analyze profilers over the profile fixture, as a plain directory and from Git, and
 // plans made from some of them.
@@ -183,6 +183,8 @@ void AddProfileDocuments(ProfileGroup group, std::vector<Doc>* docs) {
       {"packages", "packages --syft-report " + syft + " --syft-root /checkout"},
       {"focus", "focus --project src/Api/Api.csproj --related-project src/Core/Core.csproj --metrics --files"},
       {"focus-affected", "focus --affected-by src/Core/Core.csproj"},
+  };
+  const std::vector<std::pair<std::string, std::string>> structure_and_all = {
       {"structure", "structure --structural-worker " + worker + " --functions --hotspots --files"},
       {"structure-plain", "structure --structural-worker " + worker},
       {"all",
@@ -192,7 +194,9 @@ void AddProfileDocuments(ProfileGroup group, std::vector<Doc>* docs) {
       {"all-structure", "all --structure --structural-worker " + worker + " --functions --files --projects"},
   };
   const std::string bin = ShellQuote(tovrik::testing::TovrikBin());
-  for (const auto& [label, args] : group == ProfileGroup::kInventory ? inventory : built_on_it) {
+  for (const auto& [label, args] : group == ProfileGroup::kInventory   ? inventory
+                                   : group == ProfileGroup::kBuiltOnIt ? built_on_it
+                                                                       : structure_and_all) {
     for (const auto& [mode, path] : {std::pair{"directory", dir.path()}, std::pair{"git", repo.path()}}) {
       docs->push_back({"profile", "profile-" + label + "-" + mode,
                        RunOk(bin + " analyze " + args + " --json --source " + mode + " " + ShellQuote(path))});
@@ -615,6 +619,13 @@ TEST(SchemaOracles, ProfileReportsOfTheProfilersBuiltOnThemAgreeWithJsonschemaAn
   TOVRIK_REQUIRE_ORACLES();
   std::vector<Doc> docs;
   AddProfileDocuments(ProfileGroup::kBuiltOnIt, &docs);
+  ExpectOraclesAgree(docs);
+}
+
+TEST(SchemaOracles, ProfileReportsOfStructureAndAllAgreeWithJsonschemaAndAjv) {
+  TOVRIK_REQUIRE_ORACLES();
+  std::vector<Doc> docs;
+  AddProfileDocuments(ProfileGroup::kStructureAndAll, &docs);
   ExpectOraclesAgree(docs);
 }
 
