@@ -11,12 +11,16 @@ option(TOVRIK_TEST_PER_CASE "Register every test case as its own ctest test" OFF
 # runs as a ctest test of its own, PROGRAM.Suite.Case, and the shards leave it out.
 function(tovrik_register_tests program)
   cmake_parse_arguments(ARG "" "" "OWN_PROCESS" ${ARGN})
-  set(environment "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # Paths reach the tests at run time, never as compile definitions: objects stay the same in every checkout.
+  set(environment "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOVRIK_BIN=$<TARGET_FILE:tovrik>"
+                  "TOVRIK_STRUCTURE_WORKER=$<TARGET_FILE:tovrik_structure_test_worker>")
   if(TOVRIK_TEST_PER_CASE)
     # Listing the tests of a sanitized program on a loaded or small machine can take longer than the default
     # five seconds; a timed-out listing fails the whole program's tests.
-    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "${environment}")
+    # The discovered tests' properties lose a list's separators, so the variables are given by `cmake -E env`
+    # around the program instead.
+    set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${environment})
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
     return()
   endif()
   # The cases are counted in the sources (a parameterised pattern counts once): the count only sizes the shards.

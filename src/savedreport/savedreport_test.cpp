@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/input_file.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "schemas/schemas.h"
+#include "structure/test_programs.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
 
@@ -59,9 +62,9 @@ std::string LoadAndWrite(const std::string& bytes) {
   return text.ok() ? *text : "error: " + text.error().message();
 }
 
-// Every profiler's document, from a plain directory and from a Git commit, loads and writes back byte for byte.
-TEST(SavedReport, OwnOutputRoundTrips) {
-  TOVRIK_REQUIRE_TOOL("git", "git --version");
+// Every profiler's document, from a plain directory or from a Git commit (`source`), loads and writes back byte
+// for byte.
+void ExpectOwnOutputRoundTrips(const char* source) {
   TempDir dir("tovrik-savedreport-fixture");
   MakeFixture(dir);
   RunOk("cd " + ShellQuote(dir.path()) +
@@ -88,8 +91,8 @@ TEST(SavedReport, OwnOutputRoundTrips) {
   "schema": {"version": "16.1.10",
              "url": "https://raw.githubusercontent.com/anchore/syft/main/schema/json/schema-16.1.10.json"}})");
   aux.Write("rules.json", R"({"schema_version":"1.0.0","rules":[{"id":"go","match":{"filenames":["go.mod"]}}]})");
-  const std::string bin = ShellQuote(TOVRIK_BIN);
-  const std::string worker = ShellQuote(TOVRIK_STRUCTURE_WORKER);
+  const std::string bin = ShellQuote(tovrik::testing::TovrikBin());
+  const std::string worker = ShellQuote(tovrik::testing::StructureWorker());
   const std::vector<std::string> profilers = {
       "analyze discovery",
       "analyze discovery --breakdown",
@@ -115,14 +118,22 @@ TEST(SavedReport, OwnOutputRoundTrips) {
       "analyze packages --syft-report " + ShellQuote(aux / "syft.json") + " --syft-root /checkout",
       "analyze all",
   };
-  for (const char* source : {"directory", "git"}) {
-    for (const std::string& p : profilers) {
-      const std::string cmd = bin + " " + p + " --json --source " + source + " " + ShellQuote(dir.path());
-      const std::string doc = RunOk(cmd);
-      ASSERT_FALSE(doc.empty()) << cmd;
-      EXPECT_EQ(LoadAndWrite(doc), doc) << cmd;
-    }
+  for (const std::string& p : profilers) {
+    const std::string cmd = bin + " " + p + " --json --source " + source + " " + ShellQuote(dir.path());
+    const std::string doc = RunOk(cmd);
+    ASSERT_FALSE(doc.empty()) << cmd;
+    EXPECT_EQ(LoadAndWrite(doc), doc) << cmd;
   }
+}
+
+TEST(SavedReport, OwnOutputRoundTripsFromADirectory) {
+  TOVRIK_REQUIRE_TOOL("git", "git --version");
+  ExpectOwnOutputRoundTrips("directory");
+}
+
+TEST(SavedReport, OwnOutputRoundTripsFromGit) {
+  TOVRIK_REQUIRE_TOOL("git", "git --version");
+  ExpectOwnOutputRoundTrips("git");
 }
 
 // A valid report with a metrics section, at the version the program gives it, built by the
@@ -338,12 +349,18 @@ TEST(SavedReport, CrossSectionIdentities) {
   RunOk("cd " + ShellQuote(clean.path()) +
         " && rm broken/package.json && git init -q -b main && git add -A && "
         "git -c user.name=t -c user.email=t@example.com commit -qm init");
-  const std::string bin = ShellQuote(TOVRIK_BIN);
+  const std::string bin = ShellQuote(tovrik::testing::TovrikBin());
+  // Each profiler runs once per fixture; the cases that edit the same report edit copies of it.
+  std::map<std::pair<std::string, bool>, json::Value> written;
   auto profile = [&](const std::string& profiler, bool clean_fixture) {
-    base::Result<json::Value> v = json::Decode(
-        RunOk(bin + " analyze " + profiler + " --json " + ShellQuote(clean_fixture ? clean.path() : dir.path())));
-    EXPECT_TRUE(v.ok());
-    return v.ok() ? *v : json::Value();
+    auto [at, fresh] = written.try_emplace({profiler, clean_fixture});
+    if (fresh) {
+      base::Result<json::Value> v = json::Decode(
+          RunOk(bin + " analyze " + profiler + " --json " + ShellQuote(clean_fixture ? clean.path() : dir.path())));
+      EXPECT_TRUE(v.ok());
+      if (v.ok()) at->second = *v;
+    }
+    return at->second;
   };
   struct Case {
     std::string name;
@@ -468,7 +485,7 @@ TEST(SavedReport, ExplanationSection) {
   dir.Write(".gitattributes", "docs/notes.txt linguist-documentation=false\n");
   RunOk("cd " + ShellQuote(dir.path()) +
         " && git init -q -b main && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm init");
-  const std::string bin = ShellQuote(TOVRIK_BIN);
+  const std::string bin = ShellQuote(tovrik::testing::TovrikBin());
   TempDir aux("tovrik-savedreport-explanation-aux");
   aux.Write("all.json", RunOk(bin + " analyze all --declarations --breakdown --json " + ShellQuote(dir.path())));
   std::vector<std::string> docs;

@@ -17,6 +17,7 @@
 #include "mapdoc/mapdoc.h"
 #include "mapdoc/testmap.h"
 #include "schemas/schemas.h"
+#include "structure/test_programs.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
 
@@ -149,11 +150,16 @@ bool AcceptableProfile(const std::string& text) {
          v.Find("schema_version")->string_value() != "1.10.0";
 }
 
-// Profile reports of every analyze profiler over the profile fixture, as a plain directory and from Git.
-void AddProfileDocuments(std::vector<Doc>* docs) {
-  static testsupport::TempDir dir("tovrik-schemas-profile-dir");
-  static testsupport::TempDir repo("tovrik-schemas-profile-git");
-  static testsupport::TempDir inputs("tovrik-schemas-profile-inputs");
+// The analyze profilers' runs over the profile fixture, in independent groups: the inventory sections, the
+// profilers built on them (metrics, assessment, rules, packages, focus), and structure and all.
+enum class ProfileGroup { kInventory, kBuiltOnIt, kStructureAndAll };
+
+// Profile reports of the group's analyze profilers over the profile fixture, as a plain directory and from Git, and
+// plans made from some of them.
+void AddProfileDocuments(ProfileGroup group, std::vector<Doc>* docs) {
+  const testsupport::TempDir dir("tovrik-schemas-profile-dir");
+  const testsupport::TempDir repo("tovrik-schemas-profile-git");
+  const testsupport::TempDir inputs("tovrik-schemas-profile-inputs");
   MakeProfileFixture(dir, false);
   MakeProfileFixture(repo, true);
   inputs.Write("rules.json", R"({"schema_version": "1.0.0", "rules": [{"id": "cs", "match": {"extensions": [".cs"]},)"
@@ -162,23 +168,23 @@ void AddProfileDocuments(std::vector<Doc>* docs) {
   inputs.Write("syft.json", SyftReport());
   const std::string rules = ShellQuote(inputs / "rules.json");
   const std::string syft = ShellQuote(inputs / "syft.json");
-  const std::string worker = ShellQuote(TOVRIK_STRUCTURE_WORKER);
-  const std::vector<std::pair<std::string, std::string>> runs = {
-      {"discovery", "discovery"},
-      {"formats", "formats"},
-      {"projects", "projects"},
-      {"graph", "graph"},
-      {"declarations", "declarations"},
-      {"lockfiles", "lockfiles --npm-workspace-locks"},
-      {"environments", "environments"},
-      {"registries", "registries"},
+  const std::string worker = ShellQuote(tovrik::testing::StructureWorker());
+  const std::vector<std::pair<std::string, std::string>> inventory = {
+      {"discovery", "discovery"},       {"formats", "formats"},
+      {"projects", "projects"},         {"graph", "graph"},
+      {"declarations", "declarations"}, {"lockfiles", "lockfiles --npm-workspace-locks"},
+      {"environments", "environments"}, {"registries", "registries"},
       {"availability", "availability"},
+  };
+  const std::vector<std::pair<std::string, std::string>> built_on_it = {
       {"metrics", "metrics --files"},
       {"assessment", "assessment"},
       {"rules", "rules --discovery --rules-file " + rules},
       {"packages", "packages --syft-report " + syft + " --syft-root /checkout"},
       {"focus", "focus --project src/Api/Api.csproj --related-project src/Core/Core.csproj --metrics --files"},
       {"focus-affected", "focus --affected-by src/Core/Core.csproj"},
+  };
+  const std::vector<std::pair<std::string, std::string>> structure_and_all = {
       {"structure", "structure --structural-worker " + worker + " --functions --hotspots --files"},
       {"structure-plain", "structure --structural-worker " + worker},
       {"all",
@@ -187,8 +193,10 @@ void AddProfileDocuments(std::vector<Doc>* docs) {
            rules + " --syft-report " + syft + " --syft-root /checkout"},
       {"all-structure", "all --structure --structural-worker " + worker + " --functions --files --projects"},
   };
-  const std::string bin = ShellQuote(TOVRIK_BIN);
-  for (const auto& [label, args] : runs) {
+  const std::string bin = ShellQuote(tovrik::testing::TovrikBin());
+  for (const auto& [label, args] : group == ProfileGroup::kInventory   ? inventory
+                                   : group == ProfileGroup::kBuiltOnIt ? built_on_it
+                                                                       : structure_and_all) {
     for (const auto& [mode, path] : {std::pair{"directory", dir.path()}, std::pair{"git", repo.path()}}) {
       docs->push_back({"profile", "profile-" + label + "-" + mode,
                        RunOk(bin + " analyze " + args + " --json --source " + mode + " " + ShellQuote(path))});
@@ -207,35 +215,59 @@ void AddProfileDocuments(std::vector<Doc>* docs) {
     docs->push_back({"planning", std::string("plan-worker-") + label,
                      RunOk(bin + " plan " + saved + every + " --input structural-worker")});
   }
-  json::Writer descriptor;
-  descriptor.Write(capabilities::Tovrik(capabilities::kProviderVersion));
-  docs->push_back({"capabilities", "capabilities", *descriptor.Document()});
 }
 
-// Documents the program writes: the root command's languages, the analyze findings, maps of the map command (as a
-// directory, with its run statistics, and from Git) and their comparison, generated maps, and documents made by
-// hand from their layout (run statistics at their bounds, forest documents, whose writer is not in this tree yet).
-std::vector<Doc> ProgramDocuments() {
+// The small repository of MakeFixture as a plain directory and committed, made once per process.
+struct CommandFixture {
+  testsupport::TempDir dir{"tovrik-schemas-fixture"};
+  testsupport::TempDir repo{"tovrik-schemas-repo"};
+  CommandFixture() {
+    MakeFixture(dir);
+    MakeFixture(repo);
+    RunOk("cd " + ShellQuote(repo.path()) +
+          " && git init -q -b main && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm init");
+  }
+};
+
+const CommandFixture& Fixture() {
+  static const CommandFixture fixture;
+  return fixture;
+}
+
+// Documents the program writes apart from maps: the root command's languages, the analyze findings and the
+// capability documents, with languages documents made by hand at their bounds.
+std::vector<Doc> CommandDocuments() {
   std::vector<Doc> docs;
-  static testsupport::TempDir dir("tovrik-schemas-fixture");
-  static testsupport::TempDir repo("tovrik-schemas-repo");
-  MakeFixture(dir);
-  MakeFixture(repo);
-  RunOk("cd " + ShellQuote(repo.path()) +
-        " && git init -q -b main && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm init");
-  const std::string bin = ShellQuote(TOVRIK_BIN);
-  const std::string d = ShellQuote(dir.path());
+  const std::string bin = ShellQuote(tovrik::testing::TovrikBin());
+  const std::string d = ShellQuote(Fixture().dir.path());
   docs.push_back({"languages", "languages", RunOk(bin + " --json " + d)});
   docs.push_back({"languages", "languages-breakdown", RunOk(bin + " --json --breakdown " + d)});
-  docs.push_back({"languages", "languages-git", RunOk(bin + " --json --breakdown " + ShellQuote(repo.path()))});
+  docs.push_back(
+      {"languages", "languages-git", RunOk(bin + " --json --breakdown " + ShellQuote(Fixture().repo.path()))});
   docs.push_back({"languages", "languages-nan", Testdata("languages_nan.json")});
   docs.push_back({"languages", "languages-bounds", Testdata("languages_bounds.json")});
   docs.push_back({"findings", "ecosystems", RunOk(bin + " analyze ecosystems --json " + d)});
   docs.push_back({"findings", "frameworks", RunOk(bin + " analyze frameworks --json " + d)});
-  static testsupport::TempDir stats("tovrik-schemas-stats");
+  docs.push_back({"cli-capabilities", "cli-capabilities", RunOk(bin + " capabilities --cli --json")});
+  docs.push_back({"guide", "guide", RunOk(bin + " capabilities --guide --json")});
+  docs.push_back({"capabilities", "capabilities", RunOk(bin + " capabilities --json")});
+  json::Writer descriptor;
+  descriptor.Write(capabilities::Tovrik(capabilities::kProviderVersion));
+  docs.push_back({"capabilities", "capabilities", *descriptor.Document()});
+  return docs;
+}
+
+// The map documents: maps of the map command (as a directory, with its run statistics, and from Git) and their
+// comparison, generated maps, and documents made by hand from their layout (run statistics at their bounds, forest
+// documents, whose writer is not in this tree yet).
+std::vector<Doc> MapDocuments() {
+  std::vector<Doc> docs;
+  const std::string bin = ShellQuote(tovrik::testing::TovrikBin());
+  const std::string d = ShellQuote(Fixture().dir.path());
+  const testsupport::TempDir stats("tovrik-schemas-stats");
   const std::string stats_path = stats.path() + "/stats.json";
   const std::string dir_map = RunOk(bin + " map --json --stats-json " + ShellQuote(stats_path) + " " + d);
-  const std::string git_map = RunOk(bin + " map --json " + ShellQuote(repo.path()));
+  const std::string git_map = RunOk(bin + " map --json " + ShellQuote(Fixture().repo.path()));
   docs.push_back({"map", "map-directory", dir_map});
   docs.push_back({"map", "map-git", git_map});
 
@@ -263,10 +295,6 @@ std::vector<Doc> ProgramDocuments() {
   docs.push_back({"stats", "stats-map-run", RunOk("cat " + ShellQuote(stats_path))});
   docs.push_back({"stats", "stats-minimal", Testdata("stats_minimal.json")});
   docs.push_back({"forest", "forest", Testdata("forest.json")});
-  docs.push_back({"cli-capabilities", "cli-capabilities", RunOk(bin + " capabilities --cli --json")});
-  docs.push_back({"guide", "guide", RunOk(bin + " capabilities --guide --json")});
-  docs.push_back({"capabilities", "capabilities", RunOk(bin + " capabilities --json")});
-  AddProfileDocuments(&docs);
   return docs;
 }
 
@@ -473,13 +501,19 @@ std::map<std::string, bool> Verdicts(const std::string& output) {
   return verdicts;
 }
 
-TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
-  TOVRIK_REQUIRE_TOOL("python3-jsonschema", "/usr/bin/python3 -c 'from jsonschema import Draft202012Validator'");
-  TOVRIK_REQUIRE_TOOL("node", "node --version");
-  const std::string npm = testsupport::NpmOracleDir();
-  ASSERT_TRUE(std::filesystem::exists(npm + "/node_modules/ajv/dist/2020.js"))
-      << "the npm package ajv of tests/npm is not installed under " << npm << " (scripts/deps.sh --npm)";
+// Skips (or fails under CI) unless both oracles are there.
+#define TOVRIK_REQUIRE_ORACLES()                                                                                  \
+  TOVRIK_REQUIRE_TOOL("python3-jsonschema", "/usr/bin/python3 -c 'from jsonschema import Draft202012Validator'"); \
+  TOVRIK_REQUIRE_TOOL("node", "node --version");                                                                  \
+  ASSERT_TRUE(std::filesystem::exists(testsupport::NpmOracleDir() + "/node_modules/ajv/dist/2020.js"))            \
+      << "the npm package ajv of tests/npm is not installed under " << testsupport::NpmOracleDir()                \
+      << " (scripts/deps.sh --npm)"
 
+// The exported schemas, the program's documents and their mutations against both oracles: every schema compiles in
+// all three validators, all three give each document the same verdict, and each document the program wrote is
+// valid. Each caller's set of documents is a corpus of its own, which must exercise both verdicts.
+void ExpectOraclesAgree(const std::vector<Doc>& program) {
+  const std::string npm = testsupport::NpmOracleDir();
   testsupport::TempDir work("tovrik-schemas-oracle");
   std::map<std::string, Validator> ours;
   for (const std::string& name : Names()) {
@@ -491,7 +525,6 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
     ours.emplace(name, *v);
   }
 
-  const std::vector<Doc> program = ProgramDocuments();
   std::vector<Doc> corpus = program;
   for (const Doc& d : program) {
     // Profile reports are large and many: a few positions of each Git-mode report are enough to reach every
@@ -514,9 +547,18 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
     const std::string path = work / ("docs/" + std::to_string(i) + ".json");
     testsupport::WriteFile(path, d.text);
     by_path[path] = &d;
-    our_verdicts[path] = ours.at(d.schema).Validate(Decoded(d.text)).ok();
+    const json::Value value = Decoded(d.text);
+    base::Error verdict = ours.at(d.schema).Validate(value);
+    our_verdicts[path] = verdict.ok();
     if (d.schema == "profile") {
-      EXPECT_EQ(ValidateProfile(Decoded(d.text)).ok(), our_verdicts[path]) << d.label;
+      EXPECT_EQ(ValidateProfile(value).ok(), our_verdicts[path]) << d.label;
+    }
+    if (i < program.size()) {  // the documents the program wrote, first in the corpus
+      if (d.schema == "profile" && !AcceptableProfile(d.text)) {
+        EXPECT_FALSE(verdict.ok()) << d.label;
+      } else {
+        EXPECT_TRUE(verdict.ok()) << d.label << ": " << verdict.message() << "\n" << d.text;
+      }
     }
     all_manifest += d.schema + "\t" + path + "\n";
     if (!d.python_only) ajv_manifest += d.schema + "\t" + path + "\n";
@@ -547,14 +589,6 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
     EXPECT_EQ(verdict, ajv.at(path)) << d.label << " (ours vs ajv)\n" << d.text;
     ajv_agree += verdict == ajv.at(path);
   }
-  for (const Doc& d : program) {
-    auto v = ours.at(d.schema).Validate(Decoded(d.text));
-    if (d.schema == "profile" && !AcceptableProfile(d.text)) {
-      EXPECT_FALSE(v.ok()) << d.label;
-      continue;
-    }
-    EXPECT_TRUE(v.ok()) << d.label << ": " << v.message() << "\n" << d.text;
-  }
   std::printf(
       "schema oracles: %zu documents (%zu written by the program or by hand), %zu valid, %zu invalid; "
       "python jsonschema agrees on %zu/%zu, ajv on %zu/%zu\n",
@@ -562,6 +596,37 @@ TEST(SchemaOracles, ExportedSchemasAndDocumentsAgreeWithJsonschemaAndAjv) {
   // The corpus must exercise both verdicts.
   EXPECT_GT(valid, corpus.size() / 10);
   EXPECT_GT(corpus.size() - valid, corpus.size() / 3);
+}
+
+TEST(SchemaOracles, CommandDocumentsAgreeWithJsonschemaAndAjv) {
+  TOVRIK_REQUIRE_ORACLES();
+  ExpectOraclesAgree(CommandDocuments());
+}
+
+TEST(SchemaOracles, MapDocumentsAgreeWithJsonschemaAndAjv) {
+  TOVRIK_REQUIRE_ORACLES();
+  ExpectOraclesAgree(MapDocuments());
+}
+
+TEST(SchemaOracles, ProfileReportsOfTheInventorySectionsAgreeWithJsonschemaAndAjv) {
+  TOVRIK_REQUIRE_ORACLES();
+  std::vector<Doc> docs;
+  AddProfileDocuments(ProfileGroup::kInventory, &docs);
+  ExpectOraclesAgree(docs);
+}
+
+TEST(SchemaOracles, ProfileReportsOfTheProfilersBuiltOnThemAgreeWithJsonschemaAndAjv) {
+  TOVRIK_REQUIRE_ORACLES();
+  std::vector<Doc> docs;
+  AddProfileDocuments(ProfileGroup::kBuiltOnIt, &docs);
+  ExpectOraclesAgree(docs);
+}
+
+TEST(SchemaOracles, ProfileReportsOfStructureAndAllAgreeWithJsonschemaAndAjv) {
+  TOVRIK_REQUIRE_ORACLES();
+  std::vector<Doc> docs;
+  AddProfileDocuments(ProfileGroup::kStructureAndAll, &docs);
+  ExpectOraclesAgree(docs);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "json/value.h"
@@ -84,7 +85,24 @@ bool Admissible(const profile::Report& r) {
   return true;
 }
 
-TEST(ProfileGates, SchemaVersionForGivesTheOneVersionTheGatesAdmitForEveryCombinationOfSections) {
+// Structure: absent, plain, with function metrics, with hotspots, with both (the hotspots decide the step).
+const struct {
+  const char* name;
+  const char* json;
+  int minor;
+} kStructures[] = {{"NoStructure", nullptr, 0},
+                   {"PlainStructure", "{}", 0},
+                   {"StructureWithFunctions", R"({"functions": {}})", 3},
+                   {"StructureWithHotspots", R"({"hotspots": {}})", 5},
+                   {"StructureWithHotspotsAndFunctions", R"({"hotspots": {}, "functions": {}})", 5}};
+
+// One part of the enumeration: a structure variant, with or without metrics. The parts are independent, so each
+// is a case of its own; together they are every combination of sections.
+class EveryCombination : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
+
+TEST_P(EveryCombination, SchemaVersionForGivesTheOneVersionTheGatesAdmit) {
+  const auto [si, metrics] = GetParam();
+  const auto& st = kStructures[si];
   const auto slots = profile::SectionRows();
   std::vector<size_t> others;  // every slot but structure, whose content has variants of its own
   size_t structure = 0;
@@ -96,72 +114,72 @@ TEST(ProfileGates, SchemaVersionForGivesTheOneVersionTheGatesAdmitForEveryCombin
     }
   }
   ASSERT_EQ(slots[structure].key, "structure");
-  // Structure: absent, plain, with function metrics, with hotspots, with both (the hotspots decide the step).
-  const struct {
-    const char* json;
-    int minor;
-  } structures[] = {{nullptr, 0},
-                    {"{}", 0},
-                    {R"({"functions": {}})", 3},
-                    {R"({"hotspots": {}})", 5},
-                    {R"({"hotspots": {}, "functions": {}})", 5}};
   // Every document below is the writer's: the report's text is decoded for a sample of the combinations and
-  // compared with the value assembled from the same sections, which the rest use, to keep the run short.
+  // compared with the value assembled from the same sections, which the rest use, to keep the run short. The
+  // sections only write and never change, so one of each serves every combination.
   auto base_text = profile::MarshalReport(profile::newReport("."));
   ASSERT_TRUE(base_text.ok());
-  const json::Value base = Decoded(*base_text);
+  json::Value base = Decoded(*base_text);
+  std::vector<std::string> names;
   std::vector<json::Value> values;
-  for (size_t k : others) values.push_back(SlotValue(slots[k].key));
-  std::vector<json::Value> structure_values;
-  for (const auto& st : structures) structure_values.push_back(st.json ? Decoded(st.json) : json::Value());
+  std::vector<std::shared_ptr<profile::Section>> sections;
+  for (size_t k : others) {
+    names.emplace_back(slots[k].key);
+    values.push_back(SlotValue(slots[k].key));
+    sections.push_back(std::make_shared<FixedSection>(values.back(), 0));
+  }
+  profile::Report r = profile::newReport(".");
+  if (st.json != nullptr) {
+    r.structure = std::make_shared<FixedSection>(Decoded(st.json), st.minor);
+    base.Set("structure", Decoded(st.json));
+  }
+  if (metrics) {
+    r.metrics = profile::MetricsReport{};
+    base.Set("metrics", json::Value::Object());
+  }
+  const size_t fixed = base.size();
   size_t admitted = 0, refused = 0, other_versions = 0;
+  json::Value doc = base;
+  doc.members().reserve(fixed + others.size() + 1);
   for (uint32_t mask = 0; mask < (1u << others.size()); ++mask) {
-    for (bool metrics : {false, true}) {
-      for (size_t si = 0; si < std::size(structures); ++si) {
-        const auto& st = structures[si];
-        profile::Report r = profile::newReport(".");
-        json::Value doc = base;
-        for (size_t k = 0; k < others.size(); ++k) {
-          if (mask & (1u << k)) {
-            doc.Set(std::string(slots[others[k]].key), values[k]);
-            r.*(slots[others[k]].slot) = std::make_shared<FixedSection>(values[k], 0);
-          }
-        }
-        if (st.json != nullptr) {
-          r.structure = std::make_shared<FixedSection>(structure_values[si], st.minor);
-          doc.Set("structure", structure_values[si]);
-        }
-        if (metrics) {
-          r.metrics = profile::MetricsReport{};
-          doc.Set("metrics", json::Value::Object());
-        }
-        r.schema_version = profile::SchemaVersionFor(r);
-        doc.Set("schema_version", json::Value::String(r.schema_version));
-        if (mask % 61 == 0) {
-          auto text = profile::MarshalReport(r);
-          ASSERT_TRUE(text.ok());
-          const json::Value written = Decoded(*text);
-          ASSERT_EQ(GateValidator().Validate(written).ok(), GateValidator().Validate(doc).ok()) << *text;
-        }
-        const bool admissible = Admissible(r);
-        base::Error verdict = GateValidator().Validate(doc);
-        ASSERT_EQ(verdict.ok(), admissible) << r.schema_version << ": " << verdict.message();
-        (admissible ? admitted : refused) += 1;
-        // The gates admit no other version for the same sections; a sample of the combinations reaches every
-        // version, since each differs from the writer's in some gate.
-        if (!admissible || mask % 7 != 0) continue;
-        for (const std::string& v : kVersions) {
-          if (v == r.schema_version) continue;
-          doc.Set("schema_version", json::Value::String(v));
-          EXPECT_FALSE(GateValidator().Validate(doc).ok()) << v << " admitted beside " << r.schema_version;
-          ++other_versions;
-        }
-      }
+    doc.members().resize(fixed);
+    for (size_t k = 0; k < others.size(); ++k) {
+      const bool present = mask & (1u << k);
+      r.*(slots[others[k]].slot) = present ? sections[k] : nullptr;
+      if (present) doc.members().push_back({names[k], values[k]});
+    }
+    r.schema_version = profile::SchemaVersionFor(r);
+    doc.Set("schema_version", json::Value::String(r.schema_version));
+    if (mask % 61 == 0) {
+      auto text = profile::MarshalReport(r);
+      ASSERT_TRUE(text.ok());
+      const json::Value written = Decoded(*text);
+      ASSERT_EQ(GateValidator().Validate(written).ok(), GateValidator().Validate(doc).ok()) << *text;
+    }
+    const bool admissible = Admissible(r);
+    base::Error verdict = GateValidator().Validate(doc);
+    ASSERT_EQ(verdict.ok(), admissible) << r.schema_version << ": " << verdict.message();
+    (admissible ? admitted : refused) += 1;
+    // The gates admit no other version for the same sections; a sample of the combinations reaches every
+    // version, since each differs from the writer's in some gate.
+    if (!admissible || mask % 7 != 0) continue;
+    for (const std::string& v : kVersions) {
+      if (v == r.schema_version) continue;
+      doc.Set("schema_version", json::Value::String(v));
+      EXPECT_FALSE(GateValidator().Validate(doc).ok()) << v << " admitted beside " << r.schema_version;
+      ++other_versions;
     }
   }
-  std::printf("profile gates: %zu admissible reports at their version, %zu refused, %zu other versions refused\n",
-              admitted, refused, other_versions);
+  std::printf("profile gates, %s%s: %zu admissible reports at their version, %zu refused, %zu other versions refused\n",
+              st.name, metrics ? " with metrics" : "", admitted, refused, other_versions);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfileGates, EveryCombination,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kStructures)), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
+                           return std::string(kStructures[std::get<0>(info.param)].name) +
+                                  (std::get<1>(info.param) ? "WithMetrics" : "WithoutMetrics");
+                         });
 
 // The gates' cases one by one, on the gate validator: which version each set of sections takes.
 TEST(ProfileGates, CasesOfTheGatingRules) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -63,6 +64,9 @@ struct Node {
   std::optional<base::Regex> pattern;
   std::optional<Decimal> minimum, maximum;
   std::vector<int> all_of, any_of, one_of;
+  // No member can fail: every listed property's schema is true and nothing applies to the other members (the
+  // form of most conditions of a gate, which only ask whether a member is there).
+  bool members_pass = false;
 };
 
 std::string EscapePointer(std::string_view name) {
@@ -317,6 +321,12 @@ class Compiler {
       if (it == locations.end()) return base::NewError("unresolvable schema reference " + base::Quote(n.ref_target));
       n.ref = it->second;
     }
+    for (Node& n : nodes) {
+      n.members_pass = n.additional < 0 && n.property_names < 0 &&
+                       std::all_of(n.properties.begin(), n.properties.end(), [&](const auto& p) {
+                         return nodes[static_cast<size_t>(p.second)].form == Node::Form::kTrue;
+                       });
+    }
     return base::Error();
   }
 
@@ -419,8 +429,10 @@ class Run {
         if (Quiet(s, v, depth) && ++matched > 1) break;
         if (aborted_) return false;
       }
-      if (matched != 1)
-        return Fail("value matches " + std::string(matched == 0 ? "none" : "more than one") + " of the oneOf schemas");
+      if (matched != 1) {
+        return Reporting() &&
+               Fail("value matches " + std::string(matched == 0 ? "none" : "more than one") + " of the oneOf schemas");
+      }
     }
     if (n.negation >= 0) {
       const bool matched = Quiet(n.negation, v, depth);
@@ -444,8 +456,11 @@ class Run {
   }
 
  private:
-  bool Fail(std::string message) {
-    if (quiet_ == 0 && message_.empty()) message_ = std::move(message);
+  // Whether a failure now is the one reported: outside the quiet applicators and the first. Quiet failures are
+  // most of a run's failures (every if that does not hold), so their texts are not even made.
+  bool Reporting() const { return quiet_ == 0 && message_.empty(); }
+  bool Fail(std::string_view message) {
+    if (Reporting()) message_ = message;
     return false;
   }
   bool Quiet(int index, const json::Value& v, size_t depth) {
@@ -455,8 +470,9 @@ class Run {
     return ok;
   }
   // A child value failed: on the reported road, note where.
-  bool Below(std::string segment) {
-    if (quiet_ == 0 && !aborted_) path_.push_back(std::move(segment));
+  template <typename Segment>
+  bool Below(Segment&& segment) {
+    if (quiet_ == 0 && !aborted_) path_.push_back(segment());
     return false;
   }
 
@@ -486,7 +502,7 @@ class Run {
     }
     if (n.items >= 0) {
       for (size_t i = 0; i < size; ++i) {
-        if (!Check(n.items, v.items()[i], depth + 1)) return Below(std::to_string(i));
+        if (!Check(n.items, v.items()[i], depth + 1)) return Below([&] { return std::to_string(i); });
       }
     }
     if (n.contains >= 0) {
@@ -505,14 +521,15 @@ class Run {
 
   bool CheckObject(const Node& n, const json::Value& v, size_t depth) {
     for (const std::string& name : n.required) {
-      if (v.Find(name) == nullptr) return Fail("required member " + base::Quote(name) + " is missing");
+      if (v.Find(name) == nullptr) return Reporting() && Fail("required member " + base::Quote(name) + " is missing");
     }
     if (n.min_properties && v.size() < *n.min_properties) return Fail("fewer members than the minimum");
     if (n.max_properties && v.size() > *n.max_properties) return Fail("more members than the maximum");
-    if (n.properties.empty() && n.additional < 0 && n.property_names < 0) return true;
+    // A true schema holds at once, unless applying it is one step past the depth bound.
+    if (n.members_pass && (n.properties.empty() || depth + 1 <= Validator::kMaxDepth)) return true;
     for (const json::Value::Member& m : v.members()) {
       if (n.property_names >= 0 && !Check(n.property_names, json::Value::String(m.name), depth + 1)) {
-        return Below(EscapePointer(m.name));
+        return Below([&] { return EscapePointer(m.name); });
       }
       auto it =
           std::lower_bound(n.properties.begin(), n.properties.end(), m.name,
@@ -524,7 +541,7 @@ class Run {
         schema = n.additional;
       }
       if (schema >= 0 && !Check(schema, m.value, depth + 1)) {
-        return Below(EscapePointer(m.name));
+        return Below([&] { return EscapePointer(m.name); });
       }
     }
     return true;

@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "structure/test_programs.h"
 
 namespace tovrik::structure {
 namespace {
@@ -22,7 +23,7 @@ using json::Value;
 
 std::shared_ptr<Client> NewClient(bool functions, bool hotspots, std::chrono::nanoseconds timeout = 30s,
                                   int64_t max_bytes = 0) {
-  auto c = Client::New({TOVRIK_TEST_WORKER, functions, hotspots, max_bytes, timeout});
+  auto c = Client::New({tovrik::testing::StructureWorker(), functions, hotspots, max_bytes, timeout});
   EXPECT_TRUE(c.ok()) << c.error().message();
   return *c;
 }
@@ -40,9 +41,10 @@ TEST(ClientNewTest, Checks) {
   };
   const Case cases[] = {
       {{"", false, false, 0, 0s}, "structure requires an explicit worker path"},
-      {{TOVRIK_TEST_WORKER, false, false, 8388609, 0s}, "structure max file bytes must be in 1..8388608"},
-      {{TOVRIK_TEST_WORKER, false, false, -1, 0s}, "structure max file bytes must be in 1..8388608"},
-      {{TOVRIK_TEST_WORKER, false, false, 0, -1s}, "structure timeout must be positive"},
+      {{tovrik::testing::StructureWorker(), false, false, 8388609, 0s},
+       "structure max file bytes must be in 1..8388608"},
+      {{tovrik::testing::StructureWorker(), false, false, -1, 0s}, "structure max file bytes must be in 1..8388608"},
+      {{tovrik::testing::StructureWorker(), false, false, 0, -1s}, "structure timeout must be positive"},
       {{dir + "/missing", false, false, 0, 0s},
        "structure worker: stat " + dir + "/missing: no such file or directory"},
       {{dir, false, false, 0, 0s}, "structure worker must be a regular executable file"},
@@ -53,13 +55,13 @@ TEST(ClientNewTest, Checks) {
     ASSERT_FALSE(client.ok()) << c.message;
     EXPECT_EQ(client.error().message(), c.message);
   }
-  auto client = Client::New({TOVRIK_TEST_WORKER, true, false, 0, 0s});
+  auto client = Client::New({tovrik::testing::StructureWorker(), true, false, 0, 0s});
   ASSERT_TRUE(client.ok());
   EXPECT_EQ((*client)->MaxFileBytes(), 8388608);
   EXPECT_TRUE((*client)->FunctionMetricsEnabled());
   EXPECT_FALSE((*client)->HotspotsEnabled());
   // A relative path is made absolute against the working directory.
-  const std::string worker = TOVRIK_TEST_WORKER;
+  const std::string worker = tovrik::testing::StructureWorker();
   const std::string cwd = worker.substr(0, worker.rfind('/'));
   char old[4096];
   ASSERT_NE(::getcwd(old, sizeof old), nullptr);

@@ -158,7 +158,9 @@ def commands():
 
 
 class CanaryCredentials(ScratchCase):
-    def test_no_output_holds_a_planted_credential(self):
+    """Each command reads the planted repository from Git and as a directory; the two are independent cases."""
+
+    def expect_no_planted_credential(self, mode):
         repo = os.path.join(self.tmp, "repo")
         for rel, text in FILES.items():
             self.write("repo/" + rel, text)
@@ -168,22 +170,26 @@ class CanaryCredentials(ScratchCase):
         git(repo, "commit", "-qm", "canary")
         found = []
         runs = 0
-        for mode in (["--source", "git"], ["--source", "directory"]):
-            for cmd in commands():
-                args = [BIN, *cmd, *mode, repo]
-                proc = subprocess.run(args, capture_output=True, timeout=300)
-                runs += 1
-                self.assertLess(proc.returncode, 2, (cmd, mode, proc.stderr.decode("utf-8", "replace")[:2000]))
-                for stream, data in (("stdout", proc.stdout), ("stderr", proc.stderr)):
-                    text = data.decode("utf-8", "replace")
-                    for secret in SECRETS:
-                        at = text.find(secret)
-                        if at >= 0:
-                            found.append("%s %s %s: %s" % (" ".join(cmd + mode), stream, secret,
-                                                           text[max(0, at - 120):at + 40]))
-        self.assertGreaterEqual(runs, 72)
+        for cmd in commands():
+            args = [BIN, *cmd, *mode, repo]
+            proc = subprocess.run(args, capture_output=True, timeout=300)
+            runs += 1
+            self.assertLess(proc.returncode, 2, (cmd, mode, proc.stderr.decode("utf-8", "replace")[:2000]))
+            for stream, data in (("stdout", proc.stdout), ("stderr", proc.stderr)):
+                text = data.decode("utf-8", "replace")
+                for secret in SECRETS:
+                    at = text.find(secret)
+                    if at >= 0:
+                        found.append("%s %s %s: %s" % (" ".join(cmd + mode), stream, secret,
+                                                       text[max(0, at - 120):at + 40]))
+        self.assertGreaterEqual(runs, 36)  # 72 over both sources
         self.assertEqual(found, [], "\n".join(found))
 
+    def test_no_output_holds_a_planted_credential_from_git(self):
+        self.expect_no_planted_credential(["--source", "git"])
+
+    def test_no_output_holds_a_planted_credential_from_a_directory(self):
+        self.expect_no_planted_credential(["--source", "directory"])
 
 if __name__ == "__main__":
     unittest.main()

@@ -88,6 +88,10 @@ class ContractCase(ScratchCase):
             for f in c["flags"]:
                 self.assertIn(f["description"] if words != ["help"] or not f["inherited"] else "", text, (words, f))
             self.assertEqual(c["rejected_inherited_flags"], REJECTED.get(" ".join(words), []), words)
+
+    def test_every_rejected_inherited_flag_is_refused_naming_it(self):
+        for c in contract()["commands"]:
+            words = c["path"][1:]
             # Every flag listed as rejected is refused by the command itself, naming the flag.
             for flag in c["rejected_inherited_flags"]:
                 # As many placeholder inputs as the usage line names, so that the flag is what is refused.

@@ -162,14 +162,17 @@ class Profilers(Validating, ScratchCase):
         if WORKER:
             cases.append((["structure", "--structural-worker", WORKER, "--hotspots"], "hotspots", {}))
         docs = []
+        compared = {}  # the comparison of each profiler's arguments, made once: several cases read the same one
         for i, (args, module, want) in enumerate(cases):
-            base = self.profile("base", args, "base%d.json" % i)
-            head = self.profile("head", args, "head%d.json" % i)
-            out = self.compare(base, head, "--json")
-            self.assertEqual(out, self.compare(base, head, "--json"), "two runs are byte-identical")
-            self.assertTrue(out.endswith("}\n") and out.count("\n") == 1)
-            doc = json.loads(out)
-            docs.append(self.write("comparison%d.json" % i, out))
+            if tuple(args) not in compared:
+                base = self.profile("base", args, "base%d.json" % i)
+                head = self.profile("head", args, "head%d.json" % i)
+                out = self.compare(base, head, "--json")
+                self.assertEqual(out, self.compare(base, head, "--json"), "two runs are byte-identical")
+                self.assertTrue(out.endswith("}\n") and out.count("\n") == 1)
+                compared[tuple(args)] = json.loads(out)
+                docs.append(self.write("comparison%d.json" % i, out))
+            doc = compared[tuple(args)]
             m = changes(doc, module)
             got = {c["id"]: c["status"] for c in m["changes"]}
             for ident, status in want.items():
