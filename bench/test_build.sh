@@ -113,7 +113,7 @@ def cost(node):
     return wall.get(name, 0.0)
 
 def kind(name):
-    if name.endswith(".gch") or "tovrik_test_pch" in name:
+    if name.endswith(".gch") or "_pch.dir/" in name:
         return "compile pch"
     if name.endswith(".o"):
         if "/fuzz/" in "/" + name or name.startswith("fuzz/"):

@@ -53,6 +53,99 @@ function(tovrik_register_tests program)
   endforeach()
 endfunction()
 
+# tovrik_test_sources(VARIABLE PROGRAM SOURCE...): the sources a test program is compiled from. In the test
+# configuration its files are compiled in batches of TOVRIK_UNITY_BATCH, each batch one translation unit, so that
+# the headers they share are parsed, and their inline functions and GoogleTest's templates instantiated and
+# compiled, once a batch instead of once a file. A batch is a file in the build folder that includes its test files
+# by their path under src/ (the include root): it reads the same in every checkout, so the compiler cache serves
+# it to another clone of the same commit (CMake's own unity files name the files by absolute path). The test files
+# stay sources of the program, as headers, so that an edit of one rebuilds its batch.
+# A batch could hide a missing include of a file behind the one before it: the release configuration, which builds
+# the tests whenever GoogleTest is there, compiles every file alone, and so does -DTOVRIK_UNITY_TESTS=OFF here.
+# A file whose own names collide with another's in its batch is listed in tovrik_unity_alone (its path under src/)
+# and compiled alone.
+if(CMAKE_BUILD_TYPE STREQUAL "Test")
+  set(tovrik_unity_default ON)
+else()
+  set(tovrik_unity_default OFF)
+endif()
+option(TOVRIK_UNITY_TESTS "Compile the test programs' files in batches" ${tovrik_unity_default})
+set(TOVRIK_UNITY_BATCH 8 CACHE STRING "Test files in one translation unit of a test program")
+set(tovrik_unity_alone
+  assessment/entry_points_test.cpp
+  cli/capabilities_command_test.cpp
+  cli/compare_command_test.cpp
+  deployables/aspire_test.cpp
+  deployables/compose_test.cpp
+  focus/plan_test.cpp
+  gitvault/format/packfile/packfile_test.cpp
+  gomod/oracle_test.cpp
+  intentmap/config_files_test.cpp
+  intentmap/contracts_detector_test.cpp
+  intentmap/contracts_test.cpp
+  intentmap/detector_test.cpp
+  intentmap/entry_declarations_test.cpp
+  intentmap/go_source_test.cpp
+  intentmap/jvm_imports_oracle_test.cpp
+  intentmap/ports_test.cpp
+  intentmap/python_source_test.cpp
+  intentmap/source_lexer_test.cpp
+  json/value_test.cpp
+  lockfiles/npm_association_test.cpp
+  lockfiles/nuget_association_test.cpp
+  mapbuild/intent_test.cpp
+  mapbuild/runs_test.cpp
+  platform/named_file_test.cpp
+  projects/jvm_test.cpp
+  scanner/git_snapshot_test.cpp
+  scanner/report_builder_test.cpp
+  scanner/revision_test.cpp
+  scanner/scan_test.cpp
+  scanner/tree_walk_test.cpp
+  schemas/profile_test.cpp
+  schemas/schemas_test.cpp
+  schemas/validator_test.cpp
+  vexalang/data/ident_generated_test.cpp
+  vexalang/data/language_info_test.cpp
+  vexalang/data/paths_test.cpp
+)
+function(tovrik_test_sources variable program)
+  set(sources ${ARGN})
+  if(NOT TOVRIK_UNITY_TESTS)
+    set(${variable} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT sources)
+  set(result)
+  set(batch)
+  set(index 0)
+  list(LENGTH sources remaining)
+  foreach(source ${sources})
+    math(EXPR remaining "${remaining} - 1")
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${source})
+    if(relative IN_LIST tovrik_unity_alone)
+      list(APPEND result ${source})
+    else()
+      list(APPEND batch ${relative})
+      set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+      list(APPEND result ${source})
+    endif()
+    list(LENGTH batch size)
+    if(size EQUAL TOVRIK_UNITY_BATCH OR (remaining EQUAL 0 AND size GREATER 0))
+      set(content "// The test files of one batch of ${program}, compiled as one translation unit.\n")
+      foreach(file ${batch})
+        string(APPEND content "#include \"${file}\"\n")
+      endforeach()
+      set(batch_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_batches/batch_${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}")
+      list(APPEND result ${batch_file})
+      math(EXPR index "${index} + 1")
+      set(batch)
+    endif()
+  endforeach()
+  set(${variable} ${result} PARENT_SCOPE)
+endfunction()
+
 # tovrik_component(NAME [DEPS target...] [TEST_DEPS target...] [SOURCE_DIRS subdir...] [OWN_PROCESS case...])
 #
 # Declares the component in the current folder: every .cpp beside this CMakeLists.txt that is not a test
@@ -81,13 +174,18 @@ function(tovrik_component name)
     # most under the sanitizers (a third less CPU time over a sample of the libraries' files, for a few percent
     # more in their tests) and keeps every frame of a sanitizer's report.
     target_compile_options(${target} PRIVATE $<$<CONFIG:Test>:-Og>)
+    if(TARGET tovrik_library_pch AND NOT name STREQUAL "base")
+      target_precompile_headers(${target} REUSE_FROM tovrik_library_pch)
+      set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TOVRIK_LIBRARIES ${target})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
   if(TOVRIK_TESTS AND tests)
-    add_executable(${target}_test ${tests})
+    tovrik_test_sources(test_sources ${target}_test ${tests})
+    add_executable(${target}_test ${test_sources})
     # The base library, which nearly every component has already, gives every test program the flags the shared
     # precompiled header was built with.
     target_link_libraries(${target}_test PRIVATE ${target} ${ARG_TEST_DEPS} tovrik_base GTest::gtest GTest::gmock
@@ -101,23 +199,66 @@ function(tovrik_component name)
   endif()
 endfunction()
 
+# tovrik_shared_pch(TARGET OPTIMISATION LINK HEADER...): the object library TARGET whose precompiled header of
+# HEADERs other targets reuse (REUSE_FROM), compiled at OPTIMISATION in the test configuration with the flags the
+# libraries in LINK give (the base library brings what every component has from its own: -pthread and the
+# dependencies' macros). A precompiled header built with other flags or macros than its user's is ignored, with a
+# warning. The headers are named in angle brackets, by their path under an include folder, so that the file that
+# includes them reads the same in every checkout. Beside the header, the checksum ccache hashes in its place
+# (cmake/pch_checksum.sh says why).
+function(tovrik_shared_pch target optimisation link)
+  set(source ${CMAKE_BINARY_DIR}/${target}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own translation unit.\n")
+  add_library(${target} OBJECT ${source})
+  target_link_libraries(${target} PRIVATE ${link})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Test>:${optimisation}>)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh
+               ${CMAKE_CXX_COMPILER_LAUNCHER})
+endfunction()
+
 # GoogleTest's header, compiled once into a precompiled header that every test program reuses: it cuts about two
 # of the five CPU seconds that header costs each test file. Every test file includes it anyway, so it hides no
 # missing include of the code under test (GoogleMock, used by a few, stays an ordinary include; in the header it
-# cost the others more than it saved these). Its compile options and the macros it sees are those of every test
-# program: a precompiled header built otherwise is ignored, with a warning.
+# cost the others more than it saved these).
 if(TOVRIK_TESTS)
-  set(tovrik_test_pch_source ${CMAKE_BINARY_DIR}/tovrik_test_pch.cpp)
-  file(CONFIGURE OUTPUT ${tovrik_test_pch_source} CONTENT "// The precompiled header's own translation unit.\n")
-  add_library(tovrik_test_pch OBJECT ${tovrik_test_pch_source})
-  # The base library brings what every test program has from its component (-pthread among the flags).
-  target_link_libraries(tovrik_test_pch PRIVATE GTest::gtest tovrik_base)
-  target_compile_options(tovrik_test_pch PRIVATE $<$<CONFIG:Test>:-O0>)
-  target_precompile_headers(tovrik_test_pch PRIVATE <gtest/gtest.h>)
-  # Beside the header, the checksum ccache hashes in its place (cmake/pch_checksum.sh says why).
-  set_property(TARGET tovrik_test_pch PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh
-               ${CMAKE_CXX_COMPILER_LAUNCHER})
+  tovrik_shared_pch(tovrik_test_pch -O0 "GTest::gtest;tovrik_base" <gtest/gtest.h>)
 endif()
+
+# The headers most library files include, compiled once into a precompiled header that every library but the base
+# library (which the header's own flags come from) reuses, with -DTOVRIK_LIBRARY_PCH=ON in the test configuration:
+# parsing headers is some two fifths of the CPU time of a library file under the sanitizers, and over a sample of
+# 53 library files the header cut 17 % of their CPU time (the files of embedded data and generated tables, which
+# include almost nothing, skip it: loading it costs them more than they parse; tovrik_skip_library_pch below).
+# The standard headers are most of it; ours among them are those that some two hundred to four hundred library
+# files include. A file that needs one of them and forgets its include still fails in the release configuration,
+# which compiles every file on its own. Off until a whole run of the tests has been made with it.
+option(TOVRIK_LIBRARY_PCH "Compile the libraries with the shared precompiled header (test configuration)" OFF)
+if(TOVRIK_LIBRARY_PCH AND CMAKE_BUILD_TYPE STREQUAL "Test")
+  tovrik_shared_pch(tovrik_library_pch -Og tovrik_base
+    <algorithm> <array> <cstdint> <functional> <map> <memory> <optional> <set> <span> <string> <string_view>
+    <unordered_map> <utility> <variant> <vector>
+    <base/error.h> <base/strings.h> <base/regex.h> <platform/fs.h>
+    <json/tokenizer.h> <json/writer.h> <json/value.h> <json/record.h>
+    <codemetrics/metrics.h> <profile/report.h> <profile/sections.h>)
+endif()
+
+# tovrik_skip_library_pch(): the library files of embedded data and generated tables compile without the shared
+# precompiled header (called once every component is declared, so that generated sources are seen too).
+function(tovrik_skip_library_pch)
+  if(NOT TARGET tovrik_library_pch)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY TOVRIK_LIBRARIES)
+  foreach(target ${targets})
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      if(source MATCHES "(_table|_bytes|_data)\\.cpp$|/data/|/tovrik_schema_[a-z_]+\\.cpp$")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt (nested components).
 function(tovrik_subcomponents)
