@@ -310,7 +310,9 @@ TEST(FixedMapSettings, EverySectionBoundListedOnce) {
       auto named = [&](const MapEffectiveSetting& r) { return r.name == b.name; };
       EXPECT_EQ(std::count_if(rows.begin(), rows.end(), named), 1) << b.name;
       auto it = std::find_if(rows.begin(), rows.end(), named);
-      if (it != rows.end()) EXPECT_EQ(it->value, std::to_string(b.value)) << b.name;
+      if (it != rows.end()) {
+        EXPECT_EQ(it->value, std::to_string(b.value)) << b.name;
+      }
     }
   }
   EXPECT_EQ(section_bounds, 13u);  // the format census 6, registries 1, environment analysis 6
@@ -318,7 +320,9 @@ TEST(FixedMapSettings, EverySectionBoundListedOnce) {
   for (const MapEffectiveSetting& r : rows) EXPECT_TRUE(names.insert(r.name).second) << r.name;
   const ResolvedMapSettings s = *ResolveMapSettings(Input("balanced"));
   for (const MapEffectiveSetting& r : s.Report.settings) {
-    if (r.origin != "fixed") EXPECT_EQ(names.count(r.name), 0u) << r.name;
+    if (r.origin != "fixed") {
+      EXPECT_EQ(names.count(r.name), 0u) << r.name;
+    }
   }
 }
 
