@@ -1,15 +1,54 @@
 #include "cli/automation_guide.h"
 
 #include <ostream>
+#include <span>
 
 #include "base/stream.h"
 #include "base/strings.h"
 #include "json/writer.h"
+#include "profile/sections.h"
+#include "sections/catalog.h"
 
 namespace tovrik::cli {
 namespace {
 
 using Example = std::vector<std::string>;
+using S = profile::SectionId;
+
+// The profilers that read bounded manifest, configuration and signature evidence, in the order the guide names
+// them.
+constexpr S kBoundedEvidence[] = {S::kDeclarations, S::kEnvironments, S::kRegistries,
+                                  S::kLockfiles,    S::kAvailability, S::kFormats};
+
+std::string_view ProfilerName(S id) { return sections::Functions(id).profiler->name; }
+
+// "a, b and c".
+std::string NameList(std::span<const S> ids) {
+  std::string out;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += i + 1 == ids.size() ? " and " : ", ";
+    out += ProfilerName(ids[i]);
+  }
+  return out;
+}
+
+// The profilers that report the passive dependency context, in id order: each one's sentence, and the flags
+// that add them to `all`.
+struct DependencyContext {
+  std::string sentences;
+  std::vector<std::string> flags;
+};
+
+DependencyContext DependencyProfilers() {
+  DependencyContext c;
+  for (const sections::SectionFunctions& f : sections::Catalog()) {
+    if (f.profiler == nullptr || f.profiler->dependency_context.empty()) continue;
+    if (!c.sentences.empty()) c.sentences += "; ";
+    c.sentences += std::string(f.profiler->name) + " " + std::string(f.profiler->dependency_context);
+    c.flags.push_back("--" + std::string(f.profiler->name));
+  }
+  return c;
+}
 
 // The fixed sections. `n` is the program name: every example starts with it, and two texts name it.
 std::vector<GuideSection> FixedSections(const std::string& n) {
@@ -81,23 +120,23 @@ std::vector<GuideSection> FixedSections(const std::string& n) {
        {{n, "analyze", "assessment", "--source", "directory", "--json", "/content"},
         {n, "analyze", "all", "--assessment", "--json", "/checkout"},
         {n, "capabilities", "--schema", "assessment"}}});
-  s.push_back(
-      {"Inspect passive dependency context",
-       "lockfiles runs the named npm and NuGet declaration checks; environments reports the toolchain selectors a "
-       "repository declares; registries reports package-source declarations. None of them runs a package manager "
-       "or reads the host's configuration, and a matching check does not establish that a restore would be "
-       "consistent.",
-       {{n, "analyze", "all", "--lockfiles", "--environments", "--registries", "--source", "directory", "--json",
-         "/checkout"},
-        {n, "capabilities", "--schema", "lockfiles", "--json"}}});
+  const DependencyContext context = DependencyProfilers();
+  Example context_run = {n, "analyze", "all"};
+  context_run.insert(context_run.end(), context.flags.begin(), context.flags.end());
+  context_run.insert(context_run.end(), {"--source", "directory", "--json", "/checkout"});
+  s.push_back({"Inspect passive dependency context",
+               context.sentences +
+                   ". None of them runs a package manager or reads the host's configuration, and a matching check "
+                   "does not establish that a restore would be consistent.",
+               {context_run, {n, "capabilities", "--schema", "lockfiles", "--json"}}});
   s.push_back(
       {"Choose detail and understand cost",
-       "discovery reads only metadata; declarations, environments, registries, lockfiles, availability and formats "
-       "read bounded manifest, configuration and signature evidence; languages inspects bounded content. Language "
-       "classification reads bounded prefixes, while metrics count whole files. Structural analysis parses bounded "
-       "whole files in a separate worker process. focus keeps the whole-root inventory, so it is no promise to "
-       "avoid traversal. Each module counts its own population, so totals of different modules are not "
-       "comparable.",
+       "discovery reads only metadata; " + NameList(kBoundedEvidence) +
+           " read bounded manifest, configuration and signature evidence; languages inspects bounded content. Language "
+           "classification reads bounded prefixes, while metrics count whole files. Structural analysis parses bounded "
+           "whole files in a separate worker process. focus keeps the whole-root inventory, so it is no promise to "
+           "avoid traversal. Each module counts its own population, so totals of different modules are not "
+           "comparable.",
        {{n, "analyze", "metrics", "--files", "--metrics-scope", "text", "--json", "/content"},
         {n, "analyze", "structure", "--functions", "--hotspots", "--structural-worker",
          "/tools/tovrik-structural-worker", "--json", "/checkout"}}});
@@ -140,8 +179,9 @@ std::vector<GuideSection> FixedSections(const std::string& n) {
       {"Profiler reference",
        "The sections that follow are taken from the installed command registrations. Every profiler supports --json, "
        "and its --help gives the exact options and defaults. Optional functionality stays explicit. Component "
-       "schemas such as formats describe parts of the aggregate profile; the profile schema covers the whole "
-       "analyzer response.",
+       "schemas such as " +
+           std::string(profile::Row(S::kFormats).schema) +
+           " describe parts of the aggregate profile; the profile schema covers the whole analyzer response.",
        {{n, "analyze", "--help"}, {n, "capabilities", "--cli", "--json"}}});
   return s;
 }

@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "availability/report.h"
 #include "base/stream.h"
 #include "cli/analyze.h"
 #include "cli/diagnostics.h"
 #include "cli/input_file.h"
 #include "cli/section_readers.h"
 #include "cli/tree.h"
-#include "declarations/records.h"
-#include "focus/focus.h"
 #include "platform/fs.h"
 #include "profile/sections.h"
 #include "savedreport/savedreport.h"
@@ -189,10 +186,7 @@ base::Result<explain::Report> explainProfileEvidence(const profile::Report& repo
   e.Source = current;
   e.Evidence = std::string(evidence);
   e.ReportSHA256 = std::string(report_sha256);
-  e.Declarations = profile::SectionAs<declarations::Report>(report.declarations);
-  e.Focus = profile::SectionAs<focus::Report>(report.focus);
-  e.Availability = profile::SectionAs<availability::Report>(report.availability);
-  e.Explanation = profile::SectionAs<explain::Report>(report.explanation);
+  explain::SetRetainedSections(e, report);
   for (const profile::Language& l : report.languages) {
     e.Languages.push_back({l.name, l.files});
     // A listed row retains file lists even when its list is empty; a scanned row holds one only when it lists files.

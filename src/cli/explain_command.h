@@ -15,11 +15,11 @@
 
 namespace tovrik::cli {
 
-// The one source identity of a report's sourced sections (declarations, focus, availability, explanation,
-// metrics, projects, formats, discovery, registries, rules, structure, in that order), then the answer to the
-// query (`kind` "language-path" or "project") from its retained sections under that identity. `evidence` is
-// "fresh" or "retained"; `report_sha256` is the saved report's digest (empty for fresh evidence). Sections that
-// name different modes or trees fail with "saved evidence has conflicting source identities".
+// The one source identity of a report's sourced sections (the line counter among them, in the order the
+// definition consults them), then the answer to the query (`kind` "language-path" or "project") from its retained
+// sections under that identity. `evidence` is "fresh" or "retained"; `report_sha256` is the saved report's digest
+// (empty for fresh evidence). Sections that name different modes or trees fail with "saved evidence has conflicting
+// source identities".
 base::Result<explain::Report> explainProfileEvidence(const profile::Report& report, std::string_view kind,
                                                      std::string_view path, std::string_view evidence,
                                                      std::string_view report_sha256);

@@ -11,12 +11,13 @@
 #include "base/stream.h"
 #include "base/strings.h"
 #include "cli/diagnostics.h"
-#include "cli/entry.h"
 #include "cli/input_file.h"
+#include "cli/program_name.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
 #include "json/writer.h"
 #include "platform/fs.h"
+#include "profile/sections.h"
 #include "savedreport/savedreport.h"
 
 namespace tovrik::cli {
@@ -285,8 +286,8 @@ std::unique_ptr<Command> NewPlanCommand(Options& options) {
       "tools, or executes planned commands. Revalidate source identity, boundary, and freshness before replacing "
       "any argv placeholder.";
   cmd->example = "  " + name + " analyze discovery --json /checkout > first-pass.json\n  " + name +
-                 " plan first-pass.json --module declarations --json\n  " + name +
-                 " plan first-pass.json --question content-formats --json\n  " + name +
+                 " plan first-pass.json --module declarations --json\n  " + name + " plan first-pass.json --question " +
+                 std::string(profile::Row(profile::SectionId::kFormats).capability->question) + " --json\n  " + name +
                  " plan first-pass.json --module structure --input structural-worker --json";
   auto sel = std::make_shared<Selection>();
   auto& f = cmd->Flags();

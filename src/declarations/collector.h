@@ -4,7 +4,7 @@
 //
 //   declarations::Collector c("git", tree, max_file_bytes);
 //   c.SetErrorPolicy(profile::ErrorPolicy::kContinue);
-//   c.EnableProjectRecords();                        // lockfiles, environments, focus
+//   c.EnableProjectRecords();                        // for the sections built on it
 //   c.Add(path, &candidate); c.RecordSelectedFileSize(path, size); c.OmitPath(p); c.OmitTree(dir);
 //   auto section = c.Finish(ctx);                    // the "declarations" section, or a scan-ending error
 //   std::vector<ProjectRecord> records = c.ProjectRecords();
@@ -112,8 +112,8 @@ class Collector {
   std::vector<std::string> interpreted_;
 };
 
-// The collector of a scan: its source identity, file-size limit and error policy, with project records when
-// focus, environments or lockfiles will read them.
+// The collector of a scan: its source identity, file-size limit and error policy, with project records when a
+// section built on the declarations will read them.
 base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scanner::CollectorSetup& setup);
 
 }  // namespace tovrik::declarations

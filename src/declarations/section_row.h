@@ -25,7 +25,7 @@ base::Error WriteText(std::ostream& out, const profile::Report& report);
 // The mode and tree the declarations section of `report` states; none when it is absent.
 std::optional<profile::StatedSource> SourceOf(const profile::Report& report);
 // Whether the declarations section of a saved report (present) holds only what its producer writes, and the
-// availability section built from its missing references (when present) states its mode and tree.
+// section built from its missing references (when present) states its mode and tree.
 bool ValidSaved(const profile::Report& report);
 // Whether a section built on the declarations, stating `stated` of its snapshot, states the declarations' mode
 // and tree; true when either is absent.

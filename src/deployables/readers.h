@@ -54,7 +54,7 @@ ReadResult ReadAspireAppHost(std::string_view path, std::string_view content);  
 ReadResult ReadTerraform(std::string_view path, std::string_view content);      // terraform.h
 ReadResult ReadJenkins(std::string_view path, std::string_view content);
 ReadResult ReadPomXML(std::string_view path, std::string_view content);  // maven.h
-// The YAML descriptor frame (yaml_frame.h): Compose, GitHub Actions, GitLab CI and the other YAML formats.
+// The YAML descriptor frame (yaml_frame.h): Compose, GitHub Actions, GitLab CI and the other YAML descriptors.
 ReadResult ReadYAML(std::string_view path, std::string_view content);
 
 }  // namespace tovrik::deployables::internal

@@ -196,6 +196,10 @@ struct RetainedEvidence {
   std::string Evidence;  // "fresh" or "retained"; empty means "retained"
 };
 
+// Points the section members of `evidence` at the sections of `report` an explanation is answered from (each
+// null when absent); `report` keeps owning them.
+void SetRetainedSections(RetainedEvidence& evidence, const profile::Report& report);
+
 // ---- field rules ----
 
 // A root-relative path: non-empty, at most 8192 bytes, valid UTF-8, its own slash-separated clean form, not "."

@@ -2,6 +2,7 @@
 // declarations scan. Nothing here reads the recorded source directory or any evidence path.
 #include "availability/report.h"
 #include "base/quote.h"
+#include "declarations/records.h"
 #include "explain/explain.h"
 #include "explain/internal.h"
 #include "focus/focus.h"
@@ -22,6 +23,13 @@ bool room(LanguageTrace& t, size_t remaining) {
 }
 
 }  // namespace
+
+void SetRetainedSections(RetainedEvidence& e, const profile::Report& report) {
+  e.Declarations = profile::SectionAs<declarations::Report>(report.declarations);
+  e.Focus = profile::SectionAs<focus::Report>(report.focus);
+  e.Availability = profile::SectionAs<availability::Report>(report.availability);
+  e.Explanation = profile::SectionAs<Report>(report.explanation);
+}
 
 void addPathBoundaryFacts(LanguageTrace& t, std::string_view path, const RetainedEvidence& evidence) {
   const std::string p(path);

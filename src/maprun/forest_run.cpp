@@ -74,7 +74,7 @@ scanner::Options RootScanOptions(const ForestRequest& request, const std::shared
 }
 
 // The residual: the forest's current files outside every root and environment tree, under the run's error
-// policy, with discovery, formats and declarations only.
+// policy, with the forest's sections less the ones removed below.
 scanner::Options ResidualScanOptions(const ForestRequest& request, const std::set<std::string>& excluded) {
   scanner::Options s = ForestScanOptions(request, scanner::kSourceDirectory);
   s.Sections.Remove(profile::SectionId::kEnvironments);

@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "base/quote.h"
 #include "base/strings.h"
@@ -10,17 +12,16 @@
 #include "deployables/aspire_alias.h"
 #include "deployables/csharp_lexer.h"
 #include "deployables/procfile.h"
-#include "environments/environments.h"
-#include "formats/census.h"
-#include "formats/inspect.h"
 #include "intentmap/detector.h"
 #include "intentmap/source_lexer.h"
+#include "profile/limit_row.h"
+#include "profile/sections.h"
 #include "providerjoin/providerjoin.h"
-#include "registries/registries.h"
 #include "scanner/analyze.h"
 #include "scanner/git_snapshot_source.h"
 #include "scanner/options.h"
 #include "scanner/source.h"
+#include "sections/catalog.h"
 #include "structure/checks.h"
 #include "structure/section.h"
 
@@ -134,43 +135,23 @@ constexpr std::array<std::string_view, 8> kNotes = {
     "content.summarize_trees only applies to directory-mode maps; Git-mode maps always scan committed content",
 };
 
-struct FixedBound {
-  std::string_view name;
-  int64_t value;
-  std::string_view unit;
-  std::string_view description;
-};
+using FixedBound = profile::LimitRow;
 
-constexpr std::array<FixedBound, 30> kFixedBounds = {{
+// The fixed bounds of the table, in report order: these rows, with the sections' own bounds (from their folders,
+// through the catalog) in the places `FixedBounds` puts them.
+constexpr FixedBound kGitBounds[] = {
     {"git.object_lanes", scanner::kMaxGitLanes, "lanes",
      "Concurrent Git object-storage lanes, fixed to bound aggregate reader overhead."},
     {"git.retained_readers_single_lane", scanner::gitLaneSettings::kSingleLaneReaders, "readers",
      "Retained pack readers with one storage lane; delta resolution may open more transient readers."},
     {"git.retained_readers_per_concurrent_lane", scanner::gitLaneSettings::kConcurrentLaneReaders, "readers",
      "Retained pack readers per lane when lanes run concurrently, transient delta readers excluded."},
-    {"formats.files", formats::kFiles, "files",
-     "Retained format-inspection files; admission is lexical and omissions are disclosed in the format coverage."},
-    {"formats.file_bytes", formats::kFileBytes, "bytes",
-     "Inspected prefix per format candidate; archives are not expanded and content is not executed."},
-    {"formats.input_bytes", formats::kInputBytes, "bytes",
-     "Total format-inspection input, independent of the inventory size."},
-    {"formats.output_bytes", formats::kOutputBytes, "bytes", "Serialised format report."},
-    {"formats.parser_depth", formats::kParserDepth, "levels", "Structured format parser depth."},
-    {"formats.parser_tokens", formats::kParserTokens, "tokens", "Structured format parser tokens."},
+};
+constexpr FixedBound kManifestBounds[] = {
     {"manifests.file_bytes", scanner::kManifestLimit, "bytes",
      "Complete manifest read for project declarations; larger inputs are reported as omitted."},
-    {"registries.file_bytes", registries::kMaxFileBytes, "bytes",
-     "Registry configuration read when registry analysis is requested."},
-    {"environments.inventory_paths", environments::kMaxInventoryPaths, "paths",
-     "Paths for requested environment analysis."},
-    {"environments.file_bytes", environments::kMaxGlobalJSONBytes, "bytes",
-     "global.json input in environment analysis."},
-    {"environments.input_bytes", environments::kMaxInputBytes, "bytes",
-     "Total input of requested environment analysis."},
-    {"environments.requirements", environments::kMaxRequirements, "requirements",
-     "Retained requirements of environment analysis."},
-    {"environments.contexts", environments::kMaxContexts, "contexts", "Retained contexts of environment analysis."},
-    {"environments.output_bytes", environments::kMaxOutputBytes, "bytes", "Serialised environment report."},
+};
+constexpr FixedBound kLaterBounds[] = {
     {"structure.report_functions", structure::kFunctionReportLimit, "functions",
      "Retained functions across a requested structural report; map does not enable the structural worker."},
     {"structure.file_functions", structure::kFunctionEntryLimit, "functions",
@@ -201,7 +182,23 @@ constexpr std::array<FixedBound, 30> kFixedBounds = {{
      "Complete size of one file in an AppHost alias context; larger files qualify that AppHost as incomplete."},
     {"deployables.aspire_alias_source_input_bytes", deployables::internal::kAspireAliasDirectoryBytes, "bytes",
      "Alias-context budget per AppHost source subtree, apart from the deployable declaration input budget."},
-}};
+};
+
+const std::vector<FixedBound>& FixedBounds() {
+  static const std::vector<FixedBound>* const rows = [] {
+    auto* out = new std::vector<FixedBound>();
+    auto add = [out](std::span<const FixedBound> r) { out->insert(out->end(), r.begin(), r.end()); };
+    using S = profile::SectionId;
+    add(kGitBounds);
+    add(sections::Functions(S::kFormats).limits);
+    add(kManifestBounds);
+    add(sections::Functions(S::kRegistries).limits);
+    add(sections::Functions(S::kEnvironments).limits);
+    add(kLaterBounds);
+    return out;
+  }();
+  return *rows;
+}
 
 const base::Error& SizeSyntaxError() {
   static const base::Error err =
@@ -246,7 +243,7 @@ State PresetDefaults(Preset p) {
 }
 
 bool IsFixedBound(std::string_view name) {
-  for (const FixedBound& b : kFixedBounds) {
+  for (const FixedBound& b : FixedBounds()) {
     if (b.name == name) return true;
   }
   return false;
@@ -390,8 +387,8 @@ base::Result<int> ParseMapSettingInt(std::string_view name, std::string_view tex
 
 std::vector<MapEffectiveSetting> FixedMapSettings() {
   std::vector<MapEffectiveSetting> rows;
-  rows.reserve(kFixedBounds.size());
-  for (const FixedBound& b : kFixedBounds) {
+  rows.reserve(FixedBounds().size());
+  for (const FixedBound& b : FixedBounds()) {
     const std::string v = std::to_string(b.value);
     rows.push_back(
         {std::string(b.name), v, std::string(b.unit), "fixed-safety-bound", "fixed", std::string(b.description), v, v});

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
+#include "profile/sections.h"
 #include "scanner/source.h"
+#include "sections/catalog.h"
 
 namespace tovrik::maprun {
 namespace {
@@ -293,6 +296,34 @@ TEST(FixedMapSettings, ThirtyBoundsEachValueItsOwnRange) {
   // Each call makes its own rows.
   rows[0].value = "changed";
   EXPECT_EQ(FixedMapSettings()[0].value, std::to_string(scanner::kMaxGitLanes));
+}
+
+// A fixed bound a section's folder states is listed exactly once, with its value, under its section's key; and
+// no name is listed twice in the whole table.
+TEST(FixedMapSettings, EverySectionBoundListedOnce) {
+  const std::vector<MapEffectiveSetting> rows = FixedMapSettings();
+  size_t section_bounds = 0;
+  for (const sections::SectionFunctions& f : sections::Catalog()) {
+    for (const profile::LimitRow& b : f.limits) {
+      ++section_bounds;
+      EXPECT_TRUE(std::string_view(b.name).starts_with(std::string(profile::Row(f.id).key) + ".")) << b.name;
+      auto named = [&](const MapEffectiveSetting& r) { return r.name == b.name; };
+      EXPECT_EQ(std::count_if(rows.begin(), rows.end(), named), 1) << b.name;
+      auto it = std::find_if(rows.begin(), rows.end(), named);
+      if (it != rows.end()) {
+        EXPECT_EQ(it->value, std::to_string(b.value)) << b.name;
+      }
+    }
+  }
+  EXPECT_EQ(section_bounds, 13u);  // the format census 6, registries 1, environment analysis 6
+  std::set<std::string> names;
+  for (const MapEffectiveSetting& r : rows) EXPECT_TRUE(names.insert(r.name).second) << r.name;
+  const ResolvedMapSettings s = *ResolveMapSettings(Input("balanced"));
+  for (const MapEffectiveSetting& r : s.Report.settings) {
+    if (r.origin != "fixed") {
+      EXPECT_EQ(names.count(r.name), 0u) << r.name;
+    }
+  }
 }
 
 // The reported lane bound is the most lanes the scan opens, whatever the worker count asked for.

@@ -68,6 +68,9 @@ struct ProfilerRow {
   // The help line of the `all --<name>` flag that adds this profiler's sections to `all`; none when empty.
   std::string_view selector_help = {};
   ProfilerHelp help = {};  // none for focus, whose flags bring their own help
+  // What the profiler reports of a repository's passive dependency context, written after its name in the
+  // automation guide ("<name> <dependency_context>"); empty: it is not one of those profilers.
+  std::string_view dependency_context = {};
 };
 
 }  // namespace tovrik::profile

@@ -25,6 +25,7 @@ inline constexpr profile::ProfilerRow kProfilerRow = {
              "configuration is discovered outside the selected source, no variables are expanded, and no network "
              "requests or package managers are run. Qualified identifiers and origins can reveal internal "
              "infrastructure names.",
-             kProfilerExamples}};
+             kProfilerExamples},
+    .dependency_context = "reports package-source declarations"};
 
 }  // namespace tovrik::registries

@@ -1,9 +1,9 @@
 // Per-file analysis and the profiler fan-out: one job becomes one result.
 //
-// `analyzeSelectedFile` is the worker's entry: it picks the targeted forms (an explanation, a focus prepass, an
-// availability-only run) or runs `analyzeFile`, which builds each selected reader's candidate, cuts the work
-// short for the exclusive forms, and runs `analyzeFileBase`: the bounded read, the binary test, the language, the
-// vendored / generated / documentation / large-file status, line counting and the detectors.
+// `analyzeSelectedFile` is the worker's entry: it picks the targeted forms (an explanation, a focus prepass, the
+// exclusive run that only keeps each job for after the walk) or runs `analyzeFile`, which builds each selected reader's
+// candidate, cuts the work short for the exclusive forms, and runs `analyzeFileBase`: the bounded read, the binary
+// test, the language, the vendored / generated / documentation / large-file status, line counting and the detectors.
 //
 // Decisions depend only on the job, the options and the file's content; nothing is kept between files. The run
 // counters and the detectors are the only shared things touched.
@@ -64,7 +64,7 @@ bool isCIHookPath(std::string_view path);
 // "%s changed during profiling" (not recoverable).
 JobRead cachedFileReader(std::shared_ptr<platform::FileSystem> root, const job& j);
 
-// The formats / registries candidate read: context first, then the job's read or a bounded read of n bytes.
+// The read of a candidate (`Candidate`): context first, then the job's read or a bounded read of n bytes.
 ReaderRead candidateRead(std::shared_ptr<platform::FileSystem> root, const job& j);
 
 }  // namespace tovrik::scanner

@@ -1,4 +1,4 @@
-// Environment trees: directories that hold installed dependencies, virtual environments, tool caches or build
+// Environment trees: directories that hold installed dependencies, Python virtualenvs, tool caches or build
 // output rather than a project's own files. A directory walk that summarises them asks `CheckEnvTree` about every
 // directory below its top and counts a recognised one with `SummarizeEnvTree` instead of entering it.
 //

@@ -139,12 +139,12 @@ std::optional<DeclarationCandidate> declarationCandidate(const AnalysisEnv& env,
 
 Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   const Options& o = *env.options;
-  std::optional<Candidate> formats;
-  if (o.Sections.Has(SectionId::kFormats)) formats = Candidate{j.path, j.size, candidateRead(env.root, j)};
+  std::optional<Candidate> format_file;
+  if (o.Sections.Has(SectionId::kFormats)) format_file = Candidate{j.path, j.size, candidateRead(env.root, j)};
   if (o.Exclusive == Only::kFormats) {
     result r;
     r.path = j.path;
-    r.formatFile = std::move(formats);
+    r.formatFile = std::move(format_file);
     return Reduced(ctx, std::move(r));
   }
   std::optional<DeclarationCandidate> declarations;
@@ -157,9 +157,9 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     r.declarationFile = std::move(declarations);
     return Reduced(ctx, std::move(r));
   }
-  std::optional<Candidate> registries;
+  std::optional<Candidate> registry_file;
   if (o.Sections.Has(SectionId::kRegistries) && env.readers->Reads(SectionId::kRegistries, j.path)) {
-    registries = Candidate{j.path, j.size, candidateRead(env.root, j)};
+    registry_file = Candidate{j.path, j.size, candidateRead(env.root, j)};
   }
   std::optional<RulesFile> rules_file;
   JobRead rules_read;
@@ -186,7 +186,7 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
     result r;
     r.path = j.path;
     r.discoveryFile = std::move(discovery);
-    r.registryFile = std::move(registries);
+    r.registryFile = std::move(registry_file);
     return Reduced(ctx, std::move(r));
   }
   if (o.Exclusive == Only::kRules) {
@@ -206,11 +206,11 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   Analysis a = analyzeFileBase(ctx, env, j);
   // A failure that leaves the file's record to the caller names the file; a stopped run's result stays empty.
   if (a.err && a.res.path.empty() && !ctx.Done()) a.res.path = j.path;
-  a.res.formatFile = std::move(formats);
+  a.res.formatFile = std::move(format_file);
   a.res.declarationFile = std::move(declarations);
   a.res.declarationSelected = o.Sections.Has(SectionId::kDeclarations);
   a.res.discoveryFile = std::move(discovery);
-  a.res.registryFile = std::move(registries);
+  a.res.registryFile = std::move(registry_file);
   if (a.err && a.res.registryFile) a.err = RegistryReadError(a.err);
   if (rules_file) {
     a.res.rulesFile = std::move(rules_file);

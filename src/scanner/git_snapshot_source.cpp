@@ -493,7 +493,7 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
   if (!attr_root.ok()) return give_up(attr_root.error());
   if (base::Error err = LoadInfoAttributes(**attr_root, *snapshot)) return give_up(err);
 
-  snapshot->availability = options.Sections.Has(SectionId::kAvailability);
+  snapshot->gitlinks = options.Sections.Has(SectionId::kAvailability);
   snapshot->explainPath = options.ExplainPath;
   openedGitSnapshot out;
   out.snapshot = std::move(snapshot);

@@ -150,7 +150,7 @@ base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
 std::vector<size_t> gitReadOrder(const std::vector<std::optional<GitReadPlace>>& places);
 
 struct gitSnapshot {
-  bool availability = false;
+  bool gitlinks = false;  // the walk hands on the tree's gitlinks
   std::string explainPath;
   std::shared_ptr<gitObjectLanes> lanes;
   std::vector<std::shared_ptr<GitObjects>> storages;  // every lane's, in lane order; emptied by close

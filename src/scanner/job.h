@@ -60,7 +60,7 @@ struct Gitlink {
   std::string Commit;  // 40 lower-case hexadecimal digits
 };
 
-// A file a section reader will read after the walk (formats, registries).
+// A file a section reader will read after the walk.
 struct Candidate {
   std::string Path;
   int64_t Size = 0;
@@ -184,7 +184,7 @@ struct job {
   bool listedRegular = false;                    // the directory walk's own look-up found a regular file here
 };
 
-// The leading bytes of a file a result carries for the availability profiler (its pointer inspection window).
+// The leading bytes of a file a result carries for the Git LFS pointer inspection (its window).
 inline constexpr int64_t kHeadBytes = 1024;
 
 struct result {
@@ -215,7 +215,7 @@ struct result {
   std::shared_ptr<const structure::FileRecord> structural;
   bool unreadableTree = false;
   rarePart<profile::SummarizedTree> envTree;
-  // With the availability profiler: the file's first kHeadBytes (or all of a shorter file) and its size, as the
+  // With the pointer inspection selected: the file's first kHeadBytes (or all of a shorter file) and its size, as the
   // worker read them, so that the pointer inspection after the walk reads nothing again.
   rarePart<ReadResult> head;
 };

@@ -19,6 +19,9 @@ using S = profile::SectionId;
 
 base::Error Fail(std::string_view text) { return base::NewError(std::string(text)); }
 
+// The messages name sections by their report keys, as the registry spells them.
+std::string Key(S id) { return std::string(profile::Row(id).key); }
+
 // What the checks read of a record: the sections it selects (those of the payloads by their presence, the
 // explanation by its path) and, past the section bits, the inputs a mode may refuse that are not sections.
 constexpr SectionSet kMetrics = SectionSet{1} << profile::kSectionCount;
@@ -55,7 +58,8 @@ enum class Stage { kAsGiven, kImplied };
 
 // One exclusive mode: the section it builds (a run without it is refused), what may run beside it (anything
 // else is refused), and how a run of its section in another exclusive mode that does not allow it is refused
-// (empty: by that mode's own message).
+// (empty: by that mode's own message). Both messages begin with the key of the section it builds:
+// "<key>-only requires <key> and cannot run <refusal>" and "<key> cannot run in <elsewhere>".
 struct ExclusiveMode {
   Only only;
   Stage stage;
@@ -69,34 +73,37 @@ struct ExclusiveMode {
 // `elsewhere` refusals of the rows before it; nothing after them refuses it. Availability-only reads the flags
 // as given, so the assessment passes it (its implications come later and are not read again).
 const ExclusiveMode kExclusiveModes[] = {
-    {Only::kAvailability, Stage::kAsGiven, S::kAvailability, Bit(S::kAssessment),
-     "availability-only requires availability and cannot run other profilers",
-     "availability cannot run in another module-only scan"},
-    {Only::kFormats, Stage::kImplied, S::kFormats, 0, "formats-only requires formats and cannot run other profilers",
-     "formats cannot run in another module-only scan"},
-    {Only::kDeclarations, Stage::kImplied, S::kDeclarations, kBuiltOnDeclarations,
-     "declarations-only requires declarations and cannot run other profilers",
-     "declarations cannot run in a metadata-only or other module-only scan"},
-    {Only::kDiscovery, Stage::kImplied, S::kDiscovery, 0,
-     "discovery-only requires discovery and cannot run detectors, projects, metrics, or structure", ""},
+    {Only::kAvailability, Stage::kAsGiven, S::kAvailability, Bit(S::kAssessment), "other profilers",
+     "another module-only scan"},
+    {Only::kFormats, Stage::kImplied, S::kFormats, 0, "other profilers", "another module-only scan"},
+    {Only::kDeclarations, Stage::kImplied, S::kDeclarations, kBuiltOnDeclarations, "other profilers",
+     "a metadata-only or other module-only scan"},
+    {Only::kDiscovery, Stage::kImplied, S::kDiscovery, 0, "detectors, projects, metrics, or structure", ""},
     {Only::kRules, Stage::kImplied, S::kRules, Bit(S::kDiscovery),
-     "rules-only requires rules and cannot run detectors, projects, metrics, structure, or discovery-only", ""},
+     "detectors, projects, metrics, structure, or discovery-only", ""},
     {Only::kRegistries, Stage::kImplied, S::kRegistries, Bit(S::kDiscovery),
-     "registries-only requires registries and cannot run rules, discovery-only, detectors, projects, metrics, or "
-     "structure",
-     ""},
+     "rules, discovery-only, detectors, projects, metrics, or structure", ""},
 };
 
-// The refusals a mode names on their own, before its own message, in this order.
+base::Error Refuse(const ExclusiveMode& mode) {
+  const std::string key = Key(mode.builds);
+  return Fail(key + "-only requires " + key + " and cannot run " + std::string(mode.refusal));
+}
+
+base::Error RefuseElsewhere(const ExclusiveMode& mode) {
+  return Fail(Key(mode.builds) + " cannot run in " + std::string(mode.elsewhere));
+}
+
+// The refusals a mode names on their own, before its own message, in this order: "<key>-only cannot run
+// <refused key>".
 struct Refusal {
   Only only;
   S refused;
-  std::string_view message;
 };
 const Refusal kNamedRefusals[] = {
-    {Only::kDiscovery, S::kRegistries, "discovery-only cannot run registries"},
-    {Only::kDiscovery, S::kRules, "discovery-only cannot run rules"},
-    {Only::kRules, S::kRegistries, "rules-only cannot run registries"},
+    {Only::kDiscovery, S::kRegistries},
+    {Only::kDiscovery, S::kRules},
+    {Only::kRules, S::kRegistries},
 };
 
 // The row of `only`; nullptr for a scan that is not exclusive.
@@ -115,9 +122,11 @@ SectionSet Disallowed(Only only, SectionSet requested) {
 
 base::Error CheckOwn(const ExclusiveMode& mode, SectionSet requested) {
   for (const Refusal& r : kNamedRefusals) {
-    if (r.only == mode.only && (requested & Bit(r.refused)) != 0) return Fail(r.message);
+    if (r.only == mode.only && (requested & Bit(r.refused)) != 0) {
+      return Fail(Key(mode.builds) + "-only cannot run " + Key(r.refused));
+    }
   }
-  if ((requested & Bit(mode.builds)) == 0 || Disallowed(mode.only, requested) != 0) return Fail(mode.refusal);
+  if ((requested & Bit(mode.builds)) == 0 || Disallowed(mode.only, requested) != 0) return Refuse(mode);
   return base::Error();
 }
 
@@ -128,7 +137,7 @@ base::Error CheckExclusive(Only only, Stage stage, SectionSet requested) {
   for (const ExclusiveMode& row : kExclusiveModes) {
     if (row.stage != stage) continue;
     if (&row == mode) return CheckOwn(*mode, requested);
-    if (!row.elsewhere.empty() && (Disallowed(only, requested) & Bit(row.builds)) != 0) return Fail(row.elsewhere);
+    if (!row.elsewhere.empty() && (Disallowed(only, requested) & Bit(row.builds)) != 0) return RefuseElsewhere(row);
   }
   return base::Error();
 }
@@ -162,7 +171,8 @@ base::Error validateTargetedOptions(const Options& o) {
   const bool explain = (r & Bit(S::kExplanation)) != 0;
   if ((r & kBuiltOnDeclarations) != 0 &&
       (focus || explain || (Disallowed(o.Exclusive, r) & kBuiltOnDeclarations) != 0)) {
-    return Fail("environments and lockfiles cannot run in another targeted or module-only scan");
+    return Fail(Key(S::kEnvironments) + " and " + Key(S::kLockfiles) +
+                " cannot run in another targeted or module-only scan");
   }
   if (focus && (o.Exclusive != Only::kNone || (r & ~(Bit(S::kFocus) | kFocusAllows)) != 0)) {
     return Fail("focus runs only its declaration prepass and explicitly requested metrics");

@@ -330,7 +330,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
     if (IsRegularMode(rec.mode)) continue;
     result r;
     r.skipped = true;
-    if (snapshot.availability && rec.mode == filemode::ModeGitlink) r.gitlink = Gitlink{rec.path, rec.id.String()};
+    if (snapshot.gitlinks && rec.mode == filemode::ModeGitlink) r.gitlink = Gitlink{rec.path, rec.id.String()};
     r.path = std::move(rec.path);
     if (!send(std::move(r))) return Refused(ctx);
   }

@@ -153,7 +153,7 @@ TEST_F(TreeWalkTest, MatchesGitLsTree) {
     }
   }
   // Without availability the gitlink carries no record.
-  opened->snapshot->availability = false;
+  opened->snapshot->gitlinks = false;
   Walked plain = Walk(*opened->snapshot);
   for (const result& r : plain.results) EXPECT_FALSE(r.gitlink);
 }

@@ -23,6 +23,7 @@
 #include "discovery/section_row.h"
 #include "environments/accumulator.h"
 #include "environments/compare_module.h"
+#include "environments/limit_rows.h"
 #include "environments/profiler_row.h"
 #include "environments/section_row.h"
 #include "explain/compare_module.h"
@@ -33,6 +34,7 @@
 #include "focus/section_row.h"
 #include "formats/census.h"
 #include "formats/compare_module.h"
+#include "formats/limit_rows.h"
 #include "formats/profiler_row.h"
 #include "formats/section_row.h"
 #include "lockfiles/accumulator.h"
@@ -49,6 +51,7 @@
 #include "projects/section_row.h"
 #include "registries/accumulator.h"
 #include "registries/compare_module.h"
+#include "registries/limit_rows.h"
 #include "registries/profiler_row.h"
 #include "registries/registries.h"
 #include "registries/section_row.h"
@@ -66,46 +69,51 @@ namespace {
 
 using S = profile::SectionId;
 
+// A section without fixed bounds in the map settings.
+constexpr std::span<const profile::LimitRow> kNoBounds;
+
 // id, collector, saved reader, text writer, saved check, stated source, profiler, path test, planner status,
-// comparison modules.
+// comparison modules, fixed bounds.
 constexpr SectionFunctions kRows[] = {
     {S::kAssessment, assessment::NewScanCollector, assessment::ReadSaved, assessment::WriteText, assessment::ValidSaved,
-     assessment::SourceOf, &assessment::kProfilerRow, nullptr, assessment::RetainedStatus,
-     &assessment::kCompareModules},
+     assessment::SourceOf, &assessment::kProfilerRow, nullptr, assessment::RetainedStatus, &assessment::kCompareModules,
+     kNoBounds},
     {S::kLockfiles, lockfiles::NewAccumulator, lockfiles::ReadSaved, lockfiles::WriteText, lockfiles::ValidSaved,
-     lockfiles::SourceOf, &lockfiles::kProfilerRow, nullptr, lockfiles::RetainedStatus, &lockfiles::kCompareModules},
+     lockfiles::SourceOf, &lockfiles::kProfilerRow, nullptr, lockfiles::RetainedStatus, &lockfiles::kCompareModules,
+     kNoBounds},
     {S::kEnvironments, environments::NewAccumulator, environments::ReadSaved, environments::WriteText,
      environments::ValidSaved, environments::SourceOf, &environments::kProfilerRow, nullptr,
-     environments::RetainedStatus, &environments::kCompareModules},
+     environments::RetainedStatus, &environments::kCompareModules, environments::kLimitRows},
     {S::kExplanation, nullptr, explain::ReadSaved, nullptr, explain::ValidSaved, explain::SourceOf, nullptr, nullptr,
-     nullptr, &explain::kCompareModules},
+     nullptr, &explain::kCompareModules, kNoBounds},
     {S::kAvailability, availability::NewAccumulator, availability::ReadSaved, availability::WriteText,
      availability::ValidSaved, availability::SourceOf, &availability::kProfilerRow, nullptr,
-     availability::RetainedStatus, &availability::kCompareModules},
+     availability::RetainedStatus, &availability::kCompareModules, kNoBounds},
     {S::kFocus, focus::NewAccumulator, focus::ReadSaved, focus::WriteText, focus::ValidSaved, focus::SourceOf,
-     &focus::kProfilerRow, nullptr, focus::RetainedStatus, &focus::kCompareModules},
+     &focus::kProfilerRow, nullptr, focus::RetainedStatus, &focus::kCompareModules, kNoBounds},
     {S::kFocusedMetrics, nullptr, focus::ReadSavedFocusedMetrics, nullptr, focus::ValidSavedFocusedMetrics, nullptr,
-     nullptr, nullptr, nullptr, &focus::kFocusedMetricsCompareModules},
+     nullptr, nullptr, nullptr, &focus::kFocusedMetricsCompareModules, kNoBounds},
     {S::kFormats, formats::NewCensus, formats::ReadSaved, formats::WriteText, formats::ValidSaved, formats::SourceOf,
-     &formats::kProfilerRow, nullptr, formats::RetainedStatus, &formats::kCompareModules},
+     &formats::kProfilerRow, nullptr, formats::RetainedStatus, &formats::kCompareModules, formats::kLimitRows},
     {S::kDeclarations, declarations::NewScanCollector, declarations::ReadSaved, declarations::WriteText,
      declarations::ValidSaved, declarations::SourceOf, &declarations::kProfilerRow, declarations::IsManifest,
-     declarations::RetainedStatus, &declarations::kCompareModules},
+     declarations::RetainedStatus, &declarations::kCompareModules, kNoBounds},
     {S::kRegistries, registries::NewAccumulator, registries::ReadSaved, registries::WriteText, registries::ValidSaved,
      registries::SourceOf, &registries::kProfilerRow, registries::IsConfiguration, nullptr,
-     &registries::kCompareModules},
+     &registries::kCompareModules, registries::kLimitRows},
     {S::kRules, rules::NewAccumulator, rules::ReadSaved, rules::WriteText, nullptr, rules::SourceOf,
-     &rules::kProfilerRow, nullptr, nullptr, &rules::kCompareModules},
+     &rules::kProfilerRow, nullptr, nullptr, &rules::kCompareModules, kNoBounds},
     {S::kPackageEvidence, nullptr, packageevidence::ReadSaved, packageevidence::WriteText, nullptr, nullptr,
-     &packageevidence::kProfilerRow, nullptr, nullptr, &packageevidence::kCompareModules},
+     &packageevidence::kProfilerRow, nullptr, nullptr, &packageevidence::kCompareModules, kNoBounds},
     {S::kDiscovery, discovery::NewCensus, discovery::ReadSaved, discovery::WriteText, discovery::ValidSaved,
-     discovery::SourceOf, &discovery::kProfilerRow, nullptr, discovery::RetainedStatus, &discovery::kCompareModules},
+     discovery::SourceOf, &discovery::kProfilerRow, nullptr, discovery::RetainedStatus, &discovery::kCompareModules,
+     kNoBounds},
     {S::kGraph, nullptr, projects::ReadSavedGraph, projects::WriteGraphText, nullptr, nullptr,
-     &projects::kGraphProfilerRow, nullptr, nullptr, &projects::kGraphCompareModules},
+     &projects::kGraphProfilerRow, nullptr, nullptr, &projects::kGraphCompareModules, kNoBounds},
     {S::kProjects, projects::NewScanCollector, projects::ReadSaved, projects::WriteText, projects::ValidSaved,
-     projects::SourceOf, &projects::kProfilerRow, projects::IsManifest, nullptr, &projects::kCompareModules},
+     projects::SourceOf, &projects::kProfilerRow, projects::IsManifest, nullptr, &projects::kCompareModules, kNoBounds},
     {S::kStructure, structure::NewCollector, structure::ReadSaved, structure::WriteText, nullptr, structure::SourceOf,
-     &structure::kProfilerRow, nullptr, structure::RetainedStatus, &structure::kCompareModules},
+     &structure::kProfilerRow, nullptr, structure::RetainedStatus, &structure::kCompareModules, kNoBounds},
 };
 static_assert(std::size(kRows) == profile::kSectionCount, "one row per section");
 static_assert(profile::InIdOrder(kRows), "the row of id i is element i");

@@ -2,8 +2,9 @@
 // section is its folder and one row. The registry (profile/sections.h) states a section's identity and its place
 // in every road; this catalog, which sits above every section folder, holds what the registry cannot: the
 // functions of the layers above `profile`. The scan builds its collectors, the saved report reads its sections,
-// the text output writes them and the saved report checks them, per-file analysis asks its path test and the
-// command tree adds its profiler, each through the row of the section's id.
+// the text output writes them and the saved report checks them, per-file analysis asks its path test, the
+// command tree adds its profiler and the map settings list its fixed bounds, each through the row of the
+// section's id.
 //
 // Every function has one signature for all sections; a section without one of them leaves it null. The
 // registry's `SectionRegistry.EveryKeyInEveryList` test checks every row against the registry.
@@ -18,6 +19,7 @@
 #include "base/error.h"
 #include "comparison/modules.h"
 #include "json/value.h"
+#include "profile/limit_row.h"
 #include "profile/profiler_row.h"
 #include "profile/report.h"
 #include "profile/saved.h"
@@ -44,15 +46,16 @@ using CompareModules = const comparison::ModuleSource*;
 
 struct SectionFunctions {
   profile::SectionId id;
-  scanner::CollectorMaker make;          // its collector; null: the scan does not accumulate it
-  SavedReader read;                      // never null: every section is read back
-  TextWriter text;                       // null: no text of its own
-  SavedCheck check;                      // null: nothing to check beyond its shape
-  StatedSource source;                   // null: it states no snapshot of its own
-  const profile::ProfilerRow* profiler;  // its `analyze` profiler; null: none of its own
-  PathTest reads;                        // null: per-file analysis asks it about no path
-  RetainedStatus retained;               // null: no capability module, or one the planner finds nothing of
-  CompareModules compare;                // null: no comparison module
+  scanner::CollectorMaker make;               // its collector; null: the scan does not accumulate it
+  SavedReader read;                           // never null: every section is read back
+  TextWriter text;                            // null: no text of its own
+  SavedCheck check;                           // null: nothing to check beyond its shape
+  StatedSource source;                        // null: it states no snapshot of its own
+  const profile::ProfilerRow* profiler;       // its `analyze` profiler; null: none of its own
+  PathTest reads;                             // null: per-file analysis asks it about no path
+  RetainedStatus retained;                    // null: no capability module, or one the planner finds nothing of
+  CompareModules compare;                     // null: no comparison module
+  std::span<const profile::LimitRow> limits;  // its fixed bounds in the map settings; empty: none
 };
 
 // Every row, in id order (the row of id i is element i).

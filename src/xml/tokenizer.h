@@ -20,7 +20,7 @@
 //   - an end tag must close the innermost open element; the end of input inside markup, or with elements
 //     still open, is "unexpected EOF" (kErrUnexpectedEOF).
 // Rules of the whole document (one root element, no text outside it, where the declaration stands) are the
-// caller's: the tokenizer reports what it sees, so a reader can choose its own answer (see formats' census).
+// caller's: the tokenizer reports what it sees, so a reader can choose its own answer (as the format census does).
 //
 // Namespaces are resolved here: a prefix bound by an "xmlns:p" attribute in scope gives `Name::space` its URI,
 // an unprefixed element name takes the default namespace ("xmlns" attribute), "xml" maps to the XML namespace;

@@ -1,4 +1,4 @@
-// Big-endian field readers of Git's binary formats. Each pulls exactly its field's bytes from the source and
+// Big-endian field readers of Git's binary storage files. Each pulls exactly its field's bytes from the source and
 // returns the source's error unchanged: ErrEndOfStream when no byte of the item could be read,
 // ErrUnexpectedEOF when it stopped inside the item.
 #pragma once

@@ -1,6 +1,6 @@
 // Byte streams of the Git reader.
 //
-// The readers of Git's formats are written against these small interfaces. A `Read` fills up to `len` bytes and
+// The readers of Git's storage files are written against these small interfaces. A `Read` fills up to `len` bytes and
 // returns how many it filled together with an error; both may be set at once (bytes before a failure are real
 // bytes). The end of a stream is `ErrEndOfStream` ("EOF"); an input that stops inside a fixed-size item is
 // `ErrUnexpectedEOF` ("unexpected EOF"). Both are compared by identity.
