@@ -9,17 +9,19 @@
 //     (a `scanner::CollectorMaker`), its JSON writer, its text writer (`<folder>/text.h`), in
 //     `<folder>/section_row.*` the functions of its catalog row (saved reader, text, saved check, stated source
 //     and planner status, as far as it has them), in `<folder>/profiler_row.h` its profiler row (name, help,
-//     examples, flag groups, needs, the sections it selects, `all` selector help, exclusive mode, text sections),
-//     and the path test per-file analysis asks when its collector reads files of its own;
+//     examples, flag groups, needs, the sections it selects, `all` selector help, exclusive mode, text sections,
+//     dependency-context sentence), in `<folder>/limit_rows.h` the fixed bounds the map settings list (when it
+//     has such bounds), and the path test per-file analysis asks when its collector reads files of its own;
 //  2. `profile/report.h` (its slot) and `profile/sections.{h,cpp}` (its `SectionId` and registry row: key, slot,
 //     written and readable versions, scan phase and positions, tree-limit form, read-error warning, per-result
 //     error prefix, schema text, capability record with the discovery evidence the planner takes); the report's
 //     document order, schema step, the saved report's version gate, the scan's collector rows and the planner's
 //     evidence follow from the row;
-//  3. `sections/catalog.cpp` (its row: one line binding its folder's functions, profiler row and path test) and
-//     the catalog's dependencies (`sections/CMakeLists.txt`); the scan's collector and path test, the saved
-//     report's reader and checks, the text output, the planner's retained status, its `analyze` command with
-//     its flags and help, its `all --<name>` selector and its scan selection follow from the row;
+//  3. `sections/catalog.cpp` (its row: one line binding its folder's functions, profiler row, limit rows and
+//     path test) and the catalog's dependencies (`sections/CMakeLists.txt`); the scan's collector and path test,
+//     the saved report's reader and checks, the text output, the planner's retained status, its `analyze`
+//     command with its flags and help, its `all --<name>` selector, its scan selection and its fixed bounds in
+//     the map settings follow from the row;
 //  4. only when it has an exclusive mode: `profile::Only` and a row of the exclusive-mode table in
 //     `scanner/options.cpp`, and the mode's reduced step in `scanner/fanout.cpp`; only when per-file analysis
 //     must hand it candidates: their field of `scanner::result` and its step in `scanner/fanout.cpp`;
