@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "base/test_source.h"
 #include "maprun/pprof.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
@@ -54,7 +53,7 @@ void ReadWithOracles(const std::string& path, const std::string& sample_types) {
   TOVRIK_REQUIRE_TOOL("go", "go version");
   TOVRIK_REQUIRE_TOOL("protoc", "protoc --version");
   TOVRIK_REQUIRE_TOOL("node", "node --version");
-  const std::string modules = testing::SourceFile("build/npm/node_modules");
+  const std::string modules = testsupport::NpmOracleDir() + "/node_modules";
   TOVRIK_REQUIRE_TOOL("pprof-format", "test -d " + ShellQuote(modules + "/pprof-format"));
 
   auto raw = RunCommand("HOME=/tmp GOFLAGS=-mod=mod go tool pprof -raw " + ShellQuote(path) + " 2>&1");

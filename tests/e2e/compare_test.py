@@ -82,9 +82,8 @@ class Validating:
         npm = os.path.join(SOURCE_DIR, "build", "npm")
         if node is None:
             return
-        if not os.path.exists(os.path.join(npm, "node_modules", "ajv")):
-            subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True,
-                           stdout=subprocess.DEVNULL)
+        # The npm step returns at once when the packages are in place, and waits for another test installing them.
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "deps.sh"), "--npm"], check=True, stdout=subprocess.DEVNULL)
         manifest = self.write("ajv.tsv", "".join("comparison\t%s\n" % p for p in paths))
         proc = subprocess.run([node, os.path.join(SOURCE_DIR, "src", "schemas", "testdata", "ajv_verdicts.js"), npm,
                                os.path.dirname(SCHEMA), manifest], capture_output=True, text=True)
