@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stream.h"
@@ -38,25 +39,22 @@ struct Identity {
   const explain::Source* whole = nullptr;
 };
 
-using S = profile::SectionId;
-
-// The sourced sections of a report, in the order they are consulted; none stands for the line counter.
-constexpr std::optional<S> kConsulted[] = {S::kDeclarations, S::kFocus,    S::kAvailability, S::kExplanation,
-                                           std::nullopt,     S::kProjects, S::kFormats,      S::kDiscovery,
-                                           S::kRegistries,   S::kRules,    S::kStructure};
-
+// The sourced sections of a report, in the order the catalog says they are consulted; the line counter among them.
 std::vector<Identity> SectionIdentities(const profile::Report& r) {
-  std::vector<Identity> out;
-  for (const std::optional<S>& id : kConsulted) {
-    if (!id) {
-      if (r.metrics) out.push_back({r.metrics->source, r.metrics->tree, nullptr});
-      continue;
-    }
-    const std::optional<profile::StatedSource> stated = sections::Functions(*id).source(r);
+  std::vector<std::pair<int, Identity>> ordered;
+  if (r.metrics) ordered.push_back({sections::kExplainMetricsOrder, {r.metrics->source, r.metrics->tree, nullptr}});
+  for (const sections::SectionFunctions& row : sections::Catalog()) {
+    if (row.source_use.explain == 0) continue;
+    const std::optional<profile::StatedSource> stated = row.source(r);
     if (!stated) continue;
-    const auto* x = *id == S::kExplanation ? profile::SectionAs<explain::Report>(r.explanation) : nullptr;
-    out.push_back({std::string(stated->mode), std::string(stated->tree), x ? &x->source : nullptr});
+    const auto* x =
+        row.id == profile::SectionId::kExplanation ? profile::SectionAs<explain::Report>(r.explanation) : nullptr;
+    ordered.push_back(
+        {row.source_use.explain, {std::string(stated->mode), std::string(stated->tree), x ? &x->source : nullptr}});
   }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Identity> out;
+  for (auto& [order, identity] : ordered) out.push_back(std::move(identity));
   return out;
 }
 

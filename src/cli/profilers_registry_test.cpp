@@ -117,5 +117,21 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
   EXPECT_TRUE(profiler_sections.empty());
 }
 
+// A saved report's source identity is drawn only from sections that state a source, and a saved-report
+// explanation consults them (and the line counter) in one order: no two share a place.
+TEST(SectionRegistry, SourceUseNamesSourcedSectionsInOneOrder) {
+  std::vector<int> orders = {sections::kExplainMetricsOrder};
+  for (const sections::SectionFunctions& row : sections::Catalog()) {
+    SCOPED_TRACE(std::string(profile::Row(row.id).key));
+    if (row.source_use.plan || row.source_use.explain != 0) {
+      EXPECT_NE(row.source, nullptr);
+    }
+    EXPECT_GE(row.source_use.explain, 0);
+    if (row.source_use.explain != 0) orders.push_back(row.source_use.explain);
+  }
+  std::sort(orders.begin(), orders.end());
+  EXPECT_EQ(std::adjacent_find(orders.begin(), orders.end()), orders.end());
+}
+
 }  // namespace
 }  // namespace tovrik::cli

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,11 +59,8 @@ std::vector<const capabilities::Module*> SelectedModules(const PlanInput& in) {
 base::Error ValidateInput(const PlanInput& in) {
   if (in.Saved == nullptr || !IsDigest(in.ReportSHA256)) return kErrInvalidInput;
   const profile::Report& report = in.Saved->profile;
-  if (!Contains(std::vector<std::string>{"1.0.0", "1.1.0", "1.2.0", "1.3.0", "1.4.0", "1.5.0", "1.6.0", "1.7.0",
-                                         "1.8.0", "1.9.0", "1.10.0"},
-                report.schema_version)) {
-    return kErrInvalidInput;
-  }
+  const std::span<const std::string_view> versions = savedreport::AcceptedVersions();
+  if (std::find(versions.begin(), versions.end(), report.schema_version) == versions.end()) return kErrInvalidInput;
   if (report.root.size() > kMaxRootBytes) return kErrInvalidInput;
   if (!capabilities::Validate(in.Descriptor).ok()) return kErrInvalidInput;
   if (in.Questions.size() + in.Modules.size() > static_cast<size_t>(kMaxRequests) || in.Inputs.size() > kMaxInputs ||
@@ -111,20 +109,16 @@ struct Pair {
   bool operator==(const Pair&) const = default;
 };
 
-using S = profile::SectionId;
-
-// The sections whose stated snapshot the plan's source identity is drawn from, with the line counter's.
-constexpr S kSourcedSections[] = {S::kDiscovery,    S::kDeclarations, S::kFormats,   S::kStructure, S::kFocus,
-                                  S::kAvailability, S::kEnvironments, S::kLockfiles, S::kProjects};
-
 SourceIdentity SourceIdentityOf(const profile::Report& r) {
   std::vector<Pair> pairs;
   auto add = [&](std::string_view mode, std::string_view tree) {
     if (mode == "git" || mode == "directory") pairs.push_back({std::string(mode), std::string(tree)});
   };
   if (r.metrics) add(r.metrics->source, r.metrics->tree);
-  for (S id : kSourcedSections) {
-    if (const auto stated = sections::Functions(id).source(r)) add(stated->mode, stated->tree);
+  // Every pair must agree, so the order the sections are taken in does not matter.
+  for (const sections::SectionFunctions& row : sections::Catalog()) {
+    if (!row.source_use.plan) continue;
+    if (const auto stated = row.source(r)) add(stated->mode, stated->tree);
   }
   if (pairs.empty()) return SourceIdentity{"", "", "unavailable"};
   for (const Pair& p : pairs) {

@@ -1,4 +1,6 @@
-#include <array>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/hash.h"
 #include "jsontext/jsontext.h"
@@ -11,22 +13,38 @@ namespace tovrik::savedreport {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kVersions = {"1.0.0", "1.1.0", "1.2.0", "1.3.0", "1.4.0", "1.5.0",
-                                                        "1.6.0", "1.7.0", "1.8.0", "1.9.0", "1.10.0"};
-
 // The line counter's member is a base member with a version of its own; the sections' come from the registry.
 constexpr int kMetricsRank = 1;
 
+// Every schema step from 1.0.0 up to the highest a section is written at, oldest first: a version's position is
+// its minor number. Made on first use.
+struct Versions {
+  std::vector<std::string> texts;
+  std::vector<std::string_view> views;
+  Versions() {
+    int top = kMetricsRank;
+    for (const profile::SectionRow& row : profile::SectionRows()) top = std::max(top, row.written);
+    for (int minor = 0; minor <= top; ++minor) texts.push_back("1." + std::to_string(minor) + ".0");
+    views.assign(texts.begin(), texts.end());
+  }
+};
+
+const Versions& Accepted() {
+  static const Versions versions;
+  return versions;
+}
+
 int Rank(std::string_view version) {
-  for (size_t i = 0; i < kVersions.size(); ++i) {
-    if (kVersions[i] == version) return static_cast<int>(i);
+  const std::vector<std::string_view>& versions = Accepted().views;
+  for (size_t i = 0; i < versions.size(); ++i) {
+    if (versions[i] == version) return static_cast<int>(i);
   }
   return -1;
 }
 
 }  // namespace
 
-std::span<const std::string_view> AcceptedVersions() { return kVersions; }
+std::span<const std::string_view> AcceptedVersions() { return Accepted().views; }
 
 base::Result<Snapshot> LoadBytes(std::string bytes) {
   if (bytes.size() > static_cast<size_t>(kMaxInputBytes)) return kErrLimits;

@@ -72,48 +72,55 @@ using S = profile::SectionId;
 // A section without fixed bounds in the map settings.
 constexpr std::span<const profile::LimitRow> kNoBounds;
 
+// A section whose stated source, if any, takes part in no saved report's source identity.
+constexpr SourceUse kNoSource;
+constexpr SourceUse Use(bool plan, int explain) { return {plan, explain}; }
+
 // id, collector, saved reader, text writer, saved check, stated source, profiler, path test, planner status,
-// comparison modules, fixed bounds.
+// comparison modules, fixed bounds, where its stated source counts (planner, explanation order).
 constexpr SectionFunctions kRows[] = {
     {S::kAssessment, assessment::NewScanCollector, assessment::ReadSaved, assessment::WriteText, assessment::ValidSaved,
      assessment::SourceOf, &assessment::kProfilerRow, nullptr, assessment::RetainedStatus, &assessment::kCompareModules,
-     kNoBounds},
+     kNoBounds, kNoSource},
     {S::kLockfiles, lockfiles::NewAccumulator, lockfiles::ReadSaved, lockfiles::WriteText, lockfiles::ValidSaved,
      lockfiles::SourceOf, &lockfiles::kProfilerRow, nullptr, lockfiles::RetainedStatus, &lockfiles::kCompareModules,
-     kNoBounds},
+     kNoBounds, Use(true, 0)},
     {S::kEnvironments, environments::NewAccumulator, environments::ReadSaved, environments::WriteText,
      environments::ValidSaved, environments::SourceOf, &environments::kProfilerRow, nullptr,
-     environments::RetainedStatus, &environments::kCompareModules, environments::kLimitRows},
+     environments::RetainedStatus, &environments::kCompareModules, environments::kLimitRows, Use(true, 0)},
     {S::kExplanation, nullptr, explain::ReadSaved, nullptr, explain::ValidSaved, explain::SourceOf, nullptr, nullptr,
-     nullptr, &explain::kCompareModules, kNoBounds},
+     nullptr, &explain::kCompareModules, kNoBounds, Use(false, 4)},
     {S::kAvailability, availability::NewAccumulator, availability::ReadSaved, availability::WriteText,
      availability::ValidSaved, availability::SourceOf, &availability::kProfilerRow, nullptr,
-     availability::RetainedStatus, &availability::kCompareModules, kNoBounds},
+     availability::RetainedStatus, &availability::kCompareModules, kNoBounds, Use(true, 3)},
     {S::kFocus, focus::NewAccumulator, focus::ReadSaved, focus::WriteText, focus::ValidSaved, focus::SourceOf,
-     &focus::kProfilerRow, nullptr, focus::RetainedStatus, &focus::kCompareModules, kNoBounds},
+     &focus::kProfilerRow, nullptr, focus::RetainedStatus, &focus::kCompareModules, kNoBounds, Use(true, 2)},
     {S::kFocusedMetrics, nullptr, focus::ReadSavedFocusedMetrics, nullptr, focus::ValidSavedFocusedMetrics, nullptr,
-     nullptr, nullptr, nullptr, &focus::kFocusedMetricsCompareModules, kNoBounds},
+     nullptr, nullptr, nullptr, &focus::kFocusedMetricsCompareModules, kNoBounds, kNoSource},
     {S::kFormats, formats::NewCensus, formats::ReadSaved, formats::WriteText, formats::ValidSaved, formats::SourceOf,
-     &formats::kProfilerRow, nullptr, formats::RetainedStatus, &formats::kCompareModules, formats::kLimitRows},
+     &formats::kProfilerRow, nullptr, formats::RetainedStatus, &formats::kCompareModules, formats::kLimitRows,
+     Use(true, 7)},
     {S::kDeclarations, declarations::NewScanCollector, declarations::ReadSaved, declarations::WriteText,
      declarations::ValidSaved, declarations::SourceOf, &declarations::kProfilerRow, declarations::IsManifest,
-     declarations::RetainedStatus, &declarations::kCompareModules, kNoBounds},
+     declarations::RetainedStatus, &declarations::kCompareModules, kNoBounds, Use(true, 1)},
     {S::kRegistries, registries::NewAccumulator, registries::ReadSaved, registries::WriteText, registries::ValidSaved,
      registries::SourceOf, &registries::kProfilerRow, registries::IsConfiguration, nullptr,
-     &registries::kCompareModules, registries::kLimitRows},
+     &registries::kCompareModules, registries::kLimitRows, Use(false, 9)},
     {S::kRules, rules::NewAccumulator, rules::ReadSaved, rules::WriteText, nullptr, rules::SourceOf,
-     &rules::kProfilerRow, nullptr, nullptr, &rules::kCompareModules, kNoBounds},
+     &rules::kProfilerRow, nullptr, nullptr, &rules::kCompareModules, kNoBounds, Use(false, 10)},
     {S::kPackageEvidence, nullptr, packageevidence::ReadSaved, packageevidence::WriteText, nullptr, nullptr,
-     &packageevidence::kProfilerRow, nullptr, nullptr, &packageevidence::kCompareModules, kNoBounds},
+     &packageevidence::kProfilerRow, nullptr, nullptr, &packageevidence::kCompareModules, kNoBounds, kNoSource},
     {S::kDiscovery, discovery::NewCensus, discovery::ReadSaved, discovery::WriteText, discovery::ValidSaved,
      discovery::SourceOf, &discovery::kProfilerRow, nullptr, discovery::RetainedStatus, &discovery::kCompareModules,
-     kNoBounds},
+     kNoBounds, Use(true, 8)},
     {S::kGraph, nullptr, projects::ReadSavedGraph, projects::WriteGraphText, nullptr, nullptr,
-     &projects::kGraphProfilerRow, nullptr, nullptr, &projects::kGraphCompareModules, kNoBounds},
+     &projects::kGraphProfilerRow, nullptr, nullptr, &projects::kGraphCompareModules, kNoBounds, kNoSource},
     {S::kProjects, projects::NewScanCollector, projects::ReadSaved, projects::WriteText, projects::ValidSaved,
-     projects::SourceOf, &projects::kProfilerRow, projects::IsManifest, nullptr, &projects::kCompareModules, kNoBounds},
+     projects::SourceOf, &projects::kProfilerRow, projects::IsManifest, nullptr, &projects::kCompareModules, kNoBounds,
+     Use(true, 6)},
     {S::kStructure, structure::NewCollector, structure::ReadSaved, structure::WriteText, nullptr, structure::SourceOf,
-     &structure::kProfilerRow, nullptr, structure::RetainedStatus, &structure::kCompareModules, kNoBounds},
+     &structure::kProfilerRow, nullptr, structure::RetainedStatus, &structure::kCompareModules, kNoBounds,
+     Use(true, 11)},
 };
 static_assert(std::size(kRows) == profile::kSectionCount, "one row per section");
 static_assert(profile::InIdOrder(kRows), "the row of id i is element i");

@@ -44,6 +44,15 @@ using RetainedStatus = profile::Retained (*)(const profile::Report& report, std:
 // The section's comparison modules: their rows and the function that writes their records of a report.
 using CompareModules = const comparison::ModuleSource*;
 
+// Where the snapshot a section states takes part in a saved report's source identity: in the follow-up
+// planner's (`plan`), and in a saved-report explanation's, which consults the sections in increasing
+// `explain` order, the line counter at kExplainMetricsOrder among them (0: not consulted).
+struct SourceUse {
+  bool plan = false;
+  int explain = 0;
+};
+inline constexpr int kExplainMetricsOrder = 5;
+
 struct SectionFunctions {
   profile::SectionId id;
   scanner::CollectorMaker make;               // its collector; null: the scan does not accumulate it
@@ -56,6 +65,7 @@ struct SectionFunctions {
   RetainedStatus retained;                    // null: no capability module, or one the planner finds nothing of
   CompareModules compare;                     // null: no comparison module
   std::span<const profile::LimitRow> limits;  // its fixed bounds in the map settings; empty: none
+  SourceUse source_use;                       // where its stated source counts; nothing without `source`
 };
 
 // Every row, in id order (the row of id i is element i).
