@@ -131,8 +131,8 @@ TEST(AssessmentModule, CompleteSectionIdentitiesPolicyAndMetadata) {
   const reportdiff::Report r = reportdiff::compareTables(base, head);
   const reportdiff::Module& m = r.modules.back();
   ASSERT_EQ(m.name, "assessment");
-  EXPECT_EQ((std::vector<std::string>{m.status, m.compatibility}),
-            (std::vector<std::string>{"unchanged", "compatible"}));
+  EXPECT_EQ(m.status, reportdiff::ModuleStatus::kUnchanged);
+  EXPECT_EQ(m.compatibility, reportdiff::Compatibility::kCompatible);
   EXPECT_EQ(m.counts.unchanged, static_cast<int64_t>(d.entities.size()));
 }
 
@@ -221,7 +221,7 @@ TEST(AssessmentModule, AbsentAndRepeatedIdentities) {
   const reportdiff::Report r = reportdiff::compareTables(none, some);
   const reportdiff::Module& m = r.modules.back();
   ASSERT_EQ(m.name, "assessment");
-  EXPECT_EQ(m.status, "unavailable");
+  EXPECT_EQ(m.status, reportdiff::ModuleStatus::kUnavailable);
   EXPECT_EQ(m.reasons, (std::vector<std::string>{"module_not_present_in_both_reports"}));
 
   // Two population rows of one population, ecosystem and role: a repeated identity, so incomparable.
@@ -231,7 +231,7 @@ TEST(AssessmentModule, AbsentAndRepeatedIdentities) {
   EXPECT_TRUE(d.duplicate);
   ModuleTable base{{"assessment", d}};
   const reportdiff::Report dup = reportdiff::compareTables(base, base);
-  EXPECT_EQ(dup.modules.back().status, "incomparable");
+  EXPECT_EQ(dup.modules.back().status, reportdiff::ModuleStatus::kIncomparable);
   EXPECT_EQ(dup.modules.back().reasons, (std::vector<std::string>{"duplicate_or_invalid_matching_identity"}));
 }
 

@@ -146,16 +146,20 @@ std::string comparisonTextID(std::string_view module, std::string_view id) {
 }
 
 base::Error writeComparison(std::ostream& out, const reportdiff::Report& r) {
-  std::string text = "Saved-report comparison: " + r.status + "\nBase: " + r.base.report_sha256 +
-                     "\nHead: " + r.head.report_sha256 +
+  std::string text = "Saved-report comparison: " + std::string(reportdiff::Spell(r.status)) +
+                     "\nBase: " + r.base.report_sha256 + "\nHead: " + r.head.report_sha256 +
                      "\nSource pairing is caller-selected; repository identity is not verified.\n";
   int written = 0;
   bool cut = false;
   for (const reportdiff::Module& m : r.modules) {
-    if (m.base_status == "unavailable" && m.head_status == "unavailable" && m.compatibility == "unavailable") continue;
+    if (m.base_status == "unavailable" && m.head_status == "unavailable" &&
+        m.compatibility == reportdiff::Compatibility::kUnavailable) {
+      continue;
+    }
     const reportdiff::Counts& c = m.counts;
-    text += "\n" + m.name + ": " + m.status + " (" + m.compatibility + ") \u2014 " + std::to_string(c.added) +
-            " added, " + std::to_string(c.removed) + " removed, " + std::to_string(c.changed) + " changed, " +
+    text += "\n" + m.name + ": " + std::string(reportdiff::Spell(m.status)) + " (" +
+            std::string(reportdiff::Spell(m.compatibility)) + ") \u2014 " + std::to_string(c.added) + " added, " +
+            std::to_string(c.removed) + " removed, " + std::to_string(c.changed) + " changed, " +
             std::to_string(c.unchanged) + " unchanged, " + std::to_string(c.unavailable) + " unavailable";
     if (c.omitted_changes > 0) text += ", " + std::to_string(c.omitted_changes) + " omitted changes";
     text += "\n";
@@ -167,7 +171,8 @@ base::Error writeComparison(std::ostream& out, const reportdiff::Report& r) {
         continue;
       }
       ++written;
-      text += "  " + change.status + " " + comparisonTextID(m.name, change.id) + " [" + joinedFields(change) + "]\n";
+      text += "  " + std::string(reportdiff::Spell(change.status)) + " " + comparisonTextID(m.name, change.id) + " [" +
+              joinedFields(change) + "]\n";
     }
   }
   if (cut) {

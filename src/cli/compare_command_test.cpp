@@ -70,17 +70,17 @@ TEST(CompareKeys, TextIDs) {
   for (const Case& c : cases) EXPECT_EQ(comparisonTextID(c.module, c.id), c.want) << c.module << " " << c.id;
 }
 
-reportdiff::Module TextModule(const std::string& name, int changes, const std::string& compatibility) {
+reportdiff::Module TextModule(const std::string& name, int changes, reportdiff::Compatibility compatibility) {
   reportdiff::Module m;
   m.name = name;
-  m.status = changes > 0 ? "changed" : "unavailable";
+  m.status = changes > 0 ? reportdiff::ModuleStatus::kChanged : reportdiff::ModuleStatus::kUnavailable;
   m.compatibility = compatibility;
-  m.base_status = m.head_status = compatibility == "unavailable" ? "unavailable" : "complete";
+  m.base_status = m.head_status = compatibility == reportdiff::Compatibility::kUnavailable ? "unavailable" : "complete";
   m.reasons = {"incomplete_coverage_limits_absence_claims"};
   for (int i = 0; i < changes; ++i) {
     reportdiff::Change c;
     c.id = "id" + std::to_string(i);
-    c.status = "added";
+    c.status = reportdiff::ChangeStatus::kAdded;
     c.fields = {{"bytes", std::nullopt, reportdiff::Value{}}, {"name", std::nullopt, reportdiff::Value{}}};
     m.changes.push_back(c);
   }
@@ -92,8 +92,9 @@ TEST(CompareText, AtMost200ChangeLines) {
   reportdiff::Report r;
   r.base.report_sha256 = std::string(64, 'a');
   r.head.report_sha256 = std::string(64, 'b');
-  r.modules = {TextModule("languages", 150, "observed_only"), TextModule("metrics", 0, "unavailable"),
-               TextModule("summary", 120, "observed_only")};
+  r.modules = {TextModule("languages", 150, reportdiff::Compatibility::kObservedOnly),
+               TextModule("metrics", 0, reportdiff::Compatibility::kUnavailable),
+               TextModule("summary", 120, reportdiff::Compatibility::kObservedOnly)};
   r.modules[0].metadata = {{"coverage_or_source.warnings", std::nullopt, std::nullopt}};
   r.modules[2].counts.omitted_changes = 3;
   std::ostringstream out;
@@ -118,7 +119,7 @@ TEST(CompareText, AtMost200ChangeLines) {
                      "--json for the bounded structured comparison.\n"));
 
   // Exactly 200 changes: no note.
-  r.modules = {TextModule("languages", 200, "observed_only")};
+  r.modules = {TextModule("languages", 200, reportdiff::Compatibility::kObservedOnly)};
   std::ostringstream exact;
   ASSERT_FALSE(writeComparison(exact, r));
   EXPECT_EQ(exact.str().find("Text output shows"), std::string::npos);

@@ -62,14 +62,13 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
   Module m;
   m.name = std::string(name);
   m.scope = std::string(comparisonScope(name));
-  m.status = "unchanged";
-  m.compatibility = "compatible";
   m.base_status = b.present ? b.status : "unavailable";
   m.head_status = h.present ? h.status : "unavailable";
   for (const std::string& r : b.reasons) addReason(m, r);
   for (const std::string& r : h.reasons) addReason(m, r);
   if (!b.present || !h.present) {
-    m.status = m.compatibility = "unavailable";
+    m.status = ModuleStatus::kUnavailable;
+    m.compatibility = Compatibility::kUnavailable;
     addReason(m, "module_not_present_in_both_reports");
     return m;
   }
@@ -81,19 +80,21 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
         FieldChange{"status", value(json::Value::String(b.status)), value(json::Value::String(h.status))});
   }
   if (policy_differs || b.duplicate || h.duplicate || b.unsupported || h.unsupported) {
-    m.status = m.compatibility = "incomparable";
+    m.status = ModuleStatus::kIncomparable;
+    m.compatibility = Compatibility::kIncomparable;
     if (policy_differs) addReason(m, "provider_scope_or_policy_changed");
     if (b.duplicate || h.duplicate) addReason(m, "duplicate_or_invalid_matching_identity");
     return m;
   }
   if (b.status == "skipped" || h.status == "skipped") {
-    m.status = m.compatibility = "unavailable";
+    m.status = ModuleStatus::kUnavailable;
+    m.compatibility = Compatibility::kUnavailable;
     addReason(m, "module_was_skipped");
     return m;
   }
-  if (b.observed_only || h.observed_only || !b.complete || !h.complete) m.compatibility = "observed_only";
+  if (b.observed_only || h.observed_only || !b.complete || !h.complete) m.compatibility = Compatibility::kObservedOnly;
   if (!b.complete || !h.complete) addReason(m, "incomplete_coverage_limits_absence_claims");
-  const std::string basis(m.compatibility == "observed_only" ? kObservedBasis : kComparableBasis);
+  const std::string basis(m.compatibility == Compatibility::kObservedOnly ? kObservedBasis : kComparableBasis);
 
   auto bi = b.entities.begin();
   auto hi = h.entities.begin();
@@ -120,25 +121,25 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
         ++m.counts.unchanged;
         continue;
       }
-      c.status = "changed";
+      c.status = ChangeStatus::kChanged;
       ++m.counts.changed;
     } else if (be) {
       c.fields = oneSided(*be, true);
       if (h.complete) {
-        c.status = "removed";
+        c.status = ChangeStatus::kRemoved;
         ++m.counts.removed;
       } else {
-        c.status = "unavailable";
+        c.status = ChangeStatus::kUnavailable;
         c.reason = "absence_from_head_is_not_proven";
         ++m.counts.unavailable;
       }
     } else {
       c.fields = oneSided(*he, false);
       if (b.complete) {
-        c.status = "added";
+        c.status = ChangeStatus::kAdded;
         ++m.counts.added;
       } else {
-        c.status = "unavailable";
+        c.status = ChangeStatus::kUnavailable;
         c.reason = "absence_from_base_is_not_proven";
         ++m.counts.unavailable;
       }
@@ -155,9 +156,9 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
     m.changes.push_back(std::move(c));
   }
   if (m.counts.added + m.counts.removed + m.counts.changed > 0) {
-    m.status = "changed";
+    m.status = ModuleStatus::kChanged;
   } else if (m.counts.unavailable > 0) {
-    m.status = "unavailable";
+    m.status = ModuleStatus::kUnavailable;
   }
   return m;
 }
@@ -259,9 +260,9 @@ Report compareTables(ModuleTable base_table, ModuleTable head_table) {
   Budget shared{kChanges, kChangeBytes};
   for (std::string_view name : order) {
     report.modules.push_back(compareModule(name, shared, record(base_table, name), record(head_table, name)));
-    if (report.modules.back().counts.omitted_changes > 0) report.status = "partial";
+    if (report.modules.back().counts.omitted_changes > 0) report.status = DocumentStatus::kPartial;
   }
-  if (report.status != "partial") return report;
+  if (report.status != DocumentStatus::kPartial) return report;
   // One large module must not starve the others: every module is compared again with a fair share of both
   // budgets, computed from what it kept and left out the first time.
   std::vector<int64_t> change_demand;

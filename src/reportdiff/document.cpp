@@ -206,8 +206,8 @@ base::Error fitOutput(Report& r, int64_t limit) {
       m.reasons.emplace_back("comparison_output_limit");
     }
     skeleton[largest] = skeletonBytes(m);
-    if (r.status != "partial") {
-      r.status = "partial";
+    if (r.status != DocumentStatus::kPartial) {
+      r.status = DocumentStatus::kPartial;
       envelope = envelopeBytes(r);
     }
   }

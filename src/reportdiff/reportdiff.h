@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/vocabulary.h"
 #include "comparison/modules.h"
 #include "json/value.h"
 #include "savedreport/savedreport.h"
@@ -45,6 +46,33 @@ inline constexpr int64_t kChangeBytes = 7340032;
 inline constexpr int64_t kEvidencePaths = 16;
 inline constexpr int64_t kEvidencePathBytes = 1024;
 
+// The document's vocabularies, each spelled once in the table beside it (base/vocabulary.h).
+using base::Spell;
+using base::WriteJson;
+
+// What became of one entity from the base report to the head report. An absence from a report whose population is
+// not enumerated completely proves nothing, so it is unavailable rather than a removal or an addition.
+enum class ChangeStatus : uint8_t { kAdded, kRemoved, kChanged, kUnavailable };
+inline constexpr std::string_view kChangeStatuses[] = {"added", "removed", "changed", "unavailable"};
+constexpr std::span<const std::string_view> WordsOf(ChangeStatus) { return kChangeStatuses; }
+
+// The outcome of one module: entity changes, else unprovable absences only, else none; unavailable and
+// incomparable modules are not compared entity by entity at all.
+enum class ModuleStatus : uint8_t { kUnchanged, kChanged, kUnavailable, kIncomparable };
+inline constexpr std::string_view kModuleStatuses[] = {"unchanged", "changed", "unavailable", "incomparable"};
+constexpr std::span<const std::string_view> WordsOf(ModuleStatus) { return kModuleStatuses; }
+
+// How far a module's differences can be trusted: as comparable observations, only as observed report content,
+// or not at all (a side is missing or skipped; the policies differ or an identity is unusable).
+enum class Compatibility : uint8_t { kCompatible, kObservedOnly, kUnavailable, kIncomparable };
+inline constexpr std::string_view kCompatibilities[] = {"compatible", "observed_only", "unavailable", "incomparable"};
+constexpr std::span<const std::string_view> WordsOf(Compatibility) { return kCompatibilities; }
+
+// Whether the document lists every change it found (partial once a bound left one out).
+enum class DocumentStatus : uint8_t { kComplete, kPartial };
+inline constexpr std::string_view kDocumentStatuses[] = {"complete", "partial"};
+constexpr std::span<const std::string_view> WordsOf(DocumentStatus) { return kDocumentStatuses; }
+
 // The canonical form of one field value.
 struct Value {
   std::string sha256;               // of the canonical text
@@ -61,7 +89,7 @@ struct FieldChange {
 
 struct Change {
   std::string id;
-  std::string status;  // "added", "removed", "changed" or "unavailable"
+  ChangeStatus status = ChangeStatus::kChanged;
   std::string basis;
   std::string reason;  // left out when empty
   std::vector<std::string> base_evidence;
@@ -87,9 +115,11 @@ struct Counts {
 struct Module {
   std::string name;
   std::string scope;
-  std::string status;         // "unchanged", "changed", "unavailable" or "incomparable"
-  std::string compatibility;  // "compatible", "observed_only", "unavailable" or "incomparable"
+  ModuleStatus status = ModuleStatus::kUnchanged;
+  Compatibility compatibility = Compatibility::kCompatible;
   std::vector<std::string> reasons;
+  // Each report's own section status word as it stands, or "unavailable" for a report without the module; sections
+  // add words of their own, so these stay text.
   std::string base_status;
   std::string head_status;
   std::vector<FieldChange> metadata;
@@ -108,7 +138,7 @@ struct Identity {
 struct Report {
   std::string schema_version{kSchemaVersion};
   std::string kind{kKind};
-  std::string status = "complete";  // or "partial"
+  DocumentStatus status = DocumentStatus::kComplete;
   std::string source_pairing{kSourcePairing};
   Identity base;
   Identity head;

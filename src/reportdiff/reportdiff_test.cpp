@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/hash.h"
+#include "base/vocabulary.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "profile/report.h"
@@ -113,13 +116,13 @@ TEST(Compare, IdenticalReportsAreCompleteWithoutChanges) {
   const savedreport::Snapshot s = Load(SmallReport());
   auto r = Compare(s, s);
   ASSERT_TRUE(r.ok()) << r.error().message();
-  EXPECT_EQ(r->status, "complete");
+  EXPECT_EQ(r->status, DocumentStatus::kComplete);
   ASSERT_EQ(r->modules.size(), 15u);
   for (const Module& m : r->modules) {
     EXPECT_TRUE(m.changes.empty()) << m.name;
     const bool present = m.name == "languages" || m.name == "summary" || m.name == "ecosystems" ||
                          m.name == "frameworks" || m.name == "layouts";
-    EXPECT_EQ(m.status, present ? "unchanged" : "unavailable") << m.name;
+    EXPECT_EQ(m.status, present ? ModuleStatus::kUnchanged : ModuleStatus::kUnavailable) << m.name;
     if (!present) {
       EXPECT_EQ(m.reasons, (std::vector<std::string>{"module_not_present_in_both_reports"})) << m.name;
     }
@@ -148,26 +151,26 @@ TEST(Compare, NamesChangedAddedAndRemovedEntities) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   const Module* languages = Find(*r, "languages");
   ASSERT_EQ(languages->changes.size(), 3u);
-  EXPECT_EQ(languages->status, "changed");
-  EXPECT_EQ(languages->compatibility, "observed_only");
+  EXPECT_EQ(languages->status, ModuleStatus::kChanged);
+  EXPECT_EQ(languages->compatibility, Compatibility::kObservedOnly);
   // Identity order; Go changed in its percentage and its denominator only.
   EXPECT_EQ(languages->changes[0].id, "Go");
-  EXPECT_EQ(languages->changes[0].status, "changed");
+  EXPECT_EQ(languages->changes[0].status, ChangeStatus::kChanged);
   std::vector<std::string> fields;
   for (const FieldChange& f : languages->changes[0].fields) fields.push_back(f.field);
   EXPECT_EQ(fields, (std::vector<std::string>{"denominator_language_bytes", "percentage"}));
   EXPECT_EQ(languages->changes[1].id, "Python");
-  EXPECT_EQ(languages->changes[1].status, "removed");
-  EXPECT_EQ(languages->changes[2].status, "added");
+  EXPECT_EQ(languages->changes[1].status, ChangeStatus::kRemoved);
+  EXPECT_EQ(languages->changes[2].status, ChangeStatus::kAdded);
   EXPECT_EQ(languages->changes[0].basis, "observed_report_difference; source-change attribution is unproven");
   const Module* ecosystems = Find(*r, "ecosystems");
   // Finding modules are never complete: a finding missing from the head is not proven removed.
   ASSERT_EQ(ecosystems->changes.size(), 1u);
   EXPECT_EQ(ecosystems->changes[0].id, "9:ecosystem2:go3:svc9:manifests");
-  EXPECT_EQ(ecosystems->changes[0].status, "unavailable");
+  EXPECT_EQ(ecosystems->changes[0].status, ChangeStatus::kUnavailable);
   EXPECT_EQ(ecosystems->changes[0].reason, "absence_from_head_is_not_proven");
   EXPECT_EQ(ecosystems->changes[0].base_evidence, (std::vector<std::string>{"svc/go.mod"}));
-  EXPECT_EQ(ecosystems->status, "unavailable");
+  EXPECT_EQ(ecosystems->status, ModuleStatus::kUnavailable);
   EXPECT_EQ(ecosystems->counts.unavailable, 1);
   ExpectValid(*r);
 }
@@ -186,8 +189,8 @@ TEST(CompareModule, CompatibilityRules) {
     std::string name;
     ModuleData base;
     ModuleData head;
-    std::string status;
-    std::string compatibility;
+    ModuleStatus status;
+    Compatibility compatibility;
     std::vector<std::string> reasons;
   };
   ModuleData policy = Record();
@@ -205,33 +208,38 @@ TEST(CompareModule, CompatibilityRules) {
   ModuleData with_entity = Record();
   with_entity.Add("gone", J(R"({"a":1})"), {});
   const std::vector<Case> cases = {
-      {"policy differs", policy, other_policy, "incomparable", "incomparable", {"provider_scope_or_policy_changed"}},
+      {"policy differs",
+       policy,
+       other_policy,
+       ModuleStatus::kIncomparable,
+       Compatibility::kIncomparable,
+       {"provider_scope_or_policy_changed"}},
       {"duplicate identity",
        duplicate,
        Record(),
-       "incomparable",
-       "incomparable",
+       ModuleStatus::kIncomparable,
+       Compatibility::kIncomparable,
        {"duplicate_or_invalid_matching_identity"}},
       {"unsupported",
        unsupported,
        unsupported,
-       "incomparable",
-       "incomparable",
+       ModuleStatus::kIncomparable,
+       Compatibility::kIncomparable,
        {"detailed_comparison_not_supported_for_this_module"}},
-      {"skipped", skipped, Record(), "unavailable", "unavailable", {"module_was_skipped"}},
+      {"skipped", skipped, Record(), ModuleStatus::kUnavailable, Compatibility::kUnavailable, {"module_was_skipped"}},
       {"absent from the head",
        Record(),
        ModuleData(),
-       "unavailable",
-       "unavailable",
+       ModuleStatus::kUnavailable,
+       Compatibility::kUnavailable,
        {"module_not_present_in_both_reports"}},
       {"removal with incomplete head",
        with_entity,
        Record(false),
-       "unavailable",
-       "observed_only",
+       ModuleStatus::kUnavailable,
+       Compatibility::kObservedOnly,
        {"incomplete_coverage_limits_absence_claims"}},
-      {"removal with complete head", with_entity, Record(), "changed", "compatible", {}},
+      {"removal with complete head", with_entity, Record(), ModuleStatus::kChanged, Compatibility::kCompatible, {}},
   };
   for (const Case& c : cases) {
     ModuleTable b{{"rules", c.base}};
@@ -253,7 +261,7 @@ TEST(CompareModule, CompatibilityRules) {
   EXPECT_EQ(m->metadata[0].field, "coverage_or_source.tree");
   EXPECT_FALSE(m->metadata[0].base);
   EXPECT_EQ(m->metadata[1].field, "status");
-  EXPECT_EQ(m->status, "unchanged");
+  EXPECT_EQ(m->status, ModuleStatus::kUnchanged);
 }
 
 TEST(CompareModule, FieldsAndEvidence) {
@@ -274,7 +282,7 @@ TEST(CompareModule, FieldsAndEvidence) {
   ASSERT_EQ(m->changes.size(), 2u);
   EXPECT_EQ(m->counts.unchanged, 1);
   EXPECT_EQ(m->changes[0].id, "many");
-  EXPECT_EQ(m->changes[0].status, "removed");
+  EXPECT_EQ(m->changes[0].status, ChangeStatus::kRemoved);
   EXPECT_EQ(m->changes[0].base_evidence.size(), 16u);
   EXPECT_EQ(m->changes[0].base_evidence[0], "p102");
   EXPECT_EQ(m->changes[0].base_evidence_omitted, 4);
@@ -304,7 +312,7 @@ std::pair<ModuleTable, ModuleTable> ManyChanges(int n, size_t field_bytes = 1) {
 TEST(Budgets, ChangeLimitKeeps4096) {
   auto [b, h] = ManyChanges(5000);
   Report r = compareTables(b, h);
-  EXPECT_EQ(r.status, "partial");
+  EXPECT_EQ(r.status, DocumentStatus::kPartial);
   const Module* m = Find(r, "rules");
   EXPECT_EQ(m->changes.size(), 4096u);
   EXPECT_EQ(m->counts.changed, 5000);
@@ -323,7 +331,7 @@ TEST(Budgets, SecondPassSharesFairly) {
   b["rules"] = b2["rules"];
   h["rules"] = h2["rules"];
   Report r = compareTables(b, h);
-  EXPECT_EQ(r.status, "partial");
+  EXPECT_EQ(r.status, DocumentStatus::kPartial);
   EXPECT_EQ(Find(r, "rules")->changes.size(), 100u);
   EXPECT_EQ(Find(r, "rules")->counts.omitted_changes, 0);
   EXPECT_EQ(Find(r, "languages")->changes.size(), 3996u);
@@ -359,7 +367,7 @@ void ReferenceFit(Report& r, int64_t limit) {
         largest->reasons.end()) {
       largest->reasons.push_back("comparison_output_limit");
     }
-    r.status = "partial";
+    r.status = DocumentStatus::kPartial;
   }
 }
 
@@ -416,7 +424,7 @@ TEST(OutputLimit, KnownLengthsGiveTheSameResultAsReserialising) {
     EXPECT_EQ(Find(r, "rules")->changes.size(), left) << n;
     EXPECT_EQ(Find(r, "rules")->counts.omitted_changes, n - static_cast<int>(left));
     EXPECT_EQ(Find(r, "rules")->reasons, (std::vector<std::string>{"comparison_output_limit"}));
-    EXPECT_EQ(r.status, "partial");
+    EXPECT_EQ(r.status, DocumentStatus::kPartial);
   }
   auto [b, h] = ManyChanges(3, 10);
   Report r = compareTables(b, h);
@@ -432,14 +440,82 @@ TEST(Compare, EnvironmentProviderChangeMakesBothObservedOnly) {
   Report r = compareTables({{"environments", b}}, {{"environments", h}});
   const Module* m = Find(r, "environments");
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->compatibility, "observed_only");
+  EXPECT_EQ(m->compatibility, Compatibility::kObservedOnly);
   EXPECT_EQ(m->reasons, (std::vector<std::string>{
                             "environment_provider_scope_changed; absence across provider versions is not established",
                             "incomplete_coverage_limits_absence_claims"}));
-  EXPECT_EQ(m->changes.at(0).status, "unavailable");
+  EXPECT_EQ(m->changes.at(0).status, ChangeStatus::kUnavailable);
   EXPECT_EQ(comparisonScope("environments"),
             "Environment comparison is unsupported in this comparison schema version.");
   EXPECT_EQ(comparisonScope("nothing"), "Detailed comparison is not supported for this module.");
+}
+
+// Each status vocabulary is word for word, in order, the published schema's enumeration of its member, and every
+// enumerator written into a document reads back as itself from that member.
+TEST(Vocabulary, StatusWordsAreTheSchemasAndReadBack) {
+  auto exported = schemas::Export("comparison");
+  ASSERT_TRUE(exported.ok()) << exported.error().message();
+  const json::Value schema = J(*exported);
+  auto schema_words = [&](std::initializer_list<std::string_view> path) {
+    const json::Value* v = &schema;
+    for (std::string_view name : path) v = v != nullptr && v->is_object() ? v->Find(name) : nullptr;
+    std::vector<std::string> out;
+    if (v != nullptr && v->is_array()) {
+      for (const json::Value& w : v->items()) out.push_back(w.string_value());
+    }
+    return out;
+  };
+  auto words = [](std::span<const std::string_view> table) {
+    return std::vector<std::string>(table.begin(), table.end());
+  };
+  EXPECT_EQ(words(kDocumentStatuses), schema_words({"properties", "status", "enum"}));
+  EXPECT_EQ(words(kModuleStatuses), schema_words({"$defs", "module", "properties", "status", "enum"}));
+  EXPECT_EQ(words(kCompatibilities), schema_words({"$defs", "module", "properties", "compatibility", "enum"}));
+  EXPECT_EQ(words(kChangeStatuses), schema_words({"$defs", "change", "properties", "status", "enum"}));
+
+  // Module i holds the i-th word of each module and change vocabulary (the four have four words each).
+  static_assert(std::size(kModuleStatuses) == std::size(kCompatibilities) &&
+                std::size(kModuleStatuses) == std::size(kChangeStatuses));
+  for (const DocumentStatus status : {DocumentStatus::kComplete, DocumentStatus::kPartial}) {
+    Report r;
+    r.status = status;
+    for (size_t i = 0; i < std::size(kModuleStatuses); ++i) {
+      Module m;
+      m.name = "m" + std::to_string(i);
+      m.status = static_cast<ModuleStatus>(i);
+      m.compatibility = static_cast<Compatibility>(i);
+      Change c;
+      c.id = "c";
+      c.status = static_cast<ChangeStatus>(i);
+      m.changes.push_back(c);
+      r.modules.push_back(m);
+    }
+    auto text = ToJSON(r);
+    ASSERT_TRUE(text.ok());
+    const json::Value doc = J(*text);
+    auto word = [](const json::Value& object, std::string_view member) {
+      const json::Value* v = object.Find(member);
+      return v != nullptr && v->is_string() ? v->string_value() : std::string();
+    };
+    EXPECT_EQ(base::ParseWord<DocumentStatus>(word(doc, "status")), status) << *text;
+    const json::Value* modules = doc.Find("modules");
+    ASSERT_TRUE(modules != nullptr && modules->is_array());
+    ASSERT_EQ(modules->items().size(), r.modules.size());
+    for (size_t i = 0; i < r.modules.size(); ++i) {
+      const json::Value& m = modules->items()[i];
+      SCOPED_TRACE(word(m, "name"));
+      EXPECT_EQ(base::ParseWord<ModuleStatus>(word(m, "status")), r.modules[i].status);
+      EXPECT_EQ(base::ParseWord<Compatibility>(word(m, "compatibility")), r.modules[i].compatibility);
+      const json::Value* changes = m.Find("changes");
+      ASSERT_TRUE(changes != nullptr && changes->is_array() && changes->items().size() == 1);
+      EXPECT_EQ(base::ParseWord<ChangeStatus>(word(changes->items()[0], "status")), r.modules[i].changes[0].status);
+    }
+  }
+  // A word of a neighbouring vocabulary, or in another letter case, names nothing.
+  EXPECT_FALSE(base::ParseWord<ModuleStatus>("observed_only").has_value());
+  EXPECT_FALSE(base::ParseWord<Compatibility>("changed").has_value());
+  EXPECT_FALSE(base::ParseWord<ChangeStatus>("unchanged").has_value());
+  EXPECT_FALSE(base::ParseWord<DocumentStatus>("Complete").has_value());
 }
 
 // The module lists come from the base rows and the registry's sections: every section has modules named after
