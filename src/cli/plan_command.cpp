@@ -253,10 +253,11 @@ base::Error ValidatePlanningSelectionForCLI(const std::string& program, const st
 }
 
 base::Error WritePlan(std::ostream& out, const planning::Report& plan) {
-  std::string text = "Follow-up plan: " + plan.status + "\nSaved report: " + plan.identity.report_sha256 +
+  std::string text = "Follow-up plan: " + std::string(planning::Spell(plan.status)) +
+                     "\nSaved report: " + plan.identity.report_sha256 +
                      "\nDeclared root is evidence only; every command requires caller revalidation.\n";
   for (const planning::Decision& d : plan.decisions) {
-    text += "  " + d.module + ": " + d.applicability;
+    text += "  " + d.module + ": " + std::string(planning::Spell(d.applicability));
     if (!d.reasons.empty()) text += " \u2014 " + Joined(d.reasons, "; ");
     text += "\n";
   }

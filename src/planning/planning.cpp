@@ -120,11 +120,11 @@ SourceIdentity SourceIdentityOf(const profile::Report& r) {
     if (!row.source_use.plan) continue;
     if (const auto stated = row.source(r)) add(stated->mode, stated->tree);
   }
-  if (pairs.empty()) return SourceIdentity{"", "", "unavailable"};
+  if (pairs.empty()) return SourceIdentity{"", "", SourceStatus::kUnavailable};
   for (const Pair& p : pairs) {
-    if (!(p == pairs.front())) return SourceIdentity{"", "", "conflict"};
+    if (!(p == pairs.front())) return SourceIdentity{"", "", SourceStatus::kConflict};
   }
-  return SourceIdentity{pairs.front().mode, pairs.front().tree, "consistent"};
+  return SourceIdentity{pairs.front().mode, pairs.front().tree, SourceStatus::kConsistent};
 }
 
 using Retained = profile::Retained;
@@ -147,10 +147,10 @@ struct Collected {
   }
 };
 
-Evidence Observation(std::string kind, std::string path, std::string value, std::string_view id_text) {
+Evidence Observation(EvidenceKind kind, std::string path, std::string value, std::string_view id_text) {
   Evidence e;
-  e.id = EvidenceID(kind, id_text);
-  e.kind = std::move(kind);
+  e.id = EvidenceID(Spell(kind), id_text);
+  e.kind = kind;
   e.path = std::move(path);
   e.value = std::move(value);
   return e;
@@ -190,19 +190,19 @@ void Discovered(PlannerEvidence::Inventory inventory, const discovery::Report& d
   switch (inventory) {
     case PlannerEvidence::Inventory::kNone: return;
     case PlannerEvidence::Inventory::kScannedFiles:
-      out.evidence.push_back(Observation("profile-summary", "", "scanned_files", "scanned-files"));
+      out.evidence.push_back(Observation(EvidenceKind::kProfileSummary, "", "scanned_files", "scanned-files"));
       return;
     case PlannerEvidence::Inventory::kWhole:
       out.Count(d.inventory.files, d.inventory.bytes);
       out.evidence.push_back(
-          Observation("discovery-inventory", "", d.source.mode, d.source.mode + ":" + d.source.tree));
+          Observation(EvidenceKind::kDiscoveryInventory, "", d.source.mode, d.source.mode + ":" + d.source.tree));
       return;
     case PlannerEvidence::Inventory::kDataCandidates:
       for (const discovery::Group& g : d.categories) {
         if (g.name != "data_candidate") continue;
         out.Count(g.files, g.bytes);
         const std::string text = g.name + ":" + g.basis;
-        out.evidence.push_back(Observation("discovery-category", "", text, text));
+        out.evidence.push_back(Observation(EvidenceKind::kDiscoveryCategory, "", text, text));
       }
       return;
   }
@@ -224,21 +224,21 @@ Collected EvidenceFor(const profile::Report& r, std::string_view module, const P
   Collected out;
   Scope& scope = out.scope;
   if (module == "focus") {
-    scope.kind = "selected-project";
+    scope.kind = ScopeKind::kSelectedProject;
     scope.projects = projects;
   } else {
-    scope.kind = "whole-selected-source";
+    scope.kind = ScopeKind::kWholeSelectedSource;
   }
-  scope.evidence_status = "available";
+  scope.evidence_status = EvidenceStatus::kAvailable;
   const PlannerEvidence& row = EvidenceOf(module);
   if (auto* d = profile::SectionAs<discovery::Report>(r.discovery)) {
-    if (d->status != "complete") scope.evidence_status = "partial";
+    if (d->status != "complete") scope.evidence_status = EvidenceStatus::kPartial;
     for (const discovery::Candidate& c : d->candidates) {
       if (!Takes(row, c, projects)) continue;
       out.Count(1, c.bytes);
       if (scope.candidate_paths.size() < kMaxCandidatePaths) scope.candidate_paths.push_back(c.path);
       out.evidence.push_back(
-          Observation("discovery-candidate", c.path, c.kind + ":" + c.format, c.kind + ":" + c.path));
+          Observation(EvidenceKind::kDiscoveryCandidate, c.path, c.kind + ":" + c.format, c.kind + ":" + c.path));
     }
     Discovered(row.inventory, *d, out);
   }
@@ -246,18 +246,19 @@ Collected EvidenceFor(const profile::Report& r, std::string_view module, const P
     for (const profile::Language& l : r.languages) {
       if (row.languages == PlannerEvidence::Languages::kStructureSupported && !structure::Supports(l.name)) continue;
       out.Count(l.file_count, l.bytes);
-      out.evidence.push_back(Observation("language", "", l.name, l.name));
+      out.evidence.push_back(Observation(EvidenceKind::kLanguage, "", l.name, l.name));
     }
   }
   return out;
 }
 
-std::string CostClass(const capabilities::Module& m, const Scope& scope) {
-  if (m.cost.external_process) return "external-worker";
-  if (m.cost.inspection == "metadata") return "metadata";
-  if (m.cost.inspection == "full-content") return "full-content";
-  if (scope.candidate_files != 0) return "bounded-content";
-  return "bounded-content-unknown-population";
+// The class of a step's cost. The inspection is a word of the capability descriptor, so it stays text here.
+CostClass ClassOf(const capabilities::Module& m, const Scope& scope) {
+  if (m.cost.external_process) return CostClass::kExternalWorker;
+  if (m.cost.inspection == "metadata") return CostClass::kMetadata;
+  if (m.cost.inspection == "full-content") return CostClass::kFullContent;
+  if (scope.candidate_files != 0) return CostClass::kBoundedContent;
+  return CostClass::kBoundedContentUnknownPopulation;
 }
 
 struct Decided {
@@ -274,62 +275,67 @@ base::Result<Decided> Decide(const profile::Report& r, const capabilities::Modul
   d.id = "decision:" + m.id;
   d.question = m.question;
   d.module = m.id;
-  d.applicability = "proposed";
+  d.applicability = Applicability::kProposed;
   Collected c = EvidenceFor(r, m.id, projects);
   if (c.overflow) return kErrLimit;
   out.evidence = std::move(c.evidence);
   Scope scope = std::move(c.scope);
   const Retained retained = RetainedStatus(r, m.id, projects);
-  if (retained.status == "complete" && retained.match && source.status != "conflict") {
-    d.applicability = "already_present";
+  if (retained.status == "complete" && retained.match && source.status != SourceStatus::kConflict) {
+    d.applicability = Applicability::kAlreadyPresent;
     d.reasons.push_back("the saved report already contains this module");
-    if (source.status == "unavailable") {
+    if (source.status == SourceStatus::kUnavailable) {
       d.reasons.push_back("saved source provenance is unavailable; reuse is retained evidence only");
     }
     return out;
   }
-  auto rule = [&](bool when, std::string_view applicability, std::string_view unresolved, std::string_view reason) {
+  // A rule that holds adds its reason and unresolved input, and settles the applicability when it names one.
+  constexpr std::optional<Applicability> kKeep;
+  auto rule = [&](bool when, std::optional<Applicability> applicability, std::string_view unresolved,
+                  std::string_view reason) {
     if (!when) return;
-    if (!applicability.empty()) d.applicability = std::string(applicability);
+    if (applicability) d.applicability = *applicability;
     if (!unresolved.empty()) d.unresolved_inputs.emplace_back(unresolved);
     d.reasons.emplace_back(reason);
   };
   auto* discovery = profile::SectionAs<discovery::Report>(r.discovery);
   auto* declarations = profile::SectionAs<declarations::Report>(r.declarations);
   const bool focus = m.id == "focus";
-  rule(!retained.status.empty(), "retained_partial", "",
+  rule(!retained.status.empty(), Applicability::kRetainedPartial, "",
        "retained module evidence is incomplete or has a different requested scope");
-  rule(source.status == "conflict", "blocked", "source-consistency",
+  rule(source.status == SourceStatus::kConflict, Applicability::kBlocked, "source-consistency",
        "retained modules identify conflicting selected sources");
   if (discovery == nullptr && m.id != "discovery") {
-    rule(true, "", "", "inventory evidence is absent; applicability remains unresolved rather than skipped");
-    scope.evidence_status = "unavailable";
+    rule(true, kKeep, "", "inventory evidence is absent; applicability remains unresolved rather than skipped");
+    scope.evidence_status = EvidenceStatus::kUnavailable;
   }
   if (discovery != nullptr && discovery->status != "complete") {
-    rule(true, "", "", "inventory evidence is partial or skipped; candidate absence is not established");
-    scope.evidence_status = "partial";
+    rule(true, kKeep, "", "inventory evidence is partial or skipped; candidate absence is not established");
+    scope.evidence_status = EvidenceStatus::kPartial;
   }
-  rule(focus && projects.empty(), "blocked", "project", "a caller-selected project is required");
-  rule(focus && declarations == nullptr, "blocked", "declarations", "project scope requires declaration evidence");
-  rule(focus && declarations != nullptr && declarations->Status != "complete", "blocked", "complete declarations",
-       "incomplete declarations cannot establish a complete focus selection");
+  rule(focus && projects.empty(), Applicability::kBlocked, "project", "a caller-selected project is required");
+  rule(focus && declarations == nullptr, Applicability::kBlocked, "declarations",
+       "project scope requires declaration evidence");
+  rule(focus && declarations != nullptr && declarations->Status != "complete", Applicability::kBlocked,
+       "complete declarations", "incomplete declarations cannot establish a complete focus selection");
   if (focus && projects.size() == 1 && declarations != nullptr) {
     const auto& declared = declarations->Projects;
     auto it = std::find_if(declared.begin(), declared.end(),
                            [&](const declarations::Project& p) { return p.ID == projects.front(); });
-    rule(it == declared.end() || (it->Kind != "dotnet" && it->Kind != "python"), "blocked", "supported parsed project",
+    rule(it == declared.end() || (it->Kind != "dotnet" && it->Kind != "python"), Applicability::kBlocked,
+         "supported parsed project",
          "the selected project is absent from retained parsed declarations or unsupported by focus");
   }
-  rule(m.id == "structure" && inputs.count("structural-worker") == 0, "blocked", "structural-worker",
+  rule(m.id == "structure" && inputs.count("structural-worker") == 0, Applicability::kBlocked, "structural-worker",
        "worker availability was not supplied by the caller and was not probed");
-  rule(m.id == "discovery", "", "", "a metadata inventory can qualify later scope and cost decisions");
+  rule(m.id == "discovery", kKeep, "", "a metadata inventory can qualify later scope and cost decisions");
   if (out.evidence.empty() && m.id != "discovery") {
-    rule(true, d.applicability == "proposed" ? "unknown" : "", "",
+    rule(true, d.applicability == Applicability::kProposed ? Applicability::kUnknown : kKeep, "",
          "no retained signal matched this rule; this is not a safe-to-skip conclusion");
   }
 
   std::vector<std::string> argv = m.command.argv_prefix;
-  if (source.status == "consistent" && (source.mode == "git" || source.mode == "directory")) {
+  if (source.status == SourceStatus::kConsistent && (source.mode == "git" || source.mode == "directory")) {
     argv.insert(argv.end(), {"--source", source.mode});
     // The tree is a value taken from the saved file: only a well-formed object id goes into the vector.
     if (source.mode == "git" && IsObjectID(source.tree)) argv.insert(argv.end(), {"--tree", source.tree});
@@ -346,7 +352,7 @@ base::Result<Decided> Decide(const profile::Report& r, const capabilities::Modul
   s.prerequisites = m.prerequisites;
   s.unresolved_inputs = d.unresolved_inputs;
   s.expected_evidence = m.expected_evidence;
-  s.cost.cost_class = CostClass(m, scope);
+  s.cost.cost_class = ClassOf(m, scope);
   s.cost.inspection = m.cost.inspection;
   s.cost.candidate_files = scope.candidate_files;
   s.cost.candidate_bytes = scope.candidate_bytes;
@@ -557,13 +563,13 @@ base::Result<Report> Build(const base::Context& ctx, const PlanInput& in) {
     if (evidence.size() > static_cast<size_t>(kMaxEvidencePerStep)) {
       evidence.resize(static_cast<size_t>(kMaxEvidencePerStep));
       decided.decision.reasons.push_back("supporting evidence was capped");
-      plan.status = "partial";
+      plan.status = DocumentStatus::kPartial;
     }
     const int64_t room = kMaxEvidence - static_cast<int64_t>(plan.evidence.size());
     if (static_cast<int64_t>(evidence.size()) > room) {
       evidence.resize(room > 0 ? static_cast<size_t>(room) : 0);
       decided.decision.reasons.push_back("plan evidence was capped");
-      plan.status = "partial";
+      plan.status = DocumentStatus::kPartial;
     }
     for (const Evidence& e : evidence) decided.decision.supporting_observation_ids.push_back(e.id);
     if (decided.step) {

@@ -19,12 +19,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/vocabulary.h"
 #include "capabilities/capabilities.h"
 
 namespace tovrik::json {
@@ -53,6 +55,65 @@ inline constexpr size_t kMaxCandidatePaths = 16;
 inline constexpr std::string_view kSourcePlaceholder = "{source}";
 inline constexpr std::string_view kWorkerPlaceholder = "{structural-worker}";
 
+// The plan's own vocabularies, each spelled once in the table beside it (base/vocabulary.h). Words the plan copies
+// from the saved report or the capability descriptor (a source mode, an inspection) belong to those documents and
+// stay text.
+using base::Spell;
+using base::WriteJson;
+
+// Whether the retained sections that state a source agree on one (mode, tree), disagree, or none states one.
+enum class SourceStatus : uint8_t { kConsistent, kConflict, kUnavailable };
+inline constexpr std::string_view kSourceStatuses[] = {"consistent", "conflict", "unavailable"};
+constexpr std::span<const std::string_view> WordsOf(SourceStatus) { return kSourceStatuses; }
+
+// What the plan concludes for a module: run it, nothing retained says whether it applies, the saved report already
+// answers it, a retained section answers it only partly or for another scope, or a missing input or conflicting
+// source stops it.
+enum class Applicability : uint8_t { kProposed, kUnknown, kAlreadyPresent, kRetainedPartial, kBlocked };
+inline constexpr std::string_view kApplicabilities[] = {"proposed", "unknown", "already_present", "retained_partial",
+                                                        "blocked"};
+constexpr std::span<const std::string_view> WordsOf(Applicability) { return kApplicabilities; }
+
+// The retained record an observation was drawn from.
+enum class EvidenceKind : uint8_t {
+  kDiscoveryCandidate,
+  kDiscoveryCategory,
+  kProfileSummary,
+  kDiscoveryInventory,
+  kLanguage
+};
+inline constexpr std::string_view kEvidenceKinds[] = {"discovery-candidate", "discovery-category", "profile-summary",
+                                                      "discovery-inventory", "language"};
+constexpr std::span<const std::string_view> WordsOf(EvidenceKind) { return kEvidenceKinds; }
+
+// What a step would analyse: the caller's project only, or the whole source.
+enum class ScopeKind : uint8_t { kSelectedProject, kWholeSelectedSource };
+inline constexpr std::string_view kScopeKinds[] = {"selected-project", "whole-selected-source"};
+constexpr std::span<const std::string_view> WordsOf(ScopeKind) { return kScopeKinds; }
+
+// How much of the inventory behind a step's candidate quantities the saved report holds.
+enum class EvidenceStatus : uint8_t { kAvailable, kPartial, kUnavailable };
+inline constexpr std::string_view kEvidenceStatuses[] = {"available", "partial", "unavailable"};
+constexpr std::span<const std::string_view> WordsOf(EvidenceStatus) { return kEvidenceStatuses; }
+
+// The kind of cost a step carries: an outside process, metadata only, every file's content, or a bounded part of
+// the content whose candidate population is known or not.
+enum class CostClass : uint8_t {
+  kExternalWorker,
+  kMetadata,
+  kFullContent,
+  kBoundedContent,
+  kBoundedContentUnknownPopulation
+};
+inline constexpr std::string_view kCostClasses[] = {"external-worker", "metadata", "full-content", "bounded-content",
+                                                    "bounded-content-unknown-population"};
+constexpr std::span<const std::string_view> WordsOf(CostClass) { return kCostClasses; }
+
+// Whether the plan cites all the evidence it gathered (partial once an evidence cap was applied).
+enum class DocumentStatus : uint8_t { kComplete, kPartial };
+inline constexpr std::string_view kDocumentStatuses[] = {"complete", "partial"};
+constexpr std::span<const std::string_view> WordsOf(DocumentStatus) { return kDocumentStatuses; }
+
 struct PlanInput {
   const savedreport::Snapshot* Saved = nullptr;  // loaded and validated; only read
   std::string ReportSHA256;                      // 64 lower-case hexadecimal digits
@@ -64,9 +125,9 @@ struct PlanInput {
 };
 
 struct SourceIdentity {
-  std::string mode;    // "git", "directory" or ""
-  std::string tree;    // left out when empty
-  std::string status;  // "consistent", "conflict" or "unavailable"
+  std::string mode;  // "git", "directory" or ""
+  std::string tree;  // left out when empty
+  SourceStatus status = SourceStatus::kUnavailable;
 };
 
 struct Identity {
@@ -90,7 +151,7 @@ struct Limits {
 
 struct Evidence {
   std::string id;  // "obs:" kind ":" 16 lower-case hexadecimal digits
-  std::string kind;
+  EvidenceKind kind = EvidenceKind::kLanguage;
   std::string path;   // left out when empty
   std::string value;  // left out when empty
 };
@@ -99,23 +160,23 @@ struct Decision {
   std::string id;  // "decision:" + module
   std::string question;
   std::string module;
-  std::string applicability;  // "proposed", "already_present", "retained_partial", "blocked" or "unknown"
+  Applicability applicability = Applicability::kProposed;
   std::vector<std::string> reasons;
   std::vector<std::string> supporting_observation_ids;
   std::vector<std::string> unresolved_inputs;
 };
 
 struct Scope {
-  std::string kind;  // "selected-project" or "whole-selected-source"
+  ScopeKind kind = ScopeKind::kWholeSelectedSource;
   std::vector<std::string> projects;
   std::vector<std::string> candidate_paths;  // at most kMaxCandidatePaths
   int64_t candidate_files = 0;
   int64_t candidate_bytes = 0;
-  std::string evidence_status;  // "available", "partial" or "unavailable"
+  EvidenceStatus evidence_status = EvidenceStatus::kAvailable;
 };
 
 struct Cost {
-  std::string cost_class;  // written as "class"
+  CostClass cost_class = CostClass::kBoundedContentUnknownPopulation;  // written as "class"
   std::string inspection;
   int64_t candidate_files = 0;
   int64_t candidate_bytes = 0;
@@ -147,7 +208,7 @@ struct Step {
 struct Report {
   std::string schema_version = "1.0.0";
   std::string kind = "tovrik-follow-up-plan";
-  std::string status = "complete";  // "partial" when an evidence cap was applied
+  DocumentStatus status = DocumentStatus::kComplete;
   planning::Identity identity;
   planning::Limits limits;
   std::vector<Evidence> evidence;  // unique by id, sorted by id

@@ -6,9 +6,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "base/vocabulary.h"
 #include "declarations/records.h"
 #include "discovery/census.h"
 #include "focus/focus.h"
@@ -90,6 +94,96 @@ void ExpectValid(const Report& plan) {
 
 const std::vector<std::string> kAll = {"assessment", "availability", "declarations", "discovery", "environments",
                                        "focus",      "formats",      "lockfiles",    "metrics",   "structure"};
+
+// The member at `path` below `root`, stepping into the first element of an array met on the way; null when absent.
+const json::Value* At(const json::Value& root, std::span<const std::string_view> path) {
+  const json::Value* v = &root;
+  for (std::string_view name : path) {
+    if (v->is_array()) {
+      if (v->items().empty()) return nullptr;
+      v = &v->items()[0];
+    }
+    v = v->is_object() ? v->Find(name) : nullptr;
+    if (v == nullptr) return nullptr;
+  }
+  return v;
+}
+
+// One vocabulary member of the plan: where the schema lists its words, where a plan with one decision, step and
+// observation writes it, and how to set it to the i-th enumerator and read a word back as an index.
+struct VocabularyMember {
+  std::vector<std::string_view> words;
+  std::vector<std::string_view> schema_path;
+  std::vector<std::string_view> plan_path;
+  std::function<void(Report&, size_t)> set;
+  std::function<std::optional<size_t>(std::string_view)> read;
+};
+
+// `member` points at the member in a plan.
+template <typename F>
+VocabularyMember Member(std::vector<std::string_view> schema_path, std::vector<std::string_view> plan_path, F member) {
+  using E = std::remove_pointer_t<std::invoke_result_t<F, Report&>>;
+  const std::span<const std::string_view> words = WordsOf(E{});
+  return {{words.begin(), words.end()},
+          std::move(schema_path),
+          std::move(plan_path),
+          [member](Report& r, size_t i) { *member(r) = static_cast<E>(i); },
+          [](std::string_view word) -> std::optional<size_t> {
+            const std::optional<E> e = base::ParseWord<E>(word);
+            return e ? std::optional<size_t>(static_cast<size_t>(*e)) : std::nullopt;
+          }};
+}
+
+TEST(Vocabulary, WordsAreTheSchemasAndReadBack) {
+  auto exported = schemas::Export("planning");
+  ASSERT_TRUE(exported.ok()) << exported.error().message();
+  auto schema = json::Decode(*exported);
+  ASSERT_TRUE(schema.ok());
+  const std::vector<VocabularyMember> members = {
+      Member({"properties", "status", "enum"}, {"status"}, [](Report& r) { return &r.status; }),
+      Member({"$defs", "identity", "properties", "source", "properties", "status", "enum"},
+             {"identity", "source", "status"}, [](Report& r) { return &r.identity.source.status; }),
+      Member({"$defs", "evidence", "properties", "kind", "enum"}, {"evidence", "kind"},
+             [](Report& r) { return &r.evidence[0].kind; }),
+      Member({"$defs", "decision", "properties", "applicability", "enum"}, {"decisions", "applicability"},
+             [](Report& r) { return &r.decisions[0].applicability; }),
+      Member({"$defs", "step", "properties", "scope", "properties", "kind", "enum"}, {"steps", "scope", "kind"},
+             [](Report& r) { return &r.steps[0].scope.kind; }),
+      Member({"$defs", "step", "properties", "scope", "properties", "evidence_status", "enum"},
+             {"steps", "scope", "evidence_status"}, [](Report& r) { return &r.steps[0].scope.evidence_status; }),
+      Member({"$defs", "step", "properties", "cost", "properties", "class", "enum"}, {"steps", "cost", "class"},
+             [](Report& r) { return &r.steps[0].cost.cost_class; }),
+  };
+  for (const VocabularyMember& m : members) {
+    std::string where;
+    for (std::string_view name : m.plan_path) where += "/" + std::string(name);
+    SCOPED_TRACE(where);
+    std::vector<std::string_view> schema_words;
+    const json::Value* listed = At(*schema, m.schema_path);
+    ASSERT_TRUE(listed != nullptr && listed->is_array());
+    for (const json::Value& w : listed->items()) schema_words.push_back(w.string_value());
+    EXPECT_EQ(m.words, schema_words);
+
+    for (size_t i = 0; i < m.words.size(); ++i) {
+      Report r;
+      r.evidence.emplace_back();
+      r.decisions.emplace_back();
+      r.steps.emplace_back();
+      m.set(r, i);
+      auto text = Marshal(r);
+      ASSERT_TRUE(text.ok());
+      auto doc = json::Decode(*text);
+      ASSERT_TRUE(doc.ok()) << *text;
+      const json::Value* word = At(*doc, m.plan_path);
+      ASSERT_TRUE(word != nullptr && word->is_string()) << *text;
+      EXPECT_EQ(m.read(word->string_value()), i);
+    }
+  }
+  // A word of a neighbouring vocabulary, or in another letter case, names nothing.
+  EXPECT_FALSE(base::ParseWord<Applicability>("partial").has_value());
+  EXPECT_FALSE(base::ParseWord<EvidenceStatus>("retained_partial").has_value());
+  EXPECT_FALSE(base::ParseWord<SourceStatus>("Consistent").has_value());
+}
 
 TEST(EvidenceID, IsTheKindAndADigestPrefix) {
   EXPECT_EQ(EvidenceID("language", "Go"), "obs:language:8279e396cdfb914a");
@@ -247,7 +341,7 @@ TEST(Build, WithoutDiscoveryEveryDecisionSaysInventoryIsAbsent) {
   Report plan = MustBuild(Input(saved, kAll));
   ASSERT_EQ(plan.decisions.size(), 10u);
   ASSERT_EQ(plan.steps.size(), 10u);
-  EXPECT_EQ(plan.identity.source.status, "unavailable");
+  EXPECT_EQ(plan.identity.source.status, SourceStatus::kUnavailable);
   EXPECT_EQ(plan.identity.declared_root, "/checkout");
   for (const Decision& d : plan.decisions) {
     const Step* s = StepOf(plan, d.module);
@@ -256,21 +350,21 @@ TEST(Build, WithoutDiscoveryEveryDecisionSaysInventoryIsAbsent) {
     EXPECT_EQ(s->command.argv[s->command.argv.size() - 2], "--");
     EXPECT_FALSE(Has(s->command.argv, "--source")) << d.module;
     if (d.module == "discovery") {
-      EXPECT_EQ(d.applicability, "proposed");
+      EXPECT_EQ(d.applicability, Applicability::kProposed);
       EXPECT_EQ(d.reasons, std::vector<std::string>{"a metadata inventory can qualify later scope and cost decisions"});
       EXPECT_TRUE(d.supporting_observation_ids.empty());
-      EXPECT_EQ(s->scope.evidence_status, "available");
+      EXPECT_EQ(s->scope.evidence_status, EvidenceStatus::kAvailable);
       continue;
     }
     EXPECT_TRUE(Has(d.reasons, "inventory evidence is absent; applicability remains unresolved rather than skipped"))
         << d.module;
-    EXPECT_EQ(s->scope.evidence_status, "unavailable") << d.module;
+    EXPECT_EQ(s->scope.evidence_status, EvidenceStatus::kUnavailable) << d.module;
   }
-  EXPECT_EQ(DecisionOf(plan, "metrics").applicability, "unknown");
+  EXPECT_EQ(DecisionOf(plan, "metrics").applicability, Applicability::kUnknown);
   EXPECT_TRUE(Has(DecisionOf(plan, "metrics").reasons,
                   "no retained signal matched this rule; this is not a safe-to-skip conclusion"));
   EXPECT_EQ(DecisionOf(plan, "focus").unresolved_inputs, (std::vector<std::string>{"project", "declarations"}));
-  EXPECT_EQ(DecisionOf(plan, "structure").applicability, "blocked");
+  EXPECT_EQ(DecisionOf(plan, "structure").applicability, Applicability::kBlocked);
   ExpectValid(plan);
 }
 
@@ -283,7 +377,7 @@ TEST(Build, CompleteSectionOnAgreeingSourceIsAlreadyPresent) {
   saved.profile.lockfiles = lock;
   Report plan = MustBuild(Input(saved, {"lockfiles", "declarations"}));
   const Decision& d = DecisionOf(plan, "lockfiles");
-  EXPECT_EQ(d.applicability, "already_present");
+  EXPECT_EQ(d.applicability, Applicability::kAlreadyPresent);
   EXPECT_EQ(d.reasons, std::vector<std::string>{"the saved report already contains this module"});
   EXPECT_EQ(StepOf(plan, "lockfiles"), nullptr);
   ASSERT_NE(StepOf(plan, "declarations"), nullptr);
@@ -294,12 +388,13 @@ TEST(Build, CompleteSectionOnAgreeingSourceIsAlreadyPresent) {
 
   // A partial section is retained, not present; without any source it is reused with a caveat.
   lock->Status = "partial";
-  EXPECT_EQ(DecisionOf(MustBuild(Input(saved, {"lockfiles"})), "lockfiles").applicability, "retained_partial");
+  EXPECT_EQ(DecisionOf(MustBuild(Input(saved, {"lockfiles"})), "lockfiles").applicability,
+            Applicability::kRetainedPartial);
   savedreport::Snapshot bare = Snapshot();
   auto sourceless = std::make_shared<lockfiles::Report>();
   bare.profile.lockfiles = sourceless;
   const Decision reused = DecisionOf(MustBuild(Input(bare, {"lockfiles"})), "lockfiles");
-  EXPECT_EQ(reused.applicability, "already_present");
+  EXPECT_EQ(reused.applicability, Applicability::kAlreadyPresent);
   EXPECT_TRUE(Has(reused.reasons, "saved source provenance is unavailable; reuse is retained evidence only"));
 }
 
@@ -313,11 +408,11 @@ TEST(Build, ConflictingTreesBlockEveryModule) {
   PlanInput in = Input(saved, kAll);
   in.Inputs = {"structural-worker"};
   Report plan = MustBuild(in);
-  EXPECT_EQ(plan.identity.source.status, "conflict");
+  EXPECT_EQ(plan.identity.source.status, SourceStatus::kConflict);
   EXPECT_EQ(plan.identity.source.mode, "");
   ASSERT_EQ(plan.steps.size(), 10u);
   for (const Decision& d : plan.decisions) {
-    EXPECT_EQ(d.applicability, "blocked") << d.module;
+    EXPECT_EQ(d.applicability, Applicability::kBlocked) << d.module;
     EXPECT_TRUE(Has(d.unresolved_inputs, "source-consistency")) << d.module;
     EXPECT_TRUE(Has(d.reasons, "retained modules identify conflicting selected sources")) << d.module;
   }
@@ -356,14 +451,14 @@ TEST(Build, StructureNeedsTheWorkerInput) {
   saved.profile.languages = {{"Go", 300, 0, 2, {}, ""}, {"Markdown", 50, 0, 1, {}, ""}, {"Rust", 200, 0, 3, {}, ""}};
   Report plan = MustBuild(Input(saved, {"structure"}));
   const Decision& d = DecisionOf(plan, "structure");
-  EXPECT_EQ(d.applicability, "blocked");
+  EXPECT_EQ(d.applicability, Applicability::kBlocked);
   EXPECT_EQ(d.unresolved_inputs, std::vector<std::string>{"structural-worker"});
   const Step* s = StepOf(plan, "structure");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->command.argv,
             (std::vector<std::string>{"tovrik", "analyze", "structure", "--json", "--source", "directory",
                                       "--structural-worker", "{structural-worker}", "--", "{source}"}));
-  EXPECT_EQ(s->cost.cost_class, "external-worker");
+  EXPECT_EQ(s->cost.cost_class, CostClass::kExternalWorker);
   EXPECT_EQ(s->scope.candidate_files, 5);  // Markdown has no structural support
   EXPECT_EQ(s->scope.candidate_bytes, 500);
   EXPECT_EQ(d.supporting_observation_ids,
@@ -371,7 +466,7 @@ TEST(Build, StructureNeedsTheWorkerInput) {
 
   PlanInput with = Input(saved, {"structure"});
   with.Inputs = {"structural-worker"};
-  EXPECT_EQ(DecisionOf(MustBuild(with), "structure").applicability, "proposed");
+  EXPECT_EQ(DecisionOf(MustBuild(with), "structure").applicability, Applicability::kProposed);
   ExpectValid(plan);
 }
 
@@ -398,11 +493,11 @@ TEST(Build, FocusNeedsASupportedDeclaredProject) {
     in.Projects = {"app/app.csproj"};
     Report plan = MustBuild(in);
     const Decision& decision = DecisionOf(plan, "focus");
-    EXPECT_EQ(decision.applicability == "blocked", c.blocked) << c.kind;
+    EXPECT_EQ(decision.applicability == Applicability::kBlocked, c.blocked) << c.kind;
     EXPECT_EQ(Has(decision.unresolved_inputs, "supported parsed project"), c.blocked) << c.kind;
     const Step* s = StepOf(plan, "focus");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->scope.kind, "selected-project");
+    EXPECT_EQ(s->scope.kind, ScopeKind::kSelectedProject);
     EXPECT_EQ(s->scope.projects, std::vector<std::string>{"app/app.csproj"});
     EXPECT_EQ(s->scope.candidate_paths, std::vector<std::string>{"app/app.csproj"});
     EXPECT_EQ(s->scope.candidate_bytes, 120);
@@ -418,13 +513,13 @@ TEST(Build, MetricsCountsAreTheLanguageSums) {
   savedreport::Snapshot saved = Snapshot();
   saved.profile.discovery = Discovery();
   const Decision empty = DecisionOf(MustBuild(Input(saved, {"metrics"})), "metrics");
-  EXPECT_EQ(empty.applicability, "unknown");
+  EXPECT_EQ(empty.applicability, Applicability::kUnknown);
   saved.profile.languages = {{"Go", 300, 0, 2, {}, ""}, {"Markdown", 50, 0, 1, {}, ""}};
   Report plan = MustBuild(Input(saved, {"metrics"}));
-  EXPECT_EQ(DecisionOf(plan, "metrics").applicability, "proposed");
+  EXPECT_EQ(DecisionOf(plan, "metrics").applicability, Applicability::kProposed);
   EXPECT_EQ(plan.steps.at(0).cost.candidate_files, 3);
   EXPECT_EQ(plan.steps.at(0).cost.candidate_bytes, 350);
-  EXPECT_EQ(plan.steps.at(0).cost.cost_class, "full-content");
+  EXPECT_EQ(plan.steps.at(0).cost.cost_class, CostClass::kFullContent);
 }
 
 TEST(Build, CapsEvidenceAndListsSharedObservationsOnce) {
@@ -435,20 +530,20 @@ TEST(Build, CapsEvidenceAndListsSharedObservationsOnce) {
   }
   saved.profile.discovery = d;
   Report plan = MustBuild(Input(saved, {"assessment", "declarations"}));
-  EXPECT_EQ(plan.status, "partial");
+  EXPECT_EQ(plan.status, DocumentStatus::kPartial);
   const Step* s = StepOf(plan, "assessment");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->scope.candidate_files, 17);
   EXPECT_EQ(s->scope.candidate_bytes, 170);
   EXPECT_EQ(s->scope.candidate_paths.size(), 16u);
   EXPECT_EQ(s->supporting_observation_ids.size(), 16u);
-  EXPECT_EQ(s->cost.cost_class, "bounded-content");
+  EXPECT_EQ(s->cost.cost_class, CostClass::kBoundedContent);
   EXPECT_TRUE(Has(DecisionOf(plan, "assessment").reasons, "supporting evidence was capped"));
   // Both modules cite the same first sixteen candidates: the plan lists each once, sorted by id.
   EXPECT_EQ(plan.evidence.size(), 16u);
   EXPECT_TRUE(std::is_sorted(plan.evidence.begin(), plan.evidence.end(),
                              [](const Evidence& a, const Evidence& b) { return a.id < b.id; }));
-  EXPECT_EQ(plan.evidence[0].kind, "discovery-candidate");
+  EXPECT_EQ(plan.evidence[0].kind, EvidenceKind::kDiscoveryCandidate);
   EXPECT_EQ(plan.evidence[0].value, "manifest:npm");
   ExpectValid(plan);
 }
