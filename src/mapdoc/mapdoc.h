@@ -312,7 +312,8 @@ bool LooksAbsolute(std::string_view text);
 // Whether a property may hold the value: nothing that reads as an absolute path, except a "route" ("/x").
 bool ValidPropertyValue(std::string_view key, std::string_view value);
 
-// ---- JSON of the records (field order and omission as above; compact or indented by the writer) ----
+// ---- JSON of the records (members, order and omission as mapdoc/fields.h describes them; compact or indented
+// by the writer) ----
 
 void WriteJson(json::Writer& w, const Digest& v);
 void WriteJson(json::Writer& w, const Source& v);

@@ -1,11 +1,14 @@
 // The strict reader of saved maps. It streams tokens straight into the typed records: no generic tree is built,
 // and since every member must be declared and of its declared type, nothing nests deeper than the records do.
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/quote.h"
 #include "base/strings.h"
 #include "json/fold.h"
 #include "json/tokenizer.h"
+#include "mapdoc/fields.h"
 #include "mapdoc/internal.h"
 #include "mapdoc/mapdoc.h"
 
@@ -16,36 +19,46 @@ using internal::Invalid;
 using json::Token;
 using json::TokenKind;
 
-constexpr std::string_view kDocumentFields[] = {
-    "schema_version",       "kind",  "status", "source", "coverage", "coverage_ledger", "analyzer_coverage",
-    "analyzer_blind_spots", "nodes", "edges"};
-constexpr std::string_view kSourceFields[] = {"mode", "revision", "commit", "tree", "digest"};
-constexpr std::string_view kDigestFields[] = {"algorithm", "scope", "normalization", "value"};
-constexpr std::string_view kCoverageFields[] = {"status", "reasons"};
-constexpr std::string_view kQuestionFields[] = {"question", "scope", "status", "reasons"};
-constexpr std::string_view kLedgerFields[] = {"tool", "report_kind",   "scope", "binding",
-                                              "ran",  "covered_files", "state", "reason"};
-constexpr std::string_view kAnalyzerFields[] = {"component_id",
-                                                "language",
-                                                "language_basis",
-                                                "tool",
-                                                "descriptor_version",
-                                                "descriptor_source",
-                                                "expected_applicable",
-                                                "ran",
-                                                "covered_files",
-                                                "not_covered",
-                                                "reason"};
-constexpr std::string_view kBlindSpotFields[] = {"reason", "entries"};
-constexpr std::string_view kSpanFields[] = {"start_line", "start_column", "end_line", "end_column"};
-constexpr std::string_view kProducerFields[] = {"id", "version"};
-constexpr std::string_view kEvidenceFields[] = {"basis", "path", "span", "source_kind", "rule", "provider"};
-constexpr std::string_view kFactFields[] = {"kind",      "name",       "value",    "state",
-                                            "condition", "properties", "coverage", "evidence"};
-constexpr std::string_view kNodeFields[] = {"id",       "kind",     "name",       "paths", "discriminator",
-                                            "coverage", "evidence", "properties", "facts"};
-constexpr std::string_view kEdgeFields[] = {"id",       "type",     "from",      "to", "discriminator",
-                                            "coverage", "evidence", "properties"};
+// The member names of the record T in the order its description (fields.h) gives them: the names an incoming
+// member binds to, and the indexes each Read below switches on.
+template <typename T>
+class Names {
+ public:
+  using Record = T;
+  template <typename M>
+  Names& Req(std::string_view field, M T::*) {
+    return Add(field);
+  }
+  template <typename M>
+  Names& Opt(std::string_view field, M T::*) {
+    return Add(field);
+  }
+  template <typename M, typename N>
+  Names& Req(std::string_view field, M T::*, N M::*) {
+    return Add(field);
+  }
+  template <typename M, typename N>
+  Names& Opt(std::string_view field, M T::*, N M::*) {
+    return Add(field);
+  }
+
+  // Listed once per record type, on first use.
+  static std::span<const std::string_view> Of() {
+    static const std::vector<std::string_view> names = [] {
+      Names walker;
+      Fields(walker);
+      return std::move(walker.names_);
+    }();
+    return names;
+  }
+
+ private:
+  Names& Add(std::string_view field) {
+    names_.push_back(field);
+    return *this;
+  }
+  std::vector<std::string_view> names_;
+};
 
 json::Options ReaderOptions() {
   json::Options o;
@@ -91,19 +104,20 @@ class Reader {
     return base::Error();
   }
 
-  // Reads an object whose members bind to `fields` (exactly, or else without regard to letter case); `member` reads
-  // the value of the field with the given index, and `done` checks the whole object once its last member is read.
-  // null leaves the record as it is (empty) and is not checked.
-  template <size_t N, typename F, typename D = base::Error (*)()>
+  // Reads an object of the record T whose members bind to T's described names (exactly, or else without regard to
+  // letter case); `member` reads the value of the member with the given index, and `done` checks the whole object
+  // once its last member is read. null leaves the record as it is (empty) and is not checked.
+  template <typename T, typename F, typename D = base::Error (*)()>
   base::Error Object(
-      const std::string_view (&fields)[N], F member, D done = [] { return base::Error(); }) {
+      F member, D done = [] { return base::Error(); }) {
+    const std::span<const std::string_view> fields = Names<T>::Of();
     TOVRIK_ASSIGN_OR_RETURN(Token t, tok_.Next());
     if (t.kind == TokenKind::kNull) return base::Error();
     if (t.kind != TokenKind::kBeginObject) return TypeError("an object", t);
     for (;;) {
       TOVRIK_ASSIGN_OR_RETURN(Token name, tok_.Next());
       if (name.kind == TokenKind::kEndObject) return done();
-      size_t index = json::BindName(name.text, std::span<const std::string_view>(fields, N));
+      size_t index = json::BindName(name.text, fields);
       if (index == json::kNoField) {
         return base::NewError("unknown member " + base::Quote(name.text) + " at offset " + std::to_string(name.begin));
       }
@@ -250,7 +264,7 @@ class Reader {
   }
 
   base::Error Read(Digest& d) {
-    return Object(kDigestFields, [&](size_t i) {
+    return Object<Digest>([&](size_t i) {
       std::string* f[] = {&d.algorithm, &d.scope, &d.normalization, &d.value};
       return String(*f[i]);
     });
@@ -260,7 +274,7 @@ class Reader {
   base::Error Read(Source& s, Word<SourceMode>& mode) {
     s = Source();
     mode = {};
-    return Object(kSourceFields, [&](size_t i) {
+    return Object<Source>([&](size_t i) {
       if (i == 0) return ReadWord(mode);
       if (i == 4) return Optional(s.digest);
       std::string* f[] = {nullptr, &s.revision, &s.commit, &s.tree};
@@ -276,9 +290,8 @@ class Reader {
       return Refused("invalid coverage", "");
     }
     Word<CoverageStatus> status;
-    return Object(
-        kCoverageFields, [&](size_t i) { return i == 0 ? ReadWord(status) : Strings(c.reasons); },
-        [&] { return status.Check(c.status, "invalid coverage"); });
+    return Object<Coverage>([&](size_t i) { return i == 0 ? ReadWord(status) : Strings(c.reasons); },
+                            [&] { return status.Check(c.status, "invalid coverage"); });
   }
 
   // A record's coverage member; one that is absent reads as a coverage without a status word.
@@ -290,8 +303,7 @@ class Reader {
 
   base::Error Read(QuestionCoverage& q) {
     Word<CoverageStatus> status;
-    return Object(
-        kQuestionFields,
+    return Object<QuestionCoverage>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(q.question);
@@ -305,8 +317,7 @@ class Reader {
 
   base::Error Read(CoverageLedgerEntry& e) {
     Word<LedgerBinding> binding;
-    return Object(
-        kLedgerFields,
+    return Object<CoverageLedgerEntry>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(e.tool);
@@ -330,8 +341,7 @@ class Reader {
   base::Error Read(AnalyzerCoverageEntry& e) {
     Word<LanguageBasis> basis;
     Word<NotCovered> notCovered;
-    return Object(
-        kAnalyzerFields,
+    return Object<AnalyzerCoverageEntry>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(e.component_id);
@@ -357,24 +367,24 @@ class Reader {
 
   base::Error Read(AnalyzerBlindSpot& b) {
     Word<NotCovered> reason;
-    return Object(
-        kBlindSpotFields, [&](size_t i) { return i == 0 ? ReadWord(reason) : Int(b.entries); },
+    return Object<AnalyzerBlindSpot>(
+        [&](size_t i) { return i == 0 ? ReadWord(reason) : Int(b.entries); },
         [&] { return reason.CheckOr(b.reason, "analyzer blind spot requires reason and positive entries"); });
   }
 
   base::Error Read(Span& s) {
-    return Object(kSpanFields, [&](size_t i) {
+    return Object<Span>([&](size_t i) {
       int64_t* f[] = {&s.start_line, &s.start_column, &s.end_line, &s.end_column};
       return Int(*f[i]);
     });
   }
 
   base::Error Read(Producer& p) {
-    return Object(kProducerFields, [&](size_t i) { return String(i == 0 ? p.id : p.version); });
+    return Object<Producer>([&](size_t i) { return String(i == 0 ? p.id : p.version); });
   }
 
   base::Error Read(Evidence& e) {
-    return Object(kEvidenceFields, [&](size_t i) {
+    return Object<Evidence>([&](size_t i) {
       switch (i) {
         case 0: return String(e.basis);
         case 1: return String(e.path);
@@ -392,8 +402,7 @@ class Reader {
 
   base::Error Read(Fact& f) {
     bool covered = false;
-    return Object(
-        kFactFields,
+    return Object<Fact>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(f.kind);
@@ -411,8 +420,7 @@ class Reader {
 
   base::Error Read(Node& n) {
     bool covered = false;
-    return Object(
-        kNodeFields,
+    return Object<Node>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(n.id);
@@ -431,8 +439,7 @@ class Reader {
 
   base::Error Read(Edge& e) {
     bool covered = false;
-    return Object(
-        kEdgeFields,
+    return Object<Edge>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(e.id);
@@ -451,8 +458,7 @@ class Reader {
   base::Error Read(Document& d) {
     Word<CoverageStatus> status;
     Word<SourceMode> mode;
-    return Object(
-        kDocumentFields,
+    return Object<Document>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(d.schema_version);
