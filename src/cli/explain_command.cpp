@@ -161,6 +161,7 @@ base::Error RunExplain(Command& cmd, const command::Args& args, const ExplainCom
 base::Result<explain::Report> explainProfileEvidence(const profile::Report& report, std::string_view kind,
                                                      std::string_view path, std::string_view evidence,
                                                      std::string_view report_sha256) {
+  const std::optional<explain::Evidence> mode = base::ParseWord<explain::Evidence>(evidence);
   explain::Source current{"unknown", "", "not_retained", ""};
   for (const Identity& id : SectionIdentities(report)) {
     if (id.mode == "unknown") continue;
@@ -173,16 +174,18 @@ base::Result<explain::Report> explainProfileEvidence(const profile::Report& repo
       current = {id.mode, id.tree, id.mode == "git" ? "selected_git_tree" : "live_directory", ""};
     }
   }
-  if (evidence == "retained") {
+  if (mode == explain::Evidence::kRetained) {
     if (current.mode == "unknown") {
       current.consistency = "unknown_source_in_saved_report";
     } else if (current.consistency.rfind("retained_", 0) != 0) {
       current.consistency = "retained_" + current.consistency;
     }
   }
+  // A conflict of source identities is the first refusal a report gets, whatever the mode.
+  if (!mode) return base::NewError("explanation evidence mode must be fresh or retained");
   explain::RetainedEvidence e;
   e.Source = current;
-  e.Evidence = std::string(evidence);
+  e.Evidence = *mode;
   e.ReportSHA256 = std::string(report_sha256);
   explain::SetRetainedSections(e, report);
   for (const profile::Language& l : report.languages) {

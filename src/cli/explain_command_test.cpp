@@ -67,7 +67,7 @@ TEST(ExplainProfileEvidence, SourceIdentity) {
          r.declarations = Declarations("git", kTree);
          auto e = std::make_shared<explain::Report>();
          e->source = {"git", kTree, "retained_selected_git_tree", std::string(64, 'e')};
-         e->query = {"project", "other/pom.xml"};
+         e->query = {explain::QueryKind::kProject, "other/pom.xml"};
          r.explanation = e;
        },
        "retained", "git " + kTree + " retained_selected_git_tree " + kDigest},
@@ -76,7 +76,7 @@ TEST(ExplainProfileEvidence, SourceIdentity) {
          r.declarations = Declarations("directory", "");
          auto e = std::make_shared<explain::Report>();
          e->source = {"unknown", "", "unknown_source_in_saved_report", std::string(64, 'e')};
-         e->query = {"project", "other/pom.xml"};
+         e->query = {explain::QueryKind::kProject, "other/pom.xml"};
          r.explanation = e;
        },
        "retained", "directory  retained_live_directory " + kDigest},
@@ -90,6 +90,18 @@ TEST(ExplainProfileEvidence, SourceIdentity) {
                                            doc->source.report_sha256
                                      : doc.error().message();
     EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// The evidence mode is a word of its vocabulary, whichever the query.
+TEST(ExplainProfileEvidence, EvidenceModeWords) {
+  const profile::Report r = profile::newReport("/repo");
+  for (const char* kind : {"language-path", "project"}) {
+    for (const char* evidence : {"stale", "Retained"}) {
+      auto doc = explainProfileEvidence(r, kind, "app/app.csproj", evidence, kDigest);
+      ASSERT_FALSE(doc.ok()) << kind << " " << evidence;
+      EXPECT_EQ(doc.error().message(), "explanation evidence mode must be fresh or retained") << kind;
+    }
   }
 }
 

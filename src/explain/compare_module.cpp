@@ -12,7 +12,7 @@ constexpr comparison::ModuleRow kRows[] = {
      "identities."}};
 
 comparison::ModuleData explanationModule(const Report& s) {
-  return comparison::unsupportedRecord(s.status, "semantic_trace_comparison_not_supported");
+  return comparison::unsupportedRecord(Spell(s.status), "semantic_trace_comparison_not_supported");
 }
 
 }  // namespace

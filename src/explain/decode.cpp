@@ -1,6 +1,8 @@
 // A document from its decoded JSON, strictly: each member of the declared type, nothing undeclared.
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "explain/explain.h"
 #include "json/value.h"
@@ -27,18 +29,26 @@ bool Int(const json::Value& v, int64_t& out) {
   return true;
 }
 
-// Binds the members of an object to its fields; `where` names the object in errors.
-base::Error Object(const json::Value& v, const std::string& where,
-                   const std::vector<std::pair<const char*, Field>>& fields) {
+using Members = std::vector<std::pair<const char*, Field>>;
+using Names = std::vector<const char*>;
+
+// Binds the members of an object to its fields; `where` names the object in errors. The `required` members are
+// the vocabulary members, which have no empty value that would read as their absence.
+base::Error Object(const json::Value& v, const std::string& where, const Members& fields, const Names& required = {}) {
   if (!v.is_object()) return Invalid((where.empty() ? std::string("the document") : where) + " must be an object");
+  auto at = [&where](std::string_view name) {
+    return where.empty() ? std::string(name) : where + "." + std::string(name);
+  };
   for (const json::Value::Member& m : v.members()) {
     const Field* bind = nullptr;
     for (const auto& [name, f] : fields) {
       if (m.name == name) bind = &f;
     }
-    const std::string at = where.empty() ? m.name : where + "." + m.name;
-    if (bind == nullptr) return Invalid("unknown member " + at);
-    if (!(*bind)(m.value)) return Invalid("member " + at + " has the wrong type");
+    if (bind == nullptr) return Invalid("unknown member " + at(m.name));
+    if (!(*bind)(m.value)) return Invalid("member " + at(m.name) + " has the wrong type");
+  }
+  for (const char* name : required) {
+    if (v.Find(name) == nullptr) return Invalid("member " + at(name) + " is missing");
   }
   return base::Error();
 }
@@ -49,12 +59,21 @@ Field TextField(std::string& out) {
 Field IntField(int64_t& out) {
   return [&out](const json::Value& v) { return Int(v, out); };
 }
+// A word of E's vocabulary; any other value is of the wrong type.
+template <base::Vocabulary E>
+Field WordField(E& out) {
+  return [&out](const json::Value& v) {
+    const std::optional<E> e = v.is_string() ? base::ParseWord<E>(v.string_value()) : std::nullopt;
+    if (e) out = *e;
+    return e.has_value();
+  };
+}
 
 // A list member: each element an object of `T`'s fields. A null list is read as absent.
 template <typename T>
 Field ListField(std::vector<T>& out, bool& present, base::Error& failure, const std::string& where,
-                std::function<std::vector<std::pair<const char*, Field>>(T&)> fields) {
-  return [&out, &present, &failure, where, fields](const json::Value& v) {
+                std::function<Members(T&)> fields, Names required = {}) {
+  return [&out, &present, &failure, where, fields, required](const json::Value& v) {
     if (v.is_null()) {
       present = false;
       return true;
@@ -62,7 +81,7 @@ Field ListField(std::vector<T>& out, bool& present, base::Error& failure, const 
     if (!v.is_array()) return false;
     for (size_t i = 0; i < v.items().size(); ++i) {
       T item;
-      if (base::Error err = Object(v.items()[i], where + "[" + std::to_string(i) + "]", fields(item))) {
+      if (base::Error err = Object(v.items()[i], where + "[" + std::to_string(i) + "]", fields(item), required)) {
         if (!failure) failure = err;
         return true;
       }
@@ -88,9 +107,9 @@ base::Result<Report> Decode(const json::Value& v) {
       return f(x);
     };
   };
-  auto nested = [&inner](const std::string& where, std::vector<std::pair<const char*, Field>> fields) -> Field {
-    return [&inner, where, fields](const json::Value& x) {
-      if (base::Error err = Object(x, where, fields); err && !inner) inner = err;
+  auto nested = [&inner](const std::string& where, Members fields, Names required = {}) -> Field {
+    return [&inner, where, fields, required](const json::Value& x) {
+      if (base::Error err = Object(x, where, fields, required); err && !inner) inner = err;
       return true;
     };
   };
@@ -98,26 +117,29 @@ base::Result<Report> Decode(const json::Value& v) {
   Extent& e = r.extent;
   Limits& l = r.limits;
   Decision& d = r.decision;
-  std::vector<std::pair<const char*, Field>> top = {
+  const Members top = {
       {"schema_version", TextField(r.schema_version)},
       {"provider", TextField(r.provider)},
       {"provider_version", TextField(r.provider_version)},
       {"observation_id", TextField(r.observation_id)},
-      {"status", TextField(r.status)},
+      {"status", WordField(r.status)},
       {"source", nested("source", {{"mode", TextField(s.mode)},
                                    {"tree", TextField(s.tree)},
                                    {"consistency", TextField(s.consistency)},
                                    {"report_sha256", TextField(s.report_sha256)}})},
-      {"query", nested("query", {{"kind", TextField(r.query.kind)}, {"path", TextField(r.query.path)}})},
-      {"scope", nested("scope", {{"module", TextField(r.scope.module)},
-                                 {"engine", TextField(r.scope.engine)},
-                                 {"evidence", TextField(r.scope.evidence)},
-                                 {"inventory", TextField(r.scope.inventory)},
-                                 {"content", TextField(r.scope.content)}})},
+      {"query", nested("query", {{"kind", WordField(r.query.kind)}, {"path", TextField(r.query.path)}}, {"kind"})},
+      {"scope", nested("scope",
+                       {{"module", WordField(r.scope.module)},
+                        {"engine", TextField(r.scope.engine)},
+                        {"evidence", WordField(r.scope.evidence)},
+                        {"inventory", TextField(r.scope.inventory)},
+                        {"content", TextField(r.scope.content)}},
+                       {"module", "evidence"})},
       {"extent", nested("extent", {{"file_bytes", IntField(e.file_bytes)},
                                    {"read_bytes", IntField(e.read_bytes)},
                                    {"classified_bytes", IntField(e.classified_bytes)},
-                                   {"content_complete", [&e](const json::Value& x) {
+                                   {"content_complete",
+                                    [&e](const json::Value& x) {
                                       if (!x.is_bool()) return false;
                                       e.content_complete = x.bool_value();
                                       return true;
@@ -128,42 +150,43 @@ base::Result<Report> Decode(const json::Value& v) {
                                    {"facts", IntField(l.facts)},
                                    {"string_bytes", IntField(l.string_bytes)}})},
       {"overrides", seen(overrides, ListField<Override>(r.overrides, r.lists_present, inner, "overrides",
-                                                        [](Override& o) -> std::vector<std::pair<const char*, Field>> {
+                                                        [](Override& o) -> Members {
                                                           return {{"attribute", TextField(o.attribute)},
                                                                   {"value", TextField(o.value)},
                                                                   {"source", TextField(o.source)},
                                                                   {"line", IntField(o.line)},
-                                                                  {"provenance", TextField(o.provenance)}};
-                                                        }))},
-      {"facts", seen(facts, ListField<Fact>(r.facts, r.lists_present, inner, "facts",
-                                            [](Fact& f) -> std::vector<std::pair<const char*, Field>> {
-                                              return {{"kind", TextField(f.kind)},
-                                                      {"state", TextField(f.state)},
-                                                      {"project", TextField(f.project)},
-                                                      {"target", TextField(f.target)},
-                                                      {"evidence", TextField(f.evidence)},
-                                                      {"condition", TextField(f.condition)},
-                                                      {"detail", TextField(f.detail)}};
-                                            }))},
+                                                                  {"provenance", WordField(o.provenance)}};
+                                                        },
+                                                        {"provenance"}))},
+      {"facts",
+       seen(facts, ListField<Fact>(r.facts, r.lists_present, inner, "facts",
+                                   [](Fact& f) -> Members {
+                                     return {{"kind", TextField(f.kind)},         {"state", TextField(f.state)},
+                                             {"project", TextField(f.project)},   {"target", TextField(f.target)},
+                                             {"evidence", TextField(f.evidence)}, {"condition", TextField(f.condition)},
+                                             {"detail", TextField(f.detail)}};
+                                   }))},
       {"steps", seen(steps, ListField<Step>(r.steps, r.lists_present, inner, "steps",
-                                            [](Step& x) -> std::vector<std::pair<const char*, Field>> {
+                                            [](Step& x) -> Members {
                                               return {{"rule", TextField(x.rule)},
                                                       {"provider", TextField(x.provider)},
                                                       {"outcome", TextField(x.outcome)},
                                                       {"evidence", TextField(x.evidence)}};
                                             }))},
-      {"decision", nested("decision", {{"status", TextField(d.status)},
-                                       {"reason", TextField(d.reason)},
-                                       {"detected_language", TextField(d.detected_language)},
-                                       {"reported_language", TextField(d.reported_language)},
-                                       {"strategy", TextField(d.strategy)}})},
-      {"omissions", seen(omissions, ListField<Omission>(r.omissions, r.lists_present, inner, "omissions",
-                                                        [](Omission& o) -> std::vector<std::pair<const char*, Field>> {
-                                                          return {{"reason", TextField(o.reason)},
-                                                                  {"count", IntField(o.count)}};
-                                                        }))},
+      {"decision", nested("decision",
+                          {{"status", WordField(d.status)},
+                           {"reason", TextField(d.reason)},
+                           {"detected_language", TextField(d.detected_language)},
+                           {"reported_language", TextField(d.reported_language)},
+                           {"strategy", TextField(d.strategy)}},
+                          {"status"})},
+      {"omissions",
+       seen(omissions, ListField<Omission>(r.omissions, r.lists_present, inner, "omissions",
+                                           [](Omission& o) -> Members {
+                                             return {{"reason", TextField(o.reason)}, {"count", IntField(o.count)}};
+                                           }))},
   };
-  if (base::Error err = Object(v, "", top)) return err;
+  if (base::Error err = Object(v, "", top, {"status"})) return err;
   if (inner) return inner;
   if (!overrides || !facts || !steps || !omissions) r.lists_present = false;
   return r;

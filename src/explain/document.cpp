@@ -63,8 +63,9 @@ std::string observationID(const Report& r) {
 
 namespace internal {
 
-std::string statusOf(const Decision& d, const std::vector<Omission>& omissions) {
-  return !omissions.empty() || d.status == "unavailable" ? "partial" : "complete";
+DocumentStatus statusOf(const Decision& d, const std::vector<Omission>& omissions) {
+  return !omissions.empty() || d.status == DecisionStatus::kUnavailable ? DocumentStatus::kPartial
+                                                                        : DocumentStatus::kComplete;
 }
 
 std::vector<Omission> boundReceivedOmissions(const std::vector<Omission>& received) {
@@ -105,7 +106,7 @@ bool validStep(const Step& s) {
          validOptionalText(s.provider) && validOptionalText(s.outcome) && validOptionalText(s.evidence);
 }
 
-base::Error checkSourceIdentity(const Source& s, std::string_view evidence) {
+base::Error checkSourceIdentity(const Source& s, Evidence evidence) {
   auto hex = [](std::string_view v) {
     for (char c : v) {
       if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
@@ -119,13 +120,13 @@ base::Error checkSourceIdentity(const Source& s, std::string_view evidence) {
     return base::NewError("git explanation requires a selected tree");
   }
   if (s.mode != "git" && !s.tree.empty()) return base::NewError("only git explanations may identify a selected tree");
-  if (s.mode == "unknown" && (evidence != "retained" || s.report_sha256.empty())) {
+  if (s.mode == "unknown" && (evidence != Evidence::kRetained || s.report_sha256.empty())) {
     return base::NewError("unknown source is allowed only for SHA-bound retained evidence");
   }
   if (!s.report_sha256.empty() && !(s.report_sha256.size() == 64 && hex(s.report_sha256))) {
     return base::NewError("retained report SHA-256 is invalid");
   }
-  if (!s.report_sha256.empty() && evidence != "retained") {
+  if (!s.report_sha256.empty() && evidence != Evidence::kRetained) {
     return base::NewError("fresh explanation must not claim retained report bytes");
   }
   return base::Error();

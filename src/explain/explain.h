@@ -20,11 +20,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/vocabulary.h"
 #include "json/record.h"
 #include "profile/report.h"
 
@@ -45,6 +47,42 @@ inline constexpr int64_t kMaxFacts = 256;
 inline constexpr int64_t kMaxOmissions = 16;
 inline constexpr size_t kStringBytes = 8192;
 
+// The document's closed vocabularies, each spelled once in the table beside it (base/vocabulary.h). The source
+// mode and consistency stay text: the mode is the one every sourced section states, and a retained consistency is
+// composed from the fresh one.
+using base::Spell;
+using base::WriteJson;
+
+// The question asked: why a path counts as a language, or which facts support a declared project.
+enum class QueryKind : uint8_t { kLanguagePath, kProject };
+inline constexpr std::string_view kQueryKinds[] = {"language-path", "project"};
+constexpr std::span<const std::string_view> WordsOf(QueryKind) { return kQueryKinds; }
+
+// The module whose evidence answers it; each kind has its own.
+enum class Module : uint8_t { kLanguages, kProjectEvidence };
+inline constexpr std::string_view kModules[] = {"languages", "project-evidence"};
+constexpr std::span<const std::string_view> WordsOf(Module) { return kModules; }
+
+// Whether the evidence is a scan's own or what a saved report retained.
+enum class Evidence : uint8_t { kFresh, kRetained };
+inline constexpr std::string_view kEvidences[] = {"fresh", "retained"};
+constexpr std::span<const std::string_view> WordsOf(Evidence) { return kEvidences; }
+
+// Whether an override's attributes file and line are known.
+enum class Provenance : uint8_t { kRetained, kUnavailable };
+inline constexpr std::string_view kProvenances[] = {"retained", "unavailable"};
+constexpr std::span<const std::string_view> WordsOf(Provenance) { return kProvenances; }
+
+// The answer: included, excluded or unavailable for a language path; reported or unavailable for a project.
+enum class DecisionStatus : uint8_t { kIncluded, kExcluded, kUnavailable, kReported };
+inline constexpr std::string_view kDecisionStatuses[] = {"included", "excluded", "unavailable", "reported"};
+constexpr std::span<const std::string_view> WordsOf(DecisionStatus) { return kDecisionStatuses; }
+
+// Whether the document left nothing out (partial once an omission is recorded or the decision is unavailable).
+enum class DocumentStatus : uint8_t { kComplete, kPartial };
+inline constexpr std::string_view kDocumentStatuses[] = {"complete", "partial"};
+constexpr std::span<const std::string_view> WordsOf(DocumentStatus) { return kDocumentStatuses; }
+
 // The snapshot the answer is about. `tree` only with mode "git"; `report_sha256` only for retained evidence.
 struct Source {
   std::string mode;         // "git", "directory" or "unknown"
@@ -55,15 +93,15 @@ struct Source {
 };
 
 struct Query {
-  std::string kind;  // "language-path" or "project"
+  QueryKind kind = QueryKind::kLanguagePath;
   std::string path;
   bool operator==(const Query&) const = default;
 };
 
 struct Scope {
-  std::string module;  // "languages" or "project-evidence"
+  explain::Module module = Module::kLanguages;
   std::string engine;
-  std::string evidence;  // "fresh" or "retained"
+  explain::Evidence evidence = Evidence::kFresh;
   std::string inventory;
   std::string content;
   bool operator==(const Scope&) const = default;
@@ -89,9 +127,9 @@ struct Limits {
 struct Override {
   std::string attribute;
   std::string value;
-  std::string source;      // root-relative path of the attributes file; left out when empty
-  int64_t line = 0;        // 1-based; left out when 0
-  std::string provenance;  // "retained" (source and line known) or "unavailable"
+  std::string source;                                // root-relative path of the attributes file; left out when empty
+  int64_t line = 0;                                  // 1-based; left out when 0
+  Provenance provenance = Provenance::kUnavailable;  // kRetained only with a source and a line
   bool operator==(const Override&) const = default;
 };
 
@@ -109,9 +147,10 @@ struct Step {
   bool operator==(const Step&) const = default;
 };
 
-// `detected_language`, `reported_language` and `strategy` are left out when empty.
+// `detected_language`, `reported_language` and `strategy` are left out when empty. A language path is included,
+// excluded or unavailable; a project is reported or unavailable.
 struct Decision {
-  std::string status;  // "included", "excluded", "unavailable" (language); "reported", "unavailable" (project)
+  DecisionStatus status = DecisionStatus::kUnavailable;
   std::string reason;
   std::string detected_language;
   std::string reported_language;
@@ -131,7 +170,7 @@ struct Report : profile::Section {
   std::string provider = "tovrik";
   std::string provider_version = "1.0.0";
   std::string observation_id;
-  std::string status;  // "complete" or "partial"
+  DocumentStatus status = DocumentStatus::kComplete;
   explain::Source source;
   explain::Query query;
   explain::Scope scope;
@@ -193,7 +232,7 @@ struct RetainedEvidence {
   const availability::Report* Availability = nullptr;
   const Report* Explanation = nullptr;
   std::string ReportSHA256;
-  std::string Evidence;  // "fresh" or "retained"; empty means "retained"
+  explain::Evidence Evidence = explain::Evidence::kRetained;
 };
 
 // Points the section members of `evidence` at the sections of `report` an explanation is answered from (each
@@ -235,11 +274,10 @@ void addAvailabilityFacts(ProjectTrace& trace, const availability::Report& avail
 
 // ---- answers from a report's retained sections ----
 
-// The answer to one query ("language-path" or "project") about `path` from the sections of one report: an
-// embedded explanation of exactly that query is checked and reused under the report's identity, otherwise the
-// answer is rebuilt from the retained sections. Errors: "explanation evidence mode must be fresh or retained",
-// "embedded explanation is invalid: %w", "embedded explanation source does not match retained report source",
-// "unsupported explanation query %q", and whatever the builders report.
+// The answer to one query (`kind` a word of kQueryKinds) about `path` from the sections of one report: an embedded
+// explanation of exactly that query is checked and reused under the report's identity, otherwise the answer is
+// rebuilt from the retained sections. Errors: "unsupported explanation query %q", "embedded explanation is invalid:
+// %w", "embedded explanation source does not match retained report source", and whatever the builders report.
 base::Result<Report> RetainedReport(std::string_view kind, std::string_view path, const RetainedEvidence& evidence);
 // A copy of `embedded` under `source` (all four members), with retained scope evidence and its id computed again.
 Report retainedExplanation(const Report& embedded, const Source& source);
@@ -252,15 +290,15 @@ void addPathBoundaryFacts(LanguageTrace& trace, std::string_view path, const Ret
 // ---- validation and text ----
 
 // Nil when `r` is exactly what its builder makes of its own members; otherwise "explanation report is
-// required", "explanation query kind is invalid", a builder's message, or "explanation report is not in
-// canonical bounded form".
+// required", a builder's message, or "explanation report is not in canonical bounded form".
 base::Error ValidateReport(const Report* r);
 // The plain-text rendering; "unsupported explanation report" for a document that fails ValidateReport.
 base::Result<std::string> Text(const Report* r);
 // `s` unchanged when every character is graphic, else the whole text double-quoted with escapes.
 std::string printable(std::string_view s);
 
-// A document from its decoded JSON: every member typed as written, no undeclared member. Errors name the member:
+// A document from its decoded JSON: every member typed as written, no undeclared member. A vocabulary member is
+// typed by its words and, having no empty value to stand for its absence, must be present. Errors name the member:
 // "invalid explanation document: %s". Whether it is canonical is ValidateReport's question. (Written by hand: the
 // description of the records below gives only "read" or "refused", and this reader names the member it refuses,
 // takes any integer and notes a list left out.)

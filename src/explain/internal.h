@@ -13,9 +13,9 @@
 namespace tovrik::explain::internal {
 
 // The six source identity rules, in order, with their messages; `evidence` is the scope's evidence mode.
-base::Error checkSourceIdentity(const Source& s, std::string_view evidence);
-// "partial" when there is an omission or the decision is "unavailable", else "complete".
-std::string statusOf(const Decision& d, const std::vector<Omission>& omissions);
+base::Error checkSourceIdentity(const Source& s, Evidence evidence);
+// Partial when there is an omission or the decision is unavailable, else complete.
+DocumentStatus statusOf(const Decision& d, const std::vector<Omission>& omissions);
 // The caller's omissions: all of them up to 16, else the first 15 and "omission_limit" with the number dropped.
 std::vector<Omission> boundReceivedOmissions(const std::vector<Omission>& received);
 // Adds `count` to the omission carrying `reason`, or appends one.

@@ -10,19 +10,16 @@ base::Error validateOverride(const Override& o) {
   if (o.attribute.empty() || o.value.empty() || !validOptionalText(o.attribute) || !validOptionalText(o.value)) {
     return base::NewError("language explanation override is incomplete");
   }
-  if (o.provenance == "retained") {
+  if (o.provenance == Provenance::kRetained) {
     if (!validPath(o.source) || o.line < 1) {
       return base::NewError("retained override provenance requires a source and line");
     }
     return base::Error();
   }
-  if (o.provenance == "unavailable") {
-    if (!o.source.empty() || o.line != 0) {
-      return base::NewError("unavailable override provenance must not invent a source or line");
-    }
-    return base::Error();
+  if (!o.source.empty() || o.line != 0) {
+    return base::NewError("unavailable override provenance must not invent a source or line");
   }
-  return base::NewError("language explanation override provenance is invalid");
+  return base::Error();
 }
 
 int compareOverride(const Override& a, const Override& b) {
@@ -33,8 +30,6 @@ int compareOverride(const Override& a, const Override& b) {
 }
 
 namespace {
-
-bool languageStatus(std::string_view s) { return s == "included" || s == "excluded" || s == "unavailable"; }
 
 int64_t over(size_t received, int64_t limit) { return static_cast<int64_t>(received) - limit; }
 
@@ -47,15 +42,10 @@ base::Result<Report> LanguageReport(const LanguageTrace& t) {
     return base::NewError("explanation source consistency is required");
   }
   const Scope& sc = t.Scope;
-  if (sc.module != "languages" || sc.engine.empty() || sc.evidence.empty() || sc.inventory.empty() ||
-      sc.content.empty()) {
+  if (sc.module != Module::kLanguages || sc.engine.empty() || sc.inventory.empty() || sc.content.empty()) {
     return base::NewError("language explanation scope is incomplete");
   }
-  if (sc.evidence != "fresh" && sc.evidence != "retained") {
-    return base::NewError("language explanation evidence mode is invalid");
-  }
-  if (!validOptionalText(sc.engine) || !validOptionalText(sc.evidence) || !validOptionalText(sc.inventory) ||
-      !validOptionalText(sc.content)) {
+  if (!validOptionalText(sc.engine) || !validOptionalText(sc.inventory) || !validOptionalText(sc.content)) {
     return base::NewError("language explanation scope contains unsupported text");
   }
   const Extent& e = t.Extent;
@@ -63,9 +53,10 @@ base::Result<Report> LanguageReport(const LanguageTrace& t) {
     return base::NewError("language explanation extent is inconsistent");
   }
   const Decision& d = t.Decision;
-  if (!languageStatus(d.status) || d.reason.empty())
+  if (d.status == DecisionStatus::kReported || d.reason.empty()) {
     return base::NewError("language explanation decision is incomplete");
-  if (d.status == "included" && d.reported_language.empty()) {
+  }
+  if (d.status == DecisionStatus::kIncluded && d.reported_language.empty()) {
     return base::NewError("included language explanation requires a reported language");
   }
   if (!validOptionalText(d.reason) || !validOptionalText(d.detected_language) ||
@@ -95,7 +86,9 @@ base::Result<Report> LanguageReport(const LanguageTrace& t) {
   }
   if (over(t.Steps.size(), kMaxSteps) > 0)
     internal::recordMarker(omissions, "step_limit", over(t.Steps.size(), kMaxSteps));
-  if (steps.empty() && d.status != "unavailable") return base::NewError("language explanation has no decision steps");
+  if (steps.empty() && d.status != DecisionStatus::kUnavailable) {
+    return base::NewError("language explanation has no decision steps");
+  }
 
   const std::vector<Fact> received = internal::firstN(t.Facts, kMaxFacts);
   for (const Fact& f : received) {
@@ -110,7 +103,7 @@ base::Result<Report> LanguageReport(const LanguageTrace& t) {
   Report r;
   r.status = internal::statusOf(d, omissions);
   r.source = t.Source;
-  r.query = {"language-path", t.Path};
+  r.query = {QueryKind::kLanguagePath, t.Path};
   r.scope = sc;
   r.extent = e;
   r.limits.classification_bytes = t.ClassificationLimit;

@@ -12,12 +12,12 @@ LanguageTrace Included() {
   LanguageTrace t;
   t.Source = {"directory", "", "live_directory", ""};
   t.Path = "src/main.py";
-  t.Scope = {"languages", "vexalang/Linguist 9.7.0", "fresh", "selected-source-metadata-walk",
+  t.Scope = {Module::kLanguages, "vexalang/Linguist 9.7.0", Evidence::kFresh, "selected-source-metadata-walk",
              "target-file-bounded-prefix"};
   t.Extent = {15, 15, 15, true};
   t.ClassificationLimit = 131072;
   t.Steps = {{"language-detection", "vexalang default strategies", "Python", "Extension"}};
-  t.Decision = {"included", "included", "Python", "Python", "Extension"};
+  t.Decision = {DecisionStatus::kIncluded, "included", "Python", "Python", "Extension"};
   return t;
 }
 
@@ -89,54 +89,50 @@ TEST(LanguageReport, RefusesEachInconsistentMemberWithItsMessage) {
        "unknown source is allowed only for SHA-bound retained evidence"},
       {[](LanguageTrace& t) {
          t.Source.report_sha256 = std::string(63, 'a');
-         t.Scope.evidence = "retained";
+         t.Scope.evidence = Evidence::kRetained;
        },
        "retained report SHA-256 is invalid"},
       {[](LanguageTrace& t) { t.Source.report_sha256 = std::string(64, 'a'); },
        "fresh explanation must not claim retained report bytes"},
       {[](LanguageTrace& t) { t.Source.consistency = ""; }, "explanation source consistency is required"},
-      {[](LanguageTrace& t) { t.Scope.module = "project-evidence"; }, "language explanation scope is incomplete"},
+      {[](LanguageTrace& t) { t.Scope.module = Module::kProjectEvidence; }, "language explanation scope is incomplete"},
       {[](LanguageTrace& t) { t.Scope.content = ""; }, "language explanation scope is incomplete"},
-      {[](LanguageTrace& t) { t.Scope.evidence = "cached"; }, "language explanation evidence mode is invalid"},
       {[](LanguageTrace& t) { t.Scope.engine = "a\rb"; }, "language explanation scope contains unsupported text"},
       {[](LanguageTrace& t) {
          t.Extent = {20, 10, 20, false};
        },
        "language explanation extent is inconsistent"},
       {[](LanguageTrace& t) { t.Extent.file_bytes = -1; }, "language explanation extent is inconsistent"},
-      {[](LanguageTrace& t) { t.Decision.status = "reported"; }, "language explanation decision is incomplete"},
+      {[](LanguageTrace& t) { t.Decision.status = DecisionStatus::kReported; },
+       "language explanation decision is incomplete"},
       {[](LanguageTrace& t) { t.Decision.reason = ""; }, "language explanation decision is incomplete"},
       {[](LanguageTrace& t) { t.Decision.reported_language = ""; },
        "included language explanation requires a reported language"},
       {[](LanguageTrace& t) { t.Decision.strategy = std::string("a\0", 2); },
        "language explanation decision contains unsupported text"},
       {[](LanguageTrace& t) {
-         t.Overrides = {{"", "x", "", 0, "unavailable"}};
+         t.Overrides = {{"", "x", "", 0, Provenance::kUnavailable}};
        },
        "language explanation override is incomplete"},
       {[](LanguageTrace& t) {
-         t.Overrides = {{"linguist-language", "Go", ".gitattributes", 0, "retained"}};
+         t.Overrides = {{"linguist-language", "Go", ".gitattributes", 0, Provenance::kRetained}};
        },
        "retained override provenance requires a source and line"},
       {[](LanguageTrace& t) {
-         t.Overrides = {{"linguist-language", "Go", "", 3, "retained"}};
+         t.Overrides = {{"linguist-language", "Go", "", 3, Provenance::kRetained}};
        },
        "retained override provenance requires a source and line"},
       {[](LanguageTrace& t) {
-         t.Overrides = {{"linguist-language", "Go", "", 3, "unavailable"}};
+         t.Overrides = {{"linguist-language", "Go", "", 3, Provenance::kUnavailable}};
        },
        "unavailable override provenance must not invent a source or line"},
-      {[](LanguageTrace& t) {
-         t.Overrides = {{"linguist-language", "Go", "", 0, "guessed"}};
-       },
-       "language explanation override provenance is invalid"},
       {[](LanguageTrace& t) {
          t.Steps.push_back({"rule", "", "x", ""});
        },
        "language explanation step is invalid"},
       {[](LanguageTrace& t) {
          t.Steps.clear();
-         t.Decision = {"excluded", "vendored", "", "", ""};
+         t.Decision = {DecisionStatus::kExcluded, "vendored", "", "", ""};
        },
        "language explanation has no decision steps"},
       {[](LanguageTrace& t) {
@@ -177,16 +173,16 @@ TEST(LanguageReport, RefusesEachInconsistentMemberWithItsMessage) {
 TEST(LanguageReport, StatusFollowsOmissionsAndDecision) {
   auto r = LanguageReport(Included());
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->status, "complete");
-  EXPECT_EQ(r->query.kind, "language-path");
+  EXPECT_EQ(r->status, DocumentStatus::kComplete);
+  EXPECT_EQ(r->query.kind, QueryKind::kLanguagePath);
   EXPECT_EQ(r->limits, (Limits{131072, 32, 16, 256, 8192}));
 
   LanguageTrace t = Included();
   t.Steps.clear();
-  t.Decision = {"unavailable", "not_in_selected_inventory", "", "", ""};
+  t.Decision = {DecisionStatus::kUnavailable, "not_in_selected_inventory", "", "", ""};
   r = LanguageReport(t);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->status, "partial");
+  EXPECT_EQ(r->status, DocumentStatus::kPartial);
   EXPECT_TRUE(r->omissions.empty());
   EXPECT_TRUE(r->steps.empty());
 
@@ -194,12 +190,13 @@ TEST(LanguageReport, StatusFollowsOmissionsAndDecision) {
   t.Omissions = {{"unsupported_gitattributes", 1}};
   r = LanguageReport(t);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->status, "partial");
+  EXPECT_EQ(r->status, DocumentStatus::kPartial);
 }
 
 TEST(LanguageReport, OverridesAreCutSortedAndOnePerAttribute) {
   LanguageTrace t = Included();
-  for (int i = 0; i < 20; ++i) t.Overrides.push_back({"attr-" + std::to_string(100 - i), "true", "", 0, "unavailable"});
+  for (int i = 0; i < 20; ++i)
+    t.Overrides.push_back({"attr-" + std::to_string(100 - i), "true", "", 0, Provenance::kUnavailable});
   auto r = LanguageReport(t);
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->overrides.size(), 16u);
@@ -215,15 +212,16 @@ TEST(LanguageReport, OverridesAreCutSortedAndOnePerAttribute) {
   // Of one attribute set in two files the row whose source sorts first survives, then the lower line; an exact
   // tie of attribute, source and line keeps the row received first. No omission is recorded for these.
   t = Included();
-  t.Overrides = {{"linguist-language", "Go", "sub/.gitattributes", 1, "retained"},
-                 {"linguist-vendored", "true", ".gitattributes", 9, "retained"},
-                 {"linguist-language", "Ruby", ".gitattributes", 7, "retained"},
-                 {"linguist-language", "Perl", ".gitattributes", 3, "retained"},
-                 {"linguist-vendored", "false", ".gitattributes", 9, "retained"}};
+  t.Overrides = {{"linguist-language", "Go", "sub/.gitattributes", 1, Provenance::kRetained},
+                 {"linguist-vendored", "true", ".gitattributes", 9, Provenance::kRetained},
+                 {"linguist-language", "Ruby", ".gitattributes", 7, Provenance::kRetained},
+                 {"linguist-language", "Perl", ".gitattributes", 3, Provenance::kRetained},
+                 {"linguist-vendored", "false", ".gitattributes", 9, Provenance::kRetained}};
   r = LanguageReport(t);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->overrides, (std::vector<Override>{{"linguist-language", "Perl", ".gitattributes", 3, "retained"},
-                                                 {"linguist-vendored", "true", ".gitattributes", 9, "retained"}}));
+  EXPECT_EQ(r->overrides,
+            (std::vector<Override>{{"linguist-language", "Perl", ".gitattributes", 3, Provenance::kRetained},
+                                   {"linguist-vendored", "true", ".gitattributes", 9, Provenance::kRetained}}));
   EXPECT_TRUE(r->omissions.empty());
 }
 
@@ -242,13 +240,13 @@ TEST(LanguageReport, ListBoundsAndTheirMarkers) {
   ASSERT_EQ(r->omissions.size(), 16u);
   EXPECT_EQ(r->omissions[14], (Omission{"reason_14", 1}));
   EXPECT_EQ(r->omissions[15], (Omission{"omission_limit", 5}));
-  EXPECT_EQ(r->status, "partial");
+  EXPECT_EQ(r->status, DocumentStatus::kPartial);
 
   // A marker adds to a received omission of its reason; markers come in their fixed order.
   t = Included();
   t.Omissions = {{"fact_limit", 2}};
   t.Steps.assign(33, {"r", "p", "o", ""});
-  t.Overrides.assign(17, {"linguist-generated", "true", "", 0, "unavailable"});
+  t.Overrides.assign(17, {"linguist-generated", "true", "", 0, Provenance::kUnavailable});
   for (int i = 0; i < 300; ++i) t.Facts.push_back({"k", "s", "", std::to_string(i % 100), "", "", ""});
   r = LanguageReport(t);
   ASSERT_TRUE(r.ok());
@@ -263,7 +261,7 @@ TEST(ObservationID, NamesTheQuestionNotTheAnswer) {
   auto base = LanguageReport(Included());
   ASSERT_TRUE(base.ok());
   LanguageTrace t = Included();
-  t.Decision = {"excluded", "vendored", "", "", ""};
+  t.Decision = {DecisionStatus::kExcluded, "vendored", "", "", ""};
   t.Steps.push_back({"vendored", "vexalang path rules", "true", "fallback=true"});
   t.Facts = {{"focus-boundary", "boundary", "", "src/main.py", "", "", ""}};
   auto other = LanguageReport(t);
@@ -272,9 +270,12 @@ TEST(ObservationID, NamesTheQuestionNotTheAnswer) {
 
   using Edit = std::function<void(LanguageTrace&)>;
   const Edit edits[] = {
-      [](LanguageTrace& x) { x.Scope.engine += "!"; },    [](LanguageTrace& x) { x.Scope.evidence = "retained"; },
-      [](LanguageTrace& x) { x.Scope.inventory += "!"; }, [](LanguageTrace& x) { x.Scope.content += "!"; },
-      [](LanguageTrace& x) { x.Path = "src/other.py"; },  [](LanguageTrace& x) { x.Source.consistency += "!"; },
+      [](LanguageTrace& x) { x.Scope.engine += "!"; },
+      [](LanguageTrace& x) { x.Scope.evidence = Evidence::kRetained; },
+      [](LanguageTrace& x) { x.Scope.inventory += "!"; },
+      [](LanguageTrace& x) { x.Scope.content += "!"; },
+      [](LanguageTrace& x) { x.Path = "src/other.py"; },
+      [](LanguageTrace& x) { x.Source.consistency += "!"; },
   };
   for (const Edit& edit : edits) {
     LanguageTrace x = Included();

@@ -15,15 +15,12 @@ base::Result<Report> ProjectReport(const ProjectTrace& t) {
   if (base::Error err = internal::checkSourceIdentity(t.Source, t.Scope.evidence)) return err;
   const Scope& sc = t.Scope;
   auto filled = [](const std::string& s) { return !s.empty() && validOptionalText(s); };
-  if (!filled(t.Source.consistency) || sc.module != "project-evidence" || !filled(sc.engine) || !filled(sc.evidence) ||
+  if (!filled(t.Source.consistency) || sc.module != Module::kProjectEvidence || !filled(sc.engine) ||
       !filled(sc.inventory) || !filled(sc.content)) {
     return base::NewError("project explanation scope is incomplete");
   }
-  if (sc.evidence != "fresh" && sc.evidence != "retained") {
-    return base::NewError("project explanation evidence mode is invalid");
-  }
   const Decision& d = t.Decision;
-  if (d.status != "reported" && d.status != "unavailable") {
+  if (d.status != DecisionStatus::kReported && d.status != DecisionStatus::kUnavailable) {
     return base::NewError("project explanation decision status is invalid");
   }
   if (!filled(d.reason)) return base::NewError("project explanation decision reason is required");
@@ -46,7 +43,7 @@ base::Result<Report> ProjectReport(const ProjectTrace& t) {
   if (t.Steps.size() > static_cast<size_t>(kMaxSteps)) {
     internal::recordMarker(omissions, "step_limit", static_cast<int64_t>(t.Steps.size()) - kMaxSteps);
   }
-  if (d.status == "reported" && (facts.empty() || steps.empty())) {
+  if (d.status == DecisionStatus::kReported && (facts.empty() || steps.empty())) {
     return base::NewError("reported project explanation requires facts and a decision step");
   }
   if (!internal::validOmissions(omissions)) return base::NewError("project explanation omission is invalid");
@@ -55,7 +52,7 @@ base::Result<Report> ProjectReport(const ProjectTrace& t) {
   Report r;
   r.status = internal::statusOf(d, omissions);
   r.source = t.Source;
-  r.query = {"project", t.Path};
+  r.query = {QueryKind::kProject, t.Path};
   r.scope = sc;
   r.limits.classification_bytes = 0;
   r.facts = std::move(facts);
@@ -164,24 +161,24 @@ void addAvailabilityFacts(ProjectTrace& t, const availability::Report& availabil
 }
 
 base::Result<Report> retainedProjectReport(std::string_view path, const RetainedEvidence& evidence) {
-  const std::string mode = evidence.Evidence.empty() ? "retained" : evidence.Evidence;
-  const bool fresh = mode == "fresh";
+  const bool fresh = evidence.Evidence == Evidence::kFresh;
   const std::string none = fresh ? "project_not_reported" : "project_detail_not_retained";
 
   ProjectTrace t;
   t.Source = evidence.Source;
   t.Path = std::string(path);
-  t.Scope = {"project-evidence", fresh ? "tovrik declarations" : "retained module facts", mode,
+  t.Scope = {Module::kProjectEvidence, fresh ? "tovrik declarations" : "retained module facts", evidence.Evidence,
              fresh ? "selected-source-metadata-walk" : "retained-report-only",
              fresh ? "bounded-manifest-reads" : "manifest-facts-only"};
-  t.Decision = {"unavailable", none, "", "", ""};
+  t.Decision = {DecisionStatus::kUnavailable, none, "", "", ""};
   if (evidence.Declarations != nullptr) {
     if (base::Error err = addDeclarationFacts(t, *evidence.Declarations, path)) return err;
   }
   if (evidence.Focus != nullptr) addFocusFacts(t, *evidence.Focus, path);
   if (evidence.Availability != nullptr) addAvailabilityFacts(t, *evidence.Availability, path);
   if (!t.Facts.empty()) {
-    t.Decision = {"reported", fresh ? "fresh_project_evidence" : "retained_project_evidence", "", "", ""};
+    t.Decision = {DecisionStatus::kReported, fresh ? "fresh_project_evidence" : "retained_project_evidence", "", "",
+                  ""};
     t.Steps.push_back({fresh ? "project-facts" : "retained-project-facts",
                        fresh ? "tovrik declarations" : "tovrik retained module reports", "reported",
                        std::to_string(t.Facts.size()) + " bounded facts"});

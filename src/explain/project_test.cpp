@@ -22,10 +22,11 @@ declarations::Project App() {
   return p;
 }
 
-RetainedEvidence Evidence(const declarations::Report* decl, std::string mode = "retained") {
+// What a report retained for `decl`, as a saved one holds it or as a fresh declarations scan does.
+RetainedEvidence Retained(const declarations::Report* decl, Evidence mode = Evidence::kRetained) {
   RetainedEvidence e;
   e.Source = {"git", std::string(40, 'c'), "retained_selected_git_tree", std::string(64, 'd')};
-  if (mode == "fresh") e.Source = {"directory", "", "live_directory", ""};
+  if (mode == Evidence::kFresh) e.Source = {"directory", "", "live_directory", ""};
   e.Declarations = decl;
   e.Evidence = mode;
   return e;
@@ -40,7 +41,7 @@ std::vector<std::string> Kinds(const Report& r) {
 TEST(ProjectExplanation, DeclaredProjectFactsStepAndDecision) {
   declarations::Report decl;
   decl.Projects = {App()};
-  auto r = retainedProjectReport(kApp, Evidence(&decl));
+  auto r = retainedProjectReport(kApp, Retained(&decl));
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(Kinds(*r), (std::vector<std::string>{"project|reported-candidate||dotnet",
                                                  "reference:project-reference|declared|lib/lib.csproj|present",
@@ -49,27 +50,27 @@ TEST(ProjectExplanation, DeclaredProjectFactsStepAndDecision) {
   EXPECT_EQ(r->facts[2].condition, "'$(Configuration)' == 'Debug'");
   EXPECT_EQ(r->steps, (std::vector<Step>{{"retained-project-facts", "tovrik retained module reports", "reported",
                                           "4 bounded facts"}}));
-  EXPECT_EQ(r->decision, (Decision{"reported", "retained_project_evidence", "", "", ""}));
-  EXPECT_EQ(r->scope, (Scope{"project-evidence", "retained module facts", "retained", "retained-report-only",
-                             "manifest-facts-only"}));
-  EXPECT_EQ(r->status, "complete");
+  EXPECT_EQ(r->decision, (Decision{DecisionStatus::kReported, "retained_project_evidence", "", "", ""}));
+  EXPECT_EQ(r->scope, (Scope{Module::kProjectEvidence, "retained module facts", Evidence::kRetained,
+                             "retained-report-only", "manifest-facts-only"}));
+  EXPECT_EQ(r->status, DocumentStatus::kComplete);
   EXPECT_EQ(r->extent, Extent{});
   EXPECT_EQ(r->limits, (Limits{0, 32, 16, 256, 8192}));
   EXPECT_TRUE(r->overrides.empty());
   EXPECT_EQ(r->source.report_sha256, std::string(64, 'd'));
 
   // The same facts from a fresh declarations scan, in the fresh words.
-  r = retainedProjectReport(kApp, Evidence(&decl, "fresh"));
+  r = retainedProjectReport(kApp, Retained(&decl, Evidence::kFresh));
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->steps.at(0).rule, "project-facts");
   EXPECT_EQ(r->steps.at(0).provider, "tovrik declarations");
   EXPECT_EQ(r->decision.reason, "fresh_project_evidence");
-  EXPECT_EQ(r->scope, (Scope{"project-evidence", "tovrik declarations", "fresh", "selected-source-metadata-walk",
-                             "bounded-manifest-reads"}));
+  EXPECT_EQ(r->scope, (Scope{Module::kProjectEvidence, "tovrik declarations", Evidence::kFresh,
+                             "selected-source-metadata-walk", "bounded-manifest-reads"}));
 
   // Two requirements giving the same fact count twice in the step and are kept once.
   decl.Projects[0].Requirements.push_back(decl.Projects[0].Requirements[0]);
-  r = retainedProjectReport(kApp, Evidence(&decl));
+  r = retainedProjectReport(kApp, Retained(&decl));
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->steps.at(0).evidence, "5 bounded facts");
   EXPECT_EQ(r->facts.size(), 4u);
@@ -78,17 +79,17 @@ TEST(ProjectExplanation, DeclaredProjectFactsStepAndDecision) {
 TEST(ProjectExplanation, UnmentionedProject) {
   declarations::Report decl;
   decl.Projects = {App()};
-  for (const char* mode : {"retained", "fresh"}) {
-    auto r = retainedProjectReport("other/pom.xml", Evidence(&decl, mode));
+  for (const Evidence mode : {Evidence::kRetained, Evidence::kFresh}) {
+    auto r = retainedProjectReport("other/pom.xml", Retained(&decl, mode));
     ASSERT_TRUE(r.ok());
-    const std::string reason = std::string(mode) == "fresh" ? "project_not_reported" : "project_detail_not_retained";
-    EXPECT_EQ(r->decision, (Decision{"unavailable", reason, "", "", ""}));
+    const std::string reason = mode == Evidence::kFresh ? "project_not_reported" : "project_detail_not_retained";
+    EXPECT_EQ(r->decision, (Decision{DecisionStatus::kUnavailable, reason, "", "", ""}));
     EXPECT_EQ(r->omissions, (std::vector<Omission>{{reason, 1}}));
     EXPECT_TRUE(r->steps.empty());
-    EXPECT_EQ(r->status, "partial");
+    EXPECT_EQ(r->status, DocumentStatus::kPartial);
   }
   // No section at all is not an error either.
-  auto r = retainedProjectReport(kApp, Evidence(nullptr));
+  auto r = retainedProjectReport(kApp, Retained(nullptr));
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->decision.reason, "project_detail_not_retained");
 }
@@ -106,7 +107,7 @@ TEST(ProjectExplanation, GatheringLimitCountsWhatWasNotExamined) {
   focus.Context.resize(3);
   focus.Relations.resize(2);
   focus.Boundaries.resize(4);
-  RetainedEvidence e = Evidence(&decl);
+  RetainedEvidence e = Retained(&decl);
   e.Focus = &focus;
   auto r = retainedProjectReport(kApp, e);
   ASSERT_TRUE(r.ok()) << r.error().message();
@@ -136,7 +137,7 @@ TEST(ProjectExplanation, FocusAndAvailabilityFacts) {
                        "established_boundary"},
                       {kApp, "import", "missing.props", kApp, "gitlink", "", "unqualified"},
                       {"other.csproj", "import", "x", "other.csproj", "", "", "unknown"}};
-  RetainedEvidence e = Evidence(&decl);
+  RetainedEvidence e = Retained(&decl);
   e.Focus = &focus;
   e.Availability = &avail;
   auto r = retainedProjectReport(kApp, e);
@@ -155,44 +156,44 @@ TEST(ProjectExplanation, FocusAndAvailabilityFacts) {
   // A complete declarations section with one omitted file still makes the answer partial.
   EXPECT_EQ(r->omissions,
             (std::vector<Omission>{{"incomplete_declaration_evidence", 1}, {"incomplete_availability_evidence", 1}}));
-  EXPECT_EQ(r->status, "partial");
+  EXPECT_EQ(r->status, DocumentStatus::kPartial);
 }
 
 TEST(ProjectExplanation, Refusals) {
   declarations::Report decl;
   decl.Projects = {App(), App()};
-  auto r = retainedProjectReport(kApp, Evidence(&decl));
+  auto r = retainedProjectReport(kApp, Retained(&decl));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "declaration evidence contains duplicate project candidates");
 
   decl.Projects = {App()};
   decl.Projects[0].Requirements[0].Evidence = "../outside.props";
-  r = retainedProjectReport(kApp, Evidence(&decl));
+  r = retainedProjectReport(kApp, Retained(&decl));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "project explanation fact evidence is invalid");
 
-  r = retainedProjectReport("app//app.csproj", Evidence(nullptr));
+  r = retainedProjectReport("app//app.csproj", Retained(nullptr));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "explanation project must be normalized and root-relative");
 
   ProjectTrace t;
   t.Source = {"directory", "", "live_directory", ""};
   t.Path = kApp;
-  t.Scope = {"project-evidence", "e", "fresh", "i", "c"};
-  t.Decision = {"reported", "fresh_project_evidence", "", "", ""};
+  t.Scope = {Module::kProjectEvidence, "e", Evidence::kFresh, "i", "c"};
+  t.Decision = {DecisionStatus::kReported, "fresh_project_evidence", "", "", ""};
   const std::pair<std::function<void(ProjectTrace&)>, std::string> cases[] = {
       {[](ProjectTrace&) {}, "reported project explanation requires facts and a decision step"},
       {[](ProjectTrace& x) { x.Source.consistency.clear(); }, "project explanation scope is incomplete"},
-      {[](ProjectTrace& x) { x.Scope.module = "languages"; }, "project explanation scope is incomplete"},
-      {[](ProjectTrace& x) { x.Scope.evidence = "stale"; }, "project explanation evidence mode is invalid"},
-      {[](ProjectTrace& x) { x.Decision.status = "included"; }, "project explanation decision status is invalid"},
+      {[](ProjectTrace& x) { x.Scope.module = Module::kLanguages; }, "project explanation scope is incomplete"},
+      {[](ProjectTrace& x) { x.Decision.status = DecisionStatus::kIncluded; },
+       "project explanation decision status is invalid"},
       {[](ProjectTrace& x) { x.Decision.reason.clear(); }, "project explanation decision reason is required"},
       {[](ProjectTrace& x) {
          x.Steps = {{"r", "p", "", ""}};
        },
        "project explanation step is invalid"},
       {[](ProjectTrace& x) {
-         x.Decision.status = "unavailable";
+         x.Decision.status = DecisionStatus::kUnavailable;
          x.Omissions = {{"x", -1}};
        },
        "project explanation omission is invalid"},

@@ -70,10 +70,10 @@ base::Result<Report> retainedLanguageReport(std::string_view path, const Retaine
   LanguageTrace t;
   t.Source = evidence.Source;
   t.Path = std::string(path);
-  t.Scope = {"languages", "retained tovrik report", "retained", "retained-report-only", "not-retained"};
+  t.Scope = {Module::kLanguages, "retained tovrik report", Evidence::kRetained, "retained-report-only", "not-retained"};
   addPathBoundaryFacts(t, path, evidence);
   auto unavailable = [&t](std::string reason, std::string omission) {
-    t.Decision = {"unavailable", std::move(reason), "", "", ""};
+    t.Decision = {DecisionStatus::kUnavailable, std::move(reason), "", "", ""};
     t.Omissions.push_back({std::move(omission), 1});
   };
   if (!evidence.FilesRetained) {
@@ -103,7 +103,7 @@ base::Result<Report> retainedLanguageReport(std::string_view path, const Retaine
     unavailable("conflicting_retained_language_evidence", "conflicting_retained_language_evidence");
   } else if (found != nullptr) {
     t.Steps.push_back({std::string(kRetainedFile), std::string(kSavedReport), found->Name, p});
-    t.Decision = {"included", "retained_language_file", "", found->Name, ""};
+    t.Decision = {DecisionStatus::kIncluded, "retained_language_file", "", found->Name, ""};
   } else {
     // A saved file list records inclusions only: absence never establishes an exclusion.
     t.Steps.push_back({std::string(kRetainedFile), std::string(kSavedReport), "not-found-in-observed-inclusions",
@@ -116,28 +116,25 @@ base::Result<Report> retainedLanguageReport(std::string_view path, const Retaine
 Report retainedExplanation(const Report& embedded, const Source& source) {
   Report r = embedded;
   r.source = source;
-  r.scope.evidence = "retained";
+  r.scope.evidence = Evidence::kRetained;
   r.observation_id = observationID(r);
   return r;
 }
 
 base::Result<Report> RetainedReport(std::string_view kind, std::string_view path, const RetainedEvidence& evidence) {
+  const std::optional<QueryKind> query = base::ParseWord<QueryKind>(kind);
+  if (!query) return base::NewError("unsupported explanation query " + base::Quote(kind));
   RetainedEvidence e = evidence;
-  if (e.Evidence.empty()) e.Evidence = "retained";
-  if (e.Evidence != "fresh" && e.Evidence != "retained") {
-    return base::NewError("explanation evidence mode must be fresh or retained");
-  }
   if (!e.ReportSHA256.empty()) e.Source.report_sha256 = e.ReportSHA256;
-  if (e.Explanation != nullptr && e.Explanation->query.kind == kind && e.Explanation->query.path == path) {
+  if (e.Explanation != nullptr && e.Explanation->query.kind == *query && e.Explanation->query.path == path) {
     if (base::Error err = ValidateReport(e.Explanation)) return base::Wrap(err, "embedded explanation is invalid");
     if (e.Explanation->source.mode != e.Source.mode || e.Explanation->source.tree != e.Source.tree) {
       return base::NewError("embedded explanation source does not match retained report source");
     }
     return retainedExplanation(*e.Explanation, e.Source);
   }
-  if (kind == "project") return retainedProjectReport(path, e);
-  if (kind == "language-path") return retainedLanguageReport(path, e);
-  return base::NewError("unsupported explanation query " + base::Quote(kind));
+  if (*query == QueryKind::kProject) return retainedProjectReport(path, e);
+  return retainedLanguageReport(path, e);
 }
 
 }  // namespace tovrik::explain

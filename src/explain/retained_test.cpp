@@ -39,25 +39,25 @@ TEST(RetainedExplanation, LanguageAnswersFromFileLists) {
       {"listed once",
        [](RetainedEvidence&) {},
        "cmd/main.go",
-       {"included", "retained_language_file", "", "Go", ""},
+       {DecisionStatus::kIncluded, "retained_language_file", "", "Go", ""},
        {retained},
        {}},
       {"listed twice under one language",
        [](RetainedEvidence& e) { e.Languages[0].Files.push_back("cmd/main.go"); },
        "cmd/main.go",
-       {"included", "retained_language_file", "", "Go", ""},
+       {DecisionStatus::kIncluded, "retained_language_file", "", "Go", ""},
        {retained},
        {}},
       {"listed under two languages",
        [](RetainedEvidence& e) { e.Languages[1].Files.push_back("cmd/main.go"); },
        "cmd/main.go",
-       {"unavailable", "conflicting_retained_language_evidence", "", "", ""},
+       {DecisionStatus::kUnavailable, "conflicting_retained_language_evidence", "", "", ""},
        {{"retained-language-file", "saved report", "conflicting-language-membership", "cmd/main.go"}},
        {{"conflicting_retained_language_evidence", 1}}},
       {"in no list",
        [](RetainedEvidence&) {},
        "vendor/gone.c",
-       {"unavailable", "language_inclusion_not_retained", "", "", ""},
+       {DecisionStatus::kUnavailable, "language_inclusion_not_retained", "", "", ""},
        {{"retained-language-file", "saved report", "not-found-in-observed-inclusions",
          "retained included-file lists cannot establish exclusion"}},
        {{"exclusion_reason_not_retained", 1}}},
@@ -67,7 +67,7 @@ TEST(RetainedExplanation, LanguageAnswersFromFileLists) {
          for (LanguageEvidence& l : e.Languages) l.Files.clear();
        },
        "cmd/main.go",
-       {"unavailable", "file_detail_not_retained", "", "", ""},
+       {DecisionStatus::kUnavailable, "file_detail_not_retained", "", "", ""},
        {},
        {{"file_detail_not_retained", 1}}},
   };
@@ -79,9 +79,9 @@ TEST(RetainedExplanation, LanguageAnswersFromFileLists) {
     EXPECT_EQ(r->decision, c.decision) << c.name;
     EXPECT_EQ(r->steps, c.steps) << c.name;
     EXPECT_EQ(r->omissions, c.omissions) << c.name;
-    EXPECT_EQ(r->status, c.omissions.empty() ? "complete" : "partial") << c.name;
-    EXPECT_EQ(r->scope,
-              (Scope{"languages", "retained tovrik report", "retained", "retained-report-only", "not-retained"}))
+    EXPECT_EQ(r->status, c.omissions.empty() ? DocumentStatus::kComplete : DocumentStatus::kPartial) << c.name;
+    EXPECT_EQ(r->scope, (Scope{Module::kLanguages, "retained tovrik report", Evidence::kRetained,
+                               "retained-report-only", "not-retained"}))
         << c.name;
     EXPECT_EQ(r->source, (Source{"git", kTree, "retained_selected_git_tree", kDigest})) << c.name;
     EXPECT_EQ(r->extent, Extent{}) << c.name;
@@ -166,11 +166,11 @@ TEST(RetainedExplanation, EmbeddedExplanationReused) {
   LanguageTrace t;
   t.Source = {"git", kTree, "selected_git_tree", ""};
   t.Path = "cmd/main.go";
-  t.Scope = {"languages", "vexalang", "fresh", "selected-source-metadata-walk", "bounded-file-read"};
+  t.Scope = {Module::kLanguages, "vexalang", Evidence::kFresh, "selected-source-metadata-walk", "bounded-file-read"};
   t.Extent = {120, 120, 120, true};
   t.ClassificationLimit = 51200;
   t.Steps = {{"extension", "vexalang", "Go", ".go"}};
-  t.Decision = {"included", "language_detected", "Go", "Go", "extension"};
+  t.Decision = {DecisionStatus::kIncluded, "language_detected", "Go", "Go", "extension"};
   auto embedded = LanguageReport(t);
   ASSERT_TRUE(embedded.ok()) << embedded.error().message();
 
@@ -178,7 +178,7 @@ TEST(RetainedExplanation, EmbeddedExplanationReused) {
   e.Explanation = &*embedded;
   auto r = RetainedReport("language-path", "cmd/main.go", e);
   ASSERT_TRUE(r.ok()) << r.error().message();
-  EXPECT_EQ(r->scope.evidence, "retained");
+  EXPECT_EQ(r->scope.evidence, Evidence::kRetained);
   EXPECT_EQ(r->source, (Source{"git", kTree, "retained_selected_git_tree", kDigest}));
   EXPECT_EQ(r->decision, embedded->decision);
   EXPECT_EQ(r->steps, embedded->steps);
@@ -203,7 +203,7 @@ TEST(RetainedExplanation, EmbeddedExplanationReused) {
   EXPECT_EQ(Error(RetainedReport("language-path", "cmd/main.go", other)),
             "embedded explanation source does not match retained report source");
   Report forged = *embedded;
-  forged.status = "partial";
+  forged.status = DocumentStatus::kPartial;
   e.Explanation = &forged;
   EXPECT_EQ(Error(RetainedReport("language-path", "cmd/main.go", e)),
             "embedded explanation is invalid: explanation report is not in canonical bounded form");
@@ -213,10 +213,6 @@ TEST(RetainedExplanation, Refusals) {
   RetainedEvidence e = Saved();
   EXPECT_EQ(Error(RetainedReport("module", "cmd/main.go", e)), "unsupported explanation query \"module\"");
   EXPECT_EQ(Error(RetainedReport("a\"b", "cmd/main.go", e)), "unsupported explanation query \"a\\\"b\"");
-  e.Evidence = "stale";
-  EXPECT_EQ(Error(RetainedReport("language-path", "cmd/main.go", e)),
-            "explanation evidence mode must be fresh or retained");
-  e = Saved();
   EXPECT_EQ(Error(RetainedReport("language-path", "./cmd/main.go", e)),
             "explanation path must be normalized and root-relative");
   EXPECT_EQ(Error(RetainedReport("project", "app\\app.csproj", e)),

@@ -225,7 +225,7 @@ TEST(ExplanationOracles, EveryFileOfAFixtureInBothModes) {
     ASSERT_TRUE(r.ok()) << d.label;
     EXPECT_TRUE(ValidateReport(&*r).ok()) << d.label << ": " << ValidateReport(&*r).message();
     EXPECT_TRUE(Text(&*r).ok());
-    decisions.insert(r->decision.status + "/" + r->decision.reason);
+    decisions.insert(std::string(Spell(r->decision.status)) + "/" + r->decision.reason);
   }
   // The fixture reaches every decision status and a spread of reasons.
   EXPECT_TRUE(decisions.count("included/included")) << ::testing::PrintToString(decisions);
@@ -309,8 +309,8 @@ TEST(ExplanationOracles, ObservationIDEscapingAgainstHashlib) {
       Report r;
       r.source = {member == 0 ? t : "git", member == 0 ? "" : std::string(40, 'a'), "selected_git_tree",
                   member == 1 ? std::string(64, 'b') : ""};
-      r.query = {"language-path", member == 2 ? t : "a.go"};
-      r.scope = {"languages", member == 3 ? t : "engine", "fresh", "inventory", "content"};
+      r.query = {QueryKind::kLanguagePath, member == 2 ? t : "a.go"};
+      r.scope = {Module::kLanguages, member == 3 ? t : "engine", Evidence::kFresh, "inventory", "content"};
       const std::string path = work / (std::to_string(n++) + ".json");
       json::Writer w(json::Style::kIndent);
       r.WriteJson(w);

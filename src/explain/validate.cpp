@@ -10,7 +10,7 @@ namespace tovrik::explain {
 namespace {
 
 base::Result<Report> Rebuild(const Report& r) {
-  if (r.query.kind == "project") {
+  if (r.query.kind == QueryKind::kProject) {
     ProjectTrace t;
     t.Source = r.source;
     t.Path = r.query.path;
@@ -21,21 +21,18 @@ base::Result<Report> Rebuild(const Report& r) {
     t.Omissions = r.omissions;
     return ProjectReport(t);
   }
-  if (r.query.kind == "language-path") {
-    LanguageTrace t;
-    t.Source = r.source;
-    t.Path = r.query.path;
-    t.Scope = r.scope;
-    t.Extent = r.extent;
-    t.ClassificationLimit = r.limits.classification_bytes;
-    t.Overrides = r.overrides;
-    t.Facts = r.facts;
-    t.Steps = r.steps;
-    t.Decision = r.decision;
-    t.Omissions = r.omissions;
-    return LanguageReport(t);
-  }
-  return base::NewError("explanation query kind is invalid");
+  LanguageTrace t;
+  t.Source = r.source;
+  t.Path = r.query.path;
+  t.Scope = r.scope;
+  t.Extent = r.extent;
+  t.ClassificationLimit = r.limits.classification_bytes;
+  t.Overrides = r.overrides;
+  t.Facts = r.facts;
+  t.Steps = r.steps;
+  t.Decision = r.decision;
+  t.Omissions = r.omissions;
+  return LanguageReport(t);
 }
 
 }  // namespace
@@ -104,7 +101,8 @@ base::Result<std::string> Text(const Report* r) {
   if (ValidateReport(r)) return base::NewError("unsupported explanation report");
   const Report& d = *r;
   auto p = [](const std::string& s) { return printable(s); };
-  std::string out = p(d.query.path) + ": " + p(d.decision.status) + " (" + p(d.decision.reason) + ")\n";
+  std::string out =
+      p(d.query.path) + ": " + std::string(Spell(d.decision.status)) + " (" + p(d.decision.reason) + ")\n";
   if (!d.decision.reported_language.empty()) {
     out += "language: " + p(d.decision.reported_language);
     if (!d.decision.detected_language.empty() && d.decision.detected_language != d.decision.reported_language) {
@@ -116,7 +114,7 @@ base::Result<std::string> Text(const Report* r) {
   out += "source: " + p(d.source.mode);
   if (!d.source.tree.empty()) out += " tree " + p(d.source.tree);
   out += " (" + p(d.source.consistency) + ")\n";
-  if (d.query.kind == "project") {
+  if (d.query.kind == QueryKind::kProject) {
     out += "extent: not retained for project facts\n";
   } else {
     out += "extent: " + std::to_string(d.extent.read_bytes) + "/" + std::to_string(d.extent.file_bytes) +
@@ -125,7 +123,7 @@ base::Result<std::string> Text(const Report* r) {
   }
   for (const Override& o : d.overrides) {
     out += "override: " + p(o.attribute) + "=" + p(o.value);
-    if (o.provenance == "retained") {
+    if (o.provenance == Provenance::kRetained) {
       out += " at " + p(o.source) + ":" + std::to_string(o.line) + "\n";
     } else {
       out += " (provenance unavailable)\n";

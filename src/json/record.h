@@ -34,6 +34,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/vocabulary.h"
 #include "json/value.h"
 #include "json/writer.h"
 
@@ -153,6 +154,14 @@ requires std::is_integral_v<I> &&(!std::is_same_v<I, bool>)bool Read(C&, const V
     if (out) *out = static_cast<I>(x);
   }
   return true;
+}
+
+// A member of a closed vocabulary (base/vocabulary.h): one of its words, exactly.
+template <ReadContext C, base::Vocabulary E>
+bool Read(C&, const Value& v, E* out) {
+  const std::optional<E> e = v.is_string() ? base::ParseWord<E>(v.string_value()) : std::nullopt;
+  if (e && out) *out = *e;
+  return e.has_value();
 }
 
 template <ReadContext C, typename T>

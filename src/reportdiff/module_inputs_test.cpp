@@ -540,7 +540,7 @@ TEST(TargetedModules, EnvironmentsAndLockfiles) {
 
 TEST(TargetedModules, ExplanationIsListedButNotCompared) {
   auto explanation = std::make_shared<explain::Report>();
-  explanation->status = "partial";
+  explanation->status = explain::DocumentStatus::kPartial;
   ModuleTable t = moduleInputs(With(profile::SectionId::kExplanation, explanation));
   EXPECT_TRUE(t["explanation"].present);
   EXPECT_EQ(t["explanation"].status, "partial");
