@@ -8,7 +8,7 @@
 #include "json/writer.h"
 #include "profile/report.h"
 #include "savedreport/savedreport.h"
-#include "schemas/schemas.h"
+#include "schemas/test_enum_words.h"
 
 namespace tovrik::explain {
 namespace {
@@ -189,20 +189,9 @@ E Nth(size_t i) {
 // Each word table is the explanation schema's enumeration of its member, word for word and in order, and every
 // enumerator is written as its word and read back by the record reader the saved report uses.
 TEST(Vocabulary, WordsAreTheSchemasAndReadBack) {
-  auto exported = schemas::Export("explanation");
-  ASSERT_TRUE(exported.ok()) << exported.error().message();
-  const json::Value schema = *json::Decode(*exported);
-  auto schema_words = [&](const std::vector<std::string_view>& path) {
-    const json::Value* v = &schema;
-    for (std::string_view name : path) v = v != nullptr && v->is_object() ? v->Find(name) : nullptr;
-    std::vector<std::string> out;
-    if (v != nullptr && v->is_array()) {
-      for (const json::Value& w : v->items()) out.push_back(w.string_value());
-    }
-    return out;
-  };
-  auto words = [](std::span<const std::string_view> table) {
-    return std::vector<std::string>(table.begin(), table.end());
+  using schemas::testing::Words;
+  auto schema_words = [](const std::vector<std::string_view>& path) {
+    return schemas::testing::EnumWords("explanation", path);
   };
   const std::pair<std::span<const std::string_view>, std::vector<std::string_view>> tables[] = {
       {kDocumentStatuses, {"properties", "status", "enum"}},
@@ -211,7 +200,7 @@ TEST(Vocabulary, WordsAreTheSchemasAndReadBack) {
       {kProvenances, {"$defs", "override", "properties", "provenance", "enum"}},
       {kDecisionStatuses, {"$defs", "decision", "properties", "status", "enum"}},
   };
-  for (const auto& [table, path] : tables) EXPECT_EQ(words(table), schema_words(path)) << path[path.size() - 2];
+  for (const auto& [table, path] : tables) EXPECT_EQ(Words(table), schema_words(path)) << path[path.size() - 2];
   // The schema leaves the module open text; its words are the two the builders write.
   EXPECT_TRUE(schema_words({"properties", "scope", "properties", "module", "enum"}).empty());
 

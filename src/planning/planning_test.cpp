@@ -21,6 +21,7 @@
 #include "profile/report.h"
 #include "savedreport/savedreport.h"
 #include "schemas/schemas.h"
+#include "schemas/test_enum_words.h"
 
 namespace tovrik::planning {
 namespace {
@@ -135,10 +136,6 @@ VocabularyMember Member(std::vector<std::string_view> schema_path, std::vector<s
 }
 
 TEST(Vocabulary, WordsAreTheSchemasAndReadBack) {
-  auto exported = schemas::Export("planning");
-  ASSERT_TRUE(exported.ok()) << exported.error().message();
-  auto schema = json::Decode(*exported);
-  ASSERT_TRUE(schema.ok());
   const std::vector<VocabularyMember> members = {
       Member({"properties", "status", "enum"}, {"status"}, [](Report& r) { return &r.status; }),
       Member({"$defs", "identity", "properties", "source", "properties", "status", "enum"},
@@ -158,11 +155,7 @@ TEST(Vocabulary, WordsAreTheSchemasAndReadBack) {
     std::string where;
     for (std::string_view name : m.plan_path) where += "/" + std::string(name);
     SCOPED_TRACE(where);
-    std::vector<std::string_view> schema_words;
-    const json::Value* listed = At(*schema, m.schema_path);
-    ASSERT_TRUE(listed != nullptr && listed->is_array());
-    for (const json::Value& w : listed->items()) schema_words.push_back(w.string_value());
-    EXPECT_EQ(m.words, schema_words);
+    EXPECT_EQ(schemas::testing::Words(m.words), schemas::testing::EnumWords("planning", m.schema_path));
 
     for (size_t i = 0; i < m.words.size(); ++i) {
       Report r;

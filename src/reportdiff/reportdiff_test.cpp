@@ -21,6 +21,7 @@
 #include "reportdiff/internal.h"
 #include "reportdiff/modules.h"
 #include "schemas/schemas.h"
+#include "schemas/test_enum_words.h"
 
 namespace tovrik::reportdiff {
 namespace {
@@ -453,25 +454,14 @@ TEST(Compare, EnvironmentProviderChangeMakesBothObservedOnly) {
 // Each status vocabulary is word for word, in order, the published schema's enumeration of its member, and every
 // enumerator written into a document reads back as itself from that member.
 TEST(Vocabulary, StatusWordsAreTheSchemasAndReadBack) {
-  auto exported = schemas::Export("comparison");
-  ASSERT_TRUE(exported.ok()) << exported.error().message();
-  const json::Value schema = J(*exported);
-  auto schema_words = [&](std::initializer_list<std::string_view> path) {
-    const json::Value* v = &schema;
-    for (std::string_view name : path) v = v != nullptr && v->is_object() ? v->Find(name) : nullptr;
-    std::vector<std::string> out;
-    if (v != nullptr && v->is_array()) {
-      for (const json::Value& w : v->items()) out.push_back(w.string_value());
-    }
-    return out;
+  using schemas::testing::Words;
+  auto schema_words = [](std::initializer_list<std::string_view> path) {
+    return schemas::testing::EnumWords("comparison", path);
   };
-  auto words = [](std::span<const std::string_view> table) {
-    return std::vector<std::string>(table.begin(), table.end());
-  };
-  EXPECT_EQ(words(kDocumentStatuses), schema_words({"properties", "status", "enum"}));
-  EXPECT_EQ(words(kModuleStatuses), schema_words({"$defs", "module", "properties", "status", "enum"}));
-  EXPECT_EQ(words(kCompatibilities), schema_words({"$defs", "module", "properties", "compatibility", "enum"}));
-  EXPECT_EQ(words(kChangeStatuses), schema_words({"$defs", "change", "properties", "status", "enum"}));
+  EXPECT_EQ(Words(kDocumentStatuses), schema_words({"properties", "status", "enum"}));
+  EXPECT_EQ(Words(kModuleStatuses), schema_words({"$defs", "module", "properties", "status", "enum"}));
+  EXPECT_EQ(Words(kCompatibilities), schema_words({"$defs", "module", "properties", "compatibility", "enum"}));
+  EXPECT_EQ(Words(kChangeStatuses), schema_words({"$defs", "change", "properties", "status", "enum"}));
 
   // Module i holds the i-th word of each module and change vocabulary (the four have four words each).
   static_assert(std::size(kModuleStatuses) == std::size(kCompatibilities) &&
