@@ -5,6 +5,7 @@
 // The command checks its flags and resolves the settings, scopes the CPU profile and the runtime limits
 // (restored on every way out), hands the run to `maprun`, shows the warnings that come back, and writes the
 // output.
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,14 @@ class Finally {
  private:
   std::function<void()> fn_;
 };
+
+// The finished map, left for the end of the process to reclaim: taking apart the records of a large map one by
+// one costs a noticeable share of the run just before the process ends and the system frees them all at once.
+// Only the latest is held, so a process that runs the command again (as the tests do) holds one map at most.
+void KeepUntilExit(mapdoc::Document&& doc) {
+  static std::atomic<mapdoc::Document*> kept{nullptr};
+  delete kept.exchange(new mapdoc::Document(std::move(doc)));
+}
 
 base::Error Warn(std::ostream& err, const base::Error& e) { return base::Put(err, "warning: " + e.message() + "\n"); }
 
@@ -157,9 +166,15 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   if (run.err) return run.scanFailed ? MissingPathCommandHint(cmd.Root(), args, run.err) : run.err;
   const mapdoc::Document& doc = run.doc;
 
-  if (cmd.summary || (!o.json && TerminalOutput(out))) return WriteMapSummary(out, doc);
-  // Streamed in pieces: a map of hundreds of megabytes is never held as text beside its records.
-  return mapdoc::StreamNormalized(doc, [&](std::string_view piece) { return WriteWhole(out, piece); });
+  base::Error written;
+  if (cmd.summary || (!o.json && TerminalOutput(out))) {
+    written = WriteMapSummary(out, doc);
+  } else {
+    // Streamed in pieces: a map of hundreds of megabytes is never held as text beside its records.
+    written = mapdoc::StreamNormalized(doc, [&](std::string_view piece) { return WriteWhole(out, piece); });
+  }
+  KeepUntilExit(std::move(run.doc));
+  return written;
 }
 
 }  // namespace

@@ -170,6 +170,64 @@ TEST(Normalize, NoncanonicalIdsAndFirstFailure) {
             "invalid map document: node \"" + NodeID("component", {}, "") + "\" has no identity path");
 }
 
+// A document whose ids were computed from the records' fields, with raw paths and text, normalises to the same
+// document whether the ids are verified or trusted, and a record that breaks a rule is still refused.
+TEST(NormalizeWithFreshIDs, EqualsNormalizeAndStillValidates) {
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    Document m = GenerateMap(seed, {.nodes = 30 + seed * 11});
+    Node raw = NewNode("component", {"b\\x", "./a/", "a"}, std::string("caf\xc3", 4));
+    raw.coverage = {CoverageStatus::kComplete, {}};
+    raw.evidence.push_back(RuleEvidence("./a/package.json"));
+    m.nodes.push_back(raw);
+    m.edges.push_back(NewEdge("contains", raw.id, m.nodes.front().id, "raw\xff"));
+    m.edges.back().coverage = {CoverageStatus::kComplete, {}};
+    m.edges.back().evidence.push_back(RuleEvidence("a"));
+    base::Result<Document> verified = Normalize(m);
+    ASSERT_TRUE(verified.ok()) << seed << ": " << verified.error().message();
+    base::Result<Document> trusted = NormalizeWithFreshIDs(Document(m));
+    ASSERT_TRUE(trusted.ok()) << seed << ": " << trusted.error().message();
+    EXPECT_EQ(*trusted, *verified) << seed;
+
+    Document bad = m;
+    bad.edges.back().evidence.clear();
+    base::Result<Document> refused = NormalizeWithFreshIDs(Document(bad));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), Normalize(bad).error().message());
+  }
+}
+
+// A map long enough to be normalised and validated a run of records at a time still names the first record that
+// fails, in the order of the records, as one pass would.
+TEST(Normalize, LongMapNamesTheFirstFailure) {
+  Document d = Unbound();
+  for (int i = 0; i < 36000; ++i) d.nodes.push_back(Component({"p" + std::to_string(i)}));
+  std::sort(d.nodes.begin(), d.nodes.end(), [](const Node& a, const Node& b) { return a.id < b.id; });
+  for (size_t i = 0; i + 1 < d.nodes.size(); ++i) {
+    Edge e = NewEdge("contains", d.nodes[i].id, d.nodes[i + 1].id, "");
+    e.coverage = {CoverageStatus::kComplete, {}};
+    e.evidence.push_back(RuleEvidence("a"));
+    d.edges.push_back(std::move(e));
+  }
+  std::sort(d.edges.begin(), d.edges.end(), [](const Edge& a, const Edge& b) { return a.id < b.id; });
+  ASSERT_TRUE(Normalize(d).ok());
+
+  Document nodes = d;
+  nodes.nodes[30000].id = NodeID("component", {"elsewhere"}, "");
+  nodes.nodes[20000].id = NodeID("component", {"other"}, "");
+  EXPECT_EQ(Normalize(nodes).error().message(),
+            "invalid map document: node \"" + nodes.nodes[20000].id + "\" has noncanonical id");
+
+  Document edges = d;
+  edges.edges[33000].evidence.clear();
+  edges.edges[20000].evidence[0].path = "/abs";
+  edges.edges[15000].evidence[0].basis = "guess";
+  base::Result<Document> out = NormalizeWithFreshIDs(Document(edges));
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().message(),
+            "invalid map document: edge \"" + edges.edges[15000].id + "\": invalid basis \"guess\"");
+  EXPECT_EQ(Validate(edges).message(), out.error().message());
+}
+
 TEST(Marshal, ExactText) {
   Document d = Unbound();
   Node n = Component({"a"});

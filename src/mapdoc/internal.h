@@ -1,8 +1,11 @@
 // Shared inside the map document package.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "base/error.h"
 #include "json/writer.h"
@@ -29,8 +32,40 @@ base::Error ValidateLedgerEntryHead(const CoverageLedgerEntry& e);
 base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e);
 
 // Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
-// same checks, without hashing the ids a second time.
-base::Error ValidateWithFreshIDs(const Document& doc);
+// same checks, without hashing the ids a second time. `edgesAscending`: the caller has just seen the edge ids
+// strictly ascending, so they are not compared again to find out whether any repeats.
+base::Error ValidateWithFreshIDs(const Document& doc, bool edgesAscending);
+
+// Runs `fn` (index -> error) for every index below `count` and returns the error of the lowest index that fails,
+// as a loop that stops at the first failure would. A long list is cut into a few runs done at once, so `fn` may
+// touch only what belongs to its index (and read what nothing writes meanwhile): on a large map that work is
+// mostly waiting for memory, which several threads wait for side by side.
+template <typename Fn>
+base::Error ForEachIndex(size_t count, const Fn& fn) {
+  constexpr size_t kParallelFrom = 1 << 15;
+  const size_t runs = std::min<size_t>(4, std::thread::hardware_concurrency());
+  if (count < kParallelFrom || runs < 2) {
+    for (size_t i = 0; i < count; ++i) {
+      if (base::Error err = fn(i)) return err;
+    }
+    return base::Error();
+  }
+  std::vector<base::Error> errors(runs);
+  const auto run = [&](size_t r) {
+    for (size_t i = count * r / runs, end = count * (r + 1) / runs; i < end; ++i) {
+      if ((errors[r] = fn(i))) return;
+    }
+  };
+  std::vector<std::thread> others;
+  others.reserve(runs - 1);
+  for (size_t r = 1; r < runs; ++r) others.emplace_back(run, r);
+  run(0);
+  for (std::thread& t : others) t.join();
+  for (base::Error& err : errors) {
+    if (err) return std::move(err);
+  }
+  return base::Error();
+}
 
 // The compact JSON text of a record.
 template <typename T>

@@ -89,8 +89,10 @@ void Texts(Document& d) {
   }
 }
 
-void Texts(Node& n) {
-  for (std::string* t : {&n.id, &n.kind, &n.name, &n.discriminator}) Text(*t);
+// A fresh id (see NormalizeInPlace) is valid text as made: its prefix was made valid and the rest is ":" and hex.
+void Texts(Node& n, bool idFresh) {
+  if (!idFresh) Text(n.id);
+  for (std::string* t : {&n.kind, &n.name, &n.discriminator}) Text(*t);
   Texts(n.paths);
   Texts(n.coverage);
   Texts(n.evidence);
@@ -103,8 +105,9 @@ void Texts(Node& n) {
   }
 }
 
-void Texts(Edge& e) {
-  for (std::string* t : {&e.id, &e.type, &e.from, &e.to, &e.discriminator}) Text(*t);
+void Texts(Edge& e, bool idFresh) {
+  if (!idFresh) Text(e.id);
+  for (std::string* t : {&e.type, &e.from, &e.to, &e.discriminator}) Text(*t);
   Texts(e.coverage);
   Texts(e.evidence);
   Texts(e.properties);
@@ -156,13 +159,13 @@ void SortByKey(std::vector<T>& list, KeyFn key) {
 }
 
 // Sorts by a text key; items with equal keys are ordered by their complete JSON text, so that the result never
-// depends on the order the producers added them in.
+// depends on the order the producers added them in. True when the keys were strictly ascending already.
 template <typename T, typename KeyFn>
-void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
-  if (list.size() < 2) return;
+bool SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
+  if (list.size() < 2) return true;
   bool sorted = true;  // strictly ascending already: nothing to do (the common case of a normalised map)
   for (size_t i = 1; i < list.size() && sorted; ++i) sorted = key(list[i - 1]) < key(list[i]);
-  if (sorted) return;
+  if (sorted) return true;
   std::vector<std::pair<std::string, size_t>> keys;
   keys.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(std::string(key(list[i])), i);
@@ -185,6 +188,7 @@ void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
   }
   keys = {};
   Permute(list, order);
+  return false;
 }
 
 std::string evidenceKey(const Evidence& e) { return CompactJSON(e); }
@@ -197,13 +201,17 @@ void normalizeEvidence(std::vector<Evidence>& list) {
   SortByKey(list, evidenceKey);
 }
 
-base::Error NormalizeInPlace(Document& d) {
+// idsFresh: every nonempty id was computed by NodeID or EdgeID from its record's own fields, unchanged since; such
+// an id equals the one the record's normalised fields give (both hash the fields as the JSON writer carries them,
+// paths cleaned, sorted and unique), so it is kept without hashing the fields again.
+base::Error NormalizeInPlace(Document& d, bool idsFresh) {
   Texts(d);
   for (AnalyzerCoverageEntry& e : d.analyzer_coverage) SortUnique(e.covered_files);
   for (CoverageLedgerEntry& e : d.coverage_ledger) SortUnique(e.covered_files);
   for (QuestionCoverage& q : d.coverage) normalizeCoverage(q.coverage);
-  for (Node& n : d.nodes) {
-    Texts(n);
+  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(d.nodes.size(), [&](size_t i) -> base::Error {
+    Node& n = d.nodes[i];
+    Texts(n, idsFresh && !n.id.empty());
     for (std::string& p : n.paths) {
       if (!internal::IsCleanPath(p)) p = normalizePath(p);
     }
@@ -215,18 +223,23 @@ base::Error NormalizeInPlace(Document& d) {
       normalizeEvidence(f.evidence);
     }
     SortByKey(n.facts, factKey);
+    if (idsFresh && !n.id.empty()) return base::Error();
     std::string id = NodeID(n.kind, n.paths, n.discriminator);
     if (!n.id.empty() && n.id != id) return Invalid("node " + base::Quote(n.id) + " has noncanonical id");
     n.id = std::move(id);
-  }
-  for (Edge& e : d.edges) {
-    Texts(e);
+    return base::Error();
+  }));
+  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(d.edges.size(), [&](size_t i) -> base::Error {
+    Edge& e = d.edges[i];
+    Texts(e, idsFresh && !e.id.empty());
     normalizeCoverage(e.coverage);
     normalizeEvidence(e.evidence);
+    if (idsFresh && !e.id.empty()) return base::Error();
     std::string id = EdgeID(e.type, e.from, e.to, e.discriminator);
     if (!e.id.empty() && e.id != id) return Invalid("edge " + base::Quote(e.id) + " has noncanonical id");
     e.id = std::move(id);
-  }
+    return base::Error();
+  }));
   SortByKeyThenContent(d.coverage, [](const QuestionCoverage& q) { return JoinKey({q.question, q.scope}); });
   SortByKeyThenContent(d.coverage_ledger, [](const CoverageLedgerEntry& e) {
     return JoinKey({e.tool, e.report_kind, e.scope, Spell(e.binding), e.state});
@@ -236,15 +249,21 @@ base::Error NormalizeInPlace(Document& d) {
   });
   SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return Spell(b.reason); });
   SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });
-  SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
-  return internal::ValidateWithFreshIDs(d);
+  const bool edgesAscending = SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
+  return internal::ValidateWithFreshIDs(d, edgesAscending);
 }
 
 }  // namespace
 
 base::Result<Document> Normalize(Document&& doc) {
   Document d = std::move(doc);
-  if (base::Error err = NormalizeInPlace(d)) return err;
+  if (base::Error err = NormalizeInPlace(d, false)) return err;
+  return d;
+}
+
+base::Result<Document> NormalizeWithFreshIDs(Document&& doc) {
+  Document d = std::move(doc);
+  if (base::Error err = NormalizeInPlace(d, true)) return err;
   return d;
 }
 

@@ -202,7 +202,8 @@ class NodeTable {
 };
 
 // checkIDs false: the caller has just set every node and edge id from the same fields, so they are not hashed again.
-base::Error validateDocument(const Document& d, bool checkIDs) {
+// edgesAscending: the caller has just seen the edge ids strictly ascending.
+base::Error validateDocument(const Document& d, bool checkIDs, bool edgesAscending) {
   TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
   TOVRIK_RETURN_IF_ERROR(ValidateSource(d));
 
@@ -275,9 +276,10 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
   // The node ids seen so far with their kinds, in a hash table: every edge looks up both its ends, and a search of
   // the sorted list would compare ids at about twenty places of a large map for each. An edge list strictly
   // ascending by id (every normalised map) holds no repeat and needs no table of its own.
-  const bool edgesSorted = std::adjacent_find(d.edges.begin(), d.edges.end(), [](const Edge& a, const Edge& b) {
-                             return !(a.id < b.id);
-                           }) == d.edges.end();
+  const bool edgesSorted =
+      edgesAscending || std::adjacent_find(d.edges.begin(), d.edges.end(), [](const Edge& a, const Edge& b) {
+                          return !(a.id < b.id);
+                        }) == d.edges.end();
   NodeTable nodeKinds(d.nodes);
   auto kindOf = [&](std::string_view id) -> std::optional<std::string_view> {
     const Node* n = nodeKinds.find(id);
@@ -321,9 +323,12 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     }
   }
 
+  // Each edge's checks only read the document and the table of nodes, so they are made for many edges at once,
+  // unless the edges are unsorted and a table of their ids is filled as they are checked.
   std::unordered_set<std::string_view> edgeIDs;  // for unsorted edges
   if (!edgesSorted) edgeIDs.reserve(d.edges.size());
-  for (const Edge& e : d.edges) {
+  const auto checkEdge = [&](size_t i) -> base::Error {
+    const Edge& e = d.edges[i];
     if (!OneOf(e.type, kEdgeTypes)) return Invalid("edge " + Quote(e.id) + " has invalid type " + Quote(e.type));
     if (!kindOf(e.from) || !kindOf(e.to)) {
       return Invalid("edge " + Quote(e.id) + " references unknown node");
@@ -336,14 +341,16 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     if (base::Error err = validateEvidence(e.evidence, false, false)) {
       return Invalid("edge " + Quote(e.id) + ": " + err.message());
     }
-    TOVRIK_RETURN_IF_ERROR(validateProperties(e.properties));
-  }
+    return validateProperties(e.properties);
+  };
+  if (edgesSorted) return internal::ForEachIndex(d.edges.size(), checkEdge);
+  for (size_t i = 0; i < d.edges.size(); ++i) TOVRIK_RETURN_IF_ERROR(checkEdge(i));
   return base::Error();
 }
 
 }  // namespace
 
-base::Error Validate(const Document& d) { return validateDocument(d, true); }
+base::Error Validate(const Document& d) { return validateDocument(d, true, false); }
 
 namespace internal {
 
@@ -369,7 +376,9 @@ base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e) {
   return base::Error();
 }
 
-base::Error ValidateWithFreshIDs(const Document& d) { return validateDocument(d, false); }
+base::Error ValidateWithFreshIDs(const Document& d, bool edgesAscending) {
+  return validateDocument(d, false, edgesAscending);
+}
 
 }  // namespace internal
 

@@ -106,7 +106,9 @@ base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc:
 
   coverageledger::Reconcile(doc);
 
-  return mapdoc::Normalize(std::move(doc));
+  // The map's ids were verified when it was built and the join computes each of its records' ids from the
+  // record's fields, so the merged records' ids are not hashed again; the validation of every record stays.
+  return mapdoc::NormalizeWithFreshIDs(std::move(doc));
 }
 
 }  // namespace tovrik::maprun

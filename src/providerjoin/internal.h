@@ -101,7 +101,8 @@ void qualifyUnbound(JoinResult& partial);
 // Nodes of one id that agree: same kind, name, discriminator, paths (in order) and properties.
 bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b);
 std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntry>& entries);
-base::Error deduplicateResult(JoinResult& result);
+// `sortedByID`: both lists are ordered by id (sortResult), so that repeats are side by side.
+base::Error deduplicateResult(JoinResult& result, bool sortedByID = false);
 void sortResult(JoinResult& result);
 
 // Package keys of the inventory reader.

@@ -227,34 +227,47 @@ bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b) {
          a.properties == b.properties;
 }
 
-base::Error deduplicateResult(JoinResult& r) {
-  // The repeats are found first, while no record has moved (the look-up tables view the records' ids), and then
-  // removed in one pass over each list: nothing is copied and no second list is made.
+base::Error deduplicateResult(JoinResult& r, bool sortedByID) {
+  // The repeats are found first, while no record has moved, and then removed in one pass over each list: nothing
+  // is copied and no second list is made. In a list ordered by id (the join's, which orders before it removes)
+  // the records of one id are side by side, the first of them first, so each record is compared with the first of
+  // its run; otherwise look-up tables view the records' ids.
   std::vector<bool> drop(r.nodes.size(), false);
-  {
+  const auto mergeInto = [&](mapdoc::Node& k, size_t i) -> base::Error {
+    mapdoc::Node& n = r.nodes[i];
+    if (!sameNode(k, n)) return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
+    for (mapdoc::Evidence& e : n.evidence) k.evidence.push_back(std::move(e));
+    for (mapdoc::Fact& f : n.facts) k.facts.push_back(std::move(f));
+    drop[i] = true;
+    return base::Error();
+  };
+  if (sortedByID) {
+    for (size_t first = 0, i = 1; i < r.nodes.size(); ++i) {
+      if (r.nodes[i].id != r.nodes[first].id) {
+        first = i;
+        continue;
+      }
+      TOVRIK_RETURN_IF_ERROR(mergeInto(r.nodes[first], i));
+    }
+  } else {
     std::unordered_map<std::string_view, size_t> kept;
     kept.reserve(r.nodes.size());
     for (size_t i = 0; i < r.nodes.size(); ++i) {
-      mapdoc::Node& n = r.nodes[i];
-      auto [it, fresh] = kept.emplace(n.id, i);
-      if (fresh) continue;
-      mapdoc::Node& k = r.nodes[it->second];
-      if (!sameNode(k, n)) return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
-      for (mapdoc::Evidence& e : n.evidence) k.evidence.push_back(std::move(e));
-      for (mapdoc::Fact& f : n.facts) k.facts.push_back(std::move(f));
-      drop[i] = true;
+      auto [it, fresh] = kept.emplace(r.nodes[i].id, i);
+      if (!fresh) TOVRIK_RETURN_IF_ERROR(mergeInto(r.nodes[it->second], i));
     }
   }
   removeMarked(r.nodes, drop);
 
   drop.assign(r.edges.size(), false);
   {
+    const bool sorted = sortedByID;
     std::unordered_set<std::string_view> edgeIDs;
-    edgeIDs.reserve(r.edges.size());
+    if (!sorted) edgeIDs.reserve(r.edges.size());
     std::unordered_set<std::string> declared;  // from NUL to of "declared_requirement:" packaged_in edges
     for (size_t i = 0; i < r.edges.size(); ++i) {
       const mapdoc::Edge& e = r.edges[i];
-      if (!edgeIDs.insert(e.id).second) {
+      if (sorted ? i > 0 && e.id == r.edges[i - 1].id : !edgeIDs.insert(e.id).second) {
         drop[i] = true;
         continue;
       }
@@ -412,8 +425,11 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
   }
   result.plans = Route(input);
   result.questions = internal::coverageFor(result.entries);
-  TOVRIK_RETURN_IF_ERROR(internal::deduplicateResult(result));
+  // Ordered first, so that the repeats the de-duplication removes are found side by side. Both keep the order of
+  // records of one id, and the merger has already dropped every node that contradicts the first of its id, so
+  // the result is the one de-duplicating first would give.
   internal::sortResult(result);
+  TOVRIK_RETURN_IF_ERROR(internal::deduplicateResult(result, true));
   return result;
 }
 

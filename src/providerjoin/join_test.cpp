@@ -290,6 +290,47 @@ TEST(Dedupe, MergesAgreeingNodesAndRefusesConflicts) {
   EXPECT_EQ(err.message(), "provider reports produced conflicting node \"" + a.id + "\"");
 }
 
+// Lists ordered by id (as the join orders them before removing repeats) lose the same repeats, merged the same
+// way, as the same records in the order the readers made them.
+TEST(Dedupe, OrderedListsLoseTheSameRepeats) {
+  mapdoc::Node a = mapdoc::NewNode("package", {"."}, "pkg:npm/a@1");
+  a.evidence.push_back(internal::providerEvidence(".", "syft", "1"));
+  mapdoc::Node b = mapdoc::NewNode("package", {"."}, "pkg:npm/b@1");
+  b.evidence.push_back(internal::providerEvidence("b", "syft", "1"));
+  mapdoc::Node a2 = a;
+  a2.evidence[0].path = "a2";
+  mapdoc::Node a3 = a;
+  a3.evidence[0].path = "a3";
+  mapdoc::Edge location = mapdoc::NewEdge("packaged_in", a.id, "component:1", "provider_location");
+  mapdoc::Edge declaredEdge = mapdoc::NewEdge("packaged_in", a.id, "component:1", "declared_requirement:npm:a");
+  mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", b.id, "tool_run:1", "");
+  JoinResult made;
+  made.nodes = {a2, b, a, a3, b};
+  made.edges = {analyzed, location, declaredEdge, analyzed, location};
+  JoinResult ordered = made;
+  ASSERT_FALSE(internal::deduplicateResult(made));
+  internal::sortResult(made);
+  internal::sortResult(ordered);
+  ASSERT_FALSE(internal::deduplicateResult(ordered, true));
+  EXPECT_EQ(ordered.nodes, made.nodes);
+  EXPECT_EQ(ordered.edges, made.edges);
+  ASSERT_EQ(ordered.nodes.size(), 2u);
+  const mapdoc::Node& merged = ordered.nodes[0].id == a.id ? ordered.nodes[0] : ordered.nodes[1];
+  std::vector<std::string> paths;
+  for (const auto& e : merged.evidence) paths.push_back(e.path);
+  EXPECT_THAT(paths, ElementsAre("a2", ".", "a3"));
+  EXPECT_EQ(ordered.edges.size(), 2u);
+
+  mapdoc::Node c = a;
+  c.properties["version"] = "2";
+  JoinResult conflict;
+  conflict.nodes = {a, c, b};
+  internal::sortResult(conflict);
+  base::Error err = internal::deduplicateResult(conflict, true);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "provider reports produced conflicting node \"" + a.id + "\"");
+}
+
 TEST(Dedupe, DeclaredRequirementEdgeReplacesTheLocationEdge) {
   JoinResult r;
   mapdoc::Edge location = mapdoc::NewEdge("packaged_in", "package:1", "component:1", "provider_location");

@@ -123,10 +123,8 @@ mapdoc::Fact comparisonFact(const char* kind, const std::string& name, const std
   return f;
 }
 
-void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observation>& observations,
-               const JoinInput& in, FactBudget& facts) {
-  // Only the keys some component declares are looked up, so only those are gathered: an inventory of many
-  // packages against a map declaring few requirements costs a set look-up per package.
+// The package keys the map's components declare requirements for.
+std::unordered_set<std::string> declaredKeys(const JoinInput& in) {
   std::unordered_set<std::string> declared;
   for (const mapdoc::Node& c : in.nodes) {
     if (c.kind != "component") continue;
@@ -134,10 +132,14 @@ void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observ
       if (std::optional<std::string> key = declaredPackageKey(fact)) declared.insert(std::move(*key));
     }
   }
+  return declared;
+}
+
+// `observations` holds only the packages whose key some component declares (declaredKeys).
+void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observation>& observations,
+               const JoinInput& in, FactBudget& facts) {
   std::unordered_map<std::string_view, std::vector<const Observation*>> byKey;
-  for (const Observation& o : observations) {
-    if (!o.key.empty() && declared.count(o.key) > 0) byKey[o.key].push_back(&o);
-  }
+  for (const Observation& o : observations) byKey[o.key].push_back(&o);
   if (byKey.empty()) return;
   for (const mapdoc::Node& c : in.nodes) {
     if (c.kind != "component") continue;
@@ -307,8 +309,11 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
   // distinct set of paths is given its owner once.
   std::unordered_set<std::string> covered;
   std::unordered_map<std::string, std::string> ownerOf;  // the paths, NUL-joined -> their nearest owner
+  // Only the keys some component declares are compared, so only the packages of those keys are observed: an
+  // inventory of many packages against a map declaring few requirements costs a key and a set look-up per
+  // package, and none when the map declares none.
+  const std::unordered_set<std::string> declared = declaredKeys(in);
   std::vector<Observation> observations;
-  observations.reserve(keptArtifacts);
   std::unordered_map<std::string_view, size_t> byArtifact;  // artifact id -> position of its node
 
   for (size_t i = 0; i < keptArtifacts; ++i) {
@@ -337,7 +342,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     discriminator += '\0';
     discriminator += "artifact:";
     discriminator += a.id.empty() ? "ordinal:" + std::to_string(i) : safe(a.id, false);
-    std::string key = syftPackageKey(type, purl, name);
+    std::string key = declared.empty() ? std::string() : syftPackageKey(type, purl, name);
     mapdoc::Node n = mapdoc::NewNode("package", paths, discriminator);
     n.name = std::move(name);
     if (!pkgVersion.empty()) n.properties.emplace("version", std::move(pkgVersion));
@@ -361,7 +366,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
       e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence = n.evidence;
     }
-    observations.push_back({out.nodes.size(), std::move(key), owner});
+    if (!key.empty() && declared.count(key) > 0) observations.push_back({out.nodes.size(), std::move(key), owner});
     out.nodes.push_back(std::move(n));
   }
   for (size_t i = 0; i < keptRelationships; ++i) {
