@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/parallel.h"
 #include "json/writer.h"
 #include "mapdoc/mapdoc.h"
 
@@ -43,24 +44,19 @@ base::Error ValidateWithFreshIDs(const Document& doc, bool edgesAscending);
 template <typename Fn>
 base::Error ForEachIndex(size_t count, const Fn& fn) {
   constexpr size_t kParallelFrom = 1 << 15;
-  const size_t runs = std::min<size_t>(4, std::thread::hardware_concurrency());
-  if (count < kParallelFrom || runs < 2) {
+  const size_t runs = count < kParallelFrom ? 1 : std::min<size_t>(4, std::thread::hardware_concurrency());
+  if (runs < 2) {
     for (size_t i = 0; i < count; ++i) {
       if (base::Error err = fn(i)) return err;
     }
     return base::Error();
   }
   std::vector<base::Error> errors(runs);
-  const auto run = [&](size_t r) {
+  TOVRIK_RETURN_IF_ERROR(base::ParallelFor(runs, runs, [&](size_t r) {
     for (size_t i = count * r / runs, end = count * (r + 1) / runs; i < end; ++i) {
       if ((errors[r] = fn(i))) return;
     }
-  };
-  std::vector<std::thread> others;
-  others.reserve(runs - 1);
-  for (size_t r = 1; r < runs; ++r) others.emplace_back(run, r);
-  run(0);
-  for (std::thread& t : others) t.join();
+  }));
   for (base::Error& err : errors) {
     if (err) return std::move(err);
   }
