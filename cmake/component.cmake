@@ -232,7 +232,9 @@ endif()
 # include almost nothing, skip it: loading it costs them more than they parse; tovrik_skip_library_pch below).
 # The standard headers are most of it; ours among them are those that some two hundred to four hundred library
 # files include. A file that needs one of them and forgets its include still fails in the release configuration,
-# which compiles every file on its own. Off until a whole run of the tests has been made with it.
+# which compiles every file on its own. Off: a whole cold run with it on 2 processors passed every test and built
+# in nine tenths of the time (15.5 against 17.2 minutes), but the test configuration is all CI builds, and the
+# goal for that run holds without it.
 option(TOVRIK_LIBRARY_PCH "Compile the libraries with the shared precompiled header (test configuration)" OFF)
 if(TOVRIK_LIBRARY_PCH AND CMAKE_BUILD_TYPE STREQUAL "Test")
   tovrik_shared_pch(tovrik_library_pch -Og tovrik_base
