@@ -100,7 +100,7 @@ int Compare(const char* base_path, const char* head_path, int rounds) {
       return 1;
     }
     size = text->size();
-    status = report->status;
+    status = tovrik::reportdiff::Spell(report->status);
   }
   std::sort(ms.begin(), ms.end());
   std::printf(

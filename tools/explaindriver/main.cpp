@@ -71,7 +71,7 @@ class Sink {
     } else {
       ++canonical_;
     }
-    ++decisions_[doc.decision.status + "/" + doc.decision.reason];
+    ++decisions_[std::string(explain::Spell(doc.decision.status)) + "/" + doc.decision.reason];
     const std::string file = out_dir_ + "/" + std::to_string(documents_++) + ".json";
     if (!WriteFile(file, *text)) return "cannot write " + file;
     std::printf("explanation\t%s\n", file.c_str());
