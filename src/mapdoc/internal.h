@@ -33,9 +33,8 @@ base::Error ValidateLedgerEntryHead(const CoverageLedgerEntry& e);
 base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e);
 
 // Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
-// same checks, without hashing the ids a second time. `edgesAscending`: the caller has just seen the edge ids
-// strictly ascending, so they are not compared again to find out whether any repeats.
-base::Error ValidateWithFreshIDs(const Document& doc, bool edgesAscending);
+// same checks, without hashing the ids a second time.
+base::Error ValidateWithFreshIDs(const Document& doc);
 
 // Runs `fn` (index -> error) for every index below `count` and returns the error of the lowest index that fails,
 // as a loop that stops at the first failure would. A long list is cut into a few runs done at once, so `fn` may

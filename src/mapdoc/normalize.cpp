@@ -159,13 +159,13 @@ void SortByKey(std::vector<T>& list, KeyFn key) {
 }
 
 // Sorts by a text key; items with equal keys are ordered by their complete JSON text, so that the result never
-// depends on the order the producers added them in. True when the keys were strictly ascending already.
+// depends on the order the producers added them in.
 template <typename T, typename KeyFn>
-bool SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
-  if (list.size() < 2) return true;
+void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
+  if (list.size() < 2) return;
   bool sorted = true;  // strictly ascending already: nothing to do (the common case of a normalised map)
   for (size_t i = 1; i < list.size() && sorted; ++i) sorted = key(list[i - 1]) < key(list[i]);
-  if (sorted) return true;
+  if (sorted) return;
   std::vector<std::pair<std::string, size_t>> keys;
   keys.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(std::string(key(list[i])), i);
@@ -188,7 +188,6 @@ bool SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
   }
   keys = {};
   Permute(list, order);
-  return false;
 }
 
 std::string evidenceKey(const Evidence& e) { return CompactJSON(e); }
@@ -249,8 +248,8 @@ base::Error NormalizeInPlace(Document& d, bool idsFresh) {
   });
   SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return Spell(b.reason); });
   SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });
-  const bool edgesAscending = SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
-  return internal::ValidateWithFreshIDs(d, edgesAscending);
+  SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
+  return internal::ValidateWithFreshIDs(d);
 }
 
 }  // namespace

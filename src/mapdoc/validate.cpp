@@ -202,8 +202,7 @@ class NodeTable {
 };
 
 // checkIDs false: the caller has just set every node and edge id from the same fields, so they are not hashed again.
-// edgesAscending: the caller has just seen the edge ids strictly ascending.
-base::Error validateDocument(const Document& d, bool checkIDs, bool edgesAscending) {
+base::Error validateDocument(const Document& d, bool checkIDs) {
   TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
   TOVRIK_RETURN_IF_ERROR(ValidateSource(d));
 
@@ -276,10 +275,9 @@ base::Error validateDocument(const Document& d, bool checkIDs, bool edgesAscendi
   // The node ids seen so far with their kinds, in a hash table: every edge looks up both its ends, and a search of
   // the sorted list would compare ids at about twenty places of a large map for each. An edge list strictly
   // ascending by id (every normalised map) holds no repeat and needs no table of its own.
-  const bool edgesSorted =
-      edgesAscending || std::adjacent_find(d.edges.begin(), d.edges.end(), [](const Edge& a, const Edge& b) {
-                          return !(a.id < b.id);
-                        }) == d.edges.end();
+  const bool edgesSorted = std::adjacent_find(d.edges.begin(), d.edges.end(), [](const Edge& a, const Edge& b) {
+                             return !(a.id < b.id);
+                           }) == d.edges.end();
   NodeTable nodeKinds(d.nodes);
   auto kindOf = [&](std::string_view id) -> std::optional<std::string_view> {
     const Node* n = nodeKinds.find(id);
@@ -350,7 +348,7 @@ base::Error validateDocument(const Document& d, bool checkIDs, bool edgesAscendi
 
 }  // namespace
 
-base::Error Validate(const Document& d) { return validateDocument(d, true, false); }
+base::Error Validate(const Document& d) { return validateDocument(d, true); }
 
 namespace internal {
 
@@ -376,9 +374,7 @@ base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e) {
   return base::Error();
 }
 
-base::Error ValidateWithFreshIDs(const Document& d, bool edgesAscending) {
-  return validateDocument(d, false, edgesAscending);
-}
+base::Error ValidateWithFreshIDs(const Document& d) { return validateDocument(d, false); }
 
 }  // namespace internal
 

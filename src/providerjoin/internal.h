@@ -101,8 +101,9 @@ void qualifyUnbound(JoinResult& partial);
 // Nodes of one id that agree: same kind, name, discriminator, paths (in order) and properties.
 bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b);
 std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntry>& entries);
-// `sortedByID`: both lists are ordered by id (sortResult), so that repeats are side by side.
-base::Error deduplicateResult(JoinResult& result, bool sortedByID = false);
+// Merges the repeats of a node id (refusing ones that disagree) and drops repeated edges; both lists must be
+// ordered by id (sortResult), so that repeats are side by side.
+base::Error deduplicateResult(JoinResult& result);
 void sortResult(JoinResult& result);
 
 // Package keys of the inventory reader.

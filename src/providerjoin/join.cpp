@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/quote.h"
@@ -227,47 +226,31 @@ bool sameNode(const mapdoc::Node& a, const mapdoc::Node& b) {
          a.properties == b.properties;
 }
 
-base::Error deduplicateResult(JoinResult& r, bool sortedByID) {
-  // The repeats are found first, while no record has moved, and then removed in one pass over each list: nothing
-  // is copied and no second list is made. In a list ordered by id (the join's, which orders before it removes)
-  // the records of one id are side by side, the first of them first, so each record is compared with the first of
-  // its run; otherwise look-up tables view the records' ids.
+base::Error deduplicateResult(JoinResult& r) {
+  // The lists are ordered by id (sortResult), so the records of one id stand side by side, the first of them
+  // first: each later one must agree with the first and gives it its evidence and facts. The repeats are marked
+  // and then removed in one pass over each list: nothing is copied and no second list is made.
   std::vector<bool> drop(r.nodes.size(), false);
-  const auto mergeInto = [&](mapdoc::Node& k, size_t i) -> base::Error {
+  for (size_t first = 0, i = 1; i < r.nodes.size(); ++i) {
     mapdoc::Node& n = r.nodes[i];
+    if (n.id != r.nodes[first].id) {
+      first = i;
+      continue;
+    }
+    mapdoc::Node& k = r.nodes[first];
     if (!sameNode(k, n)) return base::NewError("provider reports produced conflicting node " + base::Quote(n.id));
     for (mapdoc::Evidence& e : n.evidence) k.evidence.push_back(std::move(e));
     for (mapdoc::Fact& f : n.facts) k.facts.push_back(std::move(f));
     drop[i] = true;
-    return base::Error();
-  };
-  if (sortedByID) {
-    for (size_t first = 0, i = 1; i < r.nodes.size(); ++i) {
-      if (r.nodes[i].id != r.nodes[first].id) {
-        first = i;
-        continue;
-      }
-      TOVRIK_RETURN_IF_ERROR(mergeInto(r.nodes[first], i));
-    }
-  } else {
-    std::unordered_map<std::string_view, size_t> kept;
-    kept.reserve(r.nodes.size());
-    for (size_t i = 0; i < r.nodes.size(); ++i) {
-      auto [it, fresh] = kept.emplace(r.nodes[i].id, i);
-      if (!fresh) TOVRIK_RETURN_IF_ERROR(mergeInto(r.nodes[it->second], i));
-    }
   }
   removeMarked(r.nodes, drop);
 
   drop.assign(r.edges.size(), false);
   {
-    const bool sorted = sortedByID;
-    std::unordered_set<std::string_view> edgeIDs;
-    if (!sorted) edgeIDs.reserve(r.edges.size());
     std::unordered_set<std::string> declared;  // from NUL to of "declared_requirement:" packaged_in edges
     for (size_t i = 0; i < r.edges.size(); ++i) {
       const mapdoc::Edge& e = r.edges[i];
-      if (sorted ? i > 0 && e.id == r.edges[i - 1].id : !edgeIDs.insert(e.id).second) {
+      if (i > 0 && e.id == r.edges[i - 1].id) {
         drop[i] = true;
         continue;
       }
@@ -425,11 +408,10 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
   }
   result.plans = Route(input);
   result.questions = internal::coverageFor(result.entries);
-  // Ordered first, so that the repeats the de-duplication removes are found side by side. Both keep the order of
-  // records of one id, and the merger has already dropped every node that contradicts the first of its id, so
-  // the result is the one de-duplicating first would give.
+  // Ordered first, so that the repeats the de-duplication removes are side by side; the order keeps the records
+  // of one id as the readers made them, so the first of each id is the one they made first.
   internal::sortResult(result);
-  TOVRIK_RETURN_IF_ERROR(internal::deduplicateResult(result, true));
+  TOVRIK_RETURN_IF_ERROR(internal::deduplicateResult(result));
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -290,9 +291,9 @@ TEST(Dedupe, MergesAgreeingNodesAndRefusesConflicts) {
   EXPECT_EQ(err.message(), "provider reports produced conflicting node \"" + a.id + "\"");
 }
 
-// Lists ordered by id (as the join orders them before removing repeats) lose the same repeats, merged the same
-// way, as the same records in the order the readers made them.
-TEST(Dedupe, OrderedListsLoseTheSameRepeats) {
+// Lists ordered by id, as the join orders them before removing repeats: each id keeps its first record, with the
+// evidence of its repeats in the order the readers made them.
+TEST(Dedupe, OrderedListsLoseTheirRepeats) {
   mapdoc::Node a = mapdoc::NewNode("package", {"."}, "pkg:npm/a@1");
   a.evidence.push_back(internal::providerEvidence(".", "syft", "1"));
   mapdoc::Node b = mapdoc::NewNode("package", {"."}, "pkg:npm/b@1");
@@ -304,16 +305,11 @@ TEST(Dedupe, OrderedListsLoseTheSameRepeats) {
   mapdoc::Edge location = mapdoc::NewEdge("packaged_in", a.id, "component:1", "provider_location");
   mapdoc::Edge declaredEdge = mapdoc::NewEdge("packaged_in", a.id, "component:1", "declared_requirement:npm:a");
   mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", b.id, "tool_run:1", "");
-  JoinResult made;
-  made.nodes = {a2, b, a, a3, b};
-  made.edges = {analyzed, location, declaredEdge, analyzed, location};
-  JoinResult ordered = made;
-  ASSERT_FALSE(internal::deduplicateResult(made));
-  internal::sortResult(made);
+  JoinResult ordered;
+  ordered.nodes = {a2, b, a, a3, b};
+  ordered.edges = {analyzed, location, declaredEdge, analyzed, location};
   internal::sortResult(ordered);
-  ASSERT_FALSE(internal::deduplicateResult(ordered, true));
-  EXPECT_EQ(ordered.nodes, made.nodes);
-  EXPECT_EQ(ordered.edges, made.edges);
+  ASSERT_FALSE(internal::deduplicateResult(ordered));
   ASSERT_EQ(ordered.nodes.size(), 2u);
   const mapdoc::Node& merged = ordered.nodes[0].id == a.id ? ordered.nodes[0] : ordered.nodes[1];
   std::vector<std::string> paths;
@@ -326,7 +322,7 @@ TEST(Dedupe, OrderedListsLoseTheSameRepeats) {
   JoinResult conflict;
   conflict.nodes = {a, c, b};
   internal::sortResult(conflict);
-  base::Error err = internal::deduplicateResult(conflict, true);
+  base::Error err = internal::deduplicateResult(conflict);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message(), "provider reports produced conflicting node \"" + a.id + "\"");
 }
@@ -337,10 +333,13 @@ TEST(Dedupe, DeclaredRequirementEdgeReplacesTheLocationEdge) {
   mapdoc::Edge declaredEdge = mapdoc::NewEdge("packaged_in", "package:1", "component:1", "declared_requirement:npm:x");
   mapdoc::Edge other = mapdoc::NewEdge("packaged_in", "package:2", "component:1", "provider_location");
   r.edges = {location, declaredEdge, other, location};
+  internal::sortResult(r);
   ASSERT_FALSE(internal::deduplicateResult(r));
   std::vector<std::string> ids;
   for (const auto& e : r.edges) ids.push_back(e.id);
-  EXPECT_THAT(ids, ElementsAre(declaredEdge.id, other.id));
+  std::vector<std::string> want = {declaredEdge.id, other.id};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ids, want);
 }
 
 // Records are ordered by id whatever order the readers made them in (orders of one long cycle, several cycles and
