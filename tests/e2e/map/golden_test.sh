@@ -2,9 +2,10 @@
 # Golden maps (`tovrik map --json`) of seven fixture repositories, and of an eighth of odd content that must still
 # map, made here with the git CLI (fixtures.sh): for each, the map with --workers 1 and 8 is byte-identical, its
 # analyzer accounts number populations x languages x the six table tools, every edge joins two of its nodes, and
-# its content, component and deployable statements equal the golden file. Interface and capability statements are
-# left out of the comparison: their readers grow independently of the builder. (That a map reads back and writes
-# again unchanged is checked on the same fixtures by src/cli/map_command_test.cpp.)
+# its content, component and deployable statements (the deployables of every reader) equal the golden file.
+# Interface and capability statements are left out of the comparison: their readers grow independently of the
+# builder. (That a map reads back and writes again unchanged is checked on the same fixtures by
+# src/cli/map_command_test.cpp.)
 #   golden_test.sh TOVRIK TESTDATA        (TOVRIK_UPDATE_GOLDEN=1 rewrites the golden files)
 set -euo pipefail
 tovrik=$1
@@ -32,14 +33,8 @@ assert sum(b["entries"] for b in doc["analyzer_blind_spots"]) == len(doc["analyz
 for e in doc["edges"]:
     assert e["from"] in nodes and e["to"] in nodes, e["id"]
 left_out = {"interface", "capability"}
-# Deployables of the readers on this branch are compared; those of readers still to come (Kubernetes, Helm,
-# Terraform, ...) are left out until they land, so that a new reader does not rewrite these files.
-compared = {"dockerfile", "compose", "github-actions", "gitlab-ci", "makefile", "procfile", "aspire-apphost"}
-def kept_node(n):
-    if n["kind"] in left_out or n.get("properties", {}).get("role") == "declared_contract":
-        return False
-    return n["kind"] != "deployable" or n.get("properties", {}).get("provider") in compared
-kept = [n for n in doc["nodes"] if kept_node(n)]
+kept = [n for n in doc["nodes"]
+        if n["kind"] not in left_out and n.get("properties", {}).get("role") != "declared_contract"]
 kept_ids = {n["id"] for n in kept}
 view = {
     "source": {k: v for k, v in doc["source"].items() if k not in ("tree", "commit")},
