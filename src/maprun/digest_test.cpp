@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/strings.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
 
@@ -29,16 +30,23 @@ ResolvedMapSettings Settings(std::vector<std::string> sets) {
   return *s;
 }
 
+// The git command the tests run in `dir`: no user or system configuration, line ends as written, a fixed author
+// and dates, and local submodules allowed.
+std::string Git(const std::string& dir) {
+  return "GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_DATE=2024-01-01T00:00:00Z "
+         "GIT_COMMITTER_DATE=2024-01-01T00:00:00Z git -c user.name=t -c user.email=t@example.com "
+         "-c core.autocrlf=false -c protocol.file.allow=always -C " +
+         testsupport::ShellQuote(dir);
+}
+
 // The tree id `git add -A && git write-tree` gives for a copy of `dir` (as its own fresh repository).
 std::string GitWriteTree(const std::string& dir, const std::string& format) {
   testsupport::TempDir scratch("tovrik-digest-oracle");
   const std::string copy = scratch / "copy";
   Sh("cp -a " + testsupport::ShellQuote(dir) + " " + testsupport::ShellQuote(copy));
-  const std::string git = "GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git -c core.autocrlf=false -C " +
-                          testsupport::ShellQuote(copy);
-  Sh(git + " init -q --object-format=" + format + " .");
-  Sh(git + " add -A");
-  std::string id = Sh(git + " write-tree");
+  Sh(Git(copy) + " init -q --object-format=" + format + " .");
+  Sh(Git(copy) + " add -A");
+  std::string id = Sh(Git(copy) + " write-tree");
   while (!id.empty() && id.back() == '\n') id.pop_back();
   return id;
 }
@@ -78,26 +86,82 @@ TEST(DirectorySourceDigest, EqualsGitWriteTreeOfAScratchCopy) {
   }
 }
 
-// Real repositories, when TOVRIK_DIGEST_REPOS names bare Git mirrors (separated by ":"): HEAD's files are
-// extracted and the digest of the plain directory is compared with what git makes of a scratch copy.
-TEST(DirectorySourceDigest, EqualsGitWriteTreeOnRealRepositories) {
-  const char* repos = std::getenv("TOVRIK_DIGEST_REPOS");
-  if (repos == nullptr || *repos == '\0') GTEST_SKIP() << "TOVRIK_DIGEST_REPOS names no repository";
+// A committed repository of varied content below `d`, in the object format `format`; its work tree, "d/top",
+// is left as it was committed: names that sort around Git's "/" rule, spaces and non-ASCII bytes in names, deep
+// and empty directories, an executable, an empty file, symbolic links to a file, to a directory and to nothing,
+// attributes that convert line ends (eol=crlf, eol=lf, text=auto on a new CRLF file, -text, binary), a CRLF file
+// no attribute names, a .gitignore whose names are tracked all the same, and a submodule.
+std::string MakeRepository(const testsupport::TempDir& d, const std::string& format) {
+  const std::string lib = d / "lib", top = d / "top";
+  d.Write("lib/l.txt", "l\n");
+  Sh(Git(lib) + " init -q --object-format=" + format + " . && " + Git(lib) + " add -A && " + Git(lib) +
+     " commit -qm lib");
+  for (const char* rel : {"a/x", "a.b/y", "a-b/z", "a0/w", "sp ace/\xc3\xa9/f", "deep/1/2/3/4/5/leaf"})
+    d.Write(std::string("top/") + rel, std::string(rel) + "\n");
+  d.Mkdir("top/empty-dir/below");
+  d.Write("top/bin/run", "#!/bin/sh\necho run\n");
+  Sh("chmod 755 " + testsupport::ShellQuote(top + "/bin/run"));
+  d.Write("top/empty", "");
+  d.Symlink("a/x", "top/link-file");
+  d.Symlink("deep", "top/link-dir");
+  d.Symlink("nowhere", "top/link-dangling");
+  d.Write("top/.gitattributes",
+          "*.txt text eol=crlf\n*.sh text eol=lf\n*.dat binary\n*.auto text=auto\nraw.txt -text\n");
+  d.Write("top/crlf.txt", "one\r\ntwo\r\n");
+  d.Write("top/lf.sh", "a\r\nb\r\n");
+  d.Write("top/raw.txt", "raw\r\n");
+  d.Write("top/d.dat", "x\r\ny\r\n");
+  d.Write("top/f.auto", "a\r\nb\r\n");
+  d.Write("top/no-attribute", "kept\r\n");
+  d.Write("top/.gitignore", "gen/\n*.log\n");
+  d.Write("top/gen/out.c", "g\n");
+  d.Write("top/tracked.log", "t\n");
+  Sh(Git(top) + " init -q --object-format=" + format + " . && " + Git(top) + " add -A 2>/dev/null && " + Git(top) +
+     " add -f gen/out.c tracked.log && " + Git(top) + " submodule add -q ../lib vendor/lib && " + Git(top) +
+     " commit -qm top");
+  return top;
+}
+
+// The HEAD of the repository at `repo` (a work tree or a bare mirror) extracted with `git archive` into a plain
+// directory: its digest equals what git makes of a scratch copy of that directory.
+void ExpectArchiveDigestEqualsGit(const std::string& repo, const std::string& format) {
+  testsupport::TempDir d("tovrik-digest-archive");
+  Sh(Git(repo) + " archive HEAD | tar -x -C " + testsupport::ShellQuote(d.path()));
+  DigestOutcome out = DirectorySourceDigest(base::Context::Background(), d.path(),
+                                            Settings({"inventory.files=10000000", "source.digest_format=" + format}));
+  ASSERT_FALSE(out.err) << repo << ": " << out.err.message();
+  ASSERT_TRUE(out.digest.has_value()) << repo;
+  EXPECT_EQ(out.digest->value, GitWriteTree(d.path(), format)) << repo;
+}
+
+// A repository made here, in both object formats: the digest of HEAD extracted by git archive equals git's; in
+// SHA-1 the digest of the work tree, read with the repository's index, is the tree HEAD records, with the submodule
+// checked out (its own HEAD names the commit) and deinitialised (an empty directory the index names as a gitlink).
+// TOVRIK_DIGEST_REPOS may name more repositories, bare Git mirrors separated by ":", whose HEAD is compared the same
+// way: a sweep a person runs on real repositories.
+TEST(DirectorySourceDigest, EqualsGitOnRepositories) {
   TOVRIK_REQUIRE_TOOL("git", "git --version");
-  std::string list = repos;
-  for (size_t at = 0; at <= list.size();) {
-    const size_t end = std::min(list.find(':', at), list.size());
-    const std::string repo = list.substr(at, end - at);
-    at = end + 1;
-    if (repo.empty()) continue;
-    testsupport::TempDir d("tovrik-digest-real");
-    Sh("git --git-dir=" + testsupport::ShellQuote(repo) + " archive HEAD | tar -x -C " +
-       testsupport::ShellQuote(d.path()));
-    DigestOutcome out =
-        DirectorySourceDigest(base::Context::Background(), d.path(), Settings({"inventory.files=10000000"}));
-    ASSERT_FALSE(out.err) << repo;
-    ASSERT_TRUE(out.digest.has_value()) << repo;
-    EXPECT_EQ(out.digest->value, GitWriteTree(d.path(), "sha1")) << repo;
+  for (const std::string format : {"sha1", "sha256"}) {
+    SCOPED_TRACE(format);
+    testsupport::TempDir d("tovrik-digest-repo");
+    const std::string top = MakeRepository(d, format);
+    ExpectArchiveDigestEqualsGit(top, format);
+    if (format == "sha256") continue;  // a SHA-256 repository's index is not read
+    std::string head = Sh(Git(top) + " rev-parse HEAD^{tree}");
+    head.pop_back();
+    for (const char* state : {"submodule checked out", "submodule deinitialised"}) {
+      SCOPED_TRACE(state);
+      ASSERT_EQ(Sh(Git(top) + " status --porcelain 2>/dev/null"), "");
+      DigestOutcome out = DirectorySourceDigest(base::Context::Background(), top, Settings({}));
+      ASSERT_FALSE(out.err) << out.err.message();
+      ASSERT_TRUE(out.digest.has_value());
+      EXPECT_EQ(out.digest->value, head);
+      Sh(Git(top) + " submodule deinit -q -f vendor/lib 2>/dev/null");
+    }
+  }
+  const char* repos = std::getenv("TOVRIK_DIGEST_REPOS");
+  for (std::string_view repo : base::Split(repos == nullptr ? "" : repos, ":")) {
+    if (!repo.empty()) ExpectArchiveDigestEqualsGit(std::string(repo), "sha1");
   }
 }
 
