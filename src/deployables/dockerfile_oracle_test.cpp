@@ -5,11 +5,13 @@
 // The reader is line-based on purpose, so some instructions read differently; every such difference is put down
 // to one rule of the reader (Explain) and counted, and a difference no rule explains fails the test.
 // - RealShaped: a committed set of real-shaped Dockerfiles, with the differences it is expected to show.
-// - Collections: every Dockerfile below the directories in TOVRIK_DOCKERFILE_COLLECTIONS (colon-separated), when
+// - Collections: a collection generated here from a table of instruction forms, with the figures it is expected
+//   to show, then every Dockerfile below the directories in TOVRIK_DOCKERFILE_COLLECTIONS (colon-separated), when
 //   set; tests/dockerfile_oracle/compare.sh extracts real collections and runs it, printing the figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,27 +194,142 @@ std::string Summary(const Tally& t, int files) {
   return s.str();
 }
 
+// Instruction forms the generated collection is made of, by the place they take in a file. Each is one
+// instruction, some continued over lines; together they hold the forms the reader reads and the ones it reads
+// differently on purpose.
+struct Forms {
+  std::vector<std::string> from, body, copy_from, launch;
+};
+
+const Forms& GeneratedForms() {
+  static const Forms forms = {
+      {
+          "FROM alpine",
+          "FROM alpine:3.20 AS build",
+          "FROM golang:1.22@sha256:" + std::string(64, 'a') + " AS Builder",
+          "FROM --platform=$BUILDPLATFORM node:20 AS deps",
+          "FROM --platform=linux/arm64 busybox:1.36",
+          "from ubuntu:22.04 as runner",
+          "FROM\tdebian:bookworm\tAS\tfetch",
+          "  FROM scratch",
+          "FROM ${BASE_IMAGE}",
+          "FROM $BASE AS x",
+          "FROM registry.example.com:5000/team/app:1.0 AS base",
+          "FROM build",
+          "FROM --pull=always alpine:3.19",
+          "FROM --platform=linux/amd64 \\\n    debian:bookworm AS continued",
+      },
+      {
+          "RUN apk add --no-cache curl",
+          "RUN set -e \\\n && make \\\n && make install",
+          "# a comment",
+          "",
+          "WORKDIR /app",
+          "ENV A=1 \\\n    B=2",
+          "ARG VERSION=1",
+          "RUN <<EOF\nset -e\nFROM evil\nCMD [\"x\"]\nEOF",
+          "ONBUILD COPY . /src",
+          "EXPOSE 8080",
+          "USER app",
+          "HEALTHCHECK --interval=30s CMD curl -f http://localhost/ || exit 1",
+          "RUN echo one \\\n# a comment inside the continuation\n    two",
+          "LABEL org.example.name=\"app\"",
+          "COPY package.json yarn.lock ./",
+          "RUN apt-get install -y \\\n    curl \\\nCMD [\"inside the RUN\"]",
+      },
+      {
+          "COPY --from=build /out/app /app",
+          "COPY --from=0 /a /b",
+          "COPY --chown=1:1 --from=deps /x /y",
+          "COPY --from=nginx:latest /etc/nginx/nginx.conf /etc/nginx/",
+          "COPY --from=$STAGE /a /b",
+          "COPY --from fetch /a /",
+          "copy --from=Build /a /b",
+          "COPY --link --from=build /a /b",
+          "COPY --from=build \\\n    /a /b",
+          "COPY --from=build --chmod=755 run.sh /usr/local/bin/",
+      },
+      {
+          "CMD [\"node\", \"server.js\"]",
+          "CMD node server.js",
+          "ENTRYPOINT [\"/entrypoint.sh\"]",
+          "ENTRYPOINT /entrypoint.sh",
+          "CMD [ \"python\", \"-m\", \"app\" ]",
+          "CMD []",
+          "CMD [echo, hi]",
+          "ENTRYPOINT ['sh', '-c']",
+          "cmd [\"a\"]",
+          "CMD [\"a\", \\\n     \"b\"]",
+          "CMD echo \\\n    hi",
+          "ENTRYPOINT [\"tini\", \"--\"]",
+          "CMD [\"sh\", \"-c\", \"echo \\\"q\\\"\"]",
+      },
+  };
+  return forms;
+}
+
+// The generated collection: `files` Dockerfiles, each an optional ARG, then one to three stages of a FROM, up to
+// four body instructions, maybe a COPY --from and maybe a launch instruction, the forms picked by a fixed linear
+// congruential sequence (so every run makes the same files); every fifth file has CRLF line ends and every
+// thirteenth begins with an escape directive.
+std::vector<testdata::DockerfileSample> GeneratedCollection(int files) {
+  const Forms& forms = GeneratedForms();
+  uint64_t state = 20240101;
+  const auto next = [&state](size_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<size_t>((state >> 33) % n);
+  };
+  std::vector<testdata::DockerfileSample> out;
+  for (int f = 0; f < files; ++f) {
+    std::vector<std::string> lines;
+    if (f % 13 == 12) lines.push_back("# escape=`");
+    if (next(3) == 0) lines.push_back("ARG BASE_IMAGE=alpine:3.20");
+    for (size_t stages = 1 + next(3); stages > 0; --stages) {
+      lines.push_back(forms.from[next(forms.from.size())]);
+      for (size_t body = next(5); body > 0; --body) lines.push_back(forms.body[next(forms.body.size())]);
+      if (next(2) == 0) lines.push_back(forms.copy_from[next(forms.copy_from.size())]);
+      if (next(2) == 0) lines.push_back(forms.launch[next(forms.launch.size())]);
+    }
+    std::string content;
+    for (const std::string& l : lines) content += l + "\n";
+    if (f % 5 == 4) content = base::ReplaceAll(content, "\n", "\r\n");
+    out.push_back({"gen/" + std::to_string(f) + (f % 4 == 3 ? "/Dockerfile.dev" : "/Dockerfile"), content});
+  }
+  return out;
+}
+
 bool IsDockerfile(const fs::path& p) {
   std::string base = base::ToLowerASCII(p.filename().string());
   return base == "dockerfile" || base::HasPrefix(base, "dockerfile.");
 }
 
+// The Dockerfiles below `dir`, compared with the oracle: the summary, with any unexplained difference.
+std::string CompareCollection(const std::string& dir, const testsupport::TempDir& tmp, Tally* tally) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file() && IsDockerfile(e.path())) files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  std::map<std::string, Records> oracle = Oracle(files, tmp);
+  for (const std::string& f : files) {
+    std::string rel = fs::relative(f, dir).generic_string();
+    Compare(rel, testsupport::ReadFile(f), oracle[f], tally);
+  }
+  return Summary(*tally, static_cast<int>(files.size()));
+}
+
+// The samples written below a directory of `tmp` and compared with the oracle: the summary.
+std::string CompareSamples(const std::vector<testdata::DockerfileSample>& samples, const testsupport::TempDir& tmp) {
+  for (const testdata::DockerfileSample& s : samples) tmp.Write("samples/" + s.path, s.content);
+  Tally tally;
+  return CompareCollection(tmp / "samples", tmp, &tally);
+}
+
 TEST(DockerfileOracle, RealShaped) {
   TOVRIK_REQUIRE_TOOL("node", "node --version");
   testsupport::TempDir tmp("dockerfile-oracle");
-  std::vector<std::string> files;
-  for (const testdata::DockerfileSample& s : testdata::DockerfileSamples()) {
-    fs::create_directories(fs::path(tmp / ("set/" + s.path)).parent_path());
-    tmp.Write("set/" + s.path, s.content);
-    files.push_back(tmp / ("set/" + s.path));
-  }
-  std::map<std::string, Records> oracle = Oracle(files, tmp);
-  Tally tally;
-  for (size_t i = 0; i < files.size(); ++i) {
-    Compare(testdata::DockerfileSamples()[i].path, testdata::DockerfileSamples()[i].content, oracle[files[i]], &tally);
-  }
   // Every difference of the set, each by the rule of the reader that makes it.
-  EXPECT_EQ(Summary(tally, static_cast<int>(files.size())), R"(6 Dockerfiles
+  EXPECT_EQ(CompareSamples(testdata::DockerfileSamples(), tmp), R"(6 Dockerfiles
   CMD: 4 of 5 agree
   COPY_FROM: 3 of 4 agree
   ENTRYPOINT: 2 of 3 agree
@@ -226,24 +343,29 @@ TEST(DockerfileOracle, RealShaped) {
 }
 
 TEST(DockerfileOracle, Collections) {
-  const char* env = std::getenv("TOVRIK_DOCKERFILE_COLLECTIONS");
-  if (env == nullptr || *env == '\0') GTEST_SKIP() << "TOVRIK_DOCKERFILE_COLLECTIONS is not set";
   TOVRIK_REQUIRE_TOOL("node", "node --version");
   testsupport::TempDir tmp("dockerfile-oracle");
-  for (std::string_view dir : base::Split(env, ":")) {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(std::string(dir))) {
-      if (e.is_regular_file() && IsDockerfile(e.path())) files.push_back(e.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    std::map<std::string, Records> oracle = Oracle(files, tmp);
+  const std::string summary = CompareSamples(GeneratedCollection(150), tmp);
+  std::cout << "generated: " << summary;
+  // Every difference of the generated collection, each by the rule of the reader that makes it.
+  EXPECT_EQ(summary, R"(150 Dockerfiles
+  CMD: 75 of 88 agree
+  COPY_FROM: 127 of 134 agree
+  ENTRYPOINT: 27 of 33 agree
+  FROM: 236 of 282 agree
+  explained (6): --from without "=" is no COPY --from: a plain COPY
+  explained (23): FROM continued on the next line: its first line alone
+  explained (23): FROM outside the FROM pattern opens no stage
+  explained (14): bracketed text that is no JSON array: exec form
+  explained (6): escape directive not read: the continuation character stays the backslash
+)");
+  const char* env = std::getenv("TOVRIK_DOCKERFILE_COLLECTIONS");
+  for (std::string_view dir : base::Split(env == nullptr ? "" : env, ":")) {
+    if (dir.empty()) continue;
     Tally tally;
-    for (const std::string& f : files) {
-      std::string rel = fs::relative(f, std::string(dir)).generic_string();
-      Compare(rel, testsupport::ReadFile(f), oracle[f], &tally);
-    }
-    std::cout << dir << ": " << Summary(tally, static_cast<int>(files.size()));
-    EXPECT_TRUE(tally.unexplained.empty()) << Summary(tally, static_cast<int>(files.size()));
+    const std::string found = CompareCollection(std::string(dir), tmp, &tally);
+    std::cout << dir << ": " << found;
+    EXPECT_TRUE(tally.unexplained.empty()) << found;
   }
 }
 
