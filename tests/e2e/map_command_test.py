@@ -202,14 +202,21 @@ class MapRepository(ScratchCase):
                              [("semgrep",) + want], flags)
 
     def test_side_outputs(self):
+        # A side output that cannot be written is a warning, its path shown terminal-safe.
+        for name, shown in (("missing", "missing"), ("no\x1b[31mne\r", "no\\x1b[31mne\\r")):
+            with self.subTest(name=shown):
+                missing = os.path.join(self.tmp, name, "out")
+                code, out, err = run("--stats-json", missing, "--memprofile", missing + ".heap", self.repo)
+                self.assertEqual(code, 0, err)
+                json.loads(out)
+                self.assertNotIn("\x1b", err)
+                self.assertNotIn("\r", err)
+                lines = err.splitlines()
+                self.assertEqual(len(lines), 2, err)
+                shown_path = os.path.join(self.tmp, shown, "out")
+                self.assertTrue(lines[0].startswith("warning: write " + shown_path + ": "), err)
+                self.assertTrue(lines[1].startswith("warning: --memprofile: create " + shown_path + ".heap: "), err)
         missing = os.path.join(self.tmp, "missing", "out")
-        code, out, err = run("--stats-json", missing, "--memprofile", missing + ".heap", self.repo)
-        self.assertEqual(code, 0, err)
-        json.loads(out)
-        lines = err.splitlines()
-        self.assertEqual(len(lines), 2, err)
-        self.assertTrue(lines[0].startswith("warning: write " + missing + ": "), err)
-        self.assertTrue(lines[1].startswith("warning: --memprofile: create " + missing + ".heap: "), err)
 
         stats = os.path.join(self.tmp, "stats.json")
         code, out, err = run("--stats-json", stats, "--source", "directory", self.repo)
