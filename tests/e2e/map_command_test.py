@@ -274,5 +274,25 @@ class MapRefusals(ScratchCase):
         self.assertEqual(json.loads(out)["source"]["mode"], "directory")
 
 
+class MapWithheldNames(ScratchCase):
+    def test_a_dependency_names_its_service_as_the_service_does(self):
+        # A Compose service whose name holds a tab: withheld from the node's name and identity, and from the
+        # discriminator of the edge of the service that depends on it alike.
+        self.write("compose.yaml", 'services:\n  "d\\tb":\n    image: postgres:16\n  app:\n    image: shop/app:1\n'
+                                   '    depends_on: ["d\\tb"]\n')
+        code, out, err = run("--json", "--source", "directory", self.tmp)
+        self.assertEqual(code, 0, err)
+        doc = json.loads(out)
+        services = {n["id"]: n for n in doc["nodes"] if n["kind"] == "deployable"}
+        [edge] = [e for e in doc["edges"] if e["type"] == "depends_on"]
+        target = services[edge["to"]]
+        self.assertNotIn("name", target)
+        self.assertEqual(target["properties"]["name_withheld"], "control_characters")
+        self.assertTrue(target["discriminator"].startswith("compose:service:withheld:"), target)
+        self.assertEqual(edge["discriminator"],
+                         "compose-depends_on:" + target["discriminator"][len("compose:service:"):])
+        self.assertNotIn("\\t", out.decode("utf-8"))  # no tab in any value of the map, escaped or not
+
+
 if __name__ == "__main__":
     unittest.main()
