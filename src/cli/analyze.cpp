@@ -88,8 +88,7 @@ base::Error WriteReportWarnings(std::ostream& err, const profile::Report& report
   const bool quiet_git = p != nullptr && (p->traits & traits::kQuietWithoutHead) != 0 && o.source == "auto";
   for (const profile::Warning& w : report.warnings) {
     if (quiet_git && (w.code == "git_head_not_found" || w.code == "git_no_commits_or_corrupt_gitdir")) continue;
-    TOVRIK_RETURN_IF_ERROR(
-        Put(err, "warning: " + TerminalValue(w.path) + ": " + TerminalValue(w.message) + " (" + w.code + ")\n"));
+    TOVRIK_RETURN_IF_ERROR(Put(err, WarningLine(w)));
   }
   return base::Error();
 }

@@ -67,7 +67,7 @@ int FinishRun(base::Error err, std::ostream& out, std::ostream& errout, SignalWa
 
   ExitStatus status = ExitStatusFor(err);
   if (status.print) {
-    errout << "Error: " << err.message() << '\n';
+    errout << "Error: " << TerminalValue(err.message()) << '\n';
     errout.flush();
   }
   if (signals != nullptr) signals->Release();

@@ -102,6 +102,9 @@ TEST(FinishRun, EscapedExceptionsGiveOneErrorLine) {
       {"allocation", [] { throw std::bad_alloc(); }, "Error: out of memory\n"},
       {"failed result", [] { (void)base::Result<int>(base::NewError("read pack: truncated")).value(); },
        "Error: value of a failed result: read pack: truncated\n"},
+      // Text that escaped without passing the command's error check is made terminal-safe all the same.
+      {"failed result with controls", [] { (void)base::Result<int>(base::NewError("read \x1b[31mpack\r")).value(); },
+       "Error: value of a failed result: read \\x1b[31mpack\\r\n"},
       {"thread start",
        [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "start worker"); },
        "Error: start worker: Resource temporarily unavailable\n"},

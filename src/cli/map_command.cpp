@@ -68,7 +68,9 @@ void KeepUntilExit(mapdoc::Document&& doc) {
   delete kept.exchange(new mapdoc::Document(std::move(doc)));
 }
 
-base::Error Warn(std::ostream& err, const base::Error& e) { return base::Put(err, "warning: " + e.message() + "\n"); }
+base::Error Warn(std::ostream& err, const base::Error& e) {
+  return base::Put(err, "warning: " + base::TerminalValue(e.message()) + "\n");
+}
 
 base::Error WriteWarnings(std::ostream& err, const std::vector<profile::Warning>& warnings) {
   for (const profile::Warning& w : warnings) TOVRIK_RETURN_IF_ERROR(base::Put(err, WarningLine(w)));

@@ -360,12 +360,14 @@ class Pass {
   }
 
   // A service is looked up among the services of the Compose file that names it: two Compose projects of one
-  // repository may both have a "db", and neither waits for the other's.
+  // repository may both have a "db", and neither waits for the other's. The edge names the service as the
+  // service's own identity does, so a name withheld from the node is withheld from the edge too.
   void composeDependencies() {
     for (ComposeDep& c : composeDeps_) {
       auto it = composeServices_.find(mapdoc::JoinKey({c.file, c.toName}));
       if (it == composeServices_.end()) continue;
-      mapdoc::Edge e = mapdoc::NewEdge("depends_on", c.fromID, it->second, "compose-depends_on:" + c.toName);
+      mapdoc::Edge e =
+          mapdoc::NewEdge("depends_on", c.fromID, it->second, "compose-depends_on:" + identityText(c.toName));
       e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence.push_back(std::move(c.evidence));
       shared_.addEdge(std::move(e));

@@ -556,7 +556,8 @@ TEST(Deployables, WithheldText) {
   // names stay two nodes, and a value the map cannot hold is withheld from its fact alike.
   Definition odd = def("compose", "service", "a\tb\a", "compose.yaml", {ref("image", "img\t\a:1", "external")});
   Definition other = def("compose", "service", "a\tc\a", "compose.yaml");
-  m = build({}, reportOf({odd, other}));
+  Definition app = def("compose", "service", "app", "compose.yaml", {ref("service_dependency", "a\tb\a")});
+  m = build({}, reportOf({odd, other, app}));
   std::set<std::string> ids;
   for (const Definition* d : {&odd, &other}) {
     const mapdoc::Node& n = m.deployable(*d);
@@ -567,6 +568,12 @@ TEST(Deployables, WithheldText) {
     EXPECT_TRUE(base::HasPrefix(n.discriminator, "compose:service:withheld:")) << n.discriminator;
   }
   EXPECT_EQ(ids.size(), 2u);
+  // The edge to a service names it as the service's own identity does.
+  auto depends = m.edges("depends_on");
+  ASSERT_EQ(depends.size(), 1u);
+  EXPECT_EQ(depends[0]->to, nodeID(odd));
+  EXPECT_EQ(depends[0]->discriminator,
+            "compose-depends_on:" + std::string(base::TrimPrefix(m.deployable(odd).discriminator, "compose:service:")));
   const mapdoc::Fact& image = m.deployable(odd).facts.front();
   EXPECT_TRUE(image.value.empty());
   EXPECT_EQ(image.properties.at("value_withheld"), "control_characters");

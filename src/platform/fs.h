@@ -35,6 +35,8 @@ inline const base::Error ErrSymlink = base::NewSentinel("symbolic link not follo
 inline const base::Error ErrInvalidPath = base::NewSentinel("invalid path");
 inline const base::Error ErrFileTooLarge = base::NewSentinel("file too large");
 inline const base::Error ErrPermission = base::NewSentinel("permission denied");
+// A path longer than the system takes; the error's text keeps the system's own message.
+inline const base::Error ErrNameTooLong = base::NewSentinel("file name too long");
 inline const base::Error ErrLinkTargetTooLong = base::NewSentinel("symbolic link target too long");
 
 enum class FileType : uint8_t { kRegular, kDirectory, kSymlink, kFifo, kSocket, kDevice, kOther };

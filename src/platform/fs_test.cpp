@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,40 @@ TEST(OSFileSystemTest, ListingSurvivesEntriesThatCannotBeInspected) {
   ASSERT_TRUE(WIFEXITED(status));
   // 10: the child could not drop its privileges; 12: the listing failed; 13: its entries differ.
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A path longer than the system takes is refused as such, keeping the system's own text, while the directory
+// above it still lists. The chain is made and removed one level at a time through descriptors.
+TEST(OSFileSystemTest, PathsPastTheSystemLimit) {
+  char tmpl[] = "/tmp/tovrik-fs-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  const std::string name(200, 'd');
+  std::vector<int> levels = {::open(dir.c_str(), O_RDONLY | O_DIRECTORY)};
+  std::string path, parent;
+  for (int i = 0; i < 21; ++i) {  // 21 names and 20 slashes: 4220 bytes
+    ASSERT_EQ(::mkdirat(levels.back(), name.c_str(), 0755), 0);
+    levels.push_back(::openat(levels.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(levels.back(), 0);
+    parent = path;
+    path += (i == 0 ? "" : "/") + name;
+  }
+  auto fs = NewOSFileSystem(dir);
+  ASSERT_TRUE(fs.ok()) << fs.error().message();
+  auto listed = (*fs)->ReadDir(path);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_TRUE(base::Is(listed.error(), ErrNameTooLong)) << listed.error().message();
+  EXPECT_EQ(listed.error().message(), "open " + path + ": File name too long");
+  EXPECT_TRUE(base::Is((*fs)->Lstat(path + "/x").error(), ErrNameTooLong));
+  EXPECT_TRUE(base::Is((*fs)->Open(path + "/x").error(), ErrNameTooLong));
+  auto above = (*fs)->ReadDir(parent);
+  ASSERT_TRUE(above.ok()) << above.error().message();
+  EXPECT_EQ(above->size(), 1u);
+  for (size_t i = levels.size() - 1; i > 0; --i) {
+    ::close(levels[i]);
+    EXPECT_EQ(::unlinkat(levels[i - 1], name.c_str(), AT_REMOVEDIR), 0);
+  }
+  ::close(levels[0]);
+  stdfs::remove_all(dir);
 }
 
 // The directories of the system and of the fake agree: absolute paths, link resolution and the views they open,

@@ -77,6 +77,7 @@ base::Error ErrnoError(int err, std::string_view op, std::string_view path) {
     case EXDEV: return base::Wrap(ErrInvalidPath, ctx + ": escapes the root");
     case EACCES:
     case EPERM: return base::Wrap(ErrPermission, ctx);
+    case ENAMETOOLONG: return base::WrapWithText(ErrNameTooLong, ctx + ": " + std::strerror(err));
     default: return base::NewError(ctx + ": " + std::strerror(err));
   }
 }

@@ -531,7 +531,8 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   const bool caseSensitive = o.CaseSensitive.value_or(!windowsPath(o.SourceURI));
   const internal::OwnerIndex index(map.nodes, caseSensitive);
   Annotated out;
-  if (!nullRuns) out.summary.runs.emplace();
+  // A log without runs, null or an empty array, has no run summaries: its list is written as null.
+  if (!runReads.empty()) out.summary.runs.emplace();
   // Owned results by (node id, tool, version); the keys view the map's ids and the runs' identities.
   std::vector<Identity> identities(runReads.size());
   std::map<std::tuple<std::string_view, std::string_view, std::string_view>, std::pair<const mapdoc::Node*, int64_t>>

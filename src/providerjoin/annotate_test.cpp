@@ -275,12 +275,17 @@ TEST_F(AnnotateTest, RunBinding) {
 }
 
 TEST_F(AnnotateTest, ShapesAndPassThrough) {
-  auto nullRuns = annotate(R"({"version":"2.1.0","runs":null,"$schema":"x"})");
-  ASSERT_TRUE(nullRuns.ok()) << nullRuns.error().message();
-  EXPECT_EQ(nullRuns->log, "{\"$schema\":\"x\",\"runs\":null,\"version\":\"2.1.0\"}\n");
-  json::Writer w;
-  w.Write(nullRuns->summary);
-  EXPECT_EQ(*w.Text(), R"({"runs":null,"node_counts":null,"resolutions":{}})");
+  // A log without runs, whether its runs are null or an empty array, is written back as it came and summarised
+  // as having no runs.
+  for (std::string_view runs : {"null", "[]"}) {
+    const std::string given = std::string(R"({"version":"2.1.0","runs":)") + std::string(runs) + R"(,"$schema":"x"})";
+    auto none = annotate(given);
+    ASSERT_TRUE(none.ok()) << none.error().message();
+    EXPECT_EQ(none->log, "{\"$schema\":\"x\",\"runs\":" + std::string(runs) + ",\"version\":\"2.1.0\"}\n");
+    json::Writer w;
+    w.Write(none->summary);
+    EXPECT_EQ(*w.Text(), R"({"runs":null,"node_counts":null,"resolutions":{}})") << runs;
+  }
 
   auto bare = annotate(R"({"version":"2.1.0","runs":[{"tool":{}},{"results":[{"ruleId":"x"}]}]})");
   ASSERT_TRUE(bare.ok()) << bare.error().message();

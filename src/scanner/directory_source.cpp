@@ -40,6 +40,13 @@ DirectoryStep StepFor(platform::FileSystem& root, const Options& o, const std::s
   return DirectoryStep::kEnter;
 }
 
+// Whether the error says that one path cannot be reached from the root (no permission, or a path longer than the
+// system takes), not that the file system failed: a "continue" run records such a directory as a skip and goes
+// on, and takes such an attribute file as absent.
+bool Unreachable(const base::Error& err) {
+  return base::Is(err, platform::ErrPermission) || base::Is(err, platform::ErrNameTooLong);
+}
+
 result WarningOnly(std::string path, std::string code, std::string message) {
   result r;
   r.warnings.push_back({std::move(path), std::move(code), std::move(message)});
@@ -171,8 +178,7 @@ class Walker {
     auto info = AttributeFileInfo(file, listing);
     if (!info.ok()) {
       const base::Error& err = info.error();
-      if (base::Is(err, platform::ErrNotExist) ||
-          (base::Is(err, platform::ErrPermission) && o_.ErrorPolicy == kPolicyContinue)) {
+      if (base::Is(err, platform::ErrNotExist) || (Unreachable(err) && o_.ErrorPolicy == kPolicyContinue)) {
         stack_.emplace_back();
         return base::Error();
       }
@@ -277,14 +283,14 @@ class Lister {
   };
 
   // Lists the directory, decides each of its entries and hands the listing over. A directory that cannot be
-  // listed fails the listing, except for a permission error of a "continue" run, which the walk reports.
+  // listed fails the listing, except for an unreachable one in a "continue" run, which the walk reports.
   base::Error Enter(const std::string& path, std::vector<Frame>& frames) {
     if (ctx_.Done()) return ctx_.Err();
     ListedDirectory listed;
     listed.path = path;
     auto entries = root_.ReadDir(path);
     if (!entries.ok()) {
-      if (o_.ErrorPolicy != kPolicyContinue || !base::Is(entries.error(), platform::ErrPermission)) {
+      if (o_.ErrorPolicy != kPolicyContinue || !Unreachable(entries.error())) {
         return entries.error();
       }
       listed.err = entries.error();

@@ -453,6 +453,21 @@ TEST_F(ScanTest, ErrorPolicies) {
   ASSERT_FALSE(walk.ok());
   EXPECT_EQ(walk.error().message(), "walk directory: readdir other: input/output error");
 
+  // A directory whose path is longer than the system takes cannot be reached, as a closed one cannot: a "continue"
+  // run records it as the walk's skip (its attribute file, unreachable alike, counts as absent), a "fail" run
+  // ends with it.
+  fs->readdir_errors["other"] = base::WrapWithText(platform::ErrNameTooLong, "open other: File name too long");
+  fs->lstat_errors["other/.gitattributes"] =
+      base::WrapWithText(platform::ErrNameTooLong, "lstat other/.gitattributes: file name too long");
+  auto far = internal::ScanFileSystem(base::Context(), "/root", fs, cont, DefaultSectionReaders());
+  ASSERT_TRUE(far.ok()) << far.error().message();
+  EXPECT_EQ(Codes(*far), (std::vector<std::string>{"other walk_error"}));
+  EXPECT_EQ(far->warnings[0].message, "open other: File name too long");
+  auto far_fail = internal::ScanFileSystem(base::Context(), "/root", fs, fail, DefaultSectionReaders());
+  ASSERT_FALSE(far_fail.ok());
+  EXPECT_EQ(far_fail.error().message(), "walk directory: open other: File name too long");
+  fs->lstat_errors.clear();
+
   // A directory that cannot be listed still has its attribute file looked up first, and that failure wins.
   fs->readdir_errors.clear();
   fs->readdir_errors["locked"] = base::Wrap(platform::ErrPermission, "readdir locked");

@@ -91,6 +91,15 @@ def long_loose(repo):
     rewrite(loose_blob(repo, "b.txt"), zlib.compress(b"blob 3\0hello world!\n"))
 
 
+def negative_loose(repo):
+    rewrite(loose_blob(repo, "b.txt"), zlib.compress(b"blob -1\0"))
+
+
+def signed_loose(repo):
+    # The blob's own content and size, only written with a sign.
+    rewrite(loose_blob(repo, "b.txt"), zlib.compress(b"blob +6\0hello\n"))
+
+
 def non_utf8_name(root, name):
     repo = os.path.join(root, name)
     os.makedirs(repo)
@@ -150,6 +159,8 @@ class DamagedRepositories(unittest.TestCase):
             ("garbage_loose", False, garbage_loose),
             ("short_loose", False, short_loose),
             ("long_loose", False, long_loose),
+            ("negative_loose", False, negative_loose),
+            ("signed_loose", False, signed_loose),
         ]:
             repo = make_repo(cls.tmp, name, packed)
             damage(repo)
@@ -230,6 +241,29 @@ class DamagedRepositories(unittest.TestCase):
                 intact = {"non_utf8_name": 6, "deep_tree": 6, "tree_names_blob": 6, "blob_names_tree": 6}.get(
                     name, 300 + 10)
                 self.assertEqual(report["summary"]["language_bytes"], intact)
+
+    def test_a_signed_loose_header_is_refused_by_every_reader(self):
+        # The size the walk asks for and the content the reader inflates come from one header reader: a sign in
+        # the size refuses the object alike for the inventory and for the languages, never a negative count.
+        for name in ("negative_loose", "signed_loose"):
+            for args in (["analyze", "discovery", "--json"], ["analyze", "languages", "--json"]):
+                label = " ".join(args[:2])
+                with self.subTest(name=name, command=label, policy="fail"):
+                    proc = run(*args, "--source", "git", self.repos[name])
+                    self.assertEqual((proc.returncode, proc.stdout), (1, b""))
+                    self.assertEqual(proc.stderr.decode(),
+                                     "Error: read Git object size b.txt: objfile: invalid header\n")
+                with self.subTest(name=name, command=label, policy="continue"):
+                    proc = run(*args, "--source", "git", "--on-error", "continue", self.repos[name])
+                    self.assertEqual(proc.returncode, 0, proc.stderr.decode())
+                    self.assertEqual(proc.stderr.decode(), "warning: b.txt: Git object could not be read; file "
+                                                           "skipped: objfile: invalid header (missing_git_object)\n")
+                    report = json.loads(proc.stdout)
+                    if "discovery" in report:
+                        sizes = [report["discovery"]["inventory"]["bytes"]]
+                        sizes += [c["bytes"] for c in report["discovery"]["categories"]]
+                        self.assertTrue(all(b >= 0 for b in sizes), report["discovery"])
+                        self.assertEqual([w["code"] for w in report["warnings"]], ["missing_git_object"])
 
 
 if __name__ == "__main__":

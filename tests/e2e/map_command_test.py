@@ -202,14 +202,21 @@ class MapRepository(ScratchCase):
                              [("semgrep",) + want], flags)
 
     def test_side_outputs(self):
+        # A side output that cannot be written is a warning, its path shown terminal-safe.
+        for name, shown in (("missing", "missing"), ("no\x1b[31mne\r", "no\\x1b[31mne\\r")):
+            with self.subTest(name=shown):
+                missing = os.path.join(self.tmp, name, "out")
+                code, out, err = run("--stats-json", missing, "--memprofile", missing + ".heap", self.repo)
+                self.assertEqual(code, 0, err)
+                json.loads(out)
+                self.assertNotIn("\x1b", err)
+                self.assertNotIn("\r", err)
+                lines = err.splitlines()
+                self.assertEqual(len(lines), 2, err)
+                shown_path = os.path.join(self.tmp, shown, "out")
+                self.assertTrue(lines[0].startswith("warning: write " + shown_path + ": "), err)
+                self.assertTrue(lines[1].startswith("warning: --memprofile: create " + shown_path + ".heap: "), err)
         missing = os.path.join(self.tmp, "missing", "out")
-        code, out, err = run("--stats-json", missing, "--memprofile", missing + ".heap", self.repo)
-        self.assertEqual(code, 0, err)
-        json.loads(out)
-        lines = err.splitlines()
-        self.assertEqual(len(lines), 2, err)
-        self.assertTrue(lines[0].startswith("warning: write " + missing + ": "), err)
-        self.assertTrue(lines[1].startswith("warning: --memprofile: create " + missing + ".heap: "), err)
 
         stats = os.path.join(self.tmp, "stats.json")
         code, out, err = run("--stats-json", stats, "--source", "directory", self.repo)
@@ -265,6 +272,26 @@ class MapRefusals(ScratchCase):
         code, out, err = run("--json", cwd=self.tmp)
         self.assertEqual(code, 0, err)
         self.assertEqual(json.loads(out)["source"]["mode"], "directory")
+
+
+class MapWithheldNames(ScratchCase):
+    def test_a_dependency_names_its_service_as_the_service_does(self):
+        # A Compose service whose name holds a tab: withheld from the node's name and identity, and from the
+        # discriminator of the edge of the service that depends on it alike.
+        self.write("compose.yaml", 'services:\n  "d\\tb":\n    image: postgres:16\n  app:\n    image: shop/app:1\n'
+                                   '    depends_on: ["d\\tb"]\n')
+        code, out, err = run("--json", "--source", "directory", self.tmp)
+        self.assertEqual(code, 0, err)
+        doc = json.loads(out)
+        services = {n["id"]: n for n in doc["nodes"] if n["kind"] == "deployable"}
+        [edge] = [e for e in doc["edges"] if e["type"] == "depends_on"]
+        target = services[edge["to"]]
+        self.assertNotIn("name", target)
+        self.assertEqual(target["properties"]["name_withheld"], "control_characters")
+        self.assertTrue(target["discriminator"].startswith("compose:service:withheld:"), target)
+        self.assertEqual(edge["discriminator"],
+                         "compose-depends_on:" + target["discriminator"][len("compose:service:"):])
+        self.assertNotIn("\\t", out.decode("utf-8"))  # no tab in any value of the map, escaped or not
 
 
 if __name__ == "__main__":

@@ -176,5 +176,53 @@ class ReadLimits(unittest.TestCase):
         self.assertEqual(rows["link.py"]["reason"], "non_regular_file")
 
 
+def nest(root, names, leaf):
+    """Makes root/names[0]/names[1]/... one level at a time through directory descriptors, so that no path handed
+    to the system is longer than a name, and writes the file `leaf` with one line of Python in the innermost."""
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for name in names:
+            os.mkdir(name, dir_fd=fd)
+            inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        out = os.open(leaf, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+        os.write(out, b"z = 1\n")
+        os.close(out)
+    finally:
+        os.close(fd)
+
+
+@unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
+class PathPastTheSystemLimit(unittest.TestCase):
+    """A directory nested deeper than the longest path the system takes (4096 bytes) cannot be listed, also by
+    root: under "continue" it is the walk's skip for a directory that cannot be listed, under "fail" the walk's
+    error."""
+
+    NAME = "d" * 200
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="tovrik-scan-deep-")
+        write_file(self.tmp, "a.py", "x = 1\n")
+        nest(self.tmp, [self.NAME] * 25, "deep.py")
+        # The first directory whose path from the root is past the limit: 21 names and 20 slashes.
+        self.unlisted = "/".join([self.NAME] * 21)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_continue_records_the_skip_and_fail_ends_with_the_walk_error(self):
+        proc = run("analyze", "metrics", "--json", "--on-error", "continue", "--source", "directory", self.tmp)
+        self.assertEqual(proc.returncode, 0, proc.stderr.decode()[:500])
+        report = json.loads(proc.stdout)
+        self.assertEqual(report["warnings"], [{"path": self.unlisted, "code": "walk_error",
+                                               "message": "open " + self.unlisted + ": File name too long"}])
+        self.assertEqual(report["summary"], {"scanned_files": 2, "analyzed_files": 1, "skipped_files": 1,
+                                             "language_bytes": 6})
+        fail = run("analyze", "metrics", "--json", "--source", "directory", self.tmp)
+        self.assertEqual((fail.returncode, fail.stdout), (1, b""))
+        self.assertEqual(fail.stderr.decode(), "Error: walk directory: open " + self.unlisted + ": File name too long\n")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -17,8 +17,6 @@ using storer::ObjectPtr;
 
 namespace {
 
-constexpr size_t kCopyBufferSize = 32768;
-
 bool IsMissing(const base::Error& err) { return err.SameAs(plumbing::ErrObjectMissing); }
 
 std::string PackName(const Hash& id, std::string_view ext) {
@@ -40,24 +38,6 @@ base::Error CheckPackMatchesIndex(platform::File& pack, const Hash& id, const Ha
   }
   if (ok) return base::Error();
   return base::NewError("Git pack " + PackName(id, "pack") + " does not match its index");
-}
-
-// Copies the rest of a loose object's stream into `obj`, refusing content past the declared size and content
-// short of it, so that a damaged or hostile file never grows the object beyond what its header announced.
-base::Error CopyLooseContent(format::objfile::Reader& r, plumbing::MemoryObject& obj, int64_t declared) {
-  thread_local std::vector<uint8_t> buf(kCopyBufferSize);
-  int64_t left = declared;
-  for (;;) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size()) - 1) + 1);
-    ioutil::IoResult got = r.Read(buf.data(), want);
-    if (static_cast<int64_t>(got.n) > left) return format::objfile::ErrContentPastSize;
-    if (got.n) (void)obj.Write(buf.data(), got.n);
-    left -= static_cast<int64_t>(got.n);
-    if (got.err) {
-      if (!got.err.SameAs(ioutil::ErrEndOfStream)) return got.err;
-      return left == 0 ? base::Error() : ioutil::ErrUnexpectedEOF;
-    }
-  }
 }
 
 }  // namespace
@@ -298,13 +278,12 @@ base::Result<ObjectPtr> ObjectStorage::GetFromUnpacked(const Hash& id) {
   if (options_.LargeObjectThreshold > 0 && size > options_.LargeObjectThreshold) {
     return ObjectPtr(dotgit::NewEncodedObject(dir_, id, type, size));
   }
-  if (size < 0) return format::objfile::ErrNegativeSize;
   if (size > plumbing::kMaxWholeObjectBytes) return plumbing::ObjectTooLarge("read Git object " + id.String(), size);
   auto obj = std::make_shared<plumbing::MemoryObject>();
   obj->SetType(type);
   obj->SetSize(size);
   obj->Reserve(static_cast<size_t>(std::min<int64_t>(size, int64_t{1} << 20)));
-  TOVRIK_RETURN_IF_ERROR(CopyLooseContent(*reader, *obj, size));
+  TOVRIK_RETURN_IF_ERROR(format::objfile::CopyContent(*reader, *obj, size));
   TOVRIK_RETURN_IF_ERROR(reader->Close());
   object_cache_->Put(obj);
   return ObjectPtr(std::move(obj));

@@ -299,7 +299,8 @@ TEST(StoreEdgeTest, LooseObjectSizes) {
        "error: objfile: content exceeds declared size"},
       {"content short of the declared size", Deflate(std::string("blob 5") + '\0' + "abc"), id("44"),
        "error: unexpected EOF"},
-      {"negative size", Deflate(std::string("blob -1") + '\0'), id("55"), "error: objfile: negative declared size"},
+      {"negative size", Deflate(std::string("blob -1") + '\0'), id("55"), "error: objfile: invalid header"},
+      {"signed size", Deflate(std::string("blob +5") + '\0' + "hello"), id("99"), "error: objfile: invalid header"},
       {"unknown type", Deflate(std::string("blub 1") + '\0' + "a"), id("66"), "error: invalid object type"},
       // Above the threshold the content is streamed: a stream of the wrong length is as damaged as a whole read.
       {"streamed content short of the declared size", Deflate(std::string("blob 999999") + '\0' + "hello world!\n"),
@@ -315,6 +316,14 @@ TEST(StoreEdgeTest, LooseObjectSizes) {
     EXPECT_EQ(Content(obj), c.want);
     if (obj.ok()) {
       EXPECT_EQ(dynamic_cast<dotgit::EncodedObject*>(obj->get()) != nullptr, c.lazy);
+    }
+    // The size is read from the same header: a header the lookup refuses, the size lookup refuses alike.
+    auto size = s->EncodedObjectSize(NewHash(c.hex));
+    if (c.want == "error: objfile: invalid header" || c.want == "error: invalid object type") {
+      ASSERT_FALSE(size.ok()) << *size;
+      EXPECT_EQ("error: " + size.error().message(), c.want);
+    } else {
+      EXPECT_TRUE(size.ok()) << size.error().message();
     }
   }
 }

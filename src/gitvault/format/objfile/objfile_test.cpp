@@ -29,8 +29,12 @@ TEST(LooseObjectTest, Headers) {
       {std::string("blob 5\0hello", 12), nullptr, plumbing::ObjectType::ObjectBlob, 5},
       {std::string("blob 0\0", 7), nullptr, plumbing::ObjectType::ObjectBlob, 0},
       {std::string("tree 007\0", 9), nullptr, plumbing::ObjectType::ObjectTree, 7},
-      {std::string("tag +7\0", 7), nullptr, plumbing::ObjectType::ObjectTag, 7},
-      {std::string("commit -1\0", 10), nullptr, plumbing::ObjectType::ObjectCommit, -1},
+      // The size is digits only, as Git writes it: a sign makes the header malformed.
+      {std::string("tag +7\0", 7), &ErrHeader, {}, 0},
+      {std::string("blob +5\0hello", 12), &ErrHeader, {}, 0},
+      {std::string("commit -1\0", 10), &ErrHeader, {}, 0},
+      {std::string("blob -0\0", 8), &ErrHeader, {}, 0},
+      {std::string("blob \0", 6), &ErrHeader, {}, 0},
       {std::string("Blob 5\0hello", 12), &plumbing::ErrObjectTypeInvalid, {}, 0},
       {std::string("blob  5\0hello", 13), &ErrHeader, {}, 0},
       {"blob", &ErrHeader, {}, 0},
@@ -86,7 +90,8 @@ TEST(LooseObjectTest, ReadObjectChecksTheDeclaredSize) {
       {std::string("blob 5\0hello", 12), nullptr},
       {std::string("blob 4\0hello", 12), &ErrContentPastSize},
       {std::string("blob 6\0hello", 12), &ioutil::ErrUnexpectedEOF},
-      {std::string("blob -1\0", 8), &ErrNegativeSize},
+      {std::string("blob -1\0", 8), &ErrHeader},
+      {std::string("blob +5\0hello", 12), &ErrHeader},
       {std::string("blob 134217728\0x", 16), &ioutil::ErrUnexpectedEOF},  // at the limit: little reserved for it
       {std::string("blob 9223372036854775807\0x", 27), &plumbing::ErrObjectTooLarge},  // above it: refused at once
   };

@@ -1,5 +1,8 @@
 #include "gitvault/format/objfile/reader.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/strings.h"
 #include "gitvault/format/packfile/errors.h"
 #include "gitvault/plumbing/errors.h"
@@ -41,8 +44,13 @@ base::Result<std::pair<plumbing::ObjectType, int64_t>> Reader::Header() {
   if (!type.ok()) return type.error();
   auto size_text = ReadUntil('\0');
   if (!size_text.ok()) return size_text.error();
+  // Decimal digits only, as Git writes them: a sign, even "+", makes the header malformed, so that no reader of
+  // the header ever sees a negative size.
   int64_t size = 0;
-  if (!base::ParseInt64(*size_text, &size)) return ErrHeader;
+  if (size_text->empty() || !std::all_of(size_text->begin(), size_text->end(), base::IsDigitASCII) ||
+      !base::ParseInt64(*size_text, &size)) {
+    return ErrHeader;
+  }
   header_done_ = true;
   return std::make_pair(*type, size);
 }
@@ -64,29 +72,31 @@ base::Result<std::shared_ptr<plumbing::MemoryObject>> ReadObject(ioutil::Reader*
   TOVRIK_ASSIGN_OR_RETURN(auto r, NewReader(src));
   TOVRIK_ASSIGN_OR_RETURN(auto header, r->Header());
   auto [type, size] = header;
-  if (size < 0) return ErrNegativeSize;
   if (size > plumbing::kMaxWholeObjectBytes) return plumbing::ObjectTooLarge("read loose Git object", size);
   auto obj = std::make_shared<plumbing::MemoryObject>();
   obj->SetType(type);
   obj->SetSize(size);
   obj->Reserve(static_cast<size_t>(std::min(size, std::max<int64_t>(max_reserve, 0))));
-  sync::ByteSliceLease buf;
-  int64_t left = size;
+  TOVRIK_RETURN_IF_ERROR(CopyContent(*r, *obj, size));
+  TOVRIK_RETURN_IF_ERROR(r->Close());
+  return obj;
+}
+
+base::Error CopyContent(Reader& r, plumbing::MemoryObject& obj, int64_t declared) {
+  thread_local std::vector<uint8_t> buf(kCopyBufferBytes);
+  int64_t left = declared;
   for (;;) {
     // Ask for one byte more than what is left, so that content past the declared size shows.
     size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size()) - 1) + 1);
-    ioutil::IoResult got = r->Read(buf.data(), want);
+    ioutil::IoResult got = r.Read(buf.data(), want);
     if (static_cast<int64_t>(got.n) > left) return ErrContentPastSize;
-    if (got.n) (void)obj->Write(buf.data(), got.n);
+    if (got.n) (void)obj.Write(buf.data(), got.n);
     left -= static_cast<int64_t>(got.n);
     if (got.err) {
       if (!got.err.SameAs(ioutil::ErrEndOfStream)) return got.err;
-      if (left != 0) return ioutil::ErrUnexpectedEOF;
-      break;
+      return left == 0 ? base::Error() : ioutil::ErrUnexpectedEOF;
     }
   }
-  TOVRIK_RETURN_IF_ERROR(r->Close());
-  return obj;
 }
 
 }  // namespace tovrik::gitvault::format::objfile
