@@ -2,7 +2,8 @@
 # The Dockerfile reader against the npm parser dockerfile-ast on whole collections of real Dockerfiles.
 #   tests/dockerfile_oracle/compare.sh TEST_BUILD_DIR COLLECTION...
 # A COLLECTION is a directory or a bare Git mirror (its HEAD's Dockerfiles are copied out with ls-tree and
-# cat-file, so a mirror whose large blobs are absent still serves). Prints, per collection, the number of
+# cat-file, so a mirror whose large blobs are absent still serves). Prints first the summary of the generated
+# collection the test always checks, then, per collection, the number of
 # Dockerfiles, the agreement per instruction kind and each difference counted under the reader's rule that makes
 # it; exits non-zero when a difference is left unexplained. With a Release build at RELEASE_BUILD_DIR, it also runs
 # bench_dockerfile over all the collections (files/s).
