@@ -5,29 +5,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "maprun/settings_testing.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
 
 namespace tovrik::maprun {
 namespace {
 
-// Runs a shell command that must succeed; its standard output.
-std::string Sh(const std::string& command) {
-  testsupport::CommandResult r = testsupport::RunCommand(command);
-  EXPECT_EQ(r.status, 0) << command;
-  return r.out;
-}
-
-ResolvedMapSettings Settings(std::vector<std::string> sets) {
-  ResolveInput in;
-  in.flags.overrides = std::move(sets);
-  in.enumError = [](std::string_view flag, std::string_view, std::string_view, const std::vector<std::string>&) {
-    return base::NewError(std::string(flag));
-  };
-  auto s = ResolveMapSettings(in);
-  EXPECT_TRUE(s.ok());
-  return *s;
-}
+using testing::Sh;
+ResolvedMapSettings Settings(std::vector<std::string> sets) { return testing::SettingsOf(std::move(sets)); }
 
 // The tree id `git add -A && git write-tree` gives for a copy of `dir` (as its own fresh repository).
 std::string GitWriteTree(const std::string& dir, const std::string& format) {
