@@ -19,23 +19,7 @@ mkdir -p "$work/repo/services/api"
 printf '{"name":"root","version":"1.0.0"}\n' > "$work/repo/package.json"
 printf '{"name":"api","version":"1.0.0","dependencies":{"left-pad":"^1"}}\n' > "$work/repo/services/api/package.json"
 
-python3 - "$work/syft.json" "$count" << 'PY'
-import json, sys
-out, count = sys.argv[1], int(sys.argv[2])
-arts = []
-for i in range(count):
-    lock = "/services/api/package-lock.json" if i % 2 else "/package-lock.json"
-    arts.append({"id": "a%x" % i, "name": "pkg-%d" % i, "version": "1.%d.0" % (i % 97), "type": "npm",
-                 "foundBy": "javascript-package-cataloger", "locations": [{"path": lock}],
-                 "purl": "pkg:npm/pkg-%d@1.%d.0" % (i, i % 97)})
-doc = {"artifacts": arts, "artifactRelationships": [], "files": [],
-       "source": {"id": "d15632", "name": "checkout", "version": "", "type": "directory",
-                  "metadata": {"path": "/checkout"}},
-       "distro": {}, "descriptor": {"name": "syft", "version": "1.18.1"},
-       "schema": {"version": "16.1.10", "url": "https://example.invalid/schema-16.1.10.json"}}
-with open(out, "w") as f:
-    json.dump(doc, f, separators=(",", ":"))
-PY
+python3 "$here/syft_inventory.py" "$work/syft.json" "$count"
 
 measure() {  # measure NAME COMMAND...: prints NAME, wall seconds and peak MB; sets secs and kb
   local name=$1; shift

@@ -168,12 +168,20 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   if (run.err) return run.scanFailed ? MissingPathCommandHint(cmd.Root(), args, run.err) : run.err;
   const mapdoc::Document& doc = run.doc;
 
+  // A run cancelled by now writes nothing, and one cancelled while its map is streamed stops at the next piece,
+  // its output cut short (no whole document) and the context's error its outcome.
+  const base::Context& ctx = cmd.Context();
   base::Error written;
-  if (cmd.summary || (!o.json && TerminalOutput(out))) {
+  if (ctx.Done()) {
+    written = ctx.Err();
+  } else if (cmd.summary || (!o.json && TerminalOutput(out))) {
     written = WriteMapSummary(out, doc);
   } else {
     // Streamed in pieces: a map of hundreds of megabytes is never held as text beside its records.
-    written = mapdoc::StreamNormalized(doc, [&](std::string_view piece) { return WriteWhole(out, piece); });
+    written = mapdoc::StreamNormalized(doc, [&](std::string_view piece) {
+      if (ctx.Done()) return ctx.Err();
+      return WriteWhole(out, piece);
+    });
   }
   KeepUntilExit(std::move(run.doc));
   return written;

@@ -136,7 +136,9 @@ void Collector::ObserveAspireAliasSource(std::string_view path, const std::strin
   aspire_->Record({root, std::string(path), std::string(issue)});
 }
 
-Report Collector::Finish() const {
+Report Collector::Finish() const { return Finish(base::Context::Background()).value(); }
+
+base::Result<Report> Collector::Finish(const base::Context& ctx) const {
   std::lock_guard lock(mu_);
   Report r = report_;
   r.Directories = dirs_;
@@ -144,9 +146,11 @@ Report Collector::Finish() const {
   if (budget_drops_ > 0) r.Omit("", code::kSelectionBudget, kBudgetMessage, budget_drops_);
   std::vector<BuildContext> contexts;
   for (const PendingFile& f : pending_) {
+    if (ctx.Done()) return ctx.Err();
     ++r.Coverage.ReadFiles;
     r.Coverage.InspectedBytes += static_cast<int64_t>(f.content.size());
-    internal::ReadResult read = internal::Parse(f.path, f.content);
+    internal::ReadResult read = internal::Parse(f.path, f.content, ctx);
+    if (ctx.Done()) return ctx.Err();  // the reader may have stopped short
     if (!read.issues.empty()) {
       for (const auto& [code, n] : read.issues) r.Omit(f.path, code, read.issue_message, n);
     } else if (read.error) {

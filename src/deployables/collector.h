@@ -36,6 +36,9 @@ class Collector : public profile::Detector {
 
   // The finished report, a copy the caller owns. Reads but does not change the collector's state.
   Report Finish() const;
+  // The same, looking at `ctx` before each kept file and while a file's declarations are read (a Compose file's
+  // services one by one): a cancelled context ends it with the context's error.
+  base::Result<Report> Finish(const base::Context& ctx) const;
 
  private:
   // Watches one C# source or project file for the app host directory `root` (aspire_alias.h): the budget and the

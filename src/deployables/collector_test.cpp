@@ -166,5 +166,26 @@ TEST(Collector, ReportJson) {
                 "\n");
 }
 
+TEST(Collector, ACancelledFinishEndsWithTheContextError) {
+  auto c = NewCollector();
+  std::vector<profile::Finding> findings;
+  const std::string compose = "services:\n  web: {build: ./web}\n  db: {image: postgres}\n";
+  const std::string dockerfile = "FROM scratch\n";
+  EXPECT_FALSE(
+      c->Detect(base::Context::Background(), {"compose.yaml", int64_t(compose.size()), compose, "", true}, findings));
+  EXPECT_FALSE(c->Detect(base::Context::Background(),
+                         {"web/Dockerfile", int64_t(dockerfile.size()), dockerfile, "", true}, findings));
+  auto whole = c->Finish(base::Context::Background());
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole->Definitions.size(), 3u);
+  EXPECT_EQ(Json(*whole), Json(c->Finish()));
+  base::Context cancelled = base::Context::WithCancel(base::Context::Background());
+  cancelled.Cancel();
+  auto stopped = c->Finish(cancelled);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_TRUE(base::Is(stopped.error(), base::kErrCanceled));
+  EXPECT_EQ(stopped.error().message(), "context canceled");
+}
+
 }  // namespace
 }  // namespace tovrik::deployables

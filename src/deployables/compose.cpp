@@ -41,11 +41,13 @@ Reference ComposeRef(std::string_view path, std::string_view kind, std::string_v
                       {std::string(kind), kept, line, std::string("compose-build-field")});
 }
 
-DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& document, std::string_view content) {
+DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& document, std::string_view content,
+                                  const base::Context& ctx) {
   DocumentResult result;
   const yaml::Value* services = FindMap(document, "services");
   if (services == nullptr || services->size() == 0) return result;
   for (const std::string& key : SortedKeys(*services)) {
+    if (ctx.Done()) return result;  // cut short: the caller drops it
     const yaml::Value* service = FindMap(*services, key);
     if (service == nullptr) continue;
     Definition d;

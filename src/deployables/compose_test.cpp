@@ -13,6 +13,7 @@
 #include "json/writer.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
+#include "yaml/decode.h"
 
 namespace tovrik::deployables::internal {
 namespace {
@@ -182,6 +183,23 @@ TEST(Compose, MergeKeyChainsGiveEveryService) {
   for (const std::string& n : names) listed += n + "\n";
   EXPECT_EQ(names.size(), 300u);
   EXPECT_EQ(listed, out.out);
+}
+
+// A cancelled context stops the reading before the next service (and the frame before the next document): what
+// comes back is cut short, for the caller to drop.
+TEST(Compose, ACancelledContextStopsTheReadingBeforeTheNextService) {
+  std::string content = "services:\n";
+  for (int i = 0; i < 100; ++i) content += "  s" + std::to_string(i) + ": {image: i}\n";
+  EXPECT_EQ(Parse("compose.yml", content).definitions.size(), 100u);
+  base::Context cancelled = base::Context::WithCancel(base::Context::Background());
+  cancelled.Cancel();
+  EXPECT_TRUE(Parse("compose.yml", content, cancelled).definitions.empty());
+  yaml::Options options;
+  options.top = yaml::Options::Top::kMap;
+  auto document = yaml::DecodeFirst(content, options);
+  ASSERT_TRUE(document.ok()) << document.error().message();
+  EXPECT_EQ(ComposeDefinitions("compose.yml", *document, content).definitions.size(), 100u);
+  EXPECT_TRUE(ComposeDefinitions("compose.yml", *document, content, cancelled).definitions.empty());
 }
 
 }  // namespace

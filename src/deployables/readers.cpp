@@ -4,24 +4,33 @@
 #include "base/strings.h"
 
 namespace tovrik::deployables::internal {
+namespace {
+
+// A reader whose work is bounded by its file's size: it runs to its end.
+template <ReadResult (*Read)(std::string_view, std::string_view)>
+ReadResult Whole(std::string_view path, std::string_view content, const base::Context&) {
+  return Read(path, content);
+}
+
+}  // namespace
 
 const std::vector<ReaderRow>& Readers() {
   // One row per reader, in dispatch order.
   static const std::vector<ReaderRow> rows = {
-      {"procfile", [](const ReaderName& n) { return n.path == "Procfile"; }, ReadProcfile},
-      {"makefile", [](const ReaderName& n) { return n.lower_base == "makefile"; }, ReadMakefile},
+      {"procfile", [](const ReaderName& n) { return n.path == "Procfile"; }, Whole<ReadProcfile>},
+      {"makefile", [](const ReaderName& n) { return n.lower_base == "makefile"; }, Whole<ReadMakefile>},
       {"dockerfile",
        [](const ReaderName& n) { return n.lower_base == "dockerfile" || base::HasPrefix(n.lower_base, "dockerfile."); },
-       ReadDockerfile},
+       Whole<ReadDockerfile>},
       {"aspire", [](const ReaderName& n) { return n.lower_base == "program.cs" && IsAppHostDir(n.dir); },
-       ReadAspireAppHost},
-      {"terraform", [](const ReaderName& n) { return base::path::Ext(n.lower_base) == ".tf"; }, ReadTerraform},
+       Whole<ReadAspireAppHost>},
+      {"terraform", [](const ReaderName& n) { return base::path::Ext(n.lower_base) == ".tf"; }, Whole<ReadTerraform>},
       {"jenkins",
        [](const ReaderName& n) {
          return n.lower_base == "jenkinsfile" || base::HasPrefix(n.lower_base, "jenkinsfile.");
        },
-       ReadJenkins},
-      {"maven", [](const ReaderName& n) { return n.lower_base == "pom.xml"; }, ReadPomXML},
+       Whole<ReadJenkins>},
+      {"maven", [](const ReaderName& n) { return n.lower_base == "pom.xml"; }, Whole<ReadPomXML>},
       // The YAML frame reads what no row above takes; the candidate test leaves only YAML names for it. Keep it
       // last.
       {"yaml",
@@ -34,12 +43,12 @@ const std::vector<ReaderRow>& Readers() {
   return rows;
 }
 
-ReadResult Parse(std::string_view path, std::string_view content) {
+ReadResult Parse(std::string_view path, std::string_view content, const base::Context& ctx) {
   std::string lower = base::ToLowerASCII(base::path::Base(path));
   std::string dir = base::path::Dir(path);
   ReaderName name{path, lower, dir};
   for (const ReaderRow& row : Readers()) {
-    if (row.matches(name)) return row.read(path, content);
+    if (row.matches(name)) return row.read(path, content, ctx);
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "deployables/report.h"
 
@@ -26,7 +27,9 @@ struct ReadResult {
   std::string_view issue_message;
 };
 
-using ReadFunc = ReadResult (*)(std::string_view path, std::string_view content);
+// `ctx` is for a reader whose work grows faster than its file (a Compose file's services): it may stop short
+// once the context is done, and the caller then drops what it returned.
+using ReadFunc = ReadResult (*)(std::string_view path, std::string_view content, const base::Context& ctx);
 
 // What a dispatch row tests: the whole path, and its last element lower-cased.
 struct ReaderName {
@@ -43,8 +46,9 @@ struct ReaderRow {
 
 // The dispatch table, in the order the rows are tried.
 const std::vector<ReaderRow>& Readers();
-// The reader result for one kept file; a file that no row matches is read but not recognised.
-ReadResult Parse(std::string_view path, std::string_view content);
+// The reader result for one kept file; a file that no row matches is read but not recognised. With `ctx` done the
+// result may be cut short (see ReadFunc).
+ReadResult Parse(std::string_view path, std::string_view content, const base::Context& ctx = base::Context());
 
 // The readers.
 ReadResult ReadProcfile(std::string_view path, std::string_view content);
@@ -55,6 +59,6 @@ ReadResult ReadTerraform(std::string_view path, std::string_view content);      
 ReadResult ReadJenkins(std::string_view path, std::string_view content);
 ReadResult ReadPomXML(std::string_view path, std::string_view content);  // maven.h
 // The YAML descriptor frame (yaml_frame.h): Compose, GitHub Actions, GitLab CI and the other YAML descriptors.
-ReadResult ReadYAML(std::string_view path, std::string_view content);
+ReadResult ReadYAML(std::string_view path, std::string_view content, const base::Context& ctx = base::Context());
 
 }  // namespace tovrik::deployables::internal

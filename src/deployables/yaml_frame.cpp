@@ -48,7 +48,8 @@ bool IsKubernetes(const yaml::Value& document) {
 struct DocumentRow {
   bool (*by_name)(const DocumentName& n);
   bool (*by_content)(const yaml::Value& document);
-  DocumentResult (*read)(std::string_view path, const yaml::Value& document, std::string_view content);
+  DocumentResult (*read)(std::string_view path, const yaml::Value& document, std::string_view content,
+                         const base::Context& ctx);
 };
 
 const DocumentRow kDocumentRows[] = {
@@ -57,38 +58,53 @@ const DocumentRow kDocumentRows[] = {
      },
      nullptr, ComposeDefinitions},
     {[](const DocumentName& n) { return IsTopWorkflow(n.path); }, nullptr,
-     [](std::string_view, const yaml::Value& d, std::string_view c) { return GithubDefinitions(d, c); }},
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
+       return GithubDefinitions(d, c);
+     }},
     {[](const DocumentName& n) {
        return BaseIs(n, {".gitlab-ci.yml", ".gitlab-ci.yaml"});
      },
-     nullptr, [](std::string_view, const yaml::Value& d, std::string_view c) { return GitlabDefinitions(d, c); }},
+     nullptr,
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
+       return GitlabDefinitions(d, c);
+     }},
     {[](const DocumentName& n) { return BaseIs(n, {"chart.yaml"}); }, nullptr,
-     [](std::string_view, const yaml::Value& d, std::string_view c) { return HelmChartDefinition(d, c); }},
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
+       return HelmChartDefinition(d, c);
+     }},
     {[](const DocumentName& n) {
        return BaseIs(n, {"serverless.yml", "serverless.yaml"});
      },
-     nullptr, [](std::string_view, const yaml::Value& d, std::string_view c) { return ServerlessDefinitions(d, c); }},
+     nullptr,
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
+       return ServerlessDefinitions(d, c);
+     }},
     {[](const DocumentName& n) {
        return BaseIs(n, {"skaffold.yaml", "skaffold.yml"});
      },
-     nullptr, [](std::string_view, const yaml::Value& d, std::string_view c) { return SkaffoldDefinitions(d, c); }},
+     nullptr,
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
+       return SkaffoldDefinitions(d, c);
+     }},
     {nullptr, IsTekton,
-     [](std::string_view, const yaml::Value& d, std::string_view c) {
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
        const std::string* kind = FindString(d, "kind");
        return ResourceDefinition(d, c, "workflow", "tekton", kind != nullptr ? *kind : "");
      }},
     {nullptr, IsKubernetes,
-     [](std::string_view, const yaml::Value& d, std::string_view c) {
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
        const std::string& kind = *FindString(d, "kind");
        return ResourceDefinition(d, c, KubernetesDefinitionKind(kind), "kubernetes", kind);
      }},
     {nullptr, [](const yaml::Value& d) { return d.Find("Resources") != nullptr; },
-     [](std::string_view, const yaml::Value& d, std::string_view c) { return CloudFormationDefinitions(d, c); }},
+     [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
+       return CloudFormationDefinitions(d, c);
+     }},
 };
 
 }  // namespace
 
-ReadResult ReadYAML(std::string_view path, std::string_view content) {
+ReadResult ReadYAML(std::string_view path, std::string_view content, const base::Context& ctx) {
   ReadResult result;
   if (base::ContainsByte(content, '\0')) {
     result.error = base::NewError(std::string(kYamlBinary));
@@ -105,6 +121,7 @@ ReadResult ReadYAML(std::string_view path, std::string_view content) {
   std::vector<Definition> definitions;
   bool recognised = false;
   for (;;) {
+    if (ctx.Done()) return result;  // cut short: the caller drops it
     base::Result<std::optional<yaml::Value>> doc = stream.Next();
     if (!doc.ok()) {
       if (base::Is(doc.error(), yaml::kErrDocumentLimit)) {
@@ -125,7 +142,7 @@ ReadResult ReadYAML(std::string_view path, std::string_view content) {
     if (!doc->has_value()) break;
     const yaml::Value& document = **doc;
     if (document.is_null()) continue;
-    DocumentResult read = ParseYAMLDocument(path, document, content);
+    DocumentResult read = ParseYAMLDocument(path, document, content, ctx);
     if (!read.recognised) continue;
     recognised = true;
     for (Definition& d : read.definitions) definitions.push_back(std::move(d));
@@ -136,13 +153,14 @@ ReadResult ReadYAML(std::string_view path, std::string_view content) {
   return result;
 }
 
-DocumentResult ParseYAMLDocument(std::string_view path, const yaml::Value& document, std::string_view content) {
+DocumentResult ParseYAMLDocument(std::string_view path, const yaml::Value& document, std::string_view content,
+                                 const base::Context& ctx) {
   const std::string lower = base::ToLowerASCII(base::path::Base(path));
   const DocumentName name{path, lower};
   for (const DocumentRow& row : kDocumentRows) {
     bool matches = row.by_name != nullptr ? row.by_name(name) : row.by_content(document);
     if (!matches) continue;
-    return row.read(path, document, content);
+    return row.read(path, document, content, ctx);
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "deployables/report.h"
 #include "yaml/value.h"
 
@@ -36,15 +37,18 @@ struct DocumentResult {
   bool recognised = false;
 };
 
-// Dispatches one decoded document (a map) of the file at `path` to its reader.
-DocumentResult ParseYAMLDocument(std::string_view path, const yaml::Value& document, std::string_view content);
+// Dispatches one decoded document (a map) of the file at `path` to its reader. With `ctx` done the result may be cut
+// short (the Compose reader looks at it before each service).
+DocumentResult ParseYAMLDocument(std::string_view path, const yaml::Value& document, std::string_view content,
+                                 const base::Context& ctx = base::Context());
 
 // Repeated (kind, provider, name) triples of one file: the n-th (n >= 2) is renamed "<name>#document-<n>", cut by
 // Bounded; counting uses the names as they were.
 void DisambiguateDocumentDefinitions(std::vector<Definition>& definitions);
 
 // The document readers.
-DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& document, std::string_view content);
+DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& document, std::string_view content,
+                                  const base::Context& ctx = base::Context());
 DocumentResult GithubDefinitions(const yaml::Value& document, std::string_view content);
 DocumentResult GitlabDefinitions(const yaml::Value& document, std::string_view content);
 

@@ -10,6 +10,9 @@
 namespace tovrik::intentmap {
 namespace {
 
+// Finish looks at its context once per this many observations: a look costs one load, an observation far more.
+constexpr size_t kCheckEvery = 256;
+
 // Directories whose files are documentation or samples, not the project's own intent.
 bool UnderDocumentation(std::string_view lower_path) {
   return base::HasPrefix(lower_path, "docs/") || base::HasPrefix(lower_path, "doc/") ||
@@ -162,7 +165,9 @@ base::Result<Report> Detector::Finish(const base::Context& ctx) const {
   std::lock_guard<std::mutex> lock(mu_);
   std::vector<Entry> entries = observations_.Sorted();
   ProjectRoots roots = ProjectRootsLocked();
+  size_t seen = 0;
   for (Entry& e : entries) {
+    if (++seen % kCheckEvery == 0 && ctx.Done()) return ctx.Err();
     Observation& o = e.obs;
     if (o.ProjectID.empty()) {
       std::string owner = OwningProjectLocked(roots, o.Path);
@@ -184,7 +189,9 @@ base::Result<Report> Detector::Finish(const base::Context& ctx) const {
     }
     e.key = SortKey(o);
   }
+  if (ctx.Done()) return ctx.Err();
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  if (ctx.Done()) return ctx.Err();
   Report report;
   report.HasObservations = any_observation_;
   std::string last;

@@ -52,7 +52,8 @@ class Detector final : public profile::Detector {
   // interfaces, requirements and Go/npm references as observations.
   void AddDeclarations(const std::vector<declarations::Project>& projects);
 
-  // The report; leaves the detector unchanged, so it may be called again.
+  // The report; leaves the detector unchanged, so it may be called again. A cancelled context ends it with the
+  // context's error (it is looked at before, during and after the attribution and sorting of the observations).
   base::Result<Report> Finish(const base::Context& ctx) const;
 
   int64_t max_observations() const { return max_obs_; }

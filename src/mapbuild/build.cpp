@@ -177,6 +177,10 @@ std::string goModuleDisplayName(std::string_view name) {
 }
 
 base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs& in) {
+  return Build(base::Context::Background(), report, in);
+}
+
+base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Report* report, const Inputs& in) {
   const auto* disc = report ? profile::SectionAs<discovery::Report>(report->discovery) : nullptr;
   if (!disc) return kErrNoDiscovery;
   const auto* decl = profile::SectionAs<declarations::Report>(report->declarations);
@@ -219,8 +223,10 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   for (mapdoc::Node& n : languageNodes(report->languages, content)) doc.nodes.push_back(std::move(n));
   for (mapdoc::Node& n : trees) doc.nodes.push_back(std::move(n));
 
+  if (ctx.Done()) return ctx.Err();
   const componentmap::ComponentGraph graph = componentmap::Build(decl);
   componentmap::MapResult facts = componentmap::MapFacts(graph);
+  if (ctx.Done()) return ctx.Err();
   settleComponents(facts.Nodes, decl, report->languages);
   // Room for the components and for a node and a few edges per declared deployable, so that the lists are not
   // moved over and over as they grow.
@@ -245,12 +251,14 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   doc.coverage.push_back(
       {"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}}});
 
+  if (ctx.Done()) return ctx.Err();
   if (in.Deployables) {
     // The component roots are asked before the deployables join the map; no pass below adds a component. The
     // index's other views read `doc.nodes`, which grows from here on, so only the root view is used.
     const mapdoc::OwnerIndex owners(doc.nodes);
     const RootIndex& roots = owners.componentRoots();
-    addDeployables(doc, *in.Deployables, roots, in.Intent, &withheld.deployables);
+    addDeployables(ctx, doc, *in.Deployables, roots, in.Intent, &withheld.deployables);
+    if (ctx.Done()) return ctx.Err();
     addProcfileEdges(doc, *in.Deployables);
     addAspireDeclaredRuns(doc, *in.Deployables, decl);
     addWorkflowComponentEdges(doc, *in.Deployables, roots);
@@ -259,8 +267,10 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
     }
   }
 
+  if (ctx.Done()) return ctx.Err();
   if (in.Intent) {
-    addIntent(doc, *in.Intent, &withheld);
+    addIntent(ctx, doc, *in.Intent, &withheld);
+    if (ctx.Done()) return ctx.Err();
     for (mapdoc::QuestionCoverage& q : doc.coverage) {
       if ((q.question == "interfaces" || q.question == "capabilities") && q.scope == ".") {
         addReasons(q.coverage, withheld.intent);
@@ -271,12 +281,13 @@ base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs
   doc.nodes.insert(doc.nodes.end(), in.ExtraNodes.begin(), in.ExtraNodes.end());
   doc.edges.insert(doc.edges.end(), in.ExtraEdges.begin(), in.ExtraEdges.end());
   coverageledger::Reconcile(doc);
+  if (ctx.Done()) return ctx.Err();
 
   doc.status = mapdoc::CoverageStatus::kComplete;
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
     if (q.coverage.status != mapdoc::CoverageStatus::kComplete) doc.status = mapdoc::CoverageStatus::kPartial;
   }
-  return mapdoc::Normalize(std::move(doc));
+  return mapdoc::Normalize(ctx, std::move(doc));
 }
 
 }  // namespace tovrik::mapbuild

@@ -7,9 +7,11 @@
 
 #include "componentmap/test_reports.h"
 #include "declarations/records.h"
+#include "deployables/collector.h"
 #include "discovery/census.h"
 #include "formats/census.h"
 #include "intentmap/observation.h"
+#include "mapbuild/deploy.h"
 #include "mapbuild/mapbuild.h"
 #include "mapbuild/observers.h"
 #include "profile/report.h"
@@ -368,6 +370,34 @@ TEST(Owners, AncestorsAndGuard) {
   EXPECT_TRUE(componentAncestorOwners(none, "/").owners.empty());
   EXPECT_TRUE(componentAncestorOwners(none, "a/b/c").owners.empty());
   EXPECT_EQ(componentAncestorOwners(none, "svc/a/b").owners, (std::vector<std::string>{"component:svc"}));
+}
+
+// A cancelled context ends the build with its own error, and the deployables pass stops before its first record.
+TEST(Build, ACancelledContextEndsItWithTheContextError) {
+  Fixture f;
+  auto collector = deployables::NewCollector();
+  std::vector<profile::Finding> findings;
+  const std::string compose = "services:\n  api: {image: nginx}\n";
+  ASSERT_FALSE(collector->Detect(base::Context::Background(),
+                                 {"compose.yaml", int64_t(compose.size()), compose, "", true}, findings));
+  const deployables::Report deployed = collector->Finish();
+  Inputs in;
+  in.Deployables = &deployed;
+  const auto deployables = [](const mapdoc::Document& doc) {
+    return std::count_if(doc.nodes.begin(), doc.nodes.end(),
+                         [](const mapdoc::Node& n) { return n.kind == "deployable"; });
+  };
+  EXPECT_EQ(deployables(f.build(in)), 1);
+
+  base::Context cancelled = base::Context::WithCancel(base::Context::Background());
+  cancelled.Cancel();
+  auto stopped = Build(cancelled, &f.report, in);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_TRUE(base::Is(stopped.error(), base::kErrCanceled));
+  EXPECT_EQ(stopped.error().message(), "context canceled");
+  mapdoc::Document doc = mapdoc::New();
+  addDeployables(cancelled, doc, deployed, RootIndex(), nullptr);
+  EXPECT_EQ(deployables(doc), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "deployables/report.h"
@@ -132,7 +133,8 @@ class Pass {
        const intentmap::Report* intent, std::set<std::string>* withheld)
       : report_(report), shared_{doc, roots, intent, {}, {}, {}}, withheld_(withheld) {}
 
-  void run() {
+  // Stops between definitions and between the passes once `ctx` is done, leaving the document unfinished.
+  void run(const base::Context& ctx) {
     mapdoc::Document& doc = shared_.doc;
     mapdoc::Coverage question{mapdoc::CoverageStatus::kPartial, {"bounded_deployable_catalog"}};
     for (std::string_view key :
@@ -165,13 +167,16 @@ class Pass {
     shared_.edgeIDs.reserve(doc.edges.size() + 2 * defs.size());
     for (const mapdoc::Edge& e : doc.edges) shared_.edgeIDs.insert(e.id);
 
-    for (const Aggregated& a : defs) definition(a);
+    for (const Aggregated& a : defs) {
+      if (ctx.Done()) return;
+      definition(a);
+    }
 
-    terraformModules();
-    composeDockerfiles();
-    makefileContexts();
-    composeDependencies();
-    clusterImages();
+    for (void (Pass::*step)() : {&Pass::terraformModules, &Pass::composeDockerfiles, &Pass::makefileContexts,
+                                 &Pass::composeDependencies, &Pass::clusterImages}) {
+      if (ctx.Done()) return;
+      (this->*step)();
+    }
     if (withheld_) withheld_->insert(refused_.begin(), refused_.end());
   }
 
@@ -439,9 +444,9 @@ bool DeployPass::addEdge(std::string_view type, const std::string& from, const s
   return addEdge(std::move(e));
 }
 
-void addDeployables(mapdoc::Document& doc, const deployables::Report& report, const RootIndex& roots,
-                    const intentmap::Report* intent, std::set<std::string>* withheld) {
-  Pass(doc, report, roots, intent, withheld).run();
+void addDeployables(const base::Context& ctx, mapdoc::Document& doc, const deployables::Report& report,
+                    const RootIndex& roots, const intentmap::Report* intent, std::set<std::string>* withheld) {
+  Pass(doc, report, roots, intent, withheld).run(ctx);
 }
 
 }  // namespace tovrik::mapbuild

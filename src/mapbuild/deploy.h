@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "deployables/report.h"
 #include "mapbuild/observers.h"
 #include "mapdoc/mapdoc.h"
@@ -97,9 +98,10 @@ struct DeployPass {
 
 // Deployable nodes, their reference facts and the builds, runs, depends_on and depends_on_local edges the
 // declarations support; sets the deployables question. Repository text the map cannot hold is withheld, with its
-// reason among the deployables question's reasons.
-void addDeployables(mapdoc::Document& doc, const deployables::Report& report, const RootIndex& roots,
-                    const intentmap::Report* intent, std::set<std::string>* withheld = nullptr);
+// reason among the deployables question's reasons. Once `ctx` is done it stops at the next definition or pass and
+// leaves the document unfinished (the caller returns the context's error).
+void addDeployables(const base::Context& ctx, mapdoc::Document& doc, const deployables::Report& report,
+                    const RootIndex& roots, const intentmap::Report* intent, std::set<std::string>* withheld = nullptr);
 // The builds edges of one Dockerfile container build whose node is `nodeID`: a copied Maven archive, a built
 // Cargo component, or else the components the Dockerfile lies with.
 void addDockerfileComponentEdges(DeployPass& pass, const deployables::Definition& def, const std::string& nodeID);

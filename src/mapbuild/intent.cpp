@@ -145,7 +145,7 @@ mapdoc::Coverage widened(mapdoc::Coverage c, std::string_view attribution) {
 
 }  // namespace
 
-void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld* withheld) {
+void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap::Report& report, Withheld* withheld) {
   const auto note = [withheld](std::string_view why) {
     if (withheld) withheld->intent.insert(std::string(why));
   };
@@ -195,6 +195,7 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
   // 2. Capability groups.
   std::map<std::string, CapGroup> groups;
   for (const Observation& o : report.Observations) {
+    if (ctx.Done()) return;
     if (o.Kind != "capability") continue;
     if (const std::string_view why = observationRefusal(o); !why.empty()) {
       note(why);
@@ -235,6 +236,7 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
 
   // 4. Capability nodes, by group key.
   for (auto& [key, g] : groups) {
+    if (ctx.Done()) return;
     const std::string discriminator = "capability:" + g.name + ":" + g.projectID;
     mapdoc::Node n = mapdoc::NewNode("capability", g.paths, discriminator);
     if (!nodeIDs.insert(n.id).second) {
@@ -312,6 +314,7 @@ void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld*
   // 6. Interface nodes.
   std::unordered_set<std::string> identities;
   for (const Observation& o : report.Observations) {
+    if (ctx.Done()) return;
     if (!(o.Kind == "interface" || o.Kind == "config_entry_point") || isMetadata(o)) continue;
     std::string identity = o.Kind + ":" + o.Path + ":" + o.Name + ":" + o.ProjectID;
     std::string discriminator = o.Kind + ":" + o.Name + ":" + o.ProjectID;

@@ -91,6 +91,18 @@ std::string prop(const mapdoc::Node& n, const std::string& key) {
   return it == n.properties.end() ? "" : it->second;
 }
 
+TEST(Intent, ACancelledContextStopsBeforeTheFirstObservation) {
+  intentmap::Report intent;
+  intent.Observations = {obs("interface", "http", "svc/go.mod", "declared", "declared_config", "svc/main.go")};
+  intent.HasObservations = true;
+  EXPECT_EQ(build(intent.Observations).of("interface").size(), 1u);
+  base::Context cancelled = base::Context::WithCancel(base::Context::Background());
+  cancelled.Cancel();
+  Built stopped{mapdoc::New()};
+  addIntent(cancelled, stopped.doc, intent);
+  EXPECT_TRUE(stopped.of("interface").empty());
+}
+
 TEST(Intent, Questions) {
   Built b = build({});
   EXPECT_EQ(b.question("interfaces"),

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "mapdoc/mapdoc.h"
 
@@ -57,7 +58,10 @@ struct Inputs {
 };
 
 // The map of one scan. A missing report or discovery section gives kErrNoDiscovery; a document `Normalize`
-// refuses gives its error. With an error the document is empty.
+// refuses gives its error; a cancelled `ctx` gives the context's error (it is looked at between the observers,
+// within the long ones record by record, and through normalisation). With an error the document is empty.
+base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Report* report, const Inputs& inputs);
+// Build under a context that is never cancelled.
 base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs& inputs);
 
 }  // namespace tovrik::mapbuild

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "componentmap/withheld.h"
 #include "mapdoc/mapdoc.h"
 #include "mapdoc/owner_index.h"
@@ -114,7 +115,10 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
 
 // ---- intent nodes and edges ----
 
-void addIntent(mapdoc::Document& doc, const intentmap::Report& report, Withheld* withheld = nullptr);
+// Once `ctx` is done it stops at the next observation and leaves the document unfinished (the caller returns the
+// context's error).
+void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap::Report& report,
+               Withheld* withheld = nullptr);
 
 // ---- path owners ----
 

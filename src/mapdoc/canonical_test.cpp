@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "base/strings.h"
 #include "json/writer.h"
 #include "mapdoc/mapdoc.h"
@@ -184,13 +185,13 @@ TEST(NormalizeWithFreshIDs, EqualsNormalizeAndStillValidates) {
     m.edges.back().evidence.push_back(RuleEvidence("a"));
     base::Result<Document> verified = Normalize(m);
     ASSERT_TRUE(verified.ok()) << seed << ": " << verified.error().message();
-    base::Result<Document> trusted = NormalizeWithFreshIDs(Document(m));
+    base::Result<Document> trusted = NormalizeWithFreshIDs(base::Context(), Document(m));
     ASSERT_TRUE(trusted.ok()) << seed << ": " << trusted.error().message();
     EXPECT_EQ(*trusted, *verified) << seed;
 
     Document bad = m;
     bad.edges.back().evidence.clear();
-    base::Result<Document> refused = NormalizeWithFreshIDs(Document(bad));
+    base::Result<Document> refused = NormalizeWithFreshIDs(base::Context(), Document(bad));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message(), Normalize(bad).error().message());
   }
@@ -221,7 +222,7 @@ TEST(Normalize, LongMapNamesTheFirstFailure) {
   edges.edges[33000].evidence.clear();
   edges.edges[20000].evidence[0].path = "/abs";
   edges.edges[15000].evidence[0].basis = "guess";
-  base::Result<Document> out = NormalizeWithFreshIDs(Document(edges));
+  base::Result<Document> out = NormalizeWithFreshIDs(base::Context(), Document(edges));
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().message(),
             "invalid map document: edge \"" + edges.edges[15000].id + "\": invalid basis \"guess\"");

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "base/parallel.h"
 #include "json/writer.h"
@@ -33,29 +34,38 @@ base::Error ValidateLedgerEntryHead(const CoverageLedgerEntry& e);
 base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e);
 
 // Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
-// same checks, without hashing the ids a second time.
-base::Error ValidateWithFreshIDs(const Document& doc);
+// same checks, without hashing the ids a second time; a cancelled `ctx` ends them with the context's error.
+base::Error ValidateWithFreshIDs(const base::Context& ctx, const Document& doc);
+
+// The long loops over a map's records look at their context once per this many records: a look costs one load, a
+// record far more.
+inline constexpr size_t kCheckEvery = 1024;
 
 // Runs `fn` (index -> error) for every index below `count` and returns the error of the lowest index that fails,
-// as a loop that stops at the first failure would. A long list is cut into a few runs done at once, so `fn` may
-// touch only what belongs to its index (and read what nothing writes meanwhile): on a large map that work is
-// mostly waiting for memory, which several threads wait for side by side.
+// as a loop that stops at the first failure would; once `ctx` is done, every run stops at its next look and the
+// context's error is returned instead. A long list is cut into a few runs done at once, so `fn` may touch only
+// what belongs to its index (and read what nothing writes meanwhile): on a large map that work is mostly waiting
+// for memory, which several threads wait for side by side.
 template <typename Fn>
-base::Error ForEachIndex(size_t count, const Fn& fn) {
+base::Error ForEachIndex(const base::Context& ctx, size_t count, const Fn& fn) {
   constexpr size_t kParallelFrom = 1 << 15;
   const size_t runs = count < kParallelFrom ? 1 : std::min<size_t>(4, std::thread::hardware_concurrency());
   if (runs < 2) {
     for (size_t i = 0; i < count; ++i) {
+      if (i % kCheckEvery == 0 && ctx.Done()) return ctx.Err();
       if (base::Error err = fn(i)) return err;
     }
     return base::Error();
   }
   std::vector<base::Error> errors(runs);
   TOVRIK_RETURN_IF_ERROR(base::ParallelFor(runs, runs, [&](size_t r) {
-    for (size_t i = count * r / runs, end = count * (r + 1) / runs; i < end; ++i) {
+    const size_t begin = count * r / runs;
+    for (size_t i = begin, end = count * (r + 1) / runs; i < end; ++i) {
+      if ((i - begin) % kCheckEvery == 0 && ctx.Done()) return;
       if ((errors[r] = fn(i))) return;
     }
   }));
+  if (ctx.Done()) return ctx.Err();
   for (base::Error& err : errors) {
     if (err) return std::move(err);
   }

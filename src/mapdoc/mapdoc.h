@@ -38,6 +38,9 @@
 #include "base/error.h"
 #include "base/vocabulary.h"
 
+namespace tovrik::base {
+class Context;
+}
 namespace tovrik::json {
 class Writer;
 }
@@ -290,10 +293,13 @@ std::string normalizePath(std::string_view path);
 base::Result<Document> Normalize(const Document& doc);
 // The same, reusing the given document's storage.
 base::Result<Document> Normalize(Document&& doc);
-// Normalize for a document whose every node and edge id is empty or was computed by NodeID / NewNode or EdgeID /
-// NewEdge from the record's own fields, none of which has changed since (a normalised map with the records of a
-// join merged in): the same result, without hashing those ids again to verify them.
-base::Result<Document> NormalizeWithFreshIDs(Document&& doc);
+// The same, looking at `ctx` between its steps and every few records of the long lists: a cancelled context ends
+// it with the context's error.
+base::Result<Document> Normalize(const base::Context& ctx, Document&& doc);
+// Normalize (under `ctx`) for a document whose every node and edge id is empty or was computed by NodeID / NewNode
+// or EdgeID / NewEdge from the record's own fields, none of which has changed since (a normalised map with the
+// records of a join merged in): the same result, without hashing those ids again to verify them.
+base::Result<Document> NormalizeWithFreshIDs(const base::Context& ctx, Document&& doc);
 // The canonical indented JSON text of the document (normalised first), ending with a line feed.
 base::Result<std::string> Marshal(const Document& doc);
 // The same text for a document that Normalize returned, written as it stands: it is already canonical and valid,

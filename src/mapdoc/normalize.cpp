@@ -203,12 +203,13 @@ void normalizeEvidence(std::vector<Evidence>& list) {
 // idsFresh: every nonempty id was computed by NodeID or EdgeID from its record's own fields, unchanged since; such
 // an id equals the one the record's normalised fields give (both hash the fields as the JSON writer carries them,
 // paths cleaned, sorted and unique), so it is kept without hashing the fields again.
-base::Error NormalizeInPlace(Document& d, bool idsFresh) {
+base::Error NormalizeInPlace(const base::Context& ctx, Document& d, bool idsFresh) {
+  if (ctx.Done()) return ctx.Err();
   Texts(d);
   for (AnalyzerCoverageEntry& e : d.analyzer_coverage) SortUnique(e.covered_files);
   for (CoverageLedgerEntry& e : d.coverage_ledger) SortUnique(e.covered_files);
   for (QuestionCoverage& q : d.coverage) normalizeCoverage(q.coverage);
-  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(d.nodes.size(), [&](size_t i) -> base::Error {
+  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(ctx, d.nodes.size(), [&](size_t i) -> base::Error {
     Node& n = d.nodes[i];
     Texts(n, idsFresh && !n.id.empty());
     for (std::string& p : n.paths) {
@@ -228,7 +229,7 @@ base::Error NormalizeInPlace(Document& d, bool idsFresh) {
     n.id = std::move(id);
     return base::Error();
   }));
-  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(d.edges.size(), [&](size_t i) -> base::Error {
+  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(ctx, d.edges.size(), [&](size_t i) -> base::Error {
     Edge& e = d.edges[i];
     Texts(e, idsFresh && !e.id.empty());
     normalizeCoverage(e.coverage);
@@ -247,22 +248,26 @@ base::Error NormalizeInPlace(Document& d, bool idsFresh) {
     return JoinKey({e.component_id, e.language, e.tool});
   });
   SortByKeyThenContent(d.analyzer_blind_spots, [](const AnalyzerBlindSpot& b) { return Spell(b.reason); });
+  if (ctx.Done()) return ctx.Err();
   SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });
+  if (ctx.Done()) return ctx.Err();
   SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
-  return internal::ValidateWithFreshIDs(d);
+  return internal::ValidateWithFreshIDs(ctx, d);
 }
 
 }  // namespace
 
-base::Result<Document> Normalize(Document&& doc) {
+base::Result<Document> Normalize(const base::Context& ctx, Document&& doc) {
   Document d = std::move(doc);
-  if (base::Error err = NormalizeInPlace(d, false)) return err;
+  if (base::Error err = NormalizeInPlace(ctx, d, false)) return err;
   return d;
 }
 
-base::Result<Document> NormalizeWithFreshIDs(Document&& doc) {
+base::Result<Document> Normalize(Document&& doc) { return Normalize(base::Context::Background(), std::move(doc)); }
+
+base::Result<Document> NormalizeWithFreshIDs(const base::Context& ctx, Document&& doc) {
   Document d = std::move(doc);
-  if (base::Error err = NormalizeInPlace(d, true)) return err;
+  if (base::Error err = NormalizeInPlace(ctx, d, true)) return err;
   return d;
 }
 

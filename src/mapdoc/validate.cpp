@@ -202,7 +202,7 @@ class NodeTable {
 };
 
 // checkIDs false: the caller has just set every node and edge id from the same fields, so they are not hashed again.
-base::Error validateDocument(const Document& d, bool checkIDs) {
+base::Error validateDocument(const base::Context& ctx, const Document& d, bool checkIDs) {
   TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
   TOVRIK_RETURN_IF_ERROR(ValidateSource(d));
 
@@ -285,6 +285,7 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     return std::string_view(n->kind);
   };
   for (const Node& n : d.nodes) {
+    if ((&n - d.nodes.data()) % internal::kCheckEvery == 0 && ctx.Done()) return ctx.Err();
     if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
     if (n.paths.empty()) return Invalid("node " + Quote(n.id) + " has no identity path");
     for (const std::string& p : n.paths) TOVRIK_RETURN_IF_ERROR(validatePath(p));
@@ -341,14 +342,17 @@ base::Error validateDocument(const Document& d, bool checkIDs) {
     }
     return validateProperties(e.properties);
   };
-  if (edgesSorted) return internal::ForEachIndex(d.edges.size(), checkEdge);
-  for (size_t i = 0; i < d.edges.size(); ++i) TOVRIK_RETURN_IF_ERROR(checkEdge(i));
+  if (edgesSorted) return internal::ForEachIndex(ctx, d.edges.size(), checkEdge);
+  for (size_t i = 0; i < d.edges.size(); ++i) {
+    if (i % internal::kCheckEvery == 0 && ctx.Done()) return ctx.Err();
+    TOVRIK_RETURN_IF_ERROR(checkEdge(i));
+  }
   return base::Error();
 }
 
 }  // namespace
 
-base::Error Validate(const Document& d) { return validateDocument(d, true); }
+base::Error Validate(const Document& d) { return validateDocument(base::Context::Background(), d, true); }
 
 namespace internal {
 
@@ -374,7 +378,9 @@ base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e) {
   return base::Error();
 }
 
-base::Error ValidateWithFreshIDs(const Document& d) { return validateDocument(d, false); }
+base::Error ValidateWithFreshIDs(const base::Context& ctx, const Document& d) {
+  return validateDocument(ctx, d, false);
+}
 
 }  // namespace internal
 

@@ -19,8 +19,14 @@ void WriteJson(json::Writer& w, const Span& v) { json::WriteJson(w, v); }
 void WriteJson(json::Writer& w, const Producer& v) { json::WriteJson(w, v); }
 void WriteJson(json::Writer& w, const Evidence& v) { json::WriteJson(w, v); }
 void WriteJson(json::Writer& w, const Fact& v) { json::WriteJson(w, v); }
-void WriteJson(json::Writer& w, const Node& v) { json::WriteJson(w, v); }
-void WriteJson(json::Writer& w, const Edge& v) { json::WriteJson(w, v); }
+// A writer that has failed (its sink refused a piece: the output closed, or the run was cancelled) writes no more,
+// so the records of a long list are passed over rather than made into text that goes nowhere.
+void WriteJson(json::Writer& w, const Node& v) {
+  if (!w.error()) json::WriteJson(w, v);
+}
+void WriteJson(json::Writer& w, const Edge& v) {
+  if (!w.error()) json::WriteJson(w, v);
+}
 void WriteJson(json::Writer& w, const Document& v) { json::WriteJson(w, v); }
 
 std::string CompactJSON(const Evidence& v) { return internal::CompactText(v); }

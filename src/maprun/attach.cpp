@@ -86,6 +86,7 @@ base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc:
   TOVRIK_ASSIGN_OR_RETURN(providerjoin::JoinResult joined, providerjoin::Join(ctx, attachments, 0, record_limit, in));
   for (providerjoin::Diagnostic& d : joined.diagnostics) diagnostics.push_back(std::move(d));
 
+  if (ctx.Done()) return ctx.Err();
   MergeByID(doc.nodes, joined.nodes);
   MergeByID(doc.edges, joined.edges);
   for (const providerjoin::CoverageEntry& entry : joined.entries)
@@ -104,11 +105,13 @@ base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc:
   doc.coverage.clear();
   for (auto& [key, q] : merged) doc.coverage.push_back(std::move(q));
 
+  if (ctx.Done()) return ctx.Err();
   coverageledger::Reconcile(doc);
+  if (ctx.Done()) return ctx.Err();
 
   // The map's ids were verified when it was built and the join computes each of its records' ids from the
   // record's fields, so the merged records' ids are not hashed again; the validation of every record stays.
-  return mapdoc::NormalizeWithFreshIDs(std::move(doc));
+  return mapdoc::NormalizeWithFreshIDs(ctx, std::move(doc));
 }
 
 }  // namespace tovrik::maprun

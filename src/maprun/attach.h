@@ -21,7 +21,8 @@ base::Result<std::vector<providerjoin::Attachment>> ParseAttachments(const std::
 // parsed attachments are joined (`record_limit` per report, below 1 the join's default), their nodes, edges and
 // ledger entries appended, their question coverage merged over the map's by question and scope, the analyzer
 // coverage reconciled, and the result normalised. The join's diagnostics are appended to `diagnostics` as soon
-// as the join succeeds, so a normalisation that fails still leaves them for the caller to show.
+// as the join succeeds, so a normalisation that fails still leaves them for the caller to show. A cancelled `ctx`
+// ends it at the next look (the join's, between the steps, or normalisation's) with the context's error.
 base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc::Document doc,
                                                const std::vector<std::string>& values, bool caller_asserted,
                                                int record_limit, std::vector<providerjoin::Diagnostic>& diagnostics);

@@ -6,29 +6,15 @@
 #include <string>
 
 #include "base/strings.h"
+#include "maprun/settings_testing.h"
 #include "testsupport/test_support.h"
 #include "testsupport/test_tools.h"
 
 namespace tovrik::maprun {
 namespace {
 
-// Runs a shell command that must succeed; its standard output.
-std::string Sh(const std::string& command) {
-  testsupport::CommandResult r = testsupport::RunCommand(command);
-  EXPECT_EQ(r.status, 0) << command;
-  return r.out;
-}
-
-ResolvedMapSettings Settings(std::vector<std::string> sets) {
-  ResolveInput in;
-  in.flags.overrides = std::move(sets);
-  in.enumError = [](std::string_view flag, std::string_view, std::string_view, const std::vector<std::string>&) {
-    return base::NewError(std::string(flag));
-  };
-  auto s = ResolveMapSettings(in);
-  EXPECT_TRUE(s.ok());
-  return *s;
-}
+using testing::Sh;
+ResolvedMapSettings Settings(std::vector<std::string> sets) { return testing::SettingsOf(std::move(sets)); }
 
 // The git command the tests run in `dir`: no user or system configuration, line ends as written, a fixed author
 // and dates, and local submodules allowed.

@@ -123,7 +123,7 @@ base::Result<mapdoc::Document> ResidualMap(const base::Context& ctx, const profi
   mapbuild::Inputs in;
   in.Deployables = &deployed;
   in.Intent = &intent;
-  return mapbuild::Build(&report, in);
+  return mapbuild::Build(ctx, &report, in);
 }
 
 base::Error Wrapped(const base::Error& cause, std::string_view context) {
@@ -172,6 +172,8 @@ base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestReq
   if (found_roots.Capped) AddReason(roots_q, found_roots.Reason);
   for (const std::string& limit : found_roots.Limits) AddReason(roots_q, limit);
   for (forest::RootIdentity& id : found_roots.Roots) {
+    // A root whose map a cancellation cut short is no failed root: the forest ends there with the context's error.
+    if (ctx.Done()) return ctx.Err();
     ForestRoot entry;
     const std::string root_abs = base::path::Join({abs, id.Path});
     for (forest::Remote& remote : id.Remotes) remote = forest::ClassifyRemote(remote, abs, root_abs);
@@ -197,7 +199,9 @@ base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestReq
     doc.roots.push_back(std::move(entry));
   }
 
+  if (ctx.Done()) return ctx.Err();
   auto scanned = scanner::Scan(ctx, abs, ResidualScanOptions(request, excluded), *request.readers);
+  if (ctx.Done()) return ctx.Err();
   if (!scanned.ok()) return Wrapped(scanned.error(), "forest residual scan");
   profile::Report residual = std::move(scanned).value();
   for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) residual.summarized_trees.push_back(TreeRecord(t));
@@ -212,6 +216,7 @@ base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestReq
   }
   doc.residualTotals = totals;
   auto residual_map = ResidualMap(ctx, residual);
+  if (ctx.Done()) return ctx.Err();
   if (!residual_map.ok()) return Wrapped(residual_map.error(), "forest residual map");
   doc.residual = std::move(residual_map).value();
 

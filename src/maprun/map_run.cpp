@@ -17,19 +17,23 @@
 namespace tovrik::maprun {
 namespace {
 
-// The digest of a plain directory, computed beside the scan. The task is always joined: when its outcome is not
-// wanted the run's context is cancelled first, so the join is short.
+// The digest of a plain directory, computed beside the scan, under a context of its own. The task is always
+// joined, and always cancelled first when its outcome is not wanted (the scan read a Git source, or the run is
+// over): the digest looks at its context before each file and each read, so the join waits for one read at most.
 class DigestTask {
  public:
-  DigestTask(base::Context ctx, std::string path, ResolvedMapSettings settings) {
-    std::packaged_task<DigestOutcome()> task(
-        [ctx = std::move(ctx), path = std::move(path), settings = std::move(settings)] {
-          return DirectorySourceDigest(ctx, path, settings);
-        });
+  DigestTask(const base::Context& run, std::string path, ResolvedMapSettings settings)
+      : ctx_(base::Context::WithCancel(run)) {
+    std::packaged_task<DigestOutcome()> task([ctx = ctx_, path = std::move(path), settings = std::move(settings)] {
+      return DirectorySourceDigest(ctx, path, settings);
+    });
     outcome_ = task.get_future();
     thread_ = std::thread(std::move(task));
   }
-  ~DigestTask() { Join(); }
+  ~DigestTask() {
+    Cancel();
+    Join();
+  }
   DigestTask(const DigestTask&) = delete;
   DigestTask& operator=(const DigestTask&) = delete;
 
@@ -41,8 +45,11 @@ class DigestTask {
   void Join() {
     if (thread_.joinable()) thread_.join();
   }
+  // Stops the digest at its next look at the context; its outcome is then never read.
+  void Cancel() { ctx_.Cancel(); }
 
  private:
+  base::Context ctx_;
   std::future<DigestOutcome> outcome_;
   std::thread thread_;
 };
@@ -85,6 +92,11 @@ class MapRun {
     request.digest = [this] {
       if (digest_) return digest_->Take();
       return DirectorySourceDigest(ctx_, request_.path, request_.settings);
+    };
+    // A Git source never reads the digest: the task stops now rather than hash the repository's files beside the
+    // rest of the run.
+    request.digestUnwanted = [this] {
+      if (digest_) digest_->Cancel();
     };
     request.scanEnded = [this] {
       if (recorder_) recorder_->EndScan();

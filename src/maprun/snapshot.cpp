@@ -49,20 +49,28 @@ base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::strin
   if (!scanned.ok()) return scanned.error();
   SnapshotMap out;
   out.report = std::move(scanned).value();
+  const auto* disc = profile::SectionAs<discovery::Report>(out.report.discovery);
+  const bool directory = disc && disc->source.mode == "directory";
+  if (!directory && request.digestUnwanted) request.digestUnwanted();
 
   failure.stage = SnapshotStage::kIntent;
   if (const auto* declared = dynamic_cast<const declarations::Report*>(out.report.declarations.get()))
     intent->AddDeclarations(declared->Projects);
   TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, intent->Finish(ctx));
 
-  const deployables::Report deployed = deployables->Finish();
+  failure.stage = SnapshotStage::kBuild;
+  auto finished = deployables->Finish(ctx);
+  if (!finished.ok()) {
+    failure.warnings = std::move(out.report.warnings);
+    return finished.error();
+  }
+  const deployables::Report deployed = std::move(finished).value();
   mapbuild::Inputs in;
   in.Revision = request.revision;
-  const auto* disc = profile::SectionAs<discovery::Report>(out.report.discovery);
   if (disc) in.Commit = disc->source.commit;
   in.Deployables = &deployed;
   in.Intent = &intent_report;
-  if (disc && disc->source.mode == "directory" && request.digest) {
+  if (directory && request.digest) {
     failure.stage = SnapshotStage::kDigest;
     DigestOutcome digest = request.digest();
     if (digest.err) {
@@ -73,7 +81,7 @@ base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::strin
     in.Binding = std::move(digest.binding);
   }
   failure.stage = SnapshotStage::kBuild;
-  auto built = mapbuild::Build(&out.report, in);
+  auto built = mapbuild::Build(ctx, &out.report, in);
   if (!built.ok()) {
     failure.warnings = std::move(out.report.warnings);
     return built.error();

@@ -43,6 +43,8 @@ struct SnapshotRequest {
   // The digest and binding of a directory source, asked for only when the scan read a directory; none: the
   // map has no digest and the builder's own "unknown" binding.
   std::function<DigestOutcome()> digest;
+  // Called as soon as the scan has read a source that is not a plain directory, whose digest is never asked for.
+  std::function<void()> digestUnwanted;
   std::function<void()> scanEnded;  // called as soon as the scan returns, before its outcome is looked at
 };
 
@@ -62,7 +64,8 @@ struct SnapshotMap {
 };
 
 // Scans `path`, finishes the intent detector (after giving it the declared projects) and the deployment reader,
-// and builds the map. On failure `failed` (when given) names the step.
+// and builds the map. On failure `failed` (when given) names the step. Every step after the scan looks at `ctx` too:
+// a cancelled run ends at the next look with the context's error, whatever step it was in.
 base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::string& path, const SnapshotRequest& request,
                                       SnapshotFailure* failed = nullptr);
 

@@ -65,7 +65,7 @@ base::Error decodeResult(std::string_view raw, Result& r) {
   });
 }
 
-base::Result<Report> decodeReport(std::string_view bytes, int64_t limit) {
+base::Result<Report> decodeReport(const base::Context& ctx, std::string_view bytes, int64_t limit) {
   static constexpr std::string_view kReport[] = {"results", "truncated", "diagnostics"};
   Lenient in(bytes);
   Report r;
@@ -77,6 +77,7 @@ base::Result<Report> decodeReport(std::string_view bytes, int64_t limit) {
       TOVRIK_ASSIGN_OR_RETURN(bool null, in.NextIsNull());
       r.has_results = !null;
       return in.Array([&]() -> base::Error {
+        if (ctx.Done()) return ctx.Err();
         TOVRIK_ASSIGN_OR_RETURN(std::string_view raw, in.Raw());
         if (r.count++ < limit) r.results.push_back(raw);
         return base::Error();
@@ -109,9 +110,9 @@ std::string firstNonBlank(std::initializer_list<const std::string*> values) {
 
 }  // namespace
 
-base::Result<JoinResult> ingestBifrost(std::string_view bytes, int64_t limit, const std::string& label,
-                                       const JoinInput& in, const OwnerIndex&) {
-  TOVRIK_ASSIGN_OR_RETURN(Report report, decodeReport(bytes, limit));
+base::Result<JoinResult> ingestBifrost(const base::Context& ctx, std::string_view bytes, int64_t limit,
+                                       const std::string& label, const JoinInput& in, const OwnerIndex&) {
+  TOVRIK_ASSIGN_OR_RETURN(Report report, decodeReport(ctx, bytes, limit));
   if (!report.has_results || !report.truncated) return base::NewError("not a Bifrost ordinary CodeQuery result");
   const BindingResult bound = binding(in, {});
   const bool cut = report.count > limit;
@@ -123,6 +124,7 @@ base::Result<JoinResult> ingestBifrost(std::string_view bytes, int64_t limit, co
   int64_t refused = 0;
   std::vector<std::string> covered;
   for (size_t i = 0; i < report.results.size(); ++i) {
+    if (ctx.Done()) return ctx.Err();
     Result r;
     if (base::Error err = decodeResult(report.results[i], r)) {
       return base::Wrap(err, "result " + std::to_string(i));

@@ -288,8 +288,8 @@ namespace {
 struct Reader {
   std::string_view name;
   std::string_view prefix;
-  base::Result<JoinResult> (*read)(std::string_view, int64_t, const std::string&, const JoinInput&,
-                                   const internal::OwnerIndex&);
+  base::Result<JoinResult> (*read)(const base::Context&, std::string_view, int64_t, const std::string&,
+                                   const JoinInput&, const internal::OwnerIndex&);
 };
 
 const Reader* readerFor(const std::string& kind) {
@@ -402,16 +402,22 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
     if (!bytes.ok()) return base::Wrap(bytes.error(), "attach " + kind);
     const Reader* reader = readerFor(base::ToLowerASCII(kind));
     if (!reader) return base::NewError("unsupported attachment kind " + base::Quote(kind));
-    auto partial = reader->read(*bytes, recordLimit, "attachment:" + std::to_string(i), input, owners);
-    if (!partial.ok()) return base::Wrap(partial.error(), "attach " + std::string(reader->prefix));
+    auto partial = reader->read(ctx, *bytes, recordLimit, "attachment:" + std::to_string(i), input, owners);
+    if (!partial.ok()) {
+      if (ctx.Done()) return ctx.Err();
+      return base::Wrap(partial.error(), "attach " + std::string(reader->prefix));
+    }
     merger.add(std::move(*partial));
   }
+  if (ctx.Done()) return ctx.Err();
   result.plans = Route(input);
   result.questions = internal::coverageFor(result.entries);
   // Ordered first, so that the repeats the de-duplication removes are side by side; the order keeps the records
   // of one id as the readers made them, so the first of each id is the one they made first.
   internal::sortResult(result);
+  if (ctx.Done()) return ctx.Err();
   TOVRIK_RETURN_IF_ERROR(internal::deduplicateResult(result));
+  if (ctx.Done()) return ctx.Err();
   return result;
 }
 

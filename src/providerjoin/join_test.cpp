@@ -147,6 +147,39 @@ TEST_F(JoinDriver, CancelledContextStopsBeforeTheAttachment) {
   EXPECT_EQ(r.error().message(), "context canceled");
 }
 
+// Each reader looks at the context before every record it joins: cancelled, it ends with the context's own error,
+// which the join passes on as it is.
+TEST_F(JoinDriver, CancelledReadersEndWithTheContextError) {
+  using Reader = base::Result<JoinResult> (*)(const base::Context&, std::string_view, int64_t, const std::string&,
+                                              const JoinInput&, const internal::OwnerIndex&);
+  struct Case {
+    const char* kind;
+    Reader read;
+    std::string report;
+  } cases[] = {
+      {"sarif", internal::ingestSARIF,
+       R"({"version":"2.1.0","runs":[{"tool":{"driver":{"name":"lint"}},"artifacts":[{"location":{"uri":"a.go"}}]}]})"},
+      {"syft", internal::ingestSyft,
+       R"({"artifacts":[{"id":"a1","name":"left-pad","version":"1","type":"npm","locations":[{"path":"/package.json"}]}]})"},
+      {"noir", internal::ingestNoir, R"({"version":"0.19.1","endpoints":[{"method":"GET","path":"/orders"}]})"},
+      {"bifrost", internal::ingestBifrost, R"({"results":[{"result_type":"file","path":"a.go"}],"truncated":false})"},
+  };
+  const JoinInput in = InputOf(map, false);
+  const internal::OwnerIndex owners(in.nodes);
+  base::Context cancelled = base::Context::WithCancel(base::Context::Background());
+  cancelled.Cancel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto whole = c.read(base::Context::Background(), c.report, 100, "attachment:0", in, owners);
+    ASSERT_TRUE(whole.ok()) << whole.error().message();
+    EXPECT_FALSE(whole->nodes.empty());
+    auto stopped = c.read(cancelled, c.report, 100, "attachment:0", in, owners);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_TRUE(base::Is(stopped.error(), base::kErrCanceled));
+    EXPECT_EQ(stopped.error().message(), "context canceled");
+  }
+}
+
 TEST_F(JoinDriver, OneJSONValuePerReport) {
   struct Case {
     std::string text, error;

@@ -97,10 +97,11 @@ base::Error decodeEndpoint(Lenient& in, Endpoint& e) {
   });
 }
 
-base::Error decodeEndpoints(Lenient& in, Report& r, int64_t limit) {
+base::Error decodeEndpoints(const base::Context& ctx, Lenient& in, Report& r, int64_t limit) {
   r.endpoints.clear();
   r.count = 0;
   return in.Array([&]() -> base::Error {
+    if (ctx.Done()) return ctx.Err();
     Endpoint e;
     TOVRIK_RETURN_IF_ERROR(decodeEndpoint(in, e));
     if (r.count++ < limit) r.endpoints.push_back(std::move(e));
@@ -108,19 +109,20 @@ base::Error decodeEndpoints(Lenient& in, Report& r, int64_t limit) {
   });
 }
 
-base::Result<Report> decodeNoir(std::string_view bytes, int64_t limit) {
+base::Result<Report> decodeNoir(const base::Context& ctx, std::string_view bytes, int64_t limit) {
   static constexpr std::string_view kReport[] = {"version", "endpoints"};
   Report r;
   base::Error first;
   {
     Lenient in(bytes);
-    first = in.Object(kReport, [&](size_t f) { return f == 0 ? in.Text(r.version) : decodeEndpoints(in, r, limit); });
+    first =
+        in.Object(kReport, [&](size_t f) { return f == 0 ? in.Text(r.version) : decodeEndpoints(ctx, in, r, limit); });
     if (!first) first = in.Finish();
     if (!first) return r;
   }
   Report list;
   Lenient in(bytes);
-  base::Error err = decodeEndpoints(in, list, limit);
+  base::Error err = decodeEndpoints(ctx, in, list, limit);
   if (!err) err = in.Finish();
   if (err) return first;
   return list;
@@ -161,9 +163,9 @@ std::optional<std::string> noirRoute(std::string_view path, std::string_view url
   return EscapedPath(u->raw_path);
 }
 
-base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const std::string& label,
-                                    const JoinInput& in, const OwnerIndex& owners) {
-  TOVRIK_ASSIGN_OR_RETURN(Report report, decodeNoir(bytes, limit));
+base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string_view bytes, int64_t limit,
+                                    const std::string& label, const JoinInput& in, const OwnerIndex& owners) {
+  TOVRIK_ASSIGN_OR_RETURN(Report report, decodeNoir(ctx, bytes, limit));
   int64_t refused = 0;
   const std::string version = valueOr(report.version, "unknown", refused);
   const BindingResult bound = binding(in, {});
@@ -178,6 +180,7 @@ base::Result<JoinResult> ingestNoir(std::string_view bytes, int64_t limit, const
   std::vector<std::string> covered;
 
   for (Endpoint& decoded : report.endpoints) {
+    if (ctx.Done()) return ctx.Err();
     // Each endpoint's decoded text is released once its records are made, so that they take over its memory.
     const Endpoint e = std::move(decoded);
     const std::string protocol = base::ToLowerASCII(base::unicode::TrimSpace(e.protocol));

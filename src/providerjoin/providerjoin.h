@@ -107,8 +107,8 @@ struct JoinResult {
 
 // Joins the attachments in order, each read from `dirs` (the file system as the caller's paths name it) as
 // platform::ReadNamedFile reads a named file. Byte and record limits below 1 select 32 MiB and 100,000. The context
-// is checked before each attachment and each read; its error is returned as it is before an attachment and as
-// "attach <kind>: <error>" during a read.
+// is checked before each attachment, each read, each record a reader joins and each step of ordering and merging
+// the joined records; its error is returned as it is, except during a read ("attach <kind>: <error>").
 base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attachment>& attachments, int64_t byteLimit,
                               int64_t recordLimit, const JoinInput& input,
                               platform::Directories& dirs = *platform::OSDirectories());

@@ -39,7 +39,7 @@ struct Document {
   int64_t runCount = 0;
 };
 
-base::Error decodeRun(Lenient& in, Run& run, int64_t limit) {
+base::Error decodeRun(const base::Context& ctx, Lenient& in, Run& run, int64_t limit) {
   static constexpr std::string_view kRun[] = {"tool", "artifacts", "invocations", "versionControlProvenance"};
   static constexpr std::string_view kTool[] = {"driver"};
   static constexpr std::string_view kDriver[] = {"name", "version"};
@@ -57,6 +57,7 @@ base::Error decodeRun(Lenient& in, Run& run, int64_t limit) {
         run.artifacts.clear();
         run.artifactCount = 0;
         return in.Array([&]() -> base::Error {
+          if (ctx.Done()) return ctx.Err();
           std::string uri;
           TOVRIK_RETURN_IF_ERROR(
               in.Object(kArtifact, [&](size_t) { return in.Object(kLocation, [&](size_t) { return in.Text(uri); }); }));
@@ -92,7 +93,7 @@ base::Error decodeRun(Lenient& in, Run& run, int64_t limit) {
   });
 }
 
-base::Result<Document> decodeSARIF(std::string_view bytes, int64_t limit) {
+base::Result<Document> decodeSARIF(const base::Context& ctx, std::string_view bytes, int64_t limit) {
   static constexpr std::string_view kDoc[] = {"version", "runs"};
   Lenient in(bytes);
   Document doc;
@@ -102,7 +103,7 @@ base::Result<Document> decodeSARIF(std::string_view bytes, int64_t limit) {
     doc.runCount = 0;
     return in.Array([&]() -> base::Error {
       Run run;
-      TOVRIK_RETURN_IF_ERROR(decodeRun(in, run, limit));
+      TOVRIK_RETURN_IF_ERROR(decodeRun(ctx, in, run, limit));
       if (doc.runCount++ < limit) doc.runs.push_back(std::move(run));
       return base::Error();
     });
@@ -153,14 +154,15 @@ BindingResult bindingSARIF(const JoinInput& in, const std::vector<Provenance>& p
 
 }  // namespace
 
-base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, const std::string& label,
-                                     const JoinInput& in, const OwnerIndex& owners) {
-  TOVRIK_ASSIGN_OR_RETURN(Document doc, decodeSARIF(bytes, limit));
+base::Result<JoinResult> ingestSARIF(const base::Context& ctx, std::string_view bytes, int64_t limit,
+                                     const std::string& label, const JoinInput& in, const OwnerIndex& owners) {
+  TOVRIK_ASSIGN_OR_RETURN(Document doc, decodeSARIF(ctx, bytes, limit));
   if (doc.version != "2.1.0") return base::NewError("unsupported SARIF version " + base::Quote(doc.version));
   JoinResult out;
   // Runs past the record limit are not read; every kept run of the log says so, so that the cut is never silent.
   const bool runsDropped = doc.runCount > static_cast<int64_t>(doc.runs.size());
   for (size_t j = 0; j < doc.runs.size(); ++j) {
+    if (ctx.Done()) return ctx.Err();
     Run& run = doc.runs[j];
     int64_t refused = 0;
     const std::string tool = valueOr(run.name, "sarif", refused);
@@ -179,6 +181,7 @@ base::Result<JoinResult> ingestSARIF(std::string_view bytes, int64_t limit, cons
 
     std::vector<std::string> covered;
     for (size_t a = 0; a < keptArtifacts; ++a) {
+      if (ctx.Done()) return ctx.Err();
       std::optional<std::string> decoded = base::PercentDecode(run.artifacts[a]);
       if (!decoded) continue;
       if (hasControl(*decoded)) {

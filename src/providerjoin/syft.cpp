@@ -36,7 +36,7 @@ struct Inventory {
   int64_t relationshipCount = 0;
 };
 
-base::Result<Inventory> decodeInventory(std::string_view bytes, int64_t limit) {
+base::Result<Inventory> decodeInventory(const base::Context& ctx, std::string_view bytes, int64_t limit) {
   static constexpr std::string_view kInventory[] = {"descriptor", "source", "artifacts", "artifactRelationships"};
   static constexpr std::string_view kDescriptor[] = {"name", "version"};
   static constexpr std::string_view kSource[] = {"type"};
@@ -53,6 +53,7 @@ base::Result<Inventory> decodeInventory(std::string_view bytes, int64_t limit) {
         inv.artifacts.clear();
         inv.artifactCount = 0;
         return in.Array([&]() -> base::Error {
+          if (ctx.Done()) return ctx.Err();
           Artifact a;
           std::string* texts[] = {&a.id, &a.name, &a.version, &a.type, &a.purl};
           TOVRIK_RETURN_IF_ERROR(in.Object(kArtifact, [&](size_t k) -> base::Error {
@@ -73,6 +74,7 @@ base::Result<Inventory> decodeInventory(std::string_view bytes, int64_t limit) {
         inv.relationships.clear();
         inv.relationshipCount = 0;
         return in.Array([&]() -> base::Error {
+          if (ctx.Done()) return ctx.Err();
           Relationship r;
           TOVRIK_RETURN_IF_ERROR(in.Object(kRelationship, [&](size_t k) {
             return in.Text(k == 0 ? r.parent : k == 1 ? r.child : r.type);
@@ -279,9 +281,9 @@ std::optional<std::string> cleanSyftPath(std::string_view path, std::string_view
   return cleanReportPath(p);
 }
 
-base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const std::string& label,
-                                    const JoinInput& in, const OwnerIndex& owners) {
-  TOVRIK_ASSIGN_OR_RETURN(Inventory inv, decodeInventory(bytes, limit));
+base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view bytes, int64_t limit,
+                                    const std::string& label, const JoinInput& in, const OwnerIndex& owners) {
+  TOVRIK_ASSIGN_OR_RETURN(Inventory inv, decodeInventory(ctx, bytes, limit));
   bool cut = false;
   size_t keptArtifacts = inv.artifacts.size(), keptRelationships = inv.relationships.size();
   if (inv.artifactCount + inv.relationshipCount > limit) {
@@ -317,6 +319,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
   std::unordered_map<std::string_view, size_t> byArtifact;  // artifact id -> position of its node
 
   for (size_t i = 0; i < keptArtifacts; ++i) {
+    if (ctx.Done()) return ctx.Err();
     const Artifact& a = inv.artifacts[i];
     std::vector<std::string> paths = {"."};
     for (const auto& [path, access] : a.locations) {
@@ -370,6 +373,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
     out.nodes.push_back(std::move(n));
   }
   for (size_t i = 0; i < keptRelationships; ++i) {
+    if (ctx.Done()) return ctx.Err();
     const Relationship& r = inv.relationships[i];
     auto parent = byArtifact.find(r.parent), child = byArtifact.find(r.child);
     if (parent == byArtifact.end() || child == byArtifact.end()) continue;
@@ -386,6 +390,7 @@ base::Result<JoinResult> ingestSyft(std::string_view bytes, int64_t limit, const
   covered = {};
   compact(coveredFiles);
   FactBudget facts(limit);
+  if (ctx.Done()) return ctx.Err();
   reconcile(out, bound.binding, observations, in, facts);
   noteRefused(out.nodes.front(), refused);
   facts.note(out.nodes.front());

@@ -444,7 +444,7 @@ class Walker {
         return;
       }
       for (size_t i = b.start; i < b.end; ++i) {
-        HashOutcome o = hashOne(jobs_[i], buf, out, hasher);
+        HashOutcome o = ctx_.Done() ? HashOutcome{ctx_.Err()} : hashOne(jobs_[i], buf, out, hasher);
         std::lock_guard<std::mutex> lock(shared.mu);
         if (o.err && !shared.first) shared.first = o.err;
         shared.bytes += o.bytes;
@@ -488,6 +488,10 @@ class Walker {
     hasher.Start("blob", job.size);
     int64_t total = 0;
     for (;;) {
+      if (ctx_.Done()) {
+        o.err = ctx_.Err();
+        return o;
+      }
       auto n = f.ReadAt(std::span<uint8_t>(buf.data(), buf.size()), total);
       if (!n.ok()) {
         o.err = Stop(kStopUnreadable);
@@ -528,6 +532,10 @@ class Walker {
     int64_t read2 = 0, produced = 0;
     bool pendingCR = false;
     for (;;) {
+      if (ctx_.Done()) {
+        o.err = ctx_.Err();
+        return o;
+      }
       auto n = f.ReadAt(std::span<uint8_t>(buf.data(), buf.size()), read2);
       if (!n.ok()) {
         o.err = Stop(kStopUnreadable);

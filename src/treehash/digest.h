@@ -11,7 +11,8 @@
 //
 // Nothing is run or written; everything is read through the confined root. Hashing runs on up to
 // `Options::Workers` threads in batches of one directory's files. Calls are independent and may run at the same
-// time.
+// time. The context is looked at before each directory entry, each file and each read of a file's content (at most
+// 256 KiB), so a cancelled digest ends within one read, however large the file.
 #pragma once
 
 #include <cstdint>

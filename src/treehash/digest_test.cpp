@@ -337,11 +337,13 @@ TEST(Digest, RefusedOptionsAndCancellation) {
 // A file system that lies about one path, to reach the failure paths a live directory rarely shows.
 class FaultyFs final : public platform::FileSystem {
  public:
-  enum Fault { kNone, kGrownFile, kUnlistable, kUnopenable, kBadNames };
-  FaultyFs(std::shared_ptr<platform::MemFileSystem> inner, Fault fault, std::string path)
-      : inner_(std::move(inner)), fault_(fault), path_(std::move(path)) {}
+  enum Fault { kNone, kGrownFile, kUnlistable, kUnopenable, kBadNames, kCancelOnOpen };
+  FaultyFs(std::shared_ptr<platform::MemFileSystem> inner, Fault fault, std::string path,
+           base::Context cancel = base::Context())
+      : inner_(std::move(inner)), fault_(fault), path_(std::move(path)), cancel_(std::move(cancel)) {}
   base::Result<platform::FileHandle> Open(std::string_view p) override {
     if (fault_ == kUnopenable && p == path_) return base::Wrap(platform::ErrPermission, "open");
+    if (fault_ == kCancelOnOpen && p == path_) cancel_.Cancel();
     return inner_->Open(p);
   }
   base::Result<platform::FileInfo> Lstat(std::string_view p) override {
@@ -365,7 +367,27 @@ class FaultyFs final : public platform::FileSystem {
   std::shared_ptr<platform::MemFileSystem> inner_;
   Fault fault_;
   std::string path_;
+  base::Context cancel_;
 };
+
+TEST(Digest, CancellationStopsBeforeTheNextReadOfALargeFile) {
+  // The run is cancelled once the large file is open: not one of its chunks is read, nor any file after it.
+  for (int workers : {1, 4}) {
+    auto mem = std::make_shared<platform::MemFileSystem>();
+    mem->AddFile("a", "a\n");
+    mem->AddFile("big", std::string(size_t{8} << 20, 'x'));
+    mem->AddFile("c", "c\n");
+    base::Context ctx = base::Context::WithCancel(base::Context::Background());
+    Root root{std::make_shared<FaultyFs>(mem, FaultyFs::kCancelOnOpen, "big", ctx), nullptr, nullptr};
+    auto r = Compute(ctx, root, {"", std::string(kScopeRaw), 0, 0, workers});
+    ASSERT_FALSE(r.ok()) << workers;
+    EXPECT_TRUE(base::Is(r.error(), base::kErrCanceled));
+    EXPECT_EQ(r.error().message(), "context canceled");
+    EXPECT_GT(mem->BytesRequested("a"), 0u);
+    EXPECT_EQ(mem->BytesRequested("big"), 0u) << workers;
+    EXPECT_EQ(mem->BytesRequested("c"), 0u) << workers;
+  }
+}
 
 TEST(Digest, StopReasonsFromFailingReads) {
   struct Row {
