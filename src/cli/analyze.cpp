@@ -13,6 +13,7 @@
 #include "cli/profilers.h"
 #include "cli/report_text.h"
 #include "cli/section_readers.h"
+#include "cli/tree.h"
 #include "command/command.h"
 #include "platform/system.h"
 #include "profile/report.h"
@@ -40,9 +41,7 @@ base::Result<std::optional<scanner::MetricsOptions>> MetricsRequest(const Comman
     }
     return std::optional<scanner::MetricsOptions>();
   }
-  if (o.metricsScope != "source" && o.metricsScope != "text") {
-    return EnumValueError("--metrics-scope", "source or text", o.metricsScope, {"source", "text"});
-  }
+  TOVRIK_RETURN_IF_ERROR(MetricsScopeChoices().Check(o.metricsScope));
   if (o.metricsMaxFileBytes < 1 || o.metricsMaxFileBytes > kMaxMetricsFileBytes) {
     return base::NewError("--metrics-max-file-bytes must be between 1 and 268435456");
   }
@@ -85,7 +84,8 @@ base::Result<std::shared_ptr<scanner::StructureClient>> StructureRequest(const C
 base::Error WriteReportWarnings(std::ostream& err, const profile::Report& report, const Options& o,
                                 std::string_view profiler) {
   const Profiler* p = FindProfiler(profiler);
-  const bool quiet_git = p != nullptr && (p->traits & traits::kQuietWithoutHead) != 0 && o.source == "auto";
+  const bool quiet_git =
+      p != nullptr && (p->traits & traits::kQuietWithoutHead) != 0 && o.source == scanner::kSourceAuto;
   for (const profile::Warning& w : report.warnings) {
     if (quiet_git && (w.code == "git_head_not_found" || w.code == "git_no_commits_or_corrupt_gitdir")) continue;
     TOVRIK_RETURN_IF_ERROR(Put(err, WarningLine(w)));
@@ -139,13 +139,9 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
 
   // The path and the value checks of the shared flags.
   const std::string path = args.empty() ? "." : args[0];
-  if (o.source != "auto" && o.source != "git" && o.source != "directory") {
-    return EnumValueError("--source", "auto, git, or directory", o.source, {"auto", "git", "directory"});
-  }
+  TOVRIK_RETURN_IF_ERROR(SourceChoices().Check(o.source));
   if (cmd.Changed("tree") && o.tree.empty()) return base::NewError("--tree requires a full Git tree object ID");
-  if (!profile::ParseErrorPolicy(o.onError)) {
-    return EnumValueError("--on-error", "fail or continue", o.onError, {"fail", "continue"});
-  }
+  TOVRIK_RETURN_IF_ERROR(OnErrorChoices().Check(o.onError));
 
   // A path that exists and is not a directory: single-file inspection, for language statistics only. A
   // path that cannot be examined goes on to the scan, which reports it.
@@ -154,7 +150,9 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
     if (!o.tree.empty()) return base::NewError("--tree requires a directory path");
     if ((p.traits & traits::kSingleFile) == 0)
       return base::NewError(std::string(p.name) + " analysis requires a directory");
-    if (cmd.Changed("rev") && o.source == "directory") return base::NewError("--rev requires a Git content source");
+    if (cmd.Changed("rev") && o.source == scanner::kSourceDirectory) {
+      return base::NewError("--rev requires a Git content source");
+    }
     // A single file is inspected at the committed HEAD or on disk, never at an explicit revision.
     Options file_options = o;
     file_options.revision.clear();
@@ -162,9 +160,11 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   }
 
   // The revision rule: an explicit --rev selects Git; the default revision is left to the scan.
-  if (cmd.Changed("rev") && o.source == "directory") return base::NewError("--rev requires a Git content source");
+  if (cmd.Changed("rev") && o.source == scanner::kSourceDirectory) {
+    return base::NewError("--rev requires a Git content source");
+  }
   if (cmd.Changed("rev")) {
-    if (o.source == "auto") o.source = "git";
+    if (o.source == scanner::kSourceAuto) o.source = scanner::kSourceGit;
   } else {
     o.revision.clear();
   }

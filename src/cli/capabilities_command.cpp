@@ -63,12 +63,16 @@ base::Error WritePlannerCapabilities(std::ostream& out, bool json) {
   return WriteCapabilities(out, d);
 }
 
+// --schema: the bundled schemas by name, checked when the view is chosen.
+const command::Choices& SchemaChoices() {
+  static const auto* choices =
+      new command::Choices("schema", schemas::Names(),
+                           {.wording = command::Wording::kCommas, .refusal = command::Refusal::kUnknown});
+  return *choices;
+}
+
 base::Error WriteSchema(Command& cmd, const std::string& name) {
-  const std::vector<std::string> names = schemas::Names();
-  if (std::find(names.begin(), names.end(), name) == names.end()) {
-    return base::NewError("unknown schema " + base::Quote(DiagnosticValue(name)) +
-                          "; choose: " + base::Join(names, ", "));
-  }
+  TOVRIK_RETURN_IF_ERROR(SchemaChoices().Check(name));
   TOVRIK_ASSIGN_OR_RETURN(std::string text, schemas::Export(name));
   TOVRIK_RETURN_IF_ERROR(cmd.Context().Err());
   return WriteWhole(cmd.OutOrDiscard(), text);
@@ -174,7 +178,7 @@ std::unique_ptr<Command> NewCapabilitiesCommand(Options& options) {
   f.Bool(&cmd->cli, "cli", "", false, "Describe the actual CLI grammar and automation contracts");
   f.Bool(&cmd->guide, "guide", "", false, "Print the automation guide without scanning or executing examples");
   f.Bool(&cmd->accuracy, "accuracy", "", false, "Print embedded accuracy cards derived from hand-labeled ground truth");
-  f.String(&cmd->schema, "schema", "", "", "Export a bundled JSON Schema by exact name; always emits JSON");
+  f.Choice(&cmd->schema, SchemaChoices(), "", "", "Export a bundled JSON Schema by exact name; always emits JSON");
   CapabilitiesCommand* self = cmd.get();
   cmd->run = [self](Command&, const command::Args&) { return RunCapabilities(*self); };
   SetSavedReportHelp(*cmd);

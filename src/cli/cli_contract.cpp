@@ -9,8 +9,8 @@
 #include "base/strings.h"
 #include "capabilities/capabilities.h"
 #include "cli/diagnostics.h"
+#include "command/choice.h"
 #include "json/writer.h"
-#include "maprun/settings.h"
 #include "profile/sections.h"
 #include "schemas/schemas.h"
 
@@ -405,16 +405,13 @@ void HideRefusedFlagsInHelp(Command& root) {
 std::vector<std::string> FlagAllowedValues(const Command& cmd, std::string_view flag,
                                            const PlannerVocabulary& planner) {
   const std::string path = CanonicalCommandPath(cmd);
-  if (path == "tovrik map compare" && flag == "on-uncertain") return {"fail", "allow"};
-  if ((path == "tovrik map" || path == "tovrik map settings") && flag == "preset") return maprun::PresetNames();
-  const bool scan_road = path == "tovrik" || path == "tovrik analyze" || path == "tovrik map" || IsAnalyzeChild(cmd);
-  if (scan_road && flag == "on-error") return {"fail", "continue"};
-  if (scan_road && flag == "source") return {"auto", "git", "directory"};
-  if ((path == "tovrik analyze all" || path == "tovrik analyze focus" || path == "tovrik analyze metrics") &&
-      flag == "metrics-scope") {
-    return {"source", "text"};
+  // An enumerated flag lists what its declaration lists, except where help ignores it as an inherited flag.
+  const command::Flag* local = cmd.LocalFlags().Lookup(flag);
+  const command::Flag* f = local != nullptr ? local : cmd.InheritedFlags().Lookup(flag);
+  if (f != nullptr && f->value->choices() != nullptr) {
+    if (local == nullptr && path == "tovrik help") return {};
+    return f->value->choices()->ContractValues();
   }
-  if (path == "tovrik capabilities" && flag == "schema") return schemas::Names();
   if (path == "tovrik plan") {
     if (flag == "question") return SortedUnique(planner.questions);
     if (flag == "module") return SortedUnique(planner.modules);

@@ -247,6 +247,8 @@ TEST(FlagAllowedValues, ByCommandAndFlag) {
       {"tovrik analyze metrics", "metrics-scope", {"source", "text"}},
       {"tovrik capabilities", "schema", schemas::Names()},
       {"tovrik help", "source", {}},
+      {"tovrik map compare", "format", {}},  // enumerated, but the contract does not list its choices
+      {"tovrik map", "attach-binding", {}},
       {"tovrik analyze structure", "structural-timeout", {}},
   };
   for (const Case& c : cases) {

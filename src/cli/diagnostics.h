@@ -1,5 +1,6 @@
-// Echoing caller-supplied text safely, and the suggestions that turn a mistyped flag, value, profiler, command
-// or path into a one-line error with a "did you mean" hint. Nothing here prints; everything returns a value.
+// Echoing caller-supplied text safely, and the suggestions that turn a mistyped flag, profiler, command or path
+// into a one-line error with a "did you mean" hint (the suggestion itself, and the refusal of a flag value, are
+// the command-line framework's: command/suggest.h). Nothing here prints; everything returns a value.
 #pragma once
 
 #include <array>
@@ -24,9 +25,6 @@ inline constexpr std::array<std::string_view, 9> kRefusedScanFlags = {"breakdown
                                                                       "max-file-bytes", "source",     "rev",
                                                                       "tree",           "tree-size",  "on-error"};
 
-// Inputs longer than this get no suggestion.
-inline constexpr size_t kMaxSuggestionInput = 64;
-
 // TerminalValue: the text unchanged when it is valid UTF-8 without control (Cc) or format (Cf) characters;
 // otherwise its escaped ASCII form without surrounding quotes.
 std::string TerminalValue(std::string_view text);
@@ -46,22 +44,6 @@ base::Error NewDiagnosticError(std::string message, const base::Error& cause);
 // SafeCLIError: nil for nil; the error itself when its text is terminal-safe; else a diagnosticError with the
 // escaped text, caused by the error.
 base::Error SafeCLIError(const base::Error& err);
-
-// OneEdit: the two byte strings differ by exactly one insertion, deletion, replacement or adjacent swap.
-bool OneEdit(std::string_view a, std::string_view b);
-
-// BoundedEditDistance: the byte Levenshtein distance, or bound + 1 as soon as it is known to exceed `bound`.
-size_t BoundedEditDistance(std::string_view a, std::string_view b, size_t bound);
-
-// NearbyName: the suggested candidate for `input`, or "" for none. An exact match wins at once; else a unique
-// candidate one edit away (the same name listed twice counts once); else, for inputs of at least 6 bytes, the
-// candidate of at least 6 bytes at the smallest distance up to 2 when no other entry shares that distance.
-std::string NearbyName(std::string_view input, const std::vector<std::string>& candidates);
-
-// EnumValueError: "<flag> must be <words>", with "; did you mean <candidate>?" when a different allowed value
-// is near the given one. The given value is never part of the message.
-base::Error EnumValueError(std::string_view flag, std::string_view words, std::string_view value,
-                           const std::vector<std::string>& allowed);
 
 // FlagErrorWithHint: the parser's error on `cmd`'s flags rewritten as one diagnosticError line ending in
 // "; see: <command path> --help".

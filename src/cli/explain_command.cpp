@@ -93,24 +93,23 @@ base::Result<profile::Report> ExplainFresh(const Command& cmd, const ExplainComm
                                            const Options& o, std::string_view kind) {
   if (o.workers < 0 || o.maxFileBytes < 0) return base::NewError("workers and max-file-bytes must not be negative");
   const std::string dir = args.empty() ? "." : args[0];
-  if (o.source != "auto" && o.source != "git" && o.source != "directory") {
-    return EnumValueError("--source", "auto, git, or directory", o.source, {"auto", "git", "directory"});
-  }
+  TOVRIK_RETURN_IF_ERROR(SourceChoices().Check(o.source));
   if (cmd.Changed("tree") && o.tree.empty()) return base::NewError("--tree requires a full Git tree object ID");
-  const auto policy = profile::ParseErrorPolicy(o.onError);
-  if (!policy) return EnumValueError("--on-error", "fail or continue", o.onError, {"fail", "continue"});
+  TOVRIK_RETURN_IF_ERROR(OnErrorChoices().Check(o.onError));
   // An exact tree names Git content: a directory source would scan the current files and still claim the tree.
-  if (cmd.Changed("tree") && o.source == "directory") return base::NewError("--tree requires a Git content source");
+  if (cmd.Changed("tree") && o.source == scanner::kSourceDirectory) {
+    return base::NewError("--tree requires a Git content source");
+  }
 
   scanner::Options so;
   so.Source = o.source;
   if (cmd.Changed("rev")) {
-    if (o.source == "directory") return base::NewError("--rev requires a Git content source");
-    so.Source = "git";
+    if (o.source == scanner::kSourceDirectory) return base::NewError("--rev requires a Git content source");
+    so.Source = scanner::kSourceGit;
     so.Revision = o.revision;
   }
   so.Tree = o.tree;
-  so.ErrorPolicy = *policy;
+  so.ErrorPolicy = *profile::ParseErrorPolicy(o.onError);  // checked above
   so.MaxTreeSize = std::max(o.maxTreeSize, 1);
   so.Workers = o.workers;
   so.MaxFileBytes = o.maxFileBytes;

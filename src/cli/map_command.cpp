@@ -28,6 +28,7 @@
 #include "maprun/runtime_limits.h"
 #include "platform/system.h"
 #include "profile/report.h"
+#include "scanner/options.h"
 
 namespace tovrik::cli {
 namespace {
@@ -45,6 +46,14 @@ class MapCommand : public command::Command {
   std::string memProfile;
   maprun::MapSettingsFlags settings;
 };
+
+// --attach-binding: unset, or the one binding a caller may assert. The run checks it only once the map is built.
+const command::Choices& AttachBindingChoices() {
+  static const auto* choices =
+      new command::Choices("attach-binding", {"caller-asserted"},
+                           {.refusal = command::Refusal::kSupportsOnly, .listed = false, .empty_allowed = true});
+  return *choices;
+}
 
 // Runs `fn` when the scope ends, however it ends.
 class Finally {
@@ -108,15 +117,13 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   if (cmd.Changed("budget-files") && cmd.Changed("tree-size"))
     return base::NewError("--budget-files and --tree-size set the same inventory limit; choose one");
   if (o.maxFileBytes < 0 || o.workers < 0) return base::NewError("--max-file-bytes and --workers must be nonnegative");
-  if (o.source != "auto" && o.source != "git" && o.source != "directory")
-    return EnumValueError("--source", "auto, git, or directory", o.source, {"auto", "git", "directory"});
-  if (o.onError != "fail" && o.onError != "continue")
-    return EnumValueError("--on-error", "fail or continue", o.onError, {"fail", "continue"});
+  TOVRIK_RETURN_IF_ERROR(SourceChoices().Check(o.source));
+  TOVRIK_RETURN_IF_ERROR(OnErrorChoices().Check(o.onError));
   const bool rev_given = cmd.Changed("rev");
   const bool tree_given = cmd.Changed("tree");
-  if (o.source == "directory" && (rev_given || tree_given))
+  if (o.source == scanner::kSourceDirectory && (rev_given || tree_given))
     return base::NewError("--rev and --tree require a Git source");
-  if (o.source == "auto" && (rev_given || tree_given)) o.source = "git";
+  if (o.source == scanner::kSourceAuto && (rev_given || tree_given)) o.source = scanner::kSourceGit;
   if (tree_given && o.tree.empty()) return base::NewError("--tree requires a full Git tree object ID");
 
   TOVRIK_ASSIGN_OR_RETURN(maprun::ResolvedMapSettings settings,
@@ -144,7 +151,7 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   // The forest neither checks nor uses the attachment, statistics and heap-profile flags, while the CPU
   // profile and the runtime limits apply.
   if (cmd.forest) {
-    if (o.source == "git") return base::NewError("--forest requires --source auto or --source directory");
+    if (o.source == scanner::kSourceGit) return base::NewError("--forest requires --source auto or --source directory");
     return RunForest(cmd, path, cmd.summary || (!o.json && TerminalOutput(out)), map_options, settings);
   }
 
@@ -157,7 +164,8 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
   request.statsPath = cmd.statsJSON;
   request.heapProfile = cmd.memProfile;
   request.attach = cmd.attach;
-  request.attachBinding = cmd.attachBinding;
+  request.attachBindingAsserted = !cmd.attachBinding.empty();
+  request.attachBindingError = AttachBindingChoices().Check(cmd.attachBinding);
   maprun::MapRunOutcome run = maprun::RunMap(cmd.Context(), std::move(request));
   TOVRIK_RETURN_IF_ERROR(WriteWarnings(err, run.scanWarnings));
   for (const providerjoin::Diagnostic& d : run.joinDiagnostics) {
@@ -213,7 +221,7 @@ std::unique_ptr<command::Command> NewMapCommand(Options& options) {
   f.StringArray(&cmd->attach, "attach", "", {},
                 "Join a saved provider report as KIND=PATH (repeatable: syft-json, sarif, noir-json, "
                 "bifrost-code-query-json)");
-  f.String(&cmd->attachBinding, "attach-binding", "", "",
+  f.Choice(&cmd->attachBinding, AttachBindingChoices(), "", "",
            "Assert saved reports belong to this fully digested plain directory: caller-asserted (never verified)");
   f.String(&cmd->statsJSON, "stats-json", "", "",
            "Write a run-statistics document (deterministic cost counters and timing) to this path; never enters "

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/quote.h"
+#include "base/vocabulary.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
@@ -18,13 +18,30 @@
 namespace tovrik::cli {
 namespace {
 
+// --format: the text form of a comparison that --json does not supersede.
+enum class Format : uint8_t { kText, kMarkdown };
+constexpr std::string_view kFormatWords[] = {"text", "markdown"};
+constexpr std::span<const std::string_view> WordsOf(Format) { return kFormatWords; }
+
+const command::Choices& FormatChoices() {
+  static const auto* choices = new command::Choices("format", command::ChoicesOf<Format>(),
+                                                    {.refusal = command::Refusal::kUnsupported, .listed = false});
+  return *choices;
+}
+
+const command::Choices& OnUncertainChoices() {
+  static const auto* choices = new command::Choices("on-uncertain", command::ChoicesOf<OnUncertain>(),
+                                                    {.refusal = command::Refusal::kUnsupportedCut});
+  return *choices;
+}
+
 // The command owns its flags, which live as long as the tree.
 class MapCompareCommand : public command::Command {
  public:
   using Command::Command;
-  std::string format = "text";
+  std::string format;
   bool exit_code = false;
-  std::string on_uncertain = "fail";
+  std::string on_uncertain;
 };
 
 // The status of the map's own source binding, none when it states none.
@@ -46,11 +63,11 @@ int coverageRank(mapdoc::CoverageStatus status) {
 
 // The report is rendered whole and written, flushed included, before any outcome is chosen: a failed write is a
 // handled error, never hidden behind an exit status that says "changed" or "uncertain".
-base::Error writeComparison(std::ostream& out, const mapdiff::Report& r, bool json, const std::string& format) {
+base::Error writeComparison(std::ostream& out, const mapdiff::Report& r, bool json, Format format) {
   std::ostringstream text;
   if (json) {
     text << mapdiff::ToJSON(r) << '\n';
-  } else if (format == "markdown") {
+  } else if (format == Format::kMarkdown) {
     TOVRIK_RETURN_IF_ERROR(mapdiff::WriteMarkdown(text, r));
   } else {
     TOVRIK_RETURN_IF_ERROR(mapdiff::writeMapComparison(text, r));
@@ -61,27 +78,24 @@ base::Error writeComparison(std::ostream& out, const mapdiff::Report& r, bool js
 base::Error runMapCompare(command::Command& cmd, const command::Args& args, const MapCompareCommand& flags,
                           const Options& options) {
   TOVRIK_RETURN_IF_ERROR(RejectMapSavedInputFlags(cmd));
-  if (flags.format != "text" && flags.format != "markdown") {
-    return base::NewError("unsupported --format " + base::Quote(flags.format) + "; choose text or markdown");
-  }
-  if (flags.on_uncertain != "fail" && flags.on_uncertain != "allow") {
-    return base::NewError("unsupported --on-uncertain " + base::Quote(DiagnosticValue(flags.on_uncertain)) +
-                          "; choose fail or allow");
-  }
+  TOVRIK_RETURN_IF_ERROR(FormatChoices().Check(flags.format));
+  TOVRIK_RETURN_IF_ERROR(OnUncertainChoices().Check(flags.on_uncertain));
   if (cmd.Changed("on-uncertain") && !flags.exit_code) return base::NewError("--on-uncertain requires --exit-code");
+  const Format format = *base::ParseWord<Format>(flags.format);
+  const OnUncertain on_uncertain = *base::ParseWord<OnUncertain>(flags.on_uncertain);
 
   const std::string name = CommandName(cmd);
   TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document base, loadMapDocument(args[0], "base map", name));
   TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document head, loadMapDocument(args[1], "head map", name));
   TOVRIK_ASSIGN_OR_RETURN(mapdiff::Report report, mapdiff::Compare(base, head));
-  TOVRIK_RETURN_IF_ERROR(writeComparison(cmd.OutOrDiscard(), report, options.json, flags.format));
+  TOVRIK_RETURN_IF_ERROR(writeComparison(cmd.OutOrDiscard(), report, options.json, format));
 
   if (!flags.exit_code) return base::Error();
-  if (flags.on_uncertain == "fail" && (bindingStatus(base) != mapdoc::CoverageStatus::kComplete ||
-                                       bindingStatus(head) != mapdoc::CoverageStatus::kComplete)) {
+  if (on_uncertain == OnUncertain::kFail && (bindingStatus(base) != mapdoc::CoverageStatus::kComplete ||
+                                             bindingStatus(head) != mapdoc::CoverageStatus::kComplete)) {
     return NewComparisonExit(2, "uncertain");
   }
-  return comparisonOutcome(flags.on_uncertain, report);
+  return comparisonOutcome(on_uncertain, report);
 }
 
 }  // namespace
@@ -95,13 +109,13 @@ bool comparisonCoverageDecreased(const mapdiff::Report& r) {
   return false;
 }
 
-base::Error comparisonOutcome(const std::string& on_uncertain, const mapdiff::Report& r) {
+base::Error comparisonOutcome(OnUncertain on_uncertain, const mapdiff::Report& r) {
   const bool uncertain = r.status == mapdiff::ComparisonStatus::kIndeterminate || r.counts.indeterminate_removal > 0 ||
                          r.source_binding == "unknown" ||
                          (r.base.mode == mapdoc::SourceMode::kDirectory && !r.base.digest) ||
                          (r.head.mode == mapdoc::SourceMode::kDirectory && !r.head.digest) ||
                          r.observer_compatibility == "different" || comparisonCoverageDecreased(r);
-  if (uncertain && on_uncertain == "fail") return NewComparisonExit(2, "uncertain");
+  if (uncertain && on_uncertain == OnUncertain::kFail) return NewComparisonExit(2, "uncertain");
   if (r.status == mapdiff::ComparisonStatus::kChanged) return NewComparisonExit(1, "changed");
   return base::Error();
 }
@@ -134,10 +148,11 @@ std::unique_ptr<command::Command> NewMapCompareCommand(Options& options) {
                           " map compare --help");
   };
   auto& f = cmd->Flags();
-  f.String(&cmd->format, "format", "", "text", "Output format: text (default) or markdown");
+  f.Choice(&cmd->format, FormatChoices(), "", std::string(base::Spell(Format::kText)),
+           "Output format: text (default) or markdown");
   f.Bool(&cmd->exit_code, "exit-code", "", false,
          "Exit 1 for changed, 2 for uncertain, or 3 for handled errors; unchanged exits 0");
-  f.String(&cmd->on_uncertain, "on-uncertain", "", "fail",
+  f.Choice(&cmd->on_uncertain, OnUncertainChoices(), "", std::string(base::Spell(OnUncertain::kFail)),
            "With --exit-code, uncertainty: fail (exit 2) or allow the observed changed/unchanged exit");
   const MapCompareCommand& flags = *cmd;
   cmd->run = [&flags, &options](command::Command& c, const command::Args& args) {

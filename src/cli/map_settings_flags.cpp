@@ -1,12 +1,24 @@
 #include "cli/map_settings_flags.h"
 
-#include "cli/diagnostics.h"
+#include "command/choice.h"
+#include "command/suggest.h"
 
 namespace tovrik::cli {
+namespace {
+
+// --preset: the map road's presets, checked first when the settings are resolved.
+const command::Choices& PresetChoices() {
+  static const auto* choices =
+      new command::Choices("preset", maprun::PresetNames(), {.wording = command::Wording::kCommas});
+  return *choices;
+}
+
+}  // namespace
 
 void AddMapSettingsFlags(command::Command& cmd, maprun::MapSettingsFlags& flags, const std::string& display_name) {
   auto& f = cmd.Flags();
-  f.String(&flags.preset, "preset", "", "balanced", "Resource preset: balanced, low-memory, or thorough");
+  f.Choice(&flags.preset, PresetChoices(), "", PresetChoices().choices().front(),
+           "Resource preset: balanced, low-memory, or thorough");
   f.StringArray(&flags.overrides, "set", "", {},
                 "Override a map setting as NAME=VALUE (repeatable; see: " + display_name + " map settings --json)");
   f.Int(&flags.cpuLimit, "cpu-limit", "", 0,
@@ -18,10 +30,11 @@ void AddMapSettingsFlags(command::Command& cmd, maprun::MapSettingsFlags& flags,
 
 base::Result<maprun::ResolvedMapSettings> ResolveMapSettings(const command::Command& cmd, const Options& options,
                                                              int budget_files, const maprun::MapSettingsFlags& flags) {
+  TOVRIK_RETURN_IF_ERROR(PresetChoices().Check(flags.preset));
   maprun::ResolveInput in;
   in.displayName = options.displayName.empty() ? "tovrik" : options.displayName;
   in.flags = flags;
-  in.enumError = EnumValueError;
+  in.enumError = command::EnumValueError;
   maprun::NamedFlagValues& named = in.named;
   if (cmd.Changed("workers")) named.workers = options.workers;
   if (cmd.Changed("tree-size")) named.treeSize = options.maxTreeSize;

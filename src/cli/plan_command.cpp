@@ -15,6 +15,7 @@
 #include "cli/program_name.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
+#include "command/suggest.h"
 #include "json/writer.h"
 #include "platform/fs.h"
 #include "profile/sections.h"
@@ -24,6 +25,7 @@ namespace tovrik::cli {
 namespace {
 
 using command::Command;
+using command::NearbyName;
 
 constexpr size_t kMaxSelectionBytes = 256;
 

@@ -10,6 +10,8 @@
 #include "cli/diagnostics.h"
 #include "cli/profilers.h"
 #include "cli/version.h"
+#include "profile/section.h"
+#include "scanner/options.h"
 
 namespace tovrik::cli {
 namespace {
@@ -65,7 +67,7 @@ void AddProfilerFlags(Command& cmd, const Profiler& p, Options& o) {
                "Time limit for each structural worker invocation");
   }
   if (has(group::kMetrics)) {
-    f.String(&o.metricsScope, "metrics-scope", "", "source",
+    f.Choice(&o.metricsScope, MetricsScopeChoices(), "", MetricsScopeChoices().choices().front(),
              "Metrics selection: source (language statistics) or text (all detected text languages)");
     f.Int64(&o.metricsMaxFileBytes, "metrics-max-file-bytes", "", 16777216,
             "Skip metrics for larger files; maximum 268435456 bytes");
@@ -168,10 +170,12 @@ std::unique_ptr<Command> NewRootCommand(std::string_view name, std::ostream& out
   pf.Int(&o.workers, "workers", "", 0, "Number of concurrent file workers (0 selects automatically)");
   pf.Int64(&o.maxFileBytes, "max-file-bytes", "", 0,
            "Skip files larger than this many bytes (0 disables the optional size limit)");
-  pf.String(&o.source, "source", "", "auto", "Content source: auto (Git when present), git, or directory");
+  pf.Choice(&o.source, SourceChoices(), "", std::string(scanner::kSourceAuto),
+            "Content source: auto (Git when present), git, or directory");
   pf.String(&o.revision, "rev", "r", "HEAD", "Git revision to analyze");
   pf.String(&o.tree, "tree", "", "", "Exact Git tree object ID to analyze (mutually exclusive with --rev)");
-  pf.String(&o.onError, "on-error", "", "fail", "Per-file read errors: fail or continue with explicit omissions");
+  pf.Choice(&o.onError, OnErrorChoices(), "", std::string(profile::Spell(profile::ErrorPolicy::kFail)),
+            "Per-file read errors: fail or continue with explicit omissions");
   pf.Int(&o.maxTreeSize, "tree-size", "t", 100000, "Maximum number of files scanned");
   root->MarkFlagsMutuallyExclusive({"rev", "tree"});
 
@@ -195,6 +199,25 @@ Options& TreeOptions(Command& cmd) {
   auto* root = dynamic_cast<RootCommand*>(&cmd.Root());
   assert(root != nullptr && "not a tree built by NewRootCommand");
   return root->options;
+}
+
+const command::Choices& SourceChoices() {
+  static const auto* choices =
+      new command::Choices("source", {std::string(scanner::kSourceAuto), std::string(scanner::kSourceGit),
+                                      std::string(scanner::kSourceDirectory)});
+  return *choices;
+}
+
+const command::Choices& OnErrorChoices() {
+  using profile::ErrorPolicy;
+  static const auto* choices = new command::Choices("on-error", {std::string(Spell(ErrorPolicy::kFail)),
+                                                                 std::string(Spell(ErrorPolicy::kContinue))});
+  return *choices;
+}
+
+const command::Choices& MetricsScopeChoices() {
+  static const auto* choices = new command::Choices("metrics-scope", {"source", "text"});
+  return *choices;
 }
 
 base::Error PathArgs(Command& cmd, const std::vector<std::string>& args) {

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "cli/options.h"
+#include "command/choice.h"
 #include "command/command.h"
 
 namespace tovrik::cli {
@@ -20,6 +21,12 @@ std::unique_ptr<command::Command> NewRootCommand(std::string_view name, std::ost
 
 // The options record of the tree that `cmd` belongs to.
 Options& TreeOptions(command::Command& cmd);
+
+// The choices of the shared flags that the scanning commands check when they run: --source and --on-error
+// (every command), --metrics-scope (the profilers with metrics flags).
+const command::Choices& SourceChoices();
+const command::Choices& OnErrorChoices();
+const command::Choices& MetricsScopeChoices();
 
 // PathArgs: no or one positional argument; two or more fail with "expected at most one directory path,
 // received %d" followed by the suggestion suffix of `SubcommandTypoSuffix`.

@@ -19,6 +19,8 @@
 //                Printed in the same form, e.g. "10s", "1m30s", "1.5s", "0s".
 //   stringArray  repeatable; every occurrence adds one value as given (no splitting at commas); printed
 //                "[a,b]", empty "[]"
+//   string flags with choices (`FlagSet::Choice`, command/choice.h) parse as string: any text is taken, and the
+//   command checks it against the choices when it runs
 //
 // The parser never prints and never reads the process's own arguments. Every failure is an error carrying a
 // `ParseError` detail that classifies it (see `ParseErrorKind`) so that callers can rewrite the message.
@@ -37,6 +39,8 @@
 
 namespace tovrik::command {
 
+class Choices;
+
 // A flag's typed value: parses the text given on the command line and prints its current value.
 class Value {
  public:
@@ -49,6 +53,8 @@ class Value {
   virtual std::string Type() const = 0;
   // Whether a bare `--name` may stand for "true"; informative only, the parser reads `Flag::no_opt_default`.
   virtual bool IsBoolFlag() const { return false; }
+  // The declared choices of an enumerated flag; none for any other.
+  virtual const Choices* choices() const { return nullptr; }
 };
 
 struct Flag {
@@ -113,6 +119,10 @@ class FlagSet {
                  std::chrono::nanoseconds def, std::string usage);
   Flag& StringArray(std::vector<std::string>* target, std::string name, std::string shorthand,
                     std::vector<std::string> def, std::string usage);
+  // A string flag named and limited by `choices`, which must outlive the flag. The parser takes any text: the
+  // command checks it with `Choices::Check` at its own step of the run (a default that is no choice, such as an
+  // empty text, stands for the flag left unset).
+  Flag& Choice(std::string* target, const Choices& choices, std::string shorthand, std::string def, std::string usage);
   // A flag with a custom value; `default_text` is taken from the value.
   Flag& Var(std::unique_ptr<Value> value, std::string name, std::string shorthand, std::string usage);
 

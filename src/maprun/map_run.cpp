@@ -151,13 +151,11 @@ MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request) {
     return std::move(out);
   };
 
-  if (!request.attachBinding.empty() && request.attachBinding != "caller-asserted")
-    return ended(base::NewError("--attach-binding supports only caller-asserted"));
+  if (request.attachBindingError) return ended(request.attachBindingError);
   // The builder hands the map over normalised (and so validated), and a map with attachments comes back from the
   // join normalised again: either way it is written as it stands.
-  auto joined =
-      JoinAttachments(ctx, std::move(snapshot.doc), request.attach, request.attachBinding == "caller-asserted",
-                      request.settings.AttachmentRecordLimit, out.joinDiagnostics);
+  auto joined = JoinAttachments(ctx, std::move(snapshot.doc), request.attach, request.attachBindingAsserted,
+                                request.settings.AttachmentRecordLimit, out.joinDiagnostics);
   if (!joined.ok()) return ended(joined.error());
   out.doc = std::move(joined).value();
   out.sideFileErrors = run.Finish(snapshot.report);

@@ -30,7 +30,10 @@ struct MapRunRequest {
   std::string statsPath;                             // where the run-statistics document goes; empty: none is recorded
   std::string heapProfile;                           // where the heap profile goes; empty: none is sampled
   std::vector<std::string> attach;                   // the `--attach` values, joined into the built map
-  std::string attachBinding;                         // the `--attach-binding` value: empty or "caller-asserted"
+  // The `--attach-binding` value as the command checked it: whether the saved reports are asserted to belong to
+  // the mapped directory, or its refusal, which the run returns only once the map is built.
+  bool attachBindingAsserted = false;
+  base::Error attachBindingError;
 };
 
 // What a run gives back: the map, or the error that ended the run; either way the warnings to show before
@@ -45,8 +48,8 @@ struct MapRunOutcome {
 };
 
 // The run of `request`: the digest task started when the source is a plain directory and the settings digest
-// it, the heap sampling when a heap profile is asked for, the snapshot map, the `--attach-binding` value checked
-// ("--attach-binding supports only caller-asserted") and the attachments joined, then the side files written.
+// it, the heap sampling when a heap profile is asked for, the snapshot map, the refusal of the `--attach-binding`
+// value returned when there is one, else the attachments joined, then the side files written.
 // Whatever is still running for the run is cancelled and joined before it returns.
 MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request);
 

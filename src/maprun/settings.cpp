@@ -403,8 +403,8 @@ base::Result<ResolvedMapSettings> ResolveMapSettings(const ResolveInput& in) {
     if (kPresets[i] == preset_name) preset = i;
   }
   if (preset == kPresets.size()) {
-    return in.enumError("--preset", "balanced, low-memory, thorough", preset_name,
-                        {"balanced", "low-memory", "thorough"});
+    const std::vector<std::string> names = PresetNames();
+    return in.enumError("--preset", base::Join(names, ", "), preset_name, names);
   }
   State st = PresetDefaults(static_cast<Preset>(preset));
   for (const std::string& o : in.flags.overrides) TOVRIK_RETURN_IF_ERROR(ApplyOverride(st, o, in));
