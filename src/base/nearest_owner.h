@@ -11,8 +11,9 @@
 //
 // Not safe for concurrent use: a lookup writes the memo.
 //
-// Every owner question walks the same way, from a directory up to the root: ForEachDirectoryUp is that walk, and
-// NearestIn answers "the nearest directory that has any" over a caller's own index when no memo is wanted.
+// Every owner question walks the same way, from a directory up to the root: ForEachDirectoryUp is that walk,
+// ForEachDirectoryAbove the same walk without its start, and NearestIn answers "the nearest directory that has
+// any" over a caller's own index when no memo is wanted.
 #pragma once
 
 #include <algorithm>
@@ -51,6 +52,20 @@ void ForEachDirectoryUp(std::string_view start, Fn fn) {
     dir = std::move(parent);
     clean = !path::IsAbs(dir);
   }
+}
+
+// The walk of ForEachDirectoryUp without its start: `fn(dir)` for each directory above `path` (a file's path or a
+// clean directory), nearest first: "a/b/c" gives "a/b", "a" and "."; "." (or "") has none above it.
+template <typename Fn>
+void ForEachDirectoryAbove(std::string_view path, Fn fn) {
+  bool first = true;
+  ForEachDirectoryUp(path, [&](const std::string& dir) {
+    if (first) {
+      first = false;
+      return true;
+    }
+    return fn(dir);
+  });
 }
 
 // The non-empty list that `index` (a map from directory to a list) holds for the nearest directory at or above

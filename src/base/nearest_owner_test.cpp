@@ -101,6 +101,13 @@ TEST(ForEachDirectoryUp, VisitsTheStartAndEachDirectoryAbove) {
       return true;
     });
     EXPECT_EQ(got, c.want) << c.start;
+    // The walk from above the start is the same walk without the start.
+    std::vector<std::string> above;
+    ForEachDirectoryAbove(c.start, [&](const std::string& dir) {
+      above.push_back(dir);
+      return true;
+    });
+    EXPECT_EQ(above, std::vector<std::string>(c.want.begin() + 1, c.want.end())) << c.start;
   }
   std::vector<std::string> got;
   ForEachDirectoryUp("a/b/c", [&](const std::string& dir) {
@@ -108,6 +115,12 @@ TEST(ForEachDirectoryUp, VisitsTheStartAndEachDirectoryAbove) {
     return dir != "a/b";
   });
   EXPECT_EQ(got, (std::vector<std::string>{"a/b/c", "a/b"}));
+  got.clear();
+  ForEachDirectoryAbove("a/b/c", [&](const std::string& dir) {
+    got.push_back(dir);
+    return dir != "a";
+  });
+  EXPECT_EQ(got, (std::vector<std::string>{"a/b", "a"}));
 }
 
 // NearestIn over a caller's own index: an empty list counts as none, so the walk goes on above it.

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 
+#include "base/fatal.h"
 #include "base/quote.h"
 #include "base/utf8.h"
 
@@ -125,14 +124,12 @@ Result<Regex> Regex::CompileMultiline(std::string_view pattern, RegexOptions opt
 
 Regex Regex::MustCompile(std::string_view pattern, RegexOptions options) {
   Result<Regex> r = Compile(pattern, options);
-  if (!r.ok()) {
-    std::string msg = "panic: regexp: Compile(" + QuotePattern(pattern) + "): " + r.error().message() + "\n";
-    // The process ends here: a failed write has nowhere left to be reported.
-    (void)std::fwrite(msg.data(), 1, msg.size(), stderr);
-    (void)std::fflush(stderr);
-    std::_Exit(2);
-  }
+  if (!r.ok()) FatalPattern(pattern, r.error().message());
   return std::move(r).value();
+}
+
+void FatalPattern(std::string_view pattern, std::string_view error) {
+  Fatal("panic: regexp: Compile(" + QuotePattern(pattern) + "): " + std::string(error));
 }
 
 Regex Regex::MustCompileMultiline(std::string_view pattern, RegexOptions options) {

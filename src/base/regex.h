@@ -128,4 +128,8 @@ class Regex {
   std::shared_ptr<const Impl> impl_;
 };
 
+// The stop of MustCompile, for the callers that compile built-in patterns with RE2 themselves: "panic: regexp:
+// Compile(<pattern quoted>): <error>" through base::Fatal.
+[[noreturn]] void FatalPattern(std::string_view pattern, std::string_view error);
+
 }  // namespace tovrik::base

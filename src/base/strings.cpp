@@ -204,4 +204,14 @@ std::optional<std::string> PercentDecode(std::string_view s) {
   return out;
 }
 
+bool ValidPercentEscapes(std::string_view s) {
+  for (size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 3)) {
+    if (i + 2 >= s.size() || HexDigitValue(static_cast<unsigned char>(s[i + 1])) < 0 ||
+        HexDigitValue(static_cast<unsigned char>(s[i + 2])) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace tovrik::base

@@ -72,7 +72,7 @@ inline bool HasSuffixFoldASCII(std::string_view s, std::string_view suffix) {
 }
 
 bool IsASCII(std::string_view s);
-inline bool IsDigitASCII(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigitASCII(char c) { return c >= '0' && c <= '9'; }
 
 // The value of one hexadecimal digit of either case, or -1 for any other byte.
 inline int HexDigitValue(unsigned char c) {
@@ -85,9 +85,31 @@ inline int HexDigitValue(unsigned char c) {
 // One percent-decoding of a URL or URI path text: every "%XX" escape decoded ("+" stays "+"); nullopt for a "%"
 // not followed by two hexadecimal digits.
 std::optional<std::string> PercentDecode(std::string_view s);
+// Whether every "%" of `s` begins such an escape, a "%" and two hexadecimal digits.
+bool ValidPercentEscapes(std::string_view s);
 
-inline bool IsAlphaASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsAlnumASCII(char c) { return IsAlphaASCII(c) || IsDigitASCII(c); }
+constexpr bool IsAlphaASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAlnumASCII(char c) { return IsAlphaASCII(c) || IsDigitASCII(c); }
+
+// The character classes of URI text (RFC 3986): "unreserved" is a letter, a digit or one of "-._~"; "sub-delims"
+// are the bytes of "!$&'()*+,;=".
+constexpr bool IsURIUnreserved(char c) { return IsAlnumASCII(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+constexpr bool IsURISubDelim(char c) {
+  switch (c) {
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=': return true;
+    default: return false;
+  }
+}
 
 // Go's strings.ReplaceAll; an empty `old` inserts `repl` before every byte and at the end.
 std::string ReplaceAll(std::string_view s, std::string_view old, std::string_view repl);

@@ -121,7 +121,25 @@ TEST(PercentDecode, OnceAndStrict) {
       {"a+b", "a+b"},      {"%e2%82%AC", "\xe2\x82\xac"}, {"", ""},
       {"%", std::nullopt}, {"%2", std::nullopt},          {"%zz", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(PercentDecode(c.in), c.want) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(PercentDecode(c.in), c.want) << c.in;
+    // The check accepts exactly the texts the decoding decodes.
+    EXPECT_EQ(ValidPercentEscapes(c.in), c.want.has_value()) << c.in;
+  }
+  for (std::string_view s : {"%41%", "a%4", "%4g", "%%41"}) EXPECT_FALSE(ValidPercentEscapes(s)) << s;
+  EXPECT_TRUE(ValidPercentEscapes("%41%42/%7e"));
+}
+
+// Every byte falls in the class RFC 3986 gives it: unreserved, a sub-delimiter, or neither.
+TEST(URIClasses, EveryByte) {
+  constexpr std::string_view kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+  constexpr std::string_view kSubDelims = "!$&'()*+,;=";
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    EXPECT_EQ(IsURIUnreserved(c), kUnreserved.find(c) != std::string_view::npos) << b;
+    EXPECT_EQ(IsURISubDelim(c), kSubDelims.find(c) != std::string_view::npos) << b;
+  }
+  static_assert(IsURIUnreserved('~') && IsURISubDelim('=') && !IsURISubDelim(':'));
 }
 
 }  // namespace

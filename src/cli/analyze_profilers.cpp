@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/assessment_entry.h"
+#include "assessment/enrichment.h"
 #include "cli/packages_input.h"
 #include "cli/rules_input.h"
 #include "command/command.h"
@@ -112,7 +112,7 @@ base::Error CompleteReport(const command::Command& cmd, profile::Report& report,
     if (!section.ok()) return section.error();
     report.package_evidence = std::move(section).value();
   }
-  TOVRIK_RETURN_IF_ERROR(CompleteAssessment(cmd.Context(), report, inputs.detectors));
+  TOVRIK_RETURN_IF_ERROR(assessment::CompleteAssessment(cmd.Context(), report, inputs.detectors));
   // The schema version must name the highest step among the sections present.
   const std::string needed = profile::SchemaVersionFor(report);
   if (SchemaMinor(needed) > SchemaMinor(report.schema_version)) report.schema_version = needed;

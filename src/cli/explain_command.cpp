@@ -75,7 +75,7 @@ base::Result<profile::Report> ExplainSaved(const Command& cmd, const ExplainComm
                                      "saved-report explanations"));
   auto file = openInputFile(flags.report, "saved report");
   if (!file.ok()) return NewDiagnosticError("cannot open saved report", file.error());
-  auto loaded = readSavedEvidence(**file);
+  auto loaded = savedreport::ReadFileEvidence(**file);
   if (!loaded.ok()) {
     if (base::Is(loaded.error(), platform::ErrFileTooLarge)) return savedreport::kErrLimits;
     return base::Wrap(loaded.error(), "saved report");

@@ -1,8 +1,5 @@
 #include "cli/input_file.h"
 
-#include <utility>
-
-#include "base/context.h"
 #include "json/lenient.h"
 #include "platform/named_file.h"
 
@@ -11,12 +8,6 @@ namespace tovrik::cli {
 base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label,
                                                  platform::Directories& dirs) {
   return platform::OpenNamedFile(dirs, path, label);
-}
-
-base::Result<savedreport::Evidence> readSavedEvidence(platform::File& file) {
-  TOVRIK_ASSIGN_OR_RETURN(std::string bytes, platform::ReadNamedFile(base::Context::Background(), file,
-                                                                     savedreport::kMaxInputBytes, "saved report"));
-  return savedreport::ReadEvidence(std::move(bytes));
 }
 
 std::optional<std::vector<std::string>> lenientTextMembers(std::string_view bytes,

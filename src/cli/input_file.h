@@ -22,11 +22,6 @@ namespace tovrik::cli {
 base::Result<platform::FileHandle> openInputFile(const std::string& path, const std::string& label,
                                                  platform::Directories& dirs = *platform::OSDirectories());
 
-// The saved profile report in `file` (opened with openInputFile) read whole and loaded, with its digest. Fails with
-// platform::ReadNamedFile's errors (more than savedreport::kMaxInputBytes wraps platform::ErrFileTooLarge; a read
-// error keeps its cause) or the loader's.
-base::Result<savedreport::Evidence> readSavedEvidence(platform::File& file);
-
 // The top-level text members named `fields` of one JSON value, as a lenient reader binds them to a record: names
 // matched regardless of letter case, a later member winning over an earlier one (a null leaves the earlier text),
 // "" for a member that is absent. None when the value is no object, a bound member is neither text nor null, the

@@ -1,22 +1,35 @@
-#include "cli/map_compare.h"
-
+// `map compare`: two saved map documents compared entity by entity, written as JSON, Markdown or text, with an
+// optional exit status for automation (0 unchanged, 1 changed, 2 uncertain, 3 handled error).
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "base/vocabulary.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/program_name.h"
 #include "cli/saved_input.h"
+#include "cli/saved_map.h"
 #include "cli/tree.h"
+#include "mapdiff/mapdiff.h"
+#include "mapdoc/mapdoc.h"
 
 namespace tovrik::cli {
 namespace {
+
+// --on-uncertain: what an uncertain comparison exits with under --exit-code.
+enum class OnUncertain : uint8_t {
+  kFail,   // exit 2, "uncertain"
+  kAllow,  // the exit of its observed status
+};
+constexpr std::string_view kOnUncertainWords[] = {"fail", "allow"};
+constexpr std::span<const std::string_view> WordsOf(OnUncertain) { return kOnUncertainWords; }
 
 // --format: the text form of a comparison that --json does not supersede.
 enum class Format : uint8_t { kText, kMarkdown };
@@ -43,23 +56,6 @@ class MapCompareCommand : public command::Command {
   bool exit_code = false;
   std::string on_uncertain;
 };
-
-// The status of the map's own source binding, none when it states none.
-std::optional<mapdoc::CoverageStatus> bindingStatus(const mapdoc::Document& d) {
-  for (const mapdoc::QuestionCoverage& q : d.coverage) {
-    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status;
-  }
-  return std::nullopt;
-}
-
-int coverageRank(mapdoc::CoverageStatus status) {
-  switch (status) {
-    case mapdoc::CoverageStatus::kComplete: return 3;
-    case mapdoc::CoverageStatus::kPartial: return 2;
-    case mapdoc::CoverageStatus::kUnknown: return 1;
-  }
-  return 0;
-}
 
 // The report is rendered whole and written, flushed included, before any outcome is chosen: a failed write is a
 // handled error, never hidden behind an exit status that says "changed" or "uncertain".
@@ -91,34 +87,14 @@ base::Error runMapCompare(command::Command& cmd, const command::Args& args, cons
   TOVRIK_RETURN_IF_ERROR(writeComparison(cmd.OutOrDiscard(), report, options.json, format));
 
   if (!flags.exit_code) return base::Error();
-  if (on_uncertain == OnUncertain::kFail && (bindingStatus(base) != mapdoc::CoverageStatus::kComplete ||
-                                             bindingStatus(head) != mapdoc::CoverageStatus::kComplete)) {
+  // Under "allow" an uncertain comparison takes the exit of its observed status.
+  if (on_uncertain == OnUncertain::kFail && mapdiff::Uncertain(base, head, report))
     return NewComparisonExit(2, "uncertain");
-  }
-  return comparisonOutcome(on_uncertain, report);
+  if (report.status == mapdiff::ComparisonStatus::kChanged) return NewComparisonExit(1, "changed");
+  return base::Error();
 }
 
 }  // namespace
-
-bool comparisonCoverageDecreased(const mapdiff::Report& r) {
-  for (const mapdiff::CoverageChange& c : r.coverage_changes) {
-    if (!c.base.present) continue;
-    if (!c.head.present) return true;
-    if (coverageRank(*c.head.status) < coverageRank(*c.base.status)) return true;
-  }
-  return false;
-}
-
-base::Error comparisonOutcome(OnUncertain on_uncertain, const mapdiff::Report& r) {
-  const bool uncertain = r.status == mapdiff::ComparisonStatus::kIndeterminate || r.counts.indeterminate_removal > 0 ||
-                         r.source_binding == "unknown" ||
-                         (r.base.mode == mapdoc::SourceMode::kDirectory && !r.base.digest) ||
-                         (r.head.mode == mapdoc::SourceMode::kDirectory && !r.head.digest) ||
-                         r.observer_compatibility == "different" || comparisonCoverageDecreased(r);
-  if (uncertain && on_uncertain == OnUncertain::kFail) return NewComparisonExit(2, "uncertain");
-  if (r.status == mapdiff::ComparisonStatus::kChanged) return NewComparisonExit(1, "changed");
-  return base::Error();
-}
 
 std::unique_ptr<command::Command> NewMapCompareCommand(Options& options) {
   auto cmd = std::make_unique<MapCompareCommand>("compare <base-map.json> <head-map.json>");

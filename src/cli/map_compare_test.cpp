@@ -1,5 +1,3 @@
-#include "cli/map_compare.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,6 +10,8 @@
 #include "cli/entry.h"
 #include "cli/map_saved_testing.h"
 #include "cli/saved_map.h"
+#include "mapdiff/mapdiff.h"
+#include "mapdoc/mapdoc.h"
 #include "testsupport/test_support.h"
 
 namespace tovrik::cli {

@@ -5,8 +5,8 @@
 #include "cli/input_file.h"
 #include "command/command.h"
 #include "packageevidence/packageevidence.h"
+#include "packageevidence/scanned.h"
 #include "platform/named_file.h"
-#include "projects/records.h"
 
 namespace tovrik::cli {
 namespace {
@@ -18,8 +18,6 @@ bool Hex(std::string_view s, size_t size) {
   }
   return true;
 }
-
-packageevidence::Identity GitTree(const std::string& tree) { return {"git-tree", "git-sha1", tree}; }
 
 }  // namespace
 
@@ -73,25 +71,20 @@ base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(cons
 
 base::Result<profile::SectionPtr> AssociatePackages(const packageevidence::Report& inventory,
                                                     const projects::Report* projects, const Options& o) {
-  std::string status;
-  std::vector<packageevidence::Project> list;
-  packageevidence::Identity selected;
-  if (projects != nullptr) {
-    status = projects->Status;
-    list.reserve(projects->Projects.size());
-    for (const projects::Project& p : projects->Projects) list.push_back({p.ID, p.Root});
-    if (projects->Source == "git" && !projects->Tree.empty()) selected = GitTree(projects->Tree);
-  }
-  if (!o.syftSourceTree.empty() && selected.digest.empty()) {
-    return base::NewError("--syft-source-tree requires an available selected Git tree");
-  }
   std::optional<packageevidence::Mapping> mapping;
   if (!o.syftRoot.empty()) mapping = packageevidence::Mapping{o.syftRoot, "."};
   std::optional<packageevidence::Binding> binding;
-  if (!o.syftSourceTree.empty()) binding = packageevidence::Binding{o.syftReportSHA256, GitTree(o.syftSourceTree)};
-  auto section = packageevidence::Associate(&inventory, status, list, selected, mapping ? &*mapping : nullptr,
-                                            binding ? &*binding : nullptr);
-  if (!section.ok()) return section.error();
+  if (!o.syftSourceTree.empty()) {
+    binding = packageevidence::Binding{o.syftReportSHA256, packageevidence::GitTree(o.syftSourceTree)};
+  }
+  auto section = packageevidence::AssociateScanned(inventory, projects, mapping ? &*mapping : nullptr,
+                                                   binding ? &*binding : nullptr);
+  if (!section.ok()) {
+    if (base::Is(section.error(), packageevidence::ErrNoSelectedTree)) {
+      return base::NewError("--syft-source-tree requires an available selected Git tree");
+    }
+    return section.error();
+  }
   return profile::SectionPtr(std::make_shared<packageevidence::Report>(std::move(section).value()));
 }
 

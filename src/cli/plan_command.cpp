@@ -127,7 +127,7 @@ base::Result<savedreport::Evidence> LoadSavedReport(const std::string& path, con
                                   program + " analyze discovery --json /checkout",
                               file.error());
   }
-  auto evidence = readSavedEvidence(**file);
+  auto evidence = savedreport::ReadFileEvidence(**file);
   if (!evidence.ok()) {
     if (base::Is(evidence.error(), platform::ErrFileTooLarge)) return base::Wrap(savedreport::kErrLimits, label);
     return base::Wrap(evidence.error(), label);

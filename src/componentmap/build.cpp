@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/nearest_owner.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
@@ -198,28 +199,18 @@ std::vector<DeclaredRequirement> declaredRequirements(const Project& p) {
 // The extension of a path's last element, from its last "."; "" without one.
 std::string_view lastExtension(std::string_view path) { return base::path::Ext(base::path::Base(path)); }
 
-// The parent directory of a relative root: "a/b" -> "a", "a" -> ".", "." -> ".".
-// The parent directory of a cleaned root: "a/b" -> "a", "a" -> ".", "." -> ".", "/a" -> "/", "/" -> "/".
-std::string_view parentDir(std::string_view dir) {
-  const size_t slash = dir.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? dir.substr(0, 1) : dir.substr(0, slash);
-}
-
 // The nearest ancestor directory of the component's root that holds exactly one component other than itself.
 // The walk ends at "." or where a directory is its own parent (an absolute root ends at "/").
 const Component* nearestParent(const Builder& b, const Component& c) {
-  std::string_view dir = parentDir(c.Root);
-  for (;;) {
+  const Component* found = nullptr;
+  base::ForEachDirectoryAbove(c.Root, [&](const std::string& dir) {
     auto it = b.byRoot.find(dir);
     if (it != b.byRoot.end() && !it->second.ambiguous && b.graph.Components[it->second.at].Key != c.Key) {
-      return &b.graph.Components[it->second.at];
+      found = &b.graph.Components[it->second.at];
     }
-    if (dir == ".") return nullptr;
-    const std::string_view up = parentDir(dir);
-    if (up == dir) return nullptr;
-    dir = up;
-  }
+    return found == nullptr;
+  });
+  return found;
 }
 
 // The projects sorted by id; projects sharing an id are ordered by their whole content, so the order (and the one

@@ -10,8 +10,8 @@
 
 #include "base/context.h"
 #include "base/test_source.h"
-#include "cli/section_readers.h"
 #include "explain/explain.h"
+#include "explain/test_readers.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "profile/report.h"
@@ -86,7 +86,7 @@ Doc Explain(const std::string& root, const std::string& path, const std::string&
   o.ExplainPath = path;
   o.Source = source;
   o.MaxFileBytes = max_file_bytes;
-  auto report = scanner::Scan(base::Context(), root, o, cli::AnalyzeSectionReaders());
+  auto report = scanner::Scan(base::Context(), root, o, testing::ExplanationReaders());
   EXPECT_TRUE(report.ok()) << path << ": " << report.error().message();
   if (!report.ok()) return {};
   auto profile = profile::MarshalReport(*report);

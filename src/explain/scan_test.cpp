@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "base/context.h"
-#include "cli/section_readers.h"
+#include "explain/test_readers.h"
 #include "scanner/scan.h"
 #include "testsupport/test_support.h"
 
@@ -26,7 +26,7 @@ TEST(ScanSection, AttributeValuesThatAreNotBoundedText) {
     scanner::Options o;
     o.ExplainPath = path;
     o.Source = "directory";
-    auto report = scanner::Scan(base::Context(), dir.path(), o, cli::AnalyzeSectionReaders());
+    auto report = scanner::Scan(base::Context(), dir.path(), o, testing::ExplanationReaders());
     ASSERT_TRUE(report.ok()) << path << ": " << report.error().message();
     const Report* doc = profile::SectionAs<Report>(report->explanation);
     ASSERT_NE(doc, nullptr);

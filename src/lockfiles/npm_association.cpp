@@ -1,6 +1,7 @@
 // Which lockfile governs an npm project: one in its own directory, the lockfile of the workspace that owns it
 // (with the workspace-locks switch), or none; and whether that is certain. Only paths, the retained
 // declarations and the declarations' diagnostics are looked at; no file is read.
+#include "base/nearest_owner.h"
 #include "base/strings.h"
 #include "lockfiles/internal.h"
 
@@ -117,26 +118,21 @@ bool NPMResolver::declarationDiagnostics(std::string_view path) const {
 
 std::vector<const ProjectRecord*> NPMResolver::ancestors(std::string_view root) const {
   std::vector<const ProjectRecord*> out;
-  if (root == ".") return out;
-  std::string d = dirName(root);
-  while (true) {
+  base::ForEachDirectoryAbove(root, [&](const std::string& d) {
     auto it = manifests_.find(d);
     if (it != manifests_.end()) out.push_back(it->second);
-    if (d == ".") break;
-    d = dirName(d);
-  }
+    return true;
+  });
   return out;
 }
 
 std::string NPMResolver::nearestAncestorLock(std::string_view root) const {
-  if (root == ".") return "";
-  std::string d = dirName(root);
-  while (true) {
-    std::string l = npmLockAt(listAt(locks_, d));
-    if (!l.empty()) return l;
-    if (d == ".") return "";
-    d = dirName(d);
-  }
+  std::string lock;
+  base::ForEachDirectoryAbove(root, [&](const std::string& d) {
+    lock = npmLockAt(listAt(locks_, d));
+    return lock.empty();
+  });
+  return lock;
 }
 
 std::pair<std::string, const ProjectRecord*> NPMResolver::nearestPackageManager(
@@ -152,17 +148,17 @@ std::pair<std::string, const ProjectRecord*> NPMResolver::nearestPackageManager(
 
 std::string NPMResolver::ancestorAlternative(const std::vector<const ProjectRecord*>& a,
                                              const ProjectRecord& record) const {
-  const std::string& root = record.Project.Root;
-  if (root != ".") {
-    std::string d = dirName(root);
-    while (true) {
-      for (const std::string& m : listAt(markers_, d)) {
-        if (!workspace_ || !isAlternativeLockFormat(baseName(m))) return m;
+  const std::string* marker = nullptr;
+  base::ForEachDirectoryAbove(record.Project.Root, [&](const std::string& d) {
+    for (const std::string& m : listAt(markers_, d)) {
+      if (!workspace_ || !isAlternativeLockFormat(baseName(m))) {
+        marker = &m;
+        return false;
       }
-      if (d == ".") break;
-      d = dirName(d);
     }
-  }
+    return true;
+  });
+  if (marker != nullptr) return *marker;
   auto [t, r] = nearestPackageManager(a, record);
   if (!t.empty() && t != "npm" && r != nullptr) return r->Project.ID;
   return "";

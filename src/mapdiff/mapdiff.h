@@ -117,6 +117,16 @@ struct Report {
 // and "head map: %w" (the cause kept, so it still tests as mapdoc::kErrInvalidMapDocument).
 base::Result<Report> Compare(const mapdoc::Document& base, const mapdoc::Document& head);
 
+// Whether the comparison `r` of `base` and `head` is uncertain, whatever its observed status: either map's own
+// source binding ("source_binding" at ".") is not complete, a removal is indeterminate, the two sources cannot be
+// told the same or different, a directory map carries no digest, the observers' rules differ, or coverage
+// decreased (CoverageDecreased).
+bool Uncertain(const mapdoc::Document& base, const mapdoc::Document& head, const Report& r);
+
+// Whether a question covered in the base map is missing from the head map or covered there at a lower rank
+// (complete > partial > unknown).
+bool CoverageDecreased(const Report& r);
+
 void WriteJson(json::Writer& w, const Counts& v);
 void WriteJson(json::Writer& w, const Change& v);
 void WriteJson(json::Writer& w, const CoverageView& v);

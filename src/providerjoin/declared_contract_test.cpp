@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 
-#include "base/context.h"
-#include "cli/cli.h"
 #include "mapdoc/mapdoc.h"
+#include "structure/test_programs.h"
 #include "testsupport/test_support.h"
 
 namespace tovrik::providerjoin {
@@ -40,12 +38,12 @@ paths:
       {"method":"GET","path":"/pets","file":"main.go","line":3,"params":[{"name":"limit","param_type":"query"}]},
       {"method":"POST","path":"/pets","file":"main.go","line":3}]})");
 
-  std::ostringstream out, err;
-  base::Error failed =
-      cli::ExecuteAs(base::Context::Background(), "tovrik",
-                     {"map", "--json", "--attach", "noir=" + (reports / "noir.json"), repo.path()}, out, err);
-  ASSERT_FALSE(failed) << failed.message() << "\n" << err.str();
-  auto doc = mapdoc::UnmarshalStrict(out.str());
+  using testsupport::ShellQuote;
+  const testsupport::CommandResult run =
+      testsupport::RunCommand(ShellQuote(tovrik::testing::TovrikBin()) + " map --json --attach " +
+                              ShellQuote("noir=" + (reports / "noir.json")) + " " + ShellQuote(repo.path()));
+  ASSERT_EQ(run.status, 0) << run.out;
+  auto doc = mapdoc::UnmarshalStrict(run.out);
   ASSERT_TRUE(doc.ok()) << doc.error().message();
 
   // The contract's operations carry their method and route apart.

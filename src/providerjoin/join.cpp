@@ -425,12 +425,6 @@ mapdoc::CoverageLedgerEntry LedgerEntry(const CoverageEntry& e) {
   return {e.tool, e.report_kind, e.scope, e.binding, e.ran, e.covered_files, e.state, e.reason};
 }
 
-void WriteJson(json::Writer& w, const CoverageEntry& v) {
-  json::ObjectWriter o(w);
-  o.Field("tool", v.tool).Field("report_kind", v.report_kind).Field("scope", v.scope).Field("binding", v.binding);
-  o.Field("ran", v.ran).Field("covered_files", v.covered_files).Field("state", v.state).Field("reason", v.reason);
-}
-
 void WriteJson(json::Writer& w, const Diagnostic& v) {
   json::ObjectWriter o(w);
   o.Field("kind", v.kind).Field("message", v.message);

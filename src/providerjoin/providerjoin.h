@@ -61,9 +61,9 @@ struct CoverageEntry {
   std::vector<std::string> covered_files;
   std::string state;
   std::string reason;
-  // Values of the run that the map could not hold and that were dropped (not part of the entry's JSON).
+  // Values of the run that the map could not hold and that were dropped (not part of its ledger record).
   int64_t refused_values = 0;
-  // The binding's own reason, kept when `reason` names the record limit instead (not part of the entry's JSON).
+  // The binding's own reason, kept when `reason` names the record limit instead (not part of its ledger record).
   std::string binding_reason;
   bool operator==(const CoverageEntry&) const = default;
 };
@@ -119,7 +119,6 @@ std::vector<Plan> Route(const JoinInput& input);
 // The map's ledger record of an entry, field by field.
 mapdoc::CoverageLedgerEntry LedgerEntry(const CoverageEntry& entry);
 
-void WriteJson(json::Writer& w, const CoverageEntry& v);
 void WriteJson(json::Writer& w, const Diagnostic& v);
 void WriteJson(json::Writer& w, const Prerequisite& v);
 void WriteJson(json::Writer& w, const Plan& v);

@@ -6,43 +6,8 @@ namespace tovrik::providerjoin::internal {
 
 namespace {
 
-bool validEscapes(std::string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') continue;
-    if (i + 2 >= s.size()) return false;
-    if (base::HexDigitValue(static_cast<unsigned char>(s[i + 1])) < 0 ||
-        base::HexDigitValue(static_cast<unsigned char>(s[i + 2])) < 0) {
-      return false;
-    }
-    i += 2;
-  }
-  return true;
-}
-
-bool pathByte(char c) {
-  if (base::IsAlnumASCII(c)) return true;
-  switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case '~':
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '@':
-    case '/': return true;
-    default: return false;
-  }
-}
+// A byte a URI path holds as written: "pchar" without its escapes, or "/".
+bool pathByte(char c) { return base::IsURIUnreserved(c) || base::IsURISubDelim(c) || c == ':' || c == '@' || c == '/'; }
 
 }  // namespace
 
@@ -55,7 +20,7 @@ std::optional<URIRef> ParseURIRef(std::string_view s) {
   if (size_t hash = s.find('#'); hash != std::string_view::npos) {
     u.has_fragment = true;
     u.raw_fragment = std::string(s.substr(hash + 1));
-    if (!validEscapes(u.raw_fragment)) return std::nullopt;
+    if (!base::ValidPercentEscapes(u.raw_fragment)) return std::nullopt;
     s = s.substr(0, hash);
   }
   // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":"; any other byte first means none.
@@ -89,16 +54,16 @@ std::optional<URIRef> ParseURIRef(std::string_view s) {
     std::string_view authority = s.substr(0, slash);
     s = slash == std::string_view::npos ? std::string_view() : s.substr(slash);
     if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    if (!validEscapes(authority)) return std::nullopt;
+    if (!base::ValidPercentEscapes(authority)) return std::nullopt;
     u.host = std::string(authority);
   }
-  if (!validEscapes(s)) return std::nullopt;
+  if (!base::ValidPercentEscapes(s)) return std::nullopt;
   u.raw_path = std::string(s);
   return u;
 }
 
 std::string EscapedPath(std::string_view raw) {
-  bool plain = validEscapes(raw);
+  bool plain = base::ValidPercentEscapes(raw);
   for (size_t i = 0; plain && i < raw.size(); ++i) {
     if (raw[i] != '%' && !pathByte(raw[i])) plain = false;
   }

@@ -64,7 +64,6 @@ enum ByteClass : uint16_t {
 constexpr std::array<uint16_t, 256> kByteClasses = [] {
   std::array<uint16_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     uint16_t k = 0;
     if (c >= 0x80) k |= kNonASCII;
     if (c <= 32 || c == 127) k |= kControl;
@@ -73,10 +72,10 @@ constexpr std::array<uint16_t, 256> kByteClasses = [] {
     if (c == '\\') k |= kBackslash;
     if (c == ':') k |= kColon;
     if (c == '#' || c == '?' || c == '@') k |= kDelimiter;
-    if (alnum || std::string_view("-._~!$&'()*+,;=%").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (base::IsURIUnreserved(static_cast<char>(c)) || base::IsURISubDelim(static_cast<char>(c)) || c == '%') {
       k |= kHostByte;
     }
-    if (alnum || c == '-') k |= kLabelByte;
+    if (base::IsAlnumASCII(static_cast<char>(c)) || c == '-') k |= kLabelByte;
     t[static_cast<size_t>(c)] = k;
   }
   return t;
@@ -101,33 +100,6 @@ bool MatchDNSLabel(std::string_view s) {
 
 // ---- URL references ----
 
-bool IsUnreserved(char c) { return base::IsAlnumASCII(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool IsSubDelim(char c) {
-  switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=': return true;
-    default: return false;
-  }
-}
-bool IsHex(char c) { return base::IsDigitASCII(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Every "%" begins a two-digit escape.
-bool ValidEscapes(std::string_view s) {
-  for (size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 3)) {
-    if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) return false;
-  }
-  return true;
-}
-
 struct Reference {
   std::string_view scheme;
   bool has_authority = false;
@@ -140,7 +112,7 @@ struct Reference {
 // be well formed); the authority strictly.
 std::optional<Reference> ParseReference(std::string_view v, uint16_t seen) {
   const bool escapes = (seen & kPercent) != 0, delimiters = (seen & kDelimiter) != 0;
-  auto valid_escapes = [escapes](std::string_view s) { return !escapes || ValidEscapes(s); };
+  auto valid_escapes = [escapes](std::string_view s) { return !escapes || base::ValidPercentEscapes(s); };
   Reference r;
   // Scheme: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":".
   size_t colon = std::string_view::npos;
@@ -188,7 +160,7 @@ std::optional<Reference> ParseReference(std::string_view v, uint16_t seen) {
       }
       const std::string_view inner = hostport.substr(1, close - 1);
       for (char c : inner) {
-        if (!IsUnreserved(c) && !IsSubDelim(c) && c != ':' && c != '%') return std::nullopt;
+        if (!base::IsURIUnreserved(c) && !base::IsURISubDelim(c) && c != ':' && c != '%') return std::nullopt;
       }
     } else {
       const size_t pc = (seen & kColon) != 0 ? hostport.find(':') : std::string_view::npos;
@@ -250,7 +222,7 @@ std::optional<std::array<uint16_t, 8>> ParseIPv6(std::string_view s) {
     if (count == 8) return std::nullopt;
     size_t j = i;
     unsigned value = 0;
-    while (j < s.size() && IsHex(s[j]) && j - i < 4) {
+    while (j < s.size() && base::HexDigitValue(static_cast<unsigned char>(s[j])) >= 0 && j - i < 4) {
       const char c = s[j];
       value = value * 16 + unsigned(base::IsDigitASCII(c) ? c - '0' : (base::ToLowerASCII(c) - 'a' + 10));
       ++j;

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "base/hash.h"
 #include "jsontext/jsontext.h"
+#include "platform/named_file.h"
 #include "profile/sections.h"
 #include "savedreport/internal.h"
 #include "savedreport/savedreport.h"
@@ -83,6 +86,12 @@ base::Result<Evidence> ReadEvidence(std::string bytes) {
   e.digest = snap.sha256;
   e.snapshot = std::move(snap);
   return e;
+}
+
+base::Result<Evidence> ReadFileEvidence(platform::File& file) {
+  TOVRIK_ASSIGN_OR_RETURN(std::string bytes,
+                          platform::ReadNamedFile(base::Context::Background(), file, kMaxInputBytes, "saved report"));
+  return ReadEvidence(std::move(bytes));
 }
 
 }  // namespace tovrik::savedreport

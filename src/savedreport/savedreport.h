@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/fs.h"
 #include "profile/report.h"
 
 namespace tovrik::savedreport {
@@ -60,5 +61,10 @@ struct Evidence {
   std::string digest;
 };
 base::Result<Evidence> ReadEvidence(std::string bytes);
+
+// ReadEvidence of the whole of `file` (a named file, platform::OpenNamedFile), read under kMaxInputBytes. Fails with
+// platform::ReadNamedFile's errors (a larger file wraps platform::ErrFileTooLarge; a read error keeps its cause) or
+// the loader's.
+base::Result<Evidence> ReadFileEvidence(platform::File& file);
 
 }  // namespace tovrik::savedreport

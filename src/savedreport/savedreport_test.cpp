@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/input_file.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "platform/fs.h"
+#include "platform/named_file.h"
 #include "schemas/schemas.h"
 #include "structure/test_programs.h"
 #include "testsupport/test_support.h"
@@ -305,18 +306,20 @@ TEST(SavedReport, InputBound) {
   TempDir dir("tovrik-savedreport-input");
   dir.Write("big.json", exact + " ");
   dir.Write("ok.json", base);
-  base::Result<platform::FileHandle> big = cli::openInputFile(dir / "big.json", "base report");
+  base::Result<platform::FileHandle> big =
+      platform::OpenNamedFile(*platform::OSDirectories(), dir / "big.json", "base report");
   ASSERT_TRUE(big.ok());
-  base::Result<Evidence> refused = cli::readSavedEvidence(**big);
+  base::Result<Evidence> refused = ReadFileEvidence(**big);
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(base::Is(refused.error(), platform::ErrFileTooLarge)) << refused.error().message();
 
   // The digest is that of the bytes read, as sha256sum computes it, on either road.
   TOVRIK_REQUIRE_TOOL("sha256sum", "sha256sum --version");
   const std::string want = RunOk("sha256sum " + ShellQuote(dir / "ok.json")).substr(0, 64);
-  base::Result<platform::FileHandle> ok = cli::openInputFile(dir / "ok.json", "base report");
+  base::Result<platform::FileHandle> ok =
+      platform::OpenNamedFile(*platform::OSDirectories(), dir / "ok.json", "base report");
   ASSERT_TRUE(ok.ok());
-  for (base::Result<Evidence> ev : {cli::readSavedEvidence(**ok), ReadEvidence(base)}) {
+  for (base::Result<Evidence> ev : {ReadFileEvidence(**ok), ReadEvidence(base)}) {
     ASSERT_TRUE(ev.ok()) << ev.error().message();
     EXPECT_EQ(ev->digest, want);
     EXPECT_EQ(ev->snapshot.sha256, want);

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "base/regex.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -48,11 +47,7 @@ struct StrategyPatterns {
   StrategyPatterns() {
     for (const RE2* re : {&emacs_modeline, &emacs_mode, &vim_modeline, &vim_language, &shell_exec, &python_version,
                           &env_option, &env_assignment, &xml_header}) {
-      if (!re->ok()) {
-        // The process ends here: a failed write has nowhere left to be reported.
-        (void)std::fprintf(stderr, "panic: regexp: Compile(%s): %s\n", re->pattern().c_str(), re->error().c_str());
-        std::exit(2);
-      }
+      if (!re->ok()) base::FatalPattern(re->pattern(), re->error());
     }
   }
 };

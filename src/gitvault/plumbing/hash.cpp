@@ -1,10 +1,10 @@
 #include "gitvault/plumbing/hash.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "base/fatal.h"
 #include "base/hash.h"
 #include "base/strings.h"
 #include "gitvault/plumbing/object.h"
@@ -118,9 +118,7 @@ std::unique_ptr<Digest> New(HashAlgorithm algorithm) {
     case HashAlgorithm::AlgorithmSHA1: return kRegistry.sha1();
     case HashAlgorithm::AlgorithmSHA256: return kRegistry.sha256();
   }
-  // The process ends here: a failed write has nowhere left to be reported.
-  (void)std::fprintf(stderr, "hash algorithm not registered: %d\n", static_cast<int>(algorithm));
-  std::abort();
+  base::Fatal("hash algorithm not registered: " + std::to_string(static_cast<int>(algorithm)));
 }
 
 }  // namespace tovrik::gitvault::hash

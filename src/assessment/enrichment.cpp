@@ -1,4 +1,4 @@
-#include "cli/assessment_entry.h"
+#include "assessment/enrichment.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,12 +13,12 @@
 #include "intentmap/detector.h"
 #include "mapbuild/mapbuild.h"
 
-namespace tovrik::cli {
+namespace tovrik::assessment {
 namespace {
 
 // The reasons of the entry-point coverage row after a successful map build.
 std::vector<std::string> entryPointReasons(const deployables::Report* deployed, const declarations::Report* declared,
-                                           const std::vector<assessment::StructureEntryPoint>& rows) {
+                                           const std::vector<StructureEntryPoint>& rows) {
   std::vector<std::string> reasons = {"manifest_and_deployment_entry_point_catalog",
                                       "source_entry_points_not_inspected"};
   if (deployed != nullptr && deployed->Status != "complete") reasons.emplace_back("deployment_observations_incomplete");
@@ -26,7 +26,7 @@ std::vector<std::string> entryPointReasons(const deployables::Report* deployed, 
     reasons.emplace_back("declaration_observations_incomplete");
   // Only a row read straight from a manifest is declared; every association made from deployment evidence
   // (associated, qualified or unassociated) is an inference the catalog cannot vouch for.
-  for (const assessment::StructureEntryPoint& e : rows) {
+  for (const StructureEntryPoint& e : rows) {
     if (e.state != "declared") {
       reasons.emplace_back("entry_point_associations_qualified");
       break;
@@ -42,7 +42,7 @@ std::vector<std::string> entryPointReasons(const deployables::Report* deployed, 
 base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Report& report,
                                         const deployables::Report* deployed) {
   if (ctx.Done()) return ctx.Err();
-  auto* section = dynamic_cast<assessment::Report*>(report.assessment.get());
+  auto* section = dynamic_cast<Report*>(report.assessment.get());
   if (section == nullptr || !section->structure) return base::Error();
 
   const auto* declared = profile::SectionAs<declarations::Report>(report.declarations);
@@ -50,32 +50,30 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
   if (declared != nullptr) intent.AddDeclarations(declared->Projects);
   TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, intent.Finish(ctx));
 
-  std::vector<assessment::StructureEntryPoint> rows = assessment::ManifestEntryPoints(declared);
-  assessment::SetStructureEntryPoints(section, rows);
+  std::vector<StructureEntryPoint> rows = ManifestEntryPoints(declared);
+  SetStructureEntryPoints(section, rows);
 
   mapbuild::Inputs in;
   in.Deployables = deployed;
   in.Intent = &intent_report;
   base::Result<mapdoc::Document> doc = mapbuild::Build(&report, in);
   if (!doc.ok()) {
-    assessment::SetEntryPointCoverage(*section,
-                                      {"entry_points",
-                                       "all",
-                                       "partial",
-                                       {"entry_point_association_unavailable", "source_entry_points_not_inspected"}});
-    return assessment::ValidateReport(section);
+    SetEntryPointCoverage(*section, {"entry_points",
+                                     "all",
+                                     "partial",
+                                     {"entry_point_association_unavailable", "source_entry_points_not_inspected"}});
+    return ValidateReport(section);
   }
   if (ctx.Done()) return ctx.Err();
 
-  assessment::DeploymentEntryPoints deployments = assessment::DeploymentEntries(*doc);
+  DeploymentEntryPoints deployments = DeploymentEntries(*doc);
   rows.insert(rows.end(), deployments.rows.begin(), deployments.rows.end());
-  std::vector<assessment::StructureEntryPoint> skaffold = assessment::SkaffoldEntryPoints(deployed, *doc);
+  std::vector<StructureEntryPoint> skaffold = SkaffoldEntryPoints(deployed, *doc);
   rows.insert(rows.end(), skaffold.begin(), skaffold.end());
-  assessment::SetStructureEntryPoints(section, rows);
+  SetStructureEntryPoints(section, rows);
   section->structure->excluded_non_entry_kinds = std::move(deployments.excluded);
-  assessment::SetEntryPointCoverage(*section,
-                                    {"entry_points", "all", "partial", entryPointReasons(deployed, declared, rows)});
-  return assessment::ValidateReport(section);
+  SetEntryPointCoverage(*section, {"entry_points", "all", "partial", entryPointReasons(deployed, declared, rows)});
+  return ValidateReport(section);
 }
 
 base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report,
@@ -89,4 +87,4 @@ base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report
   return base::Error();
 }
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::assessment

@@ -6,9 +6,9 @@
 
 #include <memory>
 #include <vector>
+
 #include "base/context.h"
 #include "base/error.h"
-
 #include "profile/detector.h"
 #include "profile/report.h"
 
@@ -16,7 +16,7 @@ namespace tovrik::deployables {
 struct Report;
 }
 
-namespace tovrik::cli {
+namespace tovrik::assessment {
 
 // Fills the entry points of the report's assessment section and returns the section's validation. Without an
 // assessment section or its structural summary the report is left as it is. A cancelled context is returned as
@@ -28,4 +28,4 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
 base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report,
                                const std::vector<std::shared_ptr<profile::Detector>>& detectors);
 
-}  // namespace tovrik::cli
+}  // namespace tovrik::assessment

@@ -1,4 +1,4 @@
-#include "cli/assessment_entry.h"
+#include "assessment/enrichment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "assessment/collector.h"
 #include "assessment/report.h"
 #include "base/strings.h"
-#include "cli/section_readers.h"
+#include "componentmap/test_scan.h"
 #include "deployables/collector.h"
+#include "discovery/census.h"
+#include "lockfiles/accumulator.h"
 #include "scanner/scan.h"
 #include "testsupport/test_support.h"
 
-namespace tovrik::cli {
+namespace tovrik::assessment {
 namespace {
 
 using testsupport::TempDir;
+
+// The collectors of the assessment and of the sections it reads.
+class AssessmentReaders : public componentmap::testing::DeclarationsReaders {
+ public:
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(
+      profile::SectionId id, const scanner::CollectorSetup& setup) const override {
+    switch (id) {
+      case profile::SectionId::kAssessment: return NewScanCollector(setup);
+      case profile::SectionId::kDiscovery: return discovery::NewCensus(setup);
+      case profile::SectionId::kLockfiles: return lockfiles::NewAccumulator(setup);
+      default: return DeclarationsReaders::NewCollector(id, setup);
+    }
+  }
+};
 
 // A directory scanned with the assessment and the deployment collector, as `analyze assessment` scans it.
 struct Scanned {
@@ -30,13 +47,13 @@ Scanned ScanAssessment(const TempDir& dir) {
   o.Sections.Add(profile::SectionId::kAssessment);
   o.Source = "directory";
   o.Detectors = {collector};
-  base::Result<profile::Report> r = scanner::Scan(base::Context::Background(), dir.path(), o, AnalyzeSectionReaders());
+  base::Result<profile::Report> r = scanner::Scan(base::Context::Background(), dir.path(), o, AssessmentReaders());
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
   return {r.ok() ? std::move(r).value() : profile::Report(), collector->Finish()};
 }
 
 // A Cargo project with a binary and a Dockerfile beside it.
-void Fixture(const TempDir& dir) {
+void WriteCargoService(const TempDir& dir) {
   dir.Write("Cargo.toml",
             "[package]\nname = \"app\"\nversion = \"0.1.0\"\n\n[[bin]]\nname = \"app\"\npath = "
             "\"src/main.rs\"\n");
@@ -49,12 +66,12 @@ constexpr std::string_view kEnriched =
     "partial entry_point_associations_qualified manifest_and_deployment_entry_point_catalog "
     "source_entry_points_not_inspected";
 
-const assessment::StructureReport& Summary(const profile::Report& r) {
-  return *profile::SectionAs<assessment::Report>(r.assessment)->structure;
+const StructureReport& StructureOf(const profile::Report& r) {
+  return *profile::SectionAs<Report>(r.assessment)->structure;
 }
 
 std::string EntryCoverage(const profile::Report& r) {
-  for (const assessment::StructureCoverage& c : Summary(r).coverage) {
+  for (const StructureCoverage& c : StructureOf(r).coverage) {
     if (c.scope == "entry_points" && c.ecosystem == "all") return c.status + " " + base::Join(c.reasons, " ");
   }
   return "";
@@ -62,13 +79,13 @@ std::string EntryCoverage(const profile::Report& r) {
 
 std::vector<std::string> Kinds(const profile::Report& r) {
   std::vector<std::string> out;
-  for (const assessment::StructureEntryPoint& e : Summary(r).entry_points) out.push_back(e.kind + " " + e.state);
+  for (const StructureEntryPoint& e : StructureOf(r).entry_points) out.push_back(e.kind + " " + e.state);
   return out;
 }
 
 TEST(AssessmentEntryPointsTest, ManifestAndDeploymentRows) {
   TempDir dir("tovrik-entry-points");
-  Fixture(dir);
+  WriteCargoService(dir);
   Scanned s = ScanAssessment(dir);
   ASSERT_TRUE(s.report.assessment);
   EXPECT_EQ(EntryCoverage(s.report), "partial entry_point_observer_not_run");
@@ -85,7 +102,7 @@ TEST(AssessmentEntryPointsTest, ManifestAndDeploymentRows) {
 
 TEST(AssessmentEntryPointsTest, AFailedMapBuildKeepsTheManifestRows) {
   TempDir dir("tovrik-entry-points-unavailable");
-  Fixture(dir);
+  WriteCargoService(dir);
   Scanned s = ScanAssessment(dir);
   ASSERT_TRUE(s.report.assessment);
   // Without the discovery inventory no map can be built.
@@ -93,7 +110,7 @@ TEST(AssessmentEntryPointsTest, AFailedMapBuildKeepsTheManifestRows) {
   ASSERT_FALSE(EnrichAssessmentEntryPoints(base::Context::Background(), s.report, &s.deployed));
   EXPECT_EQ(Kinds(s.report), std::vector<std::string>{"manifest_interface:cargo-bin declared"});
   EXPECT_EQ(EntryCoverage(s.report), "partial entry_point_association_unavailable source_entry_points_not_inspected");
-  EXPECT_TRUE(Summary(s.report).excluded_non_entry_kinds.empty());
+  EXPECT_TRUE(StructureOf(s.report).excluded_non_entry_kinds.empty());
 }
 
 TEST(AssessmentEntryPointsTest, NothingToFillAndCancellation) {
@@ -102,7 +119,7 @@ TEST(AssessmentEntryPointsTest, NothingToFillAndCancellation) {
   EXPECT_FALSE(empty.assessment);
 
   TempDir dir("tovrik-entry-points-cancel");
-  Fixture(dir);
+  WriteCargoService(dir);
   Scanned s = ScanAssessment(dir);
   base::Context ctx = base::Context::WithCancel(base::Context::Background());
   ctx.Cancel();
@@ -124,4 +141,4 @@ TEST(AssessmentEntryPointsTest, NothingToFillAndCancellation) {
 }
 
 }  // namespace
-}  // namespace tovrik::cli
+}  // namespace tovrik::assessment
