@@ -56,7 +56,9 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
   mapbuild::Inputs in;
   in.Deployables = deployed;
   in.Intent = &intent_report;
-  base::Result<mapdoc::Document> doc = mapbuild::Build(&report, in);
+  base::Result<mapdoc::Document> doc = mapbuild::Build(ctx, &report, in);
+  // A build stopped by cancellation is the run's end, not a map that could not be built.
+  if (ctx.Done()) return ctx.Err();
   if (!doc.ok()) {
     SetEntryPointCoverage(*section, {"entry_points",
                                      "all",
@@ -64,7 +66,6 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
                                      {"entry_point_association_unavailable", "source_entry_points_not_inspected"}});
     return ValidateReport(section);
   }
-  if (ctx.Done()) return ctx.Err();
 
   DeploymentEntryPoints deployments = DeploymentEntries(*doc);
   rows.insert(rows.end(), deployments.rows.begin(), deployments.rows.end());

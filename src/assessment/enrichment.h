@@ -20,7 +20,7 @@ namespace tovrik::assessment {
 
 // Fills the entry points of the report's assessment section and returns the section's validation. Without an
 // assessment section or its structural summary the report is left as it is. A cancelled context is returned as
-// its error, before the start or after the map build.
+// its error, before the start or from the map build.
 base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Report& report,
                                         const deployables::Report* deployed);
 
