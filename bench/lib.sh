@@ -33,6 +33,34 @@ runs = [run() for _ in range(n)]
 print("%.3f %.3f" % (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)))
 EOF
 }
+# stats_interleaved N COMMAND... [-- COMMAND...]...: stats of several commands whose runs alternate (one warm-up
+# of each, then N rounds of one run of each), so that a loaded machine slows them alike; one "wall cpu" line per
+# command, in the order given.
+stats_interleaved() {
+  python3 - "$@" << 'EOF'
+import os, statistics, subprocess, sys, time
+n, cmds = int(sys.argv[1]), [[]]
+for a in sys.argv[2:]:
+    if a == "--":
+        cmds.append([])
+    else:
+        cmds[-1].append(a)
+def run(cmd):
+    start = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(p.pid, 0)
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+for c in cmds:
+    run(c)
+runs = [[] for _ in cmds]
+for _ in range(n):
+    for i, c in enumerate(cmds):
+        runs[i].append(run(c))
+for r in runs:
+    print("%.3f %.3f" % (statistics.median(x[0] for x in r), statistics.median(x[1] for x in r)))
+EOF
+}
+
 # instructions SCRATCH_DIR COMMAND...: the instruction count of one run of COMMAND under valgrind's callgrind (every
 # thread counted; output discarded), with callgrind's files in SCRATCH_DIR.
 instructions() {

@@ -8,6 +8,9 @@
 # Each row: the median wall and CPU time of RUNS whole-process runs (default 5) after one warm-up, the ratio of
 # the wall time to git archive's, and the peak resident memory of one more run (`/usr/bin/time -v`). Every run
 # continues past blobs a mirror lacks (--on-error continue).
+# With BASE=PATH_TO_AN_OLDER_TOVRIK, each repository instead gets rows of the old and the new binary whose runs
+# alternate with each other and with git archive (one warm-up each, then RUNS rounds): the map in Git mode with
+# and without the digest, and the default command; each row gives the wall and CPU ratios to git archive's.
 set -euo pipefail
 build=${1:-build/release}
 runs=${RUNS:-5}
@@ -34,8 +37,40 @@ row() {
     "$(ratio "$wall" "$peer")" "$(peak "$@")"
 }
 
+# compare GIT_DIR: the old (BASE) and the new binary, interleaved with git archive.
+compare() {
+  local git_dir=$1 base i label wall cpu
+  base=$(cd "$(dirname "$BASE")" && pwd)/$(basename "$BASE")
+  local -a labels=("map --json --source git, no digest" "map --json --source git" "default command")
+  local -a argv=("map --json --on-error continue --source git --set source.digest=off"
+    "map --json --on-error continue --source git" "--on-error continue")
+  local -a cmd=(git --git-dir="$git_dir" archive HEAD)
+  for i in 0 1 2; do
+    # shellcheck disable=SC2206 # the arguments are words without blanks
+    cmd+=(-- "$base" ${argv[i]} "$git_dir" -- "$bin" ${argv[i]} "$git_dir")
+  done
+  local -a out
+  mapfile -t out < <(stats_interleaved "$runs" "${cmd[@]}")
+  read -r wall cpu <<< "${out[0]}"
+  echo "  git archive HEAD >/dev/null        wall $wall s  cpu $cpu s"
+  local archive=$wall archive_cpu=$cpu
+  for i in 0 1 2; do
+    for which in 0 1; do
+      read -r wall cpu <<< "${out[1 + 2 * i + which]}"
+      printf '  %-34s %-4s wall %7.3f s x%-5s cpu %7.3f s x%s\n' "${labels[i]}" "$([ "$which" = 0 ] && echo old || echo new)" \
+        "$wall" "$(ratio "$wall" "$archive")" "$cpu" "$(ratio "$cpu" "$archive_cpu")"
+    done
+  done
+}
+
 for repo in "$@"; do
   name=$(real_name "$repo")
+  if [ -n "${BASE:-}" ]; then
+    if is_bare "$repo"; then git_dir=$(cd "$repo" && pwd); else git_dir=$(cd "$repo" && git rev-parse --absolute-git-dir); fi
+    echo "$name: $(git --git-dir="$git_dir" ls-tree -r HEAD | wc -l) entries at HEAD; old $BASE, new $bin"
+    compare "$git_dir"
+    continue
+  fi
   tree=$(real_tree "$repo" "$work/$name")
   if is_bare "$repo"; then git_dir=$(cd "$repo" && pwd); else git_dir=$(cd "$repo" && git rev-parse --absolute-git-dir); fi
   files=$(git --git-dir="$git_dir" ls-tree -r HEAD | wc -l)

@@ -62,12 +62,21 @@ base::Result<Metadata> readOptionalMetadata(const base::Context& ctx, platform::
   return m;
 }
 
-static_assert(scanner::kHeadBytes == kPointerBytes, "a result's head is the pointer inspection window");
+// What the worker that held a selected file found for the collector: whether its path is one the collector keeps
+// and, when it held the file's first bytes, their pointer inspection.
+struct FileNote final : scanner::HeadNote {
+  FileNote(bool valid, std::optional<Inspected> in) : valid_path(valid), inspected(std::move(in)) {}
+  bool valid_path;
+  std::optional<Inspected> inspected;
+};
 
 class availabilityAccumulator final : public scanner::Accumulator {
  public:
   availabilityAccumulator(const Options& options, bool directory)
-      : collector_(options), directory_(directory), maxFileBytes_(options.MaxFileBytes) {}
+      : collector_(options),
+        directory_(directory),
+        maxFileBytes_(options.MaxFileBytes),
+        stringBytes_(collector_.report().bounds.string_bytes) {}
 
   base::Error Add(const scanner::result& r) override {
     if (r.gitlink) collector_.AddGitlink(Gitlink{r.gitlink->Path, r.gitlink->Commit, false});
@@ -78,19 +87,21 @@ class availabilityAccumulator final : public scanner::Accumulator {
     if (!r.selectedJob) return base::Error();
     const scanner::job& j = *r.selectedJob;
     if (j.path == ".gitmodules") gitmodules_ = j;
-    const std::string lfs = j.attrs.lfsTracked ? "tracked" : "unknown";
+    const std::string_view lfs = j.attrs.lfsTracked ? "tracked" : "unknown";
+    const auto* note = static_cast<const FileNote*>(r.headOf(this).get());
+    const std::optional<bool> valid = note ? std::optional<bool>(note->valid_path) : std::nullopt;
     if (!collector_.MayKeep(j.path)) {
       // Past the inspection limit the file is only counted: neither its read nor its first bytes are kept.
-      collector_.AddFile(File{j.path, j.size, lfs, unused_}, std::nullopt);
+      collector_.CountFile(j.path, j.size, lfs, valid);
       return base::Error();
     }
-    // The worker's own read of the file's first bytes, when there was one, is inspected now: nothing is read again,
-    // so such a file needs no read of its own either.
-    if (r.head) {
-      collector_.AddFile(File{j.path, j.size, lfs, unused_}, InspectHead(r.head->data, r.head->size));
+    // The worker inspected the file's first bytes when it held them: nothing is read again, so such a file needs
+    // no read of its own either.
+    if (note && note->inspected) {
+      collector_.AddFile(File{j.path, j.size, std::string(lfs), unused_}, note->inspected, valid);
       return base::Error();
     }
-    collector_.AddFile(File{j.path, j.size, lfs, readFunction(j)}, std::nullopt);
+    collector_.AddFile(File{j.path, j.size, std::string(lfs), readFunction(j)}, std::nullopt, valid);
     return base::Error();
   }
 
@@ -111,6 +122,23 @@ class availabilityAccumulator final : public scanner::Accumulator {
   }
   // A run stopped at the tree-size limit: the finish step reads the warning itself.
   base::Error FinishTreeLimit(const scanner::FinishContext& fc) override { return Finish(fc); }
+
+  // The first bytes of the files the collector can keep for inspection and of every file a worker reads anyway;
+  // the path check of every file.
+  scanner::HeadDemand headDemand() const override {
+    scanner::HeadDemand d;
+    d.bytes = kPointerBytes;
+    d.files = collector_.Capacity();
+    d.admits = [max = maxFileBytes_](std::string_view, int64_t size) { return size >= 0 && (max <= 0 || size <= max); };
+    d.whenRead = true;
+    d.everyFile = true;
+    return d;
+  }
+  std::shared_ptr<const scanner::HeadNote> inspectHead(const scanner::FileHead& head) const override {
+    std::optional<Inspected> inspected;
+    if (head.read) inspected = InspectHead(head.data, head.size);
+    return std::make_shared<const FileNote>(Collector::ValidPath(head.path, stringBytes_), std::move(inspected));
+  }
 
  private:
   // The bounded read of one selected file: the blob for a Git source, the file below the scan root otherwise. It
@@ -227,6 +255,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
   };
   bool directory_;
   int64_t maxFileBytes_;
+  int64_t stringBytes_;
   std::optional<scanner::job> gitmodules_;
   platform::FileSystem* root_ = nullptr;
 };

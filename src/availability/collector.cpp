@@ -120,43 +120,66 @@ bool Collector::validText(std::string_view t) const {
          !base::ContainsByte(t, '\0');
 }
 
-bool Collector::validEvidencePath(std::string_view p) const {
+namespace {
+
+bool ValidEvidencePath(std::string_view p, int64_t string_bytes) {
   using Rule = base::path::RelativeRule;
-  return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(report_->bounds.string_bytes),
+  return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(string_bytes),
                                         .utf8 = true,
                                         .controls = Rule::Controls::kAscii,
                                         .colon = Rule::Colon::kRefused});
 }
 
-bool Collector::validPath(std::string_view p) const {
-  if (!validEvidencePath(p)) return false;
+}  // namespace
+
+bool Collector::validEvidencePath(std::string_view p) const {
+  return ValidEvidencePath(p, report_->bounds.string_bytes);
+}
+
+bool Collector::ValidPath(std::string_view p, int64_t string_bytes) {
+  if (!ValidEvidencePath(p, string_bytes)) return false;
   if (base::unicode::EqualFold(p, ".git")) return false;
   return !LowerHasPrefix(p, ".git/");
 }
 
-void Collector::AddFile(File f, std::optional<Inspected> inspected) {
-  if (!mutable_()) return;
+bool Collector::validPath(std::string_view p) const { return ValidPath(p, report_->bounds.string_bytes); }
+
+bool Collector::admitFile(std::string_view path, int64_t size, std::string_view lfs_attribute, bool has_read,
+                          std::optional<bool> valid_path) {
   Report& r = *report_;
   ++r.coverage.selected_regular_files;
-  if (f.LFSAttribute == "tracked") ++r.counts.lfs_tracked_files;
-  if (!validPath(f.Path) || f.Size < 0 || !f.read) {
+  if (lfs_attribute == "tracked") ++r.counts.lfs_tracked_files;
+  if (!(valid_path ? *valid_path : validPath(path)) || size < 0 || !has_read) {
     ++r.coverage.omitted_pointer_files;
     omit("invalid_file_candidate");
-    return;
+    return false;
   }
-  if (f.LFSAttribute != "tracked" && f.LFSAttribute != "untracked") f.LFSAttribute = "unknown";
   ++r.coverage.pointer_candidates;
-  if (r.bounds.max_file_bytes > 0 && f.Size > r.bounds.max_file_bytes) {
+  if (r.bounds.max_file_bytes > 0 && size > r.bounds.max_file_bytes) {
     ++r.coverage.omitted_pointer_files;
     omit("file_size_limit");
-    return;
+    return false;
   }
+  return true;
+}
+
+void Collector::AddFile(File f, std::optional<Inspected> inspected, std::optional<bool> valid_path) {
+  if (!mutable_() || !admitFile(f.Path, f.Size, f.LFSAttribute, static_cast<bool>(f.read), valid_path)) return;
+  if (f.LFSAttribute != "tracked" && f.LFSAttribute != "untracked") f.LFSAttribute = "unknown";
   const bool full = files_.full();
   files_.Offer(Candidate{std::move(f), std::move(inspected)});
   if (full) {
-    ++r.coverage.omitted_pointer_files;
+    ++report_->coverage.omitted_pointer_files;
     omit("pointer_inspection_limit");
   }
+}
+
+void Collector::CountFile(std::string_view path, int64_t size, std::string_view lfs_attribute,
+                          std::optional<bool> valid_path) {
+  if (!mutable_() || !admitFile(path, size, lfs_attribute, true, valid_path)) return;
+  // The candidates are full and keep only smaller paths: the file is the one the offer would drop.
+  ++report_->coverage.omitted_pointer_files;
+  omit("pointer_inspection_limit");
 }
 
 void Collector::AddGitlink(const Gitlink& g) {

@@ -81,11 +81,18 @@ class Collector {
   Collector& operator=(const Collector&) = delete;
 
   // A candidate read after the walk; with `inspected`, one whose first bytes were already inspected, which is then
-  // not read again (its read still makes it a valid candidate).
-  void AddFile(File file, std::optional<Inspected> inspected = std::nullopt);
+  // not read again (its read still makes it a valid candidate). `valid_path`, when given, is what validPath
+  // answers for its path, found by the caller.
+  void AddFile(File file, std::optional<Inspected> inspected = std::nullopt,
+               std::optional<bool> valid_path = std::nullopt);
   // Whether a file of this path could still be kept for inspection: when not, AddFile only counts it, and the
   // caller may give it a read that is never called.
   bool MayKeep(std::string_view path) const { return !files_.full() || path < files_.Top().file.Path; }
+  // What AddFile does with a file, with a read, that MayKeep refused: it is only counted.
+  void CountFile(std::string_view path, int64_t size, std::string_view lfs_attribute,
+                 std::optional<bool> valid_path = std::nullopt);
+  // How many candidates it keeps for inspection.
+  size_t Capacity() const { return files_.limit(); }
   void AddGitlink(const Gitlink& gitlink);
   void AddSubmoduleDeclaration(const SubmoduleDeclaration& declaration);
   void AddSparseIndication(const SparseIndication& indication);
@@ -110,6 +117,9 @@ class Collector {
   bool validText(std::string_view text) const;
   bool validEvidencePath(std::string_view path) const;
   bool validPath(std::string_view path) const;
+  // validPath under a string bound of `string_bytes` (this collector's is bounds.string_bytes); it depends on
+  // nothing else, so any thread may ask it.
+  static bool ValidPath(std::string_view path, int64_t string_bytes);
 
   struct Boundary {
     std::string path;
@@ -130,6 +140,9 @@ class Collector {
   };
 
   bool mutable_() const { return !finished_; }
+  // The accounting of a file offered to AddFile; whether it is then offered to the candidates.
+  bool admitFile(std::string_view path, int64_t size, std::string_view lfs_attribute, bool has_read,
+                 std::optional<bool> valid_path);
   void omit(std::string_view code, int64_t n = 1);
   void addBoundary(std::string path, std::string kind);
   base::Error finishRelationships(const base::Context& ctx);

@@ -316,6 +316,33 @@ TEST(AvailabilityCollector, ReadsOnManyThreadsGiveTheSectionOfOneThread) {
   }
 }
 
+// The scan's way of offering files (the path checked by the worker, a file the candidates cannot keep only
+// counted) gives the section of offering each file whole.
+TEST(AvailabilityCollector, CheckedAndCountedFilesGiveTheSameSection) {
+  const std::vector<std::string> paths = {"f/3", ".git/x", "f/1", "a\\b", "f/0", "f/9", ".GIT", "f/2", "f/8", "c:d"};
+  Options o = Directory();
+  o.ContentBytes = 3 * 1024;  // 3 candidates kept
+  o.MaxFileBytes = 20;
+  Collector whole(o), checked(o);
+  int64_t size = 0;
+  for (const std::string& p : paths) {
+    const std::string data = p == "f/1" ? kPointerText.substr(0, 15) : "text of " + p;
+    const int64_t listed = p == "f/9" ? 99 : static_cast<int64_t>(data.size());  // f/9: past the size limit
+    const std::string lfs = ++size % 2 == 0 ? "tracked" : "unknown";
+    whole.AddFile(File{p, listed, lfs, Returns(data, listed)});
+    const bool valid = Collector::ValidPath(p, whole.report().bounds.string_bytes);
+    if (!checked.MayKeep(p)) {
+      checked.CountFile(p, listed, lfs, valid);
+    } else {
+      checked.AddFile(File{p, listed, lfs, Returns(data, listed)}, std::nullopt, valid);
+    }
+  }
+  const std::string want = Json(*Finish(whole));
+  EXPECT_EQ(Json(*Finish(checked)), want);
+  EXPECT_NE(want.find("\"invalid_file_candidate\":4"), std::string::npos) << want;
+  EXPECT_NE(want.find("\"pointer_inspection_limit\":2"), std::string::npos) << want;
+}
+
 TEST(AvailabilityCollector, SameSectionInAnyOrder) {
   std::vector<std::function<void(Collector&)>> offers;
   for (int i = 0; i < 40; ++i) {

@@ -14,12 +14,6 @@
 namespace tovrik::formats {
 namespace {
 
-// A path the section can carry: at most 2,048 bytes of UTF-8, not the root; a backslash or a control is a byte of
-// a name.
-bool RepresentablePath(std::string_view p) {
-  return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(kPathBytes), .utf8 = true, .backslash = true});
-}
-
 constexpr size_t kReadThreads = 16;
 // Candidates read and inspected together, at most.
 constexpr size_t kBatch = 256;
@@ -62,19 +56,28 @@ void Collector::SkipFile(std::string_view reason) {
   ++report_->coverage.omitted_files;
 }
 
-void Collector::Add(const Candidate& c) {
+// A backslash or a control is a byte of a name.
+bool Collector::Representable(std::string_view p) {
+  return base::path::IsRootRelative(p, {.max_bytes = static_cast<size_t>(kPathBytes), .utf8 = true, .backslash = true});
+}
+
+bool Collector::AdmitsSize(int64_t size) const {
+  return size >= 0 && !(max_source_bytes_ > 0 && size > max_source_bytes_);
+}
+
+void Collector::Add(const Candidate& c, std::shared_ptr<const Prepared> prepared, std::optional<bool> representable) {
   Coverage& cov = report_->coverage;
   ++cov.selected_files;
   if (c.Size >= 0) cov.selected_bytes += c.Size;
-  if (!RepresentablePath(c.Path)) return SkipFile("unrepresentable_path");
+  if (!(representable ? *representable : Representable(c.Path))) return SkipFile("unrepresentable_path");
   if (c.Size < 0) return SkipFile("invalid_file_size");
   if (max_source_bytes_ > 0 && c.Size > max_source_bytes_) return SkipFile("source_file_size_limit");
   if (candidates_.full()) {
     SkipFile("file_count_limit");
     // A path at or past the greatest kept one would be dropped: it is not copied to find that out.
-    if (!(c.Path < candidates_.Top().Path)) return;
+    if (!(c.Path < candidates_.Top().candidate.Path)) return;
   }
-  candidates_.Offer(c);
+  candidates_.Offer(Held{c, std::move(prepared)});
 }
 
 base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
@@ -87,14 +90,14 @@ base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
     result_ = ctx.Err();
     return result_;
   }
-  const std::vector<Candidate> held = candidates_.TakeSorted();
+  const std::vector<Held> held = candidates_.TakeSorted();
   int64_t output_used = 0;
   const size_t threads = platform::BoundedThreads(workers_, kReadThreads);
-  constexpr int64_t kRequest = kFileBytes + 1;
   for (size_t from = 0; from < held.size();) {
     // While the input budget left covers a whole window for every candidate of a batch, each of them is read with
     // the same request as when read one after another: the batch is read and inspected on a few threads, and its
-    // outcomes are taken in path order. Past that point, one candidate at a time.
+    // outcomes are taken in path order. Past that point, one candidate at a time. A candidate prepared while the
+    // scan held it is not read again when its request is the one it was prepared with.
     const Coverage& cov = report_->coverage;
     const int64_t left = kInputBytes - cov.inspected_bytes;
     size_t count = std::min<size_t>(held.size() - from, kBatch);
@@ -114,13 +117,24 @@ base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
         ++from;
         continue;
       }
-      batch[0] = Prepare(ctx, held[from], std::min(kRequest, left));
+      const Held& h = held[from];
+      const int64_t requested = std::min(kRequest, left);
+      batch[0] = h.prepared && requested == kRequest ? *h.prepared : Read(ctx, h.candidate, requested);
     } else {
-      TOVRIK_RETURN_IF_ERROR(
-          base::ParallelFor(count, threads, [&](size_t k) { batch[k] = Prepare(ctx, held[from + k], kRequest); }));
+      std::vector<size_t> unread;
+      for (size_t k = 0; k < count; ++k) {
+        if (held[from + k].prepared) {
+          batch[k] = *held[from + k].prepared;
+        } else {
+          unread.push_back(k);
+        }
+      }
+      TOVRIK_RETURN_IF_ERROR(base::ParallelFor(unread.size(), threads, [&](size_t u) {
+        batch[unread[u]] = Read(ctx, held[from + unread[u]].candidate, kRequest);
+      }));
     }
     for (size_t k = 0; k < count; ++k) {
-      base::Error err = Take(ctx, held[from + k], batch[k], &output_used);
+      base::Error err = Take(ctx, held[from + k].candidate, batch[k], &output_used);
       if (err) {
         result_ = err;
         return result_;
@@ -132,17 +146,22 @@ base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
   return profile::SectionPtr(report_);
 }
 
-Collector::Prepared Collector::Prepare(const base::Context& ctx, const Candidate& c, int64_t requested) const {
-  Prepared p;
-  if (!c.Read || ctx.Done()) return p;
-  p.read = true;
+Collector::Prepared Collector::Read(const base::Context& ctx, const Candidate& c, int64_t requested) const {
+  if (!c.Read || ctx.Done()) return Prepared();
   auto read = c.Read(ctx, requested);
   if (!read.ok()) {
+    Prepared p;
+    p.read = true;
     p.read_error = read.error();
     return p;
   }
-  const std::string& data = read->data;
-  const int64_t size = read->size;
+  return Prepare(c.Path, c.Size, requested, read->data, read->size);
+}
+
+Collector::Prepared Collector::Prepare(std::string_view path, int64_t listed, int64_t requested, std::string_view data,
+                                       int64_t size) {
+  Prepared p;
+  p.read = true;
   const auto n = static_cast<int64_t>(data.size());
   p.n = n;
   if (n > requested) {
@@ -150,17 +169,17 @@ Collector::Prepared Collector::Prepare(const base::Context& ctx, const Candidate
     return p;
   }
   const bool complete = size >= 0 && size == n && n <= kFileBytes;
-  const std::string_view window = std::string_view(data).substr(0, static_cast<size_t>(std::min(n, kFileBytes)));
-  formats::Inspection found = formats::Inspect(c.Path, window, complete);
+  const std::string_view window = data.substr(0, static_cast<size_t>(std::min(n, kFileBytes)));
+  formats::Inspection found = formats::Inspect(path, window, complete);
   Observation& o = p.observation;
-  o.path = c.Path;
-  o.bytes = c.Size;
+  o.path = std::string(path);
+  o.bytes = listed;
   o.bytes_read = n;
   o.read_scope = complete ? "complete" : "prefix";
   o.evidence = std::move(found.evidence);
   o.diagnostics = std::move(found.diagnostics);
   p.complete_scope = complete;
-  if (c.Size != size || n > size || n < std::min(requested, size)) {
+  if (listed != size || n > size || n < std::min(requested, size)) {
     p.changed = true;
     o.diagnostics.push_back("source_changed_or_incomplete_read");
     DowngradeToPrefix(o);
@@ -209,6 +228,13 @@ std::unique_ptr<Collector> New(std::string_view mode, std::string_view tree, int
 
 namespace {
 
+// What the worker that held a file found for the census: whether its path is one the section can carry and, when
+// it held the file's first bytes, the candidate prepared from them.
+struct FileNote final : scanner::HeadNote {
+  bool representable = false;
+  std::optional<Collector::Prepared> prepared;
+};
+
 // The census in a scan: a result's format candidate, or the omission of a file that has none.
 class ScanCensus final : public scanner::Accumulator {
  public:
@@ -216,7 +242,15 @@ class ScanCensus final : public scanner::Accumulator {
 
   base::Error Add(const scanner::result& r) override {
     if (r.formatFile) {
-      census_->Add(*r.formatFile);
+      auto note = std::static_pointer_cast<const FileNote>(r.headOf(this));
+      if (!note) {
+        census_->Add(*r.formatFile);
+      } else if (!note->prepared) {
+        census_->Add(*r.formatFile, nullptr, note->representable);
+      } else {
+        census_->Add(*r.formatFile, std::shared_ptr<const Collector::Prepared>(note, &*note->prepared),
+                     note->representable);
+      }
     } else if (!r.path.empty()) {
       census_->Omit(scanner::OmissionReason(r));
     }
@@ -238,6 +272,26 @@ class ScanCensus final : public scanner::Accumulator {
   }
 
   std::vector<std::string> ReadErrors() const override { return census_->ReadErrors(); }
+
+  // The window of every file the census can inspect, taken while a worker holds the file; the path check of
+  // every file.
+  scanner::HeadDemand headDemand() const override {
+    scanner::HeadDemand d;
+    d.bytes = Collector::kRequest;
+    d.files = static_cast<size_t>(kFiles);
+    // The path test is left to Add: it refuses next to no path, and a path it refuses only leaves the file past
+    // the last chosen one to be read after the walk.
+    d.admits = [census = census_.get()](std::string_view, int64_t size) { return census->AdmitsSize(size); };
+    d.everyFile = true;
+    return d;
+  }
+  std::shared_ptr<const scanner::HeadNote> inspectHead(const scanner::FileHead& head) const override {
+    auto note = std::make_shared<FileNote>();
+    note->representable = Collector::Representable(head.path);
+    if (head.read)
+      note->prepared = Collector::Prepare(head.path, head.listed, Collector::kRequest, head.data, head.size);
+    return note;
+  }
 
  private:
   std::unique_ptr<Collector> census_;

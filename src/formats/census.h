@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,25 +145,8 @@ inline const base::Error kErrReaderOverrun =
 
 class Collector {
  public:
-  Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
-
-  void SetErrorPolicy(profile::ErrorPolicy policy);
-  // Threads that read and inspect the candidates in Finish; 0 or less: the processors the process may use (at
-  // most 16). The section does not depend on it.
-  void SetWorkers(int workers) { workers_ = workers; }
-  void Add(const Candidate& candidate);
-  void Omit(std::string_view reason);  // counts the reason, status "partial"
-  void Skip(std::string_view reason);  // counts the reason, status "skipped"
-  base::Result<profile::SectionPtr> Finish(const base::Context& ctx);
-  profile::SectionPtr Current() const { return report_; }  // the section as it stands, unfinished
-  std::vector<std::string> ReadErrors() const { return read_errors_; }
-
- private:
-  struct PathKey {
-    const std::string& operator()(const Candidate& c) const { return c.Path; }
-  };
   // One candidate read and inspected, before the section's budgets are applied to it.
-  struct Prepared {
+  struct Prepared final : scanner::HeadNote {
     bool read = false;  // the read was asked for (not when the context was done or there is no reader)
     base::Error read_error;
     int64_t n = 0;  // bytes read
@@ -173,12 +157,49 @@ class Collector {
     base::Error cost_error;
     int64_t cost = 0;  // the observation's compact JSON length plus one
   };
+  // The request each candidate is read with while the input budget left covers it.
+  static constexpr int64_t kRequest = kFileBytes + 1;
+
+  Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes);
+
+  void SetErrorPolicy(profile::ErrorPolicy policy);
+  // Threads that read and inspect the candidates in Finish; 0 or less: the processors the process may use (at
+  // most 16). The section does not depend on it.
+  void SetWorkers(int workers) { workers_ = workers; }
+  // With `prepared`, the candidate as a read of kRequest bytes made while the scan held the file found it
+  // (Prepare): Finish takes it instead of reading the file again whenever it would ask that many bytes.
+  // `representable`, when given, is what Representable answers for its path, found by the caller.
+  void Add(const Candidate& candidate, std::shared_ptr<const Prepared> prepared = nullptr,
+           std::optional<bool> representable = std::nullopt);
+  // Whether Add keeps a candidate of this size at all, whatever its path (before the file-count limit). It reads
+  // only what the constructor set, so any thread may ask it.
+  bool AdmitsSize(int64_t size) const;
+  // Whether the section can carry the path: at most kPathBytes of UTF-8, not the root.
+  static bool Representable(std::string_view path);
+  // The candidate at `path` of `size` bytes (as given to Add) from a read that asked `requested` bytes and gave
+  // `data` and the file's `size_read`.
+  static Prepared Prepare(std::string_view path, int64_t size, int64_t requested, std::string_view data,
+                          int64_t size_read);
+  void Omit(std::string_view reason);  // counts the reason, status "partial"
+  void Skip(std::string_view reason);  // counts the reason, status "skipped"
+  base::Result<profile::SectionPtr> Finish(const base::Context& ctx);
+  profile::SectionPtr Current() const { return report_; }  // the section as it stands, unfinished
+  std::vector<std::string> ReadErrors() const { return read_errors_; }
+
+ private:
+  struct Held {
+    Candidate candidate;
+    std::shared_ptr<const Prepared> prepared;
+  };
+  struct PathKey {
+    const std::string& operator()(const Held& h) const { return h.candidate.Path; }
+  };
   void SkipFile(std::string_view reason);
-  Prepared Prepare(const base::Context& ctx, const Candidate& c, int64_t requested) const;
+  Prepared Read(const base::Context& ctx, const Candidate& c, int64_t requested) const;
   base::Error Take(const base::Context& ctx, const Candidate& c, Prepared& p, int64_t* output_used);
 
   std::shared_ptr<Report> report_;
-  base::BoundedHeap<Candidate, PathKey> candidates_;
+  base::BoundedHeap<Held, PathKey> candidates_;
   int64_t max_source_bytes_;
   int workers_ = 1;
   bool continue_on_error_ = false;

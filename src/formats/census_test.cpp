@@ -196,6 +196,42 @@ TEST(FormatCensusTest, ManyThreadsReadAndReportAsOne) {
   }
 }
 
+// A candidate prepared from a read made while the scan held the file is not read again while the input budget
+// covers a whole window; past that point it is read with the smaller request, as every other candidate. The
+// section is the one of reading every candidate, on one thread or many.
+TEST(FormatCensusTest, PreparedCandidatesAreReadOnlyPastTheBudget) {
+  std::vector<std::pair<Candidate, std::string>> all;
+  for (int i = 0; i < 520; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d/%03d.%s", i, i % 2 == 0 ? "json" : "bin");
+    std::string data =
+        i % 2 == 0 ? "{\"k\": " + std::to_string(i) + "}" + std::string(70000, ' ') : std::string(70000 + i, 'z');
+    const int64_t listed = static_cast<int64_t>(data.size()) + (i % 7 == 0 ? 1 : 0);  // a file that changed
+    all.push_back({Fake(name, data, listed), data});
+  }
+  for (int workers : {1, 8}) {
+    auto read = New("directory", "", 0);
+    auto prepared = New("directory", "", 0);
+    read->SetWorkers(workers);
+    prepared->SetWorkers(workers);
+    auto reads = std::make_shared<int>(0);
+    for (const auto& [c, data] : all) {
+      read->Add(c);
+      Candidate again = Fake(c.Path, data, c.Size, -1, reads);
+      const std::string_view window = std::string_view(data).substr(0, Collector::kRequest);
+      prepared->Add(again, std::make_shared<const Collector::Prepared>(
+                               Collector::Prepare(c.Path, c.Size, Collector::kRequest, window,
+                                                  static_cast<int64_t>(data.size()))));
+    }
+    auto want = read->Finish(base::Context::Background());
+    auto got = prepared->Finish(base::Context::Background());
+    ASSERT_TRUE(want.ok() && got.ok());
+    EXPECT_EQ(Json(*got), Json(*want)) << workers;
+    EXPECT_EQ(Of(*got).coverage.inspected_files, 512);
+    EXPECT_EQ(*reads, 1) << workers;  // the last one inspected, with what the budget left
+  }
+}
+
 TEST(FormatCensusTest, ChangedFilesLoseCompleteValidation) {
   auto c = New("directory", "", 0);
   c->Add(Fake("grew.json", "{}", /*add_size=*/1));

@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "codemetrics/metrics.h"
 #include "scanner/bounded_read.h"
+#include "scanner/heads.h"
 #include "scanner/language_trace.h"
 #include "vexalang/lookups.h"
 
@@ -244,10 +245,7 @@ Analysis analyzeFileBase(const base::Context& ctx, const AnalysisEnv& env, const
     too_large = o.MaxFileBytes > 0 && (size > o.MaxFileBytes || (limit == o.MaxFileBytes && r->truncated));
     content = r->content.substr(0, static_cast<size_t>(std::max<int64_t>(limit, 0)));
   }
-  if (o.Sections.Has(SectionId::kAvailability) && size >= 0 &&
-      static_cast<int64_t>(content.size()) >= std::min(size, kHeadBytes)) {
-    res.head = ReadResult{std::string(content.substr(0, static_cast<size_t>(std::min(size, kHeadBytes)))), size};
-  }
+  takeHeads(env, j, content, size, res);
   if (o.RunCounters) {
     o.RunCounters->FilesContentRead.fetch_add(1, std::memory_order_relaxed);
     o.RunCounters->BytesRequested.fetch_add(size, std::memory_order_relaxed);

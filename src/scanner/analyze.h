@@ -33,6 +33,7 @@ struct AnalysisEnv {
   std::shared_ptr<platform::FileSystem> root;  // the confined scan root
   const Options* options = nullptr;            // the checked options
   const SectionReaders* readers = nullptr;
+  const HeadReaders* heads = nullptr;  // the collectors that inspect files' leading bytes here; null: none
 };
 
 // A result and an error: analysis may return both (a read failure keeps the result built so far).

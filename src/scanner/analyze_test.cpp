@@ -152,8 +152,29 @@ class HeldContent final : public ContentViews {
   std::shared_ptr<const std::string> content_;
 };
 
-// A job whose source holds its content is analysed through the view, never through the copying read, and the
-// availability profiler gets the first bytes of every file analysis reads; a vendored file is not read at all.
+// A collector that takes the first 1024 bytes of every file analysis reads, and keeps them as its note.
+struct HeadTaker final : Accumulator {
+  struct Note final : HeadNote {
+    Note(std::string d, int64_t s) : data(std::move(d)), size(s) {}
+    std::string data;
+    int64_t size;
+  };
+  base::Error Add(const result&) override { return base::Error(); }
+  base::Error Finish(const FinishContext&) override { return base::Error(); }
+  HeadDemand headDemand() const override {
+    HeadDemand d;
+    d.bytes = 1024;
+    d.whenRead = true;
+    return d;
+  }
+  std::shared_ptr<const HeadNote> inspectHead(const FileHead& h) const override {
+    return std::make_shared<const Note>(std::string(h.data), h.size);
+  }
+};
+
+// A job whose source holds its content is analysed through the view, never through the copying read, and a
+// collector that takes the first bytes of every read file gets them from that one read; a vendored file is not
+// read at all.
 TEST_F(AnalyzeTest, ContentSeenThroughTheViewOrTheRead) {
   struct Case {
     std::string path;
@@ -169,7 +190,6 @@ TEST_F(AnalyzeTest, ContentSeenThroughTheViewOrTheRead) {
       {"node_modules/x/index.js", 2000, true, true},
       {"node_modules/x/small.js", 7, false, true},
   };
-  options.Sections.Add(SectionId::kAvailability);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string content;
@@ -185,16 +205,19 @@ TEST_F(AnalyzeTest, ContentSeenThroughTheViewOrTheRead) {
     };
     auto held = std::make_shared<HeldContent>(content);
     if (c.view) j.readView = held;
-    AnalysisEnv env{nullptr, &options, readers};
+    HeadTaker taker;
+    const HeadReaders heads{{&taker, taker.headDemand()}};
+    AnalysisEnv env{nullptr, &options, readers, &heads};
     Analysis a = analyzeFileBase(base::Context(), env, j);
     ASSERT_FALSE(a.err);
     EXPECT_EQ(a.res.skipped, c.vendored);
     EXPECT_EQ(held->views, c.view && !c.vendored ? 1 : 0);
     EXPECT_EQ(copies, c.view || c.vendored ? 0 : 1);
-    ASSERT_EQ(a.res.head.has_value(), !c.vendored);
-    if (a.res.head) {
-      EXPECT_EQ(a.res.head->data, content.substr(0, static_cast<size_t>(kHeadBytes)));
-      EXPECT_EQ(a.res.head->size, static_cast<int64_t>(content.size()));
+    const auto* note = static_cast<const HeadTaker::Note*>(a.res.headOf(&taker).get());
+    ASSERT_EQ(note != nullptr, !c.vendored);
+    if (note) {
+      EXPECT_EQ(note->data, content.substr(0, 1024));
+      EXPECT_EQ(note->size, static_cast<int64_t>(content.size()));
       if (c.length > 0) {
         EXPECT_EQ(a.res.language, "Python");
       }

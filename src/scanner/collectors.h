@@ -6,10 +6,11 @@
 // section catalog above the scanner supplies each section's test and constructor); a selected section whose
 // constructor gives nothing is left out of the report. `DefaultSectionReaders()` is the set the scan uses.
 //
-// Collectors are used by the merging task only and need no locks. Their read functions may be called from it
-// after the walk.
+// Collectors are used by the merging task only and need no locks: the one step the workers call, inspectHead,
+// changes nothing. Their read functions may be called from the merging task after the walk.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,30 @@ struct SourceIdentity {
 };
 
 class Accumulator;
+
+// What a collector does in the workers, for the files they hold, so that the merging task does little per file
+// and nothing is read again after the walk: it inspects the leading bytes, at most `bytes` of each file (all of
+// a shorter one), of the lexically first `files` paths that `admits` accepts (the collector keeps no more) and,
+// with `whenRead`, of every other file whose content a worker reads anyway; with `everyFile`, it makes a note of
+// every other file too, without its bytes. A collector that gets no note of a file does the work itself, as it
+// would without any, so where the work is done changes no output.
+struct HeadDemand {
+  int64_t bytes = 0;  // 0: no bytes
+  size_t files = 0;
+  // Whether the collector would keep a file of this path and size at all; null: every file. Asked by the walk.
+  std::function<bool(std::string_view path, int64_t size)> admits;
+  bool whenRead = false;
+  bool everyFile = false;
+};
+
+// A file as a worker hands it to Accumulator::inspectHead: its leading bytes when it read them.
+struct FileHead {
+  std::string_view path;
+  int64_t listed = 0;     // the size the walk gave the job
+  bool read = false;      // false: a note without the bytes (HeadDemand::everyFile); `data` and `size` are unset
+  std::string_view data;  // at most the demand's bytes, from the file's first byte
+  int64_t size = 0;       // the file's size in that read
+};
 
 // What a collector's finish step receives.
 struct FinishContext {
@@ -72,7 +97,25 @@ class Accumulator {
   }
   // The selected files it could not read (each becomes one read-error warning of the run).
   virtual std::vector<std::string> ReadErrors() const { return {}; }
+
+  // What it does in the workers (nothing by default).
+  virtual HeadDemand headDemand() const { return {}; }
+  // Called by the workers, several at once, for a file its demand chose: what its Add will take of this file
+  // (nullptr: nothing). It must change nothing the merging task uses.
+  virtual std::shared_ptr<const HeadNote> inspectHead(const FileHead& head) const {
+    (void)head;
+    return nullptr;
+  }
 };
+
+// The collectors of a run that inspect files' leading bytes in the workers, with their demands, in the order the
+// bits of job::headFor name them (at most kMaxHeadReaders).
+inline constexpr size_t kMaxHeadReaders = 32;
+struct HeadReader {
+  const Accumulator* by = nullptr;
+  HeadDemand demand;
+};
+using HeadReaders = std::vector<HeadReader>;
 
 // The omission reason of a result that carries no file record: its own, else "non_regular_file".
 std::string OmissionReason(const result& r);

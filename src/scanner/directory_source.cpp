@@ -347,8 +347,9 @@ base::Error DirectorySource::walk(const base::Context& ctx, JobQueue& jobs, cons
   return w.Directory(".");
 }
 
-base::Error DirectorySource::walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) {
-  JobSink sink(jobs);
+base::Error DirectorySource::walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send,
+                                         HeadMarks* marks) {
+  JobSink sink(jobs, marks);
   Walker w(*root_, options_, ctx, listings_, sink, send);
   return w.Directory(".");
 }

@@ -57,7 +57,8 @@ class DirectorySource final : public ContentSource {
   // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter). The workers wait for
   // a batch at most while the walk makes it: as the walk goes on, it makes the next batch while they work through
   // the last one.
-  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) override;
+  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send,
+                          HeadMarks* marks) override;
   std::string Mode() const override { return std::string(kSourceDirectory); }
   std::string Tree() const override { return ""; }
   std::string Commit() const override { return ""; }

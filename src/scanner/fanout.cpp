@@ -4,6 +4,7 @@
 #include "base/context.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
+#include "scanner/heads.h"
 #include "scanner/language_trace.h"
 #include "vexalang/lookups.h"
 
@@ -15,15 +16,25 @@ bool DiscoveryFile::LinguistVendored() const {
   return vexalang::IsVendor(Path);
 }
 
+namespace {
+
+// What a candidate's read holds, behind one pointer: a copy of the read (a collector keeps the candidates it
+// offers) then copies no function and no path.
+struct CandidateSource {
+  std::shared_ptr<platform::FileSystem> root;
+  JobRead own;
+  std::string path;
+};
+
+}  // namespace
+
 ReaderRead candidateRead(std::shared_ptr<platform::FileSystem> root, const job& j) {
-  JobRead own = j.read;
-  std::string path = j.path;
-  return [root = std::move(root), own = std::move(own), path = std::move(path)](const base::Context& ctx,
-                                                                                int64_t n) -> base::Result<ReadResult> {
+  auto source = std::make_shared<const CandidateSource>(CandidateSource{std::move(root), j.read, j.path});
+  return [source = std::move(source)](const base::Context& ctx, int64_t n) -> base::Result<ReadResult> {
     if (ctx.Done()) return ctx.Err();
     if (n < 0) n = 0;
-    if (own) return own(n);
-    auto r = readBoundedSize(*root, path, n - 1);
+    if (source->own) return source->own(n);
+    auto r = readBoundedSize(*source->root, source->path, n - 1);
     if (!r.ok()) return r.error();
     return ReadResult{std::move(r->content), r->size};
   };
@@ -221,7 +232,9 @@ Analysis analyzeFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
   return a;
 }
 
-Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
+namespace {
+
+Analysis analyzeSelected(const base::Context& ctx, const AnalysisEnv& env, job j) {
   const Options& o = *env.options;
   if (!o.ExplainPath.empty()) {
     if (ctx.Done()) return Analysis{result(), ctx.Err()};
@@ -262,6 +275,18 @@ Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, j
   r.skipped = true;
   r.selectedJob = std::move(j);
   return Analysis{std::move(r), base::Error()};
+}
+
+}  // namespace
+
+Analysis analyzeSelectedFile(const base::Context& ctx, const AnalysisEnv& env, job j) {
+  if (env.heads == nullptr) return analyzeSelected(ctx, env, std::move(j));
+  const int64_t listed = j.size;
+  const std::optional<HeadSource> marked = headSource(env, j);
+  Analysis a = analyzeSelected(ctx, env, std::move(j));
+  // The collectors do for themselves, after the walk, what they want of a file whose analysis failed.
+  if (!a.err) finishHeads(ctx, env, marked ? &*marked : nullptr, listed, a.res);
+  return a;
 }
 
 }  // namespace tovrik::scanner

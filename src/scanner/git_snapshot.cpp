@@ -18,8 +18,9 @@ class GitSnapshotSource final : public ContentSource {
     JobSink sink(jobs);
     return scanner::walk(ctx, *s_, sink, send);
   }
-  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) override {
-    JobSink sink(jobs);
+  base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send,
+                          HeadMarks* marks) override {
+    JobSink sink(jobs, marks);
     return scanner::walk(ctx, *s_, sink, send);
   }
   std::string Mode() const override { return "git"; }

@@ -33,6 +33,18 @@ struct FileRecord;
 namespace tovrik::scanner {
 
 struct LanguageTrace;
+class Accumulator;
+
+// What a collector made of a file in the worker that held it (Accumulator::inspectHead). The scan carries it to
+// that collector's Add without looking inside.
+struct HeadNote {
+  virtual ~HeadNote() = default;
+};
+// One collector's note on a result.
+struct HeldNote {
+  const Accumulator* by = nullptr;
+  std::shared_ptr<const HeadNote> note;
+};
 
 using ReadResult = codemetrics::ReadResult;
 // A job's read of content the source already holds in memory: at most the asked bytes, seen in place, and the
@@ -182,10 +194,10 @@ struct job {
   std::shared_ptr<const ContentViews> readView;  // the same read seen in place, where the source has one
   std::optional<bool> vendorPath;                // the vendor path rules' answer, when already asked
   bool listedRegular = false;                    // the directory walk's own look-up found a regular file here
+  // The collectors that want the file's leading bytes from the worker: bit k for the scan's k-th head reader
+  // (see HeadMarks).
+  uint32_t headFor = 0;
 };
-
-// The leading bytes of a file a result carries for the Git LFS pointer inspection (its window).
-inline constexpr int64_t kHeadBytes = 1024;
 
 struct result {
   std::shared_ptr<LanguageTrace> languageTrace;
@@ -215,9 +227,18 @@ struct result {
   std::shared_ptr<const structure::FileRecord> structural;
   bool unreadableTree = false;
   rarePart<profile::SummarizedTree> envTree;
-  // With the pointer inspection selected: the file's first kHeadBytes (or all of a shorter file) and its size, as the
-  // worker read them, so that the pointer inspection after the walk reads nothing again.
-  rarePart<ReadResult> head;
+  // What collectors made of this file in the worker (Accumulator::inspectHead), so that their Add does little
+  // and they read nothing again after the walk: at most one note per collector.
+  std::vector<HeldNote> heads;
+
+  // The note `by` made of this file, or null.
+  const std::shared_ptr<const HeadNote>& headOf(const Accumulator* by) const {
+    static const std::shared_ptr<const HeadNote> kNone;
+    for (const HeldNote& h : heads) {
+      if (h.by == by) return h.note;
+    }
+    return kNone;
+  }
 };
 
 }  // namespace tovrik::scanner

@@ -162,6 +162,15 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   auto made = MakeAccumulators(readers, setup);
   if (!made.ok()) return made.error();
   Accumulators acc = std::move(made).value();
+  // The collectors that do part of their work in the workers; the walk marks the files whose leading bytes each
+  // of them wants.
+  HeadReaders heads;
+  for (const HeldAccumulator& held : acc) {
+    HeadDemand demand = held.accumulator->headDemand();
+    if ((demand.bytes <= 0 && !demand.everyFile) || heads.size() == kMaxHeadReaders) continue;
+    heads.push_back(HeadReader{held.accumulator.get(), std::move(demand)});
+  }
+  HeadMarks marks(heads);
 
   base::Context run = base::Context::WithCancel(ctx);
   base::ScopeExit cancel_on_exit([run]() mutable { run.Cancel(); });
@@ -190,7 +199,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     one.push_back(std::move(r));
     return !results.Push(run, std::move(one));
   };
-  AnalysisEnv env{root, &o, &readers};
+  AnalysisEnv env{root, &o, &readers, heads.empty() ? nullptr : &heads};
 
   // A directory is listed once, by a listing task that runs ahead of the walk and enforces the tree-size limit.
   // A tree at or over the limit gives the tree-limit report from accumulators made anew, as if no file had been
@@ -215,8 +224,9 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   // that cannot start ends the run the same way, after the started ones are stopped and joined.
   auto produce = [&] {
     errors.Report(base::CatchAll([&] {
-      if (git != nullptr) return source->walkBatches(run, job_batches, send);
-      base::Error err = directory->walkBatches(run, job_batches, send);
+      HeadMarks* const marking = marks.empty() ? nullptr : &marks;
+      if (git != nullptr) return source->walkBatches(run, job_batches, send, marking);
+      base::Error err = directory->walkBatches(run, job_batches, send, marking);
       if (err) err = base::WrapWithText(err, "walk directory: " + err.message());
       return err;
     }));

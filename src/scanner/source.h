@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "base/queue.h"
 #include "profile/report.h"
+#include "scanner/heads.h"
 #include "scanner/job.h"
 #include "scanner/options.h"
 
@@ -29,13 +30,21 @@ using SendFunction = std::function<bool(result)>;
 inline constexpr size_t kJobBatch = 32;
 
 // Where a walk puts its jobs: one at a time into a job queue, or kept back and handed over in batches of kJobBatch
-// (the walk calls Flush at its end for the last, shorter one).
+// (the walk calls Flush at its end for the last, shorter one). With head marks, each job is marked as it is put
+// (see HeadMarks); a walk that knows its files before the first job hands them to `foresee` first.
 class JobSink {
  public:
   explicit JobSink(JobQueue& single) : single_(&single) {}
-  explicit JobSink(JobBatchQueue& batches) : batches_(&batches) {}
+  explicit JobSink(JobBatchQueue& batches, HeadMarks* marks = nullptr) : batches_(&batches), marks_(marks) {}
+
+  // Whether the marks want to see every file before the first job.
+  bool foresees() const { return marks_ != nullptr && !marks_->empty(); }
+  void foresee(const std::vector<ForeseenFile>& files) {
+    if (foresees()) marks_->foresee(files);
+  }
 
   base::Error Put(const base::Context& ctx, job j) {
+    if (marks_ != nullptr) marks_->mark(j);
     if (single_ != nullptr) return single_->Push(ctx, std::move(j));
     batch_.push_back(std::move(j));
     return batch_.size() < kJobBatch ? base::Error() : Flush(ctx);
@@ -52,6 +61,7 @@ class JobSink {
  private:
   JobQueue* single_ = nullptr;
   JobBatchQueue* batches_ = nullptr;
+  HeadMarks* marks_ = nullptr;
   JobBatch batch_;
 };
 
@@ -59,8 +69,10 @@ class ContentSource {
  public:
   virtual ~ContentSource() = default;
   virtual base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) = 0;
-  // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter).
-  virtual base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send) = 0;
+  // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter), marked by `marks`
+  // (may be null).
+  virtual base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send,
+                                  HeadMarks* marks) = 0;
   // "git" or "directory".
   virtual std::string Mode() const = 0;
   // The selected tree id as 40 lower-case hexadecimal digits; "" for a directory.

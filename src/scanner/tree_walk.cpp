@@ -346,6 +346,14 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
         {path, "missing_git_object", "Git object could not be read; file skipped: " + size.error().message()});
     if (!send(std::move(r))) return Refused(ctx);
   }
+  if (jobs.foresees()) {
+    std::vector<ForeseenFile> files;
+    files.reserve(file_records.size());
+    for (size_t f = 0; f < file_records.size(); ++f) {
+      if (sizes[f]->ok()) files.push_back(ForeseenFile{records[file_records[f]].path, **sizes[f]});
+    }
+    jobs.foresee(files);
+  }
   for (size_t f : gitReadOrder(places)) {
     if (!sizes[f]->ok()) continue;
     WalkRecord& rec = records[file_records[f]];

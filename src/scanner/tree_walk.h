@@ -1,8 +1,8 @@
 // The walk of a Git snapshot's tree into the scan's work: the tree-size check, the pre-order iteration in stored
 // order with unsafe names refused, the collection of every `.gitattributes` file's rules, then the emission of
 // one skipped-entry result per non-regular entry and one file job per regular file, each job carrying the scan's
-// attribute rules (resolved by the worker that takes it) and a bounded reader of its blob. Also the lookup of one
-// path in the tree.
+// attribute rules (resolved by the worker that takes it) and a bounded reader of its blob; every file is shown to
+// the sink's head marks before the first job (JobSink::foresee). Also the lookup of one path in the tree.
 //
 // The walk runs in the producer task. It reads the tree once, through the primary storage, and the files' sizes
 // (on all lanes at once for a large tree) only while collecting, before any job exists; attribute files and file
