@@ -16,6 +16,7 @@
 #include "base/vocabulary.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "profile/documented.h"
 #include "profile/report.h"
 #include "profile/sections.h"
 #include "reportdiff/internal.h"
@@ -574,17 +575,13 @@ TEST(ModuleLists, DerivedFromTheBaseAndSectionRows) {
                                                   "environments",
                                                   "lockfiles",
                                                   "assessment"};
-  auto documented = [&](std::vector<std::string_view> names) {
-    std::erase_if(names,
-                  [&](std::string_view n) { return std::find(expected.begin(), expected.end(), n) == expected.end(); });
-    return names;
-  };
-  EXPECT_EQ(documented(ComparisonModules()), expected);
+  EXPECT_EQ(profile::testing::Documented(ComparisonModules(), expected), expected);
   // Every comparison lists the first fifteen, and every module it lists always, before the others; the others
   // only when either report has them.
   const ModuleTable none;
   const std::vector<std::string_view> order = moduleOrder(none, none);
-  EXPECT_EQ(documented(order), std::vector<std::string_view>(expected.begin(), expected.begin() + 15));
+  EXPECT_EQ(profile::testing::Documented(order, expected),
+            std::vector<std::string_view>(expected.begin(), expected.begin() + 15));
   for (size_t i = 0; i < Listing().size(); ++i) {
     EXPECT_EQ(Listing()[i]->always, i < order.size()) << Listing()[i]->name;
   }

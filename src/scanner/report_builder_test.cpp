@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "profile/documented.h"
+
 namespace tovrik::scanner {
 namespace {
+
+using profile::testing::Documented;
 
 class Quiet final : public Accumulator {
  public:
@@ -34,18 +38,9 @@ std::shared_ptr<T> Present() {
   return std::shared_ptr<T>(std::shared_ptr<void>(), reinterpret_cast<T*>(&storage));
 }
 
-// The names of `names` that `documented` holds, in their order: a section added later finds its place among
-// the documented ones, which keep theirs.
-std::vector<std::string> Among(std::vector<std::string> names, const std::vector<std::string>& documented) {
-  std::erase_if(names, [&](const std::string& n) {
-    return std::find(documented.begin(), documented.end(), n) == documented.end();
-  });
-  return names;
-}
-
 // The three orders of the accumulated sections: which constructor error refuses a run, which per-result error
 // ends it, and which section is finished before the one that reads it. They decide the first error a run
-// reports, so they are fixed here as the program has them.
+// reports, so they are fixed here as the program has them; a section added later finds its place among them.
 TEST(AccumulatorOrder, MakeMergeAndFinishOrdersOfEverySection) {
   Options o;
   // Every section, the payload ones as `CheckOptions` leaves them: their bits beside their payloads.
@@ -63,20 +58,20 @@ TEST(AccumulatorOrder, MakeMergeAndFinishOrdersOfEverySection) {
   const std::vector<std::string> make = {"environments", "lockfiles",  "availability", "focus",
                                          "rules",        "registries", "formats",      "declarations",
                                          "assessment",   "discovery",  "projects",     "structure"};
-  EXPECT_EQ(Among(readers.made, make), make);
+  EXPECT_EQ(Documented(readers.made, make), make);
   std::vector<std::string> merge;
   for (const HeldAccumulator* held : MergeOrder(*made)) merge.emplace_back(held->row->name());
   const std::vector<std::string> merge_order = {"lockfiles",  "environments", "focus",    "availability",
                                                 "registries", "rules",        "formats",  "declarations",
                                                 "assessment", "discovery",    "projects", "structure"};
-  EXPECT_EQ(Among(merge, merge_order), merge_order);
+  EXPECT_EQ(Documented(merge, merge_order), merge_order);
   std::vector<std::string> finish, rows;
   for (const HeldAccumulator& held : *made) finish.emplace_back(held.row->name());
   for (const AccumulatorRow* row : AccumulatorRows()) rows.emplace_back(row->name());
   const std::vector<std::string> expected = {"rules",     "registries",   "projects",  "structure",
                                              "discovery", "declarations", "formats",   "availability",
                                              "focus",     "environments", "lockfiles", "assessment"};
-  EXPECT_EQ(Among(finish, expected), expected);
+  EXPECT_EQ(Documented(finish, expected), expected);
   EXPECT_EQ(rows, finish);
   const auto declarations = std::find(finish.begin(), finish.end(), "declarations") - finish.begin();
   EXPECT_EQ(DeclarationsOf(*made), (*made)[declarations].accumulator.get());
