@@ -20,7 +20,7 @@ using comparison::stringArray;
 using comparison::textValue;
 
 constexpr comparison::ModuleRow kRows[] = {
-    {"assessment", 33, false,
+    {"assessment", false,
      "Aggregate repository measurements; retained examples are metadata, and incomplete populations cannot prove "
      "absence."}};
 

@@ -25,16 +25,16 @@ constexpr TextKey kSparseKeys[] = {{"", 3}};
 constexpr TextKey kReferenceKeys[] = {{"", 4}};
 constexpr TextKey kDiagnosticKeys[] = {{"", 3}};
 constexpr comparison::ModuleRow kRows[] = {
-    {"availability_lfs", 24, false,
+    {"availability_lfs", false,
      "Selected-file LFS pointer observations; attributed non-pointer content does not prove successful hydration."},
-    {"availability_gitlinks", 25, false, kBoundaryScope},
-    {"availability_submodules", 26, false, kBoundaryScope},
-    {"availability_sparse", 27, false,
+    {"availability_gitlinks", false, kBoundaryScope},
+    {"availability_submodules", false, kBoundaryScope},
+    {"availability_sparse", false,
      "Local checkout metadata observations for directory sources; these are unavailable for committed-tree sources.",
      kSparseKeys},
-    {"availability_references", 28, false,
+    {"availability_references", false,
      "Missing declaration references correlated only with explicitly observed acquisition boundaries.", kReferenceKeys},
-    {"availability_diagnostics", 29, false,
+    {"availability_diagnostics", false,
      "Retained availability diagnostics; omission is never evidence that a diagnostic was resolved.", kDiagnosticKeys},
 };
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "json/value.h"
 #include "json/writer.h"
+#include "profile/documented.h"
+#include "profile/sections.h"
 #include "schemas/schemas.h"
 
 namespace tovrik::capabilities {
@@ -21,7 +24,14 @@ std::string Json(const Descriptor& d) {
   return text.ok() ? *text : "";
 }
 
-TEST(Registry, BuildsTheTenModulesInIdOrder) {
+// One module per section row with a capability, and the line counter's.
+size_t ModuleCount() {
+  size_t n = 1;
+  for (const profile::SectionRow& row : profile::SectionRows()) n += row.capability != nullptr ? 1 : 0;
+  return n;
+}
+
+TEST(Registry, BuildsTheModulesInIdOrder) {
   Descriptor d = Tovrik(kProviderVersion);
   EXPECT_TRUE(Validate(d).ok());
   EXPECT_TRUE(Validate(&d).ok());
@@ -34,12 +44,21 @@ TEST(Registry, BuildsTheTenModulesInIdOrder) {
       EXPECT_TRUE(m.supported_languages.empty()) << m.id;
     }
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"assessment", "availability", "declarations", "discovery", "environments",
-                                           "focus", "formats", "lockfiles", "metrics", "structure"}));
-  EXPECT_EQ(questions,
-            (std::vector<std::string>{"repository-measurements", "source-availability", "project-declarations",
-                                      "content-inventory", "environments", "project-scope", "content-formats",
-                                      "lockfile-declarations", "code-metrics", "source-structure"}));
+  // The documented modules keep their place among those of sections added later.
+  EXPECT_EQ(ids.size(), ModuleCount());
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  const std::vector<std::string_view> documented = {"assessment",   "availability", "declarations", "discovery",
+                                                    "environments", "focus",        "formats",      "lockfiles",
+                                                    "metrics",      "structure"};
+  const std::vector<std::string_view> documented_questions = {
+      "repository-measurements", "source-availability",   "project-declarations",
+      "content-inventory",       "environments",          "project-scope",
+      "content-formats",         "lockfile-declarations", "code-metrics",
+      "source-structure"};
+  EXPECT_EQ(profile::testing::Documented(ids, documented),
+            std::vector<std::string>(documented.begin(), documented.end()));
+  EXPECT_EQ(profile::testing::Documented(questions, documented_questions),
+            std::vector<std::string>(documented_questions.begin(), documented_questions.end()));
   const Module* structure = FindModule(d, "structure");
   ASSERT_NE(structure, nullptr);
   EXPECT_EQ(structure->supported_languages,
@@ -75,9 +94,9 @@ TEST(Registry, EachCallIsIndependent) {
   first.modules.pop_back();
   Descriptor second = Tovrik(kProviderVersion);
   EXPECT_EQ(Json(second), Json(Tovrik(kProviderVersion)));
-  EXPECT_EQ(second.modules.size(), 10u);
-  EXPECT_EQ(second.modules[0].expected_evidence.size(), 5u);
-  EXPECT_EQ(second.modules.back().supported_languages.size(), 20u);
+  EXPECT_EQ(second.modules.size(), ModuleCount());
+  EXPECT_EQ(FindModule(second, "assessment")->expected_evidence.size(), 5u);
+  EXPECT_EQ(FindModule(second, "structure")->supported_languages.size(), 20u);
 }
 
 TEST(Registry, ValidatesAgainstItsSchema) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "atlas/atlas.h"
@@ -158,19 +159,21 @@ TEST(CapabilitiesCommand, PlannerModulesView) {
   Outcome text = Exec({"capabilities"});
   ASSERT_EQ(text.error, "");
   std::vector<std::string_view> lines = base::SplitLines(text.out);
-  ASSERT_EQ(lines.size(), 11u);
+  // A heading, then a line per module.
+  const size_t modules = capabilities::Tovrik("1.5.0").modules.size();
+  ASSERT_EQ(lines.size(), modules + 1);
   EXPECT_EQ(lines[0], "Planner capabilities: 1.5.0 (1.0.0)");
   EXPECT_EQ(lines[1], "  assessment: repository-measurements [metadata-and-bounded-content]");
-  EXPECT_EQ(lines[10], "  structure: source-structure [full-content]");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  structure: source-structure [full-content]"), lines.end());
 
   // The vocabulary plan's flags accept: never the inputs the planner supplies itself.
   PlannerVocabulary v = BuiltinPlannerVocabulary();
-  EXPECT_EQ(v.modules.size(), 10u);
+  EXPECT_EQ(v.modules.size(), modules);
   command::Command root("tovrik");
   command::Command& plan = root.AddCommand(std::make_unique<command::Command>("plan"));
   EXPECT_EQ(FlagAllowedValues(plan, "input", v), std::vector<std::string>{"structural-worker"});
   EXPECT_EQ(FlagAllowedValues(plan, "module", v).front(), "assessment");
-  EXPECT_EQ(FlagAllowedValues(plan, "question", v).size(), 10u);
+  EXPECT_EQ(FlagAllowedValues(plan, "question", v).size(), modules);
 }
 
 TEST(CapabilitiesCommand, HelpUsesTheSavedReportLayout) {

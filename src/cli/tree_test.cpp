@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "base/test_source.h"
+#include "base/unicode.h"
 #include "cli/entry.h"
 #include "cli/profilers.h"
+#include "profile/documented.h"
 
 namespace tovrik::cli {
 namespace {
@@ -62,10 +65,12 @@ TEST(ProfilerCommands, OrderAndLocalFlags) {
                                               "focus",     "formats",    "declarations", "registries",   "rules",
                                               "packages",  "discovery",  "graph",        "projects",     "structure",
                                               "metrics",   "frameworks", "ecosystems",   "all"};
-  // The profilers in their table's order (the sections' in the catalog's), then `explain`.
+  // The profilers in their table's order (the sections' in the catalog's), then `explain`; a section added later
+  // adds its profiler among them.
   std::vector<std::string> commands = profilers;
   commands.push_back("explain");
-  EXPECT_EQ(order, commands);
+  EXPECT_EQ(profile::testing::Documented(order, commands), commands);
+  EXPECT_EQ(order.size(), Profilers().size() + 1);
 
   const std::string metrics = "files=bool:false metrics-max-file-bytes=int64:16777216 metrics-scope=string:source ";
   const std::string structure =
@@ -106,8 +111,21 @@ TEST(ProfilerCommands, OrderAndLocalFlags) {
   };
   for (const auto& [name, flags] : want) {
     command::Command& cmd = t.Profiler(name);
-    EXPECT_EQ(Describe(cmd.Flags()), flags) << name;
     EXPECT_EQ(cmd.use, name + " [path]");
+    if (name != "all") {
+      EXPECT_EQ(Describe(cmd.Flags()), flags) << name;
+      continue;
+    }
+    // A section added later adds its selector, and only that, to `all`.
+    const std::string text = Describe(cmd.Flags());
+    const std::vector<std::string_view> documented = base::unicode::Fields(flags);
+    const std::vector<std::string_view> described = base::unicode::Fields(text);
+    EXPECT_EQ(profile::testing::Documented(described, documented), documented);
+    for (std::string_view flag : described) {
+      if (std::find(documented.begin(), documented.end(), flag) != documented.end()) continue;
+      const Profiler* p = FindProfiler(flag.substr(0, flag.find('=')));
+      EXPECT_TRUE(p != nullptr && !p->selector_help.empty() && flag.ends_with("=bool:false")) << flag;
+    }
   }
 }
 

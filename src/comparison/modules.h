@@ -1,7 +1,7 @@
-// The comparison modules a part of a report gives: their rows (name, place in the listing, scope sentence, the
-// composite keys their change ids hold) and the function that writes their records of one report into a table.
-// The base members' modules are the comparison engine's; each section's are its own folder's, bound to its id by
-// the section catalog (sections/catalog.h).
+// The comparison modules a part of a report gives: their rows (name, whether every comparison lists it, scope
+// sentence, the composite keys their change ids hold), in the order a comparison lists them, and the function that
+// writes their records of one report into a table. The base members' modules are the comparison engine's; each
+// section's are its own folder's, bound to its id by the section catalog (sections/catalog.h).
 #pragma once
 
 #include <cstddef>
@@ -36,8 +36,7 @@ struct ScopeChange {
 
 struct ModuleRow {
   std::string_view name;
-  int position;  // its place in a comparison's module list
-  bool always;   // listed by every comparison; otherwise only when either report has it
+  bool always;  // listed by every comparison; otherwise only when either report has it
   std::string_view scope;
   std::span<const TextKey> text_keys = {};  // tried in order; the first whose prefix matches is the id's
   const ScopeChange* scope_change = nullptr;
@@ -55,7 +54,8 @@ enum class Population : uint8_t {
   kTargeted,      // a standalone targeted report, unless the report inspected the population or its declarations
 };
 
-// The modules built from one part of a report, and the function that writes their records of one report into a
+// The modules built from one part of a report, in the order a comparison lists them (its place among the other
+// parts is the section catalog's), and the function that writes their records of one report into a
 // table (each module once: a fresh record when the report lacks what it is built from).
 struct ModuleSource {
   std::span<const ModuleRow> modules;

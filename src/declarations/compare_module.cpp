@@ -12,7 +12,7 @@ using comparison::ModuleData;
 using comparison::textValue;
 
 constexpr comparison::ModuleRow kRows[] = {
-    {"declarations", 6, true,
+    {"declarations", true,
      "Manifest identities and their supported requirements, references and interfaces; declaration records are not "
      "evaluated build behavior."}};
 

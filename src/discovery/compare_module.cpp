@@ -20,7 +20,7 @@ using comparison::textValue;
 // Tried in this order, so "candidate-count:" wins over "candidate:".
 constexpr TextKey kKeys[] = {{"category:", 2}, {"role:", 2}, {"candidate-count:", 2}, {"candidate:", 3}};
 constexpr comparison::ModuleRow kRows[] = {
-    {"discovery", 7, true,
+    {"discovery", true,
      "Metadata inventory, content categories, roles, candidate counts and retained filename candidates.", kKeys}};
 
 }  // namespace

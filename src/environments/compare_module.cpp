@@ -20,7 +20,6 @@ using comparison::textValue;
 constexpr comparison::ScopeChange kProviderChange = {
     "provider_version", "environment_provider_scope_changed; absence across provider versions is not established"};
 constexpr comparison::ModuleRow kRows[] = {{"environments",
-                                            31,
                                             false,
                                             "Environment comparison is unsupported in this comparison schema version.",
                                             {},

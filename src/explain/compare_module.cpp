@@ -7,7 +7,7 @@ namespace tovrik::explain {
 namespace {
 
 constexpr comparison::ModuleRow kRows[] = {
-    {"explanation", 30, false,
+    {"explanation", false,
      "Semantic explanation trace comparison is unsupported; rendered prose and trace order are not stable "
      "identities."}};
 

@@ -28,19 +28,18 @@ constexpr TextKey kContextKeys[] = {{"", 5}};
 constexpr TextKey kRelationKeys[] = {{"", 6}};
 constexpr TextKey kAffectedKeys[] = {{"", 4}};
 constexpr comparison::ModuleRow kRows[] = {
-    {"focus_primary", 17, false,
-     "Files selected for the primary project, separate from related and context populations."},
-    {"focus_related", 18, false,
+    {"focus_primary", false, "Files selected for the primary project, separate from related and context populations."},
+    {"focus_related", false,
      "Files selected for each explicitly requested related project; changed requested membership is a scope-policy "
      "change.",
      kRelatedKeys},
-    {"focus_context", 19, false,
+    {"focus_context", false,
      "Shared declaration context used to plan the focused populations; it is not part of either measured file "
      "population.",
      kContextKeys},
-    {"focus_relations", 20, false,
+    {"focus_relations", false,
      "Static declaration relations retained by the focus plan; they do not assert runtime resolution.", kRelationKeys},
-    {"focus_affected_projects", 21, false,
+    {"focus_affected_projects", false,
      "Projects directly associated with the requested affected path under the retained focus query limits.",
      kAffectedKeys},
 };
@@ -48,9 +47,9 @@ constexpr TextKey kPrimaryMetricsKeys[] = {{"primary:language:", 2}};
 // A related project's language rows: "project:", the project, ":language:" and the key.
 constexpr TextKey kRelatedMetricsKeys[] = {{"project:", 2, ":language:"}};
 constexpr comparison::ModuleRow kFocusedMetricsRows[] = {
-    {"focused_metrics_primary", 22, false, "Metrics measured only over the primary focused population.",
+    {"focused_metrics_primary", false, "Metrics measured only over the primary focused population.",
      kPrimaryMetricsKeys},
-    {"focused_metrics_related", 23, false,
+    {"focused_metrics_related", false,
      "Metrics measured separately for each explicitly requested related-project population.", kRelatedMetricsKeys},
 };
 

@@ -12,7 +12,7 @@ using comparison::ModuleData;
 using comparison::textValue;
 
 constexpr comparison::ModuleRow kRows[] = {
-    {"formats", 15, false,
+    {"formats", false,
      "Retained format evidence matched by file path; prefixes and signatures do not validate entire files or "
      "establish their purpose."}};
 

@@ -11,7 +11,7 @@ using comparison::encoded;
 using comparison::ModuleData;
 using comparison::textValue;
 
-constexpr comparison::ModuleRow kRows[] = {{"lockfiles", 32, false, comparison::kUnsupportedScope}};
+constexpr comparison::ModuleRow kRows[] = {{"lockfiles", false, comparison::kUnsupportedScope}};
 
 }  // namespace
 

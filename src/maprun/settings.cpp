@@ -1,5 +1,6 @@
 #include "maprun/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -15,7 +16,6 @@
 #include "intentmap/detector.h"
 #include "intentmap/source_lexer.h"
 #include "profile/limit_row.h"
-#include "profile/sections.h"
 #include "providerjoin/providerjoin.h"
 #include "scanner/analyze.h"
 #include "scanner/git_snapshot_source.h"
@@ -137,8 +137,8 @@ constexpr std::array<std::string_view, 8> kNotes = {
 
 using FixedBound = profile::LimitRow;
 
-// The fixed bounds of the table, in report order: these rows, with the sections' own bounds (from their folders,
-// through the catalog) in the places `FixedBounds` puts them.
+// The fixed bounds of the table that belong to no section, with their places among the sections' own (from their
+// folders, through the catalog; sections/catalog.h): the Git bounds first, the later ones last.
 constexpr FixedBound kGitBounds[] = {
     {"git.object_lanes", scanner::kMaxGitLanes, "lanes",
      "Concurrent Git object-storage lanes, fixed to bound aggregate reader overhead."},
@@ -186,15 +186,19 @@ constexpr FixedBound kLaterBounds[] = {
 
 const std::vector<FixedBound>& FixedBounds() {
   static const std::vector<FixedBound>* const rows = [] {
+    struct Placed {
+      std::span<const FixedBound> rows;
+      int place;
+    };
+    std::vector<Placed> placed = {{kGitBounds, 0},
+                                  {kManifestBounds, sections::kManifestLimitsPlace},
+                                  {kLaterBounds, std::numeric_limits<int>::max()}};
+    for (const sections::SectionFunctions& row : sections::Catalog()) {
+      if (!row.limits.empty()) placed.push_back({row.limits, row.limits_place});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
     auto* out = new std::vector<FixedBound>();
-    auto add = [out](std::span<const FixedBound> r) { out->insert(out->end(), r.begin(), r.end()); };
-    using S = profile::SectionId;
-    add(kGitBounds);
-    add(sections::Functions(S::kFormats).limits);
-    add(kManifestBounds);
-    add(sections::Functions(S::kRegistries).limits);
-    add(sections::Functions(S::kEnvironments).limits);
-    add(kLaterBounds);
+    for (const Placed& p : placed) out->insert(out->end(), p.rows.begin(), p.rows.end());
     return out;
   }();
   return *rows;

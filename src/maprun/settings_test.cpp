@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "maprun/snapshot.h"
 #include "profile/sections.h"
 #include "scanner/source.h"
 #include "sections/catalog.h"
@@ -324,6 +325,34 @@ TEST(FixedMapSettings, EverySectionBoundListedOnce) {
       EXPECT_EQ(names.count(r.name), 0u) << r.name;
     }
   }
+}
+
+// The groups of fixed bounds keep their documented order: the sections' bounds at their catalog places, among the
+// bounds of the other parts of the map, no two groups at one place.
+TEST(FixedMapSettings, GroupsInPlaceOrder) {
+  std::vector<std::string> groups;
+  for (const MapEffectiveSetting& r : FixedMapSettings()) {
+    const std::string group = r.name.substr(0, r.name.find('.'));
+    if (groups.empty() || groups.back() != group) groups.push_back(group);
+  }
+  EXPECT_EQ(groups, (std::vector<std::string>{"git", "formats", "manifests", "registries", "environments", "structure",
+                                              "intent", "deployables"}));
+  std::vector<int> places = {sections::kManifestLimitsPlace};
+  for (const sections::SectionFunctions& f : sections::Catalog()) {
+    EXPECT_EQ(f.limits_place > 0, !f.limits.empty()) << profile::Row(f.id).key;
+    if (!f.limits.empty()) places.push_back(f.limits_place);
+  }
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+}
+
+// A map scans the sections its registry rows name, whatever the settings.
+TEST(MapScanOptions, SelectsTheRegistrysMapSections) {
+  using S = profile::SectionId;
+  const ResolvedMapSettings s = *ResolveMapSettings(Input("balanced"));
+  EXPECT_EQ(MapScanOptions(MapOptions{}, s).Sections,
+            (profile::SectionBits{S::kEnvironments, S::kAvailability, S::kDiscovery, S::kFormats, S::kRegistries,
+                                  S::kDeclarations}));
 }
 
 // The reported lane bound is the most lanes the scan opens, whatever the worker count asked for.

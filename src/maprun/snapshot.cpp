@@ -10,15 +10,14 @@
 #include "intentmap/detector.h"
 #include "mapbuild/mapbuild.h"
 #include "profile/section.h"
+#include "profile/sections.h"
 #include "scanner/scan.h"
 
 namespace tovrik::maprun {
 
 scanner::Options MapScanOptions(const MapOptions& o, const ResolvedMapSettings& settings) {
   scanner::Options s;
-  using profile::SectionId;
-  s.Sections = {SectionId::kEnvironments, SectionId::kAvailability, SectionId::kDiscovery,
-                SectionId::kFormats,      SectionId::kRegistries,   SectionId::kDeclarations};
+  for (const profile::SectionRow& row : profile::SectionRows()) s.Sections.Set(row.id, row.map);
   s.Source = o.source;
   s.Revision = o.revision;
   s.Tree = o.tree;

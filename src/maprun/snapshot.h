@@ -28,9 +28,8 @@ struct MapOptions {
   profile::ErrorPolicy errorPolicy = profile::ErrorPolicy::kFail;
 };
 
-// The scan options of a map run: the sections a map is built from on (the set is stated once, in the
-// definition); source, revision, tree and error policy from the options; the limits, worker count, Git cache and
-// tree summaries from the settings.
+// The scan options of a map run: the sections a map is built from (the registry's rows that say so); source, revision,
+// tree and error policy from the options; the limits, worker count, Git cache and tree summaries from the settings.
 scanner::Options MapScanOptions(const MapOptions& options, const ResolvedMapSettings& settings);
 
 // What one map of one snapshot is made from.

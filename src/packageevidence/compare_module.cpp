@@ -18,7 +18,7 @@ using comparison::textValue;
 
 constexpr TextKey kKeys[] = {{"relationship:", 5}};
 constexpr comparison::ModuleRow kRows[] = {
-    {"package_evidence", 9, true,
+    {"package_evidence", true,
      "Imported package, file and relationship observations matched by their reported IDs; provider scan "
      "completeness remains unproven.",
      kKeys}};

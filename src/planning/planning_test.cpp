@@ -222,7 +222,11 @@ TEST(Build, RefusesBadInput) {
        &kErrInvalidInput},
       {"short digest", [](PlanInput& in, savedreport::Snapshot&) { in.ReportSHA256 = std::string(63, 'a'); },
        &kErrInvalidInput},
-      {"unknown schema version", [](PlanInput&, savedreport::Snapshot& s) { s.profile.schema_version = "1.11.0"; },
+      {"unknown schema version",
+       [](PlanInput&, savedreport::Snapshot& s) {
+         // One step past the highest a section is written at.
+         s.profile.schema_version = "1." + std::to_string(savedreport::AcceptedVersions().size()) + ".0";
+       },
        &kErrInvalidInput},
       {"root of 65537 bytes", [](PlanInput&, savedreport::Snapshot& s) { s.profile.root = std::string(65537, 'r'); },
        &kErrInvalidInput},

@@ -1,9 +1,11 @@
 // The section registry: one row per optional report section, the one place its identity and its place in every
 // road are stated. The lists each layer keeps are derived from these rows: the report's slots and schema steps
 // (here), the scan's collector order and phases (scanner), the saved report's member gates and reader order
-// (savedreport), the capability modules (capabilities) and the schema resources (cli). The functions a section's
-// folder defines (its collector, saved reader, text writer, saved check) are bound to its id in the section
-// catalog (sections/catalog.h); `SectionRegistry` tests check every key against every derived or bound list.
+// (savedreport), the capability modules (capabilities), the schema resources (cli) and the map's scan selection
+// (maprun). The functions a section's folder defines (its collector, saved reader, text writer, saved check,
+// comparison modules, fixed bounds) are bound to its id in the section catalog (sections/catalog.h), with the
+// places of what they give in the orders they join; `SectionRegistry` tests check every key against every derived
+// or bound list.
 //
 // The registry sits in `profile`, the lowest library that every one of those layers already uses: a row can
 // hold only what `profile` may name (keys, slots, versions, orders, texts), so functions stay in the layer that
@@ -71,13 +73,13 @@ struct PlannerEvidence {
 // and whose first readable schema version is the row's.
 struct Capability {
   std::string_view question;
-  std::span<const std::string_view> prerequisites;
-  std::span<const std::string_view> required_inputs;
-  std::span<const std::string_view> expected_evidence;
+  std::span<const std::string_view> prerequisites = {};
+  std::span<const std::string_view> required_inputs = {};
+  std::span<const std::string_view> expected_evidence = {};
   std::string_view provider_version;
   std::string_view inspection;  // "metadata", "bounded-content", "metadata-and-bounded-content" or "full-content"
-  bool external_process;
-  PlannerEvidence evidence;
+  bool external_process = false;
+  PlannerEvidence evidence = {};
 };
 
 // When a run that stops at the tree-size limit writes a section's form: with the other sections before the
@@ -96,23 +98,29 @@ struct Retained {
   bool match = false;
 };
 
+// A section's row. Each field a row leaves out keeps the default written here: a row states only what the section
+// has.
 struct SectionRow {
   SectionId id;
-  std::string_view key;      // the report member
-  SectionPtr Report::*slot;  // its slot in `Report`
-  int written;               // the schema minor version a report holding it is written at
-  int readable;              // the lowest schema minor version a saved report may carry it at
-  ScanPhase phase;           // kNone: the scan has no collector for it
-  // The positions of its collector among the accumulated sections (0 when there is none): constructed (the first
-  // constructor error refuses the run), fed by the merge (the first error of a result ends the run), finished.
-  int make, merge, finish;
-  TreeLimit tree_limit;          // when a tree-limit report writes its form
-  std::string_view read_error;   // the warning of a selected file its collector could not read; empty: none
-  std::string_view add_context;  // the prefix of an error of its per-result step; empty: the error as it is
-  AllText all_text;              // its place in the text of `all`
-  std::string_view all_heading;  // the heading written before it there when it is present; empty: none
-  std::string_view schema;       // the built-in schema text of the section on its own; empty: none
-  const Capability* capability;  // its capability module; nullptr: none
+  std::string_view key;                // the report member
+  SectionPtr Report::*slot;            // its slot in `Report`
+  int written;                         // the schema minor version a report holding it is written at
+  int readable;                        // the lowest schema minor version a saved report may carry it at
+  ScanPhase phase = ScanPhase::kNone;  // kNone: the scan has no collector for it
+  // The positions of its collector among the accumulated sections (0 when there is none), each column a
+  // permutation of 1..N over them: the order the collectors are constructed in (the first constructor error
+  // refuses the run), fed in by the merge (the first error of a result ends the run), and finished in.
+  int make = 0;
+  int merge = 0;
+  int finish = 0;
+  TreeLimit tree_limit = TreeLimit::kNone;  // when a tree-limit report writes its form
+  std::string_view read_error = {};         // the warning of a selected file its collector could not read; empty: none
+  std::string_view add_context = {};        // the prefix of an error of its per-result step; empty: the error as it is
+  AllText all_text = AllText::kNone;        // its place in the text of `all`
+  std::string_view all_heading = {};        // the heading written before it there when it is present; empty: none
+  std::string_view schema = {};             // the built-in schema text of the section on its own; empty: none
+  const Capability* capability = nullptr;   // its capability module; nullptr: none
+  bool map = false;                         // the map's scan selects it
 };
 
 // Every row, in document order (the row of id i is element i).

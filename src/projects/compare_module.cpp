@@ -16,11 +16,11 @@ using comparison::textValue;
 
 constexpr TextKey kProjectsKeys[] = {{"composition:", 2}};
 constexpr comparison::ModuleRow kRows[] = {
-    {"projects", 5, true,
+    {"projects", true,
      "Legacy project/configuration observations, composition and attribution counts; parser-version provenance is "
      "unavailable.",
      kProjectsKeys}};
-constexpr comparison::ModuleRow kGraphRows[] = {{"graph", 13, true, comparison::kUnsupportedScope}};
+constexpr comparison::ModuleRow kGraphRows[] = {{"graph", true, comparison::kUnsupportedScope}};
 
 ModuleData graphModule(const GraphReport& s) {
   return comparison::unsupportedRecord(s.Status, comparison::kNotSupported);

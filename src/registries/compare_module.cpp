@@ -18,7 +18,7 @@ using comparison::textValue;
 
 constexpr TextKey kKeys[] = {{"", 2}};
 constexpr comparison::ModuleRow kRows[] = {
-    {"registries", 8, true,
+    {"registries", true,
      "Selected registry configuration declarations; not evaluated registry precedence or effective sources.", kKeys}};
 
 }  // namespace

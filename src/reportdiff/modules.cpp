@@ -23,19 +23,21 @@ constexpr TextKey kFindingKeys[] = {{"", 4}};
 constexpr TextKey kMetricsKeys[] = {{"language:", 2}};
 
 constexpr ModuleRow kBaseRows[] = {
-    {"languages", 0, true,
+    {"languages", true,
      "Reported language statistics by language name, including the reported byte denominator; classifier and "
      "selection provenance are unavailable."},
-    {"summary", 1, true,
+    {"summary", true,
      "Reported inventory and included-language counts; full source-selection provenance is unavailable."},
-    {"ecosystems", 2, true, kFindingScope, kFindingKeys},
-    {"frameworks", 3, true, kFindingScope, kFindingKeys},
-    {"layouts", 4, true, kFindingScope, kFindingKeys},
-    {"metrics", 10, true,
+    {"ecosystems", true, kFindingScope, kFindingKeys},
+    {"frameworks", true, kFindingScope, kFindingKeys},
+    {"layouts", true, kFindingScope, kFindingKeys},
+};
+constexpr ModuleRow kMetricsRows[] = {
+    {"metrics", true,
      "Reported aggregate totals and language/directory groups; per-file observations are compared separately in "
      "metrics_files.",
      kMetricsKeys},
-    {"metrics_files", 11, true,
+    {"metrics_files", true,
      "Explicitly included per-file metrics matched by path; unavailable when either report omits file details."},
 };
 
@@ -45,9 +47,11 @@ constexpr ModuleSource kBase = {kBaseRows, [](const profile::Report& r, ModuleTa
                                   t["ecosystems"] = FindingsModule(r.ecosystems);
                                   t["frameworks"] = FindingsModule(r.frameworks);
                                   t["layouts"] = FindingsModule(r.layouts);
-                                  t["metrics"] = r.metrics ? MetricsModule(*r.metrics) : ModuleData();
-                                  t["metrics_files"] = r.metrics ? MetricsFilesModule(*r.metrics) : ModuleData();
                                 }};
+constexpr ModuleSource kMetrics = {kMetricsRows, [](const profile::Report& r, ModuleTable& t) {
+                                     t["metrics"] = r.metrics ? MetricsModule(*r.metrics) : ModuleData();
+                                     t["metrics_files"] = r.metrics ? MetricsFilesModule(*r.metrics) : ModuleData();
+                                   }};
 
 constexpr ModuleSource kNone = {{}, [](const profile::Report&, ModuleTable&) {}};
 
@@ -62,21 +66,33 @@ const ModuleRow* find(std::string_view module) {
 }  // namespace
 
 const ModuleSource& BaseModules() { return kBase; }
+const ModuleSource& MetricsModules() { return kMetrics; }
 
 const ModuleSource& SectionModules(profile::SectionId id) {
   const ModuleSource* source = sections::Functions(id).compare;
   return source ? *source : kNone;
 }
 
+std::vector<PlacedModules> ModuleSources() {
+  std::vector<PlacedModules> out = {{&BaseModules(), 0}, {&MetricsModules(), sections::kCompareMetricsPlace}};
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    out.push_back({&SectionModules(row.id), sections::Functions(row.id).compare_place});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const PlacedModules& a, const PlacedModules& b) { return a.place < b.place; });
+  return out;
+}
+
 const std::vector<const ModuleRow*>& Listing() {
   static const std::vector<const ModuleRow*>* const rows = [] {
     auto* out = new std::vector<const ModuleRow*>();
-    for (const ModuleRow& m : BaseModules().modules) out->push_back(&m);
-    for (const profile::SectionRow& row : profile::SectionRows()) {
-      for (const ModuleRow& m : SectionModules(row.id).modules) out->push_back(&m);
+    for (bool always : {true, false}) {
+      for (const PlacedModules& source : ModuleSources()) {
+        for (const ModuleRow& m : source.modules->modules) {
+          if (m.always == always) out->push_back(&m);
+        }
+      }
     }
-    std::sort(out->begin(), out->end(),
-              [](const ModuleRow* a, const ModuleRow* b) { return a->position < b->position; });
     return out;
   }();
   return *rows;
@@ -108,8 +124,7 @@ std::vector<std::string_view> moduleOrder(const ModuleTable& base, const ModuleT
 
 ModuleTable moduleInputs(const profile::Report& r) {
   ModuleTable t;
-  BaseModules().build(r, t);
-  for (const profile::SectionRow& row : profile::SectionRows()) SectionModules(row.id).build(r, t);
+  for (const PlacedModules& source : ModuleSources()) source.modules->build(r, t);
   markTargetedPopulations(r, t);
   return t;
 }

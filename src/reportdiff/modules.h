@@ -14,11 +14,21 @@ namespace tovrik::reportdiff {
 using comparison::ModuleRow;
 using comparison::ModuleSource;
 
-// The modules of the report's base members.
+// The modules of the report's base members: the languages, summary and findings, and the line counter's.
 const ModuleSource& BaseModules();
+const ModuleSource& MetricsModules();
 // The modules of a section of the registry (no rows for a section without any).
 const ModuleSource& SectionModules(profile::SectionId id);
-// Every module row, in listing order.
+
+// A source of modules and its place in a comparison's listing (sections/catalog.h).
+struct PlacedModules {
+  const ModuleSource* modules;
+  int place;
+};
+// Every source, in increasing place.
+std::vector<PlacedModules> ModuleSources();
+// Every module row, in listing order: the modules every comparison lists, then the others, each part in the order
+// of `ModuleSources`.
 const std::vector<const ModuleRow*>& Listing();
 
 }  // namespace tovrik::reportdiff

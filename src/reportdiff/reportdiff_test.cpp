@@ -16,12 +16,14 @@
 #include "base/vocabulary.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "profile/documented.h"
 #include "profile/report.h"
 #include "profile/sections.h"
 #include "reportdiff/internal.h"
 #include "reportdiff/modules.h"
 #include "schemas/schemas.h"
 #include "schemas/test_enum_words.h"
+#include "sections/catalog.h"
 
 namespace tovrik::reportdiff {
 namespace {
@@ -513,6 +515,8 @@ TEST(Vocabulary, StatusWordsAreTheSchemasAndReadBack) {
 TEST(ModuleLists, DerivedFromTheBaseAndSectionRows) {
   std::vector<const ModuleRow*> rows;
   for (const ModuleRow& m : BaseModules().modules) rows.push_back(&m);
+  for (const ModuleRow& m : MetricsModules().modules) rows.push_back(&m);
+  std::vector<int> places = {0, sections::kCompareMetricsPlace};
   for (const profile::SectionRow& section : profile::SectionRows()) {
     SCOPED_TRACE(std::string(section.key));
     const ModuleSource& source = SectionModules(section.id);
@@ -524,13 +528,19 @@ TEST(ModuleLists, DerivedFromTheBaseAndSectionRows) {
       EXPECT_TRUE(named) << m.name;
       rows.push_back(&m);
     }
+    places.push_back(sections::Functions(section.id).compare_place);
   }
-  std::vector<int> positions;
-  for (const ModuleRow* m : rows) positions.push_back(m->position);
-  std::sort(positions.begin(), positions.end());
-  for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int>(i));
+  // No two sources share a place, and every section's comes after the base members' first modules.
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+  EXPECT_EQ(std::count(places.begin(), places.end(), 0), 1);
+  // Every row is listed once.
+  std::vector<const ModuleRow*> listing = Listing();
+  std::sort(rows.begin(), rows.end());
+  std::sort(listing.begin(), listing.end());
+  EXPECT_EQ(listing, rows);
 
-  const std::vector<std::string_view> listed = ComparisonModules();
+  // The documented listing: a section added later lists its modules among these, which keep their order.
   const std::vector<std::string_view> expected = {"languages",
                                                   "summary",
                                                   "ecosystems",
@@ -565,11 +575,16 @@ TEST(ModuleLists, DerivedFromTheBaseAndSectionRows) {
                                                   "environments",
                                                   "lockfiles",
                                                   "assessment"};
-  EXPECT_EQ(listed, expected);
-  // Every comparison lists the first fifteen; the others only when either report has them.
+  EXPECT_EQ(profile::testing::Documented(ComparisonModules(), expected), expected);
+  // Every comparison lists the first fifteen, and every module it lists always, before the others; the others
+  // only when either report has them.
   const ModuleTable none;
   const std::vector<std::string_view> order = moduleOrder(none, none);
-  EXPECT_EQ(order, std::vector<std::string_view>(expected.begin(), expected.begin() + 15));
+  EXPECT_EQ(profile::testing::Documented(order, expected),
+            std::vector<std::string_view>(expected.begin(), expected.begin() + 15));
+  for (size_t i = 0; i < Listing().size(); ++i) {
+    EXPECT_EQ(Listing()[i]->always, i < order.size()) << Listing()[i]->name;
+  }
   ModuleTable with_hotspots;
   with_hotspots["hotspots"].present = true;
   EXPECT_EQ(moduleOrder(none, with_hotspots).back(), "hotspots");

@@ -19,7 +19,7 @@ using comparison::textValue;
 
 constexpr TextKey kKeys[] = {{"observation:", 3}};
 constexpr comparison::ModuleRow kRows[] = {
-    {"rules", 12, true,
+    {"rules", true,
      "Rule summaries and retained observations; source and evaluation coverage counters are separate metadata.",
      kKeys}};
 

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "profile/documented.h"
+
 namespace tovrik::scanner {
 namespace {
+
+using profile::testing::Documented;
 
 class Quiet final : public Accumulator {
  public:
@@ -35,7 +40,7 @@ std::shared_ptr<T> Present() {
 
 // The three orders of the accumulated sections: which constructor error refuses a run, which per-result error
 // ends it, and which section is finished before the one that reads it. They decide the first error a run
-// reports, so they are fixed here as the program has them.
+// reports, so they are fixed here as the program has them; a section added later finds its place among them.
 TEST(AccumulatorOrder, MakeMergeAndFinishOrdersOfEverySection) {
   Options o;
   // Every section, the payload ones as `CheckOptions` leaves them: their bits beside their payloads.
@@ -50,23 +55,26 @@ TEST(AccumulatorOrder, MakeMergeAndFinishOrdersOfEverySection) {
   setup.options = &o;
   auto made = MakeAccumulators(readers, setup);
   ASSERT_TRUE(made.ok());
-  EXPECT_EQ(readers.made,
-            (std::vector<std::string>{"environments", "lockfiles", "availability", "focus", "rules", "registries",
-                                      "formats", "declarations", "assessment", "discovery", "projects", "structure"}));
+  const std::vector<std::string> make = {"environments", "lockfiles",  "availability", "focus",
+                                         "rules",        "registries", "formats",      "declarations",
+                                         "assessment",   "discovery",  "projects",     "structure"};
+  EXPECT_EQ(Documented(readers.made, make), make);
   std::vector<std::string> merge;
   for (const HeldAccumulator* held : MergeOrder(*made)) merge.emplace_back(held->row->name());
-  EXPECT_EQ(merge,
-            (std::vector<std::string>{"lockfiles", "environments", "focus", "availability", "registries", "rules",
-                                      "formats", "declarations", "assessment", "discovery", "projects", "structure"}));
+  const std::vector<std::string> merge_order = {"lockfiles",  "environments", "focus",    "availability",
+                                                "registries", "rules",        "formats",  "declarations",
+                                                "assessment", "discovery",    "projects", "structure"};
+  EXPECT_EQ(Documented(merge, merge_order), merge_order);
   std::vector<std::string> finish, rows;
   for (const HeldAccumulator& held : *made) finish.emplace_back(held.row->name());
   for (const AccumulatorRow* row : AccumulatorRows()) rows.emplace_back(row->name());
   const std::vector<std::string> expected = {"rules",     "registries",   "projects",  "structure",
                                              "discovery", "declarations", "formats",   "availability",
                                              "focus",     "environments", "lockfiles", "assessment"};
-  EXPECT_EQ(finish, expected);
-  EXPECT_EQ(rows, expected);
-  EXPECT_EQ(DeclarationsOf(*made), (*made)[5].accumulator.get());
+  EXPECT_EQ(Documented(finish, expected), expected);
+  EXPECT_EQ(rows, finish);
+  const auto declarations = std::find(finish.begin(), finish.end(), "declarations") - finish.begin();
+  EXPECT_EQ(DeclarationsOf(*made), (*made)[declarations].accumulator.get());
 }
 
 // Every section the registry gives a scan phase has its one collector row, and no other has one.

@@ -35,12 +35,15 @@ TEST(SchemaNames, AreTheDataFilesSortedBytewise) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Names(), files);
-  EXPECT_EQ(Names(),
-            (std::vector<std::string>{"assessment",   "availability", "capabilities", "cli-capabilities", "comparison",
-                                      "declarations", "environments", "explanation",  "findings",         "focus",
-                                      "forest",       "formats",      "guide",        "hotspots",         "languages",
-                                      "lockfiles",    "map",          "map-compare",  "planning",         "profile",
-                                      "stats"}));
+  // The documents' schemas, and the text each section's registry row names.
+  std::vector<std::string> expected = {"capabilities", "cli-capabilities", "comparison", "findings", "forest",
+                                       "guide",        "hotspots",         "languages",  "map",      "map-compare",
+                                       "planning",     "profile",          "stats"};
+  for (const profile::SectionRow& row : profile::SectionRows()) {
+    if (!row.schema.empty()) expected.emplace_back(row.schema);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
 }
 
 // The keywords the texts may use: a subset that python's jsonschema, ajv and our validator read alike.

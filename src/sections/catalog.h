@@ -53,19 +53,33 @@ struct SourceUse {
 };
 inline constexpr int kExplainMetricsOrder = 5;
 
+// A comparison lists the modules every comparison lists first, then the others; each part holds the modules of
+// each source in increasing place, each source's in the order it declares them. The report's base members are
+// two sources: the languages, summary and findings at place 0, before every section's, and the line counter at
+// kCompareMetricsPlace among the sections' `compare_place`.
+inline constexpr int kCompareMetricsPlace = 6;
+
+// The map settings list their fixed bounds in increasing place: the Git object-storage bounds first, each
+// section's `limits` at its `limits_place`, the scan's manifest bound at kManifestLimitsPlace among them, then the
+// bounds of the parts of the map that are no section (maprun/settings.cpp).
+inline constexpr int kManifestLimitsPlace = 2;
+
+// A section's row. Each field a row leaves out is null, empty or 0: a row states only what the section has.
 struct SectionFunctions {
   profile::SectionId id;
-  scanner::CollectorMaker make;               // its collector; null: the scan does not accumulate it
-  SavedReader read;                           // never null: every section is read back
-  TextWriter text;                            // null: no text of its own
-  SavedCheck check;                           // null: nothing to check beyond its shape
-  StatedSource source;                        // null: it states no snapshot of its own
-  const profile::ProfilerRow* profiler;       // its `analyze` profiler; null: none of its own
-  PathTest reads;                             // null: per-file analysis asks it about no path
-  RetainedStatus retained;                    // null: no capability module, or one the planner finds nothing of
-  CompareModules compare;                     // null: no comparison module
-  std::span<const profile::LimitRow> limits;  // its fixed bounds in the map settings; empty: none
-  SourceUse source_use;                       // where its stated source counts; nothing without `source`
+  scanner::CollectorMaker make = nullptr;          // its collector; null: the scan does not accumulate it
+  SavedReader read = nullptr;                      // never null: every section is read back
+  TextWriter text = nullptr;                       // null: no text of its own
+  SavedCheck check = nullptr;                      // null: nothing to check beyond its shape
+  StatedSource source = nullptr;                   // null: it states no snapshot of its own
+  const profile::ProfilerRow* profiler = nullptr;  // its `analyze` profiler; null: none of its own
+  PathTest reads = nullptr;                        // null: per-file analysis asks it about no path
+  RetainedStatus retained = nullptr;               // null: no capability module, or one the planner finds nothing of
+  CompareModules compare = nullptr;                // never null: every section has its comparison modules
+  int compare_place = 0;  // the place of its modules in a comparison's listing (see above), from 1
+  std::span<const profile::LimitRow> limits = {};  // its fixed bounds in the map settings; empty: none
+  int limits_place = 0;                            // their place in the map settings (see above); 0: none
+  SourceUse source_use = {};                       // where its stated source counts; nothing without `source`
 };
 
 // Every row, in id order (the row of id i is element i).

@@ -17,8 +17,8 @@ using comparison::encoded;
 using comparison::ModuleData;
 
 constexpr comparison::ModuleRow kRows[] = {
-    {"structure", 14, true, comparison::kUnsupportedScope},
-    {"hotspots", 16, false,
+    {"structure", true, comparison::kUnsupportedScope},
+    {"hotspots", false,
      "Measured distributions and retained top evidence by language, grammar, syntax cohort and metric; leaving a "
      "ranking does not establish function removal."},
 };

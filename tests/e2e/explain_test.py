@@ -382,13 +382,17 @@ class Refusals(ExplainCase):
         exact = self.write("exact.json", text + " " * (33554432 - len(text.encode("utf-8"))))
         link = os.path.join(self.tmp, "link.json")
         os.symlink(good, link)
+        # One step past the newest version the profile schema names.
+        with open(os.path.join(SCHEMA_DIR, "profile.schema.json"), encoding="utf-8") as f:
+            newest = json.load(f)["properties"]["schema_version"]["enum"][-1]
+        unknown = "1.%d.0" % (int(newest.split(".")[1]) + 1)
         cases = [
             (os.path.join(self.tmp, "missing.json"), "cannot open saved report"),
             (self.tmp, "cannot open saved report"),
             (link, "cannot open saved report"),
             (big, "saved report exceeds comparison limits"),
             (self.write("bad.json", "{"), "saved report: invalid tovrik profile JSON"),
-            (self.write("version.json", text.replace('"schema_version": "1.4.0"', '"schema_version": "1.11.0"')),
+            (self.write("version.json", text.replace('"schema_version": "1.4.0"', '"schema_version": "%s"' % unknown)),
              "saved report: unsupported tovrik profile schema"),
         ]
         for path, want in cases:

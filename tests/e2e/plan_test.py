@@ -126,11 +126,18 @@ class SelectionTest(PlanCase):
         _, doc = self.plan(report, "--module", "focus", "--project", "a,b.csproj")
         self.assertEqual(doc["steps"][0]["scope"]["projects"], ["a,b.csproj"])
 
+        # The help lists the planner's modules and questions; the documented ones keep their order among those of
+        # sections added later.
+        code, out, err = run("capabilities", "--json")
+        self.assertEqual(code, 0, err)
+        modules = json.loads(out)["modules"]
+        ids, questions = [m["id"] for m in modules], [m["question"] for m in modules]
+        self.assertEqual([m for m in ids if m in MODULES], MODULES)
+        self.assertEqual([q for q in questions if q in QUESTIONS], QUESTIONS)
         code, out, err = run("plan", "--help")
         self.assertEqual(code, 0, err)
         text = out.decode()
-        self.assertEqual(text.count("Modules: " + ", ".join(MODULES) + ".\nQuestions: " + ", ".join(QUESTIONS) +
-                                    ".\n"), 1)
+        self.assertEqual(text.count("Modules: " + ", ".join(ids) + ".\nQuestions: " + ", ".join(questions) + ".\n"), 1)
         self.assertTrue(text.startswith("Read a saved aggregate profile and plan only the requested follow-ups."))
         self.assertIn("  tovrik plan first-pass.json --module structure --input structural-worker --json", text)
         self.assertIn("--module strings", text)
