@@ -68,7 +68,7 @@ void sortKeys(std::span<IDKey> keys, size_t from) {
   for (size_t i = 0; i < keys.size();) {
     size_t j = i + 1;
     bool ends = keys[i].id.size() <= shared + 8;
-    while (j < keys.size() && keys[j].head == keys[i].head) ends = ends || keys[j++].id.size() <= shared + 8;
+    for (; j < keys.size() && keys[j].head == keys[i].head; ++j) ends = ends || keys[j].id.size() <= shared + 8;
     const std::span<IDKey> run = keys.subspan(i, j - i);
     if (ends) {
       std::sort(run.begin(), run.end(), [](const IDKey& a, const IDKey& b) {
