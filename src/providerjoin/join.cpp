@@ -1,7 +1,9 @@
 // The join driver: bounded reading of each attachment, the snapshot binding, the tool-run node, the merge of the
 // readers' results, the three coverage questions, de-duplication and the final order.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -32,20 +34,69 @@ void removeMarked(std::vector<T>& list, const std::vector<bool>& drop) {
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }
 
-// Orders records by id, byte-wise; records of one id keep their order. The order is found over the ids alone and
-// then each record is moved once, along the cycles of the permutation, so that a long list of large records is
-// neither copied nor moved at every step of a sort.
-// The ids are sorted beside their positions, so that no comparison reaches into a record.
+// An id beside its record's position, and eight bytes of the id read as one big-endian number (see sortKeys).
+struct IDKey {
+  uint64_t head;
+  std::string_view id;
+  size_t pos;
+};
+
+// Orders `keys` by id, then by position, where every id of them begins with the same `from` bytes. Each key is
+// given the eight bytes that follow the prefix all of them share as its number and the keys are sorted by their
+// numbers, so that nearly every comparison is of two numbers held in the keys, not of two texts spread over the
+// heap. A shorter id is padded with zeros, below any byte, so no number orders two ids against their bytes; the
+// keys of one number share eight more bytes and are ordered the same way after them, or by their ids where one
+// of them ends within those bytes.
+void sortKeys(std::span<IDKey> keys, size_t from) {
+  if (keys.size() < 2) return;
+  const std::string_view first = keys.front().id;
+  size_t shared = first.size();
+  for (const IDKey& k : keys) {
+    const std::string_view a = first.substr(0, shared), b = k.id;
+    shared = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  }
+  shared = std::max(shared, from);
+  for (IDKey& k : keys) {
+    uint64_t head = 0;
+    for (size_t at = shared; at < shared + 8; ++at) {
+      head = head << 8 | (at < k.id.size() ? static_cast<unsigned char>(k.id[at]) : 0u);
+    }
+    k.head = head;
+  }
+  std::sort(keys.begin(), keys.end(),
+            [](const IDKey& a, const IDKey& b) { return a.head != b.head ? a.head < b.head : a.pos < b.pos; });
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i + 1;
+    bool ends = keys[i].id.size() <= shared + 8;
+    for (; j < keys.size() && keys[j].head == keys[i].head; ++j) ends = ends || keys[j].id.size() <= shared + 8;
+    const std::span<IDKey> run = keys.subspan(i, j - i);
+    if (ends) {
+      std::sort(run.begin(), run.end(), [](const IDKey& a, const IDKey& b) {
+        if (int c = a.id.compare(b.id)) return c < 0;
+        return a.pos < b.pos;
+      });
+    } else {
+      sortKeys(run, shared + 8);
+    }
+    i = j;
+  }
+}
+
+// Orders records by id, byte-wise; records of one id keep their order. The order is found over the ids alone
+// (sortKeys) and then each record is moved once, along the cycles of the permutation, so that a long list of large
+// records is neither copied nor moved at every step of a sort.
 template <typename T>
 void sortByID(std::vector<T>& list) {
-  std::vector<std::pair<std::string_view, size_t>> keys;
+  const bool sorted =
+      std::adjacent_find(list.begin(), list.end(), [](const T& a, const T& b) { return b.id < a.id; }) == list.end();
+  if (sorted) return;
+  std::vector<IDKey> keys;
   keys.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(list[i].id, i);
-  if (std::is_sorted(keys.begin(), keys.end())) return;
-  std::sort(keys.begin(), keys.end());  // equal ids by position: stable
+  for (size_t i = 0; i < list.size(); ++i) keys.push_back(IDKey{0, list[i].id, i});
+  sortKeys(keys, 0);
   std::vector<size_t> order;
   order.reserve(keys.size());
-  for (const auto& k : keys) order.push_back(k.second);
+  for (const IDKey& k : keys) order.push_back(k.pos);
   keys = {};
   for (size_t start = 0; start < order.size(); ++start) {
     if (order[start] == start) continue;
