@@ -4,42 +4,46 @@
 // (`<folder>/profiler_row.h`, reached through the section catalog); the rows here are the profilers that are no
 // one section (languages, metrics, the findings lists, all).
 //
-// A new profiler with a report section of its own touches, today:
-//  1. its folder: the record (a `profile::Section`), its collector (`scanner::Accumulator`) and constructor
-//     (a `scanner::CollectorMaker`), its JSON writer, its text writer (`<folder>/text.h`), in
-//     `<folder>/section_row.*` the functions of its catalog row (saved reader, text, saved check, stated source
-//     and planner status, as far as it has them), in `<folder>/profiler_row.h` its profiler row (name, help,
-//     examples, flag groups, needs, the sections it selects, `all` selector help, exclusive mode, text sections,
-//     dependency-context sentence), in `<folder>/limit_rows.h` the fixed bounds the map settings list (when it
-//     has such bounds), and the path test per-file analysis asks when its collector reads files of its own;
+// A new profiler with a report section of its own touches:
+//  1. its folder (`<folder>/CMakeLists.txt` and its tests included): the record (a `profile::Section`), its
+//     collector (`scanner::Accumulator`) and constructor (a `scanner::CollectorMaker`), its JSON writer, its text
+//     writer (`<folder>/text.h`), in `<folder>/section_row.*` the functions of its catalog row (saved reader, text,
+//     saved check, stated source and planner status, as far as it has them), in `<folder>/profiler_row.h` its
+//     profiler row (name, help, examples, flag groups, needs, the sections it selects, `all` selector help,
+//     exclusive mode, text sections, dependency-context sentence), in `<folder>/compare_module.*` its comparison
+//     modules (their rows in the order a comparison lists them, record builder and population role), in
+//     `<folder>/limit_rows.h` the fixed bounds the map settings list (when it has such bounds), and the path test
+//     per-file analysis asks when its collector reads files of its own;
 //  2. `profile/report.h` (its slot) and `profile/sections.{h,cpp}` (its `SectionId`, the section count, and its
-//     registry row: key, slot, written and readable versions, scan phase and positions, tree-limit form,
-//     read-error warning, per-result error prefix, schema text, capability record with the discovery evidence
-//     the planner takes); the report's document order and schema step, the saved report's and the planner's
-//     accepted versions (every step up to the highest written one) and per-section version gate, the scan's
-//     collector rows and the planner's evidence follow from the row;
-//  3. `sections/catalog.cpp` (its row: one line binding its folder's functions, profiler row, limit rows, path
-//     test and where its stated source counts: in the planner's source identity, and at which place a
-//     saved-report explanation consults it) and the catalog's dependencies (`sections/CMakeLists.txt`); the
-//     scan's collector and path test, the saved report's reader and checks, the text output, the planner's
-//     retained status and source identity, the explanation's source identity, its `analyze` command with its
-//     flags and help, its `all --<name>` selector, its scan selection and its fixed bounds in the map settings
+//     registry row: key, slot, written and readable versions, scan phase and its make, merge and finish
+//     positions, tree-limit form, read-error warning, per-result error prefix, place and heading in the text of
+//     `all`, schema text, capability record with the discovery evidence the planner takes, whether the map's scan
+//     selects it). The report's document order and schema step, the saved report's and the planner's accepted
+//     versions (every step up to the highest written one) and per-section version gate, the scan's collector rows
+//     and their three orders, the capability modules and the planner's evidence, and the map's scan selection
 //     follow from the row;
+//  3. `sections/catalog.cpp` (its row: its folder's functions, profiler row, comparison modules and the place
+//     of their modules in a comparison's listing, fixed bounds and their place in the map settings, path test, and
+//     where its stated source counts: in the planner's source identity, and at which place a saved-report
+//     explanation consults it) and the catalog's dependencies (`sections/CMakeLists.txt`). The scan's collector
+//     and path test, the saved report's reader and checks, the text output, the planner's retained status and
+//     source identity, the explanation's source identity, its `analyze` command with its flags and help, its
+//     `all --<name>` selector, its comparison modules in the comparison's listing and its fixed bounds in the map
+//     settings follow from the row;
 //  4. only when it has an exclusive mode: `profile::Only` and a row of the exclusive-mode table in
 //     `scanner/options.cpp`, and the mode's reduced step in `scanner/fanout.cpp`; only when per-file analysis
 //     must hand it candidates: their field of `scanner::result` and its step in `scanner/fanout.cpp`;
 //  5. nothing in cli: its command, flags, help, selector and scan option come from its profiler row; a new flag
 //     group or input is a new `profile::group` or `profile::Need` bit and its flags in `cli/tree.cpp`;
-//  6. for comparison and schemas, as far as it takes part: its comparison modules in its folder
-//     (`<folder>/compare_module.*`: rows at the next free module positions, record builder and population
-//     role, bound by its catalog row), and in `schemas/data` (the table of texts is made from that folder) its
-//     schema text and, in the profile schema, its member and, at a new schema step, the version's enum entry and
-//     gates; the comparison and planning schemas' version enums and the comparison schema's module count.
-//  7. the tests that pin the lists it joins: the command tree's and capabilities' listings (`cli/tree_test`,
-//     `cli/capabilities_command_test`), the comparison's module list (`reportdiff_test`), the schema names and
-//     version gates (`schemas_test`, `schemas/profile_test`) and the report's slots (`profile/report_test`).
+//  6. in `schemas/data` (the table of texts is made from that folder), as far as it takes part: its schema text;
+//     in the profile schema its member and, at a new schema step, the version's enum entries and gates; the
+//     comparison and planning schemas' version enums; the comparison schema's module count;
+//  7. no other test: the tests that pin the lists it joins (the command tree's and capabilities' listings, the
+//     comparison's modules, the scan's orders, the schema names and versions) compare the documented items of
+//     those lists, which keep their order, or take their counts and versions from the registry.
 // The catalog's `static_assert`s name a missing row, and `SectionRegistry.EveryKeyInEveryList` checks every key
-// against every list above and every catalog row against the registry.
+// against every list above that follows from a row (the schema texts' member, versions and module count
+// included) and every catalog row against the registry.
 #pragma once
 
 #include <cstdint>

@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "capabilities/capabilities.h"
 #include "cli/profilers.h"
 #include "cli/section_readers.h"
+#include "json/value.h"
+#include "maprun/settings.h"
+#include "maprun/snapshot.h"
 #include "profile/sections.h"
+#include "reportdiff/modules.h"
 #include "reportdiff/reportdiff.h"
+#include "savedreport/savedreport.h"
 #include "scanner/report_builder.h"
 #include "schemas/schemas.h"
 #include "sections/catalog.h"
@@ -22,8 +29,39 @@ namespace {
 // metrics (written with the focus section).
 bool WrittenByAnotherProfiler(std::string_view key) { return key == "explanation" || key == "focused_metrics"; }
 
+// The member at `path` of a built-in schema text.
+json::Value SchemaMember(std::string_view name, std::initializer_list<std::string_view> path) {
+  auto v = json::Decode(schemas::internal::StoredText(name));
+  EXPECT_TRUE(v.ok()) << name;
+  if (!v.ok()) return json::Value();
+  const json::Value* at = &*v;
+  for (std::string_view key : path) {
+    at = at->Find(key);
+    if (at == nullptr) {
+      ADD_FAILURE() << name << ": " << key;
+      return json::Value();
+    }
+  }
+  return *at;
+}
+
+std::vector<std::string> Strings(const json::Value& v) {
+  std::vector<std::string> out;
+  if (v.is_array()) {
+    for (const json::Value& item : v.items()) out.push_back(item.string_value());
+  }
+  return out;
+}
+
 TEST(SectionRegistry, EveryKeyInEveryList) {
   const std::vector<std::string> schemas = schemas::Names();
+  const json::Value profile_members = SchemaMember("profile", {"properties"});
+  const std::vector<maprun::MapEffectiveSetting> bounds = maprun::FixedMapSettings();
+  const scanner::Options map_scan = maprun::MapScanOptions({}, maprun::ResolvedMapSettings{});
+  const std::vector<reportdiff::PlacedModules> module_sources = reportdiff::ModuleSources();
+  const std::vector<const comparison::ModuleRow*>& listing = reportdiff::Listing();
+  const std::span<const std::string_view> versions = savedreport::AcceptedVersions();
+  auto version = [](int minor) { return "1." + std::to_string(minor) + ".0"; };
   const capabilities::Descriptor descriptor = capabilities::Tovrik("1.0.0");
   const std::vector<std::string_view> modules = reportdiff::ComparisonModules();
   std::vector<profile::SectionId> profiler_sections;
@@ -58,6 +96,28 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
       EXPECT_TRUE(row.add_context.empty());
       EXPECT_EQ(functions.reads, nullptr);
     }
+    // The saved report and the planner accept it from its readable version to its written one.
+    EXPECT_NE(std::find(versions.begin(), versions.end(), version(row.readable)), versions.end());
+    EXPECT_NE(std::find(versions.begin(), versions.end(), version(row.written)), versions.end());
+    // The profile schema describes its member.
+    EXPECT_NE(profile_members.Find(row.key), nullptr);
+    // The map's scan selects it exactly when its row says so; the map settings list each of its fixed bounds.
+    EXPECT_EQ(map_scan.Sections.Has(row.id), row.map);
+    for (const profile::LimitRow& b : functions.limits) {
+      EXPECT_EQ(std::count_if(bounds.begin(), bounds.end(), [&](const auto& s) { return s.name == b.name; }), 1)
+          << b.name;
+    }
+    // Its comparison modules are a source at its place, listed in the order they are declared.
+    EXPECT_TRUE(std::any_of(module_sources.begin(), module_sources.end(), [&](const reportdiff::PlacedModules& p) {
+      return p.modules == functions.compare && p.place == functions.compare_place;
+    }));
+    std::vector<const comparison::ModuleRow*> declared, listed;
+    for (const comparison::ModuleRow& m : functions.compare->modules) declared.push_back(&m);
+    for (const comparison::ModuleRow* m : listing) {
+      if (std::find(declared.begin(), declared.end(), m) != declared.end()) listed.push_back(m);
+    }
+    std::stable_partition(declared.begin(), declared.end(), [](const comparison::ModuleRow* m) { return m->always; });
+    EXPECT_EQ(listed, declared);
     // Its schema text, when it names one, is built in; a built-in text under its key is named.
     const bool schema_under_key = std::find(schemas.begin(), schemas.end(), row.key) != schemas.end();
     EXPECT_EQ(schema_under_key, row.schema == row.key);
@@ -115,6 +175,20 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
   }
   // No profiler names a section outside the registry.
   EXPECT_TRUE(profiler_sections.empty());
+  // The accepted versions end at the highest written one, and the schema texts name each of them where they
+  // name a saved report's version; the comparison schema admits every module of its listing.
+  int highest = 0;
+  for (const profile::SectionRow& row : profile::SectionRows()) highest = std::max(highest, row.written);
+  ASSERT_FALSE(versions.empty());
+  EXPECT_EQ(versions.back(), version(highest));
+  const std::vector<std::string> accepted(versions.begin(), versions.end());
+  EXPECT_EQ(Strings(SchemaMember("profile", {"properties", "schema_version", "enum"})), accepted);
+  EXPECT_EQ(Strings(SchemaMember("comparison", {"$defs", "identity", "properties", "schema_version", "enum"})),
+            accepted);
+  EXPECT_EQ(Strings(SchemaMember("planning", {"$defs", "identity", "properties", "profile_schema_version", "enum"})),
+            accepted);
+  EXPECT_EQ(SchemaMember("comparison", {"properties", "modules", "maxItems"}).AsInt64(),
+            static_cast<int64_t>(listing.size()));
 }
 
 // A saved report's source identity is drawn only from sections that state a source, and a saved-report
