@@ -58,7 +58,7 @@ TEST(SectionRegistry, EveryKeyInEveryList) {
   const json::Value profile_members = SchemaMember("profile", {"properties"});
   const std::vector<maprun::MapEffectiveSetting> bounds = maprun::FixedMapSettings();
   const scanner::Options map_scan = maprun::MapScanOptions({}, maprun::ResolvedMapSettings{});
-  const std::vector<reportdiff::PlacedModules> module_sources = reportdiff::ModuleSources();
+  const std::vector<reportdiff::PlacedModules>& module_sources = reportdiff::ModuleSources();
   const std::vector<const comparison::ModuleRow*>& listing = reportdiff::Listing();
   const std::span<const std::string_view> versions = savedreport::AcceptedVersions();
   auto version = [](int minor) { return "1." + std::to_string(minor) + ".0"; };

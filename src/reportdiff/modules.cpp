@@ -73,14 +73,18 @@ const ModuleSource& SectionModules(profile::SectionId id) {
   return source ? *source : kNone;
 }
 
-std::vector<PlacedModules> ModuleSources() {
-  std::vector<PlacedModules> out = {{&BaseModules(), 0}, {&MetricsModules(), sections::kCompareMetricsPlace}};
-  for (const profile::SectionRow& row : profile::SectionRows()) {
-    out.push_back({&SectionModules(row.id), sections::Functions(row.id).compare_place});
-  }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const PlacedModules& a, const PlacedModules& b) { return a.place < b.place; });
-  return out;
+const std::vector<PlacedModules>& ModuleSources() {
+  static const std::vector<PlacedModules>* const sources = [] {
+    auto* out =
+        new std::vector<PlacedModules>{{&BaseModules(), 0}, {&MetricsModules(), sections::kCompareMetricsPlace}};
+    for (const profile::SectionRow& row : profile::SectionRows()) {
+      out->push_back({&SectionModules(row.id), sections::Functions(row.id).compare_place});
+    }
+    std::stable_sort(out->begin(), out->end(),
+                     [](const PlacedModules& a, const PlacedModules& b) { return a.place < b.place; });
+    return out;
+  }();
+  return *sources;
 }
 
 const std::vector<const ModuleRow*>& Listing() {

@@ -26,7 +26,7 @@ struct PlacedModules {
   int place;
 };
 // Every source, in increasing place.
-std::vector<PlacedModules> ModuleSources();
+const std::vector<PlacedModules>& ModuleSources();
 // Every module row, in listing order: the modules every comparison lists, then the others, each part in the order
 // of `ModuleSources`.
 const std::vector<const ModuleRow*>& Listing();

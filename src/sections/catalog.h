@@ -3,8 +3,8 @@
 // in every road; this catalog, which sits above every section folder, holds what the registry cannot: the
 // functions of the layers above `profile`. The scan builds its collectors, the saved report reads its sections,
 // the text output writes them and the saved report checks them, per-file analysis asks its path test, the
-// command tree adds its profiler and the map settings list its fixed bounds, each through the row of the
-// section's id.
+// command tree adds its profiler, the comparison lists its modules and the map settings list its fixed bounds,
+// each through the row of the section's id; where those join an order, the row gives their place in it.
 //
 // Every function has one signature for all sections; a section without one of them leaves it null. The
 // registry's `SectionRegistry.EveryKeyInEveryList` test checks every row against the registry.
