@@ -64,7 +64,7 @@ const mapdoc::Document& Head() {
       uint64_t roll = rng() % 60;
       if (roll == 0) {
         n.name += " renamed";
-      } else if (roll == 1 && n.kind != "tool_run") {
+      } else if (roll == 1 && n.kind != mapdoc::NodeKind::kToolRun) {
         removed.insert(n.id);
         continue;
       } else if (roll == 2) {

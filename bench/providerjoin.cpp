@@ -43,7 +43,7 @@ mapdoc::Document monorepo() {
   d.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
   for (int i = 0; i < kComponents; ++i) {
     const std::string root = "services/s" + std::to_string(i);
-    mapdoc::Node n = mapdoc::NewNode("component", {root, root + "/package.json"}, "");
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {root, root + "/package.json"}, "");
     n.properties["root"] = root;
     n.properties["ecosystem"] = "npm";
     n.properties["language"] = i % 2 ? "JavaScript" : "TypeScript";

@@ -78,11 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (read.definitions.empty()) return 0;
 
   const deployables::Definition& d = read.definitions.front();
-  const std::string id = mapdoc::NewNode("deployable", {"Dockerfile"}, "dockerfile:container_build:(root)").id;
+  const std::string id =
+      mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {"Dockerfile"}, "dockerfile:container_build:(root)").id;
   std::set<std::string> components;
   bool node = false;
   for (const mapdoc::Node& n : built.value().nodes) {
-    if (n.kind == "component") components.insert(n.id);
+    if (n.kind == mapdoc::NodeKind::kComponent) components.insert(n.id);
     node = node || n.id == id;
   }
   Check(node == !d.Evidence.empty());
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                       "dockerfile_co_located_with_multiple_components"};
   for (const mapdoc::Edge& e : built.value().edges) {
     if (e.from != id) continue;
-    Check(e.type == "builds" && components.count(e.to) == 1);
+    Check(e.type == mapdoc::EdgeType::kBuilds && components.count(e.to) == 1);
     Check(e.coverage.reasons.size() == 1 && kReasons.count(e.coverage.reasons.front()) == 1);
   }
   std::vector<deployables::Reference> steps = d.DockerPathCopies;

@@ -19,7 +19,7 @@ inline mapdoc::Document fuzzMap() {
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = "0123456789abcdef0123456789abcdef01234567";
   d.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
-  const auto add = [&](const char* kind, std::vector<std::string> paths, const char* root) {
+  const auto add = [&](mapdoc::NodeKind kind, std::vector<std::string> paths, const char* root) {
     mapdoc::Node n = mapdoc::NewNode(kind, paths, "");
     if (root) n.properties["root"] = root;
     n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
@@ -31,9 +31,9 @@ inline mapdoc::Document fuzzMap() {
     n.evidence.push_back(e);
     d.nodes.push_back(n);
   };
-  add("component", {"package.json"}, ".");
-  add("component", {"svc", "svc/go.mod"}, "svc");
-  add("deployable", {"svc/Dockerfile"}, nullptr);
+  add(mapdoc::NodeKind::kComponent, {"package.json"}, ".");
+  add(mapdoc::NodeKind::kComponent, {"svc", "svc/go.mod"}, "svc");
+  add(mapdoc::NodeKind::kDeployable, {"svc/Dockerfile"}, nullptr);
   return d;
 }
 

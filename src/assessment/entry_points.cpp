@@ -95,7 +95,7 @@ void setEdgeState(StructureEntryPoint& row, const mapdoc::Edge& e) {
 std::unordered_map<std::string, std::string> componentProjects(const mapdoc::Document& doc) {
   std::unordered_map<std::string, std::string> out;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "component" && !n.evidence.empty()) out.emplace(n.id, n.evidence.front().path);
+    if (n.kind == mapdoc::NodeKind::kComponent && !n.evidence.empty()) out.emplace(n.id, n.evidence.front().path);
   }
   return out;
 }
@@ -232,12 +232,12 @@ DeploymentEntryPoints DeploymentEntries(const mapdoc::Document& doc) {
   const std::unordered_map<std::string, std::string> projects = componentProjects(doc);
   std::unordered_map<std::string, std::vector<const mapdoc::Edge*>> owners;
   for (const mapdoc::Edge& e : doc.edges) {
-    if (e.type != "builds" && e.type != "runs") continue;
+    if (e.type != mapdoc::EdgeType::kBuilds && e.type != mapdoc::EdgeType::kRuns) continue;
     auto it = projects.find(e.to);
     if (it != projects.end() && !it->second.empty()) owners[e.from].push_back(&e);
   }
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind != "deployable" || n.evidence.empty()) continue;
+    if (n.kind != mapdoc::NodeKind::kDeployable || n.evidence.empty()) continue;
     const std::string provider = n.Property("provider");
     const std::string pair = provider + ":" + n.Property("kind");
     if (!RunnableDeployablePair(pair)) {
@@ -261,7 +261,7 @@ DeploymentEntryPoints DeploymentEntries(const mapdoc::Document& doc) {
     }
     for (const mapdoc::Edge* e : owned->second) {
       StructureEntryPoint row = base;
-      row.kind = e->type + ":" + base.kind;
+      row.kind = std::string(mapdoc::Spell(e->type)) + ":" + base.kind;
       row.project_id = projects.at(e->to);
       row.ecosystem = manifestEcosystem(row.project_id);
       setEdgeState(row, *e);
@@ -277,7 +277,7 @@ std::vector<StructureEntryPoint> SkaffoldEntryPoints(const deployables::Report* 
   if (deployed == nullptr) return out;
   std::unordered_map<std::string, std::vector<std::string>> roots;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind != "component" || n.evidence.empty()) continue;
+    if (n.kind != mapdoc::NodeKind::kComponent || n.evidence.empty()) continue;
     const std::string root = n.Property("root");
     if (root.empty()) continue;
     roots[base::path::Clean(root)].push_back(n.evidence.front().path);

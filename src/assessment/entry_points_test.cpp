@@ -162,7 +162,7 @@ TEST(EntryPointRowsTest, ManifestInterfaces) {
 }
 
 mapdoc::Node Component(const std::string& manifest, const std::string& root) {
-  mapdoc::Node n = mapdoc::NewNode("component", {manifest}, "cargo");
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {manifest}, "cargo");
   n.evidence.push_back({"declared_config", manifest, std::nullopt, "", std::nullopt, std::nullopt});
   n.properties["root"] = root;
   return n;
@@ -170,7 +170,7 @@ mapdoc::Node Component(const std::string& manifest, const std::string& root) {
 
 mapdoc::Node Deployable(const std::string& provider, const std::string& kind, const std::string& path,
                         const std::string& name) {
-  mapdoc::Node n = mapdoc::NewNode("deployable", {path}, provider + ":" + kind + ":" + name);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {path}, provider + ":" + kind + ":" + name);
   n.name = name;
   n.properties["provider"] = provider;
   n.properties["kind"] = kind;
@@ -178,7 +178,7 @@ mapdoc::Node Deployable(const std::string& provider, const std::string& kind, co
   return n;
 }
 
-mapdoc::Edge Owns(const std::string& type, const mapdoc::Node& from, const mapdoc::Node& to,
+mapdoc::Edge Owns(mapdoc::EdgeType type, const mapdoc::Node& from, const mapdoc::Node& to,
                   mapdoc::CoverageStatus status, std::vector<std::string> reasons, std::string evidence_basis = "") {
   mapdoc::Edge e = mapdoc::NewEdge(type, from.id, to.id, from.id + ">" + to.id);
   e.coverage = {status, std::move(reasons)};
@@ -209,12 +209,13 @@ TEST(EntryPointRowsTest, DeploymentsOfAMapDocument) {
                Deployable("skaffold", "container_build", "skaffold.yaml", "img"),
                unseen};
   doc.edges = {
-      Owns("builds", docker, a, mapdoc::CoverageStatus::kComplete, {"declared_context_matches_component_root"},
-           "declared_config"),
-      Owns("builds", docker, b, mapdoc::CoverageStatus::kPartial, {"dockerfile_co_located_with_component"}),
-      Owns("runs", compose, a, mapdoc::CoverageStatus::kComplete, {}, "image_reference_match"),
-      Owns("runs", lone, b, mapdoc::CoverageStatus::kPartial, {}),
-      Owns("depends_on", bare, a, mapdoc::CoverageStatus::kComplete, {}),
+      Owns(mapdoc::EdgeType::kBuilds, docker, a, mapdoc::CoverageStatus::kComplete,
+           {"declared_context_matches_component_root"}, "declared_config"),
+      Owns(mapdoc::EdgeType::kBuilds, docker, b, mapdoc::CoverageStatus::kPartial,
+           {"dockerfile_co_located_with_component"}),
+      Owns(mapdoc::EdgeType::kRuns, compose, a, mapdoc::CoverageStatus::kComplete, {}, "image_reference_match"),
+      Owns(mapdoc::EdgeType::kRuns, lone, b, mapdoc::CoverageStatus::kPartial, {}),
+      Owns(mapdoc::EdgeType::kDependsOn, bare, a, mapdoc::CoverageStatus::kComplete, {}),
   };
   DeploymentEntryPoints got = DeploymentEntries(doc);
   EXPECT_EQ(Lines(got.rows),
@@ -238,8 +239,8 @@ TEST(EntryPointRowsTest, DeploymentsOfAMapDocument) {
             "entry_point_owner_unresolved");
 
   // Several owning edges: rows, associations and one identity.
-  doc.edges = {Owns("builds", docker, a, mapdoc::CoverageStatus::kComplete, {}, "declared_config"),
-               Owns("builds", docker, b, mapdoc::CoverageStatus::kComplete, {}, "declared_config")};
+  doc.edges = {Owns(mapdoc::EdgeType::kBuilds, docker, a, mapdoc::CoverageStatus::kComplete, {}, "declared_config"),
+               Owns(mapdoc::EdgeType::kBuilds, docker, b, mapdoc::CoverageStatus::kComplete, {}, "declared_config")};
   Report r = Section();
   SetStructureEntryPoints(&r, DeploymentEntries(doc).rows);
   EXPECT_EQ(r.structure->entry_point_association_count, 2);

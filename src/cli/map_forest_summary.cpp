@@ -143,7 +143,7 @@ std::string ForestSummaryText(const maprun::ForestDocument& doc) {
   } else if (doc.residual) {
     int64_t files = 0, bytes = 0;
     for (const mapdoc::Node& n : doc.residual->nodes) {
-      if (n.kind != "content" || n.Property("scope") != "inventory_population") continue;
+      if (n.kind != mapdoc::NodeKind::kContent || n.Property("scope") != "inventory_population") continue;
       int64_t v = 0;
       if (base::ParseInt64(n.Property("files"), &v)) files += v;
       if (base::ParseInt64(n.Property("bytes"), &v)) bytes += v;

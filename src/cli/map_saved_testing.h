@@ -27,7 +27,7 @@ inline Outcome Execute(const std::vector<std::string>& args) {
 
 // A component declared at `path`, completely covered.
 inline mapdoc::Node Component(const std::string& path) {
-  mapdoc::Node n = mapdoc::NewNode("component", {path}, "");
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {path}, "");
   n.name = path;
   n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence = {{"declared_config", path + "/package.json", std::nullopt, "file",

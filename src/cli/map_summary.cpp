@@ -174,7 +174,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   for (const mapdoc::Node& n : doc.nodes) {
     const bool aux = AuxiliaryMapNode(n);
     if (!aux) visible.insert(n.id);
-    if (n.kind == "component") {
+    if (n.kind == mapdoc::NodeKind::kComponent) {
       component_roles[n.id] = n.Property("role");
       if (!aux) visible_components[n.id] = &n;
     }
@@ -186,7 +186,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   // Languages.
   std::vector<std::pair<std::string, double>> languages;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "content" && n.Property("role") == "language_population")
+    if (n.kind == mapdoc::NodeKind::kContent && n.Property("role") == "language_population")
       languages.emplace_back(n.name, Percentage(n.Property("percentage")));
   }
   std::sort(languages.begin(), languages.end(), [](const auto& a, const auto& b) {
@@ -209,8 +209,8 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   int populations = 0;
   int packages = 0;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "content" && n.Property("scope") == "inventory_population") ++populations;
-    if (n.kind == "package") ++packages;
+    if (n.kind == mapdoc::NodeKind::kContent && n.Property("scope") == "inventory_population") ++populations;
+    if (n.kind == mapdoc::NodeKind::kPackage) ++packages;
   }
   int relationships = 0;
   int runs = 0;
@@ -219,10 +219,10 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   for (const mapdoc::Edge& e : doc.edges) {
     if (!visible.count(e.from) || !visible.count(e.to)) continue;
     ++relationships;
-    if (e.type == "runs") {
+    if (e.type == mapdoc::EdgeType::kRuns) {
       ++runs;
       ++linked[e.from].runs;
-    } else if (e.type == "builds") {
+    } else if (e.type == mapdoc::EdgeType::kBuilds) {
       ++builds;
       ++linked[e.from].builds;
     }
@@ -236,7 +236,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   std::map<std::string, int> hidden;
   std::map<std::string, int> ecosystems;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind != "component") continue;
+    if (n.kind != mapdoc::NodeKind::kComponent) continue;
     const std::string& role = n.Property("role");
     if (AuxiliaryMapNode(n)) {
       ++hidden[role.empty() ? "other" : role];
@@ -310,7 +310,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   int supporting = 0;
   int auxiliary = 0;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind != "deployable" || AuxiliaryMapNode(n)) continue;
+    if (n.kind != mapdoc::NodeKind::kDeployable || AuxiliaryMapNode(n)) continue;
     ++deployables;
     switch (Classify(n)) {
       case DeployableClass::kRunnable: runnable.push_back(&n); break;
@@ -331,9 +331,10 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
 
   std::map<std::string, std::vector<std::string>> links;
   for (const mapdoc::Edge& e : doc.edges) {
-    if (e.type != "builds" && e.type != "runs") continue;
+    if (e.type != mapdoc::EdgeType::kBuilds && e.type != mapdoc::EdgeType::kRuns) continue;
     auto it = visible_components.find(e.to);
-    if (it != visible_components.end()) links[e.from].push_back(e.type + " " + MapNodeLabel(*it->second));
+    if (it != visible_components.end())
+      links[e.from].push_back(std::string(mapdoc::Spell(e.type)) + " " + MapNodeLabel(*it->second));
   }
   struct ShownDeployable {
     const mapdoc::Node* node;
@@ -368,8 +369,9 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     line("  (+" + std::to_string(shown.size() - kDeployablesShown) + " more runnable deployables)");
 
   // Interfaces and capabilities of the primary content.
-  for (const auto& [kind, title] : {std::pair<std::string_view, std::string_view>{"interface", "Interfaces"},
-                                    std::pair<std::string_view, std::string_view>{"capability", "Capabilities"}}) {
+  for (const auto& [kind, title] :
+       {std::pair<mapdoc::NodeKind, std::string_view>{mapdoc::NodeKind::kInterface, "Interfaces"},
+        std::pair<mapdoc::NodeKind, std::string_view>{mapdoc::NodeKind::kCapability, "Capabilities"}}) {
     std::set<std::string> labels;
     for (const mapdoc::Node& n : doc.nodes) {
       if (n.kind != kind || AuxiliaryMapNode(n)) continue;
@@ -399,7 +401,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   // Uncertain questions.
   int helm = 0;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "deployable" && n.coverage.status == mapdoc::CoverageStatus::kPartial &&
+    if (n.kind == mapdoc::NodeKind::kDeployable && n.coverage.status == mapdoc::CoverageStatus::kPartial &&
         Has(n.coverage.reasons, "helm_templates_not_rendered"))
       ++helm;
   }

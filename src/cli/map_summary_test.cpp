@@ -9,10 +9,10 @@
 namespace tovrik::cli {
 namespace {
 
-mapdoc::Node N(std::string kind, std::string id, std::string name, mapdoc::Properties props = {},
+mapdoc::Node N(mapdoc::NodeKind kind, std::string id, std::string name, mapdoc::Properties props = {},
                std::vector<std::string> paths = {}) {
   mapdoc::Node n;
-  n.kind = std::move(kind);
+  n.kind = kind;
   n.id = std::move(id);
   n.name = std::move(name);
   n.properties = std::move(props);
@@ -21,12 +21,12 @@ mapdoc::Node N(std::string kind, std::string id, std::string name, mapdoc::Prope
   return n;
 }
 
-mapdoc::Edge E(std::string type, std::string from, std::string to) {
+mapdoc::Edge E(mapdoc::EdgeType type, std::string from, std::string to) {
   mapdoc::Edge e;
-  e.type = std::move(type);
+  e.type = type;
   e.from = std::move(from);
   e.to = std::move(to);
-  e.id = e.type + ":" + e.from + ">" + e.to;
+  e.id = std::string(mapdoc::Spell(e.type)) + ":" + e.from + ">" + e.to;
   return e;
 }
 
@@ -39,14 +39,15 @@ mapdoc::Document Doc() {
 
 mapdoc::Node Component(std::string id, std::string name, std::string root, std::string eco,
                        std::string role = "primary") {
-  return N("component", std::move(id), std::move(name), {{"root", root}, {"ecosystem", eco}, {"role", role}}, {root});
+  return N(mapdoc::NodeKind::kComponent, std::move(id), std::move(name),
+           {{"root", root}, {"ecosystem", eco}, {"role", role}}, {root});
 }
 
 mapdoc::Node Deployable(std::string id, std::string name, std::string provider, std::string kind,
                         std::string role = "") {
   mapdoc::Properties p{{"provider", provider}, {"kind", kind}};
   if (!role.empty()) p["role"] = role;
-  return N("deployable", std::move(id), std::move(name), p, {"deploy/" + provider});
+  return N(mapdoc::NodeKind::kDeployable, std::move(id), std::move(name), p, {"deploy/" + provider});
 }
 
 // The lines of the summary between the first line that begins with `from` and the next line that does not
@@ -72,17 +73,18 @@ TEST(MapSummary, WholeTextOfASmallMap) {
   mapdoc::Document d = Doc();
   d.status = mapdoc::CoverageStatus::kPartial;
   d.nodes = {
-      N("content", "c:go", "Go", {{"role", "language_population"}, {"percentage", "70.04"}}),
-      N("content", "c:py", "Python", {{"role", "language_population"}, {"percentage", "29.96"}}),
-      N("content", "c:all", "all", {{"scope", "inventory_population"}}),
+      N(mapdoc::NodeKind::kContent, "c:go", "Go", {{"role", "language_population"}, {"percentage", "70.04"}}),
+      N(mapdoc::NodeKind::kContent, "c:py", "Python", {{"role", "language_population"}, {"percentage", "29.96"}}),
+      N(mapdoc::NodeKind::kContent, "c:all", "all", {{"scope", "inventory_population"}}),
       Component("comp:api", "api", "services/api", "go"),
       Component("comp:tool", "tool", "tools/gen", "go", "tooling"),
       Deployable("dep:api", "api", "compose", "service"),
-      N("interface", "if:port", "port:8080", {{"owning_component", "comp:api"}}),
-      N("interface", "if:gen", "gen-cli", {{"owning_component", "comp:tool"}}),
-      N("package", "pkg:1", "lib/pq"),
+      N(mapdoc::NodeKind::kInterface, "if:port", "port:8080", {{"owning_component", "comp:api"}}),
+      N(mapdoc::NodeKind::kInterface, "if:gen", "gen-cli", {{"owning_component", "comp:tool"}}),
+      N(mapdoc::NodeKind::kPackage, "pkg:1", "lib/pq"),
   };
-  d.edges = {E("builds", "dep:api", "comp:api"), E("runs", "dep:api", "comp:api"), E("contains", "c:all", "comp:api")};
+  d.edges = {E(mapdoc::EdgeType::kBuilds, "dep:api", "comp:api"), E(mapdoc::EdgeType::kRuns, "dep:api", "comp:api"),
+             E(mapdoc::EdgeType::kContains, "c:all", "comp:api")};
   mapdoc::AnalyzerCoverageEntry a;
   a.tool = "semgrep";
   a.expected_applicable = true;
@@ -114,7 +116,7 @@ TEST(MapSummary, LanguagesAreCappedAtSix) {
   for (int rows : {0, 6, 7}) {
     mapdoc::Document d = Doc();
     for (int i = 0; i < rows; ++i) {
-      d.nodes.push_back(N("content", "c" + std::to_string(i), "L" + std::to_string(i),
+      d.nodes.push_back(N(mapdoc::NodeKind::kContent, "c" + std::to_string(i), "L" + std::to_string(i),
                           {{"role", "language_population"}, {"percentage", i == 3 ? "bad" : std::to_string(10 + i)}}));
     }
     const std::vector<std::string> line = Section(MapSummaryText(d), "Languages:");
@@ -141,7 +143,7 @@ TEST(MapSummary, ComponentListDropsNestedTwinsAndLabelsSiblings) {
        {"Components: 3 (go 2, npm 1)", "  api [go]", "  api [npm]"}},
       {{Component("1", "?", "services/api/", "go"), Component("2", "?", ".", "")},
        {"Components: 2 (go 1, other 1)", "  (root) []", "  api [go]"}},
-      {{N("component", "1", "app", {{"role", "primary"}, {"root", "Examples/app"}}, {"Examples/app"})},
+      {{N(mapdoc::NodeKind::kComponent, "1", "app", {{"role", "primary"}, {"root", "Examples/app"}}, {"Examples/app"})},
        {"Components: 0 (+1 primary)"}},
       {{Component("1", "a", "a", "go"), Component("2", "b", "b", "go"), Component("3", "c", "c", "go"),
         Component("4", "d", "d", "go"), Component("5", "e", "e", "go"), Component("6", "docs", "docs", "", "docs"),
@@ -196,7 +198,8 @@ TEST(MapSummary, RunnablesAreOrderedByDeclaredLinks) {
   d.nodes.push_back(Component("k1", "one", "one", "go"));
   d.nodes.push_back(Component("k2", "two", "two", "go"));
   d.nodes.push_back(Component("k3", "three", "three", "go"));
-  d.edges = {E("runs", "de", "k1"), E("builds", "de", "k2"), E("runs", "de", "k3"), E("builds", "dc", "k1")};
+  d.edges = {E(mapdoc::EdgeType::kRuns, "de", "k1"), E(mapdoc::EdgeType::kBuilds, "de", "k2"),
+             E(mapdoc::EdgeType::kRuns, "de", "k3"), E(mapdoc::EdgeType::kBuilds, "dc", "k1")};
   EXPECT_EQ(Section(MapSummaryText(d), "Deployables:"),
             (std::vector<std::string>{"Deployables: 5", "  e [service] → builds two, runs one",
                                       "  c [service] → builds one", "  a [service]", "  b [service]",
@@ -252,8 +255,8 @@ TEST(MapSummary, LabelsAreSafeAndCutOnCharacters) {
   for (int i = 0; i < 96; ++i) want += "é";
   EXPECT_EQ(SafeMapLabel(wide), want + "…");
   EXPECT_EQ(SafeMapLabel("a\x1b[31mb\n"), "a\\x1b[31mb");
-  EXPECT_EQ(MapNodeLabel(N("component", "1", " ", {{"root", "///"}})), "/");
-  EXPECT_EQ(MapNodeLabel(N("component", "1", "?", {})), "(root)");
+  EXPECT_EQ(MapNodeLabel(N(mapdoc::NodeKind::kComponent, "1", " ", {{"root", "///"}})), "/");
+  EXPECT_EQ(MapNodeLabel(N(mapdoc::NodeKind::kComponent, "1", "?", {})), "(root)");
 }
 
 TEST(MapSummary, AuxiliaryNodes) {
@@ -266,7 +269,7 @@ TEST(MapSummary, AuxiliaryNodes) {
                         {"", "a/Fixtures/b", true},     {"", "vendor/x", true},         {"", "src/vendor/x", false},
                         {"primary", "examples", false}, {"primary", "EXAMPLES/a", true}};
   for (const Case& c : cases) {
-    mapdoc::Node n = N("component", "1", "n", {{"role", c.role}}, {c.path});
+    mapdoc::Node n = N(mapdoc::NodeKind::kComponent, "1", "n", {{"role", c.role}}, {c.path});
     EXPECT_EQ(AuxiliaryMapNode(n), c.want) << c.role << " " << c.path;
   }
 }

@@ -123,7 +123,7 @@ MapResult MapFacts(const ComponentGraph& graph) {
         ++out.Omitted.Roots;
       }
     }
-    mapdoc::Node n = mapdoc::NewNode("component", paths, c.Kind);
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, paths, c.Kind);
     if (const std::string_view why = WithheldReason(c.Name); why.empty()) {
       n.name = c.Name;
     } else {
@@ -189,11 +189,13 @@ MapResult MapFacts(const ComponentGraph& graph) {
       continue;
     }
     const std::string discriminator = mapdoc::JoinKey({l.DeclarationKind, l.Evidence, l.State, l.Condition});
-    mapdoc::Edge e = mapdoc::NewEdge(l.Type, from->second.id, to->second.id, discriminator);
+    // The graph's relationship types are words of the map's edge vocabulary.
+    const mapdoc::EdgeType type = mapdoc::ParseWord<mapdoc::EdgeType>(l.Type).value_or(mapdoc::EdgeType::kContains);
+    mapdoc::Edge e = mapdoc::NewEdge(type, from->second.id, to->second.id, discriminator);
     e.coverage = mapCoverage(l.Coverage, "relationship requires build evaluation");
     // The declaring manifest stands in for evidence the map cannot cite: the listing workspace of a membership
     // or the parent of a containment (its child's manifest), else the depending component.
-    const std::string& declaring = l.Type == "depends_on_local" ? l.From : l.To;
+    const std::string& declaring = type == mapdoc::EdgeType::kDependsOnLocal ? l.From : l.To;
     e.evidence.push_back(m.evidence(l.DeclarationKind == "root-containment" ? "rule_inferred" : "resolved_reference",
                                     m.path(l.Evidence, declaring), l.gradleSettingsEvidence));
     if (l.gradleSettingsEvidence) {

@@ -52,7 +52,7 @@ TEST(MapFactsTest, NodesCarryPathsPropertiesAndFacts) {
   ASSERT_TRUE(sln && fs);
   EXPECT_THAT(sln->paths, ElementsAre("App.sln"));
   EXPECT_THAT(fs->paths, ElementsAre("src/Lib/Lib.FSPROJ", "src/Lib"));
-  EXPECT_EQ(fs->id, mapdoc::NodeID("component", {"src/Lib/Lib.FSPROJ", "src/Lib"}, "dotnet"));
+  EXPECT_EQ(fs->id, mapdoc::NodeID(mapdoc::NodeKind::kComponent, {"src/Lib/Lib.FSPROJ", "src/Lib"}, "dotnet"));
   EXPECT_EQ(fs->name, "Lib");
   EXPECT_EQ(fs->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"declaration input was incomplete"}}));
   EXPECT_EQ(fs->properties.at("language"), "F#");
@@ -69,7 +69,8 @@ TEST(MapFactsTest, NodesCarryPathsPropertiesAndFacts) {
   EXPECT_EQ(sln->facts[0].properties.count("target") + sln->facts[0].properties.count("target_status"), 0u);
   // Containment is rule-inferred at the child's manifest; membership resolved at the declaring file.
   std::vector<std::string> edges;
-  for (const mapdoc::Edge& e : m.Edges) edges.push_back(e.type + " " + e.evidence[0].basis + " " + e.evidence[0].path);
+  for (const mapdoc::Edge& e : m.Edges)
+    edges.push_back(std::string(mapdoc::Spell(e.type)) + " " + e.evidence[0].basis + " " + e.evidence[0].path);
   EXPECT_THAT(edges, ElementsAre("contains rule_inferred src/Lib/Lib.FSPROJ", "member_of resolved_reference App.sln"));
 }
 

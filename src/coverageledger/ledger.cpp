@@ -81,7 +81,7 @@ std::vector<std::string> compact(std::vector<std::string> list) {
 std::vector<Population> populations(const mapdoc::Document& doc) {
   std::vector<Population> out;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind != "component") continue;
+    if (n.kind != mapdoc::NodeKind::kComponent) continue;
     Population p;
     p.id = n.id;
     std::string root = n.Property("root");
@@ -104,7 +104,7 @@ std::vector<Population> populations(const mapdoc::Document& doc) {
   if (!out.empty()) return out;
   std::vector<std::string> languages;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "content" && n.Property("role") == "language_population") {
+    if (n.kind == mapdoc::NodeKind::kContent && n.Property("role") == "language_population") {
       std::string l = normalizeLanguage(n.Property("language"));
       if (!l.empty()) languages.push_back(std::move(l));
     }

@@ -12,7 +12,7 @@ namespace {
 
 mapdoc::Node component(const std::string& root, const std::string& language, const std::string& basis = "",
                        const std::string& framework = "") {
-  mapdoc::Node n = mapdoc::NewNode("component", {root + "/manifest"}, "k");
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {root + "/manifest"}, "k");
   n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back({.basis = "declared_config",
                         .path = root + "/manifest",
@@ -28,7 +28,7 @@ mapdoc::Node component(const std::string& root, const std::string& language, con
 }
 
 mapdoc::Node languageNode(const std::string& name) {
-  mapdoc::Node n = mapdoc::NewNode("content", {"."}, "language:" + name);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {"."}, "language:" + name);
   n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back({.basis = "rule_inferred",
                         .path = ".",

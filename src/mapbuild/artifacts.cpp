@@ -71,9 +71,9 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
   std::unordered_map<std::string, std::string> contentByPath;
   for (size_t i = 0; i < doc.nodes.size(); ++i) {
     const mapdoc::Node& n = doc.nodes[i];
-    if (n.kind == "component") {
+    if (n.kind == mapdoc::NodeKind::kComponent) {
       byRoot[n.Property("root")].push_back(i);
-    } else if (n.kind == "content" && n.paths.size() == 1) {
+    } else if (n.kind == mapdoc::NodeKind::kContent && n.paths.size() == 1) {
       contentByPath[n.paths.front()] = n.id;
     }
   }
@@ -131,7 +131,7 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
       if (!inventory) continue;
       auto target = contentByPath.find(r.Target);
       if (target == contentByPath.end()) continue;
-      mapdoc::Edge e = mapdoc::NewEdge("references_artifact", doc.nodes[at].id, target->second,
+      mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kReferencesArtifact, doc.nodes[at].id, target->second,
                                        r.Kind + ":" + r.Evidence + ":" + r.Target);
       if (!edgeIDs.insert(e.id).second) continue;
       e.coverage = coverage;

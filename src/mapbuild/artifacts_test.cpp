@@ -42,7 +42,7 @@ std::vector<const mapdoc::Fact*> facts(const mapdoc::Document& d, const std::str
   std::vector<const mapdoc::Fact*> out;
   for (const auto& n : d.nodes) {
     auto it = n.properties.find("root");
-    if (n.kind != "component" || it == n.properties.end() || it->second != root) continue;
+    if (n.kind != mapdoc::NodeKind::kComponent || it == n.properties.end() || it->second != root) continue;
     for (const auto& f : n.facts) {
       if (f.kind == "artifact_reference") out.push_back(&f);
     }
@@ -50,7 +50,7 @@ std::vector<const mapdoc::Fact*> facts(const mapdoc::Document& d, const std::str
   return out;
 }
 
-size_t count(const mapdoc::Document& d, const std::string& edgeType) {
+size_t count(const mapdoc::Document& d, mapdoc::EdgeType edgeType) {
   size_t n = 0;
   for (const auto& e : d.edges) n += e.type == edgeType;
   return n;
@@ -65,7 +65,7 @@ TEST(Artifacts, HintPathToALibrary) {
 
   const mapdoc::Node* file = nullptr;
   for (const auto& n : d.nodes) {
-    if (n.kind == "content" && n.paths == std::vector<std::string>{"lib/Vendor.dll"}) file = &n;
+    if (n.kind == mapdoc::NodeKind::kContent && n.paths == std::vector<std::string>{"lib/Vendor.dll"}) file = &n;
   }
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->properties.at("role"), "binary");
@@ -81,7 +81,7 @@ TEST(Artifacts, HintPathToALibrary) {
             (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"artifact_path_selected_type_unverified"}}));
   EXPECT_EQ(appFacts[0]->evidence.size(), 2u);
   EXPECT_EQ(facts(d, "src/Other").size(), 1u);
-  EXPECT_EQ(count(d, "references_artifact"), 2u);
+  EXPECT_EQ(count(d, mapdoc::EdgeType::kReferencesArtifact), 2u);
   bool sawDiscriminator = false;
   for (const auto& e : d.edges) {
     if (e.discriminator == "local-artifact:src/App/App.csproj:lib/Vendor.dll") {
@@ -129,7 +129,7 @@ TEST(Artifacts, StatusesConditionsAndKinds) {
   EXPECT_EQ(artifactContentKind("LIB/VENDOR.DLL").first, "binary");
   EXPECT_EQ(artifactContentKind("x.Jar").second, "java_archive");
   EXPECT_EQ(artifactContentKind("x.dll.bak").first, "");
-  EXPECT_EQ(count(d, "references_artifact"), 2u);
+  EXPECT_EQ(count(d, mapdoc::EdgeType::kReferencesArtifact), 2u);
 }
 
 TEST(Artifacts, ComponentChoice) {
@@ -142,7 +142,7 @@ TEST(Artifacts, ComponentChoice) {
   mapdoc::Document d = build({sln, proj});
   size_t withFacts = 0;
   for (const auto& n : d.nodes) {
-    if (n.kind != "component") continue;
+    if (n.kind != mapdoc::NodeKind::kComponent) continue;
     for (const auto& f : n.facts) {
       if (f.kind != "artifact_reference") continue;
       ++withFacts;
@@ -150,7 +150,7 @@ TEST(Artifacts, ComponentChoice) {
     }
   }
   EXPECT_EQ(withFacts, 2u);
-  EXPECT_EQ(count(d, "references_artifact"), 2u);
+  EXPECT_EQ(count(d, mapdoc::EdgeType::kReferencesArtifact), 2u);
 }
 
 }  // namespace

@@ -61,10 +61,10 @@ void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& rep
   std::map<std::string, std::vector<std::string>> dotnetComponents;  // root -> component ids
   std::unordered_set<std::string> deployableIDs;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "component" && n.Property("ecosystem") == "dotnet") {
+    if (n.kind == mapdoc::NodeKind::kComponent && n.Property("ecosystem") == "dotnet") {
       dotnetComponents[n.Property("root")].push_back(n.id);
     }
-    if (n.kind == "deployable") deployableIDs.insert(n.id);
+    if (n.kind == mapdoc::NodeKind::kDeployable) deployableIDs.insert(n.id);
   }
   std::map<std::string, std::vector<const declarations::Project*>> byID, dotnetByRoot;
   for (const declarations::Project& p : declarations->Projects) {
@@ -128,7 +128,8 @@ void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& rep
       }
       if (!component || *component == hostComponent) continue;
       if (!evidencePath(sdk->Evidence) || !evidencePath(b.ref->Evidence) || !evidencePath(b.target->ID)) continue;
-      mapdoc::Edge e = mapdoc::NewEdge("runs", hostID, *component, "aspire-project:" + call.Value + ":" + *component);
+      mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kRuns, hostID, *component,
+                                       "aspire-project:" + call.Value + ":" + *component);
       if (!edgeIDs.insert(e.id).second) continue;
       e.coverage = {mapdoc::CoverageStatus::kPartial, {"aspire_static_declaration_not_executed"}};
       e.properties = {{"reason", "aspire_addproject_declares_run"},

@@ -66,7 +66,7 @@ const mapdoc::Coverage& question(const mapdoc::Document& d, const std::string& q
   return kNone;
 }
 
-std::vector<const mapdoc::Node*> nodesOf(const mapdoc::Document& d, const std::string& kind) {
+std::vector<const mapdoc::Node*> nodesOf(const mapdoc::Document& d, mapdoc::NodeKind kind) {
   std::vector<const mapdoc::Node*> out;
   for (const auto& n : d.nodes) {
     if (n.kind == kind) out.push_back(&n);
@@ -75,7 +75,7 @@ std::vector<const mapdoc::Node*> nodesOf(const mapdoc::Document& d, const std::s
 }
 
 const mapdoc::Node* componentAt(const mapdoc::Document& d, const std::string& root) {
-  for (const auto* n : nodesOf(d, "component")) {
+  for (const auto* n : nodesOf(d, mapdoc::NodeKind::kComponent)) {
     auto it = n->properties.find("root");
     if (it != n->properties.end() && it->second == root) return n;
   }
@@ -149,7 +149,7 @@ TEST(Build, ContentQuestion) {
     f.report.languages.push_back(language("Go"));
     mapdoc::Document d = f.build();
     EXPECT_EQ(question(d, "content"), c.want) << c.status;
-    auto languages = nodesOf(d, "content");
+    auto languages = nodesOf(d, mapdoc::NodeKind::kContent);
     ASSERT_EQ(languages.size(), 1u);
     EXPECT_EQ(languages[0]->coverage, c.want);
     EXPECT_EQ(prop(*languages[0], "percentage"), "100.0000");
@@ -199,7 +199,7 @@ TEST(Build, ComponentNamesRolesAndLanguages) {
   EXPECT_EQ(prop(*componentAt(d, "tools/widget"), "go_module"), "corp/tools/widget/v2");
   EXPECT_EQ(prop(*componentAt(d, "plain"), "go_module"), "");
   // The Ruby root component takes the Rails application's name and the repository's only language.
-  for (const auto* n : nodesOf(d, "component")) {
+  for (const auto* n : nodesOf(d, mapdoc::NodeKind::kComponent)) {
     if (prop(*n, "root") != ".") continue;
     EXPECT_EQ(prop(*n, "language"), "Ruby");
     EXPECT_EQ(prop(*n, "language_basis"), "repository_population");
@@ -239,7 +239,8 @@ TEST(Build, ExtraNodesAndIntentWithoutDeployables) {
   f.report.languages.push_back(language("Go"));
   mapdoc::Document once = f.build();
   Inputs dup;
-  dup.ExtraNodes.push_back(nodesOf(once, "content")[0] ? *nodesOf(once, "content")[0] : mapdoc::Node{});
+  dup.ExtraNodes.push_back(nodesOf(once, mapdoc::NodeKind::kContent)[0] ? *nodesOf(once, mapdoc::NodeKind::kContent)[0]
+                                                                        : mapdoc::Node{});
   auto refused = Build(&f.report, dup);
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().message().find("invalid map document"), std::string::npos);
@@ -272,7 +273,7 @@ TEST(Content, PopulationsCandidatesAndFormats) {
   mapdoc::Document d = f.build();
   std::map<std::string, std::string> roles;  // discriminator@path -> coverage reason
   std::vector<std::string> populations;
-  for (const auto* n : nodesOf(d, "content")) {
+  for (const auto* n : nodesOf(d, mapdoc::NodeKind::kContent)) {
     if (prop(*n, "scope") == "inventory_population") {
       populations.push_back(n->discriminator + "=" + prop(*n, "files") + "/" + prop(*n, "bytes"));
       continue;
@@ -319,7 +320,7 @@ TEST(Content, FileNodeAndTrees) {
       {"web/.venv", "cache", "python", "web/.venv/x", "filename_hint", 5, 50, true, false, ""},
   };
   mapdoc::Document d = f.build();
-  auto trees = nodesOf(d, "content");
+  auto trees = nodesOf(d, mapdoc::NodeKind::kContent);
   ASSERT_EQ(trees.size(), 2u);
   for (const auto* n : trees) {
     if (n->paths[0] == "node_modules") {
@@ -385,7 +386,7 @@ TEST(Build, ACancelledContextEndsItWithTheContextError) {
   in.Deployables = &deployed;
   const auto deployables = [](const mapdoc::Document& doc) {
     return std::count_if(doc.nodes.begin(), doc.nodes.end(),
-                         [](const mapdoc::Node& n) { return n.kind == "deployable"; });
+                         [](const mapdoc::Node& n) { return n.kind == mapdoc::NodeKind::kDeployable; });
   };
   EXPECT_EQ(deployables(f.build(in)), 1);
 

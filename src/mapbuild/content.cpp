@@ -49,7 +49,7 @@ std::string percentageText(double value) {
 
 mapdoc::Node fileNode(const std::string& path, const std::string& role, const std::string& format,
                       std::string_view basis, int64_t bytes) {
-  mapdoc::Node n = mapdoc::NewNode("content", {path}, "role:" + role);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {path}, "role:" + role);
   n.name = std::string(base::path::Base(path));
   n.properties["role"] = role;
   setProperty(n.properties, "format", format);
@@ -73,7 +73,7 @@ std::string_view fileNodeRefusal(std::string_view path, std::string_view role) {
 }
 
 mapdoc::Node population(const std::string& name, int64_t files, int64_t bytes) {
-  mapdoc::Node n = mapdoc::NewNode("content", {"."}, "population:" + name);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {"."}, "population:" + name);
   n.name = name + " population";
   n.properties = {{"scope", "inventory_population"},
                   {"role", name},
@@ -166,7 +166,7 @@ std::vector<mapdoc::Node> languageNodes(const std::vector<profile::Language>& ro
   std::vector<mapdoc::Node> out;
   out.reserve(rows.size());
   for (const profile::Language& l : rows) {
-    mapdoc::Node n = mapdoc::NewNode("content", {"."}, "language:" + l.name);
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {"."}, "language:" + l.name);
     n.name = l.name;
     n.properties = {{"role", "language_population"},
                     {"bytes", std::to_string(l.bytes)},
@@ -188,7 +188,7 @@ std::vector<mapdoc::Node> summarizedTreeNodes(const profile::Report& report, Wit
       note(withheld, "tree_node_withheld_invalid_path");
       continue;
     }
-    mapdoc::Node n = mapdoc::NewNode("content", {t.path}, "env_tree:" + t.ecosystem);
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {t.path}, "env_tree:" + t.ecosystem);
     if (!ids.insert(n.id).second) {
       note(withheld, "tree_node_withheld_duplicate_id");
       continue;

@@ -92,7 +92,8 @@ std::string contextPath(const Definition& d, const Reference& r) {
 
 // One decision for the name: what is withheld from the node's name is withheld from its identity too.
 mapdoc::Node deployableNode(const Definition& d, const std::string& nodePath) {
-  return mapdoc::NewNode("deployable", {nodePath}, d.Provider + ":" + d.Kind + ":" + identityText(d.Name));
+  return mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {nodePath},
+                         d.Provider + ":" + d.Kind + ":" + identityText(d.Name));
 }
 
 namespace {
@@ -147,7 +148,7 @@ class Pass {
     setQuestion(doc, question);
 
     for (const mapdoc::Node& n : doc.nodes) {
-      if (n.kind != "component") continue;
+      if (n.kind != mapdoc::NodeKind::kComponent) continue;
       if (n.Property("ecosystem") == "maven" || n.discriminator == "maven") shared_.mavenComponents.insert(n.id);
     }
     std::vector<Aggregated> defs =
@@ -260,7 +261,7 @@ class Pass {
       auto it = shared_.roots.find(base::path::Dir(d.Path));
       if (it != shared_.roots.end() && it->second.size() == 1) {
         const std::string& component = it->second.front();
-        shared_.addEdge("builds", n.id, component, "maven-war:" + d.Path + ":" + component,
+        shared_.addEdge(mapdoc::EdgeType::kBuilds, n.id, component, "maven-war:" + d.Path + ":" + component,
                         "maven_pom_declares_war_packaging", {declarationEvidence(d.Path, d.Evidence.front())});
       }
     }
@@ -310,10 +311,11 @@ class Pass {
     const std::string& component = owner.first;
     mapdoc::Evidence evidence = declarationEvidence(d.Path, r.Evidence);
     if (d.Provider != "skaffold") {
-      shared_.addEdge("builds", nodeID, component, r.Kind + ":" + path + ":" + component, kContextReason, {evidence});
+      shared_.addEdge(mapdoc::EdgeType::kBuilds, nodeID, component, r.Kind + ":" + path + ":" + component,
+                      kContextReason, {evidence});
     }
     if (d.Provider == "compose" && d.Kind == "service") {
-      shared_.addEdge("runs", nodeID, component, "compose-service:" + path + ":" + component,
+      shared_.addEdge(mapdoc::EdgeType::kRuns, nodeID, component, "compose-service:" + path + ":" + component,
                       "service_declares_build_context", {evidence});
       for (const Reference& df : d.References) {
         if (df.Kind == "dockerfile" && df.Qualification == "local") {
@@ -333,8 +335,9 @@ class Pass {
       if (base::path::ClimbsOut(target) || base::path::IsAbs(target)) continue;
       auto it = terraformDirs_.find(target);
       if (it == terraformDirs_.end()) continue;
-      shared_.addEdge("depends_on_local", m.fromID, it->second, "terraform-module:" + target + ":" + it->second,
-                      "terraform_declares_local_module_source", {m.evidence});
+      shared_.addEdge(mapdoc::EdgeType::kDependsOnLocal, m.fromID, it->second,
+                      "terraform-module:" + target + ":" + it->second, "terraform_declares_local_module_source",
+                      {m.evidence});
     }
   }
 
@@ -342,8 +345,8 @@ class Pass {
     for (const ContextDockerfile& c : contextDockerfiles_) {
       auto it = dockerfiles_.find(c.file);
       if (it == dockerfiles_.end()) continue;
-      shared_.addEdge("builds", it->second, c.component, "declared-build-context:" + c.file + ":" + c.component,
-                      kContextReason, {c.evidence});
+      shared_.addEdge(mapdoc::EdgeType::kBuilds, it->second, c.component,
+                      "declared-build-context:" + c.file + ":" + c.component, kContextReason, {c.evidence});
     }
   }
 
@@ -358,7 +361,8 @@ class Pass {
       const std::string file = base::path::Join({dir, b.Dockerfile});
       auto it = dockerfiles_.find(file);
       if (it == dockerfiles_.end()) continue;
-      shared_.addEdge("builds", it->second, owner, "makefile-context:" + file + ":" + owner, kContextReason,
+      shared_.addEdge(mapdoc::EdgeType::kBuilds, it->second, owner, "makefile-context:" + file + ":" + owner,
+                      kContextReason,
                       {declarationEvidence(b.SourcePath, b.ContextEvidence),
                        declarationEvidence(b.SourcePath, b.FileEvidence), inventoryEvidence(file)});
     }
@@ -371,8 +375,8 @@ class Pass {
     for (ComposeDep& c : composeDeps_) {
       auto it = composeServices_.find(mapdoc::JoinKey({c.file, c.toName}));
       if (it == composeServices_.end()) continue;
-      mapdoc::Edge e =
-          mapdoc::NewEdge("depends_on", c.fromID, it->second, "compose-depends_on:" + identityText(c.toName));
+      mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kDependsOn, c.fromID, it->second,
+                                       "compose-depends_on:" + identityText(c.toName));
       e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence.push_back(std::move(c.evidence));
       shared_.addEdge(std::move(e));
@@ -386,13 +390,13 @@ class Pass {
       if (auto it = composeImages_.find(repo); it != composeImages_.end() && !it->second.empty()) {
         if (it->second.size() != 1) continue;
         const ImageOwner& o = it->second.front();
-        shared_.addEdge("runs", u.nodeID, o.component, "image:" + u.image + ":" + o.component,
+        shared_.addEdge(mapdoc::EdgeType::kRuns, u.nodeID, o.component, "image:" + u.image + ":" + o.component,
                         "image_matches_compose_build_declaration", {u.evidence, o.evidence});
         continue;
       }
       if (auto it = skaffoldImages_.find(repo); it != skaffoldImages_.end() && it->second.size() == 1) {
         const ImageOwner& o = it->second.front();
-        shared_.addEdge("runs", u.nodeID, o.component, "skaffold-image:" + repo + ":" + o.component,
+        shared_.addEdge(mapdoc::EdgeType::kRuns, u.nodeID, o.component, "skaffold-image:" + repo + ":" + o.component,
                         "kubernetes_image_matches_skaffold_artifact_and_context",
                         {u.evidence, o.imageEvidence, o.evidence});
       }
@@ -435,7 +439,7 @@ bool DeployPass::addEdge(mapdoc::Edge e) {
   return true;
 }
 
-bool DeployPass::addEdge(std::string_view type, const std::string& from, const std::string& to,
+bool DeployPass::addEdge(mapdoc::EdgeType type, const std::string& from, const std::string& to,
                          const std::string& discriminator, std::string_view reason,
                          std::vector<mapdoc::Evidence> evidence) {
   mapdoc::Edge e = mapdoc::NewEdge(type, from, to, discriminator);

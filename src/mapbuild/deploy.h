@@ -92,7 +92,7 @@ struct DeployPass {
   // Appends the edge unless its id is already in the document; false when it was dropped.
   bool addEdge(mapdoc::Edge e);
   // A partial edge with one reason and its evidence, through addEdge.
-  bool addEdge(std::string_view type, const std::string& from, const std::string& to, const std::string& discriminator,
+  bool addEdge(mapdoc::EdgeType type, const std::string& from, const std::string& to, const std::string& discriminator,
                std::string_view reason, std::vector<mapdoc::Evidence> evidence);
 };
 

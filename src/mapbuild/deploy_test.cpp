@@ -51,9 +51,11 @@ std::string nodeID(const Definition& d) {
   if (d.Provider == "terraform") {
     const std::string dir = base::path::Dir(d.Path);
     const std::string name = dir == "." ? "(root)" : std::string(base::path::Base(dir));
-    return mapdoc::NewNode("deployable", {dir}, "terraform:infrastructure:" + name).id;
+    return mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {dir}, "terraform:infrastructure:" + name).id;
   }
-  return mapdoc::NewNode("deployable", {d.Path}, d.Provider + ":" + d.Kind + ":" + identityText(d.Name)).id;
+  return mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {d.Path},
+                         d.Provider + ":" + d.Kind + ":" + identityText(d.Name))
+      .id;
 }
 
 struct Mapped {
@@ -73,13 +75,13 @@ struct Mapped {
   }
   std::string component(const std::string& root) const {
     for (const auto& n : doc.nodes) {
-      if (n.kind == "component" && n.properties.at("root") == root) return n.id;
+      if (n.kind == mapdoc::NodeKind::kComponent && n.properties.at("root") == root) return n.id;
     }
     ADD_FAILURE() << "no component at " << root;
     return "";
   }
   // "type from to discriminator reasons" of every edge the pass may draw (no component relationships).
-  std::vector<const mapdoc::Edge*> edges(const std::string& type) const {
+  std::vector<const mapdoc::Edge*> edges(mapdoc::EdgeType type) const {
     std::vector<const mapdoc::Edge*> out;
     for (const auto& e : doc.edges) {
       if (e.type == type) out.push_back(&e);
@@ -338,13 +340,14 @@ TEST(Deployables, ImagesAsWrittenLinkClusterWorkloads) {
   Mapped m = build({Proj("api/go.mod", "api", "go", "api"), Proj("web/package.json", "web", "npm", "web")}, report);
   const std::string api = m.component("api");
   std::vector<std::string> runs;
-  for (const mapdoc::Edge* e : m.edges("runs")) runs.push_back(e->discriminator + " " + e->coverage.reasons.front());
+  for (const mapdoc::Edge* e : m.edges(mapdoc::EdgeType::kRuns))
+    runs.push_back(e->discriminator + " " + e->coverage.reasons.front());
   std::sort(runs.begin(), runs.end());
   EXPECT_EQ(runs, (std::vector<std::string>{"compose-service:api:" + api + " service_declares_build_context",
                                             "image:acme/api:3:" + api + " image_matches_compose_build_declaration"}));
   std::vector<std::string> images, names;
   for (const mapdoc::Node& n : m.doc.nodes) {
-    if (n.kind != "deployable") continue;
+    if (n.kind != mapdoc::NodeKind::kDeployable) continue;
     names.push_back(n.name);
     for (const mapdoc::Fact& f : n.facts) {
       if (f.name == "image") images.push_back(f.value);
@@ -405,8 +408,8 @@ TEST(Deployables, ContextReferences) {
   };
   std::vector<Want> got;
   for (const auto& e : m.doc.edges) {
-    if (e.type != "builds" && e.type != "runs") continue;
-    got.push_back({e.type, e.from, e.to, e.discriminator, e.coverage.reasons.front()});
+    if (e.type != mapdoc::EdgeType::kBuilds && e.type != mapdoc::EdgeType::kRuns) continue;
+    got.push_back({std::string(mapdoc::Spell(e.type)), e.from, e.to, e.discriminator, e.coverage.reasons.front()});
     EXPECT_EQ(e.coverage.status, mapdoc::CoverageStatus::kPartial);
     EXPECT_EQ(e.coverage.reasons.size(), 1u);
     EXPECT_EQ(mapdoc::NewEdge(e.type, e.from, e.to, e.discriminator).id, e.id);
@@ -483,7 +486,7 @@ TEST(Deployables, PendingRelations) {
   Mapped m = build(projects, report);
   const std::string web = m.component("web"), api = m.component("api"), shop = m.component(".");
 
-  auto depends = m.edges("depends_on");
+  auto depends = m.edges(mapdoc::EdgeType::kDependsOn);
   ASSERT_EQ(depends.size(), 2u);
   for (const mapdoc::Edge* e : depends) {
     EXPECT_EQ(e->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kComplete, {}}));
@@ -492,7 +495,7 @@ TEST(Deployables, PendingRelations) {
   }
 
   std::vector<std::string> runs;
-  for (const mapdoc::Edge* e : m.edges("runs")) {
+  for (const mapdoc::Edge* e : m.edges(mapdoc::EdgeType::kRuns)) {
     if (e->from == nodeID(deploy)) runs.push_back(e->discriminator + " " + e->coverage.reasons.front());
   }
   std::sort(runs.begin(), runs.end());
@@ -500,13 +503,13 @@ TEST(Deployables, PendingRelations) {
                                                 " image_matches_compose_build_declaration",
                                             "skaffold-image:example.com:5000/web:" + web +
                                                 " kubernetes_image_matches_skaffold_artifact_and_context"}));
-  for (const mapdoc::Edge* e : m.edges("runs")) {
+  for (const mapdoc::Edge* e : m.edges(mapdoc::EdgeType::kRuns)) {
     if (base::HasPrefix(e->discriminator, "skaffold-image:")) {
       EXPECT_EQ(e->evidence.size(), 3u);
     }
   }
 
-  auto modules = m.edges("depends_on_local");
+  auto modules = m.edges(mapdoc::EdgeType::kDependsOnLocal);
   ASSERT_EQ(modules.size(), 2u);
   std::vector<std::string> targets;
   for (const mapdoc::Edge* e : modules) {
@@ -522,14 +525,14 @@ TEST(Deployables, PendingRelations) {
   EXPECT_EQ(m.deployable(tfRoot).name, "(root)");
 
   std::vector<std::string> builds;
-  for (const mapdoc::Edge* e : m.edges("builds")) {
+  for (const mapdoc::Edge* e : m.edges(mapdoc::EdgeType::kBuilds)) {
     if (e->from == nodeID(war) || e->from == nodeID(webDocker)) builds.push_back(e->discriminator);
   }
   std::sort(builds.begin(), builds.end());
   EXPECT_EQ(builds, (std::vector<std::string>{"declared-build-context:web/Dockerfile:" + web,
                                               "dockerfile:web/Dockerfile:" + web,
                                               "makefile-context:web/Dockerfile:" + web, "maven-war:pom.xml:" + shop}));
-  for (const mapdoc::Edge* e : m.edges("builds")) {
+  for (const mapdoc::Edge* e : m.edges(mapdoc::EdgeType::kBuilds)) {
     if (base::HasPrefix(e->discriminator, "makefile-context:")) {
       ASSERT_EQ(e->evidence.size(), 3u);
       EXPECT_EQ(e->evidence[0].path, "Makefile");
@@ -569,7 +572,7 @@ TEST(Deployables, WithheldText) {
   }
   EXPECT_EQ(ids.size(), 2u);
   // The edge to a service names it as the service's own identity does.
-  auto depends = m.edges("depends_on");
+  auto depends = m.edges(mapdoc::EdgeType::kDependsOn);
   ASSERT_EQ(depends.size(), 1u);
   EXPECT_EQ(depends[0]->to, nodeID(odd));
   EXPECT_EQ(depends[0]->discriminator,

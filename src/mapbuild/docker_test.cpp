@@ -231,7 +231,7 @@ TEST(DockerCopy, ContextWalk) {
 
 mapdoc::Node component(const std::string& manifest, const std::string& root, const std::string& ecosystem,
                        const std::string& name) {
-  mapdoc::Node n = mapdoc::NewNode("component", {manifest}, ecosystem);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {manifest}, ecosystem);
   n.name = name;
   n.properties = {{"root", root}, {"ecosystem", ecosystem}};
   return n;

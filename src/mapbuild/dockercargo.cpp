@@ -183,7 +183,7 @@ CargoMatch dockerCargoComponent(const std::vector<std::string>& here, const mapd
         const mapdoc::Node* match = nullptr;
         int matches = 0;
         for (const mapdoc::Node& n : doc.nodes) {
-          if (n.kind != "component" || n.Property("ecosystem") != "cargo" || n.name != bin) continue;
+          if (n.kind != mapdoc::NodeKind::kComponent || n.Property("ecosystem") != "cargo" || n.name != bin) continue;
           const std::string& root = n.Property("root");
           if (!base::HasPrefix(root, "crates/")) continue;
           bool within = false;

@@ -82,7 +82,8 @@ void addDockerfileComponentEdges(DeployPass& pass, const Definition& def, const 
     }
   }
   if (matched.size() == 1) {
-    pass.addEdge("builds", nodeID, matched.front(), "dockerfile-artifact:" + def.Path + ":" + matched.front(),
+    pass.addEdge(mapdoc::EdgeType::kBuilds, nodeID, matched.front(),
+                 "dockerfile-artifact:" + def.Path + ":" + matched.front(),
                  "dockerfile_copy_source_matches_maven_archive", {matchedEvidence});
     return;
   }
@@ -92,7 +93,7 @@ void addDockerfileComponentEdges(DeployPass& pass, const Definition& def, const 
   if (cargo.found) {
     const std::string discriminator =
         here.size() < 2 ? "dockerfile:" + def.Path + ":" + cargo.component : "dockerfile-multi:" + cargo.component;
-    pass.addEdge("builds", nodeID, cargo.component, discriminator,
+    pass.addEdge(mapdoc::EdgeType::kBuilds, nodeID, cargo.component, discriminator,
                  "dockerfile_copy_and_build_evidence_matches_cargo_component", std::move(cargo.evidence));
     return;
   }
@@ -101,12 +102,12 @@ void addDockerfileComponentEdges(DeployPass& pass, const Definition& def, const 
   if (dockerHasCargoZigbuild(def)) return;
   const mapdoc::Evidence first = declarationEvidence(def.Path, def.Evidence.front());
   if (here.size() == 1) {
-    pass.addEdge("builds", nodeID, here.front(), "dockerfile:" + def.Path + ":" + here.front(),
+    pass.addEdge(mapdoc::EdgeType::kBuilds, nodeID, here.front(), "dockerfile:" + def.Path + ":" + here.front(),
                  "dockerfile_co_located_with_component", {first});
     return;
   }
   for (const std::string& component : here) {
-    pass.addEdge("builds", nodeID, component, "dockerfile-multi:" + component,
+    pass.addEdge(mapdoc::EdgeType::kBuilds, nodeID, component, "dockerfile-multi:" + component,
                  "dockerfile_co_located_with_multiple_components", {first});
   }
 }

@@ -173,12 +173,12 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
   edgeIDs.reserve(doc.edges.size() + 2 * report.Observations.size());
   for (const mapdoc::Node& n : doc.nodes) {
     nodeIDs.insert(n.id);
-    if (n.kind == "component") {
+    if (n.kind == mapdoc::NodeKind::kComponent) {
       const std::string& root = prop(n.properties, "root");
       for (const std::string& p : n.paths) {
         if (p != root) projectToComponent[p] = n.id;
       }
-    } else if (n.kind == "content" && n.paths.size() == 1 && n.paths.front() != ".") {
+    } else if (n.kind == mapdoc::NodeKind::kContent && n.paths.size() == 1 && n.paths.front() != ".") {
       contentByPath[n.paths.front()] = n.id;
     }
   }
@@ -238,7 +238,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
   for (auto& [key, g] : groups) {
     if (ctx.Done()) return;
     const std::string discriminator = "capability:" + g.name + ":" + g.projectID;
-    mapdoc::Node n = mapdoc::NewNode("capability", g.paths, discriminator);
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kCapability, g.paths, discriminator);
     if (!nodeIDs.insert(n.id).second) {
       note("observation_withheld_duplicate_id");
       continue;
@@ -271,7 +271,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
     n.evidence = g.evidence;
     if (const std::string* component = owner(g.projectID)) {
       n.properties["owning_component"] = *component;
-      mapdoc::Edge e = mapdoc::NewEdge("uses_capability", *component, n.id, discriminator);
+      mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kUsesCapability, *component, n.id, discriminator);
       e.evidence = n.evidence;
       e.coverage = widened(n.coverage, g.attribution);
       addEdge(std::move(e));
@@ -282,7 +282,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
   // 5. Build metadata of components.
   std::unordered_map<std::string, size_t> position;
   for (size_t i = 0; i < doc.nodes.size(); ++i) {
-    if (doc.nodes[i].kind == "component") position[doc.nodes[i].id] = i;
+    if (doc.nodes[i].kind == mapdoc::NodeKind::kComponent) position[doc.nodes[i].id] = i;
   }
   std::map<size_t, std::vector<std::string>> requirements;
   const auto isMetadata = [](const Observation& o) {
@@ -329,7 +329,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
       note(why);
       continue;
     }
-    mapdoc::Node n = mapdoc::NewNode("interface", {o.Path}, discriminator);
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kInterface, {o.Path}, discriminator);
     if (!nodeIDs.insert(n.id).second) {
       note("observation_withheld_duplicate_id");
       continue;
@@ -358,7 +358,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
     if (!o.ProjectID.empty()) {
       if (const std::string* component = owner(o.ProjectID)) {
         n.properties["owning_component"] = *component;
-        mapdoc::Edge e = mapdoc::NewEdge("declares", *component, n.id, o.Kind + ":" + o.Path);
+        mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kDeclares, *component, n.id, o.Kind + ":" + o.Path);
         e.evidence = n.evidence;
         e.coverage = widened(n.coverage, o.ProjectAttribution);
         addEdge(std::move(e));
@@ -375,7 +375,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
         if (nodeIDs.insert(file.id).second) doc.nodes.push_back(std::move(file));
       }
       if (!contentID.empty()) {
-        mapdoc::Edge e = mapdoc::NewEdge("declares", contentID, n.id, o.Name);
+        mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kDeclares, contentID, n.id, o.Name);
         e.evidence = n.evidence;
         e.coverage = n.coverage;
         addEdge(std::move(e));

@@ -35,20 +35,20 @@ Observation obs(std::string kind, std::string name, std::string project, std::st
 
 struct Built {
   mapdoc::Document doc;
-  std::vector<const mapdoc::Node*> of(const std::string& kind) const {
+  std::vector<const mapdoc::Node*> of(mapdoc::NodeKind kind) const {
     std::vector<const mapdoc::Node*> out;
     for (const auto& n : doc.nodes) {
       if (n.kind == kind) out.push_back(&n);
     }
     return out;
   }
-  const mapdoc::Node* named(const std::string& kind, const std::string& name) const {
+  const mapdoc::Node* named(mapdoc::NodeKind kind, const std::string& name) const {
     for (const auto* n : of(kind)) {
       if (n->name == name) return n;
     }
     return nullptr;
   }
-  std::vector<const mapdoc::Edge*> edges(const std::string& type) const {
+  std::vector<const mapdoc::Edge*> edges(mapdoc::EdgeType type) const {
     std::vector<const mapdoc::Edge*> out;
     for (const auto& e : doc.edges) {
       if (e.type == type) out.push_back(&e);
@@ -95,12 +95,12 @@ TEST(Intent, ACancelledContextStopsBeforeTheFirstObservation) {
   intentmap::Report intent;
   intent.Observations = {obs("interface", "http", "svc/go.mod", "declared", "declared_config", "svc/main.go")};
   intent.HasObservations = true;
-  EXPECT_EQ(build(intent.Observations).of("interface").size(), 1u);
+  EXPECT_EQ(build(intent.Observations).of(mapdoc::NodeKind::kInterface).size(), 1u);
   base::Context cancelled = base::Context::WithCancel(base::Context::Background());
   cancelled.Cancel();
   Built stopped{mapdoc::New()};
   addIntent(cancelled, stopped.doc, intent);
-  EXPECT_TRUE(stopped.of("interface").empty());
+  EXPECT_TRUE(stopped.of(mapdoc::NodeKind::kInterface).empty());
 }
 
 TEST(Intent, Questions) {
@@ -143,7 +143,7 @@ TEST(Intent, CapabilityGroups) {
   Built b = build(list);
 
   std::vector<const mapdoc::Node*> pg;
-  for (const auto* n : b.of("capability")) {
+  for (const auto* n : b.of(mapdoc::NodeKind::kCapability)) {
     if (n->name == "db:postgres") pg.push_back(n);
   }
   ASSERT_EQ(pg.size(), 2u);
@@ -161,7 +161,7 @@ TEST(Intent, CapabilityGroups) {
   EXPECT_EQ(prop(*web, "type_only_import_evidence"), "true");
   EXPECT_FALSE(web->properties.contains("non_type_only_import_evidence"));
 
-  const mapdoc::Node* kafka = b.named("capability", "queue:kafka");
+  const mapdoc::Node* kafka = b.named(mapdoc::NodeKind::kCapability, "queue:kafka");
   ASSERT_NE(kafka, nullptr);
   EXPECT_EQ(prop(*kafka, "test_only_evidence"), "true");
   EXPECT_EQ(prop(*kafka, "test_evidence_scope_basis"), "path_name_convention");
@@ -169,26 +169,26 @@ TEST(Intent, CapabilityGroups) {
   EXPECT_EQ(prop(*kafka, "role"), "test");
   EXPECT_FALSE(kafka->properties.contains("owning_component"));
 
-  EXPECT_EQ(prop(*b.named("capability", "cache:redis"), "state"), "observed");
-  EXPECT_EQ(b.named("capability", "cache:redis")->coverage.status, mapdoc::CoverageStatus::kComplete);
-  EXPECT_EQ(prop(*b.named("capability", "cache:memcached"), "state"), "declared");
-  EXPECT_EQ(b.named("capability", "auth:oidc")->coverage,
+  EXPECT_EQ(prop(*b.named(mapdoc::NodeKind::kCapability, "cache:redis"), "state"), "observed");
+  EXPECT_EQ(b.named(mapdoc::NodeKind::kCapability, "cache:redis")->coverage.status, mapdoc::CoverageStatus::kComplete);
+  EXPECT_EQ(prop(*b.named(mapdoc::NodeKind::kCapability, "cache:memcached"), "state"), "declared");
+  EXPECT_EQ(b.named(mapdoc::NodeKind::kCapability, "auth:oidc")->coverage,
             (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"optional_dependency"}}));
-  EXPECT_EQ(b.named("capability", "mq:nats")->coverage,
+  EXPECT_EQ(b.named(mapdoc::NodeKind::kCapability, "mq:nats")->coverage,
             (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_partial"}}));
-  EXPECT_EQ(b.named("capability", "obj:s3")->coverage.status, mapdoc::CoverageStatus::kComplete);
-  EXPECT_EQ(b.of("capability").size(), 8u);  // imports make no node
+  EXPECT_EQ(b.named(mapdoc::NodeKind::kCapability, "obj:s3")->coverage.status, mapdoc::CoverageStatus::kComplete);
+  EXPECT_EQ(b.of(mapdoc::NodeKind::kCapability).size(), 8u);  // imports make no node
 
   size_t contained_edges = 0;
-  for (const auto* e : b.edges("uses_capability")) {
-    if (e->to == b.named("capability", "obj:s3")->id) {
+  for (const auto* e : b.edges(mapdoc::EdgeType::kUsesCapability)) {
+    if (e->to == b.named(mapdoc::NodeKind::kCapability, "obj:s3")->id) {
       ++contained_edges;
       EXPECT_EQ(e->coverage,
                 (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"attributed_by_directory_containment"}}));
     }
   }
   EXPECT_EQ(contained_edges, 1u);
-  EXPECT_EQ(b.edges("uses_capability").size(), 7u);
+  EXPECT_EQ(b.edges(mapdoc::EdgeType::kUsesCapability).size(), 7u);
 }
 
 TEST(Intent, InterfacesMetadataAndProtocols) {
@@ -219,22 +219,22 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
       obs("capability", "db:x", "svc/go.mod", "observed", "imported", ""),
   });
   // One node for the two lines of one interface, with the first line's evidence.
-  const mapdoc::Node* http = b.named("interface", "http");
+  const mapdoc::Node* http = b.named(mapdoc::NodeKind::kInterface, "http");
   ASSERT_NE(http, nullptr);
   EXPECT_EQ(http->evidence[0].span->start_line, 3);
   EXPECT_EQ(prop(*http, "port"), "8080");
   EXPECT_EQ(prop(*http, "observation_kind"), "interface");
   size_t apps = 0;
-  for (const auto* n : b.of("interface")) {
+  for (const auto* n : b.of(mapdoc::NodeKind::kInterface)) {
     if (n->name != "app") continue;
     ++apps;
     EXPECT_EQ(n->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_conditional"}}));
   }
   EXPECT_EQ(apps, 2u);
-  EXPECT_EQ(b.named("interface", "python"), nullptr);
-  EXPECT_EQ(prop(*b.named("interface", "bench_a"), "role"), "tooling");
-  EXPECT_EQ(prop(*b.named("interface", "bench_a"), "role_basis"), "interface_kind");
-  for (const auto* n : b.of("component")) {
+  EXPECT_EQ(b.named(mapdoc::NodeKind::kInterface, "python"), nullptr);
+  EXPECT_EQ(prop(*b.named(mapdoc::NodeKind::kInterface, "bench_a"), "role"), "tooling");
+  EXPECT_EQ(prop(*b.named(mapdoc::NodeKind::kInterface, "bench_a"), "role_basis"), "interface_kind");
+  for (const auto* n : b.of(mapdoc::NodeKind::kComponent)) {
     if (n->name == "svc") {
       EXPECT_EQ(prop(*n, "runtime_requirements"), "node; python >=3.9");
     }
@@ -245,7 +245,7 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
   }
   // The protocol file: one content node that declares both services; none for the file of an unknown project.
   size_t protoNodes = 0;
-  for (const auto* n : b.of("content")) {
+  for (const auto* n : b.of(mapdoc::NodeKind::kContent)) {
     if (n->paths[0] == "api/greet.proto") {
       ++protoNodes;
       EXPECT_EQ(prop(*n, "role"), "declared_contract");
@@ -257,21 +257,22 @@ TEST(Intent, InterfacesMetadataAndProtocols) {
   }
   EXPECT_EQ(protoNodes, 1u);
   size_t fromContent = 0;
-  for (const auto* e : b.edges("declares")) fromContent += e->from.rfind("content:", 0) == 0;
+  for (const auto* e : b.edges(mapdoc::EdgeType::kDeclares)) fromContent += e->from.rfind("content:", 0) == 0;
   EXPECT_EQ(fromContent, 2u);
   // Repository text the map cannot hold is withheld with its reason; the README observation is left out.
-  const mapdoc::Node* env = b.named("interface", "DATABASE_URL");
+  const mapdoc::Node* env = b.named(mapdoc::NodeKind::kInterface, "DATABASE_URL");
   ASSERT_NE(env, nullptr);
   EXPECT_EQ(prop(*env, "route"), "/ok");
   EXPECT_EQ(prop(*env, "path_withheld"), "absolute_path");
   EXPECT_EQ(prop(*env, "long_withheld"), "text_too_long");
   EXPECT_EQ(prop(*env, "properties_withheld"), "1");
   EXPECT_EQ(env->coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"observation_partial"}}));
-  EXPECT_EQ(b.named("interface", "readme"), nullptr);
+  EXPECT_EQ(b.named(mapdoc::NodeKind::kInterface, "readme"), nullptr);
   size_t withheldNames = 0;
-  for (const auto* n : b.of("interface")) withheldNames += prop(*n, "name_withheld") == "text_too_long";
+  for (const auto* n : b.of(mapdoc::NodeKind::kInterface))
+    withheldNames += prop(*n, "name_withheld") == "text_too_long";
   EXPECT_EQ(withheldNames, 1u);
-  EXPECT_EQ(b.named("capability", "db:x"), nullptr);  // an empty evidence path
+  EXPECT_EQ(b.named(mapdoc::NodeKind::kCapability, "db:x"), nullptr);  // an empty evidence path
   EXPECT_EQ(b.question("interfaces").reasons,
             (std::vector<std::string>{"bounded_interface_and_capability_catalog",
                                       "observation_withheld_documentation_path", "observation_withheld_invalid_path"}));

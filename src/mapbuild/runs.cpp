@@ -79,13 +79,13 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
   for (size_t i = 0; i < doc.nodes.size(); ++i) {
     const mapdoc::Node& n = doc.nodes[i];
     position.emplace(n.id, i);
-    if (n.kind == "component") byRoot[base::path::Clean(n.Property("root"))].push_back(i);
+    if (n.kind == mapdoc::NodeKind::kComponent) byRoot[base::path::Clean(n.Property("root"))].push_back(i);
   }
   std::unordered_set<std::string> edgeIDs = edgeIDsOf(doc);
   for (const Definition& d : report.Definitions) {
     if (d.Provider != "procfile" || d.Kind != "process") continue;
     auto at = position.find(deployableID(d));
-    if (at == position.end() || doc.nodes[at->second].kind != "deployable") continue;
+    if (at == position.end() || doc.nodes[at->second].kind != mapdoc::NodeKind::kDeployable) continue;
     const size_t self = at->second;
     for (const Reference& r : d.References) {
       if (r.Kind != "process_target") continue;
@@ -104,8 +104,8 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
         continue;
       }
       const mapdoc::Node& component = doc.nodes[owner.node];
-      mapdoc::Edge e =
-          mapdoc::NewEdge("runs", doc.nodes[self].id, component.id, "procfile-process:" + d.Name + ":" + r.SourcePath);
+      mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kRuns, doc.nodes[self].id, component.id,
+                                       "procfile-process:" + d.Name + ":" + r.SourcePath);
       if (!edgeIDs.insert(e.id).second) continue;
       e.coverage = {mapdoc::CoverageStatus::kPartial, {"procfile_process_target_static"}};
       e.properties = {{"reason", "procfile_literal_target_matches_component"},
@@ -127,7 +127,7 @@ void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report&
   }
   std::unordered_set<std::string> deployableIDs;
   for (const mapdoc::Node& n : doc.nodes) {
-    if (n.kind == "deployable") deployableIDs.insert(n.id);
+    if (n.kind == mapdoc::NodeKind::kDeployable) deployableIDs.insert(n.id);
   }
   std::unordered_set<std::string> edgeIDs = edgeIDsOf(doc);
   for (const Definition& d : report.Definitions) {
@@ -139,7 +139,8 @@ void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report&
       const std::string dir = base::path::Clean(r.Value);
       const std::string component = workingDirectoryOwner(doc, report, index, dir, r).first;
       if (component.empty()) continue;
-      mapdoc::Edge e = mapdoc::NewEdge("builds", id, component, "workflow-workdir:" + dir + ":" + component);
+      mapdoc::Edge e =
+          mapdoc::NewEdge(mapdoc::EdgeType::kBuilds, id, component, "workflow-workdir:" + dir + ":" + component);
       if (!edgeIDs.insert(e.id).second) continue;
       e.coverage = {mapdoc::CoverageStatus::kPartial, {"workflow_working_directory_association"}};
       e.evidence.push_back(declarationEvidence(d.Path, r.Evidence));

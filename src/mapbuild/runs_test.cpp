@@ -53,14 +53,14 @@ Definition dockerfile(const std::string& path, const std::string& content) {
 }
 
 std::string nodeID(const Definition& d) {
-  return mapdoc::NewNode("deployable", {d.Path}, d.Provider + ":" + d.Kind + ":" + d.Name).id;
+  return mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {d.Path}, d.Provider + ":" + d.Kind + ":" + d.Name).id;
 }
 
 struct Map {
   mapdoc::Document doc;
   std::string component(const std::string& root, const std::string& eco = "") const {
     for (const auto& n : doc.nodes) {
-      if (n.kind == "component" && n.properties.at("root") == root &&
+      if (n.kind == mapdoc::NodeKind::kComponent && n.properties.at("root") == root &&
           (eco.empty() || n.properties.at("ecosystem") == eco)) {
         return n.id;
       }
@@ -126,7 +126,7 @@ TEST(Procfile, Edges) {
     }
     ASSERT_EQ(edges.size(), 1u) << c.target.SourcePath;
     const mapdoc::Edge& e = *edges.front();
-    EXPECT_EQ(e.type, "runs");
+    EXPECT_EQ(e.type, mapdoc::EdgeType::kRuns);
     EXPECT_EQ(e.to, m.component(c.ownerRoot));
     EXPECT_EQ(e.discriminator, "procfile-process:web:" + c.target.SourcePath);
     EXPECT_EQ(e.coverage, (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"procfile_process_target_static"}}));
@@ -162,7 +162,7 @@ TEST(Workflow, Edges) {
   const auto edges = m.from(nodeID(ci));
   std::vector<std::string> got;
   for (const mapdoc::Edge* e : edges) {
-    if (e->type == "builds") got.push_back(e->discriminator + " " + e->coverage.reasons.front());
+    if (e->type == mapdoc::EdgeType::kBuilds) got.push_back(e->discriminator + " " + e->coverage.reasons.front());
   }
   EXPECT_EQ(got, (std::vector<std::string>{"workflow-workdir:services/api:" + m.component("services/api") +
                                            " workflow_working_directory_association"}));
@@ -209,7 +209,7 @@ TEST(Aspire, DeclaredRuns) {
   EXPECT_EQ(got, (std::vector<std::string>{"aspire-project:Api:" + m.component("src/Api"),
                                            "aspire-project:My_Web:" + m.component("src/My.Web")}));
   for (const mapdoc::Edge* e : m.from(nodeID(app))) {
-    EXPECT_EQ(e->type, "runs");
+    EXPECT_EQ(e->type, mapdoc::EdgeType::kRuns);
     EXPECT_EQ(e->coverage,
               (mapdoc::Coverage{mapdoc::CoverageStatus::kPartial, {"aspire_static_declaration_not_executed"}}));
     EXPECT_EQ(e->properties.at("reason"), "aspire_addproject_declares_run");

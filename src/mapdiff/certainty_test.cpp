@@ -16,7 +16,7 @@ const std::string kTree1 = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
 const std::string kTree2 = "9bc1dc421dcd51b4ac296e3e5b6e2a99cf44391e";
 
 mapdoc::Node Component(const std::string& path, const std::string& version = "1.0.0") {
-  mapdoc::Node n = mapdoc::NewNode("component", {path}, "");
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {path}, "");
   n.name = path;
   n.coverage = {CoverageStatus::kComplete, {}};
   n.evidence = {{"declared_config", path + "/package.json", std::nullopt, "file",

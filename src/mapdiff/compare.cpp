@@ -38,7 +38,7 @@ std::vector<const Evidence*> Pointers(const std::vector<Evidence>& list) {
 }
 
 bool providerOnlyNode(const Node& n) {
-  if (n.kind == "tool_run") return true;
+  if (n.kind == mapdoc::NodeKind::kToolRun) return true;
   std::vector<const Evidence*> all = Pointers(n.evidence);
   for (const mapdoc::Fact& f : n.facts) {
     for (const Evidence& e : f.evidence) all.push_back(&e);
@@ -46,25 +46,39 @@ bool providerOnlyNode(const Node& n) {
   return providerOnlyEvidence(all);
 }
 
-bool providerOnlyEdge(const Edge& e) { return e.type == "analyzed_by" || providerOnlyEvidence(Pointers(e.evidence)); }
+bool providerOnlyEdge(const Edge& e) {
+  return e.type == mapdoc::EdgeType::kAnalyzedBy || providerOnlyEvidence(Pointers(e.evidence));
+}
 
-std::string_view questionForNode(std::string_view kind) {
-  if (kind == "content") return "content";
-  if (kind == "package") return "packages";
-  if (kind == "component") return "components";
-  if (kind == "interface") return "interfaces";
-  if (kind == "capability") return "capabilities";
-  if (kind == "deployable") return "deployables";
+std::string_view questionForNode(mapdoc::NodeKind kind) {
+  switch (kind) {
+    case mapdoc::NodeKind::kContent: return "content";
+    case mapdoc::NodeKind::kPackage: return "packages";
+    case mapdoc::NodeKind::kComponent: return "components";
+    case mapdoc::NodeKind::kInterface: return "interfaces";
+    case mapdoc::NodeKind::kCapability: return "capabilities";
+    case mapdoc::NodeKind::kDeployable: return "deployables";
+    case mapdoc::NodeKind::kToolRun: break;
+  }
   return "analyzer_coverage";
 }
 
-std::string_view questionForEdge(std::string_view type) {
-  if (type == "runs" || type == "builds") return "deployables";
-  if (type == "exposes" || type == "declares") return "interfaces";
-  if (type == "contains" || type == "member_of" || type == "depends_on_local") return "components";
-  if (type == "packaged_in") return "packages";
-  if (type == "uses_capability") return "capabilities";
-  if (type == "references_artifact") return "content";
+std::string_view questionForEdge(mapdoc::EdgeType type) {
+  using T = mapdoc::EdgeType;
+  switch (type) {
+    case T::kRuns:
+    case T::kBuilds: return "deployables";
+    case T::kExposes:
+    case T::kDeclares: return "interfaces";
+    case T::kContains:
+    case T::kMemberOf:
+    case T::kDependsOnLocal: return "components";
+    case T::kPackagedIn: return "packages";
+    case T::kUsesCapability: return "capabilities";
+    case T::kReferencesArtifact: return "content";
+    case T::kDependsOn:
+    case T::kAnalyzedBy: break;
+  }
   return "analyzer_coverage";
 }
 
@@ -245,15 +259,15 @@ class Comparison {
     for (Change& c : list) {
       if (c.entity == "node") {
         if (const Node* n = FindNode(c.id)) {
-          c.kind = n->kind;
+          c.kind = Spell(n->kind);
           c.label = nodeLabel(*n);
         }
       } else {
         const Edge* e = Find(head_.edges, c.id);
         if (!e) e = Find(base_.edges, c.id);
         if (e) {
-          c.kind = e->type;
-          c.label = EndLabel(e->from) + " " + e->type + " " + EndLabel(e->to);
+          c.kind = Spell(e->type);
+          c.label = EndLabel(e->from) + " " + c.kind + " " + EndLabel(e->to);
         }
       }
     }

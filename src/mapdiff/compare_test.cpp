@@ -30,7 +30,7 @@ Evidence Provided(std::string path, std::string provider = "semgrep") {
 const std::vector<std::string> kKinds = {"component", "deployable", "interface", "capability", "package", "content"};
 
 Node Make(const std::string& kind) {
-  Node n = mapdoc::NewNode(kind, {kind + "/x"}, "");
+  Node n = mapdoc::NewNode(*mapdoc::ParseWord<mapdoc::NodeKind>(kind), {kind + "/x"}, "");
   n.name = kind + "-name";
   n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence = {Rule(kind + "/x")};
@@ -54,14 +54,14 @@ Document BaseMap() {
                               {},
                               {mapdoc::CoverageStatus::kComplete, {}},
                               {Rule("component/x")}});
-  Node run = mapdoc::NewNode("tool_run", {"."}, "semgrep");
+  Node run = mapdoc::NewNode(mapdoc::NodeKind::kToolRun, {"."}, "semgrep");
   run.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   run.evidence = {Provided("run.sarif")};
   d.nodes.push_back(run);
-  Edge runs = mapdoc::NewEdge("runs", d.nodes[1].id, d.nodes[0].id, "");
+  Edge runs = mapdoc::NewEdge(mapdoc::EdgeType::kRuns, d.nodes[1].id, d.nodes[0].id, "");
   runs.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   runs.evidence = {Rule("deployable/x")};
-  Edge analyzed = mapdoc::NewEdge("analyzed_by", d.nodes[0].id, run.id, "");
+  Edge analyzed = mapdoc::NewEdge(mapdoc::EdgeType::kAnalyzedBy, d.nodes[0].id, run.id, "");
   analyzed.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   analyzed.evidence = {Provided("run.sarif")};
   d.edges = {runs, analyzed};
@@ -71,7 +71,7 @@ Document BaseMap() {
 
 Node& NodeOf(Document& d, const std::string& kind) {
   for (Node& n : d.nodes) {
-    if (n.kind == kind) return n;
+    if (mapdoc::Spell(n.kind) == kind) return n;
   }
   throw std::logic_error("no node of kind " + kind);
 }
@@ -176,7 +176,7 @@ TEST(Compare, EveryEntityKindInAllForms) {
     EXPECT_TRUE(base::Contains(f.markdown, heading + "- `-` **removed** `" + shown + "`\n")) << f.markdown;
 
     Document added = base;
-    Node extra = mapdoc::NewNode(kind, {kind + "/y"}, "");
+    Node extra = mapdoc::NewNode(*mapdoc::ParseWord<mapdoc::NodeKind>(kind), {kind + "/y"}, "");
     extra.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     extra.evidence = {Rule(kind + "/y")};
     added.nodes.push_back(extra);
@@ -247,7 +247,7 @@ TEST(Compare, CaseTable) {
   const std::vector<Case> cases = {
       {"component removed, coverage complete",
        [](Document&, Document& h) {
-         std::erase_if(h.nodes, [](const Node& n) { return n.kind == "component"; });
+         std::erase_if(h.nodes, [](const Node& n) { return n.kind == mapdoc::NodeKind::kComponent; });
          h.edges.clear();
        },
        {"changed",
@@ -258,7 +258,7 @@ TEST(Compare, CaseTable) {
         "indeterminate"}},
       {"component removed, coverage partial",
        [](Document&, Document& h) {
-         std::erase_if(h.nodes, [](const Node& n) { return n.kind == "component"; });
+         std::erase_if(h.nodes, [](const Node& n) { return n.kind == mapdoc::NodeKind::kComponent; });
          h.edges.clear();
          h.coverage_ledger.clear();
          SetCoverage(h, "components", mapdoc::CoverageStatus::kPartial);
@@ -271,7 +271,7 @@ TEST(Compare, CaseTable) {
         "indeterminate"}},
       {"deployable removed, question absent",
        [](Document&, Document& h) {
-         std::erase_if(h.nodes, [](const Node& n) { return n.kind == "deployable"; });
+         std::erase_if(h.nodes, [](const Node& n) { return n.kind == mapdoc::NodeKind::kDeployable; });
          h.edges.pop_back();
          h.edges.erase(h.edges.begin());
          std::erase_if(h.coverage, [](const auto& q) { return q.question == "deployables"; });
@@ -313,7 +313,7 @@ TEST(Compare, CaseTable) {
        {"unchanged", {0, 0, 1, 6, 0, 0}, {"changed edge runs [coverage,evidence] immaterial observed"}, {}, "same"}},
       {"removed depends_on edge judged by analyzer coverage",
        [](Document& b, Document& h) {
-         Edge e = mapdoc::NewEdge("depends_on", b.nodes[0].id, b.nodes[1].id, "");
+         Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kDependsOn, b.nodes[0].id, b.nodes[1].id, "");
          e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
          e.evidence = {Rule("x")};
          b.edges.push_back(e);
@@ -326,7 +326,7 @@ TEST(Compare, CaseTable) {
         "same"}},
       {"tool run only in head",
        [](Document& b, Document&) {
-         std::erase_if(b.nodes, [](const Node& n) { return n.kind == "tool_run"; });
+         std::erase_if(b.nodes, [](const Node& n) { return n.kind == mapdoc::NodeKind::kToolRun; });
          b.edges.pop_back();
        },
        {"unchanged",
@@ -337,7 +337,7 @@ TEST(Compare, CaseTable) {
       {"tool run only in base, no provider named",
        [](Document& b, Document& h) {
          NodeOf(b, "tool_run").evidence = {Rule("run.sarif")};
-         std::erase_if(h.nodes, [](const Node& n) { return n.kind == "tool_run"; });
+         std::erase_if(h.nodes, [](const Node& n) { return n.kind == mapdoc::NodeKind::kToolRun; });
          h.edges.pop_back();
        },
        {"unchanged",
@@ -534,7 +534,9 @@ TEST(WriteMarkdown, NeutralisesRepositoryText) {
 
 TEST(WriteMarkdown, IndeterminateReport) {
   Document b = BaseMap(), h = BaseMap();
-  std::erase_if(h.nodes, [](const Node& n) { return n.kind == "interface" || n.kind == "content"; });
+  std::erase_if(h.nodes, [](const Node& n) {
+    return n.kind == mapdoc::NodeKind::kInterface || n.kind == mapdoc::NodeKind::kContent;
+  });
   SetCoverage(h, "interfaces", mapdoc::CoverageStatus::kPartial);
   SetCoverage(h, "content", mapdoc::CoverageStatus::kUnknown);
   NodeOf(h, "deployable").properties["image"] = "web";

@@ -93,11 +93,17 @@ std::string Join(const std::vector<std::string>& list, std::string_view sep) {
 
 std::string_view Section(const Change& c) {
   if (c.entity == "edge") return "Edges";
-  if (c.kind == "component") return "Components";
-  if (c.kind == "deployable") return "Deployables";
-  if (c.kind == "interface") return "Interfaces";
-  if (c.kind == "capability") return "Capabilities";
-  if (c.kind == "package") return "Packages";
+  const std::optional<mapdoc::NodeKind> kind = mapdoc::ParseWord<mapdoc::NodeKind>(c.kind);
+  if (!kind) return "Other";
+  switch (*kind) {
+    case mapdoc::NodeKind::kComponent: return "Components";
+    case mapdoc::NodeKind::kDeployable: return "Deployables";
+    case mapdoc::NodeKind::kInterface: return "Interfaces";
+    case mapdoc::NodeKind::kCapability: return "Capabilities";
+    case mapdoc::NodeKind::kPackage: return "Packages";
+    case mapdoc::NodeKind::kContent:
+    case mapdoc::NodeKind::kToolRun: break;
+  }
   return "Other";
 }
 

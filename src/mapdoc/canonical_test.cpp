@@ -29,7 +29,7 @@ Document Unbound() {
 }
 
 Node Component(std::vector<std::string> paths, std::string disc = "") {
-  Node n = NewNode("component", paths, disc);
+  Node n = NewNode(NodeKind::kComponent, paths, disc);
   n.coverage = {CoverageStatus::kComplete, {}};
   n.evidence.push_back(RuleEvidence("a/package.json"));
   return n;
@@ -134,7 +134,7 @@ TEST(Normalize, CanonicalForms) {
   ASSERT_TRUE(out.ok()) << out.error().message();
   const Node& o = out->nodes[0];
   EXPECT_EQ(o.paths, std::vector<std::string>{"a"});
-  EXPECT_EQ(o.id, NodeID("component", {"a"}, ""));
+  EXPECT_EQ(o.id, NodeID(NodeKind::kComponent, {"a"}, ""));
   EXPECT_EQ(o.coverage.reasons, (std::vector<std::string>{"a", "z"}));
   ASSERT_EQ(o.evidence.size(), 3u);
   EXPECT_EQ(o.evidence[0], o.evidence[1]);
@@ -151,11 +151,11 @@ TEST(Normalize, NoncanonicalIdsAndFirstFailure) {
   Document d = Unbound();
   Node good = Component({"a"});
   Node wrong = Component({"b"});
-  wrong.id = NodeID("component", {"b"}, "other");
+  wrong.id = NodeID(NodeKind::kComponent, {"b"}, "other");
   Node wrong2 = Component({"c"});
   wrong2.id = "component:bad";
   d.nodes = {good, wrong, wrong2};
-  Edge e = NewEdge("contains", good.id, good.id, "");
+  Edge e = NewEdge(EdgeType::kContains, good.id, good.id, "");
   e.id = "edge-contains:bad";
   d.edges = {e};
   base::Result<Document> out = Normalize(d);
@@ -168,7 +168,7 @@ TEST(Normalize, NoncanonicalIdsAndFirstFailure) {
   d.nodes[0].paths.clear();
   d.nodes[0].id.clear();
   EXPECT_EQ(Normalize(d).error().message(),
-            "invalid map document: node \"" + NodeID("component", {}, "") + "\" has no identity path");
+            "invalid map document: node \"" + NodeID(NodeKind::kComponent, {}, "") + "\" has no identity path");
 }
 
 // A document whose ids were computed from the records' fields, with raw paths and text, normalises to the same
@@ -176,11 +176,11 @@ TEST(Normalize, NoncanonicalIdsAndFirstFailure) {
 TEST(NormalizeWithFreshIDs, EqualsNormalizeAndStillValidates) {
   for (uint64_t seed = 1; seed <= 6; ++seed) {
     Document m = GenerateMap(seed, {.nodes = 30 + seed * 11});
-    Node raw = NewNode("component", {"b\\x", "./a/", "a"}, std::string("caf\xc3", 4));
+    Node raw = NewNode(NodeKind::kComponent, {"b\\x", "./a/", "a"}, std::string("caf\xc3", 4));
     raw.coverage = {CoverageStatus::kComplete, {}};
     raw.evidence.push_back(RuleEvidence("./a/package.json"));
     m.nodes.push_back(raw);
-    m.edges.push_back(NewEdge("contains", raw.id, m.nodes.front().id, "raw\xff"));
+    m.edges.push_back(NewEdge(EdgeType::kContains, raw.id, m.nodes.front().id, "raw\xff"));
     m.edges.back().coverage = {CoverageStatus::kComplete, {}};
     m.edges.back().evidence.push_back(RuleEvidence("a"));
     base::Result<Document> verified = Normalize(m);
@@ -204,7 +204,7 @@ TEST(Normalize, LongMapNamesTheFirstFailure) {
   for (int i = 0; i < 36000; ++i) d.nodes.push_back(Component({"p" + std::to_string(i)}));
   std::sort(d.nodes.begin(), d.nodes.end(), [](const Node& a, const Node& b) { return a.id < b.id; });
   for (size_t i = 0; i + 1 < d.nodes.size(); ++i) {
-    Edge e = NewEdge("contains", d.nodes[i].id, d.nodes[i + 1].id, "");
+    Edge e = NewEdge(EdgeType::kContains, d.nodes[i].id, d.nodes[i + 1].id, "");
     e.coverage = {CoverageStatus::kComplete, {}};
     e.evidence.push_back(RuleEvidence("a"));
     d.edges.push_back(std::move(e));
@@ -213,8 +213,8 @@ TEST(Normalize, LongMapNamesTheFirstFailure) {
   ASSERT_TRUE(Normalize(d).ok());
 
   Document nodes = d;
-  nodes.nodes[30000].id = NodeID("component", {"elsewhere"}, "");
-  nodes.nodes[20000].id = NodeID("component", {"other"}, "");
+  nodes.nodes[30000].id = NodeID(NodeKind::kComponent, {"elsewhere"}, "");
+  nodes.nodes[20000].id = NodeID(NodeKind::kComponent, {"other"}, "");
   EXPECT_EQ(Normalize(nodes).error().message(),
             "invalid map document: node \"" + nodes.nodes[20000].id + "\" has noncanonical id");
 
@@ -352,7 +352,7 @@ std::string MinimalMap(std::string_view nodeExtra = "", std::string_view docExtr
 TEST(UnmarshalStrict, Accepts) {
   base::Result<Document> plain = UnmarshalStrict(MinimalMap() + " \n\t\r\n");
   ASSERT_TRUE(plain.ok()) << plain.error().message();
-  EXPECT_EQ(plain->nodes[0].id, NodeID("component", {"a"}, ""));
+  EXPECT_EQ(plain->nodes[0].id, NodeID(NodeKind::kComponent, {"a"}, ""));
   EXPECT_TRUE(plain->edges.empty());
 
   // Names bound without regard to letter case; a repeated member keeps its last value, also a repeated record.

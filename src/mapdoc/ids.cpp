@@ -47,20 +47,20 @@ Document New() {
   return d;
 }
 
-Node NewNode(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator) {
+Node NewNode(NodeKind kind, const std::vector<std::string>& paths, std::string_view discriminator) {
   Node n;
   n.id = NodeID(kind, paths, discriminator);
-  n.kind = std::string(kind);
+  n.kind = kind;
   n.paths = paths;
   n.discriminator = std::string(discriminator);
   n.coverage.status = CoverageStatus::kUnknown;
   return n;
 }
 
-Edge NewEdge(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator) {
+Edge NewEdge(EdgeType type, std::string_view from, std::string_view to, std::string_view discriminator) {
   Edge e;
   e.id = EdgeID(type, from, to, discriminator);
-  e.type = std::string(type);
+  e.type = type;
   e.from = std::string(from);
   e.to = std::string(to);
   e.discriminator = std::string(discriminator);
@@ -80,7 +80,17 @@ std::string stableID(std::string_view prefix, const std::vector<std::string_view
   return out;
 }
 
-std::string NodeID(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator) {
+std::string NodeID(NodeKind kind, const std::vector<std::string>& paths, std::string_view discriminator) {
+  return internal::NodeIDOf(Spell(kind), paths, discriminator);
+}
+
+std::string EdgeID(EdgeType type, std::string_view from, std::string_view to, std::string_view discriminator) {
+  return internal::EdgeIDOf(Spell(type), from, to, discriminator);
+}
+
+namespace internal {
+
+std::string NodeIDOf(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator) {
   // Paths already valid, clean, sorted and unique (every normalised node) are hashed as they are.
   bool canonical = true;
   for (size_t i = 0; i < paths.size() && canonical; ++i) {
@@ -104,13 +114,12 @@ std::string NodeID(std::string_view kind, const std::vector<std::string>& paths,
   return stableID(kind, parts);
 }
 
-std::string EdgeID(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator) {
+std::string EdgeIDOf(std::string_view type, std::string_view from, std::string_view to,
+                     std::string_view discriminator) {
   std::string prefix = "edge-";
   prefix += type;
   return stableID(prefix, {from, to, discriminator});
 }
-
-namespace internal {
 
 bool IsCleanPath(std::string_view p) {
   if (p.empty()) return false;

@@ -60,31 +60,31 @@ TEST(NodeID, ContentRootHashesFourteenBytes) {
   auto [status, out] =
       RunPython("import hashlib\nprint('content:' + hashlib.sha256(b'7:content1:.0:').hexdigest()[:32])\n");
   ASSERT_EQ(status, 0) << out;
-  EXPECT_EQ(NodeID("content", {"."}, "") + "\n", out);
-  EXPECT_EQ(NodeID("content", {""}, ""), NodeID("content", {"."}, ""));
-  EXPECT_EQ(NodeID("content", {}, ""), stableID("content", {""}));
+  EXPECT_EQ(NodeID(NodeKind::kContent, {"."}, "") + "\n", out);
+  EXPECT_EQ(NodeID(NodeKind::kContent, {""}, ""), NodeID(NodeKind::kContent, {"."}, ""));
+  EXPECT_EQ(NodeID(NodeKind::kContent, {}, ""), stableID("content", {""}));
 }
 
 TEST(NodeID, EqualAndDifferentIds) {
-  const std::string ab = NodeID("component", {"a", "b"}, "");
-  EXPECT_EQ(NodeID("component", {"b", "a", "a"}, ""), ab);
-  const std::string nested = NodeID("component", {"a/b"}, "");
+  const std::string ab = NodeID(NodeKind::kComponent, {"a", "b"}, "");
+  EXPECT_EQ(NodeID(NodeKind::kComponent, {"b", "a", "a"}, ""), ab);
+  const std::string nested = NodeID(NodeKind::kComponent, {"a/b"}, "");
   for (std::string p : {"./a/b", "a/b/", "a\\b", "a//b", "a/./b", "a/c/../b"}) {
-    EXPECT_EQ(NodeID("component", {p}, ""), nested) << p;
+    EXPECT_EQ(NodeID(NodeKind::kComponent, {p}, ""), nested) << p;
   }
-  EXPECT_NE(NodeID("component", {"a"}, "x"), NodeID("component", {"a"}, ""));
-  EXPECT_NE(NodeID("component", {"a"}, ""), NodeID("deployable", {"a"}, ""));
+  EXPECT_NE(NodeID(NodeKind::kComponent, {"a"}, "x"), NodeID(NodeKind::kComponent, {"a"}, ""));
+  EXPECT_NE(NodeID(NodeKind::kComponent, {"a"}, ""), NodeID(NodeKind::kDeployable, {"a"}, ""));
   EXPECT_TRUE(base::HasPrefix(ab, "component:"));
   EXPECT_EQ(ab.size(), std::string("component:").size() + 32);
 }
 
 TEST(EdgeID, DirectionAndTypeCount) {
-  const std::string ab = EdgeID("depends_on", "a", "b", "");
-  EXPECT_NE(ab, EdgeID("depends_on", "b", "a", ""));
-  EXPECT_NE(ab, EdgeID("runs", "a", "b", ""));
-  EXPECT_NE(ab, EdgeID("depends_on", "a", "b", "x"));
+  const std::string ab = EdgeID(EdgeType::kDependsOn, "a", "b", "");
+  EXPECT_NE(ab, EdgeID(EdgeType::kDependsOn, "b", "a", ""));
+  EXPECT_NE(ab, EdgeID(EdgeType::kRuns, "a", "b", ""));
+  EXPECT_NE(ab, EdgeID(EdgeType::kDependsOn, "a", "b", "x"));
   EXPECT_EQ(ab, stableID("edge-depends_on", {"a", "b", ""}));
-  Edge e = NewEdge("depends_on", "a", "b", "");
+  Edge e = NewEdge(EdgeType::kDependsOn, "a", "b", "");
   EXPECT_EQ(e.id, ab);
   EXPECT_EQ(e.coverage.status, CoverageStatus::kUnknown);
   EXPECT_TRUE(e.coverage.reasons.empty() && e.evidence.empty() && e.properties.empty());
@@ -117,9 +117,9 @@ TEST(NormalizePath, CleanTestAgreesWithCleaning) {
 }
 
 TEST(NewNode, KeepsPathsAsPassedAndNeedsCoverage) {
-  Node n = NewNode("component", {"./a", "./a"}, "");
+  Node n = NewNode(NodeKind::kComponent, {"./a", "./a"}, "");
   EXPECT_EQ(n.paths, (std::vector<std::string>{"./a", "./a"}));
-  EXPECT_EQ(n.id, NodeID("component", {"a"}, ""));
+  EXPECT_EQ(n.id, NodeID(NodeKind::kComponent, {"a"}, ""));
   EXPECT_EQ(n.coverage.status, CoverageStatus::kUnknown);
   EXPECT_TRUE(n.name.empty() && n.evidence.empty() && n.properties.empty() && n.facts.empty());
 
@@ -140,11 +140,11 @@ TEST(NewNode, KeepsPathsAsPassedAndNeedsCoverage) {
 TEST(NewNode, InvalidTextKeepsItsIdThroughNormalize) {
   Document d = New();
   d.coverage.push_back({"source_binding", ".", {CoverageStatus::kUnknown, {"no digest"}}});
-  Node n = NewNode("content", {"caf\xe9.txt", "a\xfe", "a\xff", "dir/\xe6\x97"}, "port-\xc3");
+  Node n = NewNode(NodeKind::kContent, {"caf\xe9.txt", "a\xfe", "a\xff", "dir/\xe6\x97"}, "port-\xc3");
   n.coverage = {CoverageStatus::kComplete, {}};
   n.evidence.push_back({"declared_config", "caf\xe9.txt", std::nullopt, "file", Producer{"r", "1"}, std::nullopt});
   d.nodes.push_back(n);
-  Edge e = NewEdge("contains", n.id, n.id, "\xff");
+  Edge e = NewEdge(EdgeType::kContains, n.id, n.id, "\xff");
   e.coverage = {CoverageStatus::kComplete, {}};
   e.evidence.push_back({"declared_config", "x", std::nullopt, "file", Producer{"r", "1"}, std::nullopt});
   d.edges.push_back(e);

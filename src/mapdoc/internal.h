@@ -18,6 +18,11 @@ namespace tovrik::mapdoc::internal {
 // "invalid map document: <detail>", wrapping kErrInvalidMapDocument.
 base::Error Invalid(std::string_view detail);
 
+// NodeID and EdgeID of a kind or type given as its word: the saved-map reader names the id a record would have
+// had when it refuses the record's word.
+std::string NodeIDOf(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator);
+std::string EdgeIDOf(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator);
+
 // True when normalizePath would return the path unchanged (checked without building anything).
 bool IsCleanPath(std::string_view path);
 

@@ -2,7 +2,7 @@
 // content-derived ids, the canonical form every map is written and read in, and the rules a map must satisfy.
 //
 //   mapdoc::Document doc = mapdoc::New();
-//   mapdoc::Node n = mapdoc::NewNode("content", {"src"}, "");
+//   mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {"src"}, "");
 //   n.coverage.status = mapdoc::CoverageStatus::kComplete;
 //   n.evidence.push_back({.basis = "declared_config", .path = "src", .source_kind = "directory",
 //                         .rule = mapdoc::Producer{"tovrik/content", "1.0.0"}});
@@ -95,13 +95,34 @@ inline constexpr std::string_view kNotCoveredValues[] = {
     "not_run", "unsupported_language", "unsupported_framework", "prerequisite_unmet", "tool_error", "unknown"};
 constexpr std::span<const std::string_view> WordsOf(NotCovered) { return kNotCoveredValues; }
 
-// Vocabularies (enforced by Validate, not by the types).
+// The kind of entity a node stands for. A node id begins with its kind's word.
+enum class NodeKind : uint8_t { kContent, kComponent, kDeployable, kInterface, kCapability, kPackage, kToolRun };
 inline constexpr std::string_view kNodeKinds[] = {"content",    "component", "deployable", "interface",
                                                   "capability", "package",   "tool_run"};
+constexpr std::span<const std::string_view> WordsOf(NodeKind) { return kNodeKinds; }
+
+// The relation an edge states between its two nodes. An edge id begins with "edge-" and its type's word.
+enum class EdgeType : uint8_t {
+  kContains,
+  kMemberOf,
+  kDependsOnLocal,
+  kDependsOn,
+  kBuilds,
+  kRuns,
+  kExposes,
+  kDeclares,
+  kUsesCapability,
+  kPackagedIn,
+  kAnalyzedBy,
+  kReferencesArtifact
+};
 inline constexpr std::string_view kEdgeTypes[] = {"contains",    "member_of",   "depends_on_local",
                                                   "depends_on",  "builds",      "runs",
                                                   "exposes",     "declares",    "uses_capability",
                                                   "packaged_in", "analyzed_by", "references_artifact"};
+constexpr std::span<const std::string_view> WordsOf(EdgeType) { return kEdgeTypes; }
+
+// Vocabularies of evidence (enforced by Validate, not by the types).
 inline constexpr std::string_view kEvidenceBases[] = {"declared_config",   "code_syntax",   "resolved_reference",
                                                       "provider_reported", "rule_inferred", "filename_hint"};
 inline constexpr std::string_view kEvidenceSources[] = {"file",    "directory", "configuration", "code",
@@ -224,7 +245,7 @@ struct Fact {
 
 struct Node {
   std::string id;
-  std::string kind;
+  NodeKind kind = NodeKind::kContent;
   std::string name;  // omitted when empty
   std::vector<std::string> paths;
   std::string discriminator;  // omitted when empty
@@ -244,7 +265,7 @@ struct Node {
 
 struct Edge {
   std::string id;
-  std::string type;
+  EdgeType type = EdgeType::kContains;
   std::string from;
   std::string to;
   std::string discriminator;  // omitted when empty
@@ -274,13 +295,13 @@ struct Document {
 Document New();
 // A node of that kind on those paths (kept exactly as passed) with its id; name empty, coverage "unknown" without
 // reasons, no evidence, properties or facts. The caller adds evidence and coverage.
-Node NewNode(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator);
+Node NewNode(NodeKind kind, const std::vector<std::string>& paths, std::string_view discriminator);
 // An edge of that type between those ids with its id; coverage "unknown" without reasons, no evidence or
 // properties.
-Edge NewEdge(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator);
+Edge NewEdge(EdgeType type, std::string_view from, std::string_view to, std::string_view discriminator);
 
-std::string NodeID(std::string_view kind, const std::vector<std::string>& paths, std::string_view discriminator);
-std::string EdgeID(std::string_view type, std::string_view from, std::string_view to, std::string_view discriminator);
+std::string NodeID(NodeKind kind, const std::vector<std::string>& paths, std::string_view discriminator);
+std::string EdgeID(EdgeType type, std::string_view from, std::string_view to, std::string_view discriminator);
 // The one hashing routine behind both ids: prefix ":" 32 hexadecimal digits.
 std::string stableID(std::string_view prefix, const std::vector<std::string_view>& parts);
 // Backslashes to "/", "" and "." to ".", then lexical cleaning (runs of slashes, "." and ".." elements).

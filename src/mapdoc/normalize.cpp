@@ -92,7 +92,7 @@ void Texts(Document& d) {
 // A fresh id (see NormalizeInPlace) is valid text as made: its prefix was made valid and the rest is ":" and hex.
 void Texts(Node& n, bool idFresh) {
   if (!idFresh) Text(n.id);
-  for (std::string* t : {&n.kind, &n.name, &n.discriminator}) Text(*t);
+  for (std::string* t : {&n.name, &n.discriminator}) Text(*t);
   Texts(n.paths);
   Texts(n.coverage);
   Texts(n.evidence);
@@ -107,7 +107,7 @@ void Texts(Node& n, bool idFresh) {
 
 void Texts(Edge& e, bool idFresh) {
   if (!idFresh) Text(e.id);
-  for (std::string* t : {&e.type, &e.from, &e.to, &e.discriminator}) Text(*t);
+  for (std::string* t : {&e.from, &e.to, &e.discriminator}) Text(*t);
   Texts(e.coverage);
   Texts(e.evidence);
   Texts(e.properties);

@@ -10,7 +10,7 @@ namespace tovrik::mapdoc {
 
 OwnerIndex::OwnerIndex(std::span<const Node> nodes, bool caseSensitive) : nodes_(nodes), caseSensitive_(caseSensitive) {
   for (const Node& n : nodes) {
-    if (n.kind == "component") roots_[n.Property("root")].push_back(n.id);
+    if (n.kind == NodeKind::kComponent) roots_[n.Property("root")].push_back(n.id);
   }
 }
 
@@ -57,8 +57,9 @@ std::vector<std::string> OwnerIndex::ownersForPaths(const std::vector<std::strin
   for (const std::string& file : files) {
     owning(fold(file), found);
     for (size_t i : found) {
-      const std::string& kind = nodes_[i].kind;
-      if ((kind == "component" || kind == "deployable") && seen.insert(i).second) owners.push_back(nodes_[i].id);
+      const NodeKind kind = nodes_[i].kind;
+      if ((kind == NodeKind::kComponent || kind == NodeKind::kDeployable) && seen.insert(i).second)
+        owners.push_back(nodes_[i].id);
     }
   }
   return owners;
@@ -73,8 +74,8 @@ std::string OwnerIndex::nearestOwner(const std::vector<std::string>& paths) cons
     base::ForEachDirectoryUp(fold(p), [&](const std::string& dir) {
       auto it = byPath.find(dir);
       if (it == byPath.end()) return true;
-      auto component =
-          std::find_if(it->second.begin(), it->second.end(), [&](size_t i) { return nodes_[i].kind == "component"; });
+      auto component = std::find_if(it->second.begin(), it->second.end(),
+                                    [&](size_t i) { return nodes_[i].kind == NodeKind::kComponent; });
       if (component == it->second.end()) return true;
       if (dir.size() > bestLength) {
         bestLength = dir.size();

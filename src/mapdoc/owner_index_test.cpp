@@ -18,12 +18,12 @@ Node component(const std::string& root, const std::string& manifest) {
   std::vector<std::string> paths;
   if (root != ".") paths.push_back(root);
   paths.push_back(root == "." ? manifest : root + "/" + manifest);
-  Node n = NewNode("component", paths, "");
+  Node n = NewNode(NodeKind::kComponent, paths, "");
   n.properties["root"] = root;
   return n;
 }
 
-Node deployable(const std::string& path) { return NewNode("deployable", {path}, ""); }
+Node deployable(const std::string& path) { return NewNode(NodeKind::kDeployable, {path}, ""); }
 
 // A root component (listing only its manifest), nested components, two components sharing a root and a
 // deployable: every question over the map reads each node's paths and root the same way.
@@ -92,7 +92,7 @@ TEST_F(OwnerIndexTest, WithoutCaseFilesAndAsksLowerCase) {
 // The map builder's view: components only, by their root as written (neither cleaned nor folded), in map order;
 // a component without a root under "", a deployable nowhere.
 TEST_F(OwnerIndexTest, ComponentRootsAsTheBuilderAsks) {
-  Node rootless = NewNode("component", {"tools/go.mod"}, "");
+  Node rootless = NewNode(NodeKind::kComponent, {"tools/go.mod"}, "");
   nodes.push_back(rootless);
   nodes[2].properties["root"] = "Svc/Inner";
   nodes.push_back(component("lib", "lib.fsproj"));

@@ -10,7 +10,7 @@ namespace {
 // A node answers its own property: the stored value (an empty one included) or "" when the key is absent, a
 // key that only prefixes a stored one, or differs in letter case.
 TEST(NodeProperty, ValueOrEmpty) {
-  Node n = NewNode("component", {"svc"}, "");
+  Node n = NewNode(NodeKind::kComponent, {"svc"}, "");
   n.properties = {{"root", "svc"}, {"role", ""}, {"language_basis", "project_file_extension"}};
   const struct {
     std::string key, want;

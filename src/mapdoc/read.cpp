@@ -418,13 +418,14 @@ class Reader {
         [&] { return CoverageSeen(covered); });
   }
 
-  base::Error Read(Node& n) {
+  base::Error Read(Node& n, size_t index) {
     bool covered = false;
+    Word<NodeKind> kind;
     return Object<Node>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(n.id);
-            case 1: return String(n.kind);
+            case 1: return ReadWord(kind);
             case 2: return String(n.name);
             case 3: return Strings(n.paths);
             case 4: return String(n.discriminator);
@@ -434,16 +435,25 @@ class Reader {
             default: return List(n.facts, [this](Fact& f) { return Read(f); });
           }
         },
-        [&] { return CoverageSeen(covered); });
+        [&] {
+          TOVRIK_RETURN_IF_ERROR(CoverageSeen(covered));
+          if (kind.value) {
+            n.kind = *kind.value;
+          } else {
+            refusedKinds_.push_back({index, std::move(kind.text)});
+          }
+          return base::Error();
+        });
   }
 
-  base::Error Read(Edge& e) {
+  base::Error Read(Edge& e, size_t index) {
     bool covered = false;
+    Word<EdgeType> type;
     return Object<Edge>(
         [&](size_t i) {
           switch (i) {
             case 0: return String(e.id);
-            case 1: return String(e.type);
+            case 1: return ReadWord(type);
             case 2: return String(e.from);
             case 3: return String(e.to);
             case 4: return String(e.discriminator);
@@ -452,7 +462,62 @@ class Reader {
             default: return Props(e.properties);
           }
         },
-        [&] { return CoverageSeen(covered); });
+        [&] {
+          TOVRIK_RETURN_IF_ERROR(CoverageSeen(covered));
+          if (type.value) {
+            e.type = *type.value;
+          } else {
+            refusedTypes_.push_back({index, std::move(type.text)});
+          }
+          return base::Error();
+        });
+  }
+
+  // A node kind or edge type outside its vocabulary is refused once the whole document is read, with the text
+  // the canonical form would give the map if that word were its only fault: the id a saved record carries is
+  // checked against the one its word gives first (nodes before edges, in the order read), and otherwise the
+  // record is named by its id (the given one, or the one its word gives) with the word.
+  base::Error RefusedWords(const Document& d) const {
+    if (refusedKinds_.empty() && refusedTypes_.empty()) return base::Error();
+    auto word = [](const auto& refused, size_t index, auto known) -> std::string_view {
+      for (const Refusal& r : refused) {
+        if (r.index == index) return r.word;
+      }
+      return Spell(known);
+    };
+    auto nodeID = [&](size_t i) {
+      const Node& n = d.nodes[i];
+      return internal::NodeIDOf(word(refusedKinds_, i, n.kind), n.paths, n.discriminator);
+    };
+    auto edgeID = [&](size_t i) {
+      const Edge& e = d.edges[i];
+      return internal::EdgeIDOf(word(refusedTypes_, i, e.type), e.from, e.to, e.discriminator);
+    };
+    for (size_t i = 0; i < d.nodes.size(); ++i) {
+      if (!d.nodes[i].id.empty() && d.nodes[i].id != nodeID(i)) {
+        return Invalid("node " + base::Quote(d.nodes[i].id) + " has noncanonical id");
+      }
+    }
+    for (size_t i = 0; i < d.edges.size(); ++i) {
+      if (!d.edges[i].id.empty() && d.edges[i].id != edgeID(i)) {
+        return Invalid("edge " + base::Quote(d.edges[i].id) + " has noncanonical id");
+      }
+    }
+    // The checks come in the order of the records' ids, nodes first.
+    auto first = [](const std::vector<Refusal>& refused, auto idOf) {
+      std::pair<std::string, std::string_view> best;
+      for (const Refusal& r : refused) {
+        std::string id = idOf(r.index);
+        if (&r == &refused.front() || id < best.first) best = {std::move(id), r.word};
+      }
+      return best;
+    };
+    if (!refusedKinds_.empty()) {
+      auto [id, w] = first(refusedKinds_, [&](size_t i) { return d.nodes[i].id.empty() ? nodeID(i) : d.nodes[i].id; });
+      return Invalid("node " + base::Quote(id) + " has invalid kind " + base::Quote(w));
+    }
+    auto [id, w] = first(refusedTypes_, [&](size_t i) { return d.edges[i].id.empty() ? edgeID(i) : d.edges[i].id; });
+    return Invalid("edge " + base::Quote(id) + " has invalid type " + base::Quote(w));
   }
 
   base::Error Read(Document& d) {
@@ -469,19 +534,28 @@ class Reader {
             case 5: return List(d.coverage_ledger, [this](CoverageLedgerEntry& e) { return Read(e); });
             case 6: return List(d.analyzer_coverage, [this](AnalyzerCoverageEntry& e) { return Read(e); });
             case 7: return List(d.analyzer_blind_spots, [this](AnalyzerBlindSpot& b) { return Read(b); });
-            case 8: return List(d.nodes, [this](Node& n) { return Read(n); });
-            default: return List(d.edges, [this](Edge& e) { return Read(e); });
+            case 8: refusedKinds_.clear(); return List(d.nodes, [&](Node& n) { return Read(n, d.nodes.size() - 1); });
+            default: refusedTypes_.clear(); return List(d.edges, [&](Edge& e) { return Read(e, d.edges.size() - 1); });
           }
         },
         [&] {
           // Validate names a wrong version or kind before the status: so does the reader.
           TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
           TOVRIK_RETURN_IF_ERROR(status.Check(d.status, "invalid document status"));
-          return mode.CheckOr(d.source.mode, "source mode must be git or directory");
+          TOVRIK_RETURN_IF_ERROR(mode.CheckOr(d.source.mode, "source mode must be git or directory"));
+          return RefusedWords(d);
         });
   }
 
+  // A node or edge (by its position in the document's list) whose kind or type word is outside the vocabulary.
+  struct Refusal {
+    size_t index = 0;
+    std::string word;
+  };
+
   json::Tokenizer tok_;
+  std::vector<Refusal> refusedKinds_;
+  std::vector<Refusal> refusedTypes_;
   std::string_view member_ = "document";
 };
 

@@ -31,8 +31,8 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
   static constexpr std::string_view kRuleBases[] = {"declared_config", "code_syntax", "resolved_reference",
                                                     "rule_inferred", "filename_hint"};
   static constexpr std::string_view kSources[] = {"file", "configuration", "code"};
-  static constexpr std::string_view kKinds[] = {"component",  "deployable", "interface",
-                                                "capability", "package",    "content"};
+  static constexpr NodeKind kKinds[] = {NodeKind::kComponent,  NodeKind::kDeployable, NodeKind::kInterface,
+                                        NodeKind::kCapability, NodeKind::kPackage,    NodeKind::kContent};
 
   Document d = New();
   d.status = static_cast<CoverageStatus>(rng() % std::size(kCoverageStatuses));
@@ -71,7 +71,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
 
   std::vector<std::string> components;
   for (size_t i = 0; i < shape.nodes; ++i) {
-    std::string kind(pick(kKinds));
+    NodeKind kind = kKinds[rng() % std::size(kKinds)];
     std::vector<std::string> paths = {"services/" + word() + "-" + std::to_string(i) + "/" + word() + ".json"};
     if (shape.second_paths && rng() % 3 == 0) paths.push_back("services/" + word() + "-" + std::to_string(i));
     Node n = NewNode(kind, paths, rng() % 4 == 0 ? word() : "");
@@ -81,7 +81,7 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
     bool providerOnly = rng() % 10 == 0;
     for (size_t k = 0; k < shape.evidence_per_node; ++k) n.evidence.push_back(evidence(providerOnly));
     for (size_t k = 0; k < shape.properties_per_node; ++k) n.properties[word() + std::to_string(k)] = word();
-    if (kind == "interface") n.properties["route"] = "/api/" + word();
+    if (kind == NodeKind::kInterface) n.properties["route"] = "/api/" + word();
     for (size_t k = 0; k < shape.facts_per_node; ++k) {
       Fact f;
       f.kind = rng() % 2 ? "declared_requirement" : "qualified_local_reference";
@@ -94,11 +94,11 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
       f.evidence.push_back(evidence(rng() % 5 == 0));
       n.facts.push_back(f);
     }
-    if (kind == "component") components.push_back(n.id);
+    if (kind == NodeKind::kComponent) components.push_back(n.id);
     d.nodes.push_back(std::move(n));
   }
   if (shape.nodes > 0) {
-    Node run = NewNode("tool_run", {"."}, "semgrep");
+    Node run = NewNode(NodeKind::kToolRun, {"."}, "semgrep");
     run.coverage = {CoverageStatus::kComplete, {}};
     run.evidence.push_back(evidence(true));
     d.nodes.push_back(run);
@@ -107,10 +107,10 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
   for (size_t i = 0; i < edges && d.nodes.size() > 1; ++i) {
     const Node& from = d.nodes[rng() % d.nodes.size()];
     const Node& to = d.nodes[rng() % d.nodes.size()];
-    Edge e = NewEdge(pick(kEdgeTypes), from.id, to.id, std::to_string(i));
+    Edge e = NewEdge(static_cast<EdgeType>(rng() % std::size(kEdgeTypes)), from.id, to.id, std::to_string(i));
     e.coverage =
         rng() % 2 ? Coverage{CoverageStatus::kComplete, {}} : Coverage{CoverageStatus::kUnknown, {"unresolved"}};
-    e.evidence.push_back(evidence(e.type == "analyzed_by"));
+    e.evidence.push_back(evidence(e.type == EdgeType::kAnalyzedBy));
     if (rng() % 2) e.properties["declaration_kind"] = word();
     d.edges.push_back(std::move(e));
   }

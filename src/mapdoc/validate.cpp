@@ -279,14 +279,13 @@ base::Error validateDocument(const base::Context& ctx, const Document& d, bool c
                              return !(a.id < b.id);
                            }) == d.edges.end();
   NodeTable nodeKinds(d.nodes);
-  auto kindOf = [&](std::string_view id) -> std::optional<std::string_view> {
+  auto kindOf = [&](std::string_view id) -> std::optional<NodeKind> {
     const Node* n = nodeKinds.find(id);
     if (!n) return std::nullopt;
-    return std::string_view(n->kind);
+    return n->kind;
   };
   for (const Node& n : d.nodes) {
     if ((&n - d.nodes.data()) % internal::kCheckEvery == 0 && ctx.Done()) return ctx.Err();
-    if (!OneOf(n.kind, kNodeKinds)) return Invalid("node " + Quote(n.id) + " has invalid kind " + Quote(n.kind));
     if (n.paths.empty()) return Invalid("node " + Quote(n.id) + " has no identity path");
     for (const std::string& p : n.paths) TOVRIK_RETURN_IF_ERROR(validatePath(p));
     if (checkIDs && n.id != NodeID(n.kind, n.paths, n.discriminator)) {
@@ -294,7 +293,7 @@ base::Error validateDocument(const base::Context& ctx, const Document& d, bool c
     }
     if (!nodeKinds.insert(n)) return Invalid("duplicate id " + Quote(n.id));
     TOVRIK_RETURN_IF_ERROR(validateCoverage(n.coverage));
-    bool content = n.kind == "content";
+    bool content = n.kind == NodeKind::kContent;
     bool documentation = false;
     if (content) documentation = n.Property("role") == "documentation";
     if (base::Error err = validateEvidence(n.evidence, content, documentation)) {
@@ -315,9 +314,9 @@ base::Error validateDocument(const base::Context& ctx, const Document& d, bool c
 
   for (const AnalyzerCoverageEntry& e : d.analyzer_coverage) {
     if (e.component_id == "repository") continue;
-    std::optional<std::string_view> kind = kindOf(e.component_id);
+    std::optional<NodeKind> kind = kindOf(e.component_id);
     if (!kind) return Invalid("analyzer coverage references unknown component " + Quote(e.component_id));
-    if (*kind != "component") {
+    if (*kind != NodeKind::kComponent) {
       return Invalid("analyzer coverage reference " + Quote(e.component_id) + " is not a component");
     }
   }
@@ -328,7 +327,6 @@ base::Error validateDocument(const base::Context& ctx, const Document& d, bool c
   if (!edgesSorted) edgeIDs.reserve(d.edges.size());
   const auto checkEdge = [&](size_t i) -> base::Error {
     const Edge& e = d.edges[i];
-    if (!OneOf(e.type, kEdgeTypes)) return Invalid("edge " + Quote(e.id) + " has invalid type " + Quote(e.type));
     if (!kindOf(e.from) || !kindOf(e.to)) {
       return Invalid("edge " + Quote(e.id) + " references unknown node");
     }

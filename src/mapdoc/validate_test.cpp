@@ -18,15 +18,15 @@ Document Valid() {
   Document d = New();
   d.source = {SourceMode::kGit, "HEAD", "", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", std::nullopt};
   d.coverage.push_back({"components", ".", {CoverageStatus::kComplete, {}}});
-  Node content = NewNode("content", {"docs"}, "");
+  Node content = NewNode(NodeKind::kContent, {"docs"}, "");
   content.coverage = {CoverageStatus::kComplete, {}};
   content.evidence = {Ev("docs", "directory")};
-  Node comp = NewNode("component", {"a/package.json"}, "");
+  Node comp = NewNode(NodeKind::kComponent, {"a/package.json"}, "");
   comp.coverage = {CoverageStatus::kPartial, {"limit"}};
   comp.evidence = {Ev("a/package.json")};
   comp.facts.push_back(
       {"declared_requirement", "", "", "", "", {}, {CoverageStatus::kComplete, {}}, {Ev("a/package.json")}});
-  Edge e = NewEdge("contains", content.id, comp.id, "");
+  Edge e = NewEdge(EdgeType::kContains, content.id, comp.id, "");
   e.coverage = {CoverageStatus::kComplete, {}};
   e.evidence = {Ev("a/package.json")};
   d.nodes = {content, comp};
@@ -188,8 +188,6 @@ TEST(Validate, Table) {
          d.source.digest = Digest{"git-sha1", "all_entries", "", "v"};
        },
        ""},
-      {"node kind", [](Document& d) { d.nodes[0].kind = "file"; },
-       P + "node " + q(content) + " has invalid kind \"file\""},
       {"no path", [](Document& d) { d.nodes[0].paths.clear(); }, P + "node " + q(content) + " has no identity path"},
       {"node path", [](Document& d) { d.nodes[0].paths = {"a\\b"}; },
        P + "path is not clean root-relative: \"a\\\\b\""},
@@ -291,8 +289,6 @@ TEST(Validate, Table) {
        P + "analyzer coverage references unknown component \"component:0\""},
       {"not a component", [&](Document& d) { d.analyzer_coverage[0].component_id = content; },
        P + "analyzer coverage reference " + q(content) + " is not a component"},
-      {"edge type", [](Document& d) { d.edges[0].type = "calls"; },
-       P + "edge " + q(edge) + " has invalid type \"calls\""},
       {"edge to edge", [&](Document& d) { d.edges[0].from = edge; },
        P + "edge " + q(edge) + " references unknown node"},
       {"edge to edge, nodes in id order",

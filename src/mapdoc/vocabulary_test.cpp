@@ -1,7 +1,9 @@
 // The closed vocabularies of the map through the saved-map reader and the writer: every word is read as its
 // enumerator and written back as itself, and a word outside the vocabulary (also one in another letter case) is
 // refused with the rule's own text.
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +14,12 @@
 namespace tovrik::mapdoc {
 namespace {
 
+// The id of the one node of Map(), of that kind.
+std::string NodeOfKind(NodeKind kind) { return NodeID(kind, {"a"}, ""); }
+
 // A valid map with one record of each kind that holds a vocabulary word.
 std::string Map() {
+  const std::string node = base::Quote(NodeOfKind(NodeKind::kContent));
   return R"({"schema_version":"1.0.0","kind":"map","status":"unknown","source":{"mode":"directory"},)"
          R"("coverage":[{"question":"source_binding","scope":".","status":"unknown","reasons":["x"]}],)"
          R"("coverage_ledger":[{"tool":"semgrep","report_kind":"sarif","scope":".","binding":"verified",)"
@@ -26,7 +32,10 @@ std::string Map() {
          R"("nodes":[{"kind":"content","paths":["a"],"coverage":{"status":"complete"},)"
          R"("properties":{"role":"documentation"},)"
          R"("evidence":[{"basis":"declared_config","path":"a","source_kind":"file",)"
-         R"("provider":{"id":"p","version":"1"}}]}],"edges":[]})";
+         R"("provider":{"id":"p","version":"1"}}]}],"edges":[{"type":"contains","from":)" +
+         node + R"(,"to":)" + node +
+         R"(,"coverage":{"status":"complete"},"evidence":[{"basis":"declared_config",)"
+         R"("path":"a","source_kind":"file","provider":{"id":"p","version":"1"}}]}]})";
 }
 
 struct Vocabulary {
@@ -89,6 +98,23 @@ TEST(Vocabulary, EveryWordRoundTripsAndOthersAreRefused) {
       {"blind spot", kNotCoveredValues, "reason", "not_run",
        [](const Document& d) { return static_cast<size_t>(d.analyzer_blind_spots.at(0).reason); },
        Fixed("analyzer blind spot requires reason and positive entries"), CountedAs("not_covered")},
+      // A record refused for its word is named by the id the word gives it.
+      {"node kind", kNodeKinds, "kind", "content",
+       [](const Document& d) { return static_cast<size_t>(d.nodes.at(0).kind); },
+       [](std::string_view word) {
+         return "node " + base::Quote(stableID(word, {"a", ""})) + " has invalid kind " + base::Quote(word);
+       },
+       [](std::string text, std::string_view word) {
+         std::optional<NodeKind> kind = ParseWord<NodeKind>(word);
+         return kind ? base::ReplaceAll(text, NodeOfKind(NodeKind::kContent), NodeOfKind(*kind)) : text;
+       }},
+      {"edge type", kEdgeTypes, "type", "contains",
+       [](const Document& d) { return static_cast<size_t>(d.edges.at(0).type); },
+       [](std::string_view word) {
+         const std::string node = NodeOfKind(NodeKind::kContent);
+         return "edge " + base::Quote(stableID("edge-" + std::string(word), {node, node, ""})) + " has invalid type " +
+                base::Quote(word);
+       }},
   };
   for (const Vocabulary& v : vocabularies) {
     SCOPED_TRACE(v.name);
@@ -170,6 +196,27 @@ TEST(Vocabulary, RefusalsKeepTheRuleOrder) {
       {replace(R"("source":{"mode":"directory"},)", ""), "source mode must be git or directory"},
       {replace(R"("source":{"mode":"directory"},)", R"("source":{"mode":"directory"},"SOURCE":{"tree":"t"},)"),
        "source mode must be git or directory"},
+      // A node kind or edge type is refused once the document is read, as the canonical form would refuse the
+      // map: an id that the word does not give first (nodes before edges), then the word of the lowest id.
+      {replace(R"({"kind":"content")", R"({"id":"content:1","kind":"contents")"),
+       "node \"content:1\" has noncanonical id"},
+      {base::ReplaceAll(replace(R"({"kind":"content")", R"({"kind":"file")"), R"("kind":"map")", R"("kind":"Map")"),
+       "kind must be map"},
+      {base::ReplaceAll(replace(R"({"kind":"content")", R"({"kind":"file")"), R"({"type":"contains")",
+                        R"({"id":"edge-contains:1","type":"contains")"),
+       "edge \"edge-contains:1\" has noncanonical id"},
+      {base::ReplaceAll(replace(R"({"kind":"content")", R"({"id":"content:1","kind":"content")"),
+                        R"({"type":"contains")", R"({"type":"calls")"),
+       "node \"content:1\" has noncanonical id"},
+      {base::ReplaceAll(replace(R"({"kind":"content")", R"({"kind":"file")"), R"({"type":"contains")",
+                        R"({"type":"calls")"),
+       "node " + base::Quote(stableID("file", {"a", ""})) + " has invalid kind \"file\""},
+      {replace(R"("nodes":[{"kind":"content")",
+               R"("nodes":[{"kind":"zz","paths":["b"],"coverage":{"status":"complete"},)"
+               R"("evidence":[]},{"kind":"aa","paths":["c"],"coverage":{"status":"complete"},)"
+               R"("evidence":[]},{"kind":"content")"),
+       "node " + base::Quote(std::min(stableID("zz", {"b", ""}), stableID("aa", {"c", ""}))) + " has invalid kind " +
+           (stableID("zz", {"b", ""}) < stableID("aa", {"c", ""}) ? "\"zz\"" : "\"aa\"")},
   };
   for (const Case& c : cases) {
     base::Result<Document> r = UnmarshalStrict(c.text);
@@ -184,6 +231,17 @@ TEST(Vocabulary, RefusalsKeepTheRuleOrder) {
       replace(R"("source":{"mode":"directory"},)", R"("source":{"mode":"x"},"Source":{"mode":"directory"},)"));
   ASSERT_TRUE(lastSource.ok()) << lastSource.error().message();
   EXPECT_EQ(lastSource->source.mode, SourceMode::kDirectory);
+  // A node list or an edge list given twice: only the words of the last one count.
+  base::Result<Document> lastLists = UnmarshalStrict(
+      base::ReplaceAll(replace(R"("nodes":[)",
+                               R"("nodes":[{"kind":"file","coverage":{"status":"complete"}}],"Nodes":[)"),
+                       R"("edges":[)", R"("edges":[{"type":"calls","coverage":{"status":"complete"}}],"EDGES":[)"));
+  ASSERT_TRUE(lastLists.ok()) << lastLists.error().message();
+  EXPECT_EQ(lastLists->nodes.at(0).kind, NodeKind::kContent);
+  EXPECT_EQ(lastLists->edges.at(0).type, EdgeType::kContains);
+  base::Result<Document> lastKind =
+      UnmarshalStrict(replace(R"({"kind":"content")", R"({"kind":"file","KIND":"content")"));
+  ASSERT_TRUE(lastKind.ok()) << lastKind.error().message();
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ void SummarizeRootMap(const mapdoc::Document& map, ForestRoot& root) {
   root.components = 0;
   std::vector<std::pair<int64_t, std::string>> languages;
   for (const mapdoc::Node& n : map.nodes) {
-    if (n.kind == "component") ++root.components;
-    if (n.kind != "content") continue;
+    if (n.kind == mapdoc::NodeKind::kComponent) ++root.components;
+    if (n.kind != mapdoc::NodeKind::kContent) continue;
     const std::string& language = n.Property("language");
     if (n.Property("role") != "language_population" || language.empty()) continue;
     int64_t bytes = 0;

@@ -48,7 +48,7 @@ TEST(ForestMapError, ReasonFollowsTheTextTable) {
 }
 
 mapdoc::Node Language(std::string name, std::string bytes) {
-  mapdoc::Node n = mapdoc::NewNode("content", {"."}, "language:" + name);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {"."}, "language:" + name);
   n.properties = {{"role", "language_population"}, {"language", name}, {"bytes", std::move(bytes)}};
   return n;
 }
@@ -60,8 +60,8 @@ TEST(ForestRootSummary, LanguagesByBytesThenName) {
                Language("Go", "50"),
                Language("Zig", "x"),
                Language("Ada", "50"),
-               mapdoc::NewNode("component", {"a"}, ""),
-               mapdoc::NewNode("component", {"b"}, "")};
+               mapdoc::NewNode(mapdoc::NodeKind::kComponent, {"a"}, ""),
+               mapdoc::NewNode(mapdoc::NodeKind::kComponent, {"b"}, "")};
   ForestRoot root;
   SummarizeRootMap(map, root);
   EXPECT_EQ(root.components, 2);

@@ -288,11 +288,11 @@ void own(const internal::OwnerIndex& index, const std::string& path, int64_t lin
   index.owning(path, found);
   for (size_t i : found) {
     const mapdoc::Node& n = index.node(i);
-    if (n.kind == "component") {
+    if (n.kind == mapdoc::NodeKind::kComponent) {
       o.components.push_back(i);
-    } else if (n.kind == "deployable") {
+    } else if (n.kind == mapdoc::NodeKind::kDeployable) {
       o.deployables.push_back(i);
-    } else if (n.kind == "interface") {
+    } else if (n.kind == mapdoc::NodeKind::kInterface) {
       for (const mapdoc::Evidence& e : n.evidence) {
         if (!samePath(e.path, path, caseSensitive)) continue;
         if (!e.span || line == 0 || (line >= e.span->start_line && line <= e.span->end_line)) {
@@ -300,7 +300,7 @@ void own(const internal::OwnerIndex& index, const std::string& path, int64_t lin
           break;
         }
       }
-    } else if (n.kind == "content") {
+    } else if (n.kind == mapdoc::NodeKind::kContent) {
       const std::string& role = n.Property("role");
       if (role.empty()) continue;
       for (const std::string& p : n.paths) {
@@ -747,8 +747,8 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     out.summary.node_counts.emplace();
     for (const auto& [key, c] : counts) {
       const auto& [nodeID, tool, version] = key;
-      out.summary.node_counts->push_back(
-          {std::string(nodeID), c.first->kind, std::string(tool), std::string(version), c.second});
+      out.summary.node_counts->push_back({std::string(nodeID), std::string(mapdoc::Spell(c.first->kind)),
+                                          std::string(tool), std::string(version), c.second});
     }
   }
   return out;

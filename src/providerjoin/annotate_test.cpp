@@ -203,15 +203,15 @@ TEST(ResolveURI, SplitThenDecodeOnce) {
 TEST_F(AnnotateTest, OwnersAndOutcomes) {
   mapdoc::Node outer = component("svc", "go.mod");
   mapdoc::Node inner = component("svc/inner", "go.mod");
-  mapdoc::Node deploy = mapdoc::NewNode("deployable", {"svc/api/Dockerfile"}, "");
+  mapdoc::Node deploy = mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {"svc/api/Dockerfile"}, "");
   deploy.properties["root"] = "svc/api";
   deploy.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   deploy.evidence.push_back(testing::declared("svc/api/Dockerfile"));
-  mapdoc::Node iface = mapdoc::NewNode("interface", {"svc/api/h.go"}, "GET /x");
+  mapdoc::Node iface = mapdoc::NewNode(mapdoc::NodeKind::kInterface, {"svc/api/h.go"}, "GET /x");
   iface.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   iface.evidence.push_back(testing::declared("svc/api/h.go"));
   iface.evidence[0].span = mapdoc::Span{10, 0, 20, 0};
-  mapdoc::Node docs = mapdoc::NewNode("content", {"svc/README.md"}, "");
+  mapdoc::Node docs = mapdoc::NewNode(mapdoc::NodeKind::kContent, {"svc/README.md"}, "");
   docs.properties["role"] = "documentation";
   docs.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   docs.evidence.push_back(testing::declared("svc/README.md"));

@@ -49,7 +49,7 @@ paths:
   // The contract's operations carry their method and route apart.
   std::map<std::string, const mapdoc::Node*> declared, found;
   for (const mapdoc::Node& n : doc->nodes) {
-    if (n.kind != "interface") continue;
+    if (n.kind != mapdoc::NodeKind::kInterface) continue;
     const auto kind = n.properties.find("interface_kind");
     if (kind != n.properties.end() && kind->second == "operation") declared[n.name] = &n;
     if (n.discriminator.rfind("noir:", 0) == 0) found[n.name] = &n;

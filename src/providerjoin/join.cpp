@@ -181,7 +181,7 @@ mapdoc::Evidence providerEvidence(const std::string& path, const std::string& to
 
 mapdoc::Node toolNode(const std::string& tool, const std::string& version, const std::string& label,
                       const Binding& binding, const std::string& reason, std::vector<mapdoc::Fact> facts) {
-  mapdoc::Node n = mapdoc::NewNode("tool_run", {"."}, tool + ":" + label);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kToolRun, {"."}, tool + ":" + label);
   n.name = tool;
   n.properties["tool"] = tool;
   n.properties["binding"] = Spell(binding);
@@ -305,14 +305,14 @@ base::Error deduplicateResult(JoinResult& r) {
         drop[i] = true;
         continue;
       }
-      if (e.type == "packaged_in" && base::HasPrefix(e.discriminator, "declared_requirement:")) {
+      if (e.type == mapdoc::EdgeType::kPackagedIn && base::HasPrefix(e.discriminator, "declared_requirement:")) {
         declared.insert(mapdoc::JoinKey({e.from, e.to}));
       }
     }
     if (!declared.empty()) {
       for (size_t i = 0; i < r.edges.size(); ++i) {
         const mapdoc::Edge& e = r.edges[i];
-        if (!drop[i] && e.type == "packaged_in" && e.discriminator == "provider_location" &&
+        if (!drop[i] && e.type == mapdoc::EdgeType::kPackagedIn && e.discriminator == "provider_location" &&
             declared.count(mapdoc::JoinKey({e.from, e.to})) > 0) {
           drop[i] = true;
         }
@@ -388,7 +388,7 @@ class Merger {
       }
       if (kept != i) nodes[kept] = std::move(nodes[i]);
       if (first == first_.end()) first_.insert(kept);
-      if (!tool && nodes[kept].kind == "tool_run") tool = kept;
+      if (!tool && nodes[kept].kind == mapdoc::NodeKind::kToolRun) tool = kept;
       ++kept;
     }
     nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(kept), nodes.end());

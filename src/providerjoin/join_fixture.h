@@ -34,7 +34,7 @@ inline mapdoc::Node component(const std::string& root, const std::string& manife
   const std::string path = root == "." ? manifest : root + "/" + manifest;
   if (root != ".") paths.push_back(root);
   paths.push_back(path);
-  mapdoc::Node n = mapdoc::NewNode("component", paths, "");
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, paths, "");
   n.name = root;
   n.properties["root"] = root;
   n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
@@ -103,13 +103,13 @@ class JoinFixture : public ::testing::Test {
     if (r.ok()) expectReloads(map, *r);
     return r;
   }
-  const mapdoc::Node* node(const JoinResult& r, const std::string& kind, size_t nth = 0) {
+  const mapdoc::Node* node(const JoinResult& r, mapdoc::NodeKind kind, size_t nth = 0) {
     for (const mapdoc::Node& n : r.nodes) {
       if (n.kind == kind && nth-- == 0) return &n;
     }
     return nullptr;
   }
-  std::vector<const mapdoc::Edge*> edges(const JoinResult& r, const std::string& type) {
+  std::vector<const mapdoc::Edge*> edges(const JoinResult& r, mapdoc::EdgeType type) {
     std::vector<const mapdoc::Edge*> out;
     for (const mapdoc::Edge& e : r.edges) {
       if (e.type == type) out.push_back(&e);

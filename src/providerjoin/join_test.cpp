@@ -300,7 +300,7 @@ TEST(CleanReportPath, AcceptsRelativePathsOnly) {
 
 TEST(Dedupe, MergesAgreeingNodesAndRefusesConflicts) {
   JoinResult r;
-  mapdoc::Node a = mapdoc::NewNode("interface", {"src/a.go"}, "noir:GET:/x");
+  mapdoc::Node a = mapdoc::NewNode(mapdoc::NodeKind::kInterface, {"src/a.go"}, "noir:GET:/x");
   a.properties["route"] = "/x";
   a.evidence.push_back(internal::providerEvidence("src/a.go", "noir", "1"));
   mapdoc::Node b = a;
@@ -327,17 +327,18 @@ TEST(Dedupe, MergesAgreeingNodesAndRefusesConflicts) {
 // Lists ordered by id, as the join orders them before removing repeats: each id keeps its first record, with the
 // evidence of its repeats in the order the readers made them.
 TEST(Dedupe, OrderedListsLoseTheirRepeats) {
-  mapdoc::Node a = mapdoc::NewNode("package", {"."}, "pkg:npm/a@1");
+  mapdoc::Node a = mapdoc::NewNode(mapdoc::NodeKind::kPackage, {"."}, "pkg:npm/a@1");
   a.evidence.push_back(internal::providerEvidence(".", "syft", "1"));
-  mapdoc::Node b = mapdoc::NewNode("package", {"."}, "pkg:npm/b@1");
+  mapdoc::Node b = mapdoc::NewNode(mapdoc::NodeKind::kPackage, {"."}, "pkg:npm/b@1");
   b.evidence.push_back(internal::providerEvidence("b", "syft", "1"));
   mapdoc::Node a2 = a;
   a2.evidence[0].path = "a2";
   mapdoc::Node a3 = a;
   a3.evidence[0].path = "a3";
-  mapdoc::Edge location = mapdoc::NewEdge("packaged_in", a.id, "component:1", "provider_location");
-  mapdoc::Edge declaredEdge = mapdoc::NewEdge("packaged_in", a.id, "component:1", "declared_requirement:npm:a");
-  mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", b.id, "tool_run:1", "");
+  mapdoc::Edge location = mapdoc::NewEdge(mapdoc::EdgeType::kPackagedIn, a.id, "component:1", "provider_location");
+  mapdoc::Edge declaredEdge =
+      mapdoc::NewEdge(mapdoc::EdgeType::kPackagedIn, a.id, "component:1", "declared_requirement:npm:a");
+  mapdoc::Edge analyzed = mapdoc::NewEdge(mapdoc::EdgeType::kAnalyzedBy, b.id, "tool_run:1", "");
   JoinResult ordered;
   ordered.nodes = {a2, b, a, a3, b};
   ordered.edges = {analyzed, location, declaredEdge, analyzed, location};
@@ -362,9 +363,11 @@ TEST(Dedupe, OrderedListsLoseTheirRepeats) {
 
 TEST(Dedupe, DeclaredRequirementEdgeReplacesTheLocationEdge) {
   JoinResult r;
-  mapdoc::Edge location = mapdoc::NewEdge("packaged_in", "package:1", "component:1", "provider_location");
-  mapdoc::Edge declaredEdge = mapdoc::NewEdge("packaged_in", "package:1", "component:1", "declared_requirement:npm:x");
-  mapdoc::Edge other = mapdoc::NewEdge("packaged_in", "package:2", "component:1", "provider_location");
+  mapdoc::Edge location =
+      mapdoc::NewEdge(mapdoc::EdgeType::kPackagedIn, "package:1", "component:1", "provider_location");
+  mapdoc::Edge declaredEdge =
+      mapdoc::NewEdge(mapdoc::EdgeType::kPackagedIn, "package:1", "component:1", "declared_requirement:npm:x");
+  mapdoc::Edge other = mapdoc::NewEdge(mapdoc::EdgeType::kPackagedIn, "package:2", "component:1", "provider_location");
   r.edges = {location, declaredEdge, other, location};
   internal::sortResult(r);
   ASSERT_FALSE(internal::deduplicateResult(r));
@@ -385,10 +388,11 @@ TEST(SortResult, OrdersRecordsByIDKeepingTheOrderOfOneID) {
   for (const std::vector<int>& order : orders) {
     JoinResult r;
     for (size_t i = 0; i < order.size(); ++i) {
-      mapdoc::Edge e = mapdoc::NewEdge("contains", "content:a", "content:" + std::to_string(order[i]), "");
+      mapdoc::Edge e =
+          mapdoc::NewEdge(mapdoc::EdgeType::kContains, "content:a", "content:" + std::to_string(order[i]), "");
       e.properties["arrival"] = std::to_string(i);
       r.edges.push_back(std::move(e));
-      mapdoc::Node n = mapdoc::NewNode("content", {"n" + std::to_string(order[i])}, "");
+      mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {"n" + std::to_string(order[i])}, "");
       n.name = std::to_string(i);
       r.nodes.push_back(std::move(n));
     }
@@ -404,7 +408,7 @@ TEST(SortResult, OrdersRecordsByIDKeepingTheOrderOfOneID) {
       }
     }
     std::multiset<std::string> arrived, kept;
-    for (int k : order) arrived.insert(mapdoc::NewNode("content", {"n" + std::to_string(k)}, "").id);
+    for (int k : order) arrived.insert(mapdoc::NewNode(mapdoc::NodeKind::kContent, {"n" + std::to_string(k)}, "").id);
     for (const mapdoc::Node& n : r.nodes) kept.insert(n.id);
     EXPECT_EQ(kept, arrived);
   }
@@ -434,7 +438,7 @@ TEST_F(JoinDriver, AConflictingRecordIsDroppedAndCounted) {
     ASSERT_TRUE(r.ok()) << r.error().message();
     std::vector<std::string> versions;
     for (const mapdoc::Node& n : r->nodes) {
-      if (n.kind == "package" && n.name == "left-pad") versions.push_back(n.properties.at("version"));
+      if (n.kind == mapdoc::NodeKind::kPackage && n.name == "left-pad") versions.push_back(n.properties.at("version"));
     }
     EXPECT_THAT(versions, ElementsAre("1.0.0"));
     ASSERT_EQ(r->entries.size(), c.refused.size());
@@ -442,7 +446,7 @@ TEST_F(JoinDriver, AConflictingRecordIsDroppedAndCounted) {
       const std::string label = "attachment:" + std::to_string(i);
       const mapdoc::Node* tool = nullptr;
       for (const mapdoc::Node& n : r->nodes) {
-        if (n.kind == "tool_run" && n.properties.at("report_identity") == label) tool = &n;
+        if (n.kind == mapdoc::NodeKind::kToolRun && n.properties.at("report_identity") == label) tool = &n;
       }
       ASSERT_NE(tool, nullptr) << label;
       const auto count = tool->properties.find("refused_values");
@@ -462,7 +466,7 @@ TEST_F(JoinDriver, TwoNoirReportsOfOneEndpointMakeOneInterface) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   size_t interfaces = 0;
   for (const auto& n : r->nodes) {
-    if (n.kind != "interface") continue;
+    if (n.kind != mapdoc::NodeKind::kInterface) continue;
     ++interfaces;
     EXPECT_EQ(n.evidence.size(), 2u);
     EXPECT_EQ(n.facts.size(), 2u);
@@ -521,7 +525,7 @@ TEST_F(JoinDriver, ToolNamesAndVersionsKeepTheMapTextBound) {
       const std::string& text = long_ ? over : at;
       auto r = join({{c.kind, c.report(text, text)}});
       ASSERT_TRUE(r.ok()) << r.error().message();
-      const mapdoc::Node* tool = node(*r, "tool_run");
+      const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
       ASSERT_NE(tool, nullptr);
       EXPECT_EQ(tool->properties.at("version"), long_ ? "unknown" : at);
       if (!c.defaultName.empty()) {
@@ -556,7 +560,7 @@ TEST_F(JoinDriver, GeneratedMapsStayValid) {
     map = *normalized;
     std::string artifacts, locations;
     for (const mapdoc::Node& n : map.nodes) {
-      if (n.kind != "component" && n.kind != "deployable") continue;
+      if (n.kind != mapdoc::NodeKind::kComponent && n.kind != mapdoc::NodeKind::kDeployable) continue;
       artifacts += std::string(artifacts.empty() ? "" : ",") + R"({"location":{"uri":")" + n.paths.back() + R"("}})";
       locations += std::string(locations.empty() ? "" : ",") + R"({"id":")" + n.id + R"(","name":"p","type":"npm",
                    "locations":[{"path":")" +
@@ -566,7 +570,7 @@ TEST_F(JoinDriver, GeneratedMapsStayValid) {
                    {"syft", R"({"artifacts":[)" + locations + "]}"},
                    {"noir", R"({"endpoints":[{"path":"/x","file":"src/a.go"}]})"}});
     ASSERT_TRUE(r.ok()) << r.error().message();
-    EXPECT_FALSE(edges(*r, "analyzed_by").empty());
+    EXPECT_FALSE(edges(*r, mapdoc::EdgeType::kAnalyzedBy).empty());
   }
 }
 

@@ -135,7 +135,7 @@ struct Declared {
 std::vector<Declared> declaredHTTP(std::span<const mapdoc::Node> nodes) {
   std::vector<Declared> out;
   for (const mapdoc::Node& n : nodes) {
-    if (n.kind != "interface") continue;
+    if (n.kind != mapdoc::NodeKind::kInterface) continue;
     bool declared = base::HasPrefix(n.Property("basis"), "declared");
     for (const mapdoc::Evidence& e : n.evidence) declared = declared || e.basis == "declared_config";
     // The map's own contracts name the protocol ("protocol"); an endpoint inventory names its kind ("kind").
@@ -235,7 +235,7 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string_view b
       covered.insert(covered.end(), files.begin(), files.end());
     }
 
-    mapdoc::Node n = mapdoc::NewNode("interface", files, "noir:" + method + ":" + *route);
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kInterface, files, "noir:" + method + ":" + *route);
     n.name = method + " " + *route;
     n.properties["kind"] = "http";
     n.properties["method"] = method;
@@ -275,12 +275,12 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string_view b
     }
     // The last record to carry the evidence takes the list itself.
     const std::vector<std::string> owning = owners.ownersForPaths(files);
-    mapdoc::Edge analyzed = mapdoc::NewEdge("analyzed_by", n.id, toolID, "");
+    mapdoc::Edge analyzed = mapdoc::NewEdge(mapdoc::EdgeType::kAnalyzedBy, n.id, toolID, "");
     analyzed.coverage = coverage;
     analyzed.evidence = owning.empty() ? std::move(evidence) : evidence;
     out.edges.push_back(std::move(analyzed));
     for (size_t k = 0; k < owning.size(); ++k) {
-      mapdoc::Edge x = mapdoc::NewEdge("exposes", owning[k], n.id, "provider:noir");
+      mapdoc::Edge x = mapdoc::NewEdge(mapdoc::EdgeType::kExposes, owning[k], n.id, "provider:noir");
       x.coverage = coverage;
       x.evidence = k + 1 == owning.size() ? std::move(evidence) : evidence;
       out.edges.push_back(std::move(x));

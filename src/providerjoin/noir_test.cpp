@@ -41,7 +41,7 @@ TEST(NoirRoute, PathThenURL) {
 class NoirReader : public JoinFixture {};
 
 TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
-  mapdoc::Node declaredHTTP = mapdoc::NewNode("interface", {"api/openapi.yaml"}, "declared");
+  mapdoc::Node declaredHTTP = mapdoc::NewNode(mapdoc::NodeKind::kInterface, {"api/openapi.yaml"}, "declared");
   declaredHTTP.properties = {{"kind", "HTTP"},
                              {"method", "get  "},
                              {"route", "  /orders"},
@@ -66,7 +66,7 @@ TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
 
   std::map<std::string, const mapdoc::Node*> byName;
   for (const mapdoc::Node& n : r->nodes) {
-    if (n.kind == "interface") byName[n.name] = &n;
+    if (n.kind == mapdoc::NodeKind::kInterface) byName[n.name] = &n;
   }
   ASSERT_EQ(byName.size(), 3u);
   const mapdoc::Node& get = *byName.at("GET /orders");
@@ -96,21 +96,22 @@ TEST_F(NoirReader, EndpointsBecomeInterfacesOwnedAndCompared) {
 
   size_t exposes = 0;
   for (const mapdoc::Edge& e : r->edges) {
-    if (e.type != "exposes") continue;
+    if (e.type != mapdoc::EdgeType::kExposes) continue;
     ++exposes;
     EXPECT_EQ(e.from, map.nodes[0].id);
     EXPECT_EQ(e.discriminator, "provider:noir");
   }
   EXPECT_EQ(exposes, 2u);  // svc owns GET and ANY; nothing owns "." here
-  EXPECT_EQ(edges(*r, "analyzed_by").size(), 3u);
+  EXPECT_EQ(edges(*r, mapdoc::EdgeType::kAnalyzedBy).size(), 3u);
 }
 
 TEST_F(NoirReader, BareListsEmptyReportsAndTheRecordLimit) {
   auto list = join({{"noir", R"([{"path":"/a","file":"a.go"},{"path":"/b","file":"b.go"},{"path":"/c"}])"}}, 2);
   ASSERT_TRUE(list.ok()) << list.error().message();
   EXPECT_EQ(list->entries[0].reason, "attachment_record_limit_reached");
-  EXPECT_EQ(node(*list, "tool_run")->properties.at("binding_reason"), "report_has_no_snapshot_identity");
-  EXPECT_EQ(node(*list, "tool_run")->properties.at("version"), "unknown");
+  EXPECT_EQ(node(*list, mapdoc::NodeKind::kToolRun)->properties.at("binding_reason"),
+            "report_has_no_snapshot_identity");
+  EXPECT_EQ(node(*list, mapdoc::NodeKind::kToolRun)->properties.at("version"), "unknown");
   EXPECT_EQ(list->nodes.size(), 3u);
 
   for (const char* empty : {"{}", "[]"}) {
@@ -174,7 +175,7 @@ TEST_F(NoirReader, ParametersShareOneReferenceAndFactsStopAtTheLimit) {
     ASSERT_TRUE(r.ok()) << r.error().message();
     std::vector<size_t> kept;
     for (const mapdoc::Node& n : r->nodes) {
-      if (n.kind != "interface") continue;
+      if (n.kind != mapdoc::NodeKind::kInterface) continue;
       EXPECT_EQ(n.evidence.size(), c.evidencePath == "svc/api.go" ? 4u : 3u);
       kept.push_back(n.facts.size());
       for (const mapdoc::Fact& f : n.facts) {
@@ -186,7 +187,7 @@ TEST_F(NoirReader, ParametersShareOneReferenceAndFactsStopAtTheLimit) {
     }
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, c.params);
-    const mapdoc::Node* tool = node(*r, "tool_run");
+    const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
     const auto dropped = tool->properties.find("dropped_facts");
     EXPECT_EQ(dropped == tool->properties.end() ? "" : dropped->second, c.dropped);
     EXPECT_EQ(tool->properties.at("binding_reason"), "report_has_no_snapshot_identity");
@@ -206,11 +207,11 @@ TEST_F(NoirReader, ValuesTheMapCannotHoldAreDropped) {
   EXPECT_EQ(r->entries[0].refused_values, 6);
   ASSERT_EQ(r->nodes.size(), 3u);  // the tool node, /docs and /nl without their files
   for (const mapdoc::Node& n : r->nodes) {
-    if (n.kind == "interface") {
+    if (n.kind == mapdoc::NodeKind::kInterface) {
       EXPECT_THAT(n.paths, ElementsAre("."));
     }
   }
-  EXPECT_EQ(node(*r, "tool_run")->properties.at("refused_values"), "6");
+  EXPECT_EQ(node(*r, mapdoc::NodeKind::kToolRun)->properties.at("refused_values"), "6");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using testing::component;
 using testing::gitMap;
 
 mapdoc::Node deployable(const std::string& path) {
-  mapdoc::Node n = mapdoc::NewNode("deployable", {path}, "");
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {path}, "");
   n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   n.evidence.push_back(testing::declared(path));
   return n;
@@ -37,7 +37,7 @@ class OwnerIndexTest : public ::testing::Test {
 // The join's owners of a file and the components a SARIF location of that file is annotated with are one answer,
 // also for a component without a root: it owns through its paths, not through their directories.
 TEST_F(OwnerIndexTest, JoinAndAnnotationAgree) {
-  mapdoc::Node tools = mapdoc::NewNode("component", {"tools/go.mod"}, "");
+  mapdoc::Node tools = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {"tools/go.mod"}, "");
   tools.coverage = {mapdoc::CoverageStatus::kComplete, {}};
   tools.evidence.push_back(testing::declared("tools/go.mod"));
   map.nodes.push_back(tools);
@@ -66,7 +66,7 @@ TEST_F(OwnerIndexTest, JoinAndAnnotationAgree) {
     for (const json::Value& id : m.Find("components")->items()) annotatedComponents.push_back(id.string_value());
     std::vector<std::string> joined;
     for (const std::string& id : index.ownersForPaths({files[k]})) {
-      if (index.find(id)->kind == "component") joined.push_back(id);
+      if (index.find(id)->kind == mapdoc::NodeKind::kComponent) joined.push_back(id);
     }
     std::sort(joined.begin(), joined.end());
     EXPECT_EQ(annotatedComponents, joined);

@@ -183,9 +183,9 @@ std::vector<Plan> Route(const JoinInput& input) {
   bool source = false, archive = false;
   std::vector<std::string> population;
   for (const mapdoc::Node& n : input.nodes) {
-    if (n.kind == "component") {
+    if (n.kind == mapdoc::NodeKind::kComponent) {
       if (!internal::routeAuxiliaryComponent(n)) components.push_back(&n);
-    } else if (n.kind == "content") {
+    } else if (n.kind == mapdoc::NodeKind::kContent) {
       const std::string role = base::unicode::ToLower(n.Property("role"));
       source = source || role == "source";
       archive = archive || role == "archive";
@@ -198,7 +198,7 @@ std::vector<Plan> Route(const JoinInput& input) {
     if (!source) return {};
     compact(population);
     std::erase(population, std::string());
-    repository.kind = "component";
+    repository.kind = mapdoc::NodeKind::kComponent;
     repository.paths = {"."};
     repository.properties["language"] = base::Join(population, ",");
     components.push_back(&repository);

@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 using testing::gitMap;
 
 mapdoc::Node content(const std::string& path, const std::string& role, const std::string& language = "") {
-  mapdoc::Node n = mapdoc::NewNode("content", {path}, role + language);
+  mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kContent, {path}, role + language);
   n.properties["role"] = role;
   if (!language.empty()) n.properties["language"] = language;
   n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
@@ -142,7 +142,7 @@ TEST(Route, AuxiliaryComponents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + "|" + c.role + "|" + c.basis);
-    mapdoc::Node n = mapdoc::NewNode("component", {c.path}, "");
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {c.path}, "");
     n.properties["role"] = c.role;
     n.properties["role_basis"] = c.basis;
     EXPECT_EQ(internal::routeAuxiliaryComponent(n), c.auxiliary);
@@ -169,7 +169,7 @@ TEST(Route, ScopesAreCleanAndNeverOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.root);
-    mapdoc::Node n = mapdoc::NewNode("component", {c.firstPath}, "");
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kComponent, {c.firstPath}, "");
     n.id = "component:x";
     n.properties["root"] = c.root;
     const mapdoc::Node nodes[] = {n};

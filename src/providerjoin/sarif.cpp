@@ -220,7 +220,7 @@ base::Result<JoinResult> ingestSARIF(const base::Context& ctx, std::string_view 
     const std::string toolID = node.id;
     out.nodes.push_back(std::move(node));
     for (const std::string& owner : owners.ownersForPaths(covered)) {
-      mapdoc::Edge e = mapdoc::NewEdge("analyzed_by", owner, toolID, "");
+      mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kAnalyzedBy, owner, toolID, "");
       e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence.push_back(evidence);
       out.edges.push_back(std::move(e));

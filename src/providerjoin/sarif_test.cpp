@@ -62,7 +62,7 @@ TEST_F(SarifReader, BindsEachRunByItsProvenance) {
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_EQ(Spell(only(*r).binding), c.binding);
     EXPECT_EQ(only(*r).reason, c.reason);
-    const mapdoc::Node* tool = node(*r, "tool_run");
+    const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->properties.at("binding"), c.binding);
     EXPECT_EQ(tool->properties.count("binding_reason"), c.reason.empty() ? 0u : 1u);
@@ -103,7 +103,7 @@ TEST_F(SarifReader, CoveredFilesOwnersAndRunFacts) {
   EXPECT_EQ(e.state, "covered_files_reported");
   EXPECT_EQ(e.tool, "lint");
   EXPECT_EQ(e.refused_values, 1);
-  const mapdoc::Node* tool = node(*r, "tool_run");
+  const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->properties.at("version"), "unknown");
   EXPECT_EQ(tool->properties.at("refused_values"), "1");
@@ -114,7 +114,7 @@ TEST_F(SarifReader, CoveredFilesOwnersAndRunFacts) {
   EXPECT_EQ(tool->facts[0].coverage,
             (mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown, {"report_snapshot_not_verified"}}));
   std::vector<std::string> owners;
-  for (const mapdoc::Edge* edge : edges(*r, "analyzed_by")) owners.push_back(edge->from);
+  for (const mapdoc::Edge* edge : edges(*r, mapdoc::EdgeType::kAnalyzedBy)) owners.push_back(edge->from);
   // The root component owns everything below its root; svc-extra is no directory above svc/main.go.
   EXPECT_THAT(owners, UnorderedElementsAre(map.nodes[0].id, map.nodes[1].id));
 }
@@ -133,7 +133,7 @@ TEST_F(SarifReader, RecordLimitCutsRunsAndTheirLists) {
     EXPECT_EQ(e.state, "covered_files_reported");  // the failing invocation was cut
     EXPECT_THAT(e.covered_files, ElementsAre("a.c", "b.c"));
   }
-  const mapdoc::Node* tool = node(*r, "tool_run");
+  const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
   EXPECT_EQ(tool->facts[0].properties.at("notifications"), "1");
 }
 
@@ -171,7 +171,7 @@ TEST_F(SarifReader, ACutKeepsTheBindingReasonAndDroppedRunsAreNamed) {
       EXPECT_EQ(e.reason, "attachment_record_limit_reached");
     }
     for (size_t i = 0; i < c.runs; ++i) {
-      const mapdoc::Node* tool = node(*r, "tool_run", i);
+      const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun, i);
       ASSERT_NE(tool, nullptr);
       if (c.binding == "verified") {
         EXPECT_EQ(tool->coverage.status, mapdoc::CoverageStatus::kComplete);
@@ -197,7 +197,7 @@ TEST_F(SarifReader, FailedInvocationAndUnverifiedNeighbours) {
   ASSERT_TRUE(verified.ok()) << verified.error().message();
   EXPECT_EQ(only(*verified).state, "tool_error");
   EXPECT_EQ(only(*verified).reason, "tool_execution_failed");
-  EXPECT_EQ(node(*verified, "tool_run")->coverage.status, mapdoc::CoverageStatus::kComplete);
+  EXPECT_EQ(node(*verified, mapdoc::NodeKind::kToolRun)->coverage.status, mapdoc::CoverageStatus::kComplete);
 
   // One unverified run in the same log turns the other's complete statements unknown.
   auto mixed = join({{"sarif", log(failed + R"(,{"tool":{"driver":{"name":"b"}}})")}});
@@ -215,7 +215,7 @@ TEST_F(SarifReader, ValuesTheMapCannotHoldAreDropped) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(only(*r).tool, "sarif");
   EXPECT_EQ(only(*r).refused_values, 2);
-  EXPECT_EQ(node(*r, "tool_run")->properties.at("version"), "unknown");
+  EXPECT_EQ(node(*r, mapdoc::NodeKind::kToolRun)->properties.at("version"), "unknown");
 }
 
 TEST_F(SarifReader, NoRunsNothingAndWrongVersionFails) {
@@ -243,7 +243,8 @@ TEST_F(SarifReader, FlawfinderLog) {
   EXPECT_EQ(e.tool, "Flawfinder");
   EXPECT_EQ(Spell(e.binding), "unknown");
   EXPECT_EQ(e.state, "unknown");  // flawfinder lists no run artifacts
-  EXPECT_EQ(node(*r, "tool_run")->properties.at("version"), testsupport::FirstLine("flawfinder --version"));
+  EXPECT_EQ(node(*r, mapdoc::NodeKind::kToolRun)->properties.at("version"),
+            testsupport::FirstLine("flawfinder --version"));
 }
 
 // A real log with absolute file: URIs: eslint's SARIF formatter. Its artifacts are absolute, so none counts as a
@@ -261,7 +262,7 @@ TEST_F(SarifReader, EslintLog) {
   const CoverageEntry& e = only(*r);
   EXPECT_EQ(e.tool, "ESLint");
   EXPECT_EQ(Spell(e.binding), "unknown");
-  const mapdoc::Node* tool = node(*r, "tool_run");
+  const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->properties.at("version"), "8.57.1");
   ASSERT_EQ(tool->facts.size(), 1u);

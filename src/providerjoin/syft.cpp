@@ -129,7 +129,7 @@ mapdoc::Fact comparisonFact(const char* kind, const std::string& name, const std
 std::unordered_set<std::string> declaredKeys(const JoinInput& in) {
   std::unordered_set<std::string> declared;
   for (const mapdoc::Node& c : in.nodes) {
-    if (c.kind != "component") continue;
+    if (c.kind != mapdoc::NodeKind::kComponent) continue;
     for (const mapdoc::Fact& fact : c.facts) {
       if (std::optional<std::string> key = declaredPackageKey(fact)) declared.insert(std::move(*key));
     }
@@ -144,7 +144,7 @@ void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observ
   for (const Observation& o : observations) byKey[o.key].push_back(&o);
   if (byKey.empty()) return;
   for (const mapdoc::Node& c : in.nodes) {
-    if (c.kind != "component") continue;
+    if (c.kind != mapdoc::NodeKind::kComponent) continue;
     for (const mapdoc::Fact& fact : c.facts) {
       std::optional<std::string> key = declaredPackageKey(fact);
       if (!key) continue;
@@ -160,7 +160,7 @@ void reconcile(JoinResult& out, const Binding& binding, const std::vector<Observ
         mapdoc::Fact f =
             comparisonFact("declared_requirement_match", fact.name, *key, "candidate_identity_unverified_binding",
                            "version_and_resolution_not_compared", binding, pkg.evidence, fact.evidence);
-        mapdoc::Edge e = mapdoc::NewEdge("packaged_in", pkg.id, c.id, "declared_requirement:" + *key);
+        mapdoc::Edge e = mapdoc::NewEdge(mapdoc::EdgeType::kPackagedIn, pkg.id, c.id, "declared_requirement:" + *key);
         e.coverage = f.coverage;
         e.evidence = f.evidence;
         pkg.facts.push_back(std::move(f));
@@ -346,7 +346,7 @@ base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view b
     discriminator += "artifact:";
     discriminator += a.id.empty() ? "ordinal:" + std::to_string(i) : safe(a.id, false);
     std::string key = declared.empty() ? std::string() : syftPackageKey(type, purl, name);
-    mapdoc::Node n = mapdoc::NewNode("package", paths, discriminator);
+    mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kPackage, paths, discriminator);
     n.name = std::move(name);
     if (!pkgVersion.empty()) n.properties.emplace("version", std::move(pkgVersion));
     if (!purl.empty()) n.properties.emplace("purl", std::move(purl));
@@ -356,7 +356,7 @@ base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view b
     if (!a.id.empty() && keptRelationships > 0) byArtifact[a.id] = out.nodes.size();
 
     // The edges are made where they stay, and the package's evidence copied into them there.
-    mapdoc::Edge& analyzed = out.edges.emplace_back(mapdoc::NewEdge("analyzed_by", n.id, toolID, ""));
+    mapdoc::Edge& analyzed = out.edges.emplace_back(mapdoc::NewEdge(mapdoc::EdgeType::kAnalyzedBy, n.id, toolID, ""));
     analyzed.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     analyzed.evidence = n.evidence;
     std::string pathsKey;
@@ -365,7 +365,8 @@ base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view b
     if (fresh) known->second = owners.nearestOwner(paths);
     const std::string& owner = known->second;
     if (!owner.empty()) {
-      mapdoc::Edge& e = out.edges.emplace_back(mapdoc::NewEdge("packaged_in", n.id, owner, "provider_location"));
+      mapdoc::Edge& e =
+          out.edges.emplace_back(mapdoc::NewEdge(mapdoc::EdgeType::kPackagedIn, n.id, owner, "provider_location"));
       e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
       e.evidence = n.evidence;
     }
@@ -378,10 +379,12 @@ base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view b
     auto parent = byArtifact.find(r.parent), child = byArtifact.find(r.child);
     if (parent == byArtifact.end() || child == byArtifact.end()) continue;
     const std::string type = base::unicode::ToLower(r.type);
-    const char* edgeType = type == "contains" ? "packaged_in" : type == "dependency-of" ? "depends_on_local" : nullptr;
+    std::optional<mapdoc::EdgeType> edgeType;
+    if (type == "contains") edgeType = mapdoc::EdgeType::kPackagedIn;
+    if (type == "dependency-of") edgeType = mapdoc::EdgeType::kDependsOnLocal;
     if (!edgeType) continue;
     mapdoc::Edge e =
-        mapdoc::NewEdge(edgeType, out.nodes[child->second].id, out.nodes[parent->second].id, "syft:" + r.type);
+        mapdoc::NewEdge(*edgeType, out.nodes[child->second].id, out.nodes[parent->second].id, "syft:" + r.type);
     e.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     e.evidence.push_back(providerEvidence(".", tool, version));
     out.edges.push_back(std::move(e));

@@ -146,7 +146,8 @@ TEST_F(SyftReader, PackagesOwnersAndRequirementMatches) {
 
   std::map<std::string, const mapdoc::Node*> byName;
   for (const mapdoc::Node& n : r->nodes) {
-    if (n.kind == "package") byName[n.name + "@" + n.properties.at("version") + "#" + n.discriminator] = &n;
+    if (n.kind == mapdoc::NodeKind::kPackage)
+      byName[n.name + "@" + n.properties.at("version") + "#" + n.discriminator] = &n;
   }
   ASSERT_EQ(byName.size(), 6u);
   const mapdoc::Node* leftPad = nullptr;
@@ -171,7 +172,7 @@ TEST_F(SyftReader, PackagesOwnersAndRequirementMatches) {
 
   // The nearest owner, one packaged_in edge per package; the declared edge replaces the location edge.
   std::vector<std::string> packagedIn;
-  for (const mapdoc::Edge* edge : edges(*r, "packaged_in")) {
+  for (const mapdoc::Edge* edge : edges(*r, mapdoc::EdgeType::kPackagedIn)) {
     if (edge->from == leftPad->id)
       packagedIn.push_back(edge->discriminator + "->" + (edge->to == apiID() ? "api" : "?"));
   }
@@ -183,12 +184,12 @@ TEST_F(SyftReader, PackagesOwnersAndRequirementMatches) {
   }
   EXPECT_EQ(toRoot, 1u);  // top/x.json lies under the root component only
   EXPECT_EQ(relations, 2u);
-  EXPECT_EQ(edges(*r, "depends_on_local").size(), 1u);
-  EXPECT_EQ(edges(*r, "depends_on_local")[0]->discriminator, "syft:dependency-of");
+  EXPECT_EQ(edges(*r, mapdoc::EdgeType::kDependsOnLocal).size(), 1u);
+  EXPECT_EQ(edges(*r, mapdoc::EdgeType::kDependsOnLocal)[0]->discriminator, "syft:dependency-of");
 
   // Two reported identities of @scope/dup inside the declaring component: one ambiguity fact on the tool run;
   // lodash is declared unresolved and never compared.
-  const mapdoc::Node* tool = node(*r, "tool_run");
+  const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
   ASSERT_NE(tool, nullptr);
   ASSERT_EQ(tool->facts.size(), 1u);
   EXPECT_EQ(tool->facts[0].state, "ambiguous_reported_identity");
@@ -213,13 +214,13 @@ TEST_F(SyftReader, RecordLimitKeepsArtifactsFirst) {
   auto cut = join({{"syft", inventory(artifacts, relationships(5))}}, 10);
   ASSERT_TRUE(cut.ok()) << cut.error().message();
   EXPECT_EQ(cut->nodes.size(), 9u);
-  EXPECT_EQ(edges(*cut, "packaged_in").size(), 2u);
+  EXPECT_EQ(edges(*cut, mapdoc::EdgeType::kPackagedIn).size(), 2u);
   EXPECT_EQ(cut->entries[0].reason, "attachment_record_limit_reached");
   EXPECT_EQ(cut->entries[0].state, "unknown");
 
   auto whole = join({{"syft", inventory(artifacts, relationships(2))}}, 10);
   ASSERT_TRUE(whole.ok()) << whole.error().message();
-  EXPECT_EQ(edges(*whole, "packaged_in").size(), 2u);
+  EXPECT_EQ(edges(*whole, mapdoc::EdgeType::kPackagedIn).size(), 2u);
   EXPECT_EQ(whole->entries[0].reason, "report_has_no_snapshot_identity");
 }
 
