@@ -4,4 +4,4 @@
 add_executable(bench_assessment_structure ${CMAKE_CURRENT_LIST_DIR}/assessment_structure.cpp)
 target_link_libraries(bench_assessment_structure PRIVATE tovrik_assessment benchmark::benchmark)
 add_executable(bench_assessment_structure_repo ${CMAKE_CURRENT_LIST_DIR}/assessment_structure_repo.cpp)
-target_link_libraries(bench_assessment_structure_repo PRIVATE tovrik_assessment tovrik_cli tovrik_scanner)
+target_link_libraries(bench_assessment_structure_repo PRIVATE tovrik_assessment tovrik_scanner)

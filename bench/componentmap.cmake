@@ -3,4 +3,4 @@
 add_executable(bench_componentmap ${CMAKE_CURRENT_LIST_DIR}/componentmap.cpp)
 target_link_libraries(bench_componentmap PRIVATE tovrik_componentmap benchmark::benchmark)
 add_executable(bench_componentmap_repo ${CMAKE_CURRENT_LIST_DIR}/componentmap_repo.cpp)
-target_link_libraries(bench_componentmap_repo PRIVATE tovrik_componentmap tovrik_cli tovrik_scanner)
+target_link_libraries(bench_componentmap_repo PRIVATE tovrik_componentmap tovrik_scanner)

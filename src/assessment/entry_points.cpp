@@ -10,10 +10,15 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "declarations/records.h"
+#include "deployables/kinds.h"
 #include "deployables/report.h"
 #include "mapdoc/mapdoc.h"
+#include "projects/kinds.h"
 
 namespace tovrik::assessment {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 constexpr std::string_view kCoverageScope = "entry_points";
@@ -136,21 +141,21 @@ bool RunnableDeployablePair(std::string_view pair) {
 bool RunnableInterfaceKind(std::string_view kind) {
   static constexpr std::string_view kKinds[] = {"binary",
                                                 "script",
-                                                "cargo-bin",
+                                                kinds::kCargoBin,
                                                 "cargo-test",
                                                 "cargo-bench",
                                                 "cargo-example",
-                                                "cargo-default-run",
-                                                "cargo-build-script",
+                                                kinds::kCargoDefaultRun,
+                                                kinds::kCargoBuildScript,
                                                 "entrypoint",
                                                 "main-class",
                                                 "maven-main-class",
                                                 "gradle-main-class",
                                                 "spring-boot-main-class",
-                                                "dotnet-application",
+                                                kinds::kDotnetApplication,
                                                 "python-entry-point",
-                                                "python-console-script",
-                                                "python-gui-script"};
+                                                kinds::kPythonConsoleScript,
+                                                kinds::kPythonGuiScript};
   return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
 
@@ -244,7 +249,7 @@ DeploymentEntryPoints DeploymentEntries(const mapdoc::Document& doc) {
       ++out.excluded[pair];
       continue;
     }
-    if (provider == "skaffold") continue;
+    if (provider == deployables::providers::kSkaffold) continue;
     StructureEntryPoint base;
     base.evidence_path = n.evidence.front().path;
     base.role = roleOf(base.evidence_path);
@@ -283,7 +288,7 @@ std::vector<StructureEntryPoint> SkaffoldEntryPoints(const deployables::Report* 
     roots[base::path::Clean(root)].push_back(n.evidence.front().path);
   }
   for (const deployables::Definition& d : deployed->Definitions) {
-    if (d.Provider != "skaffold" || d.Kind != "container_build") continue;
+    if (d.Provider != deployables::providers::kSkaffold || d.Kind != deployables::kinds::kContainerBuild) continue;
     for (const deployables::Reference& r : d.References) {
       if (r.Kind != "build_context") continue;
       StructureEntryPoint base;

@@ -14,9 +14,12 @@
 #include "lockfiles/lockfiles.h"
 #include "pathrole/pathrole.h"
 #include "profile/section.h"
+#include "projects/kinds.h"
 #include "projects/projects.h"
 
 namespace tovrik::assessment {
+
+namespace kinds = projects::kinds;
 
 const base::Error kErrSectionInvalid = base::NewSentinel("the finished assessment section failed its validation");
 
@@ -75,8 +78,8 @@ bool toolSettingsPyproject(const std::set<std::string, std::less<>>& python_lock
   if (python_lock_dirs.count(p.Root) != 0 || rec.PythonBuildSystemSeen) return false;
   const declarations::Requirement* table = nullptr;
   for (const declarations::Requirement& r : p.Requirements) {
-    if (r.Kind == "python-build-backend" || r.Kind == "python-build-requirement") return false;
-    if (r.Kind == "python-project-table") table = &r;
+    if (r.Kind == kinds::kPythonBuildBackend || r.Kind == kinds::kPythonBuildRequirement) return false;
+    if (r.Kind == kinds::kPythonProjectTable) table = &r;
   }
   return table != nullptr && table->State == "missing";
 }

@@ -6,26 +6,17 @@
 #include "assessment/internal.h"
 #include "assessment/tables.h"
 #include "base/bounded_heap.h"
+#include "projects/kinds.h"
 
 namespace tovrik::assessment::internal {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
-constexpr std::array<std::string_view, 8> kWorkspaceKinds = {"module",
-                                                             "gradle-module",
-                                                             "solution-member",
-                                                             "go-workspace-member",
-                                                             "uv-workspace-member",
-                                                             "npm-workspace-member",
-                                                             "cargo-workspace-member",
-                                                             "cargo-workspace-path-member"};
-constexpr std::array<std::string_view, 8> kLocalKinds = {"project-reference",        "pub-path-dependency",
-                                                         "uv-local-dependency",      "go-local-replacement",
-                                                         "npm-local-dependency",     "cargo-path-dependency",
-                                                         "npm-workspace-dependency", "cargo-workspace-path-dependency"};
-
 bool ofFamily(RelationshipFamily family, std::string_view kind) {
-  const auto& kinds = family == RelationshipFamily::kWorkspace ? kWorkspaceKinds : kLocalKinds;
-  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+  return family == RelationshipFamily::kWorkspace ? kinds::OneOf(kinds::kWorkspaceMemberKinds, kind)
+                                                  : kinds::OneOf(kinds::kLocalDependencyKinds, kind);
 }
 
 struct EvidenceKey {

@@ -8,8 +8,12 @@
 #include "assessment/tables.h"
 #include "base/strings.h"
 #include "pathrole/pathrole.h"
+#include "projects/kinds.h"
 
 namespace tovrik::assessment::internal {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 constexpr std::string_view kScopeCandidates =
@@ -272,7 +276,7 @@ bool hasUnappliedSharedMSBuildReferences(const declarations::Report* report) {
   for (const declarations::Project& p : report->Projects) {
     if (p.Kind.find("configuration") == std::string::npos) continue;
     for (const declarations::Reference& r : p.References) {
-      if (r.Kind == "project-reference") return true;
+      if (r.Kind == kinds::kProjectReference) return true;
     }
   }
   return false;

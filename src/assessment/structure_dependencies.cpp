@@ -9,8 +9,12 @@
 #include "assessment/structure.h"
 #include "base/strings.h"
 #include "base/unicode.h"
+#include "projects/kinds.h"
 
 namespace tovrik::assessment::internal {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 constexpr std::string_view kScopeProjects = "counted parsed projects used as dependency graph vertices";
@@ -26,7 +30,7 @@ constexpr std::string_view kScopeQualified =
 constexpr std::string_view kSibling = "maven-sibling-dependency";
 
 // The local dependency kinds, and a child's reference to its parent project.
-bool localReferenceKind(std::string_view kind) { return kind == "parent" || isLocalDependencyKind(kind); }
+bool localReferenceKind(std::string_view kind) { return kind == kinds::kParent || isLocalDependencyKind(kind); }
 
 template <typename T>
 bool isConditional(const T& item) {
@@ -85,8 +89,8 @@ ReasonsByEcosystem structuralDependencyQualifications(const std::vector<declarat
     if (r.Type != "depends_on_local") continue;
     const declarations::Project* from = table.find(r.From);
     if (r.Coverage != "complete" && from != nullptr && table.find(r.To) != nullptr) {
-      const char* code = r.DeclarationKind == "gradle-module" ? "build_declarations_require_evaluation"
-                         : r.DeclarationKind == "project-reference" && isConditional(r)
+      const char* code = r.DeclarationKind == kinds::kGradleModule ? "build_declarations_require_evaluation"
+                         : r.DeclarationKind == kinds::kProjectReference && isConditional(r)
                              ? "conditional_project_reference"
                          : isConditional(r) ? "conditional_local_dependency_reference"
                                             : "qualified_local_dependency_reference";
@@ -104,7 +108,7 @@ ReasonsByEcosystem structuralDependencyQualifications(const std::vector<declarat
     }
   }
   for (const componentmap::QualifiedReference& q : graph.QualifiedReferences) {
-    if (q.DeclarationKind == "go-local-replacement" && q.Reason == "go_replacement_activation_unresolved") {
+    if (q.DeclarationKind == kinds::kGoLocalReplacement && q.Reason == "go_replacement_activation_unresolved") {
       out["go"].emplace_back("go_replacement_activation_unresolved");
     }
   }
@@ -112,7 +116,7 @@ ReasonsByEcosystem structuralDependencyQualifications(const std::vector<declarat
   for (const declarations::Project& p : counted) {
     if (p.Kind != "maven") continue;
     for (const declarations::Requirement& d : p.Requirements) {
-      if (d.Kind != "maven-dependency") continue;
+      if (d.Kind != kinds::kMavenDependency) continue;
       const std::string ga = mavenDependencyGA(d.Value);
       const std::vector<std::string>& exact = index.ByCoordinate(ga);
       if (exact.size() >= 2) {
@@ -146,7 +150,7 @@ ReasonsByEcosystem structuralDependencyQualifications(const std::vector<declarat
   const AssemblyNameIndex assemblies(counted);
   for (const declarations::Project& p : counted) {
     if (std::any_of(p.Requirements.begin(), p.Requirements.end(), [&](const declarations::Requirement& a) {
-          return a.Kind == "assembly-reference" && !assemblies.Matches(p.ID, a.Value).empty();
+          return a.Kind == kinds::kAssemblyReference && !assemblies.Matches(p.ID, a.Value).empty();
         })) {
       out[projectEcosystem(p)].emplace_back("assembly_name_references_to_local_projects");
     }
@@ -216,12 +220,12 @@ StructureDependencies buildStructureDependencies(const std::vector<declarations:
         continue;
       }
     }
-    if (k == "parent" && !isConditional(r)) {
+    if (k == kinds::kParent && !isConditional(r)) {
       const declarations::Project* child = index.Project(r.From);
       const declarations::Project* parent = index.Project(r.To);
       const std::string reason = componentmap::MavenParentCheck(*child, *parent);
       if (!reason.empty()) {
-        count(e, "parent", r.State.empty() ? "unresolved" : r.State, reason);
+        count(e, kinds::kParent, r.State.empty() ? "unresolved" : r.State, reason);
         continue;
       }
     }
@@ -236,7 +240,7 @@ StructureDependencies buildStructureDependencies(const std::vector<declarations:
   for (const declarations::Project& p : counted) {
     if (p.Kind != "maven") continue;
     for (const declarations::Requirement& d : p.Requirements) {
-      if (d.Kind != "maven-dependency") continue;
+      if (d.Kind != kinds::kMavenDependency) continue;
       const std::string ga = mavenDependencyGA(d.Value);
       const std::string s = stateOr(d, "declared");
       const std::vector<std::string>& exact = index.ByCoordinate(ga);
@@ -275,13 +279,13 @@ StructureDependencies buildStructureDependencies(const std::vector<declarations:
   for (const declarations::Project& p : counted) {
     const std::string e = projectEcosystem(p);
     for (const declarations::Requirement& a : p.Requirements) {
-      if (a.Kind != "assembly-reference") continue;
+      if (a.Kind != kinds::kAssemblyReference) continue;
       const std::vector<std::string> m = assemblies.Matches(p.ID, a.Value);
       if (m.size() == 1) {
-        count(e, "assembly-reference", stateOr(a, "declared"), "assembly_name_match");
+        count(e, kinds::kAssemblyReference, stateOr(a, "declared"), "assembly_name_match");
         join(p.ID, m.front());
       } else if (m.size() >= 2) {
-        count(e, "assembly-reference", stateOr(a, "declared"), "ambiguous_assembly_name_match");
+        count(e, kinds::kAssemblyReference, stateOr(a, "declared"), "ambiguous_assembly_name_match");
       }
     }
     for (const declarations::Reference& f : p.References) {
@@ -295,7 +299,7 @@ StructureDependencies buildStructureDependencies(const std::vector<declarations:
     if (from == nullptr) continue;
     count(projectEcosystem(*from), q.DeclarationKind, q.State.empty() ? "unresolved" : q.State,
           qualifiedResolution(q.Reason, q.TargetStatus));
-    if (q.DeclarationKind == "go-local-replacement" && q.Reason == "go_replacement_activation_unresolved") {
+    if (q.DeclarationKind == kinds::kGoLocalReplacement && q.Reason == "go_replacement_activation_unresolved") {
       join(q.From, q.Target);
     }
   }

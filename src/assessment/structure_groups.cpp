@@ -8,8 +8,12 @@
 #include "assessment/tables.h"
 #include "base/graph_components.h"
 #include "base/unicode.h"
+#include "projects/kinds.h"
 
 namespace tovrik::assessment::internal {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 struct Accumulator {
@@ -77,7 +81,7 @@ GroupsResult buildStructureGroups(const declarations::Report& report,
 
   for (const componentmap::Relationship& r : graph.Relationships) {
     if (r.Type != "member_of" || components.count(r.To) == 0) continue;
-    Accumulator& g = ensure(r.DeclarationKind == "solution-member" ? "solution" : "workspace", r.To);
+    Accumulator& g = ensure(r.DeclarationKind == kinds::kSolutionMember ? "solution" : "workspace", r.To);
     if (r.Coverage == "complete") {
       g.members.insert(r.From);
       continue;
@@ -104,7 +108,7 @@ GroupsResult buildStructureGroups(const declarations::Report& report,
   }
   for (const componentmap::QualifiedReference& q : graph.QualifiedReferences) {
     if (!isWorkspaceReferenceKind(q.DeclarationKind) || components.count(q.From) == 0) continue;
-    Accumulator& g = ensure(q.DeclarationKind == "solution-member" ? "solution" : "workspace", q.From);
+    Accumulator& g = ensure(q.DeclarationKind == kinds::kSolutionMember ? "solution" : "workspace", q.From);
     g.unresolved.push_back({q.Target, q.Value, q.State.empty() ? "unresolved" : q.State,
                             qualifiedResolution(q.Reason, q.TargetStatus), q.Reason, q.Evidence});
   }

@@ -7,8 +7,12 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/unicode.h"
+#include "projects/kinds.h"
 
 namespace tovrik::assessment::internal {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 const std::vector<std::string> kNone;
@@ -33,7 +37,7 @@ MavenCoordinateIndex::MavenCoordinateIndex(const std::vector<declarations::Proje
   for (const declarations::Project& p : projects) {
     if (p.Kind != "maven") continue;
     for (const declarations::Requirement& r : p.Requirements) {
-      if (r.Kind != "maven-dependency") continue;
+      if (r.Kind != kinds::kMavenDependency) continue;
       std::string ga = mavenDependencyGA(r.Value);
       if (ga.empty()) continue;
       dependency_texts_[p.ID][base::unicode::ToLower(ga)].insert(std::move(ga));
@@ -89,7 +93,7 @@ MavenReactors::MavenReactors(const componentmap::ComponentGraph& graph) {
     return it->second;
   };
   for (const componentmap::Relationship& r : graph.Relationships) {
-    if (r.Type != "member_of" || r.DeclarationKind != "module" || r.Coverage != "complete") continue;
+    if (r.Type != "member_of" || r.DeclarationKind != kinds::kModule || r.Coverage != "complete") continue;
     const size_t member = node(r.From);
     const size_t reactor = node(r.To);
     if (member != reactor) up.emplace(member, reactor);
@@ -163,7 +167,7 @@ MavenQualification qualifyMavenRelationship(const MavenCoordinateIndex& index, c
   }
   const declarations::Requirement* dep = nullptr;
   for (const declarations::Requirement& d : from->Requirements) {
-    if (d.Kind == "maven-dependency" && mavenDependencyGA(d.Value) == ga &&
+    if (d.Kind == kinds::kMavenDependency && mavenDependencyGA(d.Value) == ga &&
         (r.Evidence.empty() || d.Evidence == r.Evidence)) {
       dep = &d;
       break;

@@ -15,6 +15,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "cli/output.h"
+#include "deployables/kinds.h"
 
 namespace tovrik::cli {
 namespace {
@@ -70,11 +71,18 @@ DeployableClass Classify(const mapdoc::Node& n) {
   const std::string& kind = n.Property("kind");
   const std::string& provider = n.Property("provider");
   if (!role.empty() && role != "primary") return DeployableClass::kAuxiliary;
-  if (kind == "workflow") return DeployableClass::kWorkflow;
-  const bool cluster_provider = provider == "kubernetes" || provider == "tekton";
-  if (kind == "process" || kind == "archive" || kind == "function" || kind == "workload" || kind == "container" ||
-      kind == "container_task" || kind == "container_build" || (kind == "service" && !cluster_provider) ||
-      (kind == "infrastructure" && (provider == "helm" || provider == "terraform"))) {
+  namespace dk = deployables::kinds;
+  namespace dp = deployables::providers;
+  if (kind == dk::kWorkflow) return DeployableClass::kWorkflow;
+  // What runs by itself: these kinds; a service unless it is a cluster's object; infrastructure as a Helm chart
+  // or a Terraform module.
+  static constexpr std::string_view kRunnableKinds[] = {dk::kProcess,       dk::kArchive,   dk::kFunction,
+                                                        dk::kWorkload,      dk::kContainer, dk::kContainerTask,
+                                                        dk::kContainerBuild};
+  const bool cluster_provider = provider == dp::kKubernetes || provider == dp::kTekton;
+  if (std::find(std::begin(kRunnableKinds), std::end(kRunnableKinds), kind) != std::end(kRunnableKinds) ||
+      (kind == dk::kService && !cluster_provider) ||
+      (kind == dk::kInfrastructure && (provider == dp::kHelm || provider == dp::kTerraform))) {
     return DeployableClass::kRunnable;
   }
   return cluster_provider ? DeployableClass::kCluster : DeployableClass::kSupporting;

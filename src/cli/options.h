@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "profile/section_bits.h"
+#include "scanner/options.h"
 
 namespace tovrik::cli {
 
@@ -26,15 +27,15 @@ struct Options {
   bool breakdown = false;
   int workers = 0;
   int64_t maxFileBytes = 0;
-  std::string source = "auto";
+  std::string source = std::string(scanner::kSourceAuto);
   std::string revision = "HEAD";
   std::string tree;
-  std::string onError = "fail";
+  std::string onError = std::string(profile::Spell(profile::ErrorPolicy::kFail));
   int maxTreeSize = 100000;
   bool strategies = false;
   std::map<std::string, std::string> fileStrategies;  // path to strategy text, set by the analyze road
   bool metrics = false;
-  std::string metricsScope = "source";
+  std::string metricsScope = std::string(codemetrics::kScopeSource);
   int64_t metricsMaxFileBytes = 16777216;
   bool metricsFiles = false;
   bool structureFunctions = false;

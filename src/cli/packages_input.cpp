@@ -7,6 +7,7 @@
 #include "packageevidence/packageevidence.h"
 #include "packageevidence/scanned.h"
 #include "platform/named_file.h"
+#include "scanner/options.h"
 
 namespace tovrik::cli {
 namespace {
@@ -39,7 +40,8 @@ base::Result<std::shared_ptr<const packageevidence::Report>> LoadSyftReport(cons
     if (!Hex(o.syftReportSHA256, 64) || !Hex(o.syftSourceTree, 40)) {
       return base::NewError("source binding requires a 64-digit SHA-256 report digest and a 40-digit Git tree ID");
     }
-    if (o.source == "directory") return base::NewError("--syft-source-tree requires a Git content source");
+    if (o.source == scanner::kSourceDirectory)
+      return base::NewError("--syft-source-tree requires a Git content source");
   }
   auto file = openInputFile(o.syftReport, "Syft report");
   if (!file.ok()) return base::WrapWithText(file.error(), "open Syft report: " + file.error().message());

@@ -10,6 +10,7 @@
 #include "cli/diagnostics.h"
 #include "cli/profilers.h"
 #include "cli/version.h"
+#include "codemetrics/metrics.h"
 #include "profile/section.h"
 #include "scanner/options.h"
 
@@ -216,7 +217,8 @@ const command::Choices& OnErrorChoices() {
 }
 
 const command::Choices& MetricsScopeChoices() {
-  static const auto* choices = new command::Choices("metrics-scope", {"source", "text"});
+  static const auto* choices = new command::Choices("metrics-scope", {std::string(codemetrics::kScopeSource),
+                                                                      std::string(codemetrics::kScopeText)});
   return *choices;
 }
 

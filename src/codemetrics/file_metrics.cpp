@@ -8,7 +8,7 @@ namespace tovrik::codemetrics {
 base::Error countFileMetrics(const base::Context& ctx, const MetricsOptions& options, const FileInput& file,
                              FileMetrics& row) {
   row.language = std::string(file.language);
-  if (options.Scope == "source" && !file.counts_toward_language_stats) return base::Error();
+  if (options.Scope == kScopeSource && !file.counts_toward_language_stats) return base::Error();
   if (file.lfs_pointer) {
     row.reason = std::string(kReasonLFSPointer);
     return base::Error();

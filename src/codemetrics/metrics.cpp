@@ -36,8 +36,8 @@ Counts& Counts::operator+=(const Counts& o) {
 
 base::Result<MetricsOptions> normalizeMetricsOptions(const MetricsOptions& options) {
   MetricsOptions out = options;
-  if (out.Scope.empty()) out.Scope = "source";
-  if (out.Scope != "source" && out.Scope != "text") {
+  if (out.Scope.empty()) out.Scope = kScopeSource;
+  if (out.Scope != kScopeSource && out.Scope != kScopeText) {
     return base::NewError("metrics scope must be source or text");
   }
   if (out.MaxFileBytes == 0) out.MaxFileBytes = kDefaultMetricsMaxFileBytes;

@@ -31,8 +31,12 @@ namespace tovrik::codemetrics {
 inline constexpr std::int64_t kDefaultMetricsMaxFileBytes = 16777216;  // 16 MiB
 inline constexpr std::int64_t kMaxMetricsMaxFileBytes = 268435456;     // 256 MiB
 
+// The metrics scopes: the files that count toward the language statistics, or every detected text file.
+inline constexpr std::string_view kScopeSource = "source";
+inline constexpr std::string_view kScopeText = "text";
+
 struct MetricsOptions {
-  std::string Scope;              // "source" or "text"; empty means "source"
+  std::string Scope;              // kScopeSource or kScopeText; empty means kScopeSource
   std::int64_t MaxFileBytes = 0;  // 0 means kDefaultMetricsMaxFileBytes
   bool IncludeFiles = false;      // list one row per file
 };

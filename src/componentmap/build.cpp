@@ -21,8 +21,11 @@
 #include "declarations/records.h"
 #include "mapdoc/mapdoc.h"
 #include "profile/section.h"
+#include "projects/kinds.h"
 
 namespace tovrik::componentmap {
+
+namespace kinds = projects::kinds;
 
 using declarations::Project;
 using declarations::Reference;
@@ -40,17 +43,18 @@ std::string relationshipKey(const Relationship& r) {
 
 bool isDefiniteRelationship(std::string_view kind, std::string_view state, std::string_view condition) {
   if (state == "unresolved") return false;
-  if (kind == "pub-path-dependency" || kind == "npm-local-dependency" || kind == "npm-workspace-dependency") {
+  if (kind == kinds::kPubPathDependency || kind == kinds::kNpmLocalDependency ||
+      kind == kinds::kNpmWorkspaceDependency) {
     return true;
   }
-  if (kind == "uv-local-dependency") {
+  if (kind == kinds::kUvLocalDependency) {
     for (std::string_view part : base::Split(condition, "; ")) {
       if (base::HasPrefix(part, "marker:") || base::HasPrefix(part, "extra:")) return false;
     }
     return true;
   }
-  if (kind == "go-local-replacement") return false;
-  if (kind == "cargo-path-dependency" || kind == "cargo-workspace-path-dependency") {
+  if (kind == kinds::kGoLocalReplacement) return false;
+  if (kind == kinds::kCargoPathDependency || kind == kinds::kCargoWorkspacePathDependency) {
     return condition.find("target=") == std::string_view::npos &&
            condition.find("optional=true") == std::string_view::npos;
   }
@@ -111,27 +115,9 @@ bool componentKind(std::string_view kind) {
 }
 
 std::string_view relationshipKind(std::string_view kind) {
-  static const std::unordered_map<std::string_view, std::string_view> kTypes = {
-      {"module", "member_of"},
-      {"gradle-module", "member_of"},
-      {"solution-member", "member_of"},
-      {"go-workspace-member", "member_of"},
-      {"uv-workspace-member", "member_of"},
-      {"npm-workspace-member", "member_of"},
-      {"cargo-workspace-member", "member_of"},
-      {"cargo-workspace-path-member", "member_of"},
-      {"parent", "depends_on_local"},
-      {"project-reference", "depends_on_local"},
-      {"pub-path-dependency", "depends_on_local"},
-      {"uv-local-dependency", "depends_on_local"},
-      {"go-local-replacement", "depends_on_local"},
-      {"npm-local-dependency", "depends_on_local"},
-      {"npm-workspace-dependency", "depends_on_local"},
-      {"cargo-path-dependency", "depends_on_local"},
-      {"cargo-workspace-path-dependency", "depends_on_local"},
-  };
-  auto it = kTypes.find(kind);
-  return it == kTypes.end() ? std::string_view() : it->second;
+  if (kinds::OneOf(kinds::kWorkspaceMemberKinds, kind)) return "member_of";
+  if (kind == kinds::kParent || kinds::OneOf(kinds::kLocalDependencyKinds, kind)) return "depends_on_local";
+  return {};
 }
 
 const Reference& withEvidence(const Reference& r, const std::string& manifest, Reference& scratch) {
@@ -171,13 +157,7 @@ namespace {
 
 using namespace internal;
 
-bool packageRequirementKind(std::string_view kind) {
-  static constexpr std::string_view kKinds[] = {
-      "go-require",        "npm-dependency",           "cargo-dependency",
-      "maven-dependency",  "gradle-dependency",        "package-reference",
-      "python-dependency", "python-build-requirement", "cargo-workspace-dependency"};
-  return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
-}
+bool packageRequirementKind(std::string_view kind) { return kinds::OneOf(kinds::kPackageRequirementKinds, kind); }
 
 // The package requirements among a project's requirements and references, sorted; an item that names no
 // declaring file takes the manifest's path.
@@ -310,10 +290,10 @@ void addContainment(Builder& b) {
 std::unordered_map<std::string, std::vector<std::string>> goRequireIndex(const Project& p) {
   std::unordered_map<std::string, std::vector<std::string>> index;
   const bool replaces = std::any_of(p.References.begin(), p.References.end(),
-                                    [](const Reference& r) { return r.Kind == "go-local-replacement"; });
+                                    [](const Reference& r) { return r.Kind == kinds::kGoLocalReplacement; });
   if (p.Kind != "go" || !replaces) return index;
   for (const Reference& r : p.References) {
-    if (r.Kind != "go-require" || r.State == "unresolved") continue;
+    if (r.Kind != kinds::kGoRequire || r.State == "unresolved") continue;
     const size_t at = r.Value.find('@');
     if (at == std::string::npos || at == 0) continue;
     index[r.Value.substr(0, at)].push_back(r.Value.substr(at + 1));
@@ -356,12 +336,12 @@ void addReferences(Builder& b) {
     const std::string key = owner->Key;
     const auto goIndex = goRequireIndex(p);
     for (const Reference& declared : p.References) {
-      if (declared.Kind == "gradle-module" && settings.contains(p.ID)) continue;
+      if (declared.Kind == kinds::kGradleModule && settings.contains(p.ID)) continue;
       const std::string_view type = relationshipKind(declared.Kind);
       if (type.empty()) continue;
       Reference scratch;
       const Reference& r = withEvidence(declared, p.ID, scratch);
-      const bool goReplacement = p.Kind == "go" && r.Kind == "go-local-replacement";
+      const bool goReplacement = p.Kind == "go" && r.Kind == kinds::kGoLocalReplacement;
       const bool active = goReplacement && activated(goIndex, r);
       const Component* target = r.Target.empty() ? nullptr : referenceTarget(b, r);
       const bool definite = target != nullptr && r.TargetStatus != "missing" && r.TargetStatus != "unresolved" &&
@@ -380,7 +360,7 @@ void addReferences(Builder& b) {
       std::string from = member ? target->Key : key, to = member ? key : target->Key;
       if (from == to) continue;
       std::string coverage = isDefiniteRelationship(r.Kind, r.State, r.Condition) || active ? "complete" : "partial";
-      if (r.Kind == "parent" && p.Kind == "maven") {
+      if (r.Kind == kinds::kParent && p.Kind == "maven") {
         const Project* parent = b.source(target->Key);
         const std::string check = parent == nullptr ? "" : MavenParentCheck(p, *parent);
         if (check == "parent_coordinates_mismatch" || check == "parent_version_mismatch") {

@@ -13,8 +13,11 @@
 #include "componentmap/componentmap.h"
 #include "componentmap/internal.h"
 #include "declarations/maven.h"
+#include "projects/kinds.h"
 
 namespace tovrik::componentmap {
+
+namespace kinds = projects::kinds;
 
 using declarations::Project;
 using declarations::Reference;
@@ -65,7 +68,7 @@ void addGradleSettingsMembership(Builder& b) {
                                     .gradleSettingsRoot = true});
     }
     for (const Reference& declared : s->References) {
-      if (declared.Kind != "gradle-module") continue;
+      if (declared.Kind != kinds::kGradleModule) continue;
       Reference scratch;
       const Reference& r = withEvidence(declared, s->ID, scratch);
       std::vector<QualifiedReference>& out = b.graph.QualifiedReferences;
@@ -134,7 +137,7 @@ void addMavenSiblingDependencies(Builder& b) {
   for (const Project* p : b.projects) {
     if (!isComponentProject(p)) continue;
     for (const auto& r : p->Requirements) {
-      if (r.Kind != "maven-dependency") continue;
+      if (r.Kind != kinds::kMavenDependency) continue;
       const std::string ga = maven::mavenDependencyGA(r.Value);
       if (ga.empty()) continue;
       auto it = counted.find(ga);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "declarations/records.h"
+#include "projects/kinds.h"
 
 namespace tovrik::componentmap::testing {
 
@@ -74,32 +75,36 @@ inline declarations::Report Generated(int n) {
   declarations::Project parent = Pom("java", "org.gen", "parent", "1.0");
   for (int i = 0; i < third; ++i) {
     const std::string dir = "java/m" + std::to_string(i);
-    parent.References.push_back(Ref("module", dir, "java/pom.xml"));
+    parent.References.push_back(Ref(projects::kinds::kModule, dir, "java/pom.xml"));
     declarations::Project m = Pom(dir, "", "m" + std::to_string(i), "", "org.gen:parent:1.0");
-    m.References.push_back(Ref("parent", "java", dir + "/pom.xml"));
-    if (i > 0) m.Requirements.push_back(Req("maven-dependency", "org.gen:m" + std::to_string(i - 1) + ":1.0", m.ID));
-    m.Requirements.push_back(Req("maven-dependency", "junit:junit:4.13", m.ID));
+    m.References.push_back(Ref(projects::kinds::kParent, "java", dir + "/pom.xml"));
+    if (i > 0)
+      m.Requirements.push_back(
+          Req(projects::kinds::kMavenDependency, "org.gen:m" + std::to_string(i - 1) + ":1.0", m.ID));
+    m.Requirements.push_back(Req(projects::kinds::kMavenDependency, "junit:junit:4.13", m.ID));
     ps.push_back(std::move(m));
   }
   ps.push_back(std::move(parent));
   declarations::Project npm = Proj("js/package.json", "js", "npm", "root");
   for (int i = 0; i < third; ++i) {
     const std::string dir = "js/packages/p" + std::to_string(i);
-    npm.References.push_back(Ref("npm-workspace-member", dir, "js/package.json"));
+    npm.References.push_back(Ref(projects::kinds::kNpmWorkspaceMember, dir, "js/package.json"));
     declarations::Project p = Proj(dir + "/package.json", dir, "npm", "p" + std::to_string(i), "1.0.0");
     if (i > 0) {
-      p.References.push_back(Ref("npm-workspace-dependency", "js/packages/p" + std::to_string(i - 1), p.ID));
+      p.References.push_back(
+          Ref(projects::kinds::kNpmWorkspaceDependency, "js/packages/p" + std::to_string(i - 1), p.ID));
     }
-    p.Requirements.push_back(Req("npm-dependency", "lodash@^4", p.ID));
+    p.Requirements.push_back(Req(projects::kinds::kNpmDependency, "lodash@^4", p.ID));
     ps.push_back(std::move(p));
   }
   ps.push_back(std::move(npm));
   declarations::Project cargo = Proj("rs/Cargo.toml", "rs", "cargo-workspace");
   for (int i = 0; i < third; ++i) {
     const std::string dir = "rs/crates/c" + std::to_string(i);
-    cargo.References.push_back(Ref("cargo-workspace-member", dir, "rs/Cargo.toml"));
+    cargo.References.push_back(Ref(projects::kinds::kCargoWorkspaceMember, dir, "rs/Cargo.toml"));
     declarations::Project p = Proj(dir + "/Cargo.toml", dir, "cargo", "c" + std::to_string(i), "0.1.0");
-    if (i > 0) p.References.push_back(Ref("cargo-path-dependency", "rs/crates/c" + std::to_string(i - 1), p.ID));
+    if (i > 0)
+      p.References.push_back(Ref(projects::kinds::kCargoPathDependency, "rs/crates/c" + std::to_string(i - 1), p.ID));
     ps.push_back(std::move(p));
   }
   ps.push_back(std::move(cargo));

@@ -6,9 +6,13 @@
 
 #include "base/path.h"
 #include "base/strings.h"
+#include "projects/kinds.h"
 #include "projects/projects.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 constexpr std::string_view kWithheldCondition = "condition-present; expression-withheld";
@@ -165,7 +169,7 @@ void resolveLegacy(std::vector<Document>& documents, const Inventory& files,
       }
       r.Target = cleaned;
       bool present = false;
-      if (r.Kind == "gradle-module") {
+      if (r.Kind == kinds::kGradleModule) {
         if (!built) buildDirectories();
         present = directories.count(cleaned) > 0;
       } else {

@@ -8,8 +8,12 @@
 #include "base/path.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 constexpr std::string_view kManifestName = "Cargo.toml";
@@ -288,7 +292,7 @@ void readPackage(Document& d, cargoData& data, const toml::table& manifest, cons
   cargoTargets(d, manifest);
   if (const toml::node* run = package.get("default-run")) {
     if (const std::string* name = cargoIdentifier(run)) {
-      (void)AddInterface(d, Interface{"cargo-default-run", *name, "", "declared", d.Project->ID, "", 0, 0});
+      (void)AddInterface(d, Interface{kinds::kCargoDefaultRun, *name, "", "declared", d.Project->ID, "", 0, 0});
     } else {
       cargoInvalid(d, "package.default-run");
     }

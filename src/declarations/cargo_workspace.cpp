@@ -12,8 +12,12 @@
 
 #include "base/path.h"
 #include "base/strings.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 constexpr std::string_view kManifestName = "Cargo.toml";
@@ -188,7 +192,7 @@ class resolver {
       }
     }
     if (matched) return;
-    const bool exclude = kind == "cargo-workspace-exclude";
+    const bool exclude = kind == kinds::kCargoWorkspaceExclude;
     if (!isGlob(pattern)) {
       (void)AddReference(*w.doc, localReference(w.id(), kind, pattern, kManifestName));
       if (!exclude)
@@ -304,11 +308,12 @@ class resolver {
                     "Some workspace member declarations are unsupported; valid sibling members were retained but "
                     "inheritance remains unresolved.");
     members_.clear();
-    if (data.packagePresent) (void)acceptMember(w, w, "cargo-workspace-member", ".");
-    for (const std::string& pattern : data.excludes) patternReferences(w, pattern, "cargo-workspace-exclude", nullptr);
+    if (data.packagePresent) (void)acceptMember(w, w, kinds::kCargoWorkspaceMember, ".");
+    for (const std::string& pattern : data.excludes)
+      patternReferences(w, pattern, kinds::kCargoWorkspaceExclude, nullptr);
     for (const std::string& pattern : data.members)
-      patternReferences(w, pattern, "cargo-workspace-member", [&](entry& p) {
-        if (!excluded(w, p)) (void)acceptMember(w, p, "cargo-workspace-member", pattern);
+      patternReferences(w, pattern, kinds::kCargoWorkspaceMember, [&](entry& p) {
+        if (!excluded(w, p)) (void)acceptMember(w, p, kinds::kCargoWorkspaceMember, pattern);
       });
     pathMembers(w);
     workspaceDependencies(w);
@@ -332,7 +337,7 @@ class resolver {
         entry* td = lookup(*target);
         if (td == nullptr) continue;
         if (!cargoWithin(w.root(), td->root()) || excluded(w, *td)) continue;
-        if (acceptMember(w, *td, "cargo-workspace-path-member", cargoSafeRelative(w.root(), td->root())))
+        if (acceptMember(w, *td, kinds::kCargoWorkspacePathMember, cargoSafeRelative(w.root(), td->root())))
           list.push_back(*target);
       }
     }
@@ -344,11 +349,11 @@ class resolver {
       if (!use(*w.doc)) return;
       if (!dep.valid) continue;
       const std::string condition = cargoDependencyCondition(dep);
-      if (!AddRequirement(*w.doc, Requirement{"cargo-workspace-dependency", dependencyText(dep), "declared", w.id(),
+      if (!AddRequirement(*w.doc, Requirement{kinds::kCargoWorkspaceDependency, dependencyText(dep), "declared", w.id(),
                                               condition + "; source=" + dep.source, ""}))
         return;
       if (!dep.localPath.empty()) {
-        Reference r = localReference(w.id(), "cargo-workspace-path-dependency", dep.localPath, kManifestName);
+        Reference r = localReference(w.id(), kinds::kCargoWorkspacePathDependency, dep.localPath, kManifestName);
         r.Condition = condition;
         (void)AddReference(*w.doc, std::move(r));
       }
@@ -475,7 +480,8 @@ class resolver {
       }
       if (!e) {
         if (d.valid) {
-          (void)AddRequirement(*p.doc, Requirement{"cargo-dependency", d.alias, "unresolved", p.id(), d.scope, ""});
+          (void)AddRequirement(*p.doc,
+                               Requirement{kinds::kCargoDependency, d.alias, "unresolved", p.id(), d.scope, ""});
           AddDiagnostic(*p.doc, "cargo-dependency-inheritance-unresolved",
                         "A dependency cannot be inherited from a unique selected workspace definition.");
         }
@@ -485,11 +491,11 @@ class resolver {
       const std::string condition = cargoDependencyCondition(dep);
       const bool conditional = dep.optional || !dep.selector.empty() || dep.scope != "dependencies";
       const std::string state = conditional ? "conditional" : "declared";
-      if (!AddRequirement(*p.doc, Requirement{"cargo-dependency", dependencyText(dep), state, e->manifest,
+      if (!AddRequirement(*p.doc, Requirement{kinds::kCargoDependency, dependencyText(dep), state, e->manifest,
                                               condition + "; source=" + dep.source, ""}))
         return;
       if (dep.localPath.empty()) continue;
-      Reference r = localReference(e->manifest, "cargo-path-dependency", dep.localPath, kManifestName);
+      Reference r = localReference(e->manifest, kinds::kCargoPathDependency, dep.localPath, kManifestName);
       r.Condition = condition;
       if (conditional && r.State != "unresolved") r.State = "conditional";
       const std::string target = r.Target;
@@ -515,7 +521,7 @@ class resolver {
     Document& doc = *p.doc;
     const auto& build = p.data->build;
     if (const bool* b = std::get_if<bool>(&build); b != nullptr && !*b) {
-      (void)AddRequirement(doc, Requirement{"cargo-build-script", "disabled", "declared", p.id(), "", ""});
+      (void)AddRequirement(doc, Requirement{kinds::kCargoBuildScript, "disabled", "declared", p.id(), "", ""});
       return;
     }
     const std::string* text = std::get_if<std::string>(&build);
@@ -523,20 +529,20 @@ class resolver {
     const std::string script = explicitPath ? *text : "build.rs";
     std::optional<std::string> target = LocalTarget(p.id(), script, "");
     if (!target) {
-      (void)AddInterface(doc, Interface{"cargo-build-script", "build", "", "unresolved", p.id(), "", 0, 0});
+      (void)AddInterface(doc, Interface{kinds::kCargoBuildScript, "build", "", "unresolved", p.id(), "", 0, 0});
       AddDiagnostic(doc, "cargo-external-build-script",
                     "A Cargo build script path lies outside the selected inventory.");
       return;
     }
     if (inInventory(*target)) {
-      (void)AddInterface(doc, Interface{"cargo-build-script", "build", *target, explicitPath ? "declared" : "candidate",
-                                        p.id(), "", 0, 0});
+      (void)AddInterface(doc, Interface{kinds::kCargoBuildScript, "build", *target,
+                                        explicitPath ? "declared" : "candidate", p.id(), "", 0, 0});
       return;
     }
     if (!explicitPath) return;
     AddDiagnostic(doc, "cargo-build-script-unavailable",
                   "A declared Cargo build script is absent from the selected inventory.");
-    (void)AddInterface(doc, Interface{"cargo-build-script", "build", *target, "unresolved", p.id(), "", 0, 0});
+    (void)AddInterface(doc, Interface{kinds::kCargoBuildScript, "build", *target, "unresolved", p.id(), "", 0, 0});
   }
 
   // ----- phase 4
@@ -567,8 +573,8 @@ class resolver {
         std::string defaultRun;
         for (const Interface& t : cargo->doc->Project->Interfaces) {
           if (t.State != "declared") continue;
-          if (t.Kind == "cargo-bin") binaries.push_back(t.Name);
-          if (t.Kind == "cargo-default-run") defaultRun = t.Name;
+          if (t.Kind == kinds::kCargoBin) binaries.push_back(t.Name);
+          if (t.Kind == kinds::kCargoDefaultRun) defaultRun = t.Name;
         }
         std::string chosen;
         if (!defaultRun.empty()) {

@@ -11,8 +11,11 @@
 #include "declarations/bridge.h"
 #include "declarations/readers.h"
 #include "profile/section.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
 
 const base::Error kErrManifestRead = base::NewSentinel("could not read a selected declaration manifest");
 const base::Error kErrNoReader = base::NewSentinel("declaration candidate has no selected-source reader");
@@ -46,7 +49,7 @@ void unassertMissing(Report& r, bool keep_local_artifacts_unknown) {
   for (Project& p : r.Projects) {
     for (Reference& ref : p.References) {
       if (ref.TargetStatus != "missing") continue;
-      ref.TargetStatus = keep_local_artifacts_unknown && ref.Kind == "local-artifact" ? "unknown" : "unresolved";
+      ref.TargetStatus = keep_local_artifacts_unknown && ref.Kind == kinds::kLocalArtifact ? "unknown" : "unresolved";
       ref.State = "unresolved";
     }
   }

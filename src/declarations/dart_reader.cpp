@@ -7,8 +7,12 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "declarations/lines_common.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 const base::LazyRegex kTopLevelScalar(
@@ -56,7 +60,7 @@ void pathDependency(Document& doc, const DartScan& scan, std::string_view value)
     return;
   }
   Reference ref;
-  ref.Kind = "pub-path-dependency";
+  ref.Kind = kinds::kPubPathDependency;
   ref.Value = scan.pending + " path:" + std::string(cleaned);
   ref.Target = std::move(*target);
   ref.State = "declared";
@@ -94,7 +98,7 @@ void scanLine(Document& doc, DartScan& scan, std::string_view line) {
   }
   const std::string_view name = groups[1].In(trimmed);
   if (scan.section != Section::kOverrides) {
-    addDeclaredRequirement(doc, "dart-dependency", name, "declared",
+    addDeclaredRequirement(doc, kinds::kDartDependency, name, "declared",
                            scan.section == Section::kDevDependencies ? "dev_dependencies" : "");
   }
   const std::string_view rest = trimmed.substr(static_cast<size_t>(groups[0].end));

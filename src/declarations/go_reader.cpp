@@ -8,8 +8,12 @@
 
 #include "declarations/lines_common.h"
 #include "gomod/modfile.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 constexpr std::string_view kOutside = "[outside-selected-inventory]";
@@ -75,7 +79,7 @@ void goReplacements(Document& doc, const std::vector<gomod::Replace>& replaces) 
     if (!r.new_version.empty() && !goSupportedModule(doc, r.new_path)) continue;
     std::string old = goModuleVersion(r.old_path, r.old_version);
     if (r.new_version.empty()) {
-      goLocalReference(doc, "go-local-replacement", r.new_path, std::move(old));
+      goLocalReference(doc, kinds::kGoLocalReplacement, r.new_path, std::move(old));
       continue;
     }
     Reference ref;
@@ -103,7 +107,7 @@ Document ReadWork(Document doc, goDeclarationData& data, std::string_view conten
   data.valid = true;
   goAddRequirement(doc, "declaration-format", "go-work-" + ReaderFormat());
   goDirectives(doc, w.go, w.toolchain, w.godebug);
-  for (const std::string& use : w.use) goLocalReference(doc, "go-workspace-member", use, "");
+  for (const std::string& use : w.use) goLocalReference(doc, kinds::kGoWorkspaceMember, use, "");
   goReplacements(doc, w.replace);
   return doc;
 }
@@ -124,7 +128,7 @@ Document ReadMod(Document doc, goDeclarationData& data, std::string_view content
     if (!goSupportedModule(doc, r.path)) continue;
     Reference ref;
     ref.TargetStatus = "external";
-    ref.Kind = "go-require";
+    ref.Kind = kinds::kGoRequire;
     ref.Value = goModuleVersion(r.path, r.version);
     ref.State = "declared";
     ref.Evidence = doc.Project->ID;
@@ -181,7 +185,8 @@ void ResolveGo(std::vector<Document>& documents, const Inventory& files) {
   for (Document& doc : documents) {
     if (!doc.Project || doc.Project->Kind.rfind("go", 0) != 0 || GoData(doc) == nullptr) continue;
     for (Reference& ref : doc.Project->References) {
-      if (ref.Target.empty() || (ref.Kind != "go-workspace-member" && ref.Kind != "go-local-replacement")) continue;
+      if (ref.Target.empty() || (ref.Kind != kinds::kGoWorkspaceMember && ref.Kind != kinds::kGoLocalReplacement))
+        continue;
       if (files.count(ref.Target) == 0) {
         ref.TargetStatus = "missing";
         ref.State = "missing";

@@ -13,8 +13,12 @@
 #include "declarations/npm_internal.h"
 #include "declarations/strict.h"
 #include "json/value.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace internal {
 namespace {
 
@@ -45,7 +49,7 @@ void PackageManager(Document& doc, const json::Value& top) {
     return;
   }
   NpmRequirement(doc, "package-manager", text);
-  AddInterface(doc, NpmInterface("prerequisite", c.before, c.after, "declared", doc.Project->ID));
+  AddInterface(doc, NpmInterface(kinds::kPrerequisite, c.before, c.after, "declared", doc.Project->ID));
   if (c.before != "npm") {
     AddDiagnostic(doc, "unsupported-package-manager-semantics",
                   "Package-manager identity is retained; npm declarations do not establish other package-manager "
@@ -65,7 +69,7 @@ void Engines(Document& doc, const json::Value& top) {
       continue;
     }
     NpmRequirement(doc, "npm-engine", key + " " + v->string_value());
-    AddInterface(doc, NpmInterface("prerequisite", key, v->string_value(), "declared", doc.Project->ID,
+    AddInterface(doc, NpmInterface(kinds::kPrerequisite, key, v->string_value(), "declared", doc.Project->ID,
                                    "engine range declaration"));
   }
 }
@@ -144,11 +148,11 @@ bool NpmRequirement(Document& doc, std::string_view kind, std::string_view value
 }
 
 void NpmDependency(Document& doc, std::string_view name, std::string_view spec, std::string_view table) {
-  Reference ref = NpmReference("external", "npm-dependency", name, "", "declared", doc.Project->ID, table);
+  Reference ref = NpmReference("external", kinds::kNpmDependency, name, "", "declared", doc.Project->ID, table);
   NpmSpecClass c = ClassifyNpmSpec(spec);
   switch (c.kind) {
     case NpmSpec::kLocal: {
-      ref.Kind = "npm-local-dependency";
+      ref.Kind = kinds::kNpmLocalDependency;
       std::optional<std::string> target = LocalTarget(doc.Project->ID, c.local, "package.json");
       if (target && !IsArchive(c.local)) {
         ref.Value = std::string(name) + " file:" + std::string(c.local);
@@ -162,7 +166,7 @@ void NpmDependency(Document& doc, std::string_view name, std::string_view spec, 
       break;
     }
     case NpmSpec::kWorkspace:
-      ref.Kind = "npm-workspace-dependency";
+      ref.Kind = kinds::kNpmWorkspaceDependency;
       ref.TargetStatus = "unresolved";
       ref.State = "unresolved";
       break;

@@ -11,8 +11,12 @@
 #include "base/strings.h"
 #include "declarations/npm.h"
 #include "declarations/npm_internal.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace internal {
 namespace {
 
@@ -110,7 +114,7 @@ void ResolveWorkspace(Document& root, const NpmDeclarationData& data, const Pars
   std::map<std::string, std::vector<std::string_view>> groups;  // identity -> member manifests
   for (const auto& [path, pattern] : matched) {
     const bool is_excluded = excluded.contains(path);
-    Reference ref = NpmReference("", is_excluded ? "npm-workspace-excluded" : "npm-workspace-member", pattern, path,
+    Reference ref = NpmReference("", is_excluded ? "npm-workspace-excluded" : kinds::kNpmWorkspaceMember, pattern, path,
                                  "declared", id);
     ResolveTarget(root, ref, parsed, inventory);
     if (!AddReference(root, std::move(ref))) break;
@@ -132,7 +136,7 @@ void ResolveWorkspace(Document& root, const NpmDeclarationData& data, const Pars
                   "Multiple selected members have the same declared or directory-derived package name; workspace "
                   "identity is ambiguous.");
     for (Reference& ref : root.Project->References) {
-      if (ref.Kind == "npm-workspace-member" && std::find(paths.begin(), paths.end(), ref.Target) != paths.end()) {
+      if (ref.Kind == kinds::kNpmWorkspaceMember && std::find(paths.begin(), paths.end(), ref.Target) != paths.end()) {
         ref.State = "unresolved";
       }
     }
@@ -147,7 +151,7 @@ void ResolveWorkspaceDependencies(const std::vector<Document*>& order, const Par
     if (!doc->Project) continue;
     std::set<std::string_view> members;
     for (const Reference& ref : doc->Project->References) {
-      if (ref.Kind == "npm-workspace-member" && ref.State == "resolved") members.insert(ref.Target);
+      if (ref.Kind == kinds::kNpmWorkspaceMember && ref.State == "resolved") members.insert(ref.Target);
     }
     if (members.empty()) continue;
     std::multimap<std::string_view, std::string_view> by_name;
@@ -161,7 +165,7 @@ void ResolveWorkspaceDependencies(const std::vector<Document*>& order, const Par
   for (Document* doc : order) {
     if (!doc->Project) continue;
     for (Reference& ref : doc->Project->References) {
-      if (ref.Kind != "npm-workspace-dependency") continue;
+      if (ref.Kind != kinds::kNpmWorkspaceDependency) continue;
       std::set<std::string_view> candidates;
       if (auto it = containing.find(doc->Project->ID); it != containing.end()) {
         for (size_t w : it->second) {
@@ -232,7 +236,7 @@ void ResolveNPM(std::vector<Document>& documents, const Inventory& files) {
     const NpmDeclarationData* data = NpmData(*doc);
     if (!doc->Project || doc->Project->Kind != "npm" || data == nullptr || !data->valid) continue;
     for (Reference& ref : doc->Project->References) {
-      if (ref.Kind == "npm-local-dependency" && !ref.Target.empty()) ResolveTarget(*doc, ref, parsed, files);
+      if (ref.Kind == kinds::kNpmLocalDependency && !ref.Target.empty()) ResolveTarget(*doc, ref, parsed, files);
     }
     if (data->workspace && data->usable) ResolveWorkspace(*doc, *data, parsed, manifests, files, budget);
   }

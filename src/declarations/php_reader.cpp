@@ -9,8 +9,12 @@
 #include "declarations/lines_common.h"
 #include "declarations/strict.h"
 #include "json/value.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 const base::LazyRegex kComposerName(R"re(^[a-z0-9_-]+/[a-z0-9_.-]+$)re");
@@ -48,7 +52,7 @@ std::optional<Document> ParsePHP(std::string_view path, std::string_view content
   std::sort(names.begin(), names.end());
   for (std::string_view n : names) {
     if (doc.limited) break;
-    if (n == "php" || phpNameOK(n)) addDeclaredRequirement(doc, "php-dependency", n);
+    if (n == "php" || phpNameOK(n)) addDeclaredRequirement(doc, kinds::kPhpDependency, n);
   }
   return doc;
 }

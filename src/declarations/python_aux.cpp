@@ -11,8 +11,12 @@
 #include "declarations/python.h"
 #include "declarations/python_internal.h"
 #include "declarations/strict.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 bool acceptableInput(std::string_view content) {
@@ -65,7 +69,7 @@ void requirementsLine(Document& d, pythonData& data, std::string_view line) {
                   "A requirements line uses an include, option, or continuation that is not resolved.");
     return;
   }
-  pythonRequirement(d, &data, line, "", "python-dependency");
+  pythonRequirement(d, &data, line, "", kinds::kPythonDependency);
 }
 
 const base::Regex& setupCfgSection() {
@@ -132,7 +136,7 @@ std::optional<Document> ParsePipfile(std::string_view path, std::string_view con
     const toml::table* t = n ? n->as_table() : nullptr;
     for (std::string_view name : pythonKeys(t)) {
       if (d.limited) break;
-      if (pythonName(name)) pythonRequirement(d, &data, name, condition, "python-dependency");
+      if (pythonName(name)) pythonRequirement(d, &data, name, condition, kinds::kPythonDependency);
     }
   }
   const toml::node* requires_ = top.value().get("requires");

@@ -7,12 +7,15 @@
 
 #include <toml++/toml.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/vocabulary.h"
 #include "declarations/document.h"
 
 namespace tovrik::declarations {
@@ -24,9 +27,15 @@ inline constexpr size_t kPythonInputBytes = 1048576;
 inline constexpr size_t kPythonLiteralValues = 2048;
 inline constexpr int kPythonIncludeDepth = 5;
 
+// Where a uv source entry says its package comes from: the key that names it (none when no key does), or that
+// the entry is a local archive or unsupported.
+enum class pythonSourceKind : uint8_t { kNone, kPath, kWorkspace, kRemote, kArchive, kUnsupported };
+inline constexpr std::string_view kPythonSourceKinds[] = {"", "path", "workspace", "remote", "archive", "unsupported"};
+constexpr std::span<const std::string_view> WordsOf(pythonSourceKind) { return kPythonSourceKinds; }
+
 // One parsed entry of a uv source.
 struct pythonSource {
-  std::string kind;    // "path", "workspace", "remote", "archive", "unsupported", or empty: no kind key
+  pythonSourceKind kind = pythonSourceKind::kNone;
   std::string target;  // the pyproject.toml of a path or workspace entry's directory; empty when invalid
   std::string marker;  // the entry's condition text
   std::optional<bool> editable;

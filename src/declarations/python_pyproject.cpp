@@ -9,8 +9,12 @@
 #include "declarations/python.h"
 #include "declarations/python_internal.h"
 #include "declarations/strict.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 void addDeclared(Document& d, std::string kind, std::string value, std::string condition = "") {
@@ -105,19 +109,20 @@ void readProject(Document& d, pythonData& data, const toml::table& project) {
       pythonDependencies(d, &data, *extras, extra, "extra:" + pythonCanonical(extra));
     }
   }
-  pythonScripts(d, project, "scripts", "python-console-script", conflicting.count("scripts") > 0);
-  pythonScripts(d, project, "gui-scripts", "python-gui-script", conflicting.count("gui-scripts") > 0);
+  pythonScripts(d, project, "scripts", kinds::kPythonConsoleScript, conflicting.count("scripts") > 0);
+  pythonScripts(d, project, "gui-scripts", kinds::kPythonGuiScript, conflicting.count("gui-scripts") > 0);
 }
 
 void readBuildSystem(Document& d, const toml::table& build) {
   for (const std::string& r : pythonStrings(d, build, "requires")) {
-    pythonRequirement(d, nullptr, r, "build-system", "python-build-requirement");
+    pythonRequirement(d, nullptr, r, "build-system", kinds::kPythonBuildRequirement);
   }
   if (const toml::node* n = build.get("build-backend")) {
     const std::string* backend = pythonString(n);
     if (backend && backend->size() <= kPythonTextBytes && pythonEntryPoint(*backend)) {
-      addDeclared(d, "python-build-backend", *backend);
-      (void)AddInterface(d, Interface{"python-build-backend", *backend, *backend, "declared", d.Project->ID, "", 0, 0});
+      addDeclared(d, kinds::kPythonBuildBackend, *backend);
+      (void)AddInterface(d, Interface{kinds::kPythonBuildBackend, *backend, *backend, "declared", d.Project->ID, "", 0,
+                                      0});
     } else {
       AddDiagnostic(d, "unsupported-python-backend",
                     "The build backend is not a supported module or object reference.");
@@ -156,7 +161,7 @@ void readDependencyGroups(Document& d, pythonData& data, const toml::table& grou
     for (const toml::node& item : *items) {
       if (d.limited) break;
       if (const std::string* s = pythonString(&item)) {
-        pythonRequirement(d, &data, *s, condition, "python-dependency");
+        pythonRequirement(d, &data, *s, condition, kinds::kPythonDependency);
         continue;
       }
       const toml::table* t = item.as_table();
@@ -202,7 +207,7 @@ void readSources(Document& d, pythonData& data, const toml::table& sources) {
     if (data.sources.count(canonical) > 0) {
       AddDiagnostic(d, "duplicate-uv-source-name", "Multiple source keys have the same normalized distribution name.");
       pythonSource bad;
-      bad.kind = "unsupported";
+      bad.kind = pythonSourceKind::kUnsupported;
       bad.invalid = true;
       data.sources[canonical] = {bad};
       continue;
@@ -289,7 +294,7 @@ Document readPyproject(std::string_view path, const toml::table& top) {
       AddDiagnostic(d, "invalid-python-project", "The project field must be a TOML table.");
     }
   } else {
-    (void)AddRequirement(d, Requirement{"python-project-table", "absent", "missing", d.Project->ID, "", ""});
+    (void)AddRequirement(d, Requirement{kinds::kPythonProjectTable, "absent", "missing", d.Project->ID, "", ""});
   }
   if (const toml::table* build = pythonTable(d, top, "build-system")) readBuildSystem(d, *build);
   if (const toml::table* groups = pythonTable(d, top, "dependency-groups")) readDependencyGroups(d, data, *groups);

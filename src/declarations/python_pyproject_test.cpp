@@ -245,11 +245,11 @@ multi = [{path = "a", marker = "os_name == 'nt'"}, {index = "torch"}]
                "str [unresolved]", "wheel [unresolved]", "x [conditional] (marker:sys_platform == 'linux')"}));
   EXPECT_EQ(ReqsOf(d, "uv-source-editable"), V{"x=true [conditional] (marker:sys_platform == 'linux')"});
   ASSERT_EQ(data.sources.at("my-lib").size(), 1u);
-  EXPECT_EQ(data.sources.at("my-lib")[0].kind, "unsupported");
+  EXPECT_EQ(data.sources.at("my-lib")[0].kind, pythonSourceKind::kUnsupported);
   EXPECT_TRUE(data.sources.at("my-lib")[0].invalid);
   EXPECT_TRUE(data.sources.at("empty").empty());
   EXPECT_EQ(data.sources.at("x")[0].target, "libs/x/pyproject.toml");
-  EXPECT_EQ(data.sources.at("str")[0].kind, "unsupported");
+  EXPECT_EQ(data.sources.at("str")[0].kind, pythonSourceKind::kUnsupported);
   EXPECT_EQ(data.sources.at("multi").size(), 2u);
   EXPECT_EQ(Codes(d), (V{"invalid-uv-source-name", "empty-uv-source", "duplicate-uv-source-name", "invalid-uv-source",
                          "unsupported-uv-archive-source", "unsupported-uv-source"}));

@@ -6,8 +6,12 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "declarations/python_internal.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 const base::Regex& setupCall() {
@@ -213,7 +217,7 @@ Document parsePythonSetup(std::string_view path, std::string_view content) {
     if (key == "install_requires") {
       std::vector<std::string> list;
       const bool whole = pythonLiteralList(value, list);
-      for (const std::string& r : list) pythonRequirement(d, &data, r, "", "python-dependency");
+      for (const std::string& r : list) pythonRequirement(d, &data, r, "", kinds::kPythonDependency);
       if (!whole) {
         AddDiagnostic(d, "dynamic-python-requirements",
                       "Some setup.py install_requires entries are dynamic or unsupported and were not evaluated.");

@@ -264,7 +264,7 @@ TEST(PythonSource, Entries) {
     Document d = doc(c.path);
     const toml::table t = parse(c.toml);
     const pythonSource s = pythonParseSource(d, *t.get("s"));
-    EXPECT_EQ(s.kind, c.kind) << c.toml;
+    EXPECT_EQ(base::Spell(s.kind), c.kind) << c.toml;
     EXPECT_EQ(s.target, c.target) << c.toml;
     EXPECT_EQ(s.marker, c.marker) << c.toml;
     EXPECT_EQ(s.invalid, c.invalid) << c.toml;

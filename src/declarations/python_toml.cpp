@@ -4,8 +4,12 @@
 #include <string>
 
 #include "declarations/python_internal.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 std::optional<bool> boolOf(const toml::node* n) {
@@ -70,7 +74,7 @@ void pythonDependencies(Document& d, pythonData* record, const toml::table& tabl
                         std::string_view condition) {
   for (const std::string& s : pythonStrings(d, table, key)) {
     if (d.limited) return;
-    pythonRequirement(d, record, s, condition, "python-dependency");
+    pythonRequirement(d, record, s, condition, kinds::kPythonDependency);
   }
 }
 
@@ -123,26 +127,26 @@ pythonSource pythonParseSource(Document& d, const toml::node& value) {
   const toml::table* t = value.as_table();
   if (t == nullptr) {
     AddDiagnostic(d, "invalid-uv-source", "A source declaration must be a table or list of tables.");
-    s.kind = "unsupported";
+    s.kind = pythonSourceKind::kUnsupported;
     s.invalid = true;
     return s;
   }
-  auto setKind = [&](std::string_view kind) {
-    if (!s.kind.empty()) s.invalid = true;
-    s.kind = std::string(kind);
+  auto setKind = [&](pythonSourceKind kind) {
+    if (s.kind != pythonSourceKind::kNone) s.invalid = true;
+    s.kind = kind;
   };
   for (std::string_view key : pythonKeys(t)) {
     const toml::node* v = t->get(key);
     const std::string* text = pythonString(v);
     if (key == "git" || key == "url" || key == "index") {
-      setKind("remote");
+      setKind(pythonSourceKind::kRemote);
       if (text == nullptr || !pythonText(*text)) s.invalid = true;
     } else if (key == "path") {
-      setKind("path");
+      setKind(pythonSourceKind::kPath);
       if (text == nullptr) {
         s.invalid = true;
       } else if (pythonArchiveSource(*text)) {
-        s.kind = "archive";
+        s.kind = pythonSourceKind::kArchive;
         s.invalid = true;
         AddDiagnostic(d, "unsupported-uv-archive-source",
                       "Local wheel and source-archive dependencies are not project-manifest references; their raw "
@@ -153,7 +157,7 @@ pythonSource pythonParseSource(Document& d, const toml::node& value) {
         s.invalid = true;
       }
     } else if (key == "workspace") {
-      setKind("workspace");
+      setKind(pythonSourceKind::kWorkspace);
       const std::optional<bool> b = boolOf(v);
       if (b && *b) {
         // The workspace this project belongs to.
@@ -188,7 +192,7 @@ pythonSource pythonParseSource(Document& d, const toml::node& value) {
       s.invalid = true;
     }
   }
-  if (s.kind.empty()) s.invalid = true;
+  if (s.kind == pythonSourceKind::kNone) s.invalid = true;
   if (s.invalid) {
     s.target.clear();
     AddDiagnostic(d, "unsupported-uv-source",
@@ -199,7 +203,7 @@ pythonSource pythonParseSource(Document& d, const toml::node& value) {
 }
 
 std::string pythonSourceState(const pythonSource& s) {
-  if (s.invalid || s.kind == "remote") return "unresolved";
+  if (s.invalid || s.kind == pythonSourceKind::kRemote) return "unresolved";
   return s.marker.empty() ? "declared" : "conditional";
 }
 

@@ -11,8 +11,12 @@
 
 #include "base/path.h"
 #include "declarations/python_internal.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 struct pythonWorkspace {
@@ -79,7 +83,7 @@ class WorkspaceResolver {
     Document& root = *w.doc;
     Reference r;
     r.TargetStatus = "missing";
-    r.Kind = "uv-workspace-member";
+    r.Kind = kinds::kUvWorkspaceMember;
     r.Value = "declared-member";
     r.Target = candidate;
     r.State = "missing";
@@ -206,9 +210,9 @@ class WorkspaceResolver {
     r.State = "unresolved";
     r.Evidence = declaring.Project->ID;
     r.Condition = s.marker;
-    if (s.invalid || s.kind == "remote") return r;
+    if (s.invalid || s.kind == pythonSourceKind::kRemote) return r;
     std::string target;
-    if (s.kind == "workspace") {
+    if (s.kind == pythonSourceKind::kWorkspace) {
       const pythonWorkspace* ws = w;
       if (!s.target.empty()) {
         const auto it = workspaces_.find(s.target);
@@ -269,13 +273,13 @@ class WorkspaceResolver {
 
     const std::string lock = base::path::Join({w ? w->doc->Project->Root : d.Project->Root, "uv.lock"});
     if (files_.count(lock) > 0) {
-      (void)AddReference(d, Reference{"present", "uv-lockfile", "presence-only", lock, "declared", d.Project->ID, "", 0,
-                                      "", false});
+      (void)AddReference(d, Reference{"present", kinds::kUvLockfile, "presence-only", lock, "declared", d.Project->ID,
+                                      "", 0, "", false});
     }
     for (const auto& [name, sources] : data.sources) {
       for (const pythonSource& s : sources) {
         Reference r = resolveSource(name, d, w, s);
-        r.Kind = "uv-source-" + s.kind;
+        r.Kind = "uv-source-" + std::string(base::Spell(s.kind));
         (void)AddReference(d, std::move(r));
       }
     }
@@ -294,9 +298,9 @@ class WorkspaceResolver {
       }
       if (sources == nullptr) continue;
       for (const pythonSource& s : *sources) {
-        if (s.kind == "remote") continue;
+        if (s.kind == pythonSourceKind::kRemote) continue;
         Reference r = resolveSource(q.name, *declaring, w, s);
-        r.Kind = "uv-local-dependency";
+        r.Kind = kinds::kUvLocalDependency;
         std::string condition = pythonCondition(q.condition, r.Condition);
         if (!condition.empty() && r.State == "resolved") r.State = "conditional";
         if (declaring != &d) condition = pythonCondition(condition, "source-inherited-from:" + declaring->Project->ID);

@@ -8,8 +8,12 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "declarations/lines_common.h"
+#include "projects/kinds.h"
 
 namespace tovrik::declarations {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 using base::LazyRegex;
@@ -107,7 +111,7 @@ bool gemfileLine(Document& doc, std::vector<GemfileBlock>& open, std::string_vie
   }
   GemState s = stateFromBlocks(open, oneLine ? &*opened : nullptr);
   if (kTrailingCondition->Match(line)) s = GemState{"conditional", "if_modifier"};
-  return addDeclaredRequirement(doc, "ruby-gem-dependency", name, s.state, s.condition);
+  return addDeclaredRequirement(doc, kinds::kRubyGemDependency, name, s.state, s.condition);
 }
 
 Document readGemfile(std::string_view path, std::string_view content) {

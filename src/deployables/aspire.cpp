@@ -272,8 +272,8 @@ ReadResult ReadAspireAppHost(std::string_view path, std::string_view content) {
   if (builder == statements.size()) return out;
 
   Definition d;
-  d.Kind = "service";
-  d.Provider = "aspire-apphost";
+  d.Kind = kinds::kService;
+  d.Provider = providers::kAspireAppHost;
   d.Name = Bounded(base::path::Base(base::path::Dir(path)));
   d.Coverage = std::string(kCoverageQualified);
   d.Evidence.push_back({"aspire-apphost", d.Name, statements[builder][0]->line, "aspire-apphost-top-level-builder"});

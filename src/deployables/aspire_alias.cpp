@@ -183,7 +183,7 @@ void AspireAliasWatch::Suppress(Report& report) const {
   std::vector<Definition> kept;
   kept.reserve(report.Definitions.size());
   for (Definition& d : report.Definitions) {
-    if (d.Provider != "aspire-apphost") {
+    if (d.Provider != providers::kAspireAppHost) {
       kept.push_back(std::move(d));
       continue;
     }

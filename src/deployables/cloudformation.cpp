@@ -11,11 +11,11 @@ namespace tovrik::deployables::internal {
 namespace {
 
 std::string_view ResourceKind(std::string_view type) {
-  if (type == "AWS::Lambda::Function" || type == "AWS::Serverless::Function") return "function";
+  if (type == "AWS::Lambda::Function" || type == "AWS::Serverless::Function") return kinds::kFunction;
   if (type == "AWS::ECS::TaskDefinition" || type == "AWS::Batch::JobDefinition" || type == "AWS::AppRunner::Service") {
-    return "container_task";
+    return kinds::kContainerTask;
   }
-  return "infrastructure";
+  return kinds::kInfrastructure;
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ DocumentResult CloudFormationDefinitions(const yaml::Value& document, std::strin
     if (type == nullptr || type->empty()) continue;
     Definition d;
     d.Kind = std::string(ResourceKind(*type));
-    d.Provider = "cloudformation";
+    d.Provider = providers::kCloudFormation;
     d.Name = Bounded(key);
     d.Coverage = kCoverageQualified;
     d.Evidence.push_back({"Type", Bounded(*type), type_line, "cloudformation-resource"});

@@ -169,7 +169,7 @@ base::Result<Report> Collector::Finish(const base::Context& ctx) const {
       d.ID = StableID(d);
       std::stable_sort(d.Evidence.begin(), d.Evidence.end(), EvidenceLess);
       std::stable_sort(d.References.begin(), d.References.end(), ReferenceLess);
-      if (d.Provider != "makefile") {
+      if (d.Provider != providers::kMakefile) {
         r.Definitions.push_back(std::move(d));
         continue;
       }

@@ -16,7 +16,7 @@ const base::LazyRegex kDriveLetter(R"(^[A-Za-z]:)");
 }  // namespace
 
 bool SafeComposePath(std::string_view path, std::string_view kind, std::string_view value) {
-  if (kind == "build_target") return !value.empty() && !Dynamic(value);
+  if (kind == kComposeBuildTarget) return !value.empty() && !Dynamic(value);
   if (value.empty() || base::ContainsByte(value, '\\') || base::HasPrefix(value, "/") || kDriveLetter->Match(value)) {
     return false;
   }
@@ -51,8 +51,8 @@ DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& docu
     const yaml::Value* service = FindMap(*services, key);
     if (service == nullptr) continue;
     Definition d;
-    d.Kind = "service";
-    d.Provider = "compose";
+    d.Kind = kinds::kService;
+    d.Provider = providers::kCompose;
     d.Name = Bounded(key);
     d.Coverage = kCoverageComplete;
     d.Evidence.push_back({"service", d.Name, LineOf(content, key + ":"), "compose-services-map"});
@@ -66,7 +66,7 @@ DocumentResult ComposeDefinitions(std::string_view path, const yaml::Value& docu
         d.References.push_back(ComposeRef(path, "dockerfile", *v, content, "dockerfile:"));
       }
       if (const std::string* v = FindString(*build_map, "target")) {
-        d.References.push_back(ComposeRef(path, "build_target", *v, content, "target:"));
+        d.References.push_back(ComposeRef(path, kComposeBuildTarget, *v, content, "target:"));
       }
     }
     if (const std::string* image = FindString(*service, "image")) {

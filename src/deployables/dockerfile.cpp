@@ -105,8 +105,8 @@ bool DecodeExecForm(std::string_view rest, std::vector<std::string>* words) {
 class Reader {
  public:
   Reader(std::string_view path, size_t content_bytes) : growth_left_(kGrowthBytes + content_bytes) {
-    d_.Kind = "container_build";
-    d_.Provider = "dockerfile";
+    d_.Kind = kinds::kContainerBuild;
+    d_.Provider = providers::kDockerfile;
     d_.Name = Bounded(DockerfileDisplayName(path));
     d_.Coverage = kCoverageComplete;
     d_.DockerContextUnknown = base::path::Dir(path) != ".";

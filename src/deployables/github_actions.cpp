@@ -209,8 +209,8 @@ DocumentResult GithubDefinitions(const yaml::Value& document, std::string_view c
   const yaml::Value* jobs = FindMap(document, "jobs");
   if (jobs == nullptr || jobs->size() == 0) return result;
   Definition d;
-  d.Kind = "workflow";
-  d.Provider = "github-actions";
+  d.Kind = kinds::kWorkflow;
+  d.Provider = providers::kGitHubActions;
   const std::string* name = FindString(document, "name");
   d.Name = name != nullptr && !name->empty() ? Bounded(*name) : "workflow";
   d.Coverage = kCoverageQualified;

@@ -23,8 +23,8 @@ bool IsJobKey(std::string_view key) {
 DocumentResult GitlabDefinitions(const yaml::Value& document, std::string_view content) {
   DocumentResult result;
   Definition d;
-  d.Kind = "workflow";
-  d.Provider = "gitlab-ci";
+  d.Kind = kinds::kWorkflow;
+  d.Provider = providers::kGitLabCI;
   d.Name = "pipeline";
   d.Coverage = kCoverageQualified;
   for (const std::string& key : SortedKeys(document)) {

@@ -13,8 +13,8 @@ DocumentResult HelmChartDefinition(const yaml::Value& document, std::string_view
   if (api == nullptr || name == nullptr) return result;
   const std::string* type = FindString(document, "type");
   Definition d;
-  d.Kind = type != nullptr && *type == "library" ? "library" : "infrastructure";
-  d.Provider = "helm";
+  d.Kind = type != nullptr && *type == "library" ? kinds::kLibrary : kinds::kInfrastructure;
+  d.Provider = providers::kHelm;
   d.Name = Bounded(*name);
   d.Coverage = kCoverageQualified;
   auto evidence = [&](std::string_view field, const std::string& value) {

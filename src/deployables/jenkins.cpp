@@ -21,8 +21,8 @@ ReadResult ReadJenkins(std::string_view, std::string_view content) {
     return result;
   }
   Definition d;
-  d.Kind = "workflow";
-  d.Provider = "jenkins";
+  d.Kind = kinds::kWorkflow;
+  d.Provider = providers::kJenkins;
   d.Name = "pipeline";
   d.Coverage = kCoverageQualified;
   d.Evidence.push_back({"pipeline", "", LineOf(content, "pipeline"), "declarative-pipeline-block"});

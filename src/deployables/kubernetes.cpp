@@ -13,6 +13,10 @@
 namespace tovrik::deployables::internal {
 namespace {
 
+// The object kinds whose objects are read beyond their definition kind.
+constexpr std::string_view kServiceObject = "Service";
+constexpr std::string_view kCronJobObject = "CronJob";
+
 const base::LazyRegex kCronField(R"(^[0-9*/?,\-]+$)");
 
 // A text of a string value that is templated.
@@ -81,22 +85,22 @@ void CollectImages(const yaml::Value& value, int depth, std::vector<std::string>
 }  // namespace
 
 std::string_view KubernetesDefinitionKind(std::string_view object_kind) {
-  static constexpr std::array<std::string_view, 8> kWorkloads = {"Job",         "Pod",
-                                                                 "CronJob",     "DaemonSet",
-                                                                 "Deployment",  "ReplicaSet",
-                                                                 "StatefulSet", "ReplicationController"};
+  static constexpr std::array<std::string_view, 8> kWorkloads = {"Job",          "Pod",
+                                                                 kCronJobObject, "DaemonSet",
+                                                                 "Deployment",   "ReplicaSet",
+                                                                 "StatefulSet",  "ReplicationController"};
   static constexpr std::array<std::string_view, 12> kInfrastructure = {
       "Role",           "Secret",           "ConfigMap",          "Namespace",
       "ClusterRole",    "RoleBinding",      "StorageClass",       "NetworkPolicy",
       "ServiceAccount", "PersistentVolume", "ClusterRoleBinding", "PersistentVolumeClaim"};
   for (std::string_view k : kWorkloads) {
-    if (k == object_kind) return "workload";
+    if (k == object_kind) return kinds::kWorkload;
   }
-  if (object_kind == "Service") return "service";
+  if (object_kind == kServiceObject) return kinds::kService;
   for (std::string_view k : kInfrastructure) {
-    if (k == object_kind) return "infrastructure";
+    if (k == object_kind) return kinds::kInfrastructure;
   }
-  return "resource";
+  return kinds::kResource;
 }
 
 std::vector<std::string> KubernetesImages(const yaml::Value& value, int depth) {
@@ -140,8 +144,8 @@ DocumentResult ResourceDefinition(const yaml::Value& document, std::string_view 
   d.Namespace = Bounded(ns);
   d.Evidence.push_back({"kind", d.K8sKind, LineOf(content, "kind:"), std::string(provider) + "-field"});
   const yaml::Value* spec = FindMap(document, "spec");
-  const bool kubernetes = provider == "kubernetes";
-  if (spec != nullptr && (!kubernetes || definition_kind == "workload")) {
+  const bool kubernetes = provider == providers::kKubernetes;
+  if (spec != nullptr && (!kubernetes || definition_kind == kinds::kWorkload)) {
     const int64_t line = LineOf(content, "image:");
     for (const std::string& image : KubernetesImages(*spec, 0)) {
       std::string kept = Bounded(base::WithoutCredentials(image));
@@ -149,7 +153,7 @@ DocumentResult ResourceDefinition(const yaml::Value& document, std::string_view 
                                           {"image", kept, line, "kubernetes-container-field"}));
     }
   }
-  if (spec != nullptr && kubernetes && object_kind == "CronJob") AddCronReferences(*spec, d);
+  if (spec != nullptr && kubernetes && object_kind == kCronJobObject) AddCronReferences(*spec, d);
   result.definitions.push_back(std::move(d));
   result.recognised = true;
   return result;

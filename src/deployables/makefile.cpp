@@ -113,7 +113,7 @@ Definition BuildInvocation(const Build& b, int64_t line) {
   constexpr std::string_view kBasis = "makefile-docker-build";
   Definition d;
   d.Kind = "build_invocation";
-  d.Provider = "makefile";
+  d.Provider = providers::kMakefile;
   d.Coverage = kCoverageQualified;
   d.Name = Bounded("dockerfile:" + b.file);
   d.Evidence.push_back({"docker build", "declared Docker build", line, std::string(kBasis)});

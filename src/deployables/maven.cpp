@@ -170,8 +170,8 @@ ReadResult ReadPomXML(std::string_view, std::string_view content) {
   MavenName expanded = ExpandMavenName(std::move(base), table);
   const bool known = !final_name.empty() || !version.empty();
   Definition d;
-  d.Kind = "archive";
-  d.Provider = "maven";
+  d.Kind = kinds::kArchive;
+  d.Provider = providers::kMaven;
   d.Name = Bounded(expanded.name + "." + packaging);
   d.Format = packaging;
   d.Coverage = known && !expanded.cut && !base::Contains(expanded.name, "${") ? kCoverageComplete : kCoverageQualified;

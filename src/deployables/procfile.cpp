@@ -211,8 +211,8 @@ ReadResult ReadProcfile(std::string_view path, std::string_view content) {
     seen[std::string(name)] = 1;
     int64_t line_number = static_cast<int64_t>(n + 1);
     Definition d;
-    d.Kind = "process";
-    d.Provider = "procfile";
+    d.Kind = kinds::kProcess;
+    d.Provider = providers::kProcfile;
     d.Name = Bounded(name);
     d.Evidence.push_back({"process", Bounded(name), line_number, "procfile-process"});
     std::string_view kind;
@@ -240,7 +240,7 @@ ReadResult ReadProcfile(std::string_view path, std::string_view content) {
 int64_t ResolveProcfileTargets(std::vector<Definition>& definitions, const ProcfileTargetInventory& inventory) {
   int64_t unbound = 0;
   for (Definition& d : definitions) {
-    if (d.Provider != "procfile") continue;
+    if (d.Provider != providers::kProcfile) continue;
     for (Reference& r : d.References) {
       bool file = r.Kind == kPythonFile || r.Kind == kNodeFile;
       bool import = r.Kind == kPythonImport, module = r.Kind == kPythonModule;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "deployables/kinds.h"
 #include "profile/section.h"
 #include "profile/source.h"
 

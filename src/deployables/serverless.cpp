@@ -12,8 +12,8 @@ DocumentResult ServerlessDefinitions(const yaml::Value& document, std::string_vi
   const std::string* service = FindString(document, "service");
   if (service == nullptr) return result;
   Definition d;
-  d.Kind = "service";
-  d.Provider = "serverless-framework";
+  d.Kind = kinds::kService;
+  d.Provider = providers::kServerless;
   d.Name = Bounded(*service);
   d.Coverage = kCoverageQualified;
   d.Evidence.push_back({"service", d.Name, LineOf(content, "service:"), "serverless-field"});

@@ -27,8 +27,8 @@ DocumentResult SkaffoldDefinitions(const yaml::Value& document, std::string_view
     const std::string* image = FindString(artifact, "image");
     if (image == nullptr || image->empty()) continue;
     Definition d;
-    d.Kind = "container_build";
-    d.Provider = "skaffold";
+    d.Kind = kinds::kContainerBuild;
+    d.Provider = providers::kSkaffold;
     std::string kept_image = Bounded(base::WithoutCredentials(*image));
     d.Name = kept_image;
     Evidence image_evidence{"image", kept_image, LineOf(content, "image: " + *image), std::string(kArtifactBasis)};

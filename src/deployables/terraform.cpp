@@ -221,8 +221,8 @@ ReadResult ReadTerraform(std::string_view path, std::string_view content) {
   };
 
   Definition d;
-  d.Kind = "infrastructure";
-  d.Provider = "terraform";
+  d.Kind = kinds::kInfrastructure;
+  d.Provider = providers::kTerraform;
   d.Name = Bounded(DockerfileDisplayName(path));
   d.Coverage = kCoverageQualified;
   size_t next_open = 0;

@@ -89,12 +89,12 @@ const DocumentRow kDocumentRows[] = {
     {nullptr, IsTekton,
      [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
        const std::string* kind = FindString(d, "kind");
-       return ResourceDefinition(d, c, "workflow", "tekton", kind != nullptr ? *kind : "");
+       return ResourceDefinition(d, c, kinds::kWorkflow, providers::kTekton, kind != nullptr ? *kind : "");
      }},
     {nullptr, IsKubernetes,
      [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {
        const std::string& kind = *FindString(d, "kind");
-       return ResourceDefinition(d, c, KubernetesDefinitionKind(kind), "kubernetes", kind);
+       return ResourceDefinition(d, c, KubernetesDefinitionKind(kind), providers::kKubernetes, kind);
      }},
     {nullptr, [](const yaml::Value& d) { return d.Find("Resources") != nullptr; },
      [](std::string_view, const yaml::Value& d, std::string_view c, const base::Context&) {

@@ -6,8 +6,12 @@
 
 #include "base/path.h"
 #include "focus/internal.h"
+#include "projects/kinds.h"
 
 namespace tovrik::focus::internal {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 std::string lowerASCII(std::string_view s) {
@@ -51,9 +55,9 @@ std::string relationClass(std::string_view referenceKind, std::string_view proje
   const bool dotnet = projectKind == "dotnet";
   const bool python = projectKind == "python" || projectKind == "python-workspace";
   if (referenceKind == "import") return dotnet ? "configuration" : "";
-  if (referenceKind == "project-reference") return dotnet ? "declaration" : "";
-  if (referenceKind == "uv-lockfile") return python ? "configuration" : "";
-  if (referenceKind == "uv-local-dependency" || referenceKind == "uv-workspace-member" ||
+  if (referenceKind == kinds::kProjectReference) return dotnet ? "declaration" : "";
+  if (referenceKind == kinds::kUvLockfile) return python ? "configuration" : "";
+  if (referenceKind == kinds::kUvLocalDependency || referenceKind == kinds::kUvWorkspaceMember ||
       referenceKind.substr(0, 10) == "uv-source-") {
     return python ? "declaration" : "";
   }
@@ -73,7 +77,7 @@ base::Error buildEvidenceIndex(const base::Context& ctx, const std::vector<File>
     for (const declarations::Reference& ref : rec.Project.References) {
       TOVRIK_ASSIGN_OR_RETURN(bool ref_spent, spend(ctx, coverage, workLimit));
       if (!ref_spent) return base::Error();
-      if (ref.Kind == "uv-workspace-member" && !ref.Target.empty()) {
+      if (ref.Kind == kinds::kUvWorkspaceMember && !ref.Target.empty()) {
         index.workspaceParents[ref.Target].push_back(workspaceParent{&rec, &ref});
       }
     }
@@ -171,7 +175,7 @@ base::Error addProjectEvidence(const base::Context& ctx, Result& result, const P
         c.ProjectID = id;
         c.Path = wp.project->Project.ID;
         c.Kind = "workspace-declaration";
-        c.Basis = "uv-workspace-member";
+        c.Basis = kinds::kUvWorkspaceMember;
         c.Applicability = applicabilityOf(ref);
         c.Evidence = ref.Evidence;
         c.State = ref.TargetStatus;

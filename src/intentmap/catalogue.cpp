@@ -1,16 +1,77 @@
 #include "intentmap/catalogue.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <unordered_map>
 
 #include "base/strings.h"
 #include "intentmap/data/catalogue_data.h"
+#include "projects/kinds.h"
 
 namespace tovrik::intentmap {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 using Catalogue = std::unordered_map<std::string_view, const data::CatalogueEntry*>;
+
+// How the key a lookup uses is cut from a declared value (already lower-cased), or that an import statement's
+// name is the key as written.
+enum class KeyRule : uint8_t {
+  kValue,
+  kGoModule,
+  kNpmPackage,
+  kCargoCrate,
+  kMavenCoordinate,
+  kNuGetId,
+  kPyPIName,
+  kImportName
+};
+
+// Which namespace table an import statement's name is matched against by dotted prefix; the folded one compares
+// without letter case (Visual Basic).
+enum class NamespaceTable : uint8_t { kNone, kJava, kDotNet, kDotNetFolded };
+
+// What a kind of declaration or import is looked up in.
+struct KindRule {
+  std::string_view kind;
+  KeyRule key;
+  const std::span<const data::CatalogueEntry>* catalogue;  // exact keys; none when null
+  bool prefixes;                                           // the prefix table too
+  NamespaceTable namespaces;
+};
+
+// A kind that is not here (or is here with nothing to look in) finds nothing, except that its value still meets
+// the protobuf rule of code generation.
+constexpr KindRule kKindRules[] = {
+    {"", KeyRule::kValue, nullptr, true, NamespaceTable::kNone},
+    {kGoImport, KeyRule::kValue, nullptr, true, NamespaceTable::kNone},
+    {kinds::kGoRequire, KeyRule::kGoModule, nullptr, true, NamespaceTable::kNone},
+    {kinds::kNpmDependency, KeyRule::kNpmPackage, &data::kNpmCatalogue, true, NamespaceTable::kNone},
+    {kinds::kMavenDependency, KeyRule::kMavenCoordinate, nullptr, true, NamespaceTable::kNone},
+    {kinds::kGradleDependency, KeyRule::kMavenCoordinate, nullptr, true, NamespaceTable::kNone},
+    {kinds::kCargoDependency, KeyRule::kCargoCrate, &data::kCargoCatalogue, false, NamespaceTable::kNone},
+    {kinds::kCargoWorkspaceDependency, KeyRule::kCargoCrate, &data::kCargoCatalogue, false, NamespaceTable::kNone},
+    {kinds::kPackageReference, KeyRule::kNuGetId, &data::kNuGetCatalogue, false, NamespaceTable::kNone},
+    {kinds::kPythonDependency, KeyRule::kPyPIName, &data::kPyPICatalogue, false, NamespaceTable::kNone},
+    {kinds::kPythonBuildRequirement, KeyRule::kPyPIName, &data::kPyPICatalogue, false, NamespaceTable::kNone},
+    {kinds::kRubyGemDependency, KeyRule::kValue, &data::kRubyGemsCatalogue, false, NamespaceTable::kNone},
+    {kinds::kPhpDependency, KeyRule::kValue, &data::kComposerCatalogue, false, NamespaceTable::kNone},
+    {kinds::kDartDependency, KeyRule::kValue, &data::kPubCatalogue, false, NamespaceTable::kNone},
+    {kPythonImport, KeyRule::kValue, &data::kPythonImportsCatalogue, false, NamespaceTable::kNone},
+    {kMavenImport, KeyRule::kImportName, nullptr, false, NamespaceTable::kJava},
+    {kNuGetImport, KeyRule::kImportName, nullptr, false, NamespaceTable::kDotNet},
+    {kNuGetImportVB, KeyRule::kImportName, nullptr, false, NamespaceTable::kDotNetFolded},
+};
+
+const KindRule* RuleOf(std::string_view kind) {
+  for (const KindRule& r : kKindRules) {
+    if (r.kind == kind) return &r;
+  }
+  return nullptr;
+}
 
 struct Tables {
   std::unordered_map<std::string_view, Catalogue> by_kind;
@@ -29,18 +90,9 @@ const Tables& GetTables() {
   static const Tables tables = [] {
     Tables t;
     t.npm = Build(data::kNpmCatalogue);
-    Catalogue cargo = Build(data::kCargoCatalogue);
-    Catalogue pypi = Build(data::kPyPICatalogue);
-    t.by_kind.emplace("npm-dependency", t.npm);
-    t.by_kind.emplace("ruby-gem-dependency", Build(data::kRubyGemsCatalogue));
-    t.by_kind.emplace("cargo-dependency", cargo);
-    t.by_kind.emplace("cargo-workspace-dependency", cargo);
-    t.by_kind.emplace("php-dependency", Build(data::kComposerCatalogue));
-    t.by_kind.emplace("package-reference", Build(data::kNuGetCatalogue));
-    t.by_kind.emplace("python-dependency", pypi);
-    t.by_kind.emplace("python-build-requirement", pypi);
-    t.by_kind.emplace("python-import", Build(data::kPythonImportsCatalogue));
-    t.by_kind.emplace("dart-dependency", Build(data::kPubCatalogue));
+    for (const KindRule& r : kKindRules) {
+      if (r.catalogue != nullptr) t.by_kind.emplace(r.kind, Build(*r.catalogue));
+    }
     for (const char* n : data::kCapabilityNames) t.names.emplace(n, true);
     return t;
   }();
@@ -70,11 +122,6 @@ class Found {
 // Whether `key` equals `prefix` or continues after it with a dot (package and namespace rows).
 bool DottedPrefix(std::string_view key, std::string_view prefix) {
   return key == prefix || (key.size() > prefix.size() && base::HasPrefix(key, prefix) && key[prefix.size()] == '.');
-}
-
-bool IsPrefixKind(std::string_view kind) {
-  return kind.empty() || kind == "go-import" || kind == "go-require" || kind == "npm-dependency" ||
-         kind == "maven-dependency" || kind == "gradle-dependency";
 }
 
 // `s` up to the first `c`, when `c` occurs after the first character; else `s` and false.
@@ -125,38 +172,43 @@ std::string NormalizePyPI(std::string_view name) {
 }
 
 std::string ExtractPackageName(std::string_view kind, std::string_view value) {
-  if (kind == "go-require") {
-    bool cut = false;
-    std::string_view v = CutBefore(value, '@', &cut);
-    return std::string(cut ? v : CutBefore(value, ' '));
-  }
-  if (kind == "npm-dependency") {
-    if (base::HasPrefix(value, "@")) {
-      auto slash = value.find('/');
-      if (slash == std::string_view::npos) return std::string(value);
-      auto at = value.rfind('@');
-      if (at != std::string_view::npos && at > slash) return std::string(value.substr(0, at));
-      return std::string(value);
+  const KindRule* rule = RuleOf(kind);
+  switch (rule == nullptr ? KeyRule::kValue : rule->key) {
+    case KeyRule::kGoModule: {
+      bool cut = false;
+      std::string_view v = CutBefore(value, '@', &cut);
+      return std::string(cut ? v : CutBefore(value, ' '));
     }
-    return std::string(CutBefore(value, '@'));
-  }
-  if (kind == "cargo-dependency" || kind == "cargo-workspace-dependency") {
-    std::string_view v = CutBefore(value, ' ');
-    bool cut = false;
-    std::string_view head = CutBefore(v, ';', &cut);
-    return std::string(cut ? base::TrimSpaceASCII(head) : v);
-  }
-  if (kind == "maven-dependency" || kind == "gradle-dependency") {
-    auto first = value.find(':');
-    if (first == std::string_view::npos) return std::string(value);
-    auto second = value.find(':', first + 1);
-    return std::string(second == std::string_view::npos ? value : value.substr(0, second));
-  }
-  if (kind == "package-reference") return std::string(CutBefore(value, '@'));
-  if (kind == "python-dependency" || kind == "python-build-requirement") {
-    auto at = value.find_first_of("[<>=!~(@ ;");
-    std::string_view v = (at != std::string_view::npos && at > 0) ? value.substr(0, at) : value;
-    return NormalizePyPI(v);
+    case KeyRule::kNpmPackage: {
+      if (base::HasPrefix(value, "@")) {
+        auto slash = value.find('/');
+        if (slash == std::string_view::npos) return std::string(value);
+        auto at = value.rfind('@');
+        if (at != std::string_view::npos && at > slash) return std::string(value.substr(0, at));
+        return std::string(value);
+      }
+      return std::string(CutBefore(value, '@'));
+    }
+    case KeyRule::kCargoCrate: {
+      std::string_view v = CutBefore(value, ' ');
+      bool cut = false;
+      std::string_view head = CutBefore(v, ';', &cut);
+      return std::string(cut ? base::TrimSpaceASCII(head) : v);
+    }
+    case KeyRule::kMavenCoordinate: {
+      auto first = value.find(':');
+      if (first == std::string_view::npos) return std::string(value);
+      auto second = value.find(':', first + 1);
+      return std::string(second == std::string_view::npos ? value : value.substr(0, second));
+    }
+    case KeyRule::kNuGetId: return std::string(CutBefore(value, '@'));
+    case KeyRule::kPyPIName: {
+      auto at = value.find_first_of("[<>=!~(@ ;");
+      std::string_view v = (at != std::string_view::npos && at > 0) ? value.substr(0, at) : value;
+      return NormalizePyPI(v);
+    }
+    case KeyRule::kValue:
+    case KeyRule::kImportName: break;
   }
   return std::string(value);
 }
@@ -165,28 +217,30 @@ std::string ExtractPackageName(std::string_view kind, std::string_view value) {
 
 std::vector<std::string> CapabilitiesFor(std::string_view kind, std::string_view name) {
   const Tables& t = GetTables();
-  const bool import_kind = kind == "maven-import" || kind == "nuget-import" || kind == "nuget-import-vb";
+  const KindRule* rule = RuleOf(kind);
+  const bool import_name = rule != nullptr && rule->key == KeyRule::kImportName;
   const std::string key =
-      import_kind ? std::string(name) : internal::ExtractPackageName(kind, base::ToLowerASCII(name));
+      import_name ? std::string(name) : internal::ExtractPackageName(kind, base::ToLowerASCII(name));
   Found found;
   if (auto cat = t.by_kind.find(kind); cat != t.by_kind.end()) {
     if (auto e = cat->second.find(key); e != cat->second.end()) found.AddEntry(e->second);
   }
-  if (kind == "maven-import") {
+  const NamespaceTable namespaces = rule == nullptr ? NamespaceTable::kNone : rule->namespaces;
+  if (namespaces == NamespaceTable::kJava) {
     for (const auto& row : data::kJavaImportTable) {
       if (DottedPrefix(key, row.prefix)) found.Add(row.capability);
     }
   }
-  if (kind == "nuget-import" || kind == "nuget-import-vb") {
-    const bool fold = kind == "nuget-import-vb";
+  if (namespaces == NamespaceTable::kDotNet || namespaces == NamespaceTable::kDotNetFolded) {
+    const bool fold = namespaces == NamespaceTable::kDotNetFolded;
     const std::string k = fold ? base::ToLowerASCII(key) : key;
     for (const auto& row : data::kDotNetNamespaceTable) {
       const std::string ns = fold ? base::ToLowerASCII(row.prefix) : std::string(row.prefix);
       if (DottedPrefix(k, ns)) found.Add(row.capability);
     }
   }
-  if (kind == "code-generation" && key.find("protobuf") != std::string::npos) found.Add("serialization:protobuf");
-  if (IsPrefixKind(kind)) {
+  if (kind == kinds::kCodeGeneration && key.find("protobuf") != std::string::npos) found.Add("serialization:protobuf");
+  if (rule != nullptr && rule->prefixes) {
     for (const auto& row : data::kPrefixTable) {
       if (internal::PrefixMatches(key, row.prefix)) found.Add(row.capability);
     }

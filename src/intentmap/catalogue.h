@@ -12,6 +12,14 @@
 
 namespace tovrik::intentmap {
 
+// The kinds of a source import statement's lookup (a declared requirement's lookup takes its requirement's kind,
+// projects/kinds.h).
+inline constexpr char kGoImport[] = "go-import";
+inline constexpr char kPythonImport[] = "python-import";
+inline constexpr char kMavenImport[] = "maven-import";
+inline constexpr char kNuGetImport[] = "nuget-import";       // C#
+inline constexpr char kNuGetImportVB[] = "nuget-import-vb";  // Visual Basic
+
 // The capabilities of `name` declared or imported under `kind` ("npm-dependency", "go-import", "maven-import",
 // "nuget-import", "code-generation", "" ...), each at most once, in the order the lookups find them.
 std::vector<std::string> CapabilitiesFor(std::string_view kind, std::string_view name);

@@ -143,11 +143,11 @@ struct Gather {
     out.push_back(std::move(o));
   }
   void Capability(std::string_view name, const std::string& key, int64_t line) {
-    Observation o = Declared(path, "capability", std::string(name), line);
+    Observation o = Declared(path, kCapability, std::string(name), line);
     o.Properties["key"] = key;
     Add(std::move(o));
   }
-  void EntryPoint(const std::string& key, int64_t line) { Add(Declared(path, "config_entry_point", key, line)); }
+  void EntryPoint(const std::string& key, int64_t line) { Add(Declared(path, kConfigEntryPoint, key, line)); }
   ReadResult Result(const char* first = nullptr) {
     ReadResult r;
     r.Observations = std::move(out);
@@ -369,7 +369,7 @@ ReadResult ParseYAMLConfig(std::string_view path, std::string_view content) {
     }
     if (key == "adapter" && SafeConfigValue(value)) {
       if (std::string_view c = RailsAdapterCapability(value); !c.empty()) {
-        Observation o = Declared(path, "capability", std::string(c), n);
+        Observation o = Declared(path, kCapability, std::string(c), n);
         o.Properties["key"] = key_text;
         o.Properties["adapter"] = std::string(value);
         g.Add(std::move(o));
@@ -422,7 +422,7 @@ std::vector<Observation> ParsePrismaSchema(std::string_view path, std::string_vi
   }
   const std::size_t at = start + static_cast<std::size_t>(groups[0].begin);
   const int64_t line = 1 + static_cast<int64_t>(std::count(content.begin(), content.begin() + at, '\n'));
-  Observation o = Declared(path, "capability", std::string(capability), line);
+  Observation o = Declared(path, kCapability, std::string(capability), line);
   o.Properties["provider"] = provider;
   return {std::move(o)};
 }

@@ -36,7 +36,7 @@ bool OperationMethod(std::string_view key) {
 
 Observation Interface(std::string_view path, std::string name) {
   Observation o;
-  o.Kind = "interface";
+  o.Kind = kInterface;
   o.Name = std::move(name);
   o.State = "declared";
   o.Basis = "declared_contract";

@@ -60,7 +60,7 @@ class Lines {
 
 Observation ProtoObservation(std::string_view path, std::string name, int64_t line, const char* kind) {
   Observation o;
-  o.Kind = "interface";
+  o.Kind = kInterface;
   o.Name = std::move(name);
   o.State = "declared";
   o.Basis = "declared_contract";

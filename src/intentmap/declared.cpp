@@ -8,8 +8,12 @@
 #include "declarations/records.h"
 #include "intentmap/catalogue.h"
 #include "intentmap/detector.h"
+#include "projects/kinds.h"
 
 namespace tovrik::intentmap {
+
+namespace kinds = projects::kinds;
+
 namespace {
 
 void SetIfPresent(std::map<std::string, std::string>& props, const char* key, const std::string& value) {
@@ -21,7 +25,7 @@ std::string DeclaredState(const std::string& state) {
 }
 
 bool SkipsRequirement(const declarations::Requirement& r) {
-  if (r.Kind == "maven-dependency" && base::ToLowerASCII(r.Scope) == "test") return true;
+  if (r.Kind == kinds::kMavenDependency && base::ToLowerASCII(r.Scope) == "test") return true;
   return base::HasPrefix(r.Condition, "group:") || internal::GemfileToolingGroup(r.Condition) ||
          r.Condition == "dev_dependencies";
 }
@@ -64,7 +68,7 @@ void Detector::AddDeclarations(const std::vector<declarations::Project>& project
     }
     for (const auto& itf : p.Interfaces) {
       Observation o;
-      o.Kind = "interface";
+      o.Kind = kInterface;
       o.Name = itf.Name;
       o.ProjectID = p.ID;
       o.State = itf.State;
@@ -81,7 +85,7 @@ void Detector::AddDeclarations(const std::vector<declarations::Project>& project
                                 const std::string& evidence, const std::string& condition) {
       for (auto& cap : CapabilitiesFor(kind, value)) {
         Observation o;
-        o.Kind = "capability";
+        o.Kind = kCapability;
         o.Name = std::move(cap);
         o.ProjectID = p.ID;
         o.State = state;
@@ -98,7 +102,8 @@ void Detector::AddDeclarations(const std::vector<declarations::Project>& project
       add_capabilities(r.Kind, r.Value, DeclaredState(r.State), r.Evidence, r.Condition);
     }
     for (const auto& r : p.References) {
-      if (r.Kind != "go-require" && r.Kind != "npm-dependency" && r.Kind != "npm-workspace-dependency") continue;
+      if (r.Kind != kinds::kGoRequire && r.Kind != kinds::kNpmDependency && r.Kind != kinds::kNpmWorkspaceDependency)
+        continue;
       if (r.Condition == "devDependencies") continue;
       std::string state = DeclaredState(r.State);
       if (r.Condition == "optionalDependencies" || r.Condition == "peerDependencies") state = "conditional";

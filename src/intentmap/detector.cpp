@@ -176,7 +176,7 @@ base::Result<Report> Detector::Finish(const base::Context& ctx) const {
         o.ProjectAttribution = "directory_containment";
       }
     }
-    if (o.Kind == "interface") {
+    if (o.Kind == kInterface) {
       auto kind = o.Properties.find("interface_kind");
       if (kind != o.Properties.end() && kind->second == "binary") {
         auto name = project_names_.find(o.ProjectID);

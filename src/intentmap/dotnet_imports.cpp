@@ -96,7 +96,7 @@ std::vector<ImportStatement> ReadDotnetImportStatements(bool visual_basic, const
 
 std::vector<Observation> ParseDotnetImportsTokens(std::string_view path, bool visual_basic,
                                                   const std::vector<SourceToken>& tokens) {
-  return internal::StatementObservations(path, visual_basic ? "nuget-import-vb" : "nuget-import",
+  return internal::StatementObservations(path, visual_basic ? kNuGetImportVB : kNuGetImport,
                                          internal::ReadDotnetImportStatements(visual_basic, tokens));
 }
 

@@ -27,7 +27,7 @@ int64_t LineAt(std::string_view content, std::ptrdiff_t offset) {
 
 Observation Entry(std::string_view path, std::string name, int64_t line, const char* basis, const char* kind) {
   Observation o;
-  o.Kind = "interface";
+  o.Kind = kInterface;
   o.Name = std::move(name);
   o.State = "declared";
   o.Basis = basis;

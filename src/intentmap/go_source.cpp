@@ -93,7 +93,7 @@ GoSourceRead ParseGoImports(std::string_view path, std::string_view content) {
   if (file.package == "main") {
     for (const goparse::FuncDecl& f : file.funcs) {
       if (f.has_receiver || f.name != "main") continue;
-      Observation o = Make(path, "interface", GoBinaryName(path), "declared", "code_syntax", f.span.start.line);
+      Observation o = Make(path, kInterface, GoBinaryName(path), "declared", "code_syntax", f.span.start.line);
       o.Properties["interface_kind"] = "binary";
       o.Properties["package"] = "main";
       out.observations.push_back(std::move(o));
@@ -104,14 +104,14 @@ GoSourceRead ParseGoImports(std::string_view path, std::string_view content) {
   for (const goparse::Import& imp : file.imports) {
     if (imp.path.empty()) continue;
     const int64_t line = imp.name.empty() ? imp.path_span.start.line : imp.name_span.start.line;
-    out.observations.push_back(Make(path, "import", imp.path, "observed", "code_syntax", line));
-    std::vector<std::string> names = CapabilitiesFor("go-import", imp.path);
+    out.observations.push_back(Make(path, kImport, imp.path, "observed", "code_syntax", line));
+    std::vector<std::string> names = CapabilitiesFor(kGoImport, imp.path);
     if (names.empty()) continue;
     const CapabilityEvidence ev = EvidenceOf(file, imp, line);
     if (ev.line == 0) continue;
     if (scope == nullptr) scope = EvidenceScope(path);
     for (std::string& name : names) {
-      Observation o = Make(path, "capability", std::move(name), "observed", ev.basis, ev.line);
+      Observation o = Make(path, kCapability, std::move(name), "observed", ev.basis, ev.line);
       o.Properties["import"] = imp.path;
       o.Properties[kEvidenceScopeKey] = scope;
       out.observations.push_back(std::move(o));

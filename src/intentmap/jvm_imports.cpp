@@ -24,7 +24,7 @@ bool IsExtraImport(std::string_view path) {
 Observation NewImportObservation(std::string_view path, std::string_view capability, std::string_view import_name,
                                  int64_t start_line, int64_t end_line) {
   Observation o;
-  o.Kind = "capability";
+  o.Kind = kCapability;
   o.Name = std::string(capability);
   o.State = "observed";
   o.Basis = "imported";
@@ -107,7 +107,7 @@ std::vector<Observation> StatementObservations(std::string_view path, std::strin
 
 std::vector<Observation> ParseJVMImportsTokens(std::string_view path, SourceLanguage language,
                                                const std::vector<SourceToken>& tokens) {
-  return internal::StatementObservations(path, "maven-import", internal::ReadJVMImportStatements(language, tokens));
+  return internal::StatementObservations(path, kMavenImport, internal::ReadJVMImportStatements(language, tokens));
 }
 
 ReadResult ImportReadResult(ImportsResult r) {

@@ -1,14 +1,14 @@
 #include "intentmap/observation.h"
 
+#include <iterator>
 #include <string>
 
 namespace tovrik::intentmap {
 
 char KindRank(const std::string& kind) {
-  if (kind == "interface") return '1';
-  if (kind == "capability") return '2';
-  if (kind == "config_entry_point") return '3';
-  if (kind == "import") return '4';
+  for (size_t i = 0; i < std::size(kObservationKinds); ++i) {
+    if (kObservationKinds[i] == kind) return static_cast<char>('1' + i);
+  }
   return '9';
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovrik::intentmap {
@@ -18,10 +19,17 @@ inline constexpr const char* kOmitObservationLimit = "observation_limit";
 inline constexpr const char* kOmitConfigDepthLimit = "config_depth_limit";
 inline constexpr const char* kOmitImportTokenLimit = "import_token_limit";
 
+// The kinds of observation, in the order their identity keys rank them.
+inline constexpr char kInterface[] = "interface";
+inline constexpr char kCapability[] = "capability";
+inline constexpr char kConfigEntryPoint[] = "config_entry_point";
+inline constexpr char kImport[] = "import";
+inline constexpr std::string_view kObservationKinds[] = {kInterface, kCapability, kConfigEntryPoint, kImport};
+
 // One thing the intent map saw. JSON keys: kind, name, project_id, project_attribution, state, basis, path,
 // start_line, end_line, properties (the ones that may be empty or 0 are left out then).
 struct Observation {
-  std::string Kind;  // "interface", "capability", "config_entry_point" or "import"
+  std::string Kind;  // one of kObservationKinds
   std::string Name;
   std::string ProjectID;
   std::string ProjectAttribution;  // "directory_containment" when the finishing step found the project

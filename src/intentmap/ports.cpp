@@ -47,7 +47,7 @@ class LineScanner {
 
 Observation PortObservation(std::string_view path, std::string_view name, std::string_view port, int64_t line) {
   Observation o;
-  o.Kind = "interface";
+  o.Kind = kInterface;
   o.Name = std::string(name);
   o.State = "declared";
   o.Basis = "declared_config";

@@ -74,10 +74,10 @@ std::vector<Observation> ParsePythonImports(std::string_view path, std::string_v
   std::vector<Observation> out;
   const char* scope = nullptr;
   for (internal::PythonImport& imp : internal::PythonModuleImports(content)) {
-    for (std::string& name : CapabilitiesFor("python-import", imp.module)) {
+    for (std::string& name : CapabilitiesFor(kPythonImport, imp.module)) {
       if (scope == nullptr) scope = EvidenceScope(path);
       Observation o;
-      o.Kind = "capability";
+      o.Kind = kCapability;
       o.Name = std::move(name);
       o.State = "observed";
       o.Basis = "imported";

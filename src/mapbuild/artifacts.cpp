@@ -15,8 +15,11 @@
 #include "componentmap/componentmap.h"
 #include "declarations/records.h"
 #include "mapbuild/observers.h"
+#include "projects/kinds.h"
 
 namespace tovrik::mapbuild {
+
+namespace kinds = projects::kinds;
 
 namespace {
 
@@ -53,7 +56,8 @@ std::vector<mapdoc::Node> artifactReferenceNodes(const declarations::Report* rep
   std::set<std::string, std::less<>> made;
   for (const declarations::Project& p : report->Projects) {
     for (const declarations::Reference& r : p.References) {
-      if (r.Kind != "local-artifact" || r.TargetStatus != "present" || r.Target.empty() || made.contains(r.Target)) {
+      if (r.Kind != kinds::kLocalArtifact || r.TargetStatus != "present" || r.Target.empty() ||
+          made.contains(r.Target)) {
         continue;
       }
       auto [role, format] = artifactContentKind(r.Target);
@@ -102,7 +106,7 @@ void addArtifactReferenceEdges(mapdoc::Document& doc, const declarations::Report
     const size_t at = candidates.front();
 
     for (const declarations::Reference& r : p.References) {
-      if (r.Kind != "local-artifact") continue;
+      if (r.Kind != kinds::kLocalArtifact) continue;
       const std::string& declared = evidencePath(r.Evidence) ? r.Evidence : p.ID;
       if (!evidencePath(declared)) {
         if (withheld) withheld->components.insert("artifact_reference_withheld_invalid_evidence");

@@ -12,8 +12,11 @@
 #include "declarations/records.h"
 #include "deployables/report.h"
 #include "mapbuild/deploy.h"
+#include "projects/kinds.h"
 
 namespace tovrik::mapbuild {
+
+namespace kinds = projects::kinds;
 
 namespace {
 
@@ -92,7 +95,7 @@ void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& rep
     const std::string& hostComponent = components->second.front();
     bool customName = false;
     for (const projects::Reference& r : project.References) {
-      customName = customName || (r.Kind == "project-reference" && r.AspireCustomName);
+      customName = customName || (r.Kind == kinds::kProjectReference && r.AspireCustomName);
     }
     if (customName) continue;
     const std::string hostID = deployableNode(*host, host->Path).id;
@@ -101,7 +104,7 @@ void addAspireDeclaredRuns(mapdoc::Document& doc, const deployables::Report& rep
     bool ambiguous = false;
     std::map<std::string, std::vector<Binding>> bindings;
     for (const projects::Reference& r : project.References) {
-      if (r.Kind != "project-reference") continue;
+      if (r.Kind != kinds::kProjectReference) continue;
       const std::string type = r.Target.empty() ? "" : defaultAspireTypeName(r.Target);
       if (type.empty()) {
         ambiguous = true;

@@ -14,6 +14,7 @@
 #include "base/context.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "deployables/kinds.h"
 #include "deployables/report.h"
 #include "mapbuild/deploy.h"
 #include "mapbuild/observers.h"
@@ -77,7 +78,7 @@ void setQuestion(mapdoc::Document& doc, mapdoc::Coverage c) {
 // The path a context reference names, relative to the repository root.
 std::string contextPath(const Definition& d, const Reference& r) {
   if (r.Kind == "working_directory") return base::path::Clean(r.Value);
-  if (d.Provider == "github-actions" && r.Kind == "build_context") {
+  if (d.Provider == deployables::providers::kGitHubActions && r.Kind == "build_context") {
     std::string p = base::path::Clean(r.Value);
     if (!r.Checkout.empty()) {
       if (p == r.Checkout) return ".";
@@ -155,7 +156,8 @@ class Pass {
         aggregateKubernetesDefs(aggregateTerraformDefs(aggregationInput(report_.Definitions)), shared_.roots);
     for (const Aggregated& a : defs) {
       const Definition& d = a.def();
-      if (d.Provider != "maven" || d.Kind != "archive" || d.Name.empty()) continue;
+      if (d.Provider != deployables::providers::kMaven || d.Kind != deployables::kinds::kArchive || d.Name.empty())
+        continue;
       const std::string dir = base::path::Dir(d.Path);
       auto it = shared_.roots.find(dir);
       if (it == shared_.roots.end()) continue;
@@ -197,7 +199,7 @@ class Pass {
   void definition(const Aggregated& a) {
     const Definition& d = a.def();
     mapdoc::Document& doc = shared_.doc;
-    const bool terraform = d.Provider == "terraform";
+    const bool terraform = d.Provider == deployables::providers::kTerraform;
     const std::string nodePath = terraform ? base::path::Dir(d.Path) : d.Path;
     if (d.Evidence.empty()) return;
     if (const std::string_view why = definitionRefusal(d, nodePath); !why.empty()) {
@@ -223,7 +225,8 @@ class Pass {
     if (d.Coverage == deployables::kCoverageComplete) {
       n.coverage = {mapdoc::CoverageStatus::kComplete, {}};
     } else {
-      n.coverage = partialOf(d.Provider == "helm" ? "helm_templates_not_rendered" : "static_declaration_not_evaluated");
+      n.coverage = partialOf(d.Provider == deployables::providers::kHelm ? "helm_templates_not_rendered"
+                                                                         : "static_declaration_not_evaluated");
     }
     n.evidence.reserve(d.Evidence.size());
     for (const deployables::Evidence& e : d.Evidence) n.evidence.push_back(declarationEvidence(d.Path, e));
@@ -237,7 +240,8 @@ class Pass {
       return;
     }
     deployables_.emplace(n.id, doc.nodes.size());
-    if (d.Provider == "compose" && d.Kind == "service") composeServices_[mapdoc::JoinKey({d.Path, d.Name})] = n.id;
+    if (d.Provider == deployables::providers::kCompose && d.Kind == deployables::kinds::kService)
+      composeServices_[mapdoc::JoinKey({d.Path, d.Name})] = n.id;
 
     buildOwner_.clear();
     std::vector<std::pair<const Reference*, mapdoc::Evidence>> images;
@@ -257,7 +261,7 @@ class Pass {
       n.facts.push_back(std::move(f));
     }
 
-    if (d.Provider == "maven" && d.Kind == "archive") {
+    if (d.Provider == deployables::providers::kMaven && d.Kind == deployables::kinds::kArchive) {
       auto it = shared_.roots.find(base::path::Dir(d.Path));
       if (it != shared_.roots.end() && it->second.size() == 1) {
         const std::string& component = it->second.front();
@@ -265,15 +269,17 @@ class Pass {
                         "maven_pom_declares_war_packaging", {declarationEvidence(d.Path, d.Evidence.front())});
       }
     }
-    if (d.Provider == "dockerfile" && d.Kind == "container_build") addDockerfileComponentEdges(shared_, d, n.id);
+    if (d.Provider == deployables::providers::kDockerfile && d.Kind == deployables::kinds::kContainerBuild)
+      addDockerfileComponentEdges(shared_, d, n.id);
 
     for (auto& [r, evidence] : images) {
-      if ((d.Provider == "compose" || d.Provider == "skaffold") && !buildOwner_.empty()) {
+      if ((d.Provider == deployables::providers::kCompose || d.Provider == deployables::providers::kSkaffold) &&
+          !buildOwner_.empty()) {
         const std::string repo = normalizedImageRepository(r->Value);
         if (repo.empty()) continue;
-        auto& owners = d.Provider == "compose" ? composeImages_ : skaffoldImages_;
+        auto& owners = d.Provider == deployables::providers::kCompose ? composeImages_ : skaffoldImages_;
         owners[repo].push_back({buildOwner_, buildOwnerEvidence_, evidence});
-      } else if (d.Provider == "kubernetes" || d.Provider == "helm") {
+      } else if (d.Provider == deployables::providers::kKubernetes || d.Provider == deployables::providers::kHelm) {
         clusterImages_.push_back({n.id, r->Value, evidence});
       }
     }
@@ -287,7 +293,7 @@ class Pass {
     }
     const std::string id = n.id;
     doc.nodes.push_back(std::move(n));
-    if (d.Provider == "dockerfile") dockerfiles_[d.Path] = id;
+    if (d.Provider == deployables::providers::kDockerfile) dockerfiles_[d.Path] = id;
   }
 
   void contextReference(const Definition& d, const Reference& r, const std::string& nodeID, mapdoc::Fact& f) {
@@ -310,11 +316,11 @@ class Pass {
     if (owner.first.empty() || r.Kind == "working_directory") return;
     const std::string& component = owner.first;
     mapdoc::Evidence evidence = declarationEvidence(d.Path, r.Evidence);
-    if (d.Provider != "skaffold") {
+    if (d.Provider != deployables::providers::kSkaffold) {
       shared_.addEdge(mapdoc::EdgeType::kBuilds, nodeID, component, r.Kind + ":" + path + ":" + component,
                       kContextReason, {evidence});
     }
-    if (d.Provider == "compose" && d.Kind == "service") {
+    if (d.Provider == deployables::providers::kCompose && d.Kind == deployables::kinds::kService) {
       shared_.addEdge(mapdoc::EdgeType::kRuns, nodeID, component, "compose-service:" + path + ":" + component,
                       "service_declares_build_context", {evidence});
       for (const Reference& df : d.References) {

@@ -10,8 +10,11 @@
 #include "base/unicode.h"
 #include "intentmap/observation.h"
 #include "mapbuild/deploy.h"
+#include "projects/kinds.h"
 
 namespace tovrik::mapbuild {
+
+namespace kinds = projects::kinds;
 
 namespace {
 
@@ -70,9 +73,9 @@ bool declaresDefaultRun(const std::vector<const intentmap::Report*>& intents, co
   for (const intentmap::Report* r : intents) {
     if (!r) continue;
     for (const intentmap::Observation& o : r->Observations) {
-      if (o.Kind != "interface" || o.Name != bin || o.ProjectID != manifest) continue;
+      if (o.Kind != intentmap::kInterface || o.Name != bin || o.ProjectID != manifest) continue;
       if (auto it = o.Properties.find("interface_kind");
-          it != o.Properties.end() && it->second == "cargo-default-run") {
+          it != o.Properties.end() && it->second == kinds::kCargoDefaultRun) {
         return true;
       }
     }

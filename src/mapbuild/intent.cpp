@@ -15,8 +15,11 @@
 #include "intentmap/observation.h"
 #include "mapbuild/observers.h"
 #include "pathrole/pathrole.h"
+#include "projects/kinds.h"
 
 namespace tovrik::mapbuild {
+
+namespace kinds = projects::kinds;
 
 namespace {
 
@@ -196,7 +199,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
   std::map<std::string, CapGroup> groups;
   for (const Observation& o : report.Observations) {
     if (ctx.Done()) return;
-    if (o.Kind != "capability") continue;
+    if (o.Kind != intentmap::kCapability) continue;
     if (const std::string_view why = observationRefusal(o); !why.empty()) {
       note(why);
       continue;
@@ -244,7 +247,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
       continue;
     }
     setName(n, g.name);
-    n.properties["observation_kind"] = "capability";
+    n.properties["observation_kind"] = intentmap::kCapability;
     setProperty(n.properties, "state", g.state);
     setProperty(n.properties, "basis", g.basis);
     n.properties["evidence_path_count"] = std::to_string(g.pathCount);
@@ -284,42 +287,52 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
   for (size_t i = 0; i < doc.nodes.size(); ++i) {
     if (doc.nodes[i].kind == mapdoc::NodeKind::kComponent) position[doc.nodes[i].id] = i;
   }
-  std::map<size_t, std::vector<std::string>> requirements;
-  const auto isMetadata = [](const Observation& o) {
-    if (o.Kind != "interface") return false;
-    const std::string& k = prop(o.Properties, "interface_kind");
-    return k == "prerequisite" || k == "python-build-backend" || k == "cargo-build-script";
+  // The component property each build-metadata interface kind sets; the prerequisites gather into one list.
+  static constexpr std::string_view kRuntimeRequirements = "runtime_requirements";
+  static constexpr std::pair<std::string_view, std::string_view> kMetadataProperties[] = {
+      {kinds::kPrerequisite, kRuntimeRequirements},
+      {kinds::kPythonBuildBackend, "build_backend"},
+      {kinds::kCargoBuildScript, "build_script"},
   };
+  const auto metadataProperty = [](const Observation& o) -> std::string_view {
+    if (o.Kind != intentmap::kInterface) return {};
+    const std::string& k = prop(o.Properties, "interface_kind");
+    for (const auto& [kind, property] : kMetadataProperties) {
+      if (kind == k) return property;
+    }
+    return {};
+  };
+  const auto isMetadata = [&](const Observation& o) { return !metadataProperty(o).empty(); };
+  std::map<size_t, std::vector<std::string>> requirements;
   for (const Observation& o : report.Observations) {
-    if (!isMetadata(o)) continue;
+    const std::string_view property = metadataProperty(o);
+    if (property.empty()) continue;
     const std::string* component = owner(o.ProjectID);
     if (!component) continue;
     auto at = position.find(*component);
     if (at == position.end()) continue;
-    const std::string& kind = prop(o.Properties, "interface_kind");
-    if (kind == "prerequisite") {
+    if (property == kRuntimeRequirements) {
       std::string entry = o.Name;
       if (const std::string& target = prop(o.Properties, "target"); !target.empty()) entry += " " + target;
       requirements[at->second].push_back(std::move(entry));
     } else {
-      setProperty(doc.nodes[at->second].properties, kind == "cargo-build-script" ? "build_script" : "build_backend",
-                  o.Name);
+      setProperty(doc.nodes[at->second].properties, property, o.Name);
     }
   }
   for (auto& [at, entries] : requirements) {
     std::sort(entries.begin(), entries.end());
-    setProperty(doc.nodes[at].properties, "runtime_requirements", base::Join(entries, "; "));
+    setProperty(doc.nodes[at].properties, kRuntimeRequirements, base::Join(entries, "; "));
   }
 
   // 6. Interface nodes.
   std::unordered_set<std::string> identities;
   for (const Observation& o : report.Observations) {
     if (ctx.Done()) return;
-    if (!(o.Kind == "interface" || o.Kind == "config_entry_point") || isMetadata(o)) continue;
+    if (!(o.Kind == intentmap::kInterface || o.Kind == intentmap::kConfigEntryPoint) || isMetadata(o)) continue;
     std::string identity = o.Kind + ":" + o.Path + ":" + o.Name + ":" + o.ProjectID;
     std::string discriminator = o.Kind + ":" + o.Name + ":" + o.ProjectID;
     const std::string& interfaceKind = prop(o.Properties, "interface_kind");
-    if (interfaceKind == "dotnet-application") {
+    if (interfaceKind == kinds::kDotnetApplication) {
       const std::string tail = ":" + prop(o.Properties, "target") + ":" + prop(o.Properties, "condition");
       identity += tail;
       discriminator += tail;
@@ -349,7 +362,7 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
     }
     copyProperties(n, o.Properties, true);
     if (o.State == "partial" || o.State == "unresolved" ||
-        (o.State == "conditional" && interfaceKind == "dotnet-application")) {
+        (o.State == "conditional" && interfaceKind == kinds::kDotnetApplication)) {
       n.coverage = {mapdoc::CoverageStatus::kPartial, {"observation_" + o.State}};
     } else {
       n.coverage = {mapdoc::CoverageStatus::kComplete, {}};

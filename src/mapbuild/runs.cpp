@@ -10,6 +10,7 @@
 
 #include "base/path.h"
 #include "base/unicode.h"
+#include "deployables/kinds.h"
 #include "deployables/report.h"
 #include "mapbuild/deploy.h"
 
@@ -70,8 +71,9 @@ std::string procfileTargetEcosystem(std::string_view target) {
 
 void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) {
   // The lookups below cover every node and edge of the map: not made for a report without a Procfile process.
-  if (std::none_of(report.Definitions.begin(), report.Definitions.end(),
-                   [](const Definition& d) { return d.Provider == "procfile" && d.Kind == "process"; })) {
+  if (std::none_of(report.Definitions.begin(), report.Definitions.end(), [](const Definition& d) {
+        return d.Provider == deployables::providers::kProcfile && d.Kind == deployables::kinds::kProcess;
+      })) {
     return;
   }
   std::unordered_map<std::string, std::vector<size_t>> byRoot;
@@ -83,7 +85,7 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
   }
   std::unordered_set<std::string> edgeIDs = edgeIDsOf(doc);
   for (const Definition& d : report.Definitions) {
-    if (d.Provider != "procfile" || d.Kind != "process") continue;
+    if (d.Provider != deployables::providers::kProcfile || d.Kind != deployables::kinds::kProcess) continue;
     auto at = position.find(deployableID(d));
     if (at == position.end() || doc.nodes[at->second].kind != mapdoc::NodeKind::kDeployable) continue;
     const size_t self = at->second;
@@ -121,7 +123,7 @@ void addProcfileEdges(mapdoc::Document& doc, const deployables::Report& report) 
 void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report& report, const RootIndex& index) {
   // Components without a root are filed under "", which no cleaned working directory names.
   if (index.empty() || std::none_of(report.Definitions.begin(), report.Definitions.end(), [](const Definition& d) {
-        return d.Provider == "github-actions" && d.Kind == "workflow";
+        return d.Provider == deployables::providers::kGitHubActions && d.Kind == deployables::kinds::kWorkflow;
       })) {
     return;
   }
@@ -131,7 +133,7 @@ void addWorkflowComponentEdges(mapdoc::Document& doc, const deployables::Report&
   }
   std::unordered_set<std::string> edgeIDs = edgeIDsOf(doc);
   for (const Definition& d : report.Definitions) {
-    if (d.Provider != "github-actions" || d.Kind != "workflow") continue;
+    if (d.Provider != deployables::providers::kGitHubActions || d.Kind != deployables::kinds::kWorkflow) continue;
     const std::string id = deployableID(d);
     if (!deployableIDs.contains(id)) continue;
     for (const Reference& r : d.References) {

@@ -28,7 +28,7 @@
 namespace tovrik::maprun {
 namespace {
 
-constexpr std::array<std::string_view, 3> kPresets = {"balanced", "low-memory", "thorough"};
+// The presets by their place in kPresets.
 enum Preset : size_t { kBalanced = 0, kLowMemory = 1, kThorough = 2 };
 
 constexpr int64_t kMiB = 1048576;
@@ -353,7 +353,7 @@ std::string RowValue(const State& st, Row row) {
 
 }  // namespace
 
-std::vector<std::string> PresetNames() { return {kPresets.begin(), kPresets.end()}; }
+std::vector<std::string> PresetNames() { return {std::begin(kPresets), std::end(kPresets)}; }
 
 base::Result<int64_t> ParseByteSize(std::string_view text) {
   std::string_view rest = base::TrimSpaceASCII(text);
@@ -402,11 +402,11 @@ std::vector<MapEffectiveSetting> FixedMapSettings() {
 
 base::Result<ResolvedMapSettings> ResolveMapSettings(const ResolveInput& in) {
   const std::string& preset_name = in.flags.preset;
-  size_t preset = kPresets.size();
-  for (size_t i = 0; i < kPresets.size(); ++i) {
+  size_t preset = std::size(kPresets);
+  for (size_t i = 0; i < std::size(kPresets); ++i) {
     if (kPresets[i] == preset_name) preset = i;
   }
-  if (preset == kPresets.size()) {
+  if (preset == std::size(kPresets)) {
     const std::vector<std::string> names = PresetNames();
     return in.enumError("--preset", base::Join(names, ", "), preset_name, names);
   }

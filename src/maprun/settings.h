@@ -19,9 +19,12 @@
 
 namespace tovrik::maprun {
 
+// The preset names in their fixed order (the --preset choices); the first is the default.
+inline constexpr std::string_view kPresets[] = {"balanced", "low-memory", "thorough"};
+
 // The values of the settings flags of `map` and `map settings`.
 struct MapSettingsFlags {
-  std::string preset = "balanced";
+  std::string preset = std::string(kPresets[0]);
   std::vector<std::string> overrides;  // the `--set` values in command-line order
   int cpuLimit = 0;
   std::string memoryLimit = "0";  // a size; parsed only when the flag was given

@@ -22,9 +22,9 @@ namespace tovrik::maprun {
 
 // The command-line options of a map run that reach the scan, already checked.
 struct MapOptions {
-  std::string source = "auto";  // "auto", "git" or "directory"
-  std::string revision;         // the revision asked for; empty when none was given
-  std::string tree;             // the full Git tree object ID asked for; empty when none
+  std::string source = std::string(scanner::kSourceAuto);  // a --source choice: auto, git or directory
+  std::string revision;                                    // the revision asked for; empty when none was given
+  std::string tree;                                        // the full Git tree object ID asked for; empty when none
   profile::ErrorPolicy errorPolicy = profile::ErrorPolicy::kFail;
 };
 

@@ -11,6 +11,7 @@
 #include "json/tokenizer.h"
 #include "profile/section.h"
 #include "projects/internal.h"
+#include "projects/kinds.h"
 #include "projects/projects.h"
 
 namespace tovrik::projects {
@@ -272,7 +273,7 @@ std::shared_ptr<Report> Collector::Finish() {
                                  "Reference target is not a path within the selected inventory."});
         continue;
       }
-      const bool found = isPresent(target) || (ref.Kind == "gradle-module" && isDirectory(target));
+      const bool found = isPresent(target) || (ref.Kind == kinds::kGradleModule && isDirectory(target));
       ref.Target = std::move(target);
       ref.TargetStatus = found ? "present" : "missing";
       if (ref.State == "declared") ref.State = found ? "resolved" : "missing";

@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "projects/internal.h"
+#include "projects/kinds.h"
 #include "projects/projects.h"
 
 namespace tovrik::projects {
@@ -146,11 +147,11 @@ void Walker::Rule(const dotnetNode& node, const std::string& name, std::string_v
     if (!sdk.empty()) AddRequirement("dotnet-sdk", with_version(sdk, "/", node.Attr("Version")), cond);
   } else if (name == "Project" && slnx_) {
     const std::string_view member = node.Attr("Path");
-    if (!member.empty()) AddReference(dotnetReference(path_, "solution-member", member, cond));
+    if (!member.empty()) AddReference(dotnetReference(path_, kinds::kSolutionMember, member, cond));
   } else if (name == "Project") {
     Split(node.Attr("Sdk"), [&](std::string_view part) { AddRequirement("dotnet-sdk", part, cond); });
   } else if (name == "package" && packages_) {
-    AddRequirement("package-reference", with_version(node.Attr("id"), "@", node.Attr("version")), cond);
+    AddRequirement(kinds::kPackageReference, with_version(node.Attr("id"), "@", node.Attr("version")), cond);
     AddRequirement("target-framework", node.Attr("targetFramework"), cond);
   } else if (item && (name == "PackageReference" || name == "PackageVersion")) {
     PackageItem(node, cond);
@@ -160,9 +161,9 @@ void Walker::Rule(const dotnetNode& node, const std::string& name, std::string_v
     AssemblyReference(node, cond);
   } else if (item && (name == "Protobuf" || name == "OpenApiReference" || name == "WCFMetadata" ||
                       name == "WCFMetadataStorage")) {
-    AddRequirement("code-generation", node.name, cond);
+    AddRequirement(kinds::kCodeGeneration, node.name, cond);
   } else if (name == "Generator") {
-    AddRequirement("code-generation", text, cond);
+    AddRequirement(kinds::kCodeGeneration, text, cond);
   } else if (property && (name == "TargetFramework" || name == "TargetFrameworks")) {
     Split(text, [&](std::string_view part) { AddRequirement("target-framework", part, cond); });
   } else if (property && (name == "RuntimeIdentifier" || name == "RuntimeIdentifiers")) {
@@ -185,9 +186,10 @@ void Walker::PackageItem(const dotnetNode& node, const std::string& cond) {
   if (include.empty()) return;
   const std::string_view version = node.Attr("Version");
   const std::string_view override_ = node.Attr("VersionOverride");
-  if (!version.empty()) AddRequirement("package-reference", std::string(include) + "@" + std::string(version), cond);
+  if (!version.empty())
+    AddRequirement(kinds::kPackageReference, std::string(include) + "@" + std::string(version), cond);
   if (!override_.empty()) {
-    AddRequirement("package-reference", std::string(include) + "@" + std::string(override_), cond);
+    AddRequirement(kinds::kPackageReference, std::string(include) + "@" + std::string(override_), cond);
   }
   bool counted = false;
   for (const auto& child : node.children) {
@@ -198,10 +200,10 @@ void Walker::PackageItem(const dotnetNode& node, const std::string& cond) {
     if (t.empty()) continue;
     const std::string c = budget.condition(cond, child->Attr("Condition"));
     if (budget.exhausted) return;
-    AddRequirement("package-reference", std::string(include) + "@" + std::string(t), c);
+    AddRequirement(kinds::kPackageReference, std::string(include) + "@" + std::string(t), c);
     counted = true;
   }
-  if (version.empty() && override_.empty() && !counted) AddRequirement("package-reference", include, cond);
+  if (version.empty() && override_.empty() && !counted) AddRequirement(kinds::kPackageReference, include, cond);
 }
 
 void Walker::ProjectReference(const dotnetNode& node, const std::string& cond) {
@@ -213,7 +215,7 @@ void Walker::ProjectReference(const dotnetNode& node, const std::string& cond) {
   }
   Split(include, [&](std::string_view part) {
     if (Trim(part).empty()) return;
-    Reference ref = dotnetReference(path_, "project-reference", part, cond);
+    Reference ref = dotnetReference(path_, kinds::kProjectReference, part, cond);
     ref.AspireResource = "default";
     AspireItem(node, cond, ref);
     AddReference(std::move(ref));
@@ -221,7 +223,7 @@ void Walker::ProjectReference(const dotnetNode& node, const std::string& cond) {
 }
 
 void Walker::LocalArtifact(std::string_view value, const std::string& cond) {
-  Reference ref = dotnetReference(path_, "local-artifact", value, cond);
+  Reference ref = dotnetReference(path_, kinds::kLocalArtifact, value, cond);
   if (!ref.Target.empty() && internal::LowerExt(ref.Target) != ".dll") {
     ref.Target.clear();
     ref.State = "unresolved";
@@ -232,7 +234,7 @@ void Walker::LocalArtifact(std::string_view value, const std::string& cond) {
 void Walker::AssemblyReference(const dotnetNode& node, const std::string& cond) {
   for (std::string_view part : base::Split(node.Attr("Include"), ";")) {
     const size_t comma = part.find(',');
-    AddRequirement("assembly-reference", comma == std::string_view::npos ? part : part.substr(0, comma), cond);
+    AddRequirement(kinds::kAssemblyReference, comma == std::string_view::npos ? part : part.substr(0, comma), cond);
   }
   const std::string_view hint = Trim(node.Attr("HintPath"));
   if (!hint.empty()) LocalArtifact(hint, cond);
@@ -249,7 +251,7 @@ void Walker::AssemblyReference(const dotnetNode& node, const std::string& cond) 
 void Walker::OutputType(const dotnetNode& node, const std::string& cond, std::string_view text) {
   if (text != "Exe" && text != "WinExe" && !dotnetDynamic(text)) return;
   Interface iface;
-  iface.Kind = "dotnet-application";
+  iface.Kind = kinds::kDotnetApplication;
   std::string_view base = internal::BaseName(path_);
   const size_t dot = base.rfind('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
@@ -321,7 +323,7 @@ void Walker::AspireUpdate(const dotnetNode& node, const std::string& cond, std::
       fall_back();
       return;
     }
-    const Reference ref = dotnetReference(path_, "project-reference", part, cond);
+    const Reference ref = dotnetReference(path_, kinds::kProjectReference, part, cond);
     if (ref.Target.empty()) {
       fall_back();
       continue;
@@ -336,7 +338,7 @@ void Walker::AspireUpdate(const dotnetNode& node, const std::string& cond, std::
 
 void Walker::Settle(const dotnetNode& root) {
   for (Reference& ref : references) {
-    if (ref.Kind != "project-reference") continue;
+    if (ref.Kind != kinds::kProjectReference) continue;
     if (every_custom_ || custom_targets_.count(ref.Target) > 0) ref.AspireCustomName = true;
     if (every_unresolved_) {
       ref.AspireResource = "unresolved";
@@ -346,7 +348,7 @@ void Walker::Settle(const dotnetNode& root) {
   }
   if (project_name_ || hasAspireReferenceDefaults(root, "")) {
     for (Reference& ref : references) {
-      if (ref.Kind == "project-reference") ref.AspireCustomName = true;
+      if (ref.Kind == kinds::kProjectReference) ref.AspireCustomName = true;
     }
   }
 }

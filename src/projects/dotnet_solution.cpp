@@ -10,6 +10,7 @@
 #include "json/value.h"
 #include "projects/dotnet.h"
 #include "projects/internal.h"
+#include "projects/kinds.h"
 #include "projects/projects.h"
 #include "xmlencoding/decode.h"
 
@@ -117,7 +118,7 @@ Document parseDotnetSolution(std::string_view path_view, std::string_view conten
     if (base::EqualFoldASCII(groups[1].In(line), kFolderType)) continue;
     const std::string member = Unquote(groups[2].In(line));
     if (!isMSBuildProjectExtension(internal::LowerExt(member))) continue;
-    Reference ref = dotnetReference(path, "solution-member", member, "");
+    Reference ref = dotnetReference(path, kinds::kSolutionMember, member, "");
     if (!budget.observation(Len(ref.Value) + Len(ref.Target) + Len(path) + 128)) continue;
     p.References.push_back(std::move(ref));
   }
@@ -197,7 +198,7 @@ Document parseDotnetSolutionFilter(std::string_view path_view, std::string_view 
   // itself lies inside the snapshot, and their evidence is the filter that declares them.
   const bool inside = !base_ref.Target.empty();
   for (const std::string& entry : members) {
-    Reference ref = dotnetReference(inside ? base_ref.Target : path, "solution-member", entry, "");
+    Reference ref = dotnetReference(inside ? base_ref.Target : path, kinds::kSolutionMember, entry, "");
     ref.Evidence = path;
     if (!inside) {
       ref.Target.clear();

@@ -12,6 +12,7 @@
 #include "profile/section.h"
 #include "projects/dotnet_xml.h"
 #include "projects/internal.h"
+#include "projects/kinds.h"
 
 namespace tovrik::projects {
 namespace {
@@ -135,7 +136,7 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
   for (const Project* p : selected) {
     const bool source_ambiguous = g.Nodes[index.at(p->ID)].ambiguous;
     for (const Reference& ref : p->References) {
-      if (ref.Kind != "project-reference") {
+      if (ref.Kind != kinds::kProjectReference) {
         g.Coverage.excluded_reference_kinds[ref.Kind] += 1;
         continue;
       }
@@ -178,7 +179,7 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
     bool project_refs = false;
     for (const Reference& ref : c.References) {
       g.Coverage.excluded_reference_kinds["configuration:" + ref.Kind] += 1;
-      if (ref.Kind == "project-reference") project_refs = true;
+      if (ref.Kind == kinds::kProjectReference) project_refs = true;
     }
     if (project_refs && !g.Nodes.empty()) {
       partial("unattributed_configuration_references");

@@ -5,6 +5,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "projects/internal.h"
+#include "projects/kinds.h"
 #include "projects/projects.h"
 #include "xml/tokenizer.h"
 #include "xmlencoding/decode.h"
@@ -204,7 +205,7 @@ Reference jvmArtifactReference(std::string_view evidence, std::string_view syste
                                const jvmProperties* props) {
   Reference r;
   if (system_path.empty()) return r;
-  r.Kind = "local-artifact";
+  r.Kind = kinds::kLocalArtifact;
   r.Value = std::string(system_path);
   r.Evidence = std::string(evidence);
   r.Condition = std::string(condition);
@@ -299,7 +300,7 @@ void MavenSection(const std::string& path, const jvmNode* section, const std::st
     if (text.empty()) {
       doc.Diagnostics.push_back({path, "invalid-module", "Maven module declaration is empty."});
     } else {
-      budget.reference(jvmReference(path, "module", text, cond, &dict));
+      budget.reference(jvmReference(path, kinds::kModule, text, cond, &dict));
     }
   }
   if (const jvmNode* props = jvmChild(section, "properties")) {
@@ -310,7 +311,7 @@ void MavenSection(const std::string& path, const jvmNode* section, const std::st
   }
   for (const jvmNode* dep : jvmChildren(jvmChild(section, "dependencies"), "dependency")) {
     if (budget.exhausted) return;
-    Requirement r = jvmRequirement("maven-dependency",
+    Requirement r = jvmRequirement(kinds::kMavenDependency,
                                    Coordinate(value(dep, "groupId"), value(dep, "artifactId"), value(dep, "version")),
                                    path, cond, &dict);
     r.Scope = value(dep, "scope");
@@ -338,7 +339,7 @@ void MavenSection(const std::string& path, const jvmNode* section, const std::st
     }
     if (artifact == "maven-toolchains-plugin") req("java-toolchain", "Maven toolchains plugin declared");
     if (std::find(std::begin(kCodeGenerators), std::end(kCodeGenerators), artifact) != std::end(kCodeGenerators)) {
-      req("code-generation", coordinate);
+      req(kinds::kCodeGeneration, coordinate);
     }
   }
 }
@@ -387,7 +388,7 @@ void jvmParseMaven(std::string_view path_view, std::string_view content, Documen
     if (relative) {
       const std::string_view text = Trim(relative->text);
       if (!text.empty()) {
-        if (!budget.exhausted) budget.reference(jvmReference(path, "parent", text, "", &dict));
+        if (!budget.exhausted) budget.reference(jvmReference(path, kinds::kParent, text, "", &dict));
       } else {
         budget.requirement({"maven-parent-lookup", "repository_only", "declared", path, "", ""});
       }
@@ -395,7 +396,7 @@ void jvmParseMaven(std::string_view path_view, std::string_view content, Documen
       const bool v410 = root->space == kPOM410Namespace || value(root.get(), "modelVersion") == "4.1.0";
       if (!budget.exhausted)
         budget.reference(
-            jvmReference(path, "parent", "../pom.xml",
+            jvmReference(path, kinds::kParent, "../pom.xml",
                          v410 ? "Maven default parent lookup; reactor and repository resolution not evaluated" : "",
                          &dict));
     }

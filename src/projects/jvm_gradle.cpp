@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "projects/internal.h"
 #include "projects/jvm.h"
+#include "projects/kinds.h"
 
 namespace tovrik::projects {
 namespace {
@@ -300,7 +301,7 @@ void jvmParseGradle(std::string_view path_view, std::string_view content, Docume
             continue;
           }
           Reference ref;
-          ref.Kind = "gradle-module";
+          ref.Kind = kinds::kGradleModule;
           ref.Value = text;
           ref.State = "conditional";
           ref.Evidence = path;
@@ -342,7 +343,7 @@ void jvmParseGradle(std::string_view path_view, std::string_view content, Docume
     }
   }
   for (Reference& ref : doc.References) {
-    if (ref.Kind != "gradle-module") continue;
+    if (ref.Kind != kinds::kGradleModule) continue;
     if (dir_flag) {
       ref.Target.clear();
       ref.State = "unresolved";

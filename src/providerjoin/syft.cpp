@@ -11,11 +11,14 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "packageevidence/internal.h"
+#include "projects/kinds.h"
 #include "providerjoin/internal.h"
 #include "providerjoin/lenient.h"
 #include "providerjoin/uri.h"
 
 namespace tovrik::providerjoin::internal {
+
+namespace kinds = projects::kinds;
 
 namespace {
 
@@ -235,19 +238,19 @@ std::optional<std::string> declaredPackageKey(const mapdoc::Fact& fact) {
   const std::string_view value = base::unicode::TrimSpace(fact.value);
   if (value.empty()) return std::nullopt;
   const std::string& n = fact.name;
-  if (n == "go-require") return "golang:" + firstField(value);
-  if (n == "npm-dependency") {
+  if (n == kinds::kGoRequire) return "golang:" + firstField(value);
+  if (n == kinds::kNpmDependency) {
     std::string_view v = value;
     if (size_t at = v.rfind('@'); at != std::string_view::npos && at != 0) v = v.substr(0, at);
     return "npm:" + base::unicode::ToLower(v);
   }
-  if (n == "package-reference") return "nuget:" + base::unicode::ToLower(value.substr(0, value.find('@')));
-  if (n == "maven-dependency" || n == "gradle-dependency") {
+  if (n == kinds::kPackageReference) return "nuget:" + base::unicode::ToLower(value.substr(0, value.find('@')));
+  if (n == kinds::kMavenDependency || n == kinds::kGradleDependency) {
     std::vector<std::string_view> parts = base::Split(value, ":");
     if (parts.size() < 2) return std::nullopt;
     return "maven:" + std::string(parts[0]) + ":" + std::string(parts[1]);
   }
-  if (n == "cargo-dependency" || n == "cargo-workspace-dependency") {
+  if (n == kinds::kCargoDependency || n == kinds::kCargoWorkspaceDependency) {
     std::string name = firstField(value);
     if (size_t open = value.find("(package="); open != std::string_view::npos) {
       const size_t from = open + 9;
@@ -257,7 +260,7 @@ std::optional<std::string> declaredPackageKey(const mapdoc::Fact& fact) {
     }
     return "cargo:" + base::unicode::ToLower(name);
   }
-  if (n == "python-dependency" || n == "python-build-requirement") {
+  if (n == kinds::kPythonDependency || n == kinds::kPythonBuildRequirement) {
     std::string_view v = base::unicode::TrimSpace(value);
     size_t end = 0;
     while (end < v.size() && !base::IsSpaceASCII(v[end]) &&
