@@ -124,7 +124,7 @@ reportBuilder::reportBuilder(std::string root, const Options& options, const Sec
   }
 }
 
-base::Error reportBuilder::merge(result r) {
+base::Error reportBuilder::merge(result& r) {
   if (r.envTree) {
     for (HeldAccumulator* held : merge_) held->accumulator->AddSummarizedTree(r.envTree->path);
     report_.summarized_trees.push_back(std::move(*r.envTree));

@@ -72,8 +72,9 @@ class reportBuilder {
   reportBuilder(const reportBuilder&) = delete;
   reportBuilder& operator=(const reportBuilder&) = delete;
 
-  // Merges one result; an error ends the run (the caller keeps draining).
-  base::Error merge(result r);
+  // Merges one result, taking what the report keeps of it (the rest is left to the caller to free); an error ends
+  // the run (the caller keeps draining).
+  base::Error merge(result& r);
   // Finishes every section and sorts; the report or the first finishing error.
   base::Result<profile::Report> finish(const base::Context& ctx, platform::FileSystem* root);
 
