@@ -382,6 +382,10 @@ class ScanCollector final : public scanner::Accumulator {
 
   void AddSummarizedTree(std::string_view path) override { c_->OmitTree(std::string(path)); }
 
+  // The section depends on the collected files only: all of it is made aside, and Finish takes the outcome.
+  bool FinishesAside() const override { return true; }
+  void FinishAside(const base::Context& ctx, platform::FileSystem*) override { (void)c_->Finish(ctx); }
+
   base::Error Finish(const scanner::FinishContext& fc) override {
     TOVRIK_ASSIGN_OR_RETURN(fc.report->declarations, c_->Finish(fc.Ctx()));
     if (fc.tree_limits == 0) return base::Error();

@@ -82,8 +82,9 @@ class reportBuilder {
   using FindingKey = std::tuple<std::string, std::string, std::string, std::string>;
 
   void count(const result& r);
+  class AsideFinishes;
   // Finishes the accumulators of one phase in table order, with their read-error warnings.
-  base::Error finishAccumulators(const FinishContext& fc, AccumulatorRow::Phase phase);
+  base::Error finishAccumulators(const FinishContext& fc, AccumulatorRow::Phase phase, AsideFinishes& aside);
   void warnOnce(const std::string& path, const std::string& message);
   size_t treeSizeWarnings() const;
 
