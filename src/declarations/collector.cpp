@@ -418,7 +418,8 @@ namespace {
 // a tree the walk could not read or summarized.
 class ScanCollector final : public scanner::Accumulator {
  public:
-  explicit ScanCollector(std::unique_ptr<Collector> c) : c_(std::move(c)) {}
+  ScanCollector(std::unique_ptr<Collector> c, bool shares_documents)
+      : c_(std::move(c)), sharesDocuments_(shares_documents) {}
 
   base::Error Add(const scanner::result& r) override {
     if (r.declarationSelected) {
@@ -434,8 +435,10 @@ class ScanCollector final : public scanner::Accumulator {
 
   void AddSummarizedTree(std::string_view path) override { c_->OmitTree(std::string(path)); }
 
-  // The section depends on the collected files only: all of it is made aside, and Finish takes the outcome.
-  bool FinishesAside() const override { return true; }
+  // The section depends on the collected files only: all of it is made aside, and Finish takes the outcome. Not
+  // when the projects section is collected too: its finish writes the lists it resolved into the documents that
+  // the candidates share (their Legacy), which this finish reads, so it waits for its turn, after that one.
+  bool FinishesAside() const override { return !sharesDocuments_; }
   void FinishAside(const base::Context& ctx, platform::FileSystem*) override { (void)c_->Finish(ctx); }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
@@ -459,6 +462,7 @@ class ScanCollector final : public scanner::Accumulator {
  private:
   static constexpr std::string_view kNotAnalyzed = "The selected inventory was not analyzed.";
   std::unique_ptr<Collector> c_;
+  bool sharesDocuments_;
 };
 
 }  // namespace
@@ -476,7 +480,8 @@ base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scann
   if (o.Focus || o.Sections.Has(profile::SectionId::kEnvironments) || o.Sections.Has(profile::SectionId::kLockfiles)) {
     c->EnableProjectRecords();
   }
-  return std::unique_ptr<scanner::Accumulator>(std::make_unique<ScanCollector>(std::move(c)));
+  return std::unique_ptr<scanner::Accumulator>(
+      std::make_unique<ScanCollector>(std::move(c), o.Sections.Has(profile::SectionId::kProjects)));
 }
 
 }  // namespace tovrik::declarations

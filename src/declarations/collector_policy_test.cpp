@@ -11,6 +11,8 @@
 
 #include "base/context.h"
 #include "declarations/collector.h"
+#include "profile/sections.h"
+#include "scanner/options.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -193,6 +195,21 @@ TEST(CollectorPolicy, ArrivalOrderAndRepeats) {
       if (want.empty()) want = got;
       EXPECT_EQ(got, want);
     }
+  }
+}
+
+// The section finishes beside the calling thread unless the projects section is collected too: that one's
+// finish writes its resolved lists into the documents the candidates share, which this finish reads.
+TEST(CollectorPolicy, FinishesAsideUnlessProjectsShareItsDocuments) {
+  for (const bool projects : {false, true}) {
+    scanner::Options o;
+    o.Sections.Add(profile::SectionId::kDeclarations);
+    if (projects) o.Sections.Add(profile::SectionId::kProjects);
+    scanner::CollectorSetup setup;
+    setup.options = &o;
+    auto made = NewScanCollector(setup);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ((*made)->FinishesAside(), !projects) << projects;
   }
 }
 
