@@ -105,6 +105,14 @@ class availabilityAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
+  // The candidates' reads and inspections depend on the candidates only: they are done aside; the rest of the
+  // section (the submodule file, the checkout metadata, the references of other sections) at Finish.
+  bool FinishesAside() const override { return true; }
+  void FinishAside(const base::Context& ctx, platform::FileSystem* root) override {
+    root_ = root;
+    collector_.PrepareCandidates(ctx);
+  }
+
   base::Error Finish(const scanner::FinishContext& fc) override {
     root_ = fc.root;
     const base::Context& ctx = fc.Ctx();

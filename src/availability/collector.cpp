@@ -350,6 +350,26 @@ Inspected InspectHead(std::string_view data, int64_t size) {
   return out;
 }
 
+void Collector::PrepareCandidates(const base::Context& ctx) {
+  if (prepared_) return;
+  prepared_ = true;
+  sorted_ = files_.TakeSorted();
+  // The candidates the scan did not inspect are read on a few threads (each read and inspection stands alone);
+  // Finish takes their outcomes in path order, so the section and the first failure are those of one read after
+  // another.
+  failed_.assign(sorted_.size(), base::Error());
+  prepareError_ = base::ParallelFor(sorted_.size(), platform::BoundedThreads(workers_, kReadThreads), [&](size_t i) {
+    Candidate& c = sorted_[i];
+    if (c.inspected || ctx.Done()) return;
+    auto got = c.file.read(ctx, kPointerBytes);
+    if (!got.ok()) {
+      failed_[i] = got.error();
+      return;
+    }
+    c.inspected = InspectHead(got->data, got->size);
+  });
+}
+
 base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx) {
   if (finished_) {
     if (finishError_) return finishError_;
@@ -361,22 +381,10 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx
     return err;
   };
   Report& r = *report_;
-  std::vector<Candidate> candidates = files_.TakeSorted();
-  // The candidates the scan did not inspect are read on a few threads (each read and inspection stands alone);
-  // their outcomes are then taken in path order, so the section and the first failure are those of one read after
-  // another.
-  std::vector<base::Error> failed(candidates.size());
-  TOVRIK_RETURN_IF_ERROR(
-      base::ParallelFor(candidates.size(), platform::BoundedThreads(workers_, kReadThreads), [&](size_t i) {
-        Candidate& c = candidates[i];
-        if (c.inspected || ctx.Done()) return;
-        auto got = c.file.read(ctx, kPointerBytes);
-        if (!got.ok()) {
-          failed[i] = got.error();
-          return;
-        }
-        c.inspected = InspectHead(got->data, got->size);
-      }));
+  PrepareCandidates(ctx);
+  if (prepareError_) return fail(prepareError_);
+  const std::vector<Candidate> candidates = std::move(sorted_);
+  const std::vector<base::Error> failed = std::move(failed_);
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
     const File& f = c.file;
@@ -384,6 +392,8 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx
     if (const base::Error& cause = failed[i]) {
       return fail(base::WrapWithText(cause, "read availability candidate " + f.Path + ": " + cause.message()));
     }
+    // Left unread only by a context that was done while preparing, which the check above has seen.
+    if (!c.inspected) return fail(ctx.Done() ? ctx.Err() : base::kErrCanceled);
     const Inspected& seen = *c.inspected;
     ++r.coverage.pointer_inspections;
     r.coverage.content_bytes_read += seen.bytes;

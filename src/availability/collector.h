@@ -108,6 +108,9 @@ class Collector {
   void MarkCheckoutMetadataInspected();
   void MarkCheckoutMetadataIncomplete(std::string_view reason);
 
+  // The finish step's reads and inspections of the kept candidates, which depend on nothing else: done once, by
+  // Finish or before it, after the last AddFile.
+  void PrepareCandidates(const base::Context& ctx);
   // The finished section. Runs once; later calls return the first call's outcome.
   base::Result<std::shared_ptr<Report>> Finish(const base::Context& ctx);
 
@@ -159,6 +162,11 @@ class Collector {
   base::BoundedHeap<Boundary, BoundaryKey> boundaries_;
   bool finished_ = false;
   base::Error finishError_;
+  // What PrepareCandidates made: the candidates in path order, each inspected or with its read's failure.
+  bool prepared_ = false;
+  std::vector<Candidate> sorted_;
+  std::vector<base::Error> failed_;
+  base::Error prepareError_;
 };
 
 }  // namespace tovrik::availability

@@ -316,20 +316,22 @@ TEST(AvailabilityCollector, ReadsOnManyThreadsGiveTheSectionOfOneThread) {
   }
 }
 
-// The scan's way of offering files (the path checked by the worker, a file the candidates cannot keep only
-// counted) gives the section of offering each file whole.
+// The scan's ways of offering files (the path checked by the worker, a file the candidates cannot keep only
+// counted) and of finishing (the candidates read before the finish step) give the section of offering each file
+// whole and finishing at once.
 TEST(AvailabilityCollector, CheckedAndCountedFilesGiveTheSameSection) {
   const std::vector<std::string> paths = {"f/3", ".git/x", "f/1", "a\\b", "f/0", "f/9", ".GIT", "f/2", "f/8", "c:d"};
   Options o = Directory();
   o.ContentBytes = 3 * 1024;  // 3 candidates kept
   o.MaxFileBytes = 20;
-  Collector whole(o), checked(o);
+  Collector whole(o), checked(o), prepared(o);
   int64_t size = 0;
   for (const std::string& p : paths) {
     const std::string data = p == "f/1" ? kPointerText.substr(0, 15) : "text of " + p;
     const int64_t listed = p == "f/9" ? 99 : static_cast<int64_t>(data.size());  // f/9: past the size limit
     const std::string lfs = ++size % 2 == 0 ? "tracked" : "unknown";
     whole.AddFile(File{p, listed, lfs, Returns(data, listed)});
+    prepared.AddFile(File{p, listed, lfs, Returns(data, listed)});
     const bool valid = Collector::ValidPath(p, whole.report().bounds.string_bytes);
     if (!checked.MayKeep(p)) {
       checked.CountFile(p, listed, lfs, valid);
@@ -339,6 +341,9 @@ TEST(AvailabilityCollector, CheckedAndCountedFilesGiveTheSameSection) {
   }
   const std::string want = Json(*Finish(whole));
   EXPECT_EQ(Json(*Finish(checked)), want);
+  // Its candidates read before the finish step, as a run does aside.
+  prepared.PrepareCandidates(base::Context::Background());
+  EXPECT_EQ(Json(*Finish(prepared)), want);
   EXPECT_NE(want.find("\"invalid_file_candidate\":4"), std::string::npos) << want;
   EXPECT_NE(want.find("\"pointer_inspection_limit\":2"), std::string::npos) << want;
 }

@@ -2,11 +2,17 @@
 // missing targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "declarations/collector.h"
+#include "profile/sections.h"
+#include "scanner/options.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -118,6 +124,93 @@ TEST(CollectorPolicy, PathsCountedOnceAndInvalidText) {
   EXPECT_EQ(r.Coverage.OmittedFiles, 1);
   ASSERT_FALSE(r.Diagnostics.empty());
   EXPECT_EQ(r.Diagnostics[0].Code, "invalid-path-text");
+}
+
+// The files of one scan reach the collector in whatever order the workers finish them: the section is the same
+// for every order that keeps each path's own calls in theirs. A path taken again adds nothing (its candidate
+// included), and a size counts when its path was taken before it, the last one winning.
+TEST(CollectorPolicy, ArrivalOrderAndRepeats) {
+  auto project = [](const std::string& path, std::vector<std::string> targets) {
+    auto doc = std::make_shared<projects::Document>();
+    projects::Project p;
+    p.ID = path;
+    p.Kind = "dotnet";
+    for (const std::string& t : targets) {
+      p.References.push_back({"", "local-artifact", "v", t, "declared", path, "", 0, "", false});
+    }
+    doc->Projects.push_back(p);
+    Candidate c;
+    c.Path = path;
+    c.Size = 1;
+    c.Legacy = doc;
+    return c;
+  };
+  const Candidate first = project("app/a.csproj", {"lib/a.dll", "lib/b.dll", "lib/c.dll", "lib/gone.dll"});
+  const Candidate second = project("app/a.csproj", {"lib/other.dll"});
+  using Calls = std::vector<std::function<void(Collector&)>>;
+  const std::vector<Calls> groups = {
+      {[](Collector& c) { c.Add("lib/a.dll", nullptr); },
+       [](Collector& c) { c.RecordSelectedFileSize("lib/a.dll", 10); }},
+      {[](Collector& c) { c.RecordSelectedFileSize("lib/b.dll", 20); },
+       [](Collector& c) { c.Add("lib/b.dll", nullptr); }},
+      {[](Collector& c) { c.Add("lib/c.dll", nullptr); },
+       [](Collector& c) { c.RecordSelectedFileSize("lib/c.dll", 30); },
+       [](Collector& c) { c.Add("lib/c.dll", nullptr); },
+       [](Collector& c) { c.RecordSelectedFileSize("lib/c.dll", 31); }},
+      {[&](Collector& c) { c.Add(first.Path, &first); }, [&](Collector& c) { c.Add(second.Path, &second); }},
+      {[](Collector& c) { c.Add("lib/other.dll", nullptr); }},
+  };
+  std::string want;
+  for (const bool reversed : {false, true}) {
+    for (const bool interleaved : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << reversed << interleaved);
+      std::vector<const Calls*> order;
+      for (const Calls& g : groups) order.push_back(&g);
+      if (reversed) std::reverse(order.begin(), order.end());
+      Collector c("directory", "", 0);
+      // Interleaved: the first call of every group, then the second of every group, and so on.
+      for (size_t step = 0; step < (interleaved ? 4 : 1); ++step) {
+        for (const Calls* g : order) {
+          if (!interleaved) {
+            for (const auto& call : *g) call(c);
+          } else if (step < g->size()) {
+            (*g)[step](c);
+          }
+        }
+      }
+      ASSERT_TRUE(c.Finish(base::Context::Background()).ok());
+      const Report& r = *c.report();
+      EXPECT_EQ(r.Coverage.SelectedFiles, 7);
+      EXPECT_EQ(r.Coverage.ManifestCandidates, 1);
+      EXPECT_EQ(r.Coverage.OmittedFiles, 0);
+      ASSERT_EQ(r.Projects.size(), 1u);
+      std::map<std::string, std::pair<std::string, int64_t>> targets;
+      for (const Reference& ref : r.Projects[0].References) targets[ref.Target] = {ref.TargetStatus, ref.TargetBytes};
+      const std::map<std::string, std::pair<std::string, int64_t>> expected = {{"lib/a.dll", {"present", 10}},
+                                                                               {"lib/b.dll", {"present", 0}},
+                                                                               {"lib/c.dll", {"present", 31}},
+                                                                               {"lib/gone.dll", {"missing", 0}}};
+      EXPECT_EQ(targets, expected);
+      const std::string got = CompactJSON(r.Projects[0]);
+      if (want.empty()) want = got;
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// The section finishes beside the calling thread unless the projects section is collected too: that one's
+// finish writes its resolved lists into the documents the candidates share, which this finish reads.
+TEST(CollectorPolicy, FinishesAsideUnlessProjectsShareItsDocuments) {
+  for (const bool projects : {false, true}) {
+    scanner::Options o;
+    o.Sections.Add(profile::SectionId::kDeclarations);
+    if (projects) o.Sections.Add(profile::SectionId::kProjects);
+    scanner::CollectorSetup setup;
+    setup.options = &o;
+    auto made = NewScanCollector(setup);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ((*made)->FinishesAside(), !projects) << projects;
+  }
 }
 
 TEST(CollectorPolicy, OmissionsUnassertMissingTargets) {

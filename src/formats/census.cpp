@@ -257,6 +257,10 @@ class ScanCensus final : public scanner::Accumulator {
     return base::Error();
   }
 
+  // The census depends on its candidates only: all of it is made aside, and Finish takes the outcome.
+  bool FinishesAside() const override { return true; }
+  void FinishAside(const base::Context& ctx, platform::FileSystem*) override { (void)census_->Finish(ctx); }
+
   base::Error Finish(const scanner::FinishContext& fc) override {
     TOVRIK_ASSIGN_OR_RETURN(fc.report->formats, census_->Finish(fc.Ctx()));
     if (fc.tree_limits == 0) return base::Error();

@@ -98,6 +98,16 @@ class Accumulator {
   // The selected files it could not read (each becomes one read-error warning of the run).
   virtual std::vector<std::string> ReadErrors() const { return {}; }
 
+  // The part of finishing that depends on nothing but the collector's own state (no other section, nothing of the
+  // report): when it has one, a finishing run may do it on a task of its own, after the last Add and beside the
+  // finish steps of other sections, with only the run's context and root; Finish then completes it, and does all
+  // of it when it was not done aside.
+  virtual bool FinishesAside() const { return false; }
+  virtual void FinishAside(const base::Context& ctx, platform::FileSystem* root) {
+    (void)ctx;
+    (void)root;
+  }
+
   // What it does in the workers (nothing by default).
   virtual HeadDemand headDemand() const { return {}; }
   // Called by the workers, several at once, for a file its demand chose: what its Add will take of this file

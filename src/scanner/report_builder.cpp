@@ -1,6 +1,9 @@
 #include "scanner/report_builder.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
 
 #include "base/context.h"
 #include "base/path.h"
@@ -124,7 +127,7 @@ reportBuilder::reportBuilder(std::string root, const Options& options, const Sec
   }
 }
 
-base::Error reportBuilder::merge(result r) {
+base::Error reportBuilder::merge(result& r) {
   if (r.envTree) {
     for (HeldAccumulator* held : merge_) held->accumulator->AddSummarizedTree(r.envTree->path);
     report_.summarized_trees.push_back(std::move(*r.envTree));
@@ -211,10 +214,67 @@ size_t reportBuilder::treeSizeWarnings() const {
   return n;
 }
 
-base::Error reportBuilder::finishAccumulators(const FinishContext& fc, Phase phase) {
+// The finishing work that collectors do aside (Accumulator::FinishAside), each on a task of its own started when
+// finishing starts, and waited for at the collector's turn, so that the sections finish in their order and the
+// report is the same as when each did all of it at its turn. Leaving cancels what still runs and waits for it.
+class reportBuilder::AsideFinishes {
+ public:
+  AsideFinishes(const base::Context& ctx, platform::FileSystem* root, Accumulators& acc, bool tasks)
+      : ctx_(base::Context::WithCancel(ctx)) {
+    if (!tasks) return;
+    for (HeldAccumulator& held : acc) {
+      Accumulator* a = held.accumulator.get();
+      if (!a->FinishesAside()) continue;
+      auto task = std::make_unique<Task>();
+      task->by = a;
+      Task* t = task.get();
+      const base::Error started = base::CatchAll([&] {
+        t->thread = std::thread([t, root, ctx = ctx_] {
+          try {
+            t->by->FinishAside(ctx, root);
+          } catch (...) {
+            t->thrown = std::current_exception();
+          }
+        });
+        return base::Error();
+      });
+      // A task that cannot start leaves the work to the collector's own turn.
+      if (!started) tasks_.push_back(std::move(task));
+    }
+  }
+  AsideFinishes(const AsideFinishes&) = delete;
+  AsideFinishes& operator=(const AsideFinishes&) = delete;
+  ~AsideFinishes() {
+    ctx_.Cancel();
+    for (auto& t : tasks_) {
+      if (t->thread.joinable()) t->thread.join();
+    }
+  }
+
+  // Waits for the work `a` does aside, if any; what it let out is raised here.
+  void Wait(const Accumulator* a) {
+    for (auto& t : tasks_) {
+      if (t->by != a || !t->thread.joinable()) continue;
+      t->thread.join();
+      if (t->thrown) std::rethrow_exception(t->thrown);
+    }
+  }
+
+ private:
+  struct Task {
+    Accumulator* by = nullptr;
+    std::thread thread;
+    std::exception_ptr thrown;
+  };
+  base::Context ctx_;
+  std::vector<std::unique_ptr<Task>> tasks_;
+};
+
+base::Error reportBuilder::finishAccumulators(const FinishContext& fc, Phase phase, AsideFinishes& aside) {
   for (HeldAccumulator& held : acc_) {
     const AccumulatorRow& row = *held.row;
     if (row.phase() != phase) continue;
+    aside.Wait(held.accumulator.get());
     TOVRIK_RETURN_IF_ERROR(held.accumulator->Finish(fc));
     if (row.readError.empty()) continue;
     for (const std::string& p : held.accumulator->ReadErrors()) warnOnce(p, std::string(row.readError));
@@ -227,16 +287,18 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
     if (w.code == kFileReadError) warned_.emplace(w.path, true);
   }
   FinishContext fc{&ctx, root, DeclarationsOf(acc_), &report_, treeSizeWarnings()};
+  // With one worker the run keeps to one task.
+  AsideFinishes aside(ctx, root, acc_, options_.Workers > 1);
 
-  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kFirst));
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kFirst, aside));
   if (metrics_) metrics_->finish();
-  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kMain));
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kMain, aside));
   // A targeted explanation runs with no accumulated section.
   if (!options_.ExplainPath.empty()) {
     TOVRIK_RETURN_IF_ERROR(
         finishLanguageExplanation(setup_.snapshot, report_, explained_.get(), explainedUnmatched_, options_, readers_));
   }
-  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kLast));
+  TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kLast, aside));
 
   const int64_t total = report_.summary.language_bytes;
   report_.languages.clear();

@@ -72,8 +72,9 @@ class reportBuilder {
   reportBuilder(const reportBuilder&) = delete;
   reportBuilder& operator=(const reportBuilder&) = delete;
 
-  // Merges one result; an error ends the run (the caller keeps draining).
-  base::Error merge(result r);
+  // Merges one result, taking what the report keeps of it (the rest is left to the caller to free); an error ends
+  // the run (the caller keeps draining).
+  base::Error merge(result& r);
   // Finishes every section and sorts; the report or the first finishing error.
   base::Result<profile::Report> finish(const base::Context& ctx, platform::FileSystem* root);
 
@@ -81,8 +82,9 @@ class reportBuilder {
   using FindingKey = std::tuple<std::string, std::string, std::string, std::string>;
 
   void count(const result& r);
+  class AsideFinishes;
   // Finishes the accumulators of one phase in table order, with their read-error warnings.
-  base::Error finishAccumulators(const FinishContext& fc, AccumulatorRow::Phase phase);
+  base::Error finishAccumulators(const FinishContext& fc, AccumulatorRow::Phase phase, AsideFinishes& aside);
   void warnOnce(const std::string& path, const std::string& message);
   size_t treeSizeWarnings() const;
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/context.h"
 #include "profile/documented.h"
 
 namespace tovrik::scanner {
@@ -96,6 +99,86 @@ TEST(AccumulatorOrder, OnlySelectedSectionsAreMade) {
   ASSERT_TRUE(made.ok());
   EXPECT_EQ(readers.made, std::vector<std::string>{"formats"});
   EXPECT_EQ(DeclarationsOf(*made), nullptr);
+}
+
+// A collector with finishing work to do aside: it records where its steps ran and in what order.
+class Aside final : public Accumulator {
+ public:
+  explicit Aside(bool waits_for_cancel = false, base::Error finish_error = base::Error())
+      : waits_(waits_for_cancel), finishError_(std::move(finish_error)) {}
+  base::Error Add(const result&) override { return base::Error(); }
+  bool FinishesAside() const override { return true; }
+  void FinishAside(const base::Context& ctx, platform::FileSystem*) override {
+    asideThread = std::this_thread::get_id();
+    if (waits_) sawCancel = ctx.WaitFor(std::chrono::seconds(60));
+    asideDone = true;
+  }
+  base::Error Finish(const FinishContext&) override {
+    finished = true;
+    finishedAfterAside = asideDone;
+    return finishError_;
+  }
+
+  std::thread::id asideThread;
+  bool asideDone = false, sawCancel = false, finished = false, finishedAfterAside = false;
+
+ private:
+  bool waits_;
+  base::Error finishError_;
+};
+
+// Finishing work a collector does aside runs on a task of its own, done before that collector's finish step, and
+// only when the run has more than one worker; an earlier section's finish error ends finishing with that error,
+// after what still runs aside has been cancelled and waited for.
+TEST(AccumulatorOrder, AsideFinishingBesideTheOthers) {
+  for (const int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    Options o;
+    o.Workers = workers;
+    CollectorSetup setup;
+    setup.options = &o;
+    Recording readers;
+    Accumulators acc;
+    auto formats = std::make_unique<Aside>();
+    auto availability = std::make_unique<Aside>();
+    Aside* f = formats.get();
+    Aside* a = availability.get();
+    acc.push_back(HeldAccumulator{AccumulatorRows()[6], std::move(formats)});
+    acc.push_back(HeldAccumulator{AccumulatorRows()[7], std::move(availability)});
+    ASSERT_EQ(acc[0].row->name(), "formats");
+    ASSERT_EQ(acc[1].row->name(), "availability");
+    reportBuilder builder(".", o, readers, setup, std::move(acc), std::nullopt);
+    auto report = builder.finish(base::Context::Background(), nullptr);
+    ASSERT_TRUE(report.ok()) << report.error().message();
+    for (const Aside* c : {f, a}) {
+      EXPECT_TRUE(c->finished);
+      EXPECT_EQ(c->finishedAfterAside, workers > 1);
+      EXPECT_EQ(c->asideDone, workers > 1);
+      if (workers > 1) {
+        EXPECT_NE(c->asideThread, std::this_thread::get_id());
+      }
+    }
+  }
+  Options o;
+  o.Workers = 4;
+  CollectorSetup setup;
+  setup.options = &o;
+  Recording readers;
+  Accumulators acc;
+  auto failing = std::make_unique<Aside>(false, base::NewError("formats failed"));
+  auto waiting = std::make_unique<Aside>(true);
+  Aside* w = waiting.get();
+  acc.push_back(HeldAccumulator{AccumulatorRows()[6], std::move(failing)});
+  acc.push_back(HeldAccumulator{AccumulatorRows()[7], std::move(waiting)});
+  {
+    reportBuilder builder(".", o, readers, setup, std::move(acc), std::nullopt);
+    auto report = builder.finish(base::Context::Background(), nullptr);
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error().message(), "formats failed");
+    EXPECT_TRUE(w->asideDone);
+    EXPECT_TRUE(w->sawCancel);
+    EXPECT_FALSE(w->finished);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -24,11 +26,39 @@
 namespace tovrik::scanner {
 namespace {
 
+// Merged results on their way back to the worker that made them, which frees them: the merging task, which on a
+// large tree is what the workers wait for, then does not (freeing a result took it a third as long as merging
+// it), and what a worker allocated goes back to its own allocator cache, not through the shared lists that a
+// task freeing everyone's results kept busy.
+class SpentResults {
+ public:
+  void Put(std::vector<result> results) {
+    std::lock_guard lock(mu_);
+    batches_.push_back(std::move(results));
+  }
+  // Frees what has come back.
+  void Free() {
+    std::vector<std::vector<result>> taken;
+    {
+      std::lock_guard lock(mu_);
+      if (batches_.empty()) return;
+      taken.swap(batches_);
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::vector<result>> batches_;
+};
+
 // Workers hand their results over in batches: one queue operation (and at most one wake-up of the merging task)
 // serves several files.
-using ResultBatch = std::vector<result>;
-using ResultQueue = base::BoundedQueue<ResultBatch>;
 constexpr size_t kResultBatch = 32;
+struct ResultBatch {
+  std::vector<result> results;
+  SpentResults* home = nullptr;  // where the results go once merged; null: the merging task frees them
+};
+using ResultQueue = base::BoundedQueue<ResultBatch>;
 
 base::Result<std::string> AbsoluteRoot(const std::string& root) {
   auto abs = platform::OSDirectories()->Absolute(root.empty() ? std::string_view(".") : std::string_view(root));
@@ -99,21 +129,25 @@ class BatchedJobs {
 // A worker keeps up to kResultBatch results of its own and sends them together: when it has that many, before
 // it waits for a job, and when the jobs are done.
 template <typename Jobs>
-void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQueue& results, ErrorSlot& errors) {
+void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQueue& results, SpentResults* spent,
+            ErrorSlot& errors) {
   const Options& o = *env.options;
   // Room for a whole batch at once: a result is large, and growing the batch moved every result before it.
   ResultBatch batch;
-  batch.reserve(kResultBatch);
+  batch.home = spent;
+  batch.results.reserve(kResultBatch);
   auto flush = [&] {
-    if (batch.empty()) return true;
+    if (spent != nullptr) spent->Free();
+    if (batch.results.empty()) return true;
     const bool sent = !results.Push(run, std::move(batch));
     batch = ResultBatch();
-    batch.reserve(kResultBatch);
+    batch.home = spent;
+    batch.results.reserve(kResultBatch);
     return sent;
   };
   auto send = [&](result&& r) {
-    batch.push_back(std::move(r));
-    return batch.size() < kResultBatch || flush();
+    batch.results.push_back(std::move(r));
+    return batch.results.size() < kResultBatch || flush();
   };
   for (;;) {
     std::optional<job> ready = jobs.TryNext();
@@ -196,7 +230,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   ErrorSlot errors(run);
   SendFunction send = [&results, &run](result r) {
     ResultBatch one;
-    one.push_back(std::move(r));
+    one.results.push_back(std::move(r));
     return !results.Push(run, std::move(one));
   };
   AnalysisEnv env{root, &o, &readers, heads.empty() ? nullptr : &heads};
@@ -232,9 +266,11 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     }));
     job_batches.Close();
   };
-  auto work = [&] {
+  // One return place per worker, made before any task starts and freed after the last merge.
+  const auto spent = std::make_unique<SpentResults[]>(static_cast<size_t>(o.Workers));
+  auto work = [&](size_t index) {
     errors.Report(base::CatchAll([&] {
-      Worker(run, env, BatchedJobs(job_batches), results, errors);
+      Worker(run, env, BatchedJobs(job_batches), results, &spent[index], errors);
       return base::Error();
     }));
   };
@@ -251,7 +287,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     if (directory) lister = std::thread(list);
     producer = std::thread(produce);
     workers.reserve(static_cast<size_t>(o.Workers));
-    for (int i = 0; i < o.Workers; ++i) workers.emplace_back(work);
+    for (size_t i = 0; i < static_cast<size_t>(o.Workers); ++i) workers.emplace_back(work, i);
     closer = std::thread(join_tasks);
     return base::Error();
   });
@@ -264,12 +300,19 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     return started;
   }
 
-  // The merging task drains the queue to its end, so that no sender stays blocked.
+  // The merging task drains the queue to its end, so that no sender stays blocked. It hands the results it has
+  // merged back to their workers (see SpentResults); what comes back after a worker's last send is freed with
+  // the return places.
   const base::Context background;
   for (;;) {
     auto next = results.Pop(background);
     if (!next.ok()) break;
-    for (result& r : *next) errors.Report(base::CatchAll([&] { return builder.merge(std::move(r)); }));
+    for (result& r : next->results) errors.Report(base::CatchAll([&] { return builder.merge(r); }));
+    if (next->home == nullptr) continue;
+    errors.Report(base::CatchAll([&] {
+      next->home->Put(std::move(next->results));
+      return base::Error();
+    }));
   }
   closer.join();
   if (lister.joinable()) lister.join();
