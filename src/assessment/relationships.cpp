@@ -1,7 +1,6 @@
 // The two relationship metrics: declared workspace membership and local dependencies between parsed projects,
 // counted once per (kind, declaring project, target, state), with a sample of the 64 smallest relationship keys.
 #include <algorithm>
-#include <array>
 
 #include "assessment/internal.h"
 #include "assessment/tables.h"
