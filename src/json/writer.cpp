@@ -8,6 +8,9 @@
 #include <numeric>
 #include <optional>
 
+#include <thread>
+
+#include "base/parallel.h"
 #include "json/tokenizer.h"
 #include "json/utf8.h"
 #include "json/value.h"
@@ -498,6 +501,58 @@ void Writer::WriteValue(const Value& root, MemberOrder order) {
         open.pop_back();
       }
     }
+  }
+}
+
+// The array is written a batch at a time: the pieces of a batch are encoded side by side, then put in in order
+// while no thread writes, so the text held beside the writer's own is one batch, whatever the array's length.
+// Each piece writer is given the open arrays and objects of this one, with the array already holding elements
+// unless the piece is its first, so that its separators and indentation are those the elements would get here.
+void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, size_t)>& write) {
+  constexpr size_t kPieceElements = 256;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const size_t batch = 2 * threads;
+  BeginArray();
+  std::vector<Writer> pieces(std::min(batch, (n + kPieceElements - 1) / kPieceElements), Writer(style_));
+  for (size_t from = 0; from < n && !error_;) {
+    const size_t count = std::min(pieces.size(), (n - from + kPieceElements - 1) / kPieceElements);
+    for (size_t k = 0; k < count; ++k) {
+      Writer& p = pieces[k];
+      p.piece_ = true;
+      p.size_ = 0;
+      p.stack_ = stack_;
+      p.stack_.back().empty = stack_.back().empty && k == 0;
+    }
+    base::Error failed = base::ParallelFor(count, threads, [&](size_t k) {
+      const size_t begin = from + k * kPieceElements;
+      write(pieces[k], begin, std::min(n, begin + kPieceElements));
+    });
+    if (failed) Fail(std::move(failed));
+    for (size_t k = 0; k < count && !error_; ++k) {
+      if (pieces[k].error_) {
+        Fail(pieces[k].error_);
+      } else {
+        PutPiece(pieces[k]);
+      }
+    }
+    stack_.back().empty = false;
+    from += count * kPieceElements;
+  }
+  EndArray();
+}
+
+void Writer::PutPiece(const Writer& piece) {
+  std::string_view text(piece.out_.data(), piece.size_);
+  if (!sink_ || holding_ || out_.capacity() == 0) {
+    Put(text);
+    return;
+  }
+  // A streaming writer fills its buffer and sends it as often as the piece takes, so that it never holds more.
+  while (!text.empty()) {
+    if (size_ == out_.capacity()) Send();
+    const size_t n = std::min(text.size(), out_.capacity() - size_);
+    Put(text.substr(0, n));
+    text.remove_prefix(n);
   }
 }
 

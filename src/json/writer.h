@@ -190,6 +190,14 @@ class Writer {
   void Fail(base::Error err);
   template <typename M>
   void WriteMap(const M& m);
+  template <typename R>
+  void WriteArray(const R& r);
+  // Writes an array of `n` elements, `write(w, begin, end)` writing elements [begin, end) into `w`: pieces of the
+  // array are encoded side by side on a few threads, each into a writer of its own that stands where the piece
+  // goes (the same open arrays and objects, so the same indentation and commas), and are put in in order.
+  void WriteInPieces(size_t n, const std::function<void(Writer&, size_t, size_t)>& write);
+  // Puts in the text of a writer made by WriteInPieces.
+  void PutPiece(const Writer& piece);
 
   Style style_;
   bool counting_ = false;
@@ -197,6 +205,8 @@ class Writer {
   bool done_ = false;
   // Set while a Copy may still take back what it wrote: the buffer is then kept, not sent.
   bool holding_ = false;
+  // Set in a writer that encodes one piece of a larger array: it does not split its own arrays again.
+  bool piece_ = false;
   // Of the text: bytes in the buffer (size_), bytes handed to the sink before them (sent_).
   size_t size_ = 0;
   size_t sent_ = 0;
@@ -283,12 +293,31 @@ void Writer::Write(const T& v) {
   } else if constexpr (internal::UserWritable<U>) {
     WriteJson(*this, v);
   } else if constexpr (internal::RangeLike<U>) {
-    BeginArray();
-    for (const auto& e : v) Write(e);
-    EndArray();
+    WriteArray(v);
   } else {
     static_assert(internal::UserWritable<U>, "no JSON encoding for this type: define WriteJson(Writer&, const T&)");
   }
+}
+
+// A long array of records is encoded in pieces on several threads (WriteInPieces); its text is the same.
+template <typename R>
+void Writer::WriteArray(const R& r) {
+  using E = std::remove_cvref_t<decltype(*r.begin())>;
+  if constexpr (internal::UserWritable<E> && requires {
+                  r.size();
+                  r[size_t{0}];
+                }) {
+    constexpr size_t kPiecesFrom = size_t{1} << 13;
+    if (!counting_ && !piece_ && r.size() >= kPiecesFrom) {
+      WriteInPieces(r.size(), [&r](Writer& w, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) w.Write(r[i]);
+      });
+      return;
+    }
+  }
+  BeginArray();
+  for (const auto& e : r) Write(e);
+  EndArray();
 }
 
 template <typename M>

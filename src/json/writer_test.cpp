@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <list>
 #include <map>
 #include <optional>
 #include <random>
@@ -37,6 +38,15 @@ void WriteJson(Writer& w, const Finding& f) {
   ObjectWriter o(w);
   o.Field("kind", f.kind).Field("name", f.name);
   o.FieldOmitEmpty("evidence", f.evidence).FieldOmitEmpty("score", f.score).FieldOmitEmpty("primary", f.primary);
+}
+
+struct Scored {
+  double score;
+};
+
+void WriteJson(Writer& w, const Scored& s) {
+  ObjectWriter o(w);
+  o.Field("score", s.score);
 }
 
 Value Decoded(std::string_view text) {
@@ -445,6 +455,63 @@ TEST(Writer, StreamedTextIsTheDocumentInBoundedPieces) {
     EXPECT_LE(c.largest, piece) << piece;
     EXPECT_GT(c.pieces, want.size() / piece) << piece;
   }
+}
+
+// A long array of records is encoded in pieces side by side; its text is the one written element by element (the
+// same records in a list, which is always written in order): in both styles, nested, at lengths on either side of
+// where the pieces begin and end, into a buffer and streamed in small pieces. The first failing element is the
+// writer's failure either way.
+TEST(Writer, LongRecordArraysWrittenInPiecesGiveTheSameText) {
+  auto finding = [](size_t i) {
+    Finding f{"k" + std::to_string(i % 13), "name <" + std::to_string(i) + ">", {}, std::nullopt, i % 5 == 0};
+    if (i % 3 == 0) f.evidence = {"a/b.c", std::string(i % 17, 'x')};
+    if (i % 4 == 0) f.score = static_cast<int>(i);
+    return f;
+  };
+  auto nested = [](Writer& w, const auto& records) {
+    w.BeginObject();
+    w.Name("before");
+    w.Int(1);
+    w.Name("list");
+    w.BeginArray();
+    w.String("first");
+    w.Write(records);
+    w.EndArray();
+    w.EndObject();
+  };
+  for (size_t n : {size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * 8192 + 257}, size_t{40000}}) {
+    std::vector<Finding> records;
+    for (size_t i = 0; i < n; ++i) records.push_back(finding(i));
+    const std::list<Finding> inOrder(records.begin(), records.end());
+    for (Style style : {Style::kCompact, Style::kIndent}) {
+      Writer want(style), got(style);
+      nested(want, inOrder);
+      nested(got, records);
+      const std::string text = *want.Document();
+      EXPECT_EQ(*got.Document(), text) << n;
+      std::string streamed;
+      Writer s = Writer::Streaming(
+          style,
+          [&](std::string_view piece) {
+            EXPECT_LE(piece.size(), size_t{1000});
+            streamed += piece;
+            return base::Error();
+          },
+          1000);
+      nested(s, records);
+      EXPECT_FALSE(s.Finish());
+      EXPECT_EQ(streamed, text) << n;
+    }
+  }
+
+  std::vector<Scored> scores(20000, Scored{0.5});
+  scores[9000].score = std::nan("");
+  scores[15000].score = INFINITY;
+  Writer serial(Style::kIndent), pieces(Style::kIndent);
+  serial.Write(std::list<Scored>(scores.begin(), scores.end()));
+  pieces.Write(scores);
+  EXPECT_EQ(serial.Document().error().message(), "unsupported value: NaN");
+  EXPECT_EQ(pieces.Document().error().message(), "unsupported value: NaN");
 }
 
 // A copied value that is taken back and written again (a repeated name read last-wins) is never sent before it is
