@@ -8,8 +8,6 @@
 #include <numeric>
 #include <optional>
 
-#include <thread>
-
 #include "base/parallel.h"
 #include "json/tokenizer.h"
 #include "json/utf8.h"
@@ -510,7 +508,8 @@ void Writer::WriteValue(const Value& root, MemberOrder order) {
 // unless the piece is its first, so that its separators and indentation are those the elements would get here.
 void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, size_t)>& write) {
   constexpr size_t kPieceElements = 256;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  // The processors the process may use (a set processor count included), at most 8.
+  const size_t threads = platform::BoundedThreads(0, 8);
   const size_t batch = 2 * threads;
   BeginArray();
   std::vector<Writer> pieces(std::min(batch, (n + kPieceElements - 1) / kPieceElements), Writer(style_));

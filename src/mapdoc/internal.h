@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/context.h"
@@ -12,6 +11,7 @@
 #include "base/parallel.h"
 #include "json/writer.h"
 #include "mapdoc/mapdoc.h"
+#include "platform/system.h"
 
 namespace tovrik::mapdoc::internal {
 
@@ -54,7 +54,7 @@ inline constexpr size_t kCheckEvery = 1024;
 template <typename Fn>
 base::Error ForEachIndex(const base::Context& ctx, size_t count, const Fn& fn) {
   constexpr size_t kParallelFrom = 1 << 15;
-  const size_t runs = count < kParallelFrom ? 1 : std::min<size_t>(4, std::thread::hardware_concurrency());
+  const size_t runs = count < kParallelFrom ? 1 : platform::BoundedThreads(0, 4);
   if (runs < 2) {
     for (size_t i = 0; i < count; ++i) {
       if (i % kCheckEvery == 0 && ctx.Done()) return ctx.Err();
