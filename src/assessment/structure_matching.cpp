@@ -89,7 +89,7 @@ MavenReactors::MavenReactors(const componentmap::ComponentGraph& graph) {
     return it->second;
   };
   for (const componentmap::Relationship& r : graph.Relationships) {
-    if (r.Type != "member_of" || r.DeclarationKind != "module" || r.Coverage != "complete") continue;
+    if (r.Type != mapdoc::EdgeType::kMemberOf || r.DeclarationKind != "module" || r.Coverage != "complete") continue;
     const size_t member = node(r.From);
     const size_t reactor = node(r.To);
     if (member != reactor) up.emplace(member, reactor);

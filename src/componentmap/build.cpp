@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -35,7 +36,7 @@ std::string cleanRoot(std::string_view path) {
 }
 
 std::string relationshipKey(const Relationship& r) {
-  return mapdoc::JoinKey({r.Type, r.From, r.To, r.DeclarationKind, r.Evidence, r.State, r.Condition});
+  return mapdoc::JoinKey({mapdoc::Spell(r.Type), r.From, r.To, r.DeclarationKind, r.Evidence, r.State, r.Condition});
 }
 
 bool isDefiniteRelationship(std::string_view kind, std::string_view state, std::string_view condition) {
@@ -110,28 +111,30 @@ bool componentKind(std::string_view kind) {
          std::find(kGroups.begin(), kGroups.end(), kind) != kGroups.end();
 }
 
-std::string_view relationshipKind(std::string_view kind) {
-  static const std::unordered_map<std::string_view, std::string_view> kTypes = {
-      {"module", "member_of"},
-      {"gradle-module", "member_of"},
-      {"solution-member", "member_of"},
-      {"go-workspace-member", "member_of"},
-      {"uv-workspace-member", "member_of"},
-      {"npm-workspace-member", "member_of"},
-      {"cargo-workspace-member", "member_of"},
-      {"cargo-workspace-path-member", "member_of"},
-      {"parent", "depends_on_local"},
-      {"project-reference", "depends_on_local"},
-      {"pub-path-dependency", "depends_on_local"},
-      {"uv-local-dependency", "depends_on_local"},
-      {"go-local-replacement", "depends_on_local"},
-      {"npm-local-dependency", "depends_on_local"},
-      {"npm-workspace-dependency", "depends_on_local"},
-      {"cargo-path-dependency", "depends_on_local"},
-      {"cargo-workspace-path-dependency", "depends_on_local"},
+std::optional<mapdoc::EdgeType> relationshipKind(std::string_view kind) {
+  constexpr mapdoc::EdgeType kMember = mapdoc::EdgeType::kMemberOf, kLocal = mapdoc::EdgeType::kDependsOnLocal;
+  static const std::unordered_map<std::string_view, mapdoc::EdgeType> kTypes = {
+      {"module", kMember},
+      {"gradle-module", kMember},
+      {"solution-member", kMember},
+      {"go-workspace-member", kMember},
+      {"uv-workspace-member", kMember},
+      {"npm-workspace-member", kMember},
+      {"cargo-workspace-member", kMember},
+      {"cargo-workspace-path-member", kMember},
+      {"parent", kLocal},
+      {"project-reference", kLocal},
+      {"pub-path-dependency", kLocal},
+      {"uv-local-dependency", kLocal},
+      {"go-local-replacement", kLocal},
+      {"npm-local-dependency", kLocal},
+      {"npm-workspace-dependency", kLocal},
+      {"cargo-path-dependency", kLocal},
+      {"cargo-workspace-path-dependency", kLocal},
   };
   auto it = kTypes.find(kind);
-  return it == kTypes.end() ? std::string_view() : it->second;
+  if (it == kTypes.end()) return std::nullopt;
+  return it->second;
 }
 
 const Reference& withEvidence(const Reference& r, const std::string& manifest, Reference& scratch) {
@@ -294,7 +297,7 @@ void addContainment(Builder& b) {
     if (c.gradleSettingsRoot) continue;
     const Component* parent = nearestParent(b, c);
     if (parent == nullptr) continue;
-    b.add({.Type = "contains",
+    b.add({.Type = mapdoc::EdgeType::kContains,
            .From = parent->Key,
            .To = c.Key,
            .DeclarationKind = "root-containment",
@@ -357,8 +360,8 @@ void addReferences(Builder& b) {
     const auto goIndex = goRequireIndex(p);
     for (const Reference& declared : p.References) {
       if (declared.Kind == "gradle-module" && settings.contains(p.ID)) continue;
-      const std::string_view type = relationshipKind(declared.Kind);
-      if (type.empty()) continue;
+      const std::optional<mapdoc::EdgeType> type = relationshipKind(declared.Kind);
+      if (!type) continue;
       Reference scratch;
       const Reference& r = withEvidence(declared, p.ID, scratch);
       const bool goReplacement = p.Kind == "go" && r.Kind == "go-local-replacement";
@@ -376,7 +379,7 @@ void addReferences(Builder& b) {
         b.graph.QualifiedReferences.push_back(std::move(q));
         continue;
       }
-      const bool member = type == "member_of";
+      const bool member = *type == mapdoc::EdgeType::kMemberOf;
       std::string from = member ? target->Key : key, to = member ? key : target->Key;
       if (from == to) continue;
       std::string coverage = isDefiniteRelationship(r.Kind, r.State, r.Condition) || active ? "complete" : "partial";
@@ -391,7 +394,7 @@ void addReferences(Builder& b) {
         }
         if (check == "parent_coordinates_unresolved") coverage = "partial";
       }
-      b.add({.Type = std::string(type),
+      b.add({.Type = *type,
              .From = std::move(from),
              .To = std::move(to),
              .DeclarationKind = r.Kind,
