@@ -68,7 +68,7 @@ struct ProjectTable {
 std::unordered_set<std::string> siblingPairs(const componentmap::ComponentGraph& graph) {
   std::unordered_set<std::string> out;
   for (const componentmap::Relationship& r : graph.Relationships) {
-    if (r.Type == "depends_on_local" && r.DeclarationKind == kSibling) out.insert(pairKey(r.From, r.To));
+    if (r.Type == mapdoc::EdgeType::kDependsOnLocal && r.DeclarationKind == kSibling) out.insert(pairKey(r.From, r.To));
   }
   return out;
 }
@@ -86,7 +86,7 @@ ReasonsByEcosystem structuralDependencyQualifications(const std::vector<declarat
   const MavenCoordinateIndex index(counted);
   const ProjectTable table(counted);
   for (const componentmap::Relationship& r : graph.Relationships) {
-    if (r.Type != "depends_on_local") continue;
+    if (r.Type != mapdoc::EdgeType::kDependsOnLocal) continue;
     const declarations::Project* from = table.find(r.From);
     if (r.Coverage != "complete" && from != nullptr && table.find(r.To) != nullptr) {
       const char* code = r.DeclarationKind == kinds::kGradleModule ? "build_declarations_require_evaluation"
@@ -194,7 +194,7 @@ StructureDependencies buildStructureDependencies(const std::vector<declarations:
   };
 
   for (const componentmap::Relationship& r : graph.Relationships) {
-    if (r.Type != "depends_on_local") continue;
+    if (r.Type != mapdoc::EdgeType::kDependsOnLocal) continue;
     const std::string& k = r.DeclarationKind;
     if (k == kSibling) siblings.insert(pairKey(r.From, r.To));
     const declarations::Project* from = table.find(r.From);

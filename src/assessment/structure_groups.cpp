@@ -80,7 +80,7 @@ GroupsResult buildStructureGroups(const declarations::Report& report,
   };
 
   for (const componentmap::Relationship& r : graph.Relationships) {
-    if (r.Type != "member_of" || components.count(r.To) == 0) continue;
+    if (r.Type != mapdoc::EdgeType::kMemberOf || components.count(r.To) == 0) continue;
     Accumulator& g = ensure(r.DeclarationKind == kinds::kSolutionMember ? "solution" : "workspace", r.To);
     if (r.Coverage == "complete") {
       g.members.insert(r.From);

@@ -93,7 +93,8 @@ MavenReactors::MavenReactors(const componentmap::ComponentGraph& graph) {
     return it->second;
   };
   for (const componentmap::Relationship& r : graph.Relationships) {
-    if (r.Type != "member_of" || r.DeclarationKind != kinds::kModule || r.Coverage != "complete") continue;
+    if (r.Type != mapdoc::EdgeType::kMemberOf || r.DeclarationKind != kinds::kModule || r.Coverage != "complete")
+      continue;
     const size_t member = node(r.From);
     const size_t reactor = node(r.To);
     if (member != reactor) up.emplace(member, reactor);

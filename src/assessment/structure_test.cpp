@@ -44,11 +44,11 @@ declarations::Project Pom(std::string id, std::string group, std::string artifac
   return P(std::move(id), "maven", std::move(reqs));
 }
 
-componentmap::Relationship Rel(std::string type, std::string from, std::string to, std::string kind,
+componentmap::Relationship Rel(mapdoc::EdgeType type, std::string from, std::string to, std::string kind,
                                std::string coverage = "complete", std::string state = "declared",
                                std::string condition = "") {
   componentmap::Relationship r;
-  r.Type = std::move(type);
+  r.Type = type;
   r.From = std::move(from);
   r.To = std::move(to);
   r.DeclarationKind = std::move(kind);
@@ -154,9 +154,9 @@ TEST(MavenMatchingTest, CaseMismatchAndReactors) {
   EXPECT_FALSE(index.CaseMismatch("ok/pom.xml", "lib/pom.xml"));
 
   componentmap::ComponentGraph g;
-  g.Relationships = {Rel("member_of", "b/pom.xml", "pom.xml", "module"),
-                     Rel("member_of", "b/c/pom.xml", "b/pom.xml", "module"),
-                     Rel("member_of", "d/pom.xml", "pom.xml", "module", "partial")};
+  g.Relationships = {Rel(mapdoc::EdgeType::kMemberOf, "b/pom.xml", "pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "b/c/pom.xml", "b/pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "d/pom.xml", "pom.xml", "module", "partial")};
   const MavenReactors reactors(g);
   // The set of pom.xml is {pom.xml, b, b/c}; that of b is {b, b/c}; d's listing is not complete.
   EXPECT_TRUE(reactors.Contains("b/c/pom.xml", "pom.xml"));
@@ -166,13 +166,13 @@ TEST(MavenMatchingTest, CaseMismatchAndReactors) {
   EXPECT_FALSE(reactors.Contains("d/pom.xml", "d/pom.xml"));
 
   // Two reactors sharing a module: their other modules share no reactor. Mutual listings hold each other.
-  g.Relationships = {Rel("member_of", "x/pom.xml", "r1/pom.xml", "module"),
-                     Rel("member_of", "shared/pom.xml", "r1/pom.xml", "module"),
-                     Rel("member_of", "y/pom.xml", "r2/pom.xml", "module"),
-                     Rel("member_of", "shared/pom.xml", "r2/pom.xml", "module"),
-                     Rel("member_of", "p/pom.xml", "q/pom.xml", "module"),
-                     Rel("member_of", "q/pom.xml", "p/pom.xml", "module"),
-                     Rel("member_of", "z/pom.xml", "q/pom.xml", "module")};
+  g.Relationships = {Rel(mapdoc::EdgeType::kMemberOf, "x/pom.xml", "r1/pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "shared/pom.xml", "r1/pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "y/pom.xml", "r2/pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "shared/pom.xml", "r2/pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "p/pom.xml", "q/pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "q/pom.xml", "p/pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "z/pom.xml", "q/pom.xml", "module")};
   const MavenReactors dag(g);
   EXPECT_TRUE(dag.Contains("x/pom.xml", "shared/pom.xml"));
   EXPECT_TRUE(dag.Contains("y/pom.xml", "shared/pom.xml"));
@@ -191,7 +191,7 @@ TEST(MavenMatchingTest, SiblingRelationshipQualification) {
                                                        {Req("maven-dependency", "g:lib:" + dep_version, state)})};
     projects[1].Requirements.back().Evidence = "app/pom.xml";
     const MavenCoordinateIndex index(projects);
-    return qualifyMavenRelationship(index, Rel("depends_on_local", "app/pom.xml", "lib/pom.xml",
+    return qualifyMavenRelationship(index, Rel(mapdoc::EdgeType::kDependsOnLocal, "app/pom.xml", "lib/pom.xml",
                                                "maven-sibling-dependency", "complete", "declared"));
   };
   EXPECT_FALSE(check("1.0").qualified);
@@ -230,13 +230,15 @@ TEST(StructureDependenciesTest, EdgesAndTallies) {
   const std::vector<declarations::Project> counted = {P("a/package.json", "npm"), P("b/package.json", "npm"),
                                                       P("c/package.json", "npm")};
   componentmap::ComponentGraph g;
-  g.Relationships = {Rel("depends_on_local", "a/package.json", "b/package.json", "npm-workspace-dependency"),
-                     Rel("depends_on_local", "a/package.json", "b/package.json", "npm-local-dependency"),
-                     Rel("depends_on_local", "a/package.json", "gone/package.json", "npm-local-dependency"),
+  g.Relationships = {Rel(mapdoc::EdgeType::kDependsOnLocal, "a/package.json", "b/package.json",
+                         "npm-workspace-dependency"),
+                     Rel(mapdoc::EdgeType::kDependsOnLocal, "a/package.json", "b/package.json", "npm-local-dependency"),
+                     Rel(mapdoc::EdgeType::kDependsOnLocal, "a/package.json", "gone/package.json",
+                         "npm-local-dependency"),
                      // A complete relationship of a project to itself is never an edge.
-                     Rel("depends_on_local", "c/package.json", "c/package.json", "npm-local-dependency"),
-                     Rel("depends_on_local", "b/package.json", "c/package.json", "npm-local-dependency", "partial", "",
-                         "dev")};
+                     Rel(mapdoc::EdgeType::kDependsOnLocal, "c/package.json", "c/package.json", "npm-local-dependency"),
+                     Rel(mapdoc::EdgeType::kDependsOnLocal, "b/package.json", "c/package.json", "npm-local-dependency",
+                         "partial", "", "dev")};
   const StructureDependencies d = Deps(counted, g);
   ASSERT_EQ(d.edges.size(), 1u);
   EXPECT_EQ(d.edges[0],
@@ -253,9 +255,9 @@ TEST(StructureDependenciesTest, EdgesAndTallies) {
 TEST(StructureDependenciesTest, MavenPasses) {
   // Reactor pom.xml lists lib, app and far is outside any reactor.
   componentmap::ComponentGraph g;
-  g.Relationships = {Rel("member_of", "lib/pom.xml", "pom.xml", "module"),
-                     Rel("member_of", "app/pom.xml", "pom.xml", "module"),
-                     Rel("member_of", "old/pom.xml", "pom.xml", "module")};
+  g.Relationships = {Rel(mapdoc::EdgeType::kMemberOf, "lib/pom.xml", "pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "app/pom.xml", "pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "old/pom.xml", "pom.xml", "module")};
   auto app = [](std::string dep) {
     declarations::Project p = Pom("app/pom.xml", "g", "app", "1", {Req("maven-dependency", std::move(dep))});
     p.Requirements.back().Evidence = "app/pom.xml";
@@ -304,9 +306,9 @@ TEST(StructureDependenciesTest, MavenPasses) {
 
 TEST(StructureDependenciesTest, SiblingVersionMismatchJoins) {
   componentmap::ComponentGraph g;
-  g.Relationships = {Rel("member_of", "lib/pom.xml", "pom.xml", "module"),
-                     Rel("member_of", "app/pom.xml", "pom.xml", "module"),
-                     Rel("depends_on_local", "app/pom.xml", "lib/pom.xml", "maven-sibling-dependency")};
+  g.Relationships = {Rel(mapdoc::EdgeType::kMemberOf, "lib/pom.xml", "pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kMemberOf, "app/pom.xml", "pom.xml", "module"),
+                     Rel(mapdoc::EdgeType::kDependsOnLocal, "app/pom.xml", "lib/pom.xml", "maven-sibling-dependency")};
   declarations::Project app = Pom("app/pom.xml", "g", "app", "1", {Req("maven-dependency", "g:lib:2.0")});
   app.Requirements.back().Evidence = "app/pom.xml";
   const StructureDependencies d =
@@ -344,7 +346,7 @@ TEST(StructureDependenciesTest, ParentSelfReferenceAssemblyAndGoReplacement) {
                                                       P("go.mod", "go"),
                                                       P("lib/go.mod", "go")};
   componentmap::ComponentGraph g;
-  g.Relationships = {Rel("depends_on_local", "c/pom.xml", "pom.xml", "parent")};
+  g.Relationships = {Rel(mapdoc::EdgeType::kDependsOnLocal, "c/pom.xml", "pom.xml", "parent")};
   componentmap::QualifiedReference q;
   q.From = "go.mod";
   q.DeclarationKind = "go-local-replacement";
@@ -376,12 +378,13 @@ TEST(StructureDependenciesTest, BoundsAndCompleteness) {
   componentmap::ComponentGraph g;
   for (int i = 0; i < 601; ++i) counted.push_back(P("p" + std::to_string(1000 + i) + "/package.json", "npm"));
   for (int i = 0; i < 600; ++i) {
-    g.Relationships.push_back(Rel("depends_on_local", counted[i].ID, counted[i + 1].ID, "npm-local-dependency"));
+    g.Relationships.push_back(
+        Rel(mapdoc::EdgeType::kDependsOnLocal, counted[i].ID, counted[i + 1].ID, "npm-local-dependency"));
   }
   // 513 distinct tally keys: one partial relationship per state.
   for (int i = 0; i < 513; ++i) {
-    g.Relationships.push_back(Rel("depends_on_local", counted[i + 1].ID, counted[i].ID, "npm-local-dependency",
-                                  "partial", "s" + std::to_string(1000 + i)));
+    g.Relationships.push_back(Rel(mapdoc::EdgeType::kDependsOnLocal, counted[i + 1].ID, counted[i].ID,
+                                  "npm-local-dependency", "partial", "s" + std::to_string(1000 + i)));
   }
   StructureDependencies d = Deps(counted, g);
   EXPECT_EQ(d.definite_edges.count, 600);

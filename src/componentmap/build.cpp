@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -38,7 +39,7 @@ std::string cleanRoot(std::string_view path) {
 }
 
 std::string relationshipKey(const Relationship& r) {
-  return mapdoc::JoinKey({r.Type, r.From, r.To, r.DeclarationKind, r.Evidence, r.State, r.Condition});
+  return mapdoc::JoinKey({mapdoc::Spell(r.Type), r.From, r.To, r.DeclarationKind, r.Evidence, r.State, r.Condition});
 }
 
 bool isDefiniteRelationship(std::string_view kind, std::string_view state, std::string_view condition) {
@@ -114,10 +115,11 @@ bool componentKind(std::string_view kind) {
          std::find(kGroups.begin(), kGroups.end(), kind) != kGroups.end();
 }
 
-std::string_view relationshipKind(std::string_view kind) {
-  if (kinds::OneOf(kinds::kWorkspaceMemberKinds, kind)) return "member_of";
-  if (kind == kinds::kParent || kinds::OneOf(kinds::kLocalDependencyKinds, kind)) return "depends_on_local";
-  return {};
+std::optional<mapdoc::EdgeType> relationshipKind(std::string_view kind) {
+  if (kinds::OneOf(kinds::kWorkspaceMemberKinds, kind)) return mapdoc::EdgeType::kMemberOf;
+  if (kind == kinds::kParent || kinds::OneOf(kinds::kLocalDependencyKinds, kind))
+    return mapdoc::EdgeType::kDependsOnLocal;
+  return std::nullopt;
 }
 
 const Reference& withEvidence(const Reference& r, const std::string& manifest, Reference& scratch) {
@@ -274,7 +276,7 @@ void addContainment(Builder& b) {
     if (c.gradleSettingsRoot) continue;
     const Component* parent = nearestParent(b, c);
     if (parent == nullptr) continue;
-    b.add({.Type = "contains",
+    b.add({.Type = mapdoc::EdgeType::kContains,
            .From = parent->Key,
            .To = c.Key,
            .DeclarationKind = "root-containment",
@@ -337,8 +339,8 @@ void addReferences(Builder& b) {
     const auto goIndex = goRequireIndex(p);
     for (const Reference& declared : p.References) {
       if (declared.Kind == kinds::kGradleModule && settings.contains(p.ID)) continue;
-      const std::string_view type = relationshipKind(declared.Kind);
-      if (type.empty()) continue;
+      const std::optional<mapdoc::EdgeType> type = relationshipKind(declared.Kind);
+      if (!type) continue;
       Reference scratch;
       const Reference& r = withEvidence(declared, p.ID, scratch);
       const bool goReplacement = p.Kind == "go" && r.Kind == kinds::kGoLocalReplacement;
@@ -356,7 +358,7 @@ void addReferences(Builder& b) {
         b.graph.QualifiedReferences.push_back(std::move(q));
         continue;
       }
-      const bool member = type == "member_of";
+      const bool member = *type == mapdoc::EdgeType::kMemberOf;
       std::string from = member ? target->Key : key, to = member ? key : target->Key;
       if (from == to) continue;
       std::string coverage = isDefiniteRelationship(r.Kind, r.State, r.Condition) || active ? "complete" : "partial";
@@ -371,7 +373,7 @@ void addReferences(Builder& b) {
         }
         if (check == "parent_coordinates_unresolved") coverage = "partial";
       }
-      b.add({.Type = std::string(type),
+      b.add({.Type = *type,
              .From = std::move(from),
              .To = std::move(to),
              .DeclarationKind = r.Kind,

@@ -87,7 +87,7 @@ void addGradleSettingsMembership(Builder& b) {
         if (m.size() == 1 && b.graph.Components[m[0]].Key == rootKey) {
           out.push_back(gradleQualified(rootKey, r, "self_gradle_workspace_reference"));
         } else if (m.size() == 1) {
-          b.add({.Type = "member_of",
+          b.add({.Type = mapdoc::EdgeType::kMemberOf,
                  .From = b.graph.Components[m[0]].Key,
                  .To = rootKey,
                  .DeclarationKind = r.Kind,
@@ -148,7 +148,7 @@ void addMavenSiblingDependencies(Builder& b) {
       const std::string tv = v == versions.end() ? "" : v->second;
       if (!dv.empty() && !tv.empty() && dv != tv) continue;
       const bool complete = r.State == "declared" && r.Condition.empty() && !dv.empty() && !tv.empty();
-      b.add({.Type = "depends_on_local",
+      b.add({.Type = mapdoc::EdgeType::kDependsOnLocal,
              .From = p->ID,
              .To = target,
              .DeclarationKind = "maven-sibling-dependency",

@@ -28,8 +28,9 @@ std::vector<std::string> Summary(const ComponentGraph& g) {
     if (c.gradleSettingsRoot) out.push_back("synthetic " + c.Key + " " + c.Name + " " + c.Coverage);
   }
   for (const Relationship& r : g.Relationships) {
-    if (r.Type != "contains") {
-      out.push_back(r.Type + " " + r.From + ">" + r.To + " " + r.Coverage + (r.gradleSettingsEvidence ? " g" : ""));
+    if (r.Type != mapdoc::EdgeType::kContains) {
+      out.push_back(std::string(mapdoc::Spell(r.Type)) + " " + r.From + ">" + r.To + " " + r.Coverage +
+                    (r.gradleSettingsEvidence ? " g" : ""));
     }
   }
   for (const QualifiedReference& q : g.QualifiedReferences) {

@@ -20,7 +20,8 @@ using namespace testing;
 std::vector<std::string> Rels(const ComponentGraph& g) {
   std::vector<std::string> out;
   for (const Relationship& r : g.Relationships) {
-    out.push_back(r.Type + " " + r.From + ">" + r.To + " " + r.DeclarationKind + " " + r.Coverage);
+    out.push_back(std::string(mapdoc::Spell(r.Type)) + " " + r.From + ">" + r.To + " " + r.DeclarationKind + " " +
+                  r.Coverage);
   }
   return out;
 }
@@ -174,7 +175,7 @@ TEST(BuildTest, GoReplacementsAreActivatedByRequirements) {
     const ComponentGraph g = Build(&r);
     std::string got;
     for (const Relationship& l : g.Relationships) {
-      if (l.Type == "depends_on_local") got = l.Coverage;
+      if (l.Type == mapdoc::EdgeType::kDependsOnLocal) got = l.Coverage;
     }
     for (const QualifiedReference& q : g.QualifiedReferences) got += q.Reason;
     EXPECT_EQ(got, c.want) << c.condition;
@@ -216,7 +217,7 @@ TEST(BuildTest, ReferencesWithoutEvidenceCiteTheirManifest) {
   r.Projects[0].References.push_back(Ref("npm-workspace-member", "a", ""));
   r.Projects[0].References.push_back(Ref("npm-local-dependency", "gone", "", "missing"));
   const ComponentGraph g = Build(&r);
-  for (const Relationship& l : g.Relationships) EXPECT_FALSE(l.Evidence.empty()) << l.Type;
+  for (const Relationship& l : g.Relationships) EXPECT_FALSE(l.Evidence.empty()) << mapdoc::Spell(l.Type);
   ASSERT_EQ(g.QualifiedReferences.size(), 1u);
   EXPECT_EQ(g.QualifiedReferences[0].Evidence, "package.json");
 }

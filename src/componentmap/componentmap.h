@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,7 @@ struct Component {
 
 // Serialised names: type, from, to, declaration_kind, evidence, state, condition (omitted when empty), coverage.
 struct Relationship {
-  std::string Type;  // "contains", "member_of" or "depends_on_local"
+  mapdoc::EdgeType Type = mapdoc::EdgeType::kContains;  // contains, member_of or depends_on_local
   std::string From;
   std::string To;
   std::string DeclarationKind;  // the reference kind, "root-containment" or "maven-sibling-dependency"
@@ -137,8 +138,8 @@ std::string relationshipKey(const Relationship& r);
 bool isDefiniteRelationship(std::string_view kind, std::string_view state, std::string_view condition);
 std::string ecosystem(std::string_view kind);
 bool componentKind(std::string_view kind);
-// The relationship type of a reference kind, or "" when the kind yields none.
-std::string_view relationshipKind(std::string_view kind);
+// The relationship type of a reference kind, or none when the kind yields none.
+std::optional<mapdoc::EdgeType> relationshipKind(std::string_view kind);
 bool isGradleSettingsManifest(std::string_view path);
 std::string primaryProjectLanguage(std::string_view manifest);
 QualifiedReference qualified(const std::string& from, const declarations::Reference& r, bool resolved);

@@ -189,13 +189,11 @@ MapResult MapFacts(const ComponentGraph& graph) {
       continue;
     }
     const std::string discriminator = mapdoc::JoinKey({l.DeclarationKind, l.Evidence, l.State, l.Condition});
-    // The graph's relationship types are words of the map's edge vocabulary.
-    const mapdoc::EdgeType type = mapdoc::ParseWord<mapdoc::EdgeType>(l.Type).value_or(mapdoc::EdgeType::kContains);
-    mapdoc::Edge e = mapdoc::NewEdge(type, from->second.id, to->second.id, discriminator);
+    mapdoc::Edge e = mapdoc::NewEdge(l.Type, from->second.id, to->second.id, discriminator);
     e.coverage = mapCoverage(l.Coverage, "relationship requires build evaluation");
     // The declaring manifest stands in for evidence the map cannot cite: the listing workspace of a membership
     // or the parent of a containment (its child's manifest), else the depending component.
-    const std::string& declaring = type == mapdoc::EdgeType::kDependsOnLocal ? l.From : l.To;
+    const std::string& declaring = l.Type == mapdoc::EdgeType::kDependsOnLocal ? l.From : l.To;
     e.evidence.push_back(m.evidence(l.DeclarationKind == "root-containment" ? "rule_inferred" : "resolved_reference",
                                     m.path(l.Evidence, declaring), l.gradleSettingsEvidence));
     if (l.gradleSettingsEvidence) {

@@ -55,7 +55,7 @@ Scanned scan(const TempDir& dir) {
 }
 
 // "from>to" of the relationships of that type (and declaration kind, when given).
-std::set<std::string> edges(const ComponentGraph& g, const std::string& type, const std::string& kind = "") {
+std::set<std::string> edges(const ComponentGraph& g, mapdoc::EdgeType type, const std::string& kind = "") {
   std::set<std::string> out;
   for (const Relationship& r : g.Relationships) {
     if (r.Type == type && (kind.empty() || r.DeclarationKind == kind)) out.insert(r.From + ">" + r.To);
@@ -161,18 +161,20 @@ TEST(MavenOracleTest, ReactorOrderFollowsTheGraph) {
   for (bool grew = true; grew;) {
     grew = false;
     for (const Relationship& r : s.graph.Relationships) {
-      if (r.Type == "member_of" && reactor.contains(ga.at(r.To)) && reactor.insert(ga.at(r.From)).second) grew = true;
+      if (r.Type == mapdoc::EdgeType::kMemberOf && reactor.contains(ga.at(r.To)) &&
+          reactor.insert(ga.at(r.From)).second)
+        grew = true;
     }
   }
   EXPECT_EQ(reactor, std::set<std::string>(mvn.order.begin(), mvn.order.end()));
-  EXPECT_EQ(edges(s.graph, "member_of").size(), 5u);
+  EXPECT_EQ(edges(s.graph, mapdoc::EdgeType::kMemberOf).size(), 5u);
   // Every local dependency (parent or sibling) is built before its dependent, and the ones Maven orders by are
   // all there.
   std::map<std::string, size_t> at;
   for (size_t i = 0; i < mvn.order.size(); ++i) at[mvn.order[i]] = i;
   std::set<std::string> deps;
   for (const Relationship& r : s.graph.Relationships) {
-    if (r.Type != "depends_on_local") continue;
+    if (r.Type != mapdoc::EdgeType::kDependsOnLocal) continue;
     EXPECT_LT(at.at(ga.at(r.To)), at.at(ga.at(r.From))) << r.From << " > " << r.To;
     if (r.DeclarationKind == "maven-sibling-dependency") deps.insert(ga.at(r.From) + ">" + ga.at(r.To));
   }
@@ -196,7 +198,7 @@ TEST(MavenOracleTest, RejectedParentVersion) {
   std::vector<std::string> reasons;
   for (const QualifiedReference& q : s.graph.QualifiedReferences) reasons.push_back(q.From + " " + q.Reason);
   EXPECT_THAT(reasons, ::testing::ElementsAre("a/pom.xml parent_version_mismatch"));
-  EXPECT_TRUE(edges(s.graph, "depends_on_local").empty());
+  EXPECT_TRUE(edges(s.graph, mapdoc::EdgeType::kDependsOnLocal).empty());
 }
 
 // ---- Cargo ----
@@ -242,8 +244,8 @@ TEST(CargoOracleTest, WorkspaceMembersAndPathDependencies) {
   for (const json::Value& id : arr(member(meta, "workspace_members")))
     wantMembers.insert(manifest[str(id)] + ">Cargo.toml");
   const Scanned s = scan(dir);
-  EXPECT_EQ(edges(s.graph, "member_of"), wantMembers);
-  EXPECT_EQ(edges(s.graph, "depends_on_local"), wantDeps);
+  EXPECT_EQ(edges(s.graph, mapdoc::EdgeType::kMemberOf), wantMembers);
+  EXPECT_EQ(edges(s.graph, mapdoc::EdgeType::kDependsOnLocal), wantDeps);
   EXPECT_EQ(wantDeps.size(), 3u);
   // The optional dependency is the one partial relationship.
   for (const Relationship& r : s.graph.Relationships) {
@@ -274,7 +276,7 @@ TEST(NpmOracleTest, WorkspaceMembers) {
   for (const Component& comp : s.graph.Components) nameOf[comp.Key] = comp.Name;
   std::set<std::string> got;
   for (const Relationship& r : s.graph.Relationships) {
-    if (r.Type == "member_of") {
+    if (r.Type == mapdoc::EdgeType::kMemberOf) {
       EXPECT_EQ(r.To, "package.json");
       got.insert(nameOf[r.From]);
     }
@@ -317,8 +319,8 @@ TEST(GoOracleTest, WorkspaceUsesAndLocalReplacements) {
     }
   }
   const Scanned s = scan(dir);
-  EXPECT_EQ(edges(s.graph, "member_of"), wantMembers);
-  EXPECT_EQ(edges(s.graph, "depends_on_local"), wantDeps);
+  EXPECT_EQ(edges(s.graph, mapdoc::EdgeType::kMemberOf), wantMembers);
+  EXPECT_EQ(edges(s.graph, mapdoc::EdgeType::kDependsOnLocal), wantDeps);
   EXPECT_EQ(wantDeps, std::set<std::string>{"app/go.mod>lib/go.mod"});
 }
 

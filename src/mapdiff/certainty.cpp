@@ -40,7 +40,8 @@ bool Uncertain(const mapdoc::Document& base, const mapdoc::Document& head, const
     return true;
   }
   return r.status == ComparisonStatus::kIndeterminate || r.counts.indeterminate_removal > 0 ||
-         r.source_binding == "unknown" || (r.base.mode == mapdoc::SourceMode::kDirectory && !r.base.digest) ||
+         r.source_binding == SourceComparison::kUnknown ||
+         (r.base.mode == mapdoc::SourceMode::kDirectory && !r.base.digest) ||
          (r.head.mode == mapdoc::SourceMode::kDirectory && !r.head.digest) || r.observer_compatibility == "different" ||
          CoverageDecreased(r);
 }

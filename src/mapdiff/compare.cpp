@@ -151,7 +151,7 @@ class Comparison {
   Report Run() {
     r_.schema_version = "1.0.0";
     r_.kind = "map_comparison";
-    r_.provider_status = "same";
+    r_.provider_status = ProviderStatus::kSame;
     r_.base = base_.source;
     r_.head = head_.source;
     caveats_.insert(std::string(kCaveatAlways));
@@ -159,7 +159,7 @@ class Comparison {
     bool compatible = internal::compatibleProducers(internal::producerSet(base_), internal::producerSet(head_));
     r_.observer_compatibility = compatible ? "same" : "different";
     if (!compatible) caveats_.insert(std::string(kCaveatObservers));
-    if (r_.source_binding == "unknown") caveats_.insert(std::string(kCaveatUnbound));
+    if (r_.source_binding == SourceComparison::kUnknown) caveats_.insert(std::string(kCaveatUnbound));
     r_.coverage_changes = internal::coverageChanges(base_.coverage, head_.coverage);
     r_.coverage_ledger_changes = internal::coverageLedgerChanges(base_.coverage_ledger, head_.coverage_ledger);
     r_.coverage_ledger_status = r_.coverage_ledger_changes.empty() ? "same" : "changed";
@@ -226,10 +226,10 @@ class Comparison {
   void Record(Change c, bool provider) {
     if (provider) {
       if (c.certainty == "indeterminate") {
-        r_.provider_status = "indeterminate";
+        r_.provider_status = ProviderStatus::kIndeterminate;
         caveats_.insert(std::string(kCaveatProvider));
-      } else if (r_.provider_status == "same") {
-        r_.provider_status = "changed";
+      } else if (r_.provider_status == ProviderStatus::kSame) {
+        r_.provider_status = ProviderStatus::kChanged;
       }
       r_.provider_changes.push_back(std::move(c));
       return;

@@ -108,10 +108,10 @@ TEST(Compare, SelfIsUnchanged) {
   EXPECT_EQ(r.counts, (Counts{0, 0, 0, 7, 0, 0}));  // six rule-made nodes and one rule-made edge
   EXPECT_TRUE(r.changes.empty() && r.provider_changes.empty() && r.coverage_changes.empty() &&
               r.coverage_ledger_changes.empty());
-  EXPECT_EQ(r.provider_status, "same");
+  EXPECT_EQ(r.provider_status, ProviderStatus::kSame);
   EXPECT_EQ(r.coverage_ledger_status, "same");
   EXPECT_EQ(r.observer_compatibility, "same");
-  EXPECT_EQ(r.source_binding, "same");
+  EXPECT_EQ(r.source_binding, SourceComparison::kSame);
   EXPECT_EQ(r.caveats, std::vector<std::string>{
                            "source ancestry and merge-base are not inferred; the caller selected this pairing"});
   Forms f = Render(r);
@@ -372,7 +372,7 @@ TEST(Compare, CaseTable) {
     for (const Change& ch : r->provider_changes) provider.push_back(Line(ch));
     EXPECT_EQ(lines, c.want.changes) << c.name;
     EXPECT_EQ(provider, c.want.provider_changes) << c.name;
-    EXPECT_EQ(r->provider_status, c.want.provider_status) << c.name;
+    EXPECT_EQ(Spell(r->provider_status), c.want.provider_status) << c.name;
   }
 }
 
@@ -441,7 +441,7 @@ TEST(Compare, SourceBinding) {
       h.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"x"}}});
     base::Result<Report> r = Compare(b, h);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
-    EXPECT_EQ(r->source_binding, c.want) << c.name;
+    EXPECT_EQ(Spell(r->source_binding), c.want) << c.name;
     bool unboundCaveat =
         std::find(r->caveats.begin(), r->caveats.end(),
                   "source identity is not fully bound; the caller selected this pairing") != r->caveats.end();

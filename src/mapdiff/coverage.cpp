@@ -16,10 +16,11 @@ using mapdoc::CoverageStatus;
 using mapdoc::Document;
 using mapdoc::QuestionCoverage;
 
-std::string compareSource(const mapdoc::Source& b, const mapdoc::Source& h) {
-  if (b.mode == mapdoc::SourceMode::kGit) return b.tree == h.tree ? "same" : "different";
-  if (!b.digest || !h.digest) return "unknown";
-  return *b.digest == *h.digest ? "same" : "different";
+SourceComparison compareSource(const mapdoc::Source& b, const mapdoc::Source& h) {
+  if (b.mode == mapdoc::SourceMode::kGit)
+    return b.tree == h.tree ? SourceComparison::kSame : SourceComparison::kDifferent;
+  if (!b.digest || !h.digest) return SourceComparison::kUnknown;
+  return *b.digest == *h.digest ? SourceComparison::kSame : SourceComparison::kDifferent;
 }
 
 bool gitTreeDigest(const mapdoc::Digest& d, std::string_view tree) {
@@ -75,14 +76,15 @@ std::vector<std::string> providerIDs(const std::vector<mapdoc::Evidence>& eviden
 
 }  // namespace
 
-std::string compareSourceDocuments(const Document& base, const Document& head) {
+SourceComparison compareSourceDocuments(const Document& base, const Document& head) {
   if (base.source.mode == head.source.mode) return compareSource(base.source, head.source);
   const Document& dir = base.source.mode == mapdoc::SourceMode::kDirectory ? base : head;
   const Document& git = &dir == &base ? head : base;
-  if (!dir.source.digest || git.source.tree.empty()) return "different";
-  if (!gitTreeDigest(*dir.source.digest, git.source.tree)) return "different";
-  if (base::EqualFoldASCII(dir.source.digest->value, git.source.tree)) return "same";
-  return sourceBindingStatus(dir) == CoverageStatus::kComplete ? "different" : "unknown";
+  if (!dir.source.digest || git.source.tree.empty()) return SourceComparison::kDifferent;
+  if (!gitTreeDigest(*dir.source.digest, git.source.tree)) return SourceComparison::kDifferent;
+  if (base::EqualFoldASCII(dir.source.digest->value, git.source.tree)) return SourceComparison::kSame;
+  return sourceBindingStatus(dir) == CoverageStatus::kComplete ? SourceComparison::kDifferent
+                                                               : SourceComparison::kUnknown;
 }
 
 std::vector<std::string> producerSet(const Document& d) {

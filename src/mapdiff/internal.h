@@ -11,7 +11,7 @@
 
 namespace tovrik::mapdiff::internal {
 
-std::string compareSourceDocuments(const mapdoc::Document& base, const mapdoc::Document& head);
+SourceComparison compareSourceDocuments(const mapdoc::Document& base, const mapdoc::Document& head);
 std::vector<std::string> producerSet(const mapdoc::Document& d);
 bool compatibleProducers(const std::vector<std::string>& base, const std::vector<std::string>& head);
 std::vector<CoverageChange> coverageChanges(const std::vector<mapdoc::QuestionCoverage>& base,

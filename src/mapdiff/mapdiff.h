@@ -43,6 +43,16 @@ enum class ComparisonStatus : uint8_t { kChanged, kIndeterminate, kUnchanged };
 inline constexpr std::string_view kComparisonStatuses[] = {"changed", "indeterminate", "unchanged"};
 constexpr std::span<const std::string_view> WordsOf(ComparisonStatus) { return kComparisonStatuses; }
 
+// Whether the two maps describe the same snapshot.
+enum class SourceComparison : uint8_t { kSame, kDifferent, kUnknown };
+inline constexpr std::string_view kSourceComparisons[] = {"same", "different", "unknown"};
+constexpr std::span<const std::string_view> WordsOf(SourceComparison) { return kSourceComparisons; }
+
+// What became of the observations only outside analyzers made.
+enum class ProviderStatus : uint8_t { kSame, kChanged, kIndeterminate };
+inline constexpr std::string_view kProviderStatuses[] = {"same", "changed", "indeterminate"};
+constexpr std::span<const std::string_view> WordsOf(ProviderStatus) { return kProviderStatuses; }
+
 struct Counts {
   int64_t added = 0;
   int64_t removed = 0;
@@ -98,13 +108,13 @@ struct Report {
   std::string schema_version;  // "1.0.0"
   std::string kind;            // "map_comparison"
   ComparisonStatus status = ComparisonStatus::kUnchanged;
-  std::string source_binding;          // "same", "different" or "unknown"
+  SourceComparison source_binding = SourceComparison::kUnknown;
   std::string observer_compatibility;  // "same" or "different"
   mapdoc::Source base;
   mapdoc::Source head;
   Counts counts;
   std::vector<Change> changes;
-  std::string provider_status;  // "same", "changed" or "indeterminate"
+  ProviderStatus provider_status = ProviderStatus::kSame;
   std::vector<Change> provider_changes;
   std::vector<CoverageChange> coverage_changes;
   std::string coverage_ledger_status;  // "same" or "changed"

@@ -115,8 +115,8 @@ base::Error WriteMarkdown(std::ostream& out, const Report& r) {
                           ? "Indeterminate (coverage incomplete)"
                           : std::to_string(r.counts.material) + " material change(s)";
   TOVRIK_RETURN_IF_ERROR(Put(out, "## Architecture diff: " + title + "\n\n"));
-  TOVRIK_RETURN_IF_ERROR(Put(out, "**Source binding:** " + r.source_binding + " | **Observer compatibility:** " +
-                                      r.observer_compatibility + "\n\n"));
+  TOVRIK_RETURN_IF_ERROR(Put(out, "**Source binding:** " + std::string(Spell(r.source_binding)) +
+                                      " | **Observer compatibility:** " + r.observer_compatibility + "\n\n"));
   TOVRIK_RETURN_IF_ERROR(Put(out, "| Added | Removed | Changed | Unchanged |\n|---|---|---|---|\n| " +
                                       std::to_string(r.counts.added) + " | " + std::to_string(r.counts.removed) +
                                       " | " + std::to_string(r.counts.changed) + " | " +
@@ -161,8 +161,9 @@ base::Error WriteMarkdown(std::ostream& out, const Report& r) {
 
 base::Error writeMapComparison(std::ostream& out, const Report& r) {
   const Counts& c = r.counts;
-  TOVRIK_RETURN_IF_ERROR(Put(out, "Map comparison: " + std::string(Spell(r.status)) + "\nSource binding: " +
-                                      r.source_binding + "\nObserver compatibility: " + r.observer_compatibility +
+  TOVRIK_RETURN_IF_ERROR(Put(out, "Map comparison: " + std::string(Spell(r.status)) +
+                                      "\nSource binding: " + std::string(Spell(r.source_binding)) +
+                                      "\nObserver compatibility: " + r.observer_compatibility +
                                       "\nMaterial changes: " + std::to_string(c.material) +
                                       "\nObserved entries: " + std::to_string(c.added) + " added, " +
                                       std::to_string(c.removed) + " removed, " + std::to_string(c.changed) +
@@ -174,7 +175,7 @@ base::Error writeMapComparison(std::ostream& out, const Report& r) {
   if (!r.coverage_ledger_changes.empty())
     ledger += " (" + std::to_string(r.coverage_ledger_changes.size()) + " changes)";
   TOVRIK_RETURN_IF_ERROR(Put(out, ledger + "\n"));
-  std::string provider = "Provider observations: " + r.provider_status;
+  std::string provider = "Provider observations: " + std::string(Spell(r.provider_status));
   if (!r.provider_changes.empty()) provider += " (" + std::to_string(r.provider_changes.size()) + " changes)";
   TOVRIK_RETURN_IF_ERROR(Put(out, provider + "\n"));
   for (const std::string& caveat : r.caveats) TOVRIK_RETURN_IF_ERROR(Put(out, "Caveat: " + caveat + "\n"));

@@ -323,27 +323,28 @@ void own(const internal::OwnerIndex& index, const std::string& path, int64_t lin
   }
 }
 
-std::string runBinding(const mapdoc::Document& map, const Members& run, const std::optional<mapdoc::Digest>& digest,
-                       Names& names) {
+RunBinding runBinding(const mapdoc::Document& map, const Members& run, const std::optional<mapdoc::Digest>& digest,
+                      Names& names) {
   if (map.source.mode == mapdoc::SourceMode::kDirectory) {
-    if (!map.source.digest || !digest) return "unknown";
+    if (!map.source.digest || !digest) return RunBinding::kUnknown;
     const mapdoc::Digest& a = *map.source.digest;
-    return a.algorithm == digest->algorithm && a.scope == digest->scope && a.value == digest->value ? "matched"
-                                                                                                    : "mismatch";
+    return a.algorithm == digest->algorithm && a.scope == digest->scope && a.value == digest->value
+               ? RunBinding::kMatched
+               : RunBinding::kMismatch;
   }
   const Member* vcp = find(run, "versionControlProvenance");
-  if (!vcp) return "unknown";
+  if (!vcp) return RunBinding::kUnknown;
   auto entries = readObjects(vcp->value);
-  if (!entries) return "unknown";
+  if (!entries) return RunBinding::kUnknown;
   for (std::string_view e : *entries) {
     std::optional<Members> m = readObject(e, names);
     std::string revision = m ? stringOr(*m, "revisionId") : "";
     if (revision.empty()) continue;
     const std::string& expected = map.source.commit.empty() ? map.source.revision : map.source.commit;
-    if (!fullObjectID(expected) || !fullObjectID(revision)) return "unknown";
-    return base::EqualFoldASCII(expected, revision) ? "matched" : "mismatch";
+    if (!fullObjectID(expected) || !fullObjectID(revision)) return RunBinding::kUnknown;
+    return base::EqualFoldASCII(expected, revision) ? RunBinding::kMatched : RunBinding::kMismatch;
   }
-  return "unknown";
+  return RunBinding::kUnknown;
 }
 
 Bases baseTable(const AnnotateOptions& opts, const Members& run, Names& names) {
@@ -597,11 +598,11 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
   Members properties;
   std::vector<size_t> owners;  // the owners of the result at hand
 
-  const auto annotateLocation = [&](json::Writer& text, std::span<const Member> loc, const std::string& binding,
+  const auto annotateLocation = [&](json::Writer& text, std::span<const Member> loc, RunBinding binding,
                                     const Bases& bases) -> base::Error {
     std::span<const std::string_view> replaced = kPropertiesOnly;
     Located* located = &mismatch;
-    if (binding != "mismatch") {
+    if (binding != RunBinding::kMismatch) {
       const Member* physical = find(loc, "physicalLocation");
       located = physical ? &locate(physical->value, bases) : &unresolvable;
       if (physical) replaced = kPhysicalAndProperties;
@@ -665,7 +666,7 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
           id = {stringOr(*driver, "name"), stringOr(*driver, "version")};
         }
       }
-      const std::string binding = runBinding(map, run, o.SourceDigest, names);
+      const RunBinding binding = runBinding(map, run, o.SourceDigest, names);
       out.summary.runs->push_back({static_cast<int64_t>(i), id.tool, id.version, binding});
       const Bases bases = baseTable(o, run, names);
       memo.clear();

@@ -20,10 +20,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/vocabulary.h"
 #include "mapdoc/mapdoc.h"
 
 namespace tovrik::json {
@@ -49,11 +52,19 @@ struct AnnotateOptions {
   bool SummaryOnly = false;                     // the summary alone: the annotated log is not made (log empty)
 };
 
+using base::Spell;
+using base::WriteJson;
+
+// Whether a run's own record of the revision (or the directory digest) it analysed matches the map's snapshot.
+enum class RunBinding : uint8_t { kMatched, kMismatch, kUnknown };
+inline constexpr std::string_view kRunBindings[] = {"matched", "mismatch", "unknown"};
+constexpr std::span<const std::string_view> WordsOf(RunBinding) { return kRunBindings; }
+
 struct RunSummary {
   int64_t index = 0;
   std::string tool;     // omitted when empty
   std::string version;  // omitted when empty
-  std::string binding;  // "matched", "mismatch" or "unknown"
+  RunBinding binding = RunBinding::kUnknown;
   bool operator==(const RunSummary&) const = default;
 };
 

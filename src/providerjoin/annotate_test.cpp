@@ -240,7 +240,7 @@ TEST_F(AnnotateTest, OwnersAndOutcomes) {
 
   const Summary& s = r->summary;
   ASSERT_TRUE(s.runs.has_value());
-  EXPECT_EQ((*s.runs)[0], (RunSummary{0, "lint", "2", "unknown"}));
+  EXPECT_EQ((*s.runs)[0], (RunSummary{0, "lint", "2", RunBinding::kUnknown}));
   EXPECT_EQ(s.resolutions, (std::map<std::string, int64_t>{
                                {"ambiguous", 1}, {"not_in_snapshot", 1}, {"resolved", 5}, {"unresolvable_uri", 1}}));
   // One result: each owner counts once, however many of its locations it owns.
@@ -254,14 +254,14 @@ TEST_F(AnnotateTest, RunBinding) {
       R"(,"versionControlProvenance":[{"revisionId":""},{"revisionId":"0123456789ABCDEF0123456789ABCDEF01234567"}])";
   auto matched = annotate(logOf({location("src/a.c")}, vcp));
   ASSERT_TRUE(matched.ok());
-  EXPECT_EQ((*matched->summary.runs)[0].binding, "matched");
+  EXPECT_EQ((*matched->summary.runs)[0].binding, RunBinding::kMatched);
   const std::string other =
       R"(,"versionControlProvenance":[{"revisionId":"ffffffffffffffffffffffffffffffffffffffff"}])";
   EXPECT_THAT(resolutions({location("src/a.c"), location("../x")}, other),
               ElementsAre("not_in_snapshot", "not_in_snapshot"));
   const std::string shortID = R"(,"versionControlProvenance":[{"revisionId":"0123456"}])";
   auto unknown = annotate(logOf({location("src/a.c")}, shortID));
-  EXPECT_EQ((*unknown->summary.runs)[0].binding, "unknown");
+  EXPECT_EQ((*unknown->summary.runs)[0].binding, RunBinding::kUnknown);
 
   map = mapdoc::New();
   map.source.digest = mapdoc::Digest{"sha256", "selected-tree", "lf", "abcd"};
@@ -269,9 +269,9 @@ TEST_F(AnnotateTest, RunBinding) {
   opts.SourceDigest = mapdoc::Digest{"sha256", "selected-tree", "", "abcd"};
   auto dir = annotate(logOf({location("src/a.c")}));
   ASSERT_TRUE(dir.ok()) << dir.error().message();
-  EXPECT_EQ((*dir->summary.runs)[0].binding, "matched");
+  EXPECT_EQ((*dir->summary.runs)[0].binding, RunBinding::kMatched);
   opts.SourceDigest->value = "ABCD";
-  EXPECT_EQ((*annotate(logOf({location("src/a.c")}))->summary.runs)[0].binding, "mismatch");
+  EXPECT_EQ((*annotate(logOf({location("src/a.c")}))->summary.runs)[0].binding, RunBinding::kMismatch);
 }
 
 TEST_F(AnnotateTest, ShapesAndPassThrough) {
@@ -323,7 +323,7 @@ TEST_F(AnnotateTest, RepeatedNamesOnTheWayToALocation) {
             R"("interfaces":[]}},"z":[1,{"b":2}]}],"ruleId":"a"}],"tool":{"driver":{"name":"t"}}}],"version":"2.1.0"})"
             "\n");
   EXPECT_EQ(r->summary.resolutions, (std::map<std::string, int64_t>{{"not_in_snapshot", 1}}));
-  EXPECT_EQ((*r->summary.runs)[0], (RunSummary{0, "t", "", "unknown"}));
+  EXPECT_EQ((*r->summary.runs)[0], (RunSummary{0, "t", "", RunBinding::kUnknown}));
 }
 
 TEST_F(AnnotateTest, RefusedLogs) {
