@@ -8,6 +8,7 @@
 #include "assessment/report.h"
 #include "comparison/fields.h"
 #include "comparison/records.h"
+#include "profile/section.h"
 
 namespace tovrik::assessment {
 namespace {
@@ -131,7 +132,7 @@ void addStructureComparison(ModuleData& d, const StructureReport& structure) {
 ModuleData CompareModule(const Report& s) {
   ModuleData d;
   d.present = true;
-  d.status = "complete";
+  d.status = profile::Spell(profile::Status::kComplete);
   d.complete = true;
   d.policy = {{"version", textValue(s.version)},
               {"source_mode", textValue(s.source.mode)},
@@ -147,7 +148,7 @@ ModuleData CompareModule(const Report& s) {
           metricValue(v.count, v.scope, v.completeness, v.reasons), {});
     if (v.completeness == kComplete) continue;
     d.complete = false;
-    d.status = "partial";
+    d.status = profile::Spell(profile::Status::kPartial);
     d.AddReason(measurementReason(v.completeness));
   }
   for (const CandidateCount& row : s.manifest_candidates) {

@@ -12,6 +12,7 @@
 #include "deployables/collector.h"
 #include "intentmap/detector.h"
 #include "mapbuild/mapbuild.h"
+#include "profile/section.h"
 
 namespace tovrik::assessment {
 namespace {
@@ -21,8 +22,9 @@ std::vector<std::string> entryPointReasons(const deployables::Report* deployed, 
                                            const std::vector<StructureEntryPoint>& rows) {
   std::vector<std::string> reasons = {"manifest_and_deployment_entry_point_catalog",
                                       "source_entry_points_not_inspected"};
-  if (deployed != nullptr && deployed->Status != "complete") reasons.emplace_back("deployment_observations_incomplete");
-  if (declared != nullptr && declared->Status != "complete")
+  if (deployed != nullptr && !profile::Is(deployed->Status, profile::Status::kComplete))
+    reasons.emplace_back("deployment_observations_incomplete");
+  if (declared != nullptr && !profile::Is(declared->Status, profile::Status::kComplete))
     reasons.emplace_back("declaration_observations_incomplete");
   // Only a row read straight from a manifest is declared; every association made from deployment evidence
   // (associated, qualified or unassociated) is an inference the catalog cannot vouch for.
@@ -62,7 +64,7 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
   if (!doc.ok()) {
     SetEntryPointCoverage(*section, {"entry_points",
                                      "all",
-                                     "partial",
+                                     std::string(kCoveragePartial),
                                      {"entry_point_association_unavailable", "source_entry_points_not_inspected"}});
     return ValidateReport(section);
   }
@@ -73,7 +75,8 @@ base::Error EnrichAssessmentEntryPoints(const base::Context& ctx, profile::Repor
   rows.insert(rows.end(), skaffold.begin(), skaffold.end());
   SetStructureEntryPoints(section, rows);
   section->structure->excluded_non_entry_kinds = std::move(deployments.excluded);
-  SetEntryPointCoverage(*section, {"entry_points", "all", "partial", entryPointReasons(deployed, declared, rows)});
+  SetEntryPointCoverage(*section, {"entry_points", "all", std::string(kCoveragePartial),
+                                   entryPointReasons(deployed, declared, rows)});
   return ValidateReport(section);
 }
 

@@ -231,8 +231,7 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
   for (const auto& [kind, group] : kind_groups_) r->filename_candidates.push_back(group);
 
   // The inventory.
-  const internal::Coverage inventory{status_ == profile::Spell(profile::Status::kComplete),
-                                     internal::mapKeys(omissions_)};
+  const internal::Coverage inventory{profile::Is(status_, profile::Status::kComplete), internal::mapKeys(omissions_)};
   r->inventory.files = metricOf(files_, kScopeFiles, inventory);
   r->inventory.bytes = metricOf(bytes_, kScopeBytes, inventory);
   r->inventory.vendored_files = metricOf(vendored_files_, kScopeVendoredFiles, inventory);
@@ -279,7 +278,7 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const FinishInputs& in) 
   // Projects and roots.
   internal::Coverage projects;
   const std::pair<std::string_view, bool> conditions[] = {
-      {"declarations_skipped", decl.Status == profile::Spell(profile::Status::kSkipped)},
+      {"declarations_skipped", profile::Is(decl.Status, profile::Status::kSkipped)},
       {"declaration_files_omitted", manifestOmitted(decl, in)},
       {"declaration_diagnostics_omitted", decl.Coverage.OmittedDiagnostics > 0},
       {"manifest_candidates_unparsed", unparsed > 0},

@@ -142,12 +142,13 @@ struct Tally {
     }
     if (c == nullptr || state == "not_applicable") return;
     if (state == "covered") {
-      const std::string status = c->Checks.size() == 1 ? c->Checks.front().Status : "indeterminate";
-      if (status == "match") {
+      const std::string status =
+          c->Checks.size() == 1 ? c->Checks.front().Status : std::string(lockfiles::kCheckIndeterminate);
+      if (status == lockfiles::kCheckMatch) {
         ++checks.match;
-      } else if (status == "different") {
+      } else if (status == lockfiles::kCheckDifferent) {
         ++checks.different;
-      } else if (status == "not_applicable") {
+      } else if (status == lockfiles::kCheckNotApplicable) {
         ++checks.not_applicable;
       } else {
         ++checks.indeterminate;
@@ -160,7 +161,7 @@ struct Tally {
         for (const std::string& r : reasonSet(from)) ++check_reasons[r];
       }
       // Only an indeterminate check has causes worth naming.
-      if (status != "indeterminate") return;
+      if (status != lockfiles::kCheckIndeterminate) return;
     }
     std::set<CauseKey> mine;
     auto cause = [&mine](const std::string& reason, const std::string& path) {
@@ -409,7 +410,7 @@ LockfileRows lockfileMetrics(const std::vector<declarations::Project>& counted, 
   std::string fallback = "no-lockfile-context";
   if (lockfiles == nullptr) {
     fallback = "lockfiles-not-run";
-  } else if (lockfiles->Status == profile::Spell(profile::Status::kSkipped)) {
+  } else if (profile::Is(lockfiles->Status, profile::Status::kSkipped)) {
     fallback = "lockfiles-skipped";
   }
   ContextMap contexts;

@@ -178,11 +178,13 @@ struct StructurePopulation {
   Metric metric;
 };
 
-// One answer to one structural question for one ecosystem; "partial" exactly when it carries reasons.
+// One answer to one structural question for one ecosystem; kCoveragePartial exactly when it carries reasons.
+inline constexpr std::string_view kCoverageComplete = "complete";
+inline constexpr std::string_view kCoveragePartial = "partial";
 struct StructureCoverage {
   std::string scope;
   std::string ecosystem;
-  std::string status = std::string(kComplete);
+  std::string status = std::string(kCoverageComplete);
   std::vector<std::string> reasons;
   bool operator==(const StructureCoverage&) const = default;
 };

@@ -13,6 +13,7 @@
 #include "discovery/census.h"
 #include "lockfiles/lockfiles.h"
 #include "profile/saved.h"
+#include "profile/section.h"
 
 namespace tovrik::assessment {
 namespace {
@@ -20,8 +21,8 @@ namespace {
 // Whether the ids a structural summary names are declared projects (counted ones where the summary counts them),
 // checked only against a complete declarations section whose counted projects the summary's graph accounts for.
 bool StructureIDsMatch(const Report& a, const declarations::Report& d) {
-  if (!a.structure || d.Status != "complete" || d.Coverage.OmittedFiles != 0 || d.Coverage.OmittedDiagnostics != 0 ||
-      !d.Diagnostics.empty()) {
+  if (!a.structure || !profile::Is(d.Status, profile::Status::kComplete) || d.Coverage.OmittedFiles != 0 ||
+      d.Coverage.OmittedDiagnostics != 0 || !d.Diagnostics.empty()) {
     return true;
   }
   std::unordered_set<std::string_view> counted;

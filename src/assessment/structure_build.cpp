@@ -287,7 +287,7 @@ StructureCoverage structureCoverageEntry(std::string_view scope, std::string_vie
   StructureCoverage c;
   c.scope = std::string(scope);
   c.ecosystem = std::string(ecosystem);
-  c.status = reasons.empty() ? "complete" : "partial";
+  c.status = reasons.empty() ? kCoverageComplete : kCoveragePartial;
   c.reasons = std::move(reasons);
   return c;
 }

@@ -228,7 +228,8 @@ base::Error validateStructureGroups(const std::vector<StructureGroup>& groups, s
     }
     const StructureCoverage& c = g.membership_coverage;
     if (c.ecosystem != g.ecosystem || (c.scope != "workspace_membership" && c.scope != "solution_membership") ||
-        !((c.status == "complete" && c.reasons.empty()) || (c.status == "partial" && !c.reasons.empty()))) {
+        !((c.status == kCoverageComplete && c.reasons.empty()) ||
+          (c.status == kCoveragePartial && !c.reasons.empty()))) {
       return base::NewError("invalid group membership coverage");
     }
     if (i > 0 && joined({&g.kind, &g.id}) <= joined({&groups[i - 1].kind, &groups[i - 1].id})) {
@@ -431,7 +432,7 @@ base::Error validateStructure(const StructureReport* summary, int64_t project_co
     const StructureCoverage& c = s.coverage[i];
     const std::string key = joined({&c.scope, &c.ecosystem});
     const std::string previous = i == 0 ? "" : joined({&s.coverage[i - 1].scope, &s.coverage[i - 1].ecosystem});
-    if (c.scope.empty() || c.ecosystem.empty() || (c.status != "complete" && c.status != "partial") ||
+    if (c.scope.empty() || c.ecosystem.empty() || (c.status != kCoverageComplete && c.status != kCoveragePartial) ||
         (i > 0 && key <= previous)) {
       return base::NewError("invalid or unsorted structural coverage row " + base::Quote(c.scope) + "/" +
                             base::Quote(c.ecosystem) + " (" + base::Quote(key) + " after " + base::Quote(previous) +
@@ -443,8 +444,8 @@ base::Error validateStructure(const StructureReport* summary, int64_t project_co
                                                             "entry_point_scope_not_established",
                                                             "source_entry_points_not_inspected",
                                                             "entry_point_association_unavailable"};
-      if (c.status != "partial" || std::none_of(c.reasons.begin(), c.reasons.end(),
-                                                [](const std::string& r) { return disclosing.count(r) != 0; })) {
+      if (c.status != kCoveragePartial || std::none_of(c.reasons.begin(), c.reasons.end(),
+                                                       [](const std::string& r) { return disclosing.count(r) != 0; })) {
         return base::NewError("entry-point coverage must disclose uninspected source entry declarations");
       }
     }
@@ -453,7 +454,7 @@ base::Error validateStructure(const StructureReport* summary, int64_t project_co
         return base::NewError("invalid structural coverage reasons");
       }
     }
-    if ((c.status == "complete") != c.reasons.empty()) {
+    if ((c.status == kCoverageComplete) != c.reasons.empty()) {
       return base::NewError("structural coverage status disagrees with reasons");
     }
   }

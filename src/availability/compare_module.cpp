@@ -7,6 +7,7 @@
 #include "availability/report.h"
 #include "comparison/fields.h"
 #include "comparison/records.h"
+#include "profile/section.h"
 
 namespace tovrik::availability {
 namespace {
@@ -90,8 +91,8 @@ void compareModules(const Report& s, const std::optional<DeclarationFacts>& fact
                           {"coverage", encoded(c)},
                           {"counts", encoded(s.counts)},
                           {"omissions", encoded(s.omissions)}};
-  const bool base =
-      s.status == "complete" && c.selected_inventory_complete && c.omitted_evidence == 0 && c.omitted_diagnostics == 0;
+  const bool base = profile::Is(s.status, profile::Status::kComplete) && c.selected_inventory_complete &&
+                    c.omitted_evidence == 0 && c.omitted_diagnostics == 0;
   const bool boundary = base && c.omitted_boundary_paths == 0;
   auto record = [&](bool complete) { return comparison::sectionRecord(s.status, complete, policy, metadata); };
 

@@ -125,7 +125,7 @@ using Diagnostic = profile::Diagnostic;
 struct Report : profile::Section {
   std::string provider = "tovrik";
   std::string provider_version = "1.0.0";
-  std::string status = "complete";  // "complete" or "partial"
+  std::string status{profile::Spell(profile::Status::kComplete)};  // "complete" or "partial"
   Source source;
   Bounds bounds;
   Coverage coverage;

@@ -152,7 +152,7 @@ base::Error writeComparison(std::ostream& out, const reportdiff::Report& r) {
   int written = 0;
   bool cut = false;
   for (const reportdiff::Module& m : r.modules) {
-    if (m.base_status == "unavailable" && m.head_status == "unavailable" &&
+    if (m.base_status == reportdiff::kAbsentModule && m.head_status == reportdiff::kAbsentModule &&
         m.compatibility == reportdiff::Compatibility::kUnavailable) {
       continue;
     }

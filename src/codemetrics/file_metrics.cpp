@@ -70,7 +70,7 @@ base::Error countFileMetrics(const base::Context& ctx, const MetricsOptions& opt
     }
     return base::WrapWithText(err, "count " + std::string(file.path) + ": " + err.message());
   }
-  row.status = "counted";
+  row.status = kFileCounted;
   row.reason.clear();
   Counts counts;
   counts.files = 1;

@@ -67,7 +67,7 @@ MetricsReport newMetricsReport(const MetricsOptions& options, std::optional<std:
 FileMetrics NewFileMetricsRow(std::string_view path) {
   FileMetrics row;
   row.path = std::string(path);
-  row.status = "skipped";
+  row.status = kFileSkipped;
   row.reason = std::string(kReasonOutsideScope);
   return row;
 }
@@ -92,13 +92,13 @@ void metricsAccumulator::add(const MetricsResult& result) {
   const FileMetrics* row = result.row;
   if (row == nullptr) {
     made.path = std::string(result.path);
-    made.status = "skipped";
+    made.status = kFileSkipped;
     made.reason = result.omission.empty() ? std::string(kReasonNonRegularFile) : std::string(result.omission);
     row = &made;
   }
   if (report_->files.has_value()) report_->files->push_back(*row);
 
-  if (row->status == "counted" && row->counts.has_value()) {
+  if (row->status == kFileCounted && row->counts.has_value()) {
     const Counts& counts = *row->counts;
     report_->totals += counts;
     auto lang = languages_.find(std::pair<std::string_view, std::string_view>(row->language, row->grammar));

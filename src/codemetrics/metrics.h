@@ -74,11 +74,15 @@ struct MetricSkip {
   std::optional<std::int64_t> files;  // absent on marker rows ("tree_size_limit", "focus_scope_partial")
 };
 
+// The words of a file row's `status`.
+inline constexpr std::string_view kFileCounted = "counted";
+inline constexpr std::string_view kFileSkipped = "skipped";
+
 struct FileMetrics {
   std::string path;
   std::string language;
   std::string grammar;
-  std::string status;            // "counted" or "skipped"
+  std::string status;            // kFileCounted or kFileSkipped
   std::string reason;            // a counted row has none
   std::optional<Counts> counts;  // counted rows only
 };

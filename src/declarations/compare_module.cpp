@@ -3,6 +3,7 @@
 #include "comparison/fields.h"
 #include "comparison/records.h"
 #include "declarations/records.h"
+#include "profile/section.h"
 
 namespace tovrik::declarations {
 namespace {
@@ -20,8 +21,8 @@ constexpr comparison::ModuleRow kRows[] = {
 
 ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.Status);
-  d.complete = d.status == "complete" && s.Coverage.OmittedFiles == 0 && s.Coverage.OmittedDiagnostics == 0 &&
-               s.Diagnostics.empty();
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && s.Coverage.OmittedFiles == 0 &&
+               s.Coverage.OmittedDiagnostics == 0 && s.Diagnostics.empty();
   d.policy = {{"provider", textValue(s.Provider)},
               {"provider_version", textValue(s.ProviderVersion)},
               {"source", textValue(s.Source)},

@@ -15,6 +15,7 @@
 #include "availability/references.h"
 #include "json/record.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "projects/records.h"
 
 namespace tovrik::declarations {
@@ -104,9 +105,9 @@ class Report : public profile::Section, public availability::MissingReferenceSou
   std::string ProviderVersion = "1.0.0";
   std::vector<std::string> SupportedEcosystems = declarations::SupportedEcosystems();
   std::string Selection = "selected-regular-files-excluding-node-modules";
-  std::string Status = "complete";  // "complete", "partial" or "skipped"
-  std::string Source;               // "git" or "directory"
-  std::string Tree;                 // the Git tree id; empty for a directory
+  std::string Status{profile::Spell(profile::Status::kComplete)};  // "complete", "partial" or "skipped"
+  std::string Source;                                              // "git" or "directory"
+  std::string Tree;                                                // the Git tree id; empty for a directory
   declarations::Coverage Coverage;
   declarations::Limits Limits;
   std::vector<Project> Projects;

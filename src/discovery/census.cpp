@@ -382,7 +382,7 @@ profile::SectionPtr Collector::Finish() {
   }
   std::sort(r.candidates.begin(), r.candidates.end(),
             [](const Candidate& a, const Candidate& b) { return std::tie(a.path, a.kind) < std::tie(b.path, b.kind); });
-  if (!r.omitted_candidates.empty() && r.status == profile::Spell(profile::Status::kComplete))
+  if (!r.omitted_candidates.empty() && profile::Is(r.status, profile::Status::kComplete))
     r.status = profile::Spell(profile::Status::kPartial);
   return report_;
 }

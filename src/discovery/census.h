@@ -24,6 +24,7 @@
 #include "base/bounded_heap.h"
 #include "json/record.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
 
@@ -75,7 +76,7 @@ struct Candidate {
 // The `discovery` section of the profile report.
 struct Report : profile::Section {
   std::string linguist_data_commit = std::string(kLinguistDataCommit);
-  std::string status = "complete";  // "complete", "partial" or "skipped"
+  std::string status{profile::Spell(profile::Status::kComplete)};  // "complete", "partial" or "skipped"
   std::string engine = "tovrik-metadata";
   std::string rule_version = "1.0.0";
   Source source;

@@ -7,6 +7,7 @@
 #include "comparison/fields.h"
 #include "comparison/records.h"
 #include "discovery/census.h"
+#include "profile/section.h"
 
 namespace tovrik::discovery {
 namespace {
@@ -27,8 +28,8 @@ constexpr comparison::ModuleRow kRows[] = {
 
 ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.status);
-  d.complete =
-      d.status == "complete" && comparison::zeroCounts(s.omissions) && comparison::zeroCounts(s.omitted_candidates);
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && comparison::zeroCounts(s.omissions) &&
+               comparison::zeroCounts(s.omitted_candidates);
   d.policy = {{"engine", textValue(s.engine)},
               {"rule_version", textValue(s.rule_version)},
               {"linguist_data_commit", textValue(s.linguist_data_commit)},

@@ -46,7 +46,7 @@ std::string diagnosticPath(std::string_view raw) {
 // declarations report; they are read here again and must parse for the report to be complete.
 std::optional<std::set<std::string>> declarationGaps(const EnvironmentInput& in) {
   const declarations::Report& d = in.Declarations;
-  if (d.Status != profile::Spell(profile::Status::kPartial) || d.Coverage.OmittedFiles != 0 ||
+  if (!profile::Is(d.Status, profile::Status::kPartial) || d.Coverage.OmittedFiles != 0 ||
       d.Coverage.OmittedDiagnostics != 0 || d.Diagnostics.empty()) {
     return std::nullopt;
   }
@@ -89,7 +89,7 @@ class Analysis {
     r_->coverage.omitted_files = in_.OmittedFiles;
     if (!in_.InventoryComplete || in_.OmittedFiles > 0) partial();
     gaps_ = declarationGaps(in_);
-    if (in_.Declarations.Status != profile::Spell(profile::Status::kComplete)) {
+    if (!profile::Is(in_.Declarations.Status, profile::Status::kComplete)) {
       Boundary b;
       b.reason = "declarations-partial";
       if (gaps_) {
@@ -346,7 +346,7 @@ class Analysis {
       s.roll_forward = p.selection.roll_forward;
       s.allow_prerelease = p.selection.allow_prerelease;
       s.state = p.selection.state;
-      if (p.status == profile::Spell(profile::Status::kPartial)) partial();
+      if (profile::Is(p.status, profile::Status::kPartial)) partial();
       for (const Boundary& b : p.boundaries) boundary(s, b.path, b.reason, b.detail);
       write(std::move(s));
       return base::Error();
@@ -392,11 +392,11 @@ class Analysis {
     r_->coverage.input_bytes += length;
     internal::Scratch scratch;
     internal::ParseGlobal(scratch, s, got->data);
-    if (scratch.status == profile::Spell(profile::Status::kComplete) && gaps_ && gaps_->count(path) != 0 &&
+    if (profile::Is(scratch.status, profile::Status::kComplete) && gaps_ && gaps_->count(path) != 0 &&
         !internal::HasDeclarationOnlyGlobalJSONFields(got->data)) {
       gaps_->erase(path);
     }
-    if (scratch.status == profile::Spell(profile::Status::kPartial)) partial();
+    if (profile::Is(scratch.status, profile::Status::kPartial)) partial();
     for (const Boundary& b : scratch.boundaries) r_->boundaries.push_back(b);
     emitDiagnostics(path, scratch.diagnostics);
     Parsed p;
@@ -493,7 +493,7 @@ bool BoundOutput(Report& r, const std::vector<int64_t>& toolchain_reads) {
   for (Boundary& b : r.boundaries) {
     if (!b.context_id.empty() && known.count(b.context_id) == 0) b.context_id.clear();
   }
-  r.status = r.status == profile::Spell(profile::Status::kSkipped) ? r.status : "partial";
+  profile::MarkPartial(r.status);
   note.detail = "Entries past the output byte limit were omitted: " + std::to_string(requirements) + " requirements, " +
                 std::to_string(boundaries) + " boundaries, " + std::to_string(diagnostics) + " diagnostics, " +
                 std::to_string(selections) + " selections, " + std::to_string(conflicts) + " conflicts, " +

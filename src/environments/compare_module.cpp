@@ -6,6 +6,7 @@
 #include "comparison/fields.h"
 #include "comparison/records.h"
 #include "environments/environments.h"
+#include "profile/section.h"
 
 namespace tovrik::environments {
 namespace {
@@ -41,8 +42,8 @@ ModuleData CompareModule(const Report& s) {
                 {"limits", encoded(s.limits)},
                 {"coverage", encoded(s.coverage)},
                 {"diagnostics", encoded(s.diagnostics)}};
-  d.complete = d.status == "complete" && s.coverage.omitted_files == 0 && s.coverage.omitted_requirements == 0 &&
-               s.coverage.omitted_toolchain_files == 0;
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && s.coverage.omitted_files == 0 &&
+               s.coverage.omitted_requirements == 0 && s.coverage.omitted_toolchain_files == 0;
   for (const profile::Diagnostic& g : s.diagnostics) {
     // Lenient global.json syntax is read as the SDK reads it; nothing is lost.
     if (g.Code != "global-json-lenient-syntax") d.complete = false;

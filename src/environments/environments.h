@@ -162,9 +162,9 @@ class Report : public profile::Section {
  public:
   std::string provider = std::string(kProvider);
   std::string provider_version = std::string(kProviderVersion);
-  std::string status = "complete";  // "complete", "partial" or "skipped"
-  std::string source;               // "git" or "directory"
-  std::string tree;                 // left out when empty
+  std::string status{profile::Spell(profile::Status::kComplete)};  // "complete", "partial" or "skipped"
+  std::string source;                                              // "git" or "directory"
+  std::string tree;                                                // left out when empty
   std::string semantics_reference = std::string(kSemanticsReference);
   environments::Limits limits;
   environments::Coverage coverage;

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "environments/environments.h"
+#include "profile/section.h"
 
 namespace tovrik::base {
 class Context;
@@ -51,7 +52,7 @@ bool SDKVersion(std::string_view text);
 
 // What the reading of one global.json adds to the report besides the selection.
 struct Scratch {
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   std::vector<Boundary> boundaries;
   std::vector<Diagnostic> diagnostics;
 };

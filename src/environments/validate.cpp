@@ -136,7 +136,7 @@ base::Error ValidateReport(const Report* report) {
       }
     }
   }
-  const bool complete = current && r.status == profile::Spell(profile::Status::kComplete);
+  const bool complete = current && profile::Is(r.status, profile::Status::kComplete);
   if (complete) {
     bool all_declared = true;
     for (const ToolchainDeclaration& d : r.toolchain_declarations) all_declared = all_declared && d.state == "declared";

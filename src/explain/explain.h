@@ -29,6 +29,7 @@
 #include "base/vocabulary.h"
 #include "json/record.h"
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::availability {
 struct Report;
@@ -79,9 +80,8 @@ inline constexpr std::string_view kDecisionStatuses[] = {"included", "excluded",
 constexpr std::span<const std::string_view> WordsOf(DecisionStatus) { return kDecisionStatuses; }
 
 // Whether the document left nothing out (partial once an omission is recorded or the decision is unavailable).
-enum class DocumentStatus : uint8_t { kComplete, kPartial };
-inline constexpr std::string_view kDocumentStatuses[] = {"complete", "partial"};
-constexpr std::span<const std::string_view> WordsOf(DocumentStatus) { return kDocumentStatuses; }
+using profile::DocumentStatus;
+using profile::kDocumentStatuses;
 
 // The snapshot the answer is about. `tree` only with mode "git"; `report_sha256` only for retained evidence.
 struct Source {

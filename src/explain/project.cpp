@@ -7,6 +7,7 @@
 #include "explain/explain.h"
 #include "explain/internal.h"
 #include "focus/focus.h"
+#include "profile/section.h"
 
 namespace tovrik::explain {
 
@@ -113,7 +114,8 @@ base::Error addDeclarationFacts(ProjectTrace& t, const declarations::Report& dec
       t.Facts.push_back({"interface:" + f.Kind, f.State, p, orElse(f.Target, f.Name), f.Evidence, f.Condition, ""});
     }
   }
-  if (decl.Status != "complete" || decl.Coverage.OmittedFiles > 0 || decl.Coverage.OmittedDiagnostics > 0) {
+  if (!profile::Is(decl.Status, profile::Status::kComplete) || decl.Coverage.OmittedFiles > 0 ||
+      decl.Coverage.OmittedDiagnostics > 0) {
     t.Omissions.push_back({"incomplete_declaration_evidence", 1});
   }
   return base::Error();
@@ -143,7 +145,7 @@ void addFocusFacts(ProjectTrace& t, const focus::Report& focus, std::string_view
     if (b.ProjectID != path && b.Path != path) continue;
     t.Facts.push_back({"focus-boundary", "boundary", p, b.Path, b.Evidence, "", b.Reason});
   }
-  if (focus.Status != "complete") t.Omissions.push_back({"incomplete_focus_evidence", 1});
+  if (!profile::Is(focus.Status, profile::Status::kComplete)) t.Omissions.push_back({"incomplete_focus_evidence", 1});
 }
 
 void addAvailabilityFacts(ProjectTrace& t, const availability::Report& availability, std::string_view path) {
@@ -157,7 +159,8 @@ void addAvailabilityFacts(ProjectTrace& t, const availability::Report& availabil
     if (!r.boundary_path.empty()) detail += ":" + r.boundary_path;
     t.Facts.push_back({"availability-reference:" + r.kind, r.qualification, p, r.target, r.evidence, "", detail});
   }
-  if (availability.status != "complete") t.Omissions.push_back({"incomplete_availability_evidence", 1});
+  if (!profile::Is(availability.status, profile::Status::kComplete))
+    t.Omissions.push_back({"incomplete_availability_evidence", 1});
 }
 
 base::Result<Report> retainedProjectReport(std::string_view path, const RetainedEvidence& evidence) {

@@ -29,7 +29,7 @@ void FocusedMetrics::WriteJson(json::Writer& w) const {
 }
 
 void qualifyIncompleteFocusMetrics(codemetrics::MetricsReport* report) {
-  if (report == nullptr || report->status == profile::Spell(profile::Status::kSkipped)) return;
+  if (report == nullptr || profile::Is(report->status, profile::Status::kSkipped)) return;
   report->status = profile::Spell(profile::Status::kPartial);
   for (const codemetrics::MetricSkip& s : report->skipped) {
     if (s.reason == codemetrics::kReasonFocusScopePartial) return;
@@ -92,8 +92,8 @@ class focusAccumulator : public scanner::Accumulator {
     in.Inventory = std::move(inventory_);
     in.InventoryComplete = inventoryComplete_;
     in.OwnershipBarriers = std::move(barriers_);
-    in.DeclarationsComplete = decl.Status == profile::Spell(profile::Status::kComplete) &&
-                              decl.Coverage.OmittedFiles == 0 && decl.Coverage.OmittedDiagnostics == 0;
+    in.DeclarationsComplete = profile::Is(decl.Status, profile::Status::kComplete) && decl.Coverage.OmittedFiles == 0 &&
+                              decl.Coverage.OmittedDiagnostics == 0;
     in.OmittedProjects = decl.Coverage.OmittedFiles;
     for (declarations::ProjectRecord& rec : collector->ProjectRecords()) {
       in.Records.push_back(ProjectRecord{std::move(rec.Project), rec.Parsed && rec.Complete});

@@ -9,6 +9,7 @@
 #include "comparison/records.h"
 #include "focus/accumulator.h"
 #include "focus/focus.h"
+#include "profile/section.h"
 
 namespace tovrik::focus {
 namespace {
@@ -56,9 +57,9 @@ constexpr comparison::ModuleRow kFocusedMetricsRows[] = {
 // The section's status and counts leave nothing out.
 bool focusComplete(const Report& s) {
   const Coverage& c = s.Coverage;
-  return s.Status == "complete" && s.Omissions.empty() && c.OmittedFiles == 0 && c.OmittedProjects == 0 &&
-         c.OmittedRecords == 0 && c.OmittedRelations == 0 && c.OmittedOutputRecords == 0 && c.AmbiguousFiles == 0 &&
-         c.UnresolvedFiles == 0;
+  return profile::Is(s.Status, profile::Status::kComplete) && s.Omissions.empty() && c.OmittedFiles == 0 &&
+         c.OmittedProjects == 0 && c.OmittedRecords == 0 && c.OmittedRelations == 0 && c.OmittedOutputRecords == 0 &&
+         c.AmbiguousFiles == 0 && c.UnresolvedFiles == 0;
 }
 
 // The policy entries a focus record and the focused-metrics records share.
@@ -72,7 +73,9 @@ Table focusScopePolicy(const Report& s) {
           {"related_projects", comparison::stringArray(comparison::sortedStrings(s.Scope.RelatedProjects))}};
 }
 
-bool metricsComplete(const profile::MetricsReport& m) { return m.status == "complete" && m.skipped.empty(); }
+bool metricsComplete(const profile::MetricsReport& m) {
+  return profile::Is(m.status, profile::Status::kComplete) && m.skipped.empty();
+}
 
 // What a comparison needs to know of one metrics report's provenance.
 json::Value metricsDescription(const profile::MetricsReport* m) {

@@ -33,6 +33,7 @@
 #include "declarations/records.h"
 #include "json/record.h"
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::base {
 class Context;
@@ -187,7 +188,7 @@ struct ProjectImpact {
 };
 
 struct ImpactQuery {
-  std::string Status = "complete";
+  std::string Status{profile::Spell(profile::Status::kComplete)};
   std::string Path;
   std::vector<ProjectImpact> Projects;
   int64_t Omitted = 0;
@@ -203,7 +204,7 @@ class Report : public profile::Section {
  public:
   std::string Provider = "tovrik";
   std::string ProviderVersion = "1.0.0";
-  std::string Status = "complete";
+  std::string Status{profile::Spell(profile::Status::kComplete)};
   std::string Source;
   std::string Tree;  // left out when empty
   focus::Scope Scope;

@@ -211,7 +211,7 @@ base::Error Collector::Take(const base::Context& ctx, const Candidate& c, Prepar
   ++cov.inspected_files;
   cov.inspected_bytes += p.n;
   ++(p.complete_scope ? cov.complete_reads : cov.prefix_reads);
-  if (p.changed) r.status = r.status == profile::Spell(profile::Status::kSkipped) ? r.status : "partial";
+  if (p.changed) profile::MarkPartial(r.status);
   if (p.cost_error) return p.cost_error;
   if (*output_used + p.cost > kOutputBytes - kOutputReserve) {
     Omit("output_byte_limit");

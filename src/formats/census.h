@@ -27,6 +27,7 @@
 #include "formats/inspect.h"
 #include "json/record.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "profile/source.h"
 #include "scanner/collectors.h"
 #include "scanner/job.h"
@@ -84,7 +85,7 @@ struct Observation {
 struct Report : profile::Section {
   std::string provider = "tovrik-formats";
   std::string provider_version = "1.0.0";
-  std::string status = "complete";  // "complete", "partial" or "skipped"
+  std::string status{profile::Spell(profile::Status::kComplete)};  // "complete", "partial" or "skipped"
   Source source;
   Scope scope;
   Limits limits;

@@ -3,6 +3,7 @@
 #include "comparison/fields.h"
 #include "comparison/records.h"
 #include "formats/census.h"
+#include "profile/section.h"
 
 namespace tovrik::formats {
 namespace {
@@ -21,7 +22,8 @@ constexpr comparison::ModuleRow kRows[] = {
 ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.status);
   const Coverage& c = s.coverage;
-  d.complete = d.status == "complete" && c.omitted_files == 0 && comparison::zeroCounts(s.omissions);
+  d.complete =
+      profile::Is(d.status, profile::Status::kComplete) && c.omitted_files == 0 && comparison::zeroCounts(s.omissions);
   if (c.inspected_files != c.selected_files || c.retained_observations != c.inspected_files ||
       static_cast<int64_t>(s.observations.size()) != c.retained_observations || c.complete_reads > c.inspected_files ||
       c.prefix_reads != c.inspected_files - c.complete_reads) {

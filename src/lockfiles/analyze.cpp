@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "lockfiles/internal.h"
 #include "lockfiles/nuget.h"
+#include "profile/section.h"
 
 namespace tovrik::lockfiles {
 namespace {
@@ -69,7 +70,7 @@ class run {
   base::Error Do();
 
  private:
-  void partial() { rep_.Status = "partial"; }
+  void partial() { rep_.Status = profile::Spell(profile::Status::kPartial); }
   void diagnostic(std::string path, std::string code, std::string message) {
     rep_.Diagnostics.push_back(Diagnostic{std::move(path), std::move(code), std::move(message)});
   }
@@ -390,7 +391,8 @@ base::Error run::contextStep(const ProjectRecord& record) {
   auto indeterminateCheck = [&](std::string state, std::string reason, std::string explanation) {
     c.AssociationState = std::move(state);
     c.Boundaries.push_back(Boundary{a.LockfilePath, std::move(reason), ""});
-    c.Checks.push_back(Check{internal::checkName(ecosystem), "indeterminate", 0, {}, {}, {}, std::move(explanation)});
+    c.Checks.push_back(
+        Check{internal::checkName(ecosystem), std::string(kCheckIndeterminate), 0, {}, {}, {}, std::move(explanation)});
     partial();
     if (isNuGet) finishNuGet(c, record, a, ownership, causes, nullptr);
     rep_.Contexts.push_back(std::move(c));
@@ -445,11 +447,11 @@ base::Error run::contextStep(const ProjectRecord& record) {
     if (ctx_.Done()) return ctx_.Err();
     if (!isNuGet) {
       if (npm_->omittedDiagnostics()) {
-        cmp.check.Status = "indeterminate";
+        cmp.check.Status = kCheckIndeterminate;
         cmp.check.Explanation = std::string(kOmittedDiagnosticsExplanation);
         c.Boundaries.push_back(Boundary{manifest, "npm-manifest-declarations-unresolved", ""});
       } else if (npm_->declarationDiagnostics(manifest)) {
-        cmp.check.Status = "indeterminate";
+        cmp.check.Status = kCheckIndeterminate;
         cmp.check.Explanation += kFieldDiagnosticsAddition;
         c.Boundaries.push_back(Boundary{manifest, "npm-manifest-declarations-unresolved", ""});
       }
@@ -469,7 +471,7 @@ base::Error run::contextStep(const ProjectRecord& record) {
       c.Boundaries.push_back(Boundary{a.LockfilePath, cmp.reason, ""});
       partial();
     }
-    if (cmp.check.Status == "indeterminate") partial();
+    if (cmp.check.Status == kCheckIndeterminate) partial();
     c.Checks.push_back(std::move(cmp.check));
     if (isNuGet) finishNuGet(c, record, a, ownership, causes, &checkReasons);
     rep_.Contexts.push_back(std::move(c));
@@ -494,7 +496,7 @@ base::Error run::Do() {
   rep_.Coverage.OmittedFiles = in_.OmittedFiles;
   if (!in_.InventoryComplete || in_.OmittedFiles > 0) partial();
   if (const declarations::Report* d = in_.Declarations.get()) {
-    if ((!d->Status.empty() && d->Status != "complete") || d->Coverage.OmittedFiles > 0 ||
+    if ((!d->Status.empty() && !profile::Is(d->Status, profile::Status::kComplete)) || d->Coverage.OmittedFiles > 0 ||
         d->Coverage.OmittedDiagnostics > 0) {
       partial();
     }

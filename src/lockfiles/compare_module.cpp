@@ -3,6 +3,7 @@
 #include "comparison/fields.h"
 #include "comparison/records.h"
 #include "lockfiles/lockfiles.h"
+#include "profile/section.h"
 
 namespace tovrik::lockfiles {
 namespace {
@@ -29,12 +30,12 @@ ModuleData CompareModule(const Report& s) {
                 {"tree", textValue(s.Tree)},
                 {"coverage", encoded(s.Coverage)},
                 {"diagnostics", encoded(s.Diagnostics)}};
-  d.complete = d.status == "complete" && s.Coverage.OmittedFiles == 0 && s.Coverage.OmittedContexts == 0 &&
-               s.Diagnostics.empty();
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && s.Coverage.OmittedFiles == 0 &&
+               s.Coverage.OmittedContexts == 0 && s.Diagnostics.empty();
   for (const Context& c : s.Contexts) {
     if (c.AssociationState == "indeterminate" || c.AssociationState == "unsupported") d.complete = false;
     for (const Check& check : c.Checks) {
-      if (check.Status == "indeterminate") d.complete = false;
+      if (check.Status == kCheckIndeterminate) d.complete = false;
     }
     d.Add("context:" + c.ProjectID, encoded(c), comparison::paths({c.ManifestPath, c.LockfilePath}));
   }

@@ -82,9 +82,16 @@ struct Coverage {
   int64_t OmittedContexts = 0;
 };
 
+// The words of a check's `Status`: the compared names agree, differ, could not be compared in full, or the
+// check does not apply.
+inline constexpr std::string_view kCheckMatch = "match";
+inline constexpr std::string_view kCheckDifferent = "different";
+inline constexpr std::string_view kCheckIndeterminate = "indeterminate";
+inline constexpr std::string_view kCheckNotApplicable = "not_applicable";
+
 struct Check {
   std::string Name;
-  std::string Status;  // "match", "different", "indeterminate" or "not_applicable"
+  std::string Status;  // kCheckMatch, kCheckDifferent, kCheckIndeterminate or kCheckNotApplicable
   int64_t Compared = 0;
   std::vector<std::string> Missing;
   std::vector<std::string> Mismatched;
@@ -150,7 +157,7 @@ class Report : public profile::Section {
  public:
   std::string Provider = std::string(kProvider);
   std::string ProviderVersion = std::string(kProviderVersion);
-  std::string Status = "complete";
+  std::string Status{profile::Spell(profile::Status::kComplete)};
   std::string Source;
   std::string Tree;
   std::vector<std::string> Semantics;

@@ -259,23 +259,23 @@ NuGetComparison compareNuGet(const NuGetEval* ev, int64_t budget, const ProjectR
   NuGetComparison out;
   Check& c = out.Result;
   c.Name = std::string(kCheckNuGet);
-  c.Status = "match";
+  c.Status = kCheckMatch;
   c.Explanation = std::string(kCheckExplanation);
   if (budget <= 0) {
-    c.Status = "indeterminate";
+    c.Status = kCheckIndeterminate;
     c.Explanation = "The package-name comparison budget was exhausted.";
     out.Reason = "package-name-limit";
     return out;
   }
   if (ev == nullptr) {
-    c.Status = "indeterminate";
+    c.Status = kCheckIndeterminate;
     out.Reason = "nuget-project-config-unresolved";
     return out;
   }
   std::vector<NuGetCause> k = ev->packageCauses();
   const std::vector<std::string> ids = ev->presentIDs();
   if (k.empty() && ids.empty()) {
-    c.Status = "not_applicable";
+    c.Status = kCheckNotApplicable;
     c.Explanation = "The static evaluation kept no PackageReference identities for this project.";
     return out;
   }
@@ -284,10 +284,10 @@ NuGetComparison compareNuGet(const NuGetEval* ev, int64_t budget, const ProjectR
         " Some PackageReference items are conditional, computed, or come from MSBuild input outside the static "
         "model; check_reasons names them.";
   }
-  if (!settled(record) || !k.empty() || lock.Targets != 1) c.Status = "indeterminate";
+  if (!settled(record) || !k.empty() || lock.Targets != 1) c.Status = kCheckIndeterminate;
   for (const std::string& id : ids) {
     if (c.Compared >= budget) {
-      c.Status = "indeterminate";
+      c.Status = kCheckIndeterminate;
       out.Consumed = budget;
       out.Reason = "package-name-limit";
       out.Causes = std::move(k);
@@ -296,7 +296,7 @@ NuGetComparison compareNuGet(const NuGetEval* ev, int64_t budget, const ProjectR
     ++c.Compared;
     if (!std::binary_search(lock.Direct.begin(), lock.Direct.end(), id)) c.Missing.push_back(id);
   }
-  if (!c.Missing.empty() && c.Status != "indeterminate") c.Status = "different";
+  if (!c.Missing.empty() && c.Status != kCheckIndeterminate) c.Status = kCheckDifferent;
   if (!lock.ExtendedKinds.empty()) {
     c.Explanation += " Project/CentralTransitive entries are present but not compared.";
     out.Reason = "nuget-project-or-central-transitive-unexamined";
@@ -315,7 +315,7 @@ std::vector<std::string> nugetCheckReasons(const std::string& reason, const std:
   std::vector<std::string> out;
   if (!reason.empty()) out.push_back(reason);
   for (const NuGetCause& c : causes) out.push_back(c.Reason);
-  if (check.Status == "indeterminate" && !settled(record)) out.emplace_back("project-declarations-incomplete");
+  if (check.Status == kCheckIndeterminate && !settled(record)) out.emplace_back("project-declarations-incomplete");
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "lockfiles/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::lockfiles::internal {
 namespace {
@@ -40,7 +41,7 @@ size_t largest(size_t lo, size_t hi, Fits fits) {
 bool fitOutput(Report& r) {
   const size_t limit = static_cast<size_t>(r.Limits.OutputBytes);
   if (CompactSize(r) <= limit) return false;
-  r.Status = "partial";
+  r.Status = profile::Spell(profile::Status::kPartial);
   const size_t own = r.Diagnostics.size();
   r.Diagnostics.push_back(Diagnostic{".", std::string(kCode), std::string(kMessage)});
   auto fits = [&]() { return CompactSize(r) <= limit; };
@@ -70,7 +71,7 @@ bool fitOutput(Report& r) {
           }
         }
         if (!trimmed) continue;
-        c.Status = "indeterminate";
+        c.Status = kCheckIndeterminate;
         c.Explanation += kTrimmedAddition;
         if (x.Evidence && k == 0) {
           x.Evidence->CheckState = c.Status;

@@ -2,15 +2,25 @@
 // tables of a package.json with the direct tables the lockfile records for the same package. Anything outside
 // the supported subset ends "unsupported" with a reason; nothing here fails.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 
 #include "base/strings.h"
 #include "base/utf8.h"
+#include "base/vocabulary.h"
 #include "declarations/strict.h"
 #include "lockfiles/internal.h"
 
 namespace tovrik::lockfiles::internal {
 namespace {
+
+// The package types a NuGet lock file's entry may state, compared lower-cased.
+enum class NuGetPackageType : uint8_t { kDirect, kProject, kTransitive, kCentralTransitive };
+inline constexpr std::string_view kNuGetPackageTypes[] = {"direct", "project", "transitive", "centraltransitive"};
+constexpr std::span<const std::string_view> WordsOf(NuGetPackageType) { return kNuGetPackageTypes; }
 
 ParsedLock unsupported(std::string reason, std::string version = "") {
   ParsedLock p;
@@ -74,12 +84,13 @@ ParsedLock parseNuGet(const json::Value& doc) {
       if (!pkg->value.is_object()) return unsupported("invalid-nuget-package-entry", version);
       const json::Value* type = pkg->value.Find("type");
       if (type == nullptr || !type->is_string()) return unsupported("nuget-package-type-missing", version);
-      const std::string kind = base::ToLowerASCII(type->string_value());
-      if (kind != "direct" && kind != "project" && kind != "transitive" && kind != "centraltransitive") {
-        return unsupported("unsupported-nuget-package-type", version);
+      const std::optional<NuGetPackageType> kind =
+          base::ParseWord<NuGetPackageType>(base::ToLowerASCII(type->string_value()));
+      if (!kind) return unsupported("unsupported-nuget-package-type", version);
+      if (*kind == NuGetPackageType::kProject || *kind == NuGetPackageType::kCentralTransitive) {
+        extended.insert(std::string(base::Spell(*kind)));
       }
-      if (kind == "project" || kind == "centraltransitive") extended.insert(kind);
-      if (kind == "direct") direct.insert(id);
+      if (*kind == NuGetPackageType::kDirect) direct.insert(id);
     }
   }
   ParsedLock p;
@@ -140,15 +151,19 @@ std::string checkName(std::string_view ecosystem) {
 
 Comparison compare(std::string_view ecosystem, int64_t budget, const ProjectRecord& record, const Tables& locked) {
   if (budget <= 0) {
-    return {
-        0, "package-name-limit",
-        Check{
-            checkName(ecosystem), "indeterminate", 0, {}, {}, {}, "The package-name comparison budget was exhausted."}};
+    return {0, "package-name-limit",
+            Check{checkName(ecosystem),
+                  std::string(kCheckIndeterminate),
+                  0,
+                  {},
+                  {},
+                  {},
+                  "The package-name comparison budget was exhausted."}};
   }
   if (ecosystem == "npm") return compareNPM(budget, record, locked);
   return {0, "unsupported-ecosystem",
           Check{checkName(ecosystem),
-                "indeterminate",
+                std::string(kCheckIndeterminate),
                 0,
                 {},
                 {},
@@ -157,7 +172,7 @@ Comparison compare(std::string_view ecosystem, int64_t budget, const ProjectReco
 }
 
 Comparison compareNPM(int64_t budget, const ProjectRecord& record, const Tables& locked) {
-  Check c{std::string(kCheckNPM), "match", 0, {}, {}, {}, std::string(kNPMExplanation)};
+  Check c{std::string(kCheckNPM), std::string(kCheckMatch), 0, {}, {}, {}, std::string(kNPMExplanation)};
   Tables declared;
   bool uncertain = false;
   for (const declarations::Reference& ref : record.Project.References) {
@@ -176,7 +191,7 @@ Comparison compareNPM(int64_t budget, const ProjectRecord& record, const Tables&
     auto [it, inserted] = t.emplace(split->first, split->second);
     if (!inserted && it->second != split->second) uncertain = true;
   }
-  if (!record.Parsed || !record.Complete || uncertain) c.Status = "indeterminate";
+  if (!record.Parsed || !record.Complete || uncertain) c.Status = kCheckIndeterminate;
   static const Table kEmpty;
   int64_t k = 0;
   for (std::string_view name : kDirectTableNames) {
@@ -186,7 +201,7 @@ Comparison compareNPM(int64_t budget, const ProjectRecord& record, const Tables&
     const Table& L = l != locked.end() ? l->second : kEmpty;
     for (const auto& [pkg, range] : D) {
       if (++k > budget) {
-        c.Status = "indeterminate";
+        c.Status = kCheckIndeterminate;
         sortCheckNames(c);
         return {budget, "package-name-limit", std::move(c)};
       }
@@ -201,15 +216,15 @@ Comparison compareNPM(int64_t budget, const ProjectRecord& record, const Tables&
     for (const auto& [pkg, spec] : L) {
       if (D.count(pkg) != 0) continue;
       if (++k > budget) {
-        c.Status = "indeterminate";
+        c.Status = kCheckIndeterminate;
         sortCheckNames(c);
         return {budget, "package-name-limit", std::move(c)};
       }
       c.Unexpected.push_back(pkg);
     }
   }
-  if ((!c.Missing.empty() || !c.Mismatched.empty() || !c.Unexpected.empty()) && c.Status != "indeterminate") {
-    c.Status = "different";
+  if ((!c.Missing.empty() || !c.Mismatched.empty() || !c.Unexpected.empty()) && c.Status != kCheckIndeterminate) {
+    c.Status = kCheckDifferent;
   }
   sortCheckNames(c);
   return {k, "", std::move(c)};

@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "declarations/readers.h"
 #include "lockfiles/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::lockfiles {
 
@@ -122,7 +123,7 @@ bool isMSBuildProjectExtension(std::string_view path) {
 OmissionScope newOmissionScope(const LockfileInput& input) {
   OmissionScope s;
   const declarations::Report* d = input.Declarations.get();
-  s.declarations = d != nullptr && !d->Status.empty() && d->Status != "skipped";
+  s.declarations = d != nullptr && !d->Status.empty() && !profile::Is(d->Status, profile::Status::kSkipped);
   const int64_t omitted = d != nullptr ? d->Coverage.OmittedFiles : 0;
   if (omitted == 0) {
     s.attributed = true;
@@ -170,7 +171,7 @@ std::vector<ProjectRecord> recordsFor(const LockfileInput& input) {
     out = input.ProjectRecords;
   } else if (input.Declarations) {
     const declarations::Report& d = *input.Declarations;
-    const bool complete = d.Status == "complete" && d.Coverage.OmittedFiles == 0;
+    const bool complete = profile::Is(d.Status, profile::Status::kComplete) && d.Coverage.OmittedFiles == 0;
     for (const declarations::Project& p : d.Projects) out.push_back(ProjectRecord{p, true, complete, false, false});
   }
   std::stable_sort(out.begin(), out.end(),

@@ -2,6 +2,7 @@
 // skipped section.
 #include "json/writer.h"
 #include "lockfiles/lockfiles.h"
+#include "profile/section.h"
 
 namespace tovrik::lockfiles {
 
@@ -34,7 +35,7 @@ size_t CompactSize(const Report& r) {
 
 std::shared_ptr<Report> Skip(std::string_view source, std::string_view tree, std::string_view code) {
   auto r = std::make_shared<Report>();
-  r->Status = "skipped";
+  r->Status = profile::Spell(profile::Status::kSkipped);
   r->Source = std::string(source);
   r->Tree = std::string(tree);
   r->Semantics = {std::string(kSemanticsNPM), std::string(kSemanticsNuGet)};

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "lockfiles/internal.h"
+#include "profile/section.h"
 
 namespace tovrik::lockfiles {
 namespace {
@@ -31,7 +32,7 @@ bool validCheck(const Check& c, std::string_view ecosystem, int64_t names) {
   if (!nonEmptyText(c.Name, 256) || c.Name != internal::checkName(ecosystem)) return false;
   if (!nonEmptyText(c.Explanation, 8192)) return false;
   if (c.Compared < 0 || c.Compared > names) return false;
-  if (!oneOf(c.Status, {"match", "different", "indeterminate", "not_applicable"})) return false;
+  if (!oneOf(c.Status, {kCheckMatch, kCheckDifferent, kCheckIndeterminate, kCheckNotApplicable})) return false;
   for (const auto* list : {&c.Missing, &c.Mismatched, &c.Unexpected}) {
     if (static_cast<int64_t>(list->size()) > names) return false;
     for (const std::string& n : *list) {
@@ -39,9 +40,9 @@ bool validCheck(const Check& c, std::string_view ecosystem, int64_t names) {
     }
   }
   const bool empty = c.Missing.empty() && c.Mismatched.empty() && c.Unexpected.empty();
-  if (c.Status == "match" && !empty) return false;
-  if (c.Status == "different" && empty) return false;
-  if (c.Status == "not_applicable" && c.Compared != 0) return false;
+  if (c.Status == kCheckMatch && !empty) return false;
+  if (c.Status == kCheckDifferent && empty) return false;
+  if (c.Status == kCheckNotApplicable && c.Compared != 0) return false;
   return true;
 }
 
@@ -147,10 +148,12 @@ base::Error ValidateReport(const Report* report) {
       c.OmittedContexts < 0 || contexts > L.Contexts || c.ProjectRecords - contexts < c.OmittedContexts) {
     return Fail("lockfile report coverage is inconsistent");
   }
-  if (r.Status == "complete" && (c.OmittedFiles > 0 || c.OmittedContexts > 0 || !r.Diagnostics.empty())) {
+  if (profile::Is(r.Status, profile::Status::kComplete) &&
+      (c.OmittedFiles > 0 || c.OmittedContexts > 0 || !r.Diagnostics.empty())) {
     return Fail("complete lockfile report contains omissions or diagnostics");
   }
-  if (r.Status == "skipped" && !r.Contexts.empty()) return Fail("skipped lockfile report contains contexts");
+  if (profile::Is(r.Status, profile::Status::kSkipped) && !r.Contexts.empty())
+    return Fail("skipped lockfile report contains contexts");
 
   std::set<std::string, std::less<>> ids;
   std::set<std::string, std::less<>> manifests;
@@ -184,7 +187,8 @@ base::Error ValidateReport(const Report* report) {
     if (x.AssociationState == "missing" && !x.LockfilePath.empty()) {
       return Fail("missing lockfile association contains a lockfile path");
     }
-    if (r.Status == "complete" && oneOf(x.AssociationState, {"indeterminate", "unsupported"})) {
+    if (profile::Is(r.Status, profile::Status::kComplete) &&
+        oneOf(x.AssociationState, {"indeterminate", "unsupported"})) {
       return Fail("complete lockfile report contains an indeterminate association");
     }
     if (x.Checks.size() > 1 || (x.AssociationState == "observed" && x.Checks.size() != 1)) {
@@ -201,7 +205,7 @@ base::Error ValidateReport(const Report* report) {
     }
     for (const Check& k : x.Checks) {
       if (!validCheck(k, x.Ecosystem, L.PackageNames)) return Fail("lockfile check is invalid");
-      if (r.Status == "complete" && k.Status == "indeterminate") {
+      if (profile::Is(r.Status, profile::Status::kComplete) && k.Status == kCheckIndeterminate) {
         return Fail("complete lockfile report contains indeterminate evidence");
       }
     }

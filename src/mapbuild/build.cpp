@@ -24,6 +24,7 @@
 #include "mapdoc/owner_index.h"
 #include "pathrole/pathrole.h"
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::mapbuild {
 
@@ -50,7 +51,8 @@ mapdoc::Coverage contentQuestion(const profile::Report& report, const discovery:
     c.reasons.push_back(w.code);
     c.status = mapdoc::CoverageStatus::kPartial;
   }
-  if (const auto* fmt = profile::SectionAs<formats::Report>(report.formats); fmt && fmt->status != "complete") {
+  if (const auto* fmt = profile::SectionAs<formats::Report>(report.formats);
+      fmt && !profile::Is(fmt->status, profile::Status::kComplete)) {
     c.reasons.push_back("format_observations_incomplete");
     c.status = mapdoc::CoverageStatus::kPartial;
   }

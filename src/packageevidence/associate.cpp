@@ -212,9 +212,7 @@ Location Associator::One(const Location& in) {
 base::Result<Report> Associate(const Report* imported, std::string_view status, const std::vector<Project>& projects,
                                const Identity& selected, const Mapping* mapping, const Binding* binding) {
   if (imported == nullptr || projects.size() > kMaxProjects) return ErrInvalidContext;
-  if (status != "" && status != profile::Spell(profile::Status::kComplete) &&
-      status != profile::Spell(profile::Status::kPartial) && status != profile::Spell(profile::Status::kSkipped) &&
-      status != "unknown") {
+  if (status != "" && !base::ParseWord<profile::Status>(status) && status != "unknown") {
     return ErrInvalidContext;
   }
   if (!internal::ValidIdentity(selected)) return ErrInvalidContext;
@@ -271,9 +269,9 @@ base::Result<Report> Associate(const Report* imported, std::string_view status, 
     r.diagnostics.push_back({"source-identity-mismatch", 1});
     r.status = profile::Spell(profile::Status::kPartial);
   }
-  if (status != profile::Spell(profile::Status::kComplete)) {
+  if (!profile::Is(status, profile::Status::kComplete)) {
     r.diagnostics.push_back(
-        {status == profile::Spell(profile::Status::kPartial) || status == profile::Spell(profile::Status::kSkipped)
+        {profile::Is(status, profile::Status::kPartial) || profile::Is(status, profile::Status::kSkipped)
              ? "partial-project-inventory"
              : "unknown-project-inventory",
          1});

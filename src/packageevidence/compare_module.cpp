@@ -7,6 +7,7 @@
 #include "comparison/fields.h"
 #include "comparison/records.h"
 #include "packageevidence/packageevidence.h"
+#include "profile/section.h"
 
 namespace tovrik::packageevidence {
 namespace {
@@ -29,8 +30,8 @@ ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.status);
   d.observed_only = true;
   d.AddReason("package_import_observations_do_not_prove_provider_scan_completeness");
-  d.complete = d.status == "complete" && s.coverage.import == "complete" && s.coverage.provider_scan == "complete" &&
-               s.coverage.snapshot == "verified";
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && s.coverage.import == "complete" &&
+               s.coverage.provider_scan == "complete" && s.coverage.snapshot == "verified";
   d.policy = {{"provider", encoded(s.provider)},
               {"source_type", textValue(s.source.type)},
               {"limits", encoded(s.limits)}};

@@ -370,11 +370,11 @@ base::Error Importer::RelationshipRecord(std::string_view raw) {
 
   auto kind = [&](const std::string& id) {
     auto it = nodes_.find(id);
-    return std::string(it == nodes_.end() ? std::string_view("unknown") : it->second);
+    return std::string(it == nodes_.end() ? kUnknownEndpoint : it->second);
   };
   r.parent_kind = kind(r.parent);
   r.child_kind = kind(r.child);
-  if (r.parent_kind == "unknown" || r.child_kind == "unknown") {
+  if (r.parent_kind == kUnknownEndpoint || r.child_kind == kUnknownEndpoint) {
     r.state = "unresolved-endpoint";
     report_.warn("relationship-endpoint-unavailable");
   }

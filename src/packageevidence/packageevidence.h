@@ -36,6 +36,7 @@
 #include "base/error.h"
 #include "json/record.h"
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::base {
 class Context;
@@ -158,6 +159,9 @@ struct File {
   bool operator==(const File&) const = default;
 };
 
+// The node kind of a relationship's endpoint that names no imported node.
+inline constexpr std::string_view kUnknownEndpoint = "unknown";
+
 struct Relationship {
   std::string parent;
   std::string child;
@@ -178,7 +182,7 @@ struct Diagnostic {
 // The profile section "package_evidence".
 class Report : public profile::Section {
  public:
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   std::string report_sha256;
   int64_t report_bytes = 0;
   Provider provider;

@@ -17,6 +17,7 @@
 #include "discovery/census.h"
 #include "json/writer.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "profile/sections.h"
 #include "savedreport/savedreport.h"
 #include "sections/catalog.h"
@@ -232,7 +233,7 @@ Collected EvidenceFor(const profile::Report& r, std::string_view module, const P
   scope.evidence_status = EvidenceStatus::kAvailable;
   const PlannerEvidence& row = EvidenceOf(module);
   if (auto* d = profile::SectionAs<discovery::Report>(r.discovery)) {
-    if (d->status != "complete") scope.evidence_status = EvidenceStatus::kPartial;
+    if (!profile::Is(d->status, profile::Status::kComplete)) scope.evidence_status = EvidenceStatus::kPartial;
     for (const discovery::Candidate& c : d->candidates) {
       if (!Takes(row, c, projects)) continue;
       out.Count(1, c.bytes);
@@ -281,7 +282,8 @@ base::Result<Decided> Decide(const profile::Report& r, const capabilities::Modul
   out.evidence = std::move(c.evidence);
   Scope scope = std::move(c.scope);
   const Retained retained = RetainedStatus(r, m.id, projects);
-  if (retained.status == "complete" && retained.match && source.status != SourceStatus::kConflict) {
+  if (profile::Is(retained.status, profile::Status::kComplete) && retained.match &&
+      source.status != SourceStatus::kConflict) {
     d.applicability = Applicability::kAlreadyPresent;
     d.reasons.push_back("the saved report already contains this module");
     if (source.status == SourceStatus::kUnavailable) {
@@ -309,15 +311,16 @@ base::Result<Decided> Decide(const profile::Report& r, const capabilities::Modul
     rule(true, kKeep, "", "inventory evidence is absent; applicability remains unresolved rather than skipped");
     scope.evidence_status = EvidenceStatus::kUnavailable;
   }
-  if (discovery != nullptr && discovery->status != "complete") {
+  if (discovery != nullptr && !profile::Is(discovery->status, profile::Status::kComplete)) {
     rule(true, kKeep, "", "inventory evidence is partial or skipped; candidate absence is not established");
     scope.evidence_status = EvidenceStatus::kPartial;
   }
   rule(focus && projects.empty(), Applicability::kBlocked, "project", "a caller-selected project is required");
   rule(focus && declarations == nullptr, Applicability::kBlocked, "declarations",
        "project scope requires declaration evidence");
-  rule(focus && declarations != nullptr && declarations->Status != "complete", Applicability::kBlocked,
-       "complete declarations", "incomplete declarations cannot establish a complete focus selection");
+  rule(focus && declarations != nullptr && !profile::Is(declarations->Status, profile::Status::kComplete),
+       Applicability::kBlocked, "complete declarations",
+       "incomplete declarations cannot establish a complete focus selection");
   if (focus && projects.size() == 1 && declarations != nullptr) {
     const auto& declared = declarations->Projects;
     auto it = std::find_if(declared.begin(), declared.end(),

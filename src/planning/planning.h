@@ -28,6 +28,7 @@
 #include "base/error.h"
 #include "base/vocabulary.h"
 #include "capabilities/capabilities.h"
+#include "profile/section.h"
 
 namespace tovrik::json {
 class Writer;
@@ -110,9 +111,8 @@ inline constexpr std::string_view kCostClasses[] = {"external-worker", "metadata
 constexpr std::span<const std::string_view> WordsOf(CostClass) { return kCostClasses; }
 
 // Whether the plan cites all the evidence it gathered (partial once an evidence cap was applied).
-enum class DocumentStatus : uint8_t { kComplete, kPartial };
-inline constexpr std::string_view kDocumentStatuses[] = {"complete", "partial"};
-constexpr std::span<const std::string_view> WordsOf(DocumentStatus) { return kDocumentStatuses; }
+using profile::DocumentStatus;
+using profile::kDocumentStatuses;
 
 struct PlanInput {
   const savedreport::Snapshot* Saved = nullptr;  // loaded and validated; only read

@@ -412,7 +412,7 @@ std::shared_ptr<Report> Collector::Finish() {
     return std::tie(a.Path, a.Code, a.Message) < std::tie(b.Path, b.Code, b.Message);
   });
   if (!r.Diagnostics.empty() || r.OmittedFiles > 0) {
-    if (r.Status == profile::Spell(profile::Status::kComplete)) r.Status = profile::Spell(profile::Status::kPartial);
+    if (profile::Is(r.Status, profile::Status::kComplete)) r.Status = profile::Spell(profile::Status::kPartial);
   }
 
   // The documents see their lists as the report has them.

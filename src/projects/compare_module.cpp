@@ -2,6 +2,7 @@
 
 #include "comparison/fields.h"
 #include "comparison/records.h"
+#include "profile/section.h"
 #include "projects/graph.h"
 #include "projects/records.h"
 
@@ -32,7 +33,7 @@ ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.Status);
   d.observed_only = true;
   d.AddReason("project_parser_and_selection_versions_unavailable");
-  d.complete = d.status == "complete" && s.OmittedFiles == 0 && s.Diagnostics.empty();
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && s.OmittedFiles == 0 && s.Diagnostics.empty();
   d.policy = {{"source", textValue(s.Source)},
               {"attribution", textValue(s.Attribution)},
               {"max_manifest_bytes", json::Value::Int(s.MaxManifestBytes)}};

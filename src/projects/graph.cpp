@@ -73,12 +73,12 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
   g.InputStatus = in->Status;
   g.Coverage.input_omitted_files = in->OmittedFiles;
   g.Diagnostics = in->Diagnostics;
-  if (in->Status == profile::Spell(profile::Status::kSkipped)) {
+  if (profile::Is(in->Status, profile::Status::kSkipped)) {
     g.Status = profile::Spell(profile::Status::kSkipped);
     g.Reason = "project_inventory_skipped";
     return out;
   }
-  if (in->Status != profile::Spell(profile::Status::kComplete) || in->OmittedFiles > 0 || !in->Diagnostics.empty()) {
+  if (!profile::Is(in->Status, profile::Status::kComplete) || in->OmittedFiles > 0 || !in->Diagnostics.empty()) {
     partial("incomplete_project_inventory");
   }
 
@@ -126,7 +126,7 @@ std::shared_ptr<GraphReport> AnalyzeGraph(const Report* in) {
     }
   }
   g.Coverage.projects = static_cast<int64_t>(g.Nodes.size());
-  if (g.Nodes.empty() && g.Status == profile::Spell(profile::Status::kComplete)) {
+  if (g.Nodes.empty() && profile::Is(g.Status, profile::Status::kComplete)) {
     g.Status = "not_applicable";
     g.Reason = "no_dotnet_projects";
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "profile/section.h"
 #include "projects/records.h"
 
 namespace tovrik::projects {
@@ -81,7 +82,7 @@ class GraphReport : public profile::Section {
   std::string Provider = "tovrik";
   std::string ProviderVersion = "1.0.0";
   std::string Kind = "dotnet-project-reference";
-  std::string Status = "complete";
+  std::string Status{profile::Spell(profile::Status::kComplete)};
   std::string Reason;
   std::string Source = "unavailable";
   std::string Tree;

@@ -101,7 +101,7 @@ struct Role {
 // The profile section "projects".
 class Report : public profile::Section {
  public:
-  std::string Status = "complete";
+  std::string Status{profile::Spell(profile::Status::kComplete)};
   std::string Source;
   std::string Tree;
   std::string Attribution = "nearest-unique-project-directory";

@@ -66,12 +66,12 @@ Declaration Cargo(const Configuration& c, std::string_view section, std::string_
 Endpoint cargoEndpoint(const Configuration& c, std::string_view text) {
   if (base::HasPrefix(text, "sparse+https://") || base::HasPrefix(text, "sparse+http://")) text.remove_prefix(7);
   Endpoint e = c.endpoint(text);
-  if (e.status == "local_path") return Endpoint{"invalid", ""};
+  if (e.status == kEndpointLocalPath) return Endpoint{kEndpointInvalid, ""};
   return e;
 }
 
 Endpoint cargoLocalPath(std::string_view text) {
-  return Endpoint{hasEnvironmentReference(text) ? "unresolved" : "local_path", ""};
+  return Endpoint{hasEnvironmentReference(text) ? kEndpointUnresolved : kEndpointLocalPath, ""};
 }
 
 void parseCargoRegistries(Configuration& c, const toml::table& root) {

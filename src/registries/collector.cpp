@@ -87,13 +87,15 @@ void Configuration::add(Declaration&& d) {
 
 void Configuration::record(Declaration&& d) {
   for (const std::optional<Label>* l : {&d.name, &d.scope, &d.pattern}) {
-    if (*l && (*l)->status != "qualified_identifier") {
-      omit((*l)->status == "unresolved" ? "identifier_unresolved" : "identifier_omitted");
+    if (*l && (*l)->status != kLabelQualified) {
+      omit((*l)->status == kLabelUnresolved ? "identifier_unresolved" : "identifier_omitted");
     }
   }
-  if (d.endpoint && d.endpoint->status != "origin" && d.endpoint->status != "local_path") {
+  if (d.endpoint && d.endpoint->status != kEndpointOrigin && d.endpoint->status != kEndpointLocalPath) {
     const std::string_view s = d.endpoint->status;
-    omit(s == "invalid" ? "endpoint_invalid" : s == "unresolved" ? "endpoint_unresolved" : "endpoint_unsupported");
+    omit(s == kEndpointInvalid      ? "endpoint_invalid"
+         : s == kEndpointUnresolved ? "endpoint_unresolved"
+                                    : "endpoint_unsupported");
   }
   add(std::move(d));
 }
@@ -291,7 +293,7 @@ base::Result<std::shared_ptr<Report>> Collector::finishReads(const base::Context
       }
       have += keep;
       r.coverage.retained_declarations += keep;
-      if (c.status != profile::Spell(profile::Status::kComplete)) r.status = profile::Spell(profile::Status::kPartial);
+      if (!profile::Is(c.status, profile::Status::kComplete)) r.status = profile::Spell(profile::Status::kPartial);
       r.configurations.push_back(std::move(c));
     }
   }

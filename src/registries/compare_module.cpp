@@ -4,6 +4,7 @@
 
 #include "comparison/fields.h"
 #include "comparison/records.h"
+#include "profile/section.h"
 #include "registries/registries.h"
 
 namespace tovrik::registries {
@@ -25,9 +26,12 @@ constexpr comparison::ModuleRow kRows[] = {
 
 ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.status);
-  d.complete = d.status == "complete" && s.coverage.enumeration_complete && comparison::zeroCounts(s.omissions);
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && s.coverage.enumeration_complete &&
+               comparison::zeroCounts(s.omissions);
   for (const Configuration& c : s.configurations) {
-    if (c.status != "complete" || !c.declaration_count_complete || c.omitted_declarations > 0) d.complete = false;
+    if (!profile::Is(c.status, profile::Status::kComplete) || !c.declaration_count_complete ||
+        c.omitted_declarations > 0)
+      d.complete = false;
   }
   // The scope object holds the section's fixed texts (population, evaluation, supported configurations) beside
   // its one typed member; the coverage object is written only as a member of the section.

@@ -53,13 +53,22 @@ using OmissionMap = std::map<std::string, int64_t, std::less<>>;
 // Statuses and the fixed words of a declaration (section, operation, semantics, applicability) are views of
 // static texts: a reader assigns only literals to them.
 
-// A sanitised identifier: status "qualified_identifier" (value kept), "unresolved" or "omitted".
+// A sanitised identifier: status kLabelQualified (value kept), kLabelUnresolved or kLabelOmitted.
+inline constexpr std::string_view kLabelQualified = "qualified_identifier";
+inline constexpr std::string_view kLabelUnresolved = "unresolved";
+inline constexpr std::string_view kLabelOmitted = "omitted";
 struct Label {
   std::string_view status;
   std::string value;
 };
 
-// A sanitised location: status "origin" (origin kept), "local_path", "unresolved", "unsupported" or "invalid".
+// A sanitised location: status kEndpointOrigin (origin kept), kEndpointLocalPath, kEndpointUnresolved,
+// kEndpointUnsupported or kEndpointInvalid.
+inline constexpr std::string_view kEndpointOrigin = "origin";
+inline constexpr std::string_view kEndpointLocalPath = "local_path";
+inline constexpr std::string_view kEndpointUnresolved = "unresolved";
+inline constexpr std::string_view kEndpointUnsupported = "unsupported";
+inline constexpr std::string_view kEndpointInvalid = "invalid";
 struct Endpoint {
   std::string_view status;
   std::string origin;
@@ -81,7 +90,7 @@ struct Declaration {
 struct Configuration {
   std::string path;
   std::string ecosystem;
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   std::string syntax_status = "complete";
   std::vector<std::string> ancestor_candidates;
   int64_t observed_declarations = 0;
@@ -125,7 +134,7 @@ struct Coverage {
 };
 
 struct Report : profile::Section {
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   std::string engine = "tovrik-registry-declarations";
   std::string rule_version = "1.1.0";
   Source source;

@@ -377,7 +377,7 @@ bool hasEnvironmentReference(std::string_view v) {
 }
 
 Label label(std::string_view value, std::string_view kind, bool keep_text) {
-  if (hasEnvironmentReference(value)) return Label{"unresolved", ""};
+  if (hasEnvironmentReference(value)) return Label{kLabelUnresolved, ""};
   bool ok = false;
   if (value.size() <= 130) {
     if (kind == "scope") {
@@ -388,26 +388,27 @@ Label label(std::string_view value, std::string_view kind, bool keep_text) {
       ok = MatchName(value);
     }
   }
-  if (!ok) return Label{"omitted", ""};
-  return Label{"qualified_identifier", keep_text ? std::string(value) : std::string()};
+  if (!ok) return Label{kLabelOmitted, ""};
+  return Label{kLabelQualified, keep_text ? std::string(value) : std::string()};
 }
 
 Endpoint endpoint(std::string_view v, bool keep_text) {
-  const Endpoint invalid{"invalid", ""};
+  const Endpoint invalid{kEndpointInvalid, ""};
   if (v.empty() || v.size() > 8192) return invalid;
   const uint16_t seen = ClassesOf(v);
   const bool backslash = (seen & kBackslash) != 0, colon = (seen & kColon) != 0;
   if ((seen & kNonASCII) != 0 && !base::utf8::Valid(v)) return invalid;
-  if ((seen & kDollar) != 0 || ((seen & kPercent) != 0 && HasPercentReference(v))) return Endpoint{"unresolved", ""};
+  if ((seen & kDollar) != 0 || ((seen & kPercent) != 0 && HasPercentReference(v)))
+    return Endpoint{kEndpointUnresolved, ""};
   if ((seen & kControl) != 0) return invalid;
-  if (IsLocalPath(v)) return Endpoint{"local_path", ""};
+  if (IsLocalPath(v)) return Endpoint{kEndpointLocalPath, ""};
   std::optional<Reference> ref = ParseReference(v, seen);
   if (!ref) return invalid;
   if (ref->scheme.empty() && !ref->has_authority && !colon && !backslash) {
-    return Endpoint{"local_path", ""};
+    return Endpoint{kEndpointLocalPath, ""};
   }
   if (!IsWebScheme(ref->scheme)) {
-    return Endpoint{"unsupported", ""};
+    return Endpoint{kEndpointUnsupported, ""};
   }
   if (ref->opaque || !ref->has_authority || ref->host.empty() ||
       ((seen & kPercent) != 0 && ref->host.find('%') != std::string_view::npos) || backslash) {
@@ -448,7 +449,7 @@ Endpoint endpoint(std::string_view v, bool keep_text) {
     }
     if (!MatchDNSLabel(name.substr(from)) || all_digits) return invalid;
   }
-  if (!keep_text) return Endpoint{"origin", ""};
+  if (!keep_text) return Endpoint{kEndpointOrigin, ""};
   std::string origin = base::ToLowerASCII(ref->scheme) + "://";
   if (v4) {
     origin += IPv4Text(*v4);
@@ -458,7 +459,7 @@ Endpoint endpoint(std::string_view v, bool keep_text) {
     origin += base::ToLowerASCII(host_name);
   }
   if (ref->port) origin += ":" + std::to_string(port);
-  return Endpoint{"origin", std::move(origin)};
+  return Endpoint{kEndpointOrigin, std::move(origin)};
 }
 
 bool isXMLDeclaration(std::string_view t) {

@@ -9,6 +9,7 @@
 #include "base/hash.h"
 #include "json/canonical.h"
 #include "json/writer.h"
+#include "profile/section.h"
 #include "reportdiff/internal.h"
 #include "reportdiff/modules.h"
 #include "reportdiff/reportdiff.h"
@@ -62,8 +63,8 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
   Module m;
   m.name = std::string(name);
   m.scope = std::string(comparisonScope(name));
-  m.base_status = b.present ? b.status : "unavailable";
-  m.head_status = h.present ? h.status : "unavailable";
+  m.base_status = b.present ? b.status : std::string(kAbsentModule);
+  m.head_status = h.present ? h.status : std::string(kAbsentModule);
   for (const std::string& r : b.reasons) addReason(m, r);
   for (const std::string& r : h.reasons) addReason(m, r);
   if (!b.present || !h.present) {
@@ -86,7 +87,7 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
     if (b.duplicate || h.duplicate) addReason(m, "duplicate_or_invalid_matching_identity");
     return m;
   }
-  if (b.status == "skipped" || h.status == "skipped") {
+  if (profile::Is(b.status, profile::Status::kSkipped) || profile::Is(h.status, profile::Status::kSkipped)) {
     m.status = ModuleStatus::kUnavailable;
     m.compatibility = Compatibility::kUnavailable;
     addReason(m, "module_was_skipped");

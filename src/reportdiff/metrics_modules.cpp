@@ -9,6 +9,7 @@
 #include "comparison/module_data.h"
 #include "comparison/records.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "reportdiff/base_modules.h"
 
 namespace tovrik::reportdiff {
@@ -23,7 +24,7 @@ ModuleData metricsBase(const profile::MetricsReport& m, const json::Value& rows)
   ModuleData d = comparison::presentRecord(m.status);
   d.observed_only = true;
   d.AddReason("metrics_classifier_and_full_selection_provenance_unavailable");
-  d.complete = d.status == "complete" && m.skipped.empty();
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && m.skipped.empty();
   d.policy = {{"engine", json::Value::String(m.engine)},
               {"engine_version", json::Value::String(m.engine_version)},
               {"source", json::Value::String(m.source)},

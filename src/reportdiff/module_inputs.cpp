@@ -7,6 +7,7 @@
 #include "comparison/fields.h"
 #include "comparison/module_data.h"
 #include "profile/report.h"
+#include "profile/section.h"
 #include "reportdiff/base_modules.h"
 
 namespace tovrik::reportdiff {
@@ -20,7 +21,7 @@ using comparison::textValue;
 ModuleData alwaysPresent(std::string_view reason) {
   ModuleData d;
   d.present = true;
-  d.status = "complete";
+  d.status = profile::Spell(profile::Status::kComplete);
   d.observed_only = true;
   d.AddReason(reason);
   return d;

@@ -26,6 +26,7 @@
 #include "base/vocabulary.h"
 #include "comparison/modules.h"
 #include "json/value.h"
+#include "profile/section.h"
 #include "savedreport/savedreport.h"
 
 namespace tovrik::json {
@@ -69,9 +70,11 @@ inline constexpr std::string_view kCompatibilities[] = {"compatible", "observed_
 constexpr std::span<const std::string_view> WordsOf(Compatibility) { return kCompatibilities; }
 
 // Whether the document lists every change it found (partial once a bound left one out).
-enum class DocumentStatus : uint8_t { kComplete, kPartial };
-inline constexpr std::string_view kDocumentStatuses[] = {"complete", "partial"};
-constexpr std::span<const std::string_view> WordsOf(DocumentStatus) { return kDocumentStatuses; }
+using profile::DocumentStatus;
+using profile::kDocumentStatuses;
+
+// A module's side status where that report has no such module.
+inline constexpr std::string_view kAbsentModule = "unavailable";
 
 // The canonical form of one field value.
 struct Value {
@@ -118,7 +121,7 @@ struct Module {
   ModuleStatus status = ModuleStatus::kUnchanged;
   Compatibility compatibility = Compatibility::kCompatible;
   std::vector<std::string> reasons;
-  // Each report's own section status word as it stands, or "unavailable" for a report without the module; sections
+  // Each report's own section status word as it stands, or kAbsentModule for a report without the module; sections
   // add words of their own, so these stay text.
   std::string base_status;
   std::string head_status;

@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "rules/rules.h"
 #include "scanner/bounded_read.h"
+#include "scanner/options.h"
 
 namespace tovrik::rules {
 namespace {
@@ -103,8 +104,8 @@ class rulesAccumulator : public scanner::Accumulator {
 
 base::Result<std::unique_ptr<scanner::Accumulator>> NewAccumulator(const scanner::CollectorSetup& setup) {
   if (setup.options == nullptr || !setup.options->Rules) return std::unique_ptr<scanner::Accumulator>();
-  const std::string kind = setup.source.mode.empty() ? "directory" : setup.source.mode;
-  const std::string tree = kind == "git" ? setup.source.tree : std::string();
+  const std::string kind = setup.source.mode.empty() ? std::string(scanner::kSourceDirectory) : setup.source.mode;
+  const std::string tree = kind == scanner::kSourceGit ? setup.source.tree : std::string();
   const int64_t max = setup.options->MaxFileBytes;
   auto c = Collector::New(setup.options->Rules, kind, tree, max);
   if (!c.ok()) return base::WrapWithText(c.error(), "initialize rules: " + c.error().message());

@@ -8,6 +8,7 @@
 #include "json/writer.h"
 #include "profile/section.h"
 #include "rules/rules.h"
+#include "scanner/options.h"
 
 namespace tovrik::rules {
 namespace {
@@ -34,9 +35,9 @@ bool Room(std::initializer_list<std::pair<uint64_t, uint64_t>> counters) {
 base::Result<std::unique_ptr<Collector>> Collector::New(std::shared_ptr<const Program> program, std::string_view kind,
                                                         std::string_view tree, int64_t max_file_bytes) {
   if (!program || program->rules.empty() || max_file_bytes < 0) return ErrCollectorContext;
-  if (kind == "git") {
+  if (kind == scanner::kSourceGit) {
     if (!ValidTree(tree)) return ErrCollectorContext;
-  } else if (kind == "directory") {
+  } else if (kind == scanner::kSourceDirectory) {
     if (!tree.empty()) return ErrCollectorContext;
   } else {
     return ErrCollectorContext;
@@ -45,7 +46,7 @@ base::Result<std::unique_ptr<Collector>> Collector::New(std::shared_ptr<const Pr
   Report& r = c->report_;
   r.rules_sha256 = program->digest;
   r.source = Source{std::string(kind), std::string(tree)};
-  r.source_consistency = kind == "git" ? "selected_git_tree" : "live_directory";
+  r.source_consistency = kind == scanner::kSourceGit ? "selected_git_tree" : "live_directory";
   r.limits.caller_max_file_bytes = max_file_bytes;
   r.limits.content_bytes = max_file_bytes >= 1 && max_file_bytes < kContentBytes ? max_file_bytes : kContentBytes;
   for (const rule& x : program->rules) r.rules.push_back(RuleSummary{x.id, x.literal.has_value(), 0, 0, 0, 0});

@@ -6,6 +6,7 @@
 
 #include "comparison/fields.h"
 #include "comparison/records.h"
+#include "profile/section.h"
 #include "rules/rules.h"
 
 namespace tovrik::rules {
@@ -28,7 +29,8 @@ constexpr comparison::ModuleRow kRows[] = {
 ModuleData CompareModule(const Report& s) {
   ModuleData d = comparison::presentRecord(s.status);
   // Unlike the other sections, any entry in the omissions table (even a zero count) leaves the rules incomplete.
-  d.complete = d.status == "complete" && s.omitted_matches == 0 && s.content_omitted_files == 0 && s.omissions.empty();
+  d.complete = profile::Is(d.status, profile::Status::kComplete) && s.omitted_matches == 0 &&
+               s.content_omitted_files == 0 && s.omissions.empty();
   // The provider, versions, scope, order and limits are the section's fixed texts beside its content limit.
   const json::Value fixed = comparison::fixedMembers<Report>([&](Report& r) { r.limits = s.limits; });
   d.policy = {{"rules_sha256", textValue(s.rules_sha256)},

@@ -29,6 +29,7 @@
 #include "base/error.h"
 #include "json/record.h"
 #include "profile/report.h"
+#include "profile/section.h"
 
 namespace tovrik::rules {
 
@@ -143,7 +144,7 @@ struct Report : profile::Section {
   std::string rules_sha256;
   Source source;
   std::string source_consistency;
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   Limits limits;
   uint64_t inventory_files = 0;
   uint64_t candidate_files = 0;

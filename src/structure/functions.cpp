@@ -20,14 +20,14 @@ bool Get(const std::vector<RawMember>& members, std::string_view name,
 
 bool Name(const std::vector<RawMember>& members, std::string_view status, std::optional<std::string>* name) {
   const RawMember* m = Find(members, "name");
-  if (status == "present") {
+  if (status == kNamePresent) {
     if (m == nullptr) return false;
     auto s = DecodeString(m->text, "name");
     if (!s.ok() || !ValidSpaceName(*s)) return false;
     *name = std::move(s).value();
     return true;
   }
-  return (status == "omitted" || status == "unavailable") && m == nullptr;
+  return (status == kNameOmitted || status == kNameUnavailable) && m == nullptr;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ std::optional<FunctionSpaces> DecodeValidatedFunctions(std::string_view raw, std
       f.limit != kFunctionEntryLimit || f.name_max_bytes != kNameMaxBytes || f.syntax_errors != syntax_errors) {
     return std::nullopt;
   }
-  if (f.status != profile::Spell(profile::Status::kComplete) && f.status != profile::Spell(profile::Status::kPartial))
+  if (!profile::Is(f.status, profile::Status::kComplete) && !profile::Is(f.status, profile::Status::kPartial))
     return std::nullopt;
 
   const uint64_t total = f.total_spaces;
@@ -93,7 +93,7 @@ std::optional<FunctionSpaces> DecodeValidatedFunctions(std::string_view raw, std
     const std::string_view metrics_text = Find(*em, "metrics")->text;
     if (metrics_text.size() > kMaxMetricsBytes) return std::nullopt;
     if (!Name(*em, e.name_status, &e.name)) return std::nullopt;
-    if (e.name_status == "omitted") omitted_name = true;
+    if (e.name_status == kNameOmitted) omitted_name = true;
     auto metrics = DecodeMetrics(metrics_text, FunctionMetricGroupsRef());
     if (!metrics) return std::nullopt;
     e.metrics = std::move(*metrics);

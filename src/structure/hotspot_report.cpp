@@ -119,7 +119,7 @@ base::Error HotspotReport::Add(const FileRecord& file) {
     for (const HotspotEntry& entry : m.top) {
       HotspotEvidence e;
       e.path = showable ? file.path : std::string();
-      e.path_status = showable ? "present" : "omitted";
+      e.path_status = showable ? kPathPresent : kPathOmitted;
       e.path_sha256 = path_digest;
       e.source_sha256 = file.source_sha256;
       e.entry = entry;
@@ -138,7 +138,7 @@ void HotspotReport::Finish(const std::string& section_status, const std::map<std
   file_coverage_status = section_status;
   status = section_status;
   for (const auto& [reason, count] : section_omissions) omissions[reason] = count;
-  if (status != profile::Spell(profile::Status::kSkipped) && (recovered_files > 0 || invalid_span_spaces > 0))
+  if (!profile::Is(status, profile::Status::kSkipped) && (recovered_files > 0 || invalid_span_spaces > 0))
     status = profile::Spell(profile::Status::kPartial);
   std::sort(groups.begin(), groups.end(), [](const HotspotGroup& a, const HotspotGroup& b) {
     if (a.language != b.language) return a.language < b.language;

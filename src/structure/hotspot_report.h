@@ -8,16 +8,22 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "profile/section.h"
 #include "structure/records.h"
 
 namespace tovrik::structure {
 
+// The words of an evidence row's `path_status`: its path is shown or withheld (then only its digest is).
+inline constexpr std::string_view kPathPresent = "present";
+inline constexpr std::string_view kPathOmitted = "omitted";
+
 struct HotspotEvidence {
   std::string path;         // empty when withheld
-  std::string path_status;  // "present" or "omitted"
+  std::string path_status;  // kPathPresent or kPathOmitted
   std::string path_sha256;
   std::string source_sha256;
   HotspotEntry entry;
@@ -45,7 +51,7 @@ struct HotspotReport {
   std::string rule = "function-population";
   std::string rule_version = "1.0.0";
   std::string scope = "selected-source-files";
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   std::string file_coverage_status = "complete";
   std::string population = "all_valid_span_function_spaces_before_retention";
   std::string histogram_rule = "bucket_0_is_zero;bucket_i_is_[2^(i-1),2^i-1]_for_i_1_to_64";

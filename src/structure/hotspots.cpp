@@ -133,9 +133,9 @@ bool CheckMetric(std::string_view raw, std::string_view expected, const FileHots
       if (e.value > prev.value || (e.value == prev.value && e.index <= prev.index)) return false;
     }
     const bool has_name = Find(entry_members[i], "name") != nullptr;
-    if (e.name_status == "present") {
+    if (e.name_status == kNamePresent) {
       if (!e.name || !ValidSpaceName(*e.name)) return false;
-    } else if (e.name_status == "omitted" || e.name_status == "unavailable") {
+    } else if (e.name_status == kNameOmitted || e.name_status == kNameUnavailable) {
       if (has_name) return false;
     } else {
       return false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.h"
@@ -17,10 +18,15 @@ namespace tovrik::structure {
 inline constexpr const char* kEngineIdentity = "tarnline@2.2.0";
 inline constexpr const char* kTreeSitterVersion = "0.26.12";
 
+// The words of an entry's `name_status`: its name is given, withheld by the name limit, or was never known.
+inline constexpr std::string_view kNamePresent = "present";
+inline constexpr std::string_view kNameOmitted = "omitted";
+inline constexpr std::string_view kNameUnavailable = "unavailable";
+
 struct FunctionEntry {
   uint64_t index = 0;
   std::optional<std::string> name;
-  std::string name_status;
+  std::string name_status;  // kNamePresent, kNameOmitted or kNameUnavailable
   uint64_t start_line = 0;
   uint64_t end_line = 0;
   json::Value metrics;  // canonical: members sorted at every level

@@ -78,7 +78,7 @@ base::Error addFunctions(FunctionReport& report, const FileRecord& record) {
     return base::NewError("structure function-space counter overflow for " + base::Quote(record.path));
   }
   report.analyzed_files += 1;
-  if (f.status == profile::Spell(profile::Status::kPartial)) report.partial_files += 1;
+  if (profile::Is(f.status, profile::Status::kPartial)) report.partial_files += 1;
   report.total_spaces += f.total_spaces;
   // The other counters are parts of the total (checked by the client), so they cannot overflow before it.
   report.per_file_omitted_spaces += f.omitted_spaces;
@@ -122,7 +122,7 @@ base::Error addStructure(StructureReport& report, const scanner::result& r) {
     }
     record = &fallback;
   }
-  if (record->status == profile::Spell(profile::Status::kSkipped)) {
+  if (profile::Is(record->status, profile::Status::kSkipped)) {
     report.omissions[record->reason] += 1;
   } else {
     // Observation totals are sums of the worker's counts: an overflow fails like every other counter.
@@ -134,7 +134,7 @@ base::Error addStructure(StructureReport& report, const scanner::result& r) {
     }
     report.analyzed_files += 1;
     report.parse_count += record->parse_count;
-    if (record->status == profile::Spell(profile::Status::kPartial)) report.partial_files += 1;
+    if (profile::Is(record->status, profile::Status::kPartial)) report.partial_files += 1;
     for (const auto& [name, count] : record->observations) {
       report.observations[name] += count;
       report.observation_files[name] += 1;
@@ -147,12 +147,12 @@ base::Error addStructure(StructureReport& report, const scanner::result& r) {
 }
 
 void finishStructure(StructureReport& report) {
-  if (report.status != profile::Spell(profile::Status::kSkipped)) {
+  if (!profile::Is(report.status, profile::Status::kSkipped)) {
     if (report.partial_files > 0) report.status = profile::Spell(profile::Status::kPartial);
     for (const auto& [reason, count] : report.omissions) {
       if (reason != "outside_scope" && count > 0) report.status = profile::Spell(profile::Status::kPartial);
     }
-    if (report.analyzed_files == 0 && report.status == profile::Spell(profile::Status::kComplete))
+    if (report.analyzed_files == 0 && profile::Is(report.status, profile::Status::kComplete))
       report.status = profile::Spell(profile::Status::kSkipped);
     if (report.files) {
       std::stable_sort(report.files->begin(), report.files->end(),
@@ -161,7 +161,7 @@ void finishStructure(StructureReport& report) {
   }
   if (report.hotspots) {
     report.hotspots->Finish(report.status, report.omissions);
-    if (report.hotspots->status == profile::Spell(profile::Status::kPartial))
+    if (profile::Is(report.hotspots->status, profile::Status::kPartial))
       report.status = profile::Spell(profile::Status::kPartial);
   }
   if (report.functions) {
@@ -169,12 +169,11 @@ void finishStructure(StructureReport& report) {
     f.parent_status = report.status;
     for (const auto& [reason, count] : report.omissions) f.omissions[reason] = count;
     f.status = report.status;
-    if (f.status != profile::Spell(profile::Status::kSkipped) &&
+    if (!profile::Is(f.status, profile::Status::kSkipped) &&
         (f.partial_files > 0 || f.omitted_spaces > 0 || f.invalid_span_spaces > 0)) {
       f.status = profile::Spell(profile::Status::kPartial);
     }
-    if (f.status == profile::Spell(profile::Status::kPartial))
-      report.status = profile::Spell(profile::Status::kPartial);
+    if (profile::Is(f.status, profile::Status::kPartial)) report.status = profile::Spell(profile::Status::kPartial);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "profile/report.h"
+#include "profile/section.h"
 #include "scanner/collectors.h"
 #include "structure/capabilities.h"
 #include "structure/hotspot_report.h"
@@ -33,7 +34,7 @@ struct FunctionReport {
   std::string rule = "space-kind-function";
   std::string rule_version = "1.0.0";
   std::string scope = "selected-source-files";
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   std::string parent_status = "complete";
   std::string metric_scope = "includes_nested_spaces";
   std::vector<std::string> metric_groups = FunctionMetricGroups();
@@ -59,7 +60,7 @@ struct StructureReport : profile::Section {
   std::map<std::string, int64_t> observation_files;
   std::string engine = "tarnline";
   std::string engine_version = "2.2.0";
-  std::string status = "complete";
+  std::string status{profile::Spell(profile::Status::kComplete)};
   std::string scope = "source";
   std::string source = "directory";
   std::string tree;

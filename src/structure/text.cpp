@@ -91,7 +91,7 @@ base::Error WriteHotspots(std::ostream& out, const structure::HotspotReport* h) 
       }
       TOVRIK_RETURN_IF_ERROR(base::Put(out, line + "\n"));
       for (const structure::HotspotEvidence& e : d.top) {
-        const std::string path = e.path_status == "omitted" ? "[omitted; sha256:" + e.path_sha256 + "]" : e.path;
+        const std::string path = e.path_status == kPathOmitted ? "[omitted; sha256:" + e.path_sha256 + "]" : e.path;
         TOVRIK_RETURN_IF_ERROR(base::Put(out, "    " + std::to_string(e.entry.value) + ": " + base::Quote(path) + ":" +
                                                   std::to_string(e.entry.start_line) + "-" +
                                                   std::to_string(e.entry.end_line) + " " +
