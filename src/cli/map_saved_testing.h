@@ -38,8 +38,9 @@ inline mapdoc::Node Component(const std::string& path) {
 // A map of a directory without a digest, so its binding is unknown; no entries.
 inline mapdoc::Document UnboundMap() {
   mapdoc::Document d = mapdoc::New();
-  d.coverage = {
-      {"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"live_directory_has_no_full_content_digest"}}}};
+  d.coverage = {{mapdoc::questions::kSourceBinding,
+                 ".",
+                 {mapdoc::CoverageStatus::kUnknown, {"live_directory_has_no_full_content_digest"}}}};
   return d;
 }
 

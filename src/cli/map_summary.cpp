@@ -142,27 +142,58 @@ std::string MapNodeLabel(const mapdoc::Node& node) {
   return SafeMapLabel(label);
 }
 
+namespace {
+
+// What a question's line may depend on besides the question.
+struct QuestionFacts {
+  const std::vector<std::string>& reasons;
+  std::string_view source_mode;
+  int helm_charts;
+};
+
+std::string DeployablesLine(const QuestionFacts& f) {
+  if (f.helm_charts == 0) return "Deployables: some build or deployment declarations may be unrecognized";
+  return "Deployables: " + std::to_string(f.helm_charts) + (f.helm_charts == 1 ? " Helm chart" : " Helm charts") +
+         " not rendered (templates require evaluation for complete coverage)";
+}
+
+std::string SourceBindingLine(const QuestionFacts& f) {
+  return f.source_mode == "directory" ? "Source identity: live directory has no full-content digest"
+                                      : "Source identity: snapshot could not be fully verified";
+}
+
+std::string AnalyzerCoverageLine(const QuestionFacts& f) {
+  return Has(f.reasons, "no_analyzer_report_attached")
+             ? "Analyzer coverage: no analyzer report attached"
+             : "Analyzer coverage: supplied reports do not prove exhaustive coverage";
+}
+
+// The line of each question the map records, keyed by the question: a fixed text, or one made from the facts.
+// Any other question reads "needs review".
+struct QuestionLine {
+  std::string_view question;
+  std::string_view text;
+  std::string (*made)(const QuestionFacts&) = nullptr;
+};
+constexpr QuestionLine kQuestionLines[] = {
+    {mapdoc::questions::kContent, "Content: some selected files were omitted or unreadable"},
+    {mapdoc::questions::kRouting, "Routing: follow-up plans have not been evaluated"},
+    {mapdoc::questions::kPackages, "Packages: no complete package inventory is established"},
+    {mapdoc::questions::kComponents, "Components: some project declarations or references may be unresolved"},
+    {mapdoc::questions::kInterfaces, "Interfaces: some entry points or contracts may be unrecognized"},
+    {mapdoc::questions::kDeployables, "", DeployablesLine},
+    {mapdoc::questions::kCapabilities, "Capabilities: some service dependencies may be unrecognized"},
+    {mapdoc::questions::kSourceBinding, "", SourceBindingLine},
+    {mapdoc::questions::kAnalyzerCoverage, "", AnalyzerCoverageLine},
+};
+
+}  // namespace
+
 std::string MapCoverageSummary(std::string_view question, std::string_view /*scope*/, mapdoc::CoverageStatus /*status*/,
                                const std::vector<std::string>& reasons, std::string_view source_mode, int helm_charts) {
-  if (question == "content") return "Content: some selected files were omitted or unreadable";
-  if (question == "routing") return "Routing: follow-up plans have not been evaluated";
-  if (question == "packages") return "Packages: no complete package inventory is established";
-  if (question == "components") return "Components: some project declarations or references may be unresolved";
-  if (question == "interfaces") return "Interfaces: some entry points or contracts may be unrecognized";
-  if (question == "deployables") {
-    if (helm_charts == 0) return "Deployables: some build or deployment declarations may be unrecognized";
-    return "Deployables: " + std::to_string(helm_charts) + (helm_charts == 1 ? " Helm chart" : " Helm charts") +
-           " not rendered (templates require evaluation for complete coverage)";
-  }
-  if (question == "capabilities") return "Capabilities: some service dependencies may be unrecognized";
-  if (question == "source_binding") {
-    return source_mode == "directory" ? "Source identity: live directory has no full-content digest"
-                                      : "Source identity: snapshot could not be fully verified";
-  }
-  if (question == "analyzer_coverage") {
-    return Has(reasons, "no_analyzer_report_attached")
-               ? "Analyzer coverage: no analyzer report attached"
-               : "Analyzer coverage: supplied reports do not prove exhaustive coverage";
+  for (const QuestionLine& l : kQuestionLines) {
+    if (l.question != question) continue;
+    return l.made ? l.made({reasons, source_mode, helm_charts}) : std::string(l.text);
   }
   std::string label = SafeMapLabel(question);
   std::replace(label.begin(), label.end(), '_', ' ');

@@ -239,11 +239,23 @@ TEST(MapSummary, CoverageSentences) {
       {"routing", "git", {}, "Routing: follow-up plans have not been evaluated"},
       {"content", "git", {}, "Content: some selected files were omitted or unreadable"},
       {"deployables", "git", {}, "Deployables: some build or deployment declarations may be unrecognized"},
+      {"analyzer_coverage", "git", {"no_analyzer_report_attached"}, "Analyzer coverage: no analyzer report attached"},
+      {"packages", "git", {}, "Packages: no complete package inventory is established"},
+      {"components", "git", {}, "Components: some project declarations or references may be unresolved"},
+      {"interfaces", "git", {}, "Interfaces: some entry points or contracts may be unrecognized"},
+      {"capabilities", "git", {}, "Capabilities: some service dependencies may be unrecognized"},
       {"a_b\x01", "git", {}, "a b\\x01: needs review"},
+      {"Content", "git", {}, "Content: needs review"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MapCoverageSummary(c.question, ".", mapdoc::CoverageStatus::kPartial, c.reasons, c.mode, 0), c.want)
         << c.question;
+  // Every question the map records has a sentence of its own.
+  for (std::string_view q : mapdoc::questions::kRecorded) {
+    EXPECT_EQ(MapCoverageSummary(q, ".", mapdoc::CoverageStatus::kPartial, {}, "git", 0).find("needs review"),
+              std::string::npos)
+        << q;
+  }
 }
 
 TEST(MapSummary, LabelsAreSafeAndCutOnCharacters) {

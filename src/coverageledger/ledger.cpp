@@ -199,7 +199,8 @@ void setCoverageQuestion(mapdoc::Document& doc) {
   if (doc.analyzer_coverage.empty()) {
     c = {mapdoc::CoverageStatus::kUnknown, {"no_source_population_observed"}};
     for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-      if (q.question == "content" && q.scope == "." && q.coverage.status != mapdoc::CoverageStatus::kComplete) {
+      if (q.question == mapdoc::questions::kContent && q.scope == "." &&
+          q.coverage.status != mapdoc::CoverageStatus::kComplete) {
         c.reasons.push_back("source_population_inventory_incomplete");
         break;
       }
@@ -212,12 +213,12 @@ void setCoverageQuestion(mapdoc::Document& doc) {
     c = {mapdoc::CoverageStatus::kPartial, {"provider_file_lists_are_not_exhaustive_proof"}};
   }
   for (mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.question == "analyzer_coverage" && q.scope == ".") {
+    if (q.question == mapdoc::questions::kAnalyzerCoverage && q.scope == ".") {
       q.coverage = std::move(c);
       return;
     }
   }
-  doc.coverage.push_back({"analyzer_coverage", ".", std::move(c)});
+  doc.coverage.push_back({mapdoc::questions::kAnalyzerCoverage, ".", std::move(c)});
 }
 
 void Reconcile(mapdoc::Document& doc) {

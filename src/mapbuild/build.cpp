@@ -201,10 +201,10 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
     doc.source.tree = disc->source.tree;
     doc.source.revision = in.Revision.empty() ? "HEAD" : in.Revision;
     doc.source.commit = in.Commit;
-    doc.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
+    doc.coverage.push_back({mapdoc::questions::kSourceBinding, ".", {mapdoc::CoverageStatus::kComplete, {}}});
   } else {
     doc.source.digest = in.Digest;
-    doc.coverage.push_back({"source_binding", ".",
+    doc.coverage.push_back({mapdoc::questions::kSourceBinding, ".",
                             in.Binding ? *in.Binding
                                        : mapdoc::Coverage{mapdoc::CoverageStatus::kUnknown,
                                                           {"live_directory_has_no_full_content_digest"}}});
@@ -221,7 +221,7 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
   std::vector<mapdoc::Node> trees = summarizedTreeNodes(*report, &withheld);
   // What the content observers withheld belongs to the content question, which the language nodes repeat.
   addReasons(content, withheld.content);
-  doc.coverage.push_back({"content", ".", content});
+  doc.coverage.push_back({mapdoc::questions::kContent, ".", content});
   for (mapdoc::Node& n : languageNodes(report->languages, content)) doc.nodes.push_back(std::move(n));
   for (mapdoc::Node& n : trees) doc.nodes.push_back(std::move(n));
 
@@ -244,14 +244,19 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
     components.reasons.push_back("declarations_incomplete_or_local_references_unresolved");
   }
   addReasons(components, withheld.components);
-  doc.coverage.push_back({"components", ".", std::move(components)});
-  doc.coverage.push_back({"deployables", ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
-  doc.coverage.push_back({"interfaces", ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
-  doc.coverage.push_back({"capabilities", ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
-  doc.coverage.push_back({"packages", ".", {mapdoc::CoverageStatus::kUnknown, {"no_package_report_attached"}}});
-  doc.coverage.push_back({"routing", ".", {mapdoc::CoverageStatus::kUnknown, {"no_route_plan_evaluated"}}});
+  doc.coverage.push_back({mapdoc::questions::kComponents, ".", std::move(components)});
   doc.coverage.push_back(
-      {"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}}});
+      {mapdoc::questions::kDeployables, ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
+  doc.coverage.push_back(
+      {mapdoc::questions::kInterfaces, ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
+  doc.coverage.push_back(
+      {mapdoc::questions::kCapabilities, ".", {mapdoc::CoverageStatus::kUnknown, {"native_observation_unavailable"}}});
+  doc.coverage.push_back(
+      {mapdoc::questions::kPackages, ".", {mapdoc::CoverageStatus::kUnknown, {"no_package_report_attached"}}});
+  doc.coverage.push_back(
+      {mapdoc::questions::kRouting, ".", {mapdoc::CoverageStatus::kUnknown, {"no_route_plan_evaluated"}}});
+  doc.coverage.push_back(
+      {mapdoc::questions::kAnalyzerCoverage, ".", {mapdoc::CoverageStatus::kUnknown, {"no_analyzer_report_attached"}}});
 
   if (ctx.Done()) return ctx.Err();
   if (in.Deployables) {
@@ -265,7 +270,7 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
     addAspireDeclaredRuns(doc, *in.Deployables, decl);
     addWorkflowComponentEdges(doc, *in.Deployables, roots);
     for (mapdoc::QuestionCoverage& q : doc.coverage) {
-      if (q.question == "deployables" && q.scope == ".") addReasons(q.coverage, withheld.deployables);
+      if (q.question == mapdoc::questions::kDeployables && q.scope == ".") addReasons(q.coverage, withheld.deployables);
     }
   }
 
@@ -274,7 +279,8 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
     addIntent(ctx, doc, *in.Intent, &withheld);
     if (ctx.Done()) return ctx.Err();
     for (mapdoc::QuestionCoverage& q : doc.coverage) {
-      if ((q.question == "interfaces" || q.question == "capabilities") && q.scope == ".") {
+      if ((q.question == mapdoc::questions::kInterfaces || q.question == mapdoc::questions::kCapabilities) &&
+          q.scope == ".") {
         addReasons(q.coverage, withheld.intent);
       }
     }

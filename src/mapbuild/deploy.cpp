@@ -67,12 +67,12 @@ mapdoc::Coverage partialOf(std::string_view reason) {
 
 void setQuestion(mapdoc::Document& doc, mapdoc::Coverage c) {
   for (mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.question == "deployables" && q.scope == ".") {
+    if (q.question == mapdoc::questions::kDeployables && q.scope == ".") {
       q.coverage = std::move(c);
       return;
     }
   }
-  doc.coverage.push_back({"deployables", ".", std::move(c)});
+  doc.coverage.push_back({mapdoc::questions::kDeployables, ".", std::move(c)});
 }
 
 // The path a context reference names, relative to the repository root.

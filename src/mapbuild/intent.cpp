@@ -162,8 +162,8 @@ void addIntent(const base::Context& ctx, mapdoc::Document& doc, const intentmap:
       it != report.Coverage.Omissions.end() && it->second > 0) {
     capabilities.reasons.push_back("import_token_limit_reached");
   }
-  replaceQuestion(doc, "interfaces", std::move(interfaces));
-  replaceQuestion(doc, "capabilities", std::move(capabilities));
+  replaceQuestion(doc, mapdoc::questions::kInterfaces, std::move(interfaces));
+  replaceQuestion(doc, mapdoc::questions::kCapabilities, std::move(capabilities));
 
   // Lookups.
   std::unordered_map<std::string, std::string> projectToComponent;

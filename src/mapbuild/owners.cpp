@@ -52,7 +52,7 @@ namespace {
 // Whether the content of the snapshot is known in full: a missing directory is then truly missing.
 bool contentComplete(const mapdoc::Document& doc) {
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.question != "content") continue;
+    if (q.question != mapdoc::questions::kContent) continue;
     if (q.coverage.status == mapdoc::CoverageStatus::kComplete) return true;
     if (q.coverage.status != mapdoc::CoverageStatus::kPartial || q.coverage.reasons.empty()) return false;
     for (const std::string& r : q.coverage.reasons) {

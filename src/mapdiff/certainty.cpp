@@ -9,7 +9,7 @@ namespace {
 // The status of the map's own source binding, none when it states none.
 std::optional<mapdoc::CoverageStatus> bindingStatus(const mapdoc::Document& d) {
   for (const mapdoc::QuestionCoverage& q : d.coverage) {
-    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status;
+    if (q.question == mapdoc::questions::kSourceBinding && q.scope == ".") return q.coverage.status;
   }
   return std::nullopt;
 }

@@ -52,34 +52,34 @@ bool providerOnlyEdge(const Edge& e) {
 
 std::string_view questionForNode(mapdoc::NodeKind kind) {
   switch (kind) {
-    case mapdoc::NodeKind::kContent: return "content";
-    case mapdoc::NodeKind::kPackage: return "packages";
-    case mapdoc::NodeKind::kComponent: return "components";
-    case mapdoc::NodeKind::kInterface: return "interfaces";
-    case mapdoc::NodeKind::kCapability: return "capabilities";
-    case mapdoc::NodeKind::kDeployable: return "deployables";
+    case mapdoc::NodeKind::kContent: return mapdoc::questions::kContent;
+    case mapdoc::NodeKind::kPackage: return mapdoc::questions::kPackages;
+    case mapdoc::NodeKind::kComponent: return mapdoc::questions::kComponents;
+    case mapdoc::NodeKind::kInterface: return mapdoc::questions::kInterfaces;
+    case mapdoc::NodeKind::kCapability: return mapdoc::questions::kCapabilities;
+    case mapdoc::NodeKind::kDeployable: return mapdoc::questions::kDeployables;
     case mapdoc::NodeKind::kToolRun: break;
   }
-  return "analyzer_coverage";
+  return mapdoc::questions::kAnalyzerCoverage;
 }
 
 std::string_view questionForEdge(mapdoc::EdgeType type) {
   using T = mapdoc::EdgeType;
   switch (type) {
     case T::kRuns:
-    case T::kBuilds: return "deployables";
+    case T::kBuilds: return mapdoc::questions::kDeployables;
     case T::kExposes:
-    case T::kDeclares: return "interfaces";
+    case T::kDeclares: return mapdoc::questions::kInterfaces;
     case T::kContains:
     case T::kMemberOf:
-    case T::kDependsOnLocal: return "components";
-    case T::kPackagedIn: return "packages";
-    case T::kUsesCapability: return "capabilities";
-    case T::kReferencesArtifact: return "content";
+    case T::kDependsOnLocal: return mapdoc::questions::kComponents;
+    case T::kPackagedIn: return mapdoc::questions::kPackages;
+    case T::kUsesCapability: return mapdoc::questions::kCapabilities;
+    case T::kReferencesArtifact: return mapdoc::questions::kContent;
     case T::kDependsOn:
     case T::kAnalyzedBy: break;
   }
-  return "analyzer_coverage";
+  return mapdoc::questions::kAnalyzerCoverage;
 }
 
 std::pair<std::string, std::string> removalCertainty(std::string_view question, const Document& head) {

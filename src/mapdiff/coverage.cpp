@@ -30,7 +30,7 @@ bool gitTreeDigest(const mapdoc::Digest& d, std::string_view tree) {
 
 CoverageStatus sourceBindingStatus(const Document& d) {
   for (const QuestionCoverage& q : d.coverage) {
-    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status;
+    if (q.question == mapdoc::questions::kSourceBinding && q.scope == ".") return q.coverage.status;
   }
   return CoverageStatus::kUnknown;
 }

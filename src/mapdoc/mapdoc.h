@@ -168,6 +168,24 @@ struct QuestionCoverage {
   bool operator==(const QuestionCoverage&) const = default;
 };
 
+// The questions this system records coverage for, each named once. The question of a saved map stays a free
+// string, so a reader meets these beside any other; they are character arrays so a QuestionCoverage can be built
+// from one directly.
+namespace questions {
+inline constexpr char kSourceBinding[] = "source_binding";
+inline constexpr char kContent[] = "content";
+inline constexpr char kComponents[] = "components";
+inline constexpr char kDeployables[] = "deployables";
+inline constexpr char kInterfaces[] = "interfaces";
+inline constexpr char kCapabilities[] = "capabilities";
+inline constexpr char kPackages[] = "packages";
+inline constexpr char kRouting[] = "routing";
+inline constexpr char kAnalyzerCoverage[] = "analyzer_coverage";
+// All of them, in the order a fresh map records them.
+inline constexpr std::string_view kRecorded[] = {kSourceBinding, kContent,  kComponents, kDeployables,     kInterfaces,
+                                                 kCapabilities,  kPackages, kRouting,    kAnalyzerCoverage};
+}  // namespace questions
+
 // One attached analyzer run.
 struct CoverageLedgerEntry {
   std::string tool;

@@ -40,15 +40,12 @@ inline Document GenerateMap(uint64_t seed, const MapShape& shape = MapShape()) {
   d.source.revision = "refs/heads/main";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = "0123456789abcdef0123456789ABCDEF01234567";
-  static constexpr std::string_view kQuestions[] = {"source_binding", "content",    "components",
-                                                    "deployables",    "interfaces", "capabilities",
-                                                    "packages",       "routing",    "analyzer_coverage"};
-  for (std::string_view q : kQuestions) {
+  for (std::string_view q : questions::kRecorded) {
     QuestionCoverage c{std::string(q), ".", {CoverageStatus::kPartial, {"reason-" + word(), "limit"}}};
     if (rng() % 2) c.coverage = {CoverageStatus::kComplete, {}};
     d.coverage.push_back(c);
   }
-  d.coverage.push_back({"components", "services/" + word(), {CoverageStatus::kUnknown, {"unavailable"}}});
+  d.coverage.push_back({questions::kComponents, "services/" + word(), {CoverageStatus::kUnknown, {"unavailable"}}});
 
   auto evidence = [&](bool provider) {
     Evidence e;

@@ -16,7 +16,7 @@ JoinInput InputOf(const mapdoc::Document& doc, bool callerAssertsBinding) {
   in.commit = doc.source.commit;
   in.digest = doc.source.digest;
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.question == "source_binding" && q.scope == ".")
+    if (q.question == mapdoc::questions::kSourceBinding && q.scope == ".")
       in.source_binding_complete = q.coverage.status == mapdoc::CoverageStatus::kComplete;
   }
   in.caller_asserts_binding = callerAssertsBinding;

@@ -255,20 +255,24 @@ std::vector<mapdoc::QuestionCoverage> coverageFor(const std::vector<CoverageEntr
     if (e.state == "unknown" || e.state == "tool_error") analyzers.push_back(e.state);
   }
   if (!syft) {
-    out.push_back({"packages", ".", {mapdoc::CoverageStatus::kUnknown, {"no_syft_report_attached"}}});
+    out.push_back({mapdoc::questions::kPackages, ".", {mapdoc::CoverageStatus::kUnknown, {"no_syft_report_attached"}}});
   } else {
     packages.push_back("syft_cataloger_scope_not_proven_exhaustive");
     compact(packages);
-    out.push_back({"packages", ".", {mapdoc::CoverageStatus::kPartial, packages}});
+    out.push_back({mapdoc::questions::kPackages, ".", {mapdoc::CoverageStatus::kPartial, packages}});
   }
   if (entries.empty()) {
-    out.push_back({"analyzer_coverage", ".", {mapdoc::CoverageStatus::kUnknown, {"no_provider_reports_attached"}}});
+    out.push_back({mapdoc::questions::kAnalyzerCoverage,
+                   ".",
+                   {mapdoc::CoverageStatus::kUnknown, {"no_provider_reports_attached"}}});
   } else {
     analyzers.push_back("provider_artifacts_do_not_prove_complete_coverage");
     compact(analyzers);
-    out.push_back({"analyzer_coverage", ".", {mapdoc::CoverageStatus::kPartial, analyzers}});
+    out.push_back({mapdoc::questions::kAnalyzerCoverage, ".", {mapdoc::CoverageStatus::kPartial, analyzers}});
   }
-  out.push_back({"routing", ".", {mapdoc::CoverageStatus::kUnknown, {"routing_templates_do_not_prove_execution"}}});
+  out.push_back({mapdoc::questions::kRouting,
+                 ".",
+                 {mapdoc::CoverageStatus::kUnknown, {"routing_templates_do_not_prove_execution"}}});
   return out;
 }
 

@@ -59,7 +59,7 @@ inline mapdoc::Document gitMap(std::vector<mapdoc::Node> nodes) {
   d.source.revision = "HEAD";
   d.source.tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
   d.source.commit = kCommit;
-  d.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kComplete, {}}});
+  d.coverage.push_back({mapdoc::questions::kSourceBinding, ".", {mapdoc::CoverageStatus::kComplete, {}}});
   d.nodes = std::move(nodes);
   return d;
 }
