@@ -217,7 +217,7 @@ base::Error validateDocument(const base::Context& ctx, const Document& d, bool c
         return Invalid("duplicate coverage question " + Quote(q.question) + " at scope " + Quote(q.scope));
       }
       TOVRIK_RETURN_IF_ERROR(validateCoverage(q.coverage));
-      if (q.question == "source_binding" && q.scope == "." && q.coverage.status != CoverageStatus::kComplete) {
+      if (q.question == questions::kSourceBinding && q.scope == "." && q.coverage.status != CoverageStatus::kComplete) {
         bindingEvidence = true;
       }
     }

@@ -22,7 +22,9 @@ constexpr std::array<std::string_view, 8> kAttachmentKinds = {"syft",         "s
 
 bool SourceBindingComplete(const mapdoc::Document& doc) {
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
-    if (q.question == "source_binding" && q.scope == ".") return q.coverage.status == mapdoc::CoverageStatus::kComplete;
+    if (q.question == mapdoc::questions::kSourceBinding && q.scope == ".") {
+      return q.coverage.status == mapdoc::CoverageStatus::kComplete;
+    }
   }
   return false;
 }

@@ -26,7 +26,7 @@ namespace {
 constexpr int kMaxRoots = 1000;
 constexpr int64_t kEnvTreeEntryCap = 1000000;
 
-constexpr std::string_view kQuestionSourceBinding = "source_binding";
+constexpr std::string_view kQuestionSourceBinding = mapdoc::questions::kSourceBinding;
 constexpr std::string_view kQuestionRoots = "roots";
 constexpr std::string_view kQuestionResidual = "residual";
 constexpr std::string_view kQuestionEnvTrees = "environment_trees";
