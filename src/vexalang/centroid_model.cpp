@@ -3,10 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/fatal.h"
 #include "base/hash.h"
 #include "vexalang/model/centroid_metadata.h"
 
@@ -106,13 +105,6 @@ class CentroidCursor {
   std::string_view bytes_;
   std::size_t pos_ = 0;
 };
-
-[[noreturn]] void Fatal(const std::string& message) {
-  // The process ends here: a failed write has nowhere left to be reported.
-  (void)std::fprintf(stderr, "fatal: %s\n", message.c_str());
-  (void)std::fflush(stderr);
-  std::abort();
-}
 
 std::atomic<bool> g_process_model_loaded{false};
 
@@ -229,7 +221,7 @@ const CentroidModel& ProcessCentroidModel() {
   // A function-local static: exactly one thread runs the load, threads arriving meanwhile wait for it.
   static const CentroidModel* const model = [] {
     Result<CentroidModel> loaded = LoadCentroidModel(BuiltinCentroidModel(), BuiltinCentroidModelMetadata());
-    if (!loaded.ok()) Fatal(loaded.error().message());
+    if (!loaded.ok()) base::Fatal("fatal: " + loaded.error().message());
     auto* m = new CentroidModel(std::move(loaded).value());
     g_process_model_loaded.store(true, std::memory_order_release);
     return m;

@@ -2,10 +2,10 @@
 
 #include <re2/re2.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
+
+#include "base/fatal.h"
 
 namespace tovrik::vexalang::tokenizer::internal {
 
@@ -55,12 +55,6 @@ constexpr LexicalRule kGeneralRules[] = {
     {R"(-+|!+|#+|\$+|%+|&+|\*+|\++|,+|\.+|:+|;+|\?+|@+|\\+|\^+|`+|\|+|~+)", Action::kFeed, "", ""},
     {kAnyCharacterPattern, Action::kSkip, "", ""},
 };
-
-[[noreturn]] void Defect(const std::string& message) {
-  // The process ends here: a failed write has nowhere left to be reported.
-  (void)std::fprintf(stderr, "%s\n", message.c_str());
-  std::abort();
-}
 
 // ---- first-byte sets -------------------------------------------------------------------------------------
 //
@@ -334,7 +328,7 @@ std::unique_ptr<RE2> CompileCombined(const std::string& text) {
   options.set_log_errors(false);
   options.set_max_mem(64 << 20);
   auto re = std::make_unique<RE2>(text, options);
-  if (!re->ok()) Defect("tokenizer rule does not compile: " + re->error());
+  if (!re->ok()) base::Fatal("tokenizer rule does not compile: " + re->error());
   return re;
 }
 
@@ -365,7 +359,7 @@ CompiledLexer CompileCombinedOnly(std::span<const LexicalRule> rules, std::span<
   const std::map<std::string, int>& named = lexer.expression->NamedCapturingGroups();
   for (std::size_t i = 0; i < rules.size(); ++i) {
     auto it = named.find("r" + std::to_string(ids[i]));
-    if (it == named.end()) Defect("tokenizer rule group missing");
+    if (it == named.end()) base::Fatal("tokenizer rule group missing");
     lexer.groups.push_back(it->second);
   }
   lexer.rules.assign(rules.begin(), rules.end());
@@ -480,7 +474,7 @@ LexMatch MatchAt(const CompiledLexer& lexer, std::string_view input) {
 LexMatch MatchAtByGroups(const CompiledLexer& lexer, std::string_view input) {
   const int groups = lexer.expression->NumberOfCapturingGroups();
   re2::StringPiece spans[64];
-  if (groups + 1 > 64) Defect("tokenizer lexer has too many groups");
+  if (groups + 1 > 64) base::Fatal("tokenizer lexer has too many groups");
   re2::StringPiece text(input.data(), input.size());
   if (!lexer.expression->Match(text, 0, text.size(), RE2::ANCHOR_START, spans, groups + 1)) return {};
   for (std::size_t i = 0; i < lexer.groups.size(); ++i) {

@@ -1,10 +1,9 @@
 #include "vexalang/tokenizer/tokenizer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/fatal.h"
 #include "vexalang/tokenizer/fast_match.h"
 #include "vexalang/tokenizer/lexer.h"
 
@@ -46,9 +45,7 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
       match = MatchAt(*lexer, rest);
     }
     if (match.rule < 0 || match.length == 0) {
-      // The process ends here: a failed write has nowhere left to be reported.
-      (void)std::fputs("tokenizer fallback failed\n", stderr);
-      std::abort();
+      base::Fatal("tokenizer fallback failed");
     }
     // A sub-lexer numbers its rules apart; FastMatch numbers them as the full lexer does.
     const LexicalRule& rule = lexer->rules[static_cast<std::size_t>(match.rule)];
