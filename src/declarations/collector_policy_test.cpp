@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -27,19 +28,26 @@ Candidate failing(const std::string& path, base::Error err) {
   return c;
 }
 
-Candidate pomWithReferences(const std::string& path) {
+// A candidate whose one project declares references of those kinds to those targets.
+Candidate projectWithReferences(const std::string& path,
+                                const std::vector<std::pair<std::string, std::string>>& kindsAndTargets) {
   auto doc = std::make_shared<projects::Document>();
   projects::Project p;
   p.ID = path;
   p.Kind = "dotnet";
-  p.References.push_back({"", "local-artifact", "v", "lib/gone.dll", "declared", path, "", 0, "", false});
-  p.References.push_back({"", "project-reference", "v", "gone/x.csproj", "declared", path, "", 0, "", false});
+  for (const auto& [kind, target] : kindsAndTargets) {
+    p.References.push_back({"", kind, "v", target, "declared", path, "", 0, "", false});
+  }
   doc->Projects.push_back(p);
   Candidate c;
   c.Path = path;
   c.Size = 1;
   c.Legacy = doc;
   return c;
+}
+
+Candidate pomWithReferences(const std::string& path) {
+  return projectWithReferences(path, {{"local-artifact", "lib/gone.dll"}, {"project-reference", "gone/x.csproj"}});
 }
 
 TEST(CollectorPolicy, ContinueRecordsTheUnreadableManifest) {
@@ -130,20 +138,10 @@ TEST(CollectorPolicy, PathsCountedOnceAndInvalidText) {
 // for every order that keeps each path's own calls in theirs. A path taken again adds nothing (its candidate
 // included), and a size counts when its path was taken before it, the last one winning.
 TEST(CollectorPolicy, ArrivalOrderAndRepeats) {
-  auto project = [](const std::string& path, std::vector<std::string> targets) {
-    auto doc = std::make_shared<projects::Document>();
-    projects::Project p;
-    p.ID = path;
-    p.Kind = "dotnet";
-    for (const std::string& t : targets) {
-      p.References.push_back({"", "local-artifact", "v", t, "declared", path, "", 0, "", false});
-    }
-    doc->Projects.push_back(p);
-    Candidate c;
-    c.Path = path;
-    c.Size = 1;
-    c.Legacy = doc;
-    return c;
+  auto project = [](const std::string& path, const std::vector<std::string>& targets) {
+    std::vector<std::pair<std::string, std::string>> artifacts;
+    for (const std::string& t : targets) artifacts.emplace_back("local-artifact", t);
+    return projectWithReferences(path, artifacts);
   };
   const Candidate first = project("app/a.csproj", {"lib/a.dll", "lib/b.dll", "lib/c.dll", "lib/gone.dll"});
   const Candidate second = project("app/a.csproj", {"lib/other.dll"});
