@@ -84,7 +84,7 @@ base::Error CompleteAssessment(const base::Context& ctx, profile::Report& report
                                const std::vector<std::shared_ptr<profile::Detector>>& detectors) {
   for (const std::shared_ptr<profile::Detector>& d : detectors) {
     if (const auto* collector = dynamic_cast<const deployables::Collector*>(d.get())) {
-      const deployables::Report deployed = collector->Finish();
+      TOVRIK_ASSIGN_OR_RETURN(const deployables::Report deployed, collector->Finish(ctx));
       return EnrichAssessmentEntryPoints(ctx, report, &deployed);
     }
   }

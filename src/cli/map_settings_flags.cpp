@@ -6,7 +6,7 @@
 namespace tovrik::cli {
 namespace {
 
-// --preset: the map road's presets, checked first when the settings are resolved.
+// --preset: the map road's presets; the map road refuses any other word when it resolves the settings.
 const command::Choices& PresetChoices() {
   static const auto* choices =
       new command::Choices("preset", maprun::PresetNames(), {.wording = command::Wording::kCommas});
@@ -30,7 +30,6 @@ void AddMapSettingsFlags(command::Command& cmd, maprun::MapSettingsFlags& flags,
 
 base::Result<maprun::ResolvedMapSettings> ResolveMapSettings(const command::Command& cmd, const Options& options,
                                                              int budget_files, const maprun::MapSettingsFlags& flags) {
-  TOVRIK_RETURN_IF_ERROR(PresetChoices().Check(flags.preset));
   maprun::ResolveInput in;
   in.displayName = options.displayName.empty() ? "tovrik" : options.displayName;
   in.flags = flags;

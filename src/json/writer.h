@@ -23,12 +23,15 @@
 //
 // A counting writer (Writer::Counter) runs the same encoder but keeps only the byte count (size()), for byte
 // budgets without building the text. A streaming writer (Writer::Streaming) hands its text to a sink a piece at a
-// time as it goes, so that a document of any size is written with one piece of memory; Finish() ends it. User types are
-// written by a free function `void WriteJson(json::Writer&, const T&)` found by argument-dependent lookup; Write(),
-// Field() and containers then take them like built-ins.
+// time as it goes, so that a document of any size is written with its buffer and, for a long array of records, one
+// batch of encoded pieces beside it; Finish() ends it. User types are written by a free function
+// `void WriteJson(json::Writer&, const T&)` found by argument-dependent lookup; Write(), Field() and containers then
+// take them like built-ins.
 //
 // Misuse of the structure (a member name outside an object, two top-level values, unbalanced ends) is a
-// programming mistake and asserts. A Writer is used by one thread at a time.
+// programming mistake and asserts. A Writer is used by one thread at a time. An indexed array of 8,192 or more
+// user-typed elements is encoded in pieces on several threads at once, so such a type's WriteJson must be safe to
+// run for different elements at the same time (it reads its element and writes only to the writer it is given).
 #pragma once
 
 #include <algorithm>

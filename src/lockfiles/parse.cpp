@@ -13,6 +13,7 @@
 #include "base/vocabulary.h"
 #include "declarations/strict.h"
 #include "lockfiles/internal.h"
+#include "projects/kinds.h"
 
 namespace tovrik::lockfiles::internal {
 namespace {
@@ -176,11 +177,12 @@ Comparison compareNPM(int64_t budget, const ProjectRecord& record, const Tables&
   Tables declared;
   bool uncertain = false;
   for (const declarations::Reference& ref : record.Project.References) {
-    if (ref.Kind != "npm-dependency" && ref.Kind != "npm-local-dependency" && ref.Kind != "npm-workspace-dependency") {
+    if (ref.Kind != projects::kinds::kNpmDependency && ref.Kind != projects::kinds::kNpmLocalDependency &&
+        ref.Kind != projects::kinds::kNpmWorkspaceDependency) {
       continue;
     }
     std::optional<std::pair<std::string, std::string>> split;
-    if (ref.Kind == "npm-dependency" && ref.State == "declared" && !ref.Condition.empty()) {
+    if (ref.Kind == projects::kinds::kNpmDependency && ref.State == "declared" && !ref.Condition.empty()) {
       split = splitNPMDeclaration(ref.Value);
     }
     if (!split) {

@@ -1,5 +1,6 @@
 // The strict reader of saved maps. It streams tokens straight into the typed records: no generic tree is built,
 // and since every member must be declared and of its declared type, nothing nests deeper than the records do.
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -479,10 +480,11 @@ class Reader {
   // record is named by its id (the given one, or the one its word gives) with the word.
   base::Error RefusedWords(const Document& d) const {
     if (refusedKinds_.empty() && refusedTypes_.empty()) return base::Error();
-    auto word = [](const auto& refused, size_t index, auto known) -> std::string_view {
-      for (const Refusal& r : refused) {
-        if (r.index == index) return r.word;
-      }
+    // The refusals of a list are recorded in the order its records are read, so by ascending index.
+    auto word = [](const std::vector<Refusal>& refused, size_t index, auto known) -> std::string_view {
+      auto at = std::lower_bound(refused.begin(), refused.end(), index,
+                                 [](const Refusal& r, size_t i) { return r.index < i; });
+      if (at != refused.end() && at->index == index) return at->word;
       return Spell(known);
     };
     auto nodeID = [&](size_t i) {

@@ -215,8 +215,8 @@ TEST(Vocabulary, RefusalsKeepTheRuleOrder) {
                R"("nodes":[{"kind":"zz","paths":["b"],"coverage":{"status":"complete"},)"
                R"("evidence":[]},{"kind":"aa","paths":["c"],"coverage":{"status":"complete"},)"
                R"("evidence":[]},{"kind":"content")"),
-       "node " + base::Quote(std::min(stableID("zz", {"b", ""}), stableID("aa", {"c", ""}))) + " has invalid kind " +
-           (stableID("zz", {"b", ""}) < stableID("aa", {"c", ""}) ? "\"zz\"" : "\"aa\"")},
+       // The "aa" node is read second, but its id ("aa:...") is the lower one.
+       "node " + base::Quote(stableID("aa", {"c", ""})) + " has invalid kind \"aa\""},
   };
   for (const Case& c : cases) {
     base::Result<Document> r = UnmarshalStrict(c.text);

@@ -16,10 +16,11 @@ namespace {
 using testing::Sh;
 ResolvedMapSettings Settings(std::vector<std::string> sets) { return testing::SettingsOf(std::move(sets)); }
 
-// The git command the tests run in `dir`: no user or system configuration, line ends as written, a fixed author
-// and dates, and local submodules allowed.
+// The git command the tests run in `dir`: no user or system configuration or attributes (HOME and XDG name no
+// directory), line ends as written, a fixed author and dates, and local submodules allowed.
 std::string Git(const std::string& dir) {
-  return "GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_DATE=2024-01-01T00:00:00Z "
+  return "GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_ATTR_NOSYSTEM=1 HOME=/nonexistent "
+         "XDG_CONFIG_HOME=/nonexistent GIT_AUTHOR_DATE=2024-01-01T00:00:00Z "
          "GIT_COMMITTER_DATE=2024-01-01T00:00:00Z git -c user.name=t -c user.email=t@example.com "
          "-c core.autocrlf=false -c protocol.file.allow=always -C " +
          testsupport::ShellQuote(dir);

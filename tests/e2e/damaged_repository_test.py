@@ -259,7 +259,7 @@ class DamagedRepositories(unittest.TestCase):
                     self.assertEqual(proc.stderr.decode(), "warning: b.txt: Git object could not be read; file "
                                                            "skipped: objfile: invalid header (missing_git_object)\n")
                     report = json.loads(proc.stdout)
-                    if "discovery" in report:
+                    if args[1] == "discovery":
                         sizes = [report["discovery"]["inventory"]["bytes"]]
                         sizes += [c["bytes"] for c in report["discovery"]["categories"]]
                         self.assertTrue(all(b >= 0 for b in sizes), report["discovery"])

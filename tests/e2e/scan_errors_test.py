@@ -205,8 +205,10 @@ class PathPastTheSystemLimit(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="tovrik-scan-deep-")
         write_file(self.tmp, "a.py", "x = 1\n")
         nest(self.tmp, [self.NAME] * 25, "deep.py")
-        # The first directory whose path from the root is past the limit: 21 names and 20 slashes.
-        self.unlisted = "/".join([self.NAME] * 21)
+        # The first directory whose absolute path is past the limit (4096 bytes with its terminating byte): the
+        # fewest names k with len(root) + k * (1 + 200) >= 4096.
+        k = next(k for k in range(1, 26) if len(self.tmp) + k * (1 + len(self.NAME)) >= 4096)
+        self.unlisted = "/".join([self.NAME] * k)
 
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
