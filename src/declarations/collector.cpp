@@ -106,107 +106,57 @@ void Collector::Add(const std::string& path, const Candidate* candidate) {
     if (candidate) ++cov.ManifestCandidates;
     return;
   }
-  if (static_cast<int64_t>(path.size()) > kMaxPathBytes) {
-    // Too long for the inventory, and so never one seen before.
+  const bool long_path = static_cast<int64_t>(path.size()) > kMaxPathBytes;
+  if (!long_path && static_cast<int64_t>(files_.size()) < kInventoryPaths) {
+    // Below the limit the one search that inserts a new path also finds a path seen before.
+    if (!files_.insert(path).second) return;
+  } else if (files_.count(path) > 0) {
+    return;
+  } else {
     report_->Status = profile::Spell(profile::Status::kPartial);
     addReportDiagnosticOnce(kInventoryCode, kInventoryMessage);
-    OmitPath(path);
-    if (candidate) offer(Candidate(*candidate));
-    return;
+    if (!long_path && !files_.empty() && path < *files_.rbegin()) {
+      auto top = std::prev(files_.end());
+      const std::string evicted = *top;
+      files_.erase(top);
+      file_sizes_.erase(evicted);
+      OmitPath(evicted);
+      files_.insert(path);
+    } else {
+      OmitPath(path);
+    }
   }
-  // The merge only appends; the search for paths seen before, the inventory limit and the candidates wait for
-  // settle, which sorts once.
-  Arrival& arrival = arrivals_.emplace_back();
-  arrival.path = path;
-  if (!candidate) return;
-  arrival.candidate = static_cast<int64_t>(offered_.size());
-  offered_.push_back(*candidate);
-}
 
-void Collector::offer(Candidate&& candidate) {
-  if (static_cast<int64_t>(candidate.Path.size()) > kMaxPathBytes) {
-    OmitPath(candidate.Path);
+  if (!candidate) return;
+  if (static_cast<int64_t>(candidate->Path.size()) > kMaxPathBytes) {
+    OmitPath(candidate->Path);
     return;
   }
-  ++report_->Coverage.ManifestCandidates;
+  ++cov.ManifestCandidates;
   if (static_cast<int64_t>(candidates_.size()) < kDocuments) {
-    std::string key = candidate.Path;
-    candidates_.insert_or_assign(std::move(key), std::move(candidate));
+    candidates_.insert_or_assign(candidate->Path, *candidate);
     return;
   }
   report_->Status = profile::Spell(profile::Status::kPartial);
   addReportDiagnosticOnce(kCountCode, kCountMessage);
   auto top = std::prev(candidates_.end());
-  if (candidate.Path >= top->first) {
-    OmitPath(candidate.Path);
+  if (candidate->Path >= top->first) {
+    OmitPath(candidate->Path);
     return;
   }
   const std::string evicted = top->first;
   candidates_.erase(top);
   OmitPath(evicted);
-  std::string key = candidate.Path;
-  candidates_.insert_or_assign(std::move(key), std::move(candidate));
+  candidates_.insert_or_assign(candidate->Path, *candidate);
 }
 
 void Collector::RecordSelectedFileSize(const std::string& path, int64_t size) {
   const std::string_view ext = base::path::Ext(path);
-  if ((!base::EqualFoldASCII(ext, ".jar") && !base::EqualFoldASCII(ext, ".dll")) || size < 0) return;
-  sizes_.push_back({path, size, arrivals_.size()});
-}
-
-// The inventory is the lexically first kInventoryPaths distinct paths taken (a path taken again adds nothing,
-// its candidate included), every later one omitted; the candidates of the first arrivals are offered in the
-// order they came; a size counts when its path had been taken before it and stays in the inventory, the last
-// such size of a path winning. That is what keeping an ordered inventory from the first Add on gives.
-void Collector::settle() {
-  if (settled_) return;
-  settled_ = true;
-  struct Place {
-    std::string_view path;
-    size_t seq;
-  };
-  std::vector<Place> order;
-  order.reserve(arrivals_.size());
-  for (size_t i = 0; i < arrivals_.size(); ++i) order.push_back({arrivals_[i].path, i});
-  std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
-    if (const int c = a.path.compare(b.path); c != 0) return c < 0;
-    return a.seq < b.seq;
-  });
-  std::vector<bool> again(arrivals_.size(), false);
-  // The first arrival of each path the inventory keeps, for the sizes.
-  std::vector<Place> kept;
-  if (!sizes_.empty()) kept.reserve(std::min<size_t>(order.size(), kInventoryPaths));
-  std::string_view previous;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const Place& at = order[i];
-    if (i > 0 && at.path == previous) {
-      again[at.seq] = true;
-      continue;
-    }
-    std::string& path = arrivals_[at.seq].path;
-    if (static_cast<int64_t>(files_.size()) < kInventoryPaths) {
-      previous = *files_.emplace_hint(files_.end(), std::move(path));
-      if (!sizes_.empty()) kept.push_back({previous, at.seq});
-      continue;
-    }
-    report_->Status = profile::Spell(profile::Status::kPartial);
-    addReportDiagnosticOnce(kInventoryCode, kInventoryMessage);
-    OmitPath(path);
-    previous = path;
+  if ((!base::EqualFoldASCII(ext, ".jar") && !base::EqualFoldASCII(ext, ".dll")) || size < 0 ||
+      files_.count(path) == 0) {
+    return;
   }
-  for (size_t i = 0; i < arrivals_.size(); ++i) {
-    const int64_t c = arrivals_[i].candidate;
-    if (c >= 0 && !again[i]) offer(std::move(offered_[static_cast<size_t>(c)]));
-  }
-  for (SizeRecord& s : sizes_) {
-    const auto it = std::lower_bound(kept.begin(), kept.end(), s.path,
-                                     [](const Place& p, const std::string& path) { return p.path < path; });
-    if (it == kept.end() || it->path != s.path || it->seq >= s.arrived) continue;
-    file_sizes_.insert_or_assign(std::move(s.path), s.size);
-  }
-  arrivals_ = {};
-  offered_ = {};
-  sizes_ = {};
+  file_sizes_[path] = size;
 }
 
 base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
@@ -364,7 +314,6 @@ void Collector::buildRecords(const std::vector<Document>& documents) {
 }
 
 base::Error Collector::finish(const base::Context& ctx) {
-  settle();
   std::vector<Document> documents;
   base::Error err;
   readCandidates(ctx, documents, err);
@@ -390,7 +339,6 @@ base::Error Collector::finish(const base::Context& ctx) {
 }
 
 void Collector::Skip(std::string_view code) {
-  settle();
   report_->Status = profile::Spell(profile::Status::kSkipped);
   report_->Diagnostics.push_back({".", std::string(code), std::string(kSkipMessage)});
 }

@@ -20,8 +20,7 @@
 // which the scan runs first; this collector only reads the document, inside its Finish, and converts it into a
 // declarations document of its own. Without the projects collector, the dispatch parses the file itself.
 //
-// A Collector is used by one task at a time: the scan's merging task adds to it, and its Finish may run on a task
-// of its own once the last result is merged; nothing locks. In a scan it stands behind the scanner's
+// A Collector belongs to the scan's merging task; nothing locks. In a scan it stands behind the scanner's
 // collector seam (NewScanCollector), so later steps reach it through `FromScan`.
 #pragma once
 
@@ -95,20 +94,6 @@ class Collector {
   void mergeDocuments(std::vector<Document>& documents);
   void boundOutput();
   void buildRecords(const std::vector<Document>& documents);
-  void settle();
-  void offer(Candidate&& candidate);
-
-  // A selected path as Add took it, with the place of its candidate in offered_ (-1: none).
-  struct Arrival {
-    std::string path;
-    int64_t candidate = -1;
-  };
-  // A size RecordSelectedFileSize took, with the number of paths Add had taken then.
-  struct SizeRecord {
-    std::string path;
-    int64_t size = 0;
-    size_t arrived = 0;
-  };
 
   std::shared_ptr<Report> report_;
   int64_t read_limit_;
@@ -116,12 +101,6 @@ class Collector {
   bool retain_records_ = false;
   bool finished_ = false;
   base::Error finish_err_;
-  // What Add and RecordSelectedFileSize took, in their order: the merge appends, and settle makes the inventory,
-  // the kept candidates and the sizes of them once, sorting the paths a single time.
-  bool settled_ = false;
-  std::vector<Arrival> arrivals_;
-  std::vector<Candidate> offered_;
-  std::vector<SizeRecord> sizes_;
   Inventory files_;
   std::map<std::string, int64_t, std::less<>> file_sizes_;
   std::map<std::string, Candidate, std::less<>> candidates_;
