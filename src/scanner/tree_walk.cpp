@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -44,18 +46,29 @@ struct WalkRecord {
   size_t omitted = 0;  // 0, or 1 + the index of its omission
 };
 
+// What the jobs of one batch share: the lanes their blobs are read on, the run's context and the scan's attribute
+// rules. Each batch has a holder of its own, so that a job's copies of these (made by the walk, dropped by the
+// worker that takes the batch) count on a line of memory that only those two touch: with one holder for all jobs,
+// that line went back and forth between every worker and the walk for each job, which cost the walk more than
+// making the job.
+struct JobShares {
+  std::shared_ptr<gitObjectLanes> lanes;
+  base::Context ctx;
+  std::shared_ptr<const attributeResolver> rules;
+};
+
 // Where a job's blob is read from.
 class BlobAt final : public ContentViews {
  public:
-  BlobAt(std::shared_ptr<gitObjectLanes> lanes, std::shared_ptr<const base::Context> ctx, std::string path,
-         const plumbing::Hash& id)
-      : lanes_(std::move(lanes)), ctx_(std::move(ctx)), path_(std::move(path)), id_(id) {}
-  base::Result<ContentView> view(int64_t limit) const override { return lanes_->readView(*ctx_, path_, limit, id_); }
-  base::Result<ReadResult> read(int64_t limit) const { return lanes_->read(*ctx_, path_, limit, id_); }
+  BlobAt(std::shared_ptr<const JobShares> shares, std::string path, const plumbing::Hash& id)
+      : shares_(std::move(shares)), path_(std::move(path)), id_(id) {}
+  base::Result<ContentView> view(int64_t limit) const override {
+    return shares_->lanes->readView(shares_->ctx, path_, limit, id_);
+  }
+  base::Result<ReadResult> read(int64_t limit) const { return shares_->lanes->read(shares_->ctx, path_, limit, id_); }
 
  private:
-  std::shared_ptr<gitObjectLanes> lanes_;
-  std::shared_ptr<const base::Context> ctx_;
+  std::shared_ptr<const JobShares> shares_;
   std::string path_;  // names the blob in messages
   plumbing::Hash id_;
 };
@@ -143,6 +156,208 @@ base::Result<GitTree> ReadSubtree(GitObjects& store, const GitTreeEntry& entry, 
   return WrapText(err, "Git tree entry " + base::Quote(path));
 }
 
+// The tree's entries as the collection keeps them, in walk order, with the omissions they point to.
+struct Collected {
+  std::vector<WalkRecord> records;
+  std::vector<Omission> omissions;
+  // The recorded size and read place of each regular file that is not omitted, in walk order, when the
+  // collection looked them up too.
+  std::vector<std::optional<base::Result<int64_t>>> sizes;
+  std::vector<std::optional<GitReadPlace>> places;
+};
+
+// One directory of a collection made on several lanes at once: its entries in stored order, each kept as the walk
+// keeps it, or, for a directory entered, that directory's own listing, made by whichever task took it.
+struct ListedDirectory {
+  GitTreeEntry entry;  // its entry in its parent (none for the root)
+  std::string path;
+  size_t level = 1;                  // the trees a walk in it holds, itself included: 1 for the root
+  std::optional<Omission> omission;  // its object is no tree, and the walk goes on past it
+  struct Entry {
+    WalkRecord record;
+    std::optional<Omission> omission;
+    std::unique_ptr<ListedDirectory> directory;  // a directory entered
+    std::optional<base::Result<int64_t>> size;   // a regular file's recorded size
+    std::optional<GitReadPlace> place;
+  };
+  std::vector<Entry> entries;
+};
+
+// The collection of a tree whose directories are read on every lane at once (each lane by one task, the calling
+// task among them), put together in walk order. The task that lists a directory also looks up the recorded
+// sizes and read places of its regular files, on the same lane. It gives nothing, for the walk one entry at a time to
+// decide, whenever that walk might not end with the whole tree collected: an entry that fails it, a tree that reaches
+// the size limit, a context that is done. That walk's outcome is then exactly as before (its first failure in walk
+// order, or the limit met before it), and only trees that fail or are too large are read twice, the second time
+// only up to where the walk stops.
+class ParallelCollection {
+ public:
+  ParallelCollection(const base::Context& ctx, bool keep_going, int64_t max_files)
+      : ctx_(ctx), keep_going_(keep_going), max_files_(max_files) {}
+
+  std::optional<Collected> Run(GitObjects& primary, gitObjectLanes& lanes, const GitTree& root) {
+    ListedDirectory top;
+    // The root's own entries first, on this task: a tree without subdirectories needs no other.
+    if (!List(primary, top, &root)) return std::nullopt;
+    if (!queue_.empty()) Spread(lanes);
+    if (thrown_) std::rethrow_exception(thrown_);
+    if (abandoned_ || ctx_.Done()) return std::nullopt;
+    return Flatten(top, entries_.load(), files_.load());
+  }
+
+ private:
+  // Lists `dir` from `given`, or from its tree read on `store`, and queues its subdirectories. False: the
+  // collection is given up.
+  bool List(GitObjects& store, ListedDirectory& dir, const GitTree* given) {
+    if (abandoned_.load(std::memory_order_relaxed) || ctx_.Done()) return false;
+    GitTree read;
+    if (given == nullptr) {
+      auto sub = ReadSubtree(store, dir.entry, dir.path);
+      if (!sub.ok()) {
+        if (!keep_going_ || !base::Is(sub.error(), ErrObjectTypeMismatch)) return false;
+        dir.omission = Omission{kOmissionGitObjectType, sub.error().message() + "; entry omitted"};
+        return true;
+      }
+      read = std::move(sub).value();
+      given = &read;
+    }
+    std::vector<ListedDirectory*> found;
+    int64_t files = 0;
+    dir.entries.reserve(given->Entries.size());
+    for (const GitTreeEntry& e : given->Entries) {
+      ListedDirectory::Entry& out = dir.entries.emplace_back();
+      out.record.path = dir.path.empty() ? e.Name : dir.path + "/" + e.Name;
+      out.record.id = e.Hash;
+      out.record.mode = e.Mode;
+      if (base::Error unsafe = validateGitTreeComponent(e.Name)) {
+        if (!keep_going_) return false;
+        out.omission = Omission{kOmissionUnsafeGitPath, unsafe.message() + "; entry omitted"};
+        continue;
+      }
+      if (e.Mode != filemode::ModeDirectory) {
+        ++files;
+        if (IsRegularMode(e.Mode)) {
+          out.size = store.EncodedObjectSize(e.Hash);
+          out.place = store.ReadPlace(e.Hash);
+        }
+        continue;
+      }
+      if (dir.level > kMaxGitTreeDepth) {
+        if (!keep_going_) return false;
+        out.omission = Omission{kOmissionTreeDepthLimit, ErrTreeDepthExceeded.message() + "; directory omitted"};
+        continue;
+      }
+      out.directory = std::make_unique<ListedDirectory>();
+      out.directory->entry = e;
+      out.directory->path = out.record.path;
+      out.directory->level = dir.level + 1;
+      found.push_back(out.directory.get());
+    }
+    entries_.fetch_add(given->Entries.size(), std::memory_order_relaxed);
+    if (files_.fetch_add(files, std::memory_order_relaxed) + files >= max_files_) return false;
+    if (found.empty()) return true;
+    {
+      std::lock_guard lock(mu_);
+      queue_.insert(queue_.end(), found.begin(), found.end());
+      pending_ += found.size();
+    }
+    if (found.size() == 1) {
+      ready_.notify_one();
+    } else {
+      ready_.notify_all();
+    }
+    return true;
+  }
+
+  // Takes queued directories until none is queued or being listed, or the collection is given up.
+  void Work(GitObjects& store) {
+    for (;;) {
+      ListedDirectory* next = nullptr;
+      {
+        std::unique_lock lock(mu_);
+        ready_.wait(lock, [&] { return !queue_.empty() || pending_ == 0 || abandoned_; });
+        if (queue_.empty() || abandoned_) return;
+        next = queue_.back();
+        queue_.pop_back();
+      }
+      bool listed = false;
+      try {
+        listed = List(store, *next, nullptr);
+      } catch (...) {
+        std::lock_guard lock(mu_);
+        if (!thrown_) thrown_ = std::current_exception();
+      }
+      std::lock_guard lock(mu_);
+      if (!listed) abandoned_ = true;
+      if (--pending_ == 0 || !listed) ready_.notify_all();
+    }
+  }
+
+  // The queued directories, listed by one task per lane, this one among them.
+  void Spread(gitObjectLanes& lanes) {
+    auto work = [&] {
+      auto lease = lanes.acquire(ctx_);
+      if (!lease.ok()) return;
+      Work(*lease->storage);
+      lease->release();
+    };
+    std::vector<std::thread> helpers;
+    try {
+      for (size_t t = 1; t < lanes.size(); ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer tasks than lanes: the ones started and this one share the directories.
+    }
+    work();
+    for (std::thread& h : helpers) h.join();
+  }
+
+  // The listings in walk order, each directory freed once it is put in.
+  static Collected Flatten(ListedDirectory& top, size_t entries, int64_t files) {
+    Collected out;
+    out.records.reserve(entries);
+    out.sizes.reserve(static_cast<size_t>(files));
+    out.places.reserve(static_cast<size_t>(files));
+    std::vector<std::pair<ListedDirectory*, size_t>> stack{{&top, 0}};
+    while (!stack.empty()) {
+      ListedDirectory* dir = stack.back().first;
+      const size_t at = stack.back().second++;
+      if (at == dir->entries.size()) {
+        dir->entries = std::vector<ListedDirectory::Entry>();
+        stack.pop_back();
+        continue;
+      }
+      ListedDirectory::Entry& e = dir->entries[at];
+      if (e.directory && !e.directory->omission) {
+        stack.emplace_back(e.directory.get(), 0);
+        continue;
+      }
+      // What is left is a record of its own: a directory only when omitted.
+      std::optional<Omission>& omission = e.directory ? e.directory->omission : e.omission;
+      if (omission) {
+        out.omissions.push_back(std::move(*omission));
+        e.record.omitted = out.omissions.size();
+      } else if (e.size) {
+        out.sizes.push_back(std::move(e.size));
+        out.places.push_back(e.place);
+      }
+      out.records.push_back(std::move(e.record));
+    }
+    return out;
+  }
+
+  const base::Context& ctx_;
+  const bool keep_going_;
+  const int64_t max_files_;
+  std::atomic<int64_t> files_{0};   // entries that are not directories, as the tree-size check counts them
+  std::atomic<size_t> entries_{0};  // entries of every directory listed
+  std::atomic<bool> abandoned_{false};
+  std::mutex mu_;
+  std::condition_variable ready_;
+  std::vector<ListedDirectory*> queue_;
+  size_t pending_ = 0;         // directories queued or being listed
+  std::exception_ptr thrown_;  // the first failure that escaped a listing, raised again in the calling task
+};
+
 }  // namespace
 
 base::Error validateGitTreeComponent(std::string_view name) {
@@ -223,53 +438,67 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
 
   // Collection: the tree's entries in walk order, read once, which is also the tree-size check (it ends at the
   // entry that reaches the limit, and its errors, cancellation included, are the check's). No job exists before
-  // it ends, so a tree at the limit has handed none out.
-  gitTreeIterator it(primary, snapshot.tree, keep_going);
+  // it ends, so a tree at the limit has handed none out. With several lanes the directories are read on all of
+  // them at once; a tree that this collection does not see through to its end is walked one entry at a time.
   std::vector<WalkRecord> records;
   std::vector<Omission> omissions;
-  int64_t counted = 0;  // entries that are not directories, as the tree-size check counts them
-  for (;;) {
-    if (ctx.Done()) return WrapText(ctx.Err(), "walk Git tree");
-    auto next = it.Next();
-    if (!next.ok()) {
-      if (base::Is(next.error(), gitvault::ioutil::ErrEndOfStream)) break;
-      return WrapText(next.error(), "walk Git tree");
+  std::vector<std::optional<base::Result<int64_t>>> sizes;
+  std::vector<std::optional<GitReadPlace>> places;
+  std::optional<Collected> collected;
+  if (lanes != nullptr && lanes->size() > 1) {
+    collected = ParallelCollection(ctx, keep_going, snapshot.maxTreeSize).Run(primary, *lanes, snapshot.tree);
+  }
+  if (collected) {
+    records = std::move(collected->records);
+    omissions = std::move(collected->omissions);
+    sizes = std::move(collected->sizes);
+    places = std::move(collected->places);
+  } else {
+    gitTreeIterator it(primary, snapshot.tree, keep_going);
+    int64_t counted = 0;  // entries that are not directories, as the tree-size check counts them
+    for (;;) {
+      if (ctx.Done()) return WrapText(ctx.Err(), "walk Git tree");
+      auto next = it.Next();
+      if (!next.ok()) {
+        if (base::Is(next.error(), gitvault::ioutil::ErrEndOfStream)) break;
+        return WrapText(next.error(), "walk Git tree");
+      }
+      gitTreeIterator::Item& item = *next;
+      const bool omitted = !item.omission.empty();
+      if (!omitted && item.entry.Mode != filemode::ModeDirectory && ++counted >= snapshot.maxTreeSize) {
+        result r;
+        r.warnings.push_back(
+            {".", "tree_size_limit",
+             "Git tree has at least " + std::to_string(snapshot.maxTreeSize) + " entries; language analysis omitted"});
+        if (!send(std::move(r))) return Refused(ctx);
+        return base::Error();
+      }
+      if (!omitted && item.entry.Mode == filemode::ModeDirectory) continue;
+      WalkRecord rec{std::move(item.path), item.entry.Hash, item.entry.Mode, 0};
+      if (omitted) {
+        omissions.push_back({std::move(item.omission), std::move(item.warning)});
+        rec.omitted = omissions.size();
+      }
+      records.push_back(std::move(rec));
     }
-    gitTreeIterator::Item& item = *next;
-    const bool omitted = !item.omission.empty();
-    if (!omitted && item.entry.Mode != filemode::ModeDirectory && ++counted >= snapshot.maxTreeSize) {
-      result r;
-      r.warnings.push_back(
-          {".", "tree_size_limit",
-           "Git tree has at least " + std::to_string(snapshot.maxTreeSize) + " entries; language analysis omitted"});
-      if (!send(std::move(r))) return Refused(ctx);
-      return base::Error();
-    }
-    if (!omitted && item.entry.Mode == filemode::ModeDirectory) continue;
-    WalkRecord rec{std::move(item.path), item.entry.Hash, item.entry.Mode, 0};
-    if (omitted) {
-      omissions.push_back({std::move(item.omission), std::move(item.warning)});
-      rec.omitted = omissions.size();
-    }
-    records.push_back(std::move(rec));
   }
 
-  // The recorded sizes of the files and their read places, looked up on all lanes at once; then, in walk order,
+  // The recorded sizes of the files and their read places, looked up on all lanes at once (by the collection
+  // itself when it read the directories on several lanes); then, in walk order,
   // what fails the walk (a size that cannot be had under the failing policy, an attribute file that cannot be
   // read) and the attribute files, as if each size had been looked up right when its entry was met. No job
   // exists before this ends: every job's attributes depend on all attribute files, and no failure of the walk
   // can come after a job is out.
-  std::vector<plumbing::Hash> file_ids;
   std::vector<size_t> file_records;
   for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].omitted == 0 && IsRegularMode(records[i].mode)) {
-      file_ids.push_back(records[i].id);
-      file_records.push_back(i);
-    }
+    if (records[i].omitted == 0 && IsRegularMode(records[i].mode)) file_records.push_back(i);
   }
-  std::vector<std::optional<GitReadPlace>> places;
-  std::vector<std::optional<base::Result<int64_t>>> sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids, places);
-  file_ids = std::vector<plumbing::Hash>();
+  if (!collected) {
+    std::vector<plumbing::Hash> file_ids;
+    file_ids.reserve(file_records.size());
+    for (size_t i : file_records) file_ids.push_back(records[i].id);
+    sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids, places);
+  }
   std::vector<attributeRule> rules;
   for (size_t f = 0; f < file_records.size(); ++f) {
     const WalkRecord& rec = records[file_records[f]];
@@ -301,7 +530,6 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
                    [](const attributeRule& a, const attributeRule& b) { return ScopeDepth(a) < ScopeDepth(b); });
   rules.insert(rules.end(), snapshot.infoRules.begin(), snapshot.infoRules.end());
   const auto resolver = std::make_shared<const attributeResolver>(std::move(rules));
-  const auto read_ctx = std::make_shared<const base::Context>(ctx);
 
   if (!warnings.empty()) {
     result r;
@@ -354,14 +582,21 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
     }
     jobs.foresee(files);
   }
+  std::shared_ptr<const JobShares> shares;
+  size_t shared_by = 0;  // jobs made with `shares`
   for (size_t f : gitReadOrder(places)) {
     if (!sizes[f]->ok()) continue;
     WalkRecord& rec = records[file_records[f]];
+    if (!shares || shared_by == kJobBatch) {
+      shares = std::make_shared<const JobShares>(JobShares{lanes, ctx, resolver});
+      shared_by = 0;
+    }
+    ++shared_by;
     job j;
     j.size = **sizes[f];
-    j.attributeRules = resolver;
+    j.attributeRules = std::shared_ptr<const attributeResolver>(shares, shares->rules.get());
     j.traceAttributes = !snapshot.explainPath.empty() && rec.path == snapshot.explainPath;
-    auto blob = std::make_shared<const BlobAt>(lanes, read_ctx, rec.path, rec.id);
+    auto blob = std::make_shared<const BlobAt>(shares, rec.path, rec.id);
     j.read = [blob](int64_t limit) { return blob->read(limit); };
     j.readView = std::move(blob);
     j.path = std::move(rec.path);

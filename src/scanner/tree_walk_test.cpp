@@ -384,6 +384,93 @@ TEST_F(TreeWalkTest, SizesOnSeveralLanesAsOnOne) {
   EXPECT_EQ(outcome(1, "fail"), outcome(8, "fail"));
 }
 
+// With several lanes the directories are read by several tasks at once; the walk's outcome is still the one
+// lane's, entry for entry: the jobs and results in walk order with their sizes, every omission of "continue" at its
+// place, under "fail" the first failure in walk order (not the first a task met), and the tree-size limit wherever
+// the walk in order meets it first.
+TEST_F(TreeWalkTest, DirectoriesOnSeveralLanesAsOnOne) {
+  auto store = EmptyStore();
+  const plumbing::Hash blob = AddBlob(*store, "x");
+  plumbing::Hash deep = AddTree(*store, {{"100644", "leaf", blob}});
+  for (int i = 0; i < 1025; ++i) deep = AddTree(*store, {{"40000", "d", deep}});
+  // A wide and nested tree: 40 directories of 3 levels, each level with files, a symbolic link and a gitlink.
+  auto level = [&](const std::string& tag, const std::optional<plumbing::Hash>& below) {
+    std::vector<std::tuple<std::string, std::string, plumbing::Hash>> entries;
+    for (int i = 0; i < 4; ++i) entries.emplace_back("100644", tag + "-" + std::to_string(i) + ".c", blob);
+    entries.emplace_back("120000", "link", blob);
+    entries.emplace_back("160000", "mod", blob);
+    if (below) entries.emplace_back("40000", "z", *below);
+    return AddTree(*store, entries);
+  };
+  std::vector<std::tuple<std::string, std::string, plumbing::Hash>> top;
+  for (int i = 0; i < 40; ++i) {
+    const std::string tag = "t" + std::to_string(i);
+    top.emplace_back("40000", "d" + std::to_string(100 + i), level(tag, level(tag, level(tag, std::nullopt))));
+  }
+  const plumbing::Hash wide = AddTree(*store, top);
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<std::string, std::string, plumbing::Hash>> root;
+  };
+  const Case cases[] = {
+      {"clean", {{"100644", "a.c", blob}, {"40000", "w", wide}, {"100644", "z.c", blob}}},
+      // Two failures: the earlier in walk order (a mistyped directory under "b") must win over a later unsafe
+      // name and a later chain past the depth limit, whichever task meets its own first.
+      {"failures",
+       {{"40000", "b", AddTree(*store, {{"100644", "f.c", blob}, {"40000", "sub", blob}})},
+        {"40000", "c", AddTree(*store, {{"100644", ".GIT", blob}})},
+        {"40000", "deep", deep},
+        {"40000", "w", wide}}},
+      // A failure that the walk in order meets only after the tree-size limit.
+      {"late failure", {{"40000", "w", wide}, {"40000", "b", AddTree(*store, {{"40000", "sub", blob}})}}},
+  };
+  auto outcome = [&](const Case& c, size_t lanes, const std::string& policy, int64_t limit) {
+    auto s = Synthetic(store, AddTree(*store, c.root));
+    s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));
+    s->errorPolicy = *profile::ParseErrorPolicy(policy);
+    s->maxTreeSize = limit;
+    s->gitlinks = true;
+    Walked w = Walk(*s);
+    std::string text = w.err ? w.err.message() + "\n" : "";
+    for (const result& r : w.results) {
+      text += r.path + " " + r.omission + (r.gitlink ? " gitlink" : "") + "\n";
+      for (const profile::Warning& warning : r.warnings) text += "  " + warning.code + ": " + warning.message + "\n";
+    }
+    for (const job& j : w.jobs) text += j.path + " " + std::to_string(j.size) + "\n";
+    return text;
+  };
+  for (const Case& c : cases) {
+    for (const std::string policy : {"continue", "fail"}) {
+      // No limit, a limit met in the middle of the wide tree, and one met early.
+      for (const int64_t limit : {int64_t{100000}, int64_t{1000}, int64_t{10}}) {
+        SCOPED_TRACE(c.name + " " + policy + " " + std::to_string(limit));
+        const std::string one = outcome(c, 1, policy, limit);
+        EXPECT_EQ(outcome(c, 8, policy, limit), one);
+        EXPECT_EQ(outcome(c, 3, policy, limit), one);
+      }
+    }
+  }
+  // What the cases are meant to show, seen on one lane.
+  EXPECT_NE(outcome(cases[0], 1, "fail", 100000).find("w/d139/z/z/t39-3.c 1\n"), std::string::npos);
+  EXPECT_EQ(outcome(cases[1], 1, "fail", 100000),
+            "walk Git tree: Git tree entry \"b/sub\": object is a blob, not a tree\n");
+  const std::string kept = outcome(cases[1], 1, "continue", 100000);
+  EXPECT_NE(kept.find("b/sub git_object_type_mismatch\n"), std::string::npos);
+  EXPECT_NE(kept.find("c/.GIT unsafe_git_path\n"), std::string::npos);
+  EXPECT_NE(kept.find(" tree_depth_limit\n"), std::string::npos);
+  EXPECT_EQ(outcome(cases[1], 1, "fail", 10).find("tree_size_limit"), std::string::npos);
+  EXPECT_NE(outcome(cases[0], 1, "fail", 10).find("tree_size_limit"), std::string::npos);
+  EXPECT_NE(outcome(cases[2], 1, "fail", 10).find("tree_size_limit"), std::string::npos);
+  EXPECT_EQ(outcome(cases[2], 1, "fail", 100000),
+            "walk Git tree: Git tree entry \"b/sub\": object is a blob, not a tree\n");
+  // A context done before the walk ends it on several lanes as on one.
+  auto s = Synthetic(store, AddTree(*store, cases[0].root));
+  s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(8, store));
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  ctx.Cancel();
+  EXPECT_TRUE(base::Is(Walk(*s, ctx).err, base::kErrCanceled));
+}
+
 TEST_F(TreeWalkTest, RuleBudgetAcrossFiles) {
   auto store = EmptyStore();
   const plumbing::Hash blob = AddBlob(*store, "x");
