@@ -2,6 +2,7 @@
 #include "cli/tree.h"
 
 #include <cassert>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -210,9 +211,9 @@ const command::Choices& SourceChoices() {
 }
 
 const command::Choices& OnErrorChoices() {
-  using profile::ErrorPolicy;
-  static const auto* choices = new command::Choices("on-error", {std::string(Spell(ErrorPolicy::kFail)),
-                                                                 std::string(Spell(ErrorPolicy::kContinue))});
+  static const auto* choices =
+      new command::Choices("on-error", std::vector<std::string>(std::begin(profile::kErrorPolicies),
+                                                                std::end(profile::kErrorPolicies)));
   return *choices;
 }
 

@@ -56,15 +56,16 @@ void Fields(json::RecordOf<Diagnostic> auto& r) {
 }
 
 // What a per-file read error does to the run.
-enum class ErrorPolicy {
+enum class ErrorPolicy : uint8_t {
   kFail,      // the run ends with the error
   kContinue,  // the file is left out with an explicit "file_read_error" omission and a warning
 };
-
-// "fail" or "continue".
-std::string_view Spell(ErrorPolicy policy);
+inline constexpr std::string_view kErrorPolicies[] = {"fail", "continue"};
+constexpr std::span<const std::string_view> WordsOf(ErrorPolicy) { return kErrorPolicies; }
 
 // The policy a flag text names; none for any other text.
-std::optional<ErrorPolicy> ParseErrorPolicy(std::string_view text);
+constexpr std::optional<ErrorPolicy> ParseErrorPolicy(std::string_view text) {
+  return base::ParseWord<ErrorPolicy>(text);
+}
 
 }  // namespace tovrik::profile
