@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gitvault/sync/spread.h"
+
 namespace tovrik::gitvault::cache {
 
 namespace {
@@ -15,6 +17,14 @@ ObjectLRU::ObjectLRU(FileSize max_size, size_t shards)
       shard_count_(std::clamp<size_t>(shards, 1, kMaxShards)),
       shard_max_(max_size / static_cast<FileSize>(shard_count_)),
       shards_(std::make_unique<Shard[]>(shard_count_)) {}
+
+ObjectLRU::~ObjectLRU() {
+  sync::Spread(shard_count_, sync::FreeTasks(Len(), shard_count_), [this](size_t i) {
+    Shard& s = shards_[i];
+    s.index.clear();
+    s.ll.clear();
+  });
+}
 
 ObjectLRU::Shard& ObjectLRU::ShardOf(const plumbing::Hash& id) const {
   // The last bytes of the id: the first ones pick the index's buckets, which every id of a shard would share.

@@ -38,6 +38,8 @@ class ObjectLRU final : public Object {
   // `shards` (at least one, at most 256) each hold at most max_size / shards bytes, so that all of them together
   // hold at most `max_size`; an object larger than a shard's share is not kept.
   explicit ObjectLRU(FileSize max_size, size_t shards = 1);
+  // A large cache's shards are freed on a few tasks at once.
+  ~ObjectLRU() override;
   ObjectLRU(const ObjectLRU&) = delete;
   ObjectLRU& operator=(const ObjectLRU&) = delete;
   void Clear() override;

@@ -185,5 +185,27 @@ TEST(ObjectLRUTest, ConcurrentPutsAndGets) {
   }
 }
 
+// A cache large enough to be freed on several tasks releases every object it held (and one held elsewhere too
+// stays alive), with one shard and with many.
+TEST(ObjectLRUTest, LargeCacheFreedWhole) {
+  for (size_t shards : {size_t{1}, kConcurrentObjectLRUShards}) {
+    SCOPED_TRACE(shards);
+    std::vector<std::weak_ptr<plumbing::EncodedObject>> held;
+    auto kept = Obj("kept elsewhere");
+    {
+      ObjectLRU c(FileSize{64} << 20, shards);
+      c.Put(kept);
+      for (int i = 0; i < 20000; ++i) {
+        auto o = Obj("object " + std::to_string(i));
+        c.Put(o);
+        held.push_back(o);
+      }
+      ASSERT_EQ(c.Len(), 20001u);
+    }
+    for (const auto& w : held) ASSERT_TRUE(w.expired());
+    EXPECT_EQ(kept.use_count(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::gitvault::cache
