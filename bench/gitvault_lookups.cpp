@@ -3,6 +3,8 @@
 //   bench_gitvault_lookups [benchmark flags]
 //     BM_ObjectCacheUse/S     lanes putting trees into one shared object cache of S shards and getting them
 //                             back (1: every call takes the same lock), with 1 and 8 lanes
+//     BM_FreeCaches           a scan's caches freed at its end: an object cache of 20,000 trees and a delta-base
+//                             cache of 8,000 bases (only the freeing is timed)
 //     BM_IdxFindOffset        every id of the pack index $TOVRIK_BENCH_IDX (e.g. a large repository's
 //                             objects/pack/pack-*.idx) looked up in it, in a scattered order
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gitvault/cache/delta_base_cache.h"
 #include "gitvault/cache/object_lru.h"
 #include "gitvault/format/idxfile/idxfile.h"
 #include "gitvault/plumbing/object.h"
@@ -54,6 +57,32 @@ void BM_ObjectCacheUse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ObjectCacheUse)->Arg(1)->Arg(16)->Threads(1)->Threads(8)->UseRealTime();
+
+std::shared_ptr<plumbing::MemoryObject> Filled(plumbing::ObjectType type, size_t size, size_t serial) {
+  auto o = std::make_shared<plumbing::MemoryObject>();
+  o->SetType(type);
+  std::string content = std::to_string(serial);
+  content.resize(size, 'x');
+  (void)o->Write(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+  return o;
+}
+
+void BM_FreeCaches(benchmark::State& state) {
+  const plumbing::Hash pack = plumbing::NewHash("01");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto objects = std::make_unique<cache::ObjectLRU>(int64_t{96} << 20, cache::kConcurrentObjectLRUShards);
+    auto bases = std::make_unique<cache::DeltaBaseCache>();
+    for (size_t i = 0; i < 20000; ++i) objects->Put(Filled(plumbing::ObjectType::ObjectTree, 100 + i % 400, i));
+    for (size_t i = 0; i < 8000; ++i) {
+      bases->Put(pack, static_cast<int64_t>(i) * 4099, Filled(plumbing::ObjectType::ObjectBlob, 1000 + i % 6000, i));
+    }
+    state.ResumeTiming();
+    objects.reset();
+    bases.reset();
+  }
+}
+BENCHMARK(BM_FreeCaches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IdxFindOffset(benchmark::State& state) {
   const char* path = std::getenv("TOVRIK_BENCH_IDX");
