@@ -2,11 +2,17 @@
 
 #include <bit>
 
+#include "gitvault/sync/spread.h"
+
 namespace tovrik::gitvault::cache {
 
 DeltaBaseCache::DeltaBaseCache(int64_t max_bytes, size_t shards) : max_bytes_(max_bytes) {
   shards_.resize(std::bit_ceil(std::max<size_t>(shards, 1)));
   for (auto& s : shards_) s = std::make_unique<Shard>();
+}
+
+DeltaBaseCache::~DeltaBaseCache() {
+  sync::Spread(shards_.size(), sync::FreeTasks(Len(), shards_.size()), [this](size_t i) { shards_[i].reset(); });
 }
 
 DeltaBaseCache::Shard& DeltaBaseCache::ShardOf(const Key& key) const {

@@ -44,6 +44,8 @@ class DeltaBaseCache {
   // `shards` (at least one) is rounded up to a power of two.
   explicit DeltaBaseCache(int64_t max_bytes = kDefaultDeltaBaseCacheBytes,
                           size_t shards = kDefaultDeltaBaseCacheShards);
+  // A large cache's shards are freed on a few tasks at once.
+  ~DeltaBaseCache();
   DeltaBaseCache(const DeltaBaseCache&) = delete;
   DeltaBaseCache& operator=(const DeltaBaseCache&) = delete;
 

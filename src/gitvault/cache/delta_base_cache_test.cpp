@@ -131,6 +131,22 @@ TEST(DeltaBaseCacheTest, ShardsShareOneBound) {
   }
 }
 
+// A cache large enough to be freed on several tasks releases every object it held.
+TEST(DeltaBaseCacheTest, LargeCacheFreedWhole) {
+  const plumbing::Hash p = plumbing::NewHash("01");
+  std::vector<std::weak_ptr<plumbing::MemoryObject>> held;
+  {
+    DeltaBaseCache c(int64_t{64} << 20);
+    for (int64_t offset = 0; offset < 20000; ++offset) {
+      auto o = Obj(16);
+      c.Put(p, offset * 31, o);
+      held.push_back(o);
+    }
+    ASSERT_EQ(c.Len(), 20000u);
+  }
+  for (const auto& w : held) ASSERT_TRUE(w.expired());
+}
+
 // Readers of many lanes asking for the same entries at once: every entry is made once, by the reader that
 // claimed it, and every reader gets the object put.
 TEST(DeltaBaseCacheTest, ConcurrentReadersMakeEachEntryOnce) {

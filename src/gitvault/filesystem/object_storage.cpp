@@ -289,7 +289,7 @@ base::Result<ObjectPtr> ObjectStorage::GetFromUnpacked(const Hash& id) {
   return ObjectPtr(std::move(obj));
 }
 
-base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
+base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id, ObjectType want) {
   TOVRIK_ASSIGN_OR_RETURN(std::optional<InPack> in, OpenPackHolding(id));
   if (!in) return plumbing::ErrObjectMissing;
   const size_t pack = in->pack;
@@ -298,7 +298,7 @@ base::Result<ObjectPtr> ObjectStorage::GetFromPackfile(const Hash& id) {
   // The index gave `offset` for `id`, so the entry there is named by `id`: no offset-to-id lookup is needed.
   auto result = [&]() -> base::Result<ObjectPtr> {
     // The pack reader asks the shared cache first.
-    auto obj = h.p->GetAt(offset, id);
+    auto obj = h.p->GetAt(offset, id, want);
     // A pack that fails to give an object its index lists is damaged: the error names the object and the pack.
     if (!obj.ok() && !IsMissing(obj.error())) {
       return base::Wrap(obj.error(),
@@ -335,9 +335,9 @@ base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, V
   // Made by the first try, not set to "missing" first: every read would take and drop the shared count of that
   // one error from every task.
   const bool indexed = index_.has_value();
-  base::Result<ObjectPtr> obj = indexed ? GetFromPackfile(id) : GetFromUnpacked(id);
+  base::Result<ObjectPtr> obj = indexed ? GetFromPackfile(id, type) : GetFromUnpacked(id);
   if (!indexed) {
-    if (!obj.ok() && IsMissing(obj.error())) obj = GetFromPackfile(id);
+    if (!obj.ok() && IsMissing(obj.error())) obj = GetFromPackfile(id, type);
   } else {
     // A loose object is still found beside packs whose index could not be loaded; when it is not there either,
     // the index's error stands.
@@ -357,7 +357,8 @@ base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, V
   // Packs listed before this lookup began may be behind the directory: the loose file may have been packed and
   // pruned since (a lookup that listed the packs itself did so after its loose try, and sees such a pack).
   if (indexed && !obj.ok() && IsMissing(obj.error())) {
-    auto again = RetryAfterRescan<ObjectPtr>([&] { return GetFromUnpacked(id); }, [&] { return GetFromPackfile(id); });
+    auto again =
+        RetryAfterRescan<ObjectPtr>([&] { return GetFromUnpacked(id); }, [&] { return GetFromPackfile(id, type); });
     if (again) obj = std::move(*again);
   }
   if (!obj.ok()) return obj.error();

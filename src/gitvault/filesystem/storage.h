@@ -164,7 +164,8 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   base::Error StorePackfile(const plumbing::Hash& id, std::unique_ptr<format::packfile::Packfile> p,
                             format::packfile::Packfile** out);
   base::Result<storer::ObjectPtr> GetFromUnpacked(const plumbing::Hash& id);
-  base::Result<storer::ObjectPtr> GetFromPackfile(const plumbing::Hash& id);
+  // `want` is the type asked for (ObjectAny: any), which tells the pack reader where the cache cannot hold it.
+  base::Result<storer::ObjectPtr> GetFromPackfile(const plumbing::Hash& id, plumbing::ObjectType want);
   // Calls `fn` with a store over each alternate not met yet, until it answers true.
   void ForEachAlternate(Visited& visited, int depth, const std::function<bool(ObjectStorage&)>& fn);
 

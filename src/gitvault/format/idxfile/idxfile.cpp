@@ -184,22 +184,58 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
   return base::Error();
 }
 
+namespace {
+
+// The first eight bytes of an id at `p`, as a big-endian number: ids compare as these do, except where they are
+// equal.
+uint64_t IdPrefix(const char* p) { return binary::BigEndian64(reinterpret_cast<const uint8_t*>(p)); }
+
+// Interpolation probes tried before the search halves its range, and the range below which it only halves: ids
+// are uniformly distributed, so a probe placed by value lands within a few entries of the id on real indexes,
+// and the bound keeps crafted ones to the halving search's cost plus these few probes.
+constexpr int kInterpolationProbes = 8;
+constexpr uint32_t kInterpolationRange = 16;
+
+}  // namespace
+
 std::optional<std::pair<int, uint32_t>> MemoryIndex::FindHashIndex(const plumbing::Hash& id) const {
   int bucket = FanoutMapping[id.bytes[0]];
   if (bucket < 0 || bucket >= static_cast<int>(Names.size())) return std::nullopt;
   const std::string_view names = Names[static_cast<size_t>(bucket)];
   uint32_t lo = 0, hi = static_cast<uint32_t>(Offset32[static_cast<size_t>(bucket)].size() / 4);
   hi = std::min<uint32_t>(hi, static_cast<uint32_t>(names.size() / 20));
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    int cmp = std::memcmp(id.bytes.data(), names.data() + size_t{mid} * 20, 20);
+  const uint64_t want = IdPrefix(reinterpret_cast<const char*>(id.bytes.data()));
+  // Every id of the range [lo, hi) has a prefix within [lo_key, hi_key]: at first, every prefix of the bucket.
+  uint64_t lo_key = uint64_t{id.bytes[0]} << 56;
+  uint64_t hi_key = lo_key | ~(uint64_t{0xFF} << 56);
+  // Narrows the range by the entry at `mid`: its position if it is the id.
+  const auto probe = [&](uint32_t mid) -> std::optional<uint32_t> {
+    const char* at = names.data() + size_t{mid} * 20;
+    const uint64_t key = IdPrefix(at);
+    int cmp = want < key ? -1 : want > key ? 1 : 0;
+    if (cmp == 0) cmp = std::memcmp(id.bytes.data(), at, 20);
+    if (cmp == 0) return mid;
     if (cmp < 0) {
       hi = mid;
-    } else if (cmp > 0) {
-      lo = mid + 1;
+      hi_key = std::min(hi_key, key);
     } else {
-      return std::make_pair(bucket, mid);
+      lo = mid + 1;
+      lo_key = std::max(lo_key, key);
     }
+    return std::nullopt;
+  };
+  for (int i = 0; i < kInterpolationProbes && hi - lo > kInterpolationRange; ++i) {
+    // Entries out of order (a damaged index) can leave `want` outside the bounds: the halving search alone then
+    // goes on.
+    if (want < lo_key || want > hi_key) break;
+    // Where `want` lies between the range's bounds, as a share of the range's positions.
+    const auto share = static_cast<unsigned __int128>(want - lo_key) * (hi - lo);
+    const uint64_t span = hi_key - lo_key;
+    const auto step = static_cast<uint32_t>(span == ~uint64_t{0} ? share >> 64 : share / (span + 1));
+    if (auto found = probe(lo + step)) return std::make_pair(bucket, *found);
+  }
+  while (lo < hi) {
+    if (auto found = probe(lo + (hi - lo) / 2)) return std::make_pair(bucket, *found);
   }
   return std::nullopt;
 }

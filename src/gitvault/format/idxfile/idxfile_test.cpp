@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -124,6 +126,121 @@ TEST(IdxGitTest, MatchesShowIndex) {
       EXPECT_TRUE(base::Is(d.idx->FindHash(1).error(), plumbing::ErrObjectMissing));
     }
   }
+}
+
+// The ids and offsets of an index as git show-index prints them, in index order.
+std::vector<std::pair<plumbing::Hash, uint64_t>> ShownIndex(const std::string& dir, const std::string& idx_path) {
+  std::istringstream lines(testing::Sh(dir, "git show-index < " + testing::ShellQuote(idx_path)));
+  std::vector<std::pair<plumbing::Hash, uint64_t>> shown;
+  uint64_t offset;
+  std::string id, crc;
+  while (lines >> offset >> id >> crc) shown.emplace_back(plumbing::NewHash(id), offset);
+  return shown;
+}
+
+// `id` with its 20 bytes read as one big-endian number moved by `by` (wrapping).
+plumbing::Hash Moved(plumbing::Hash id, int by) {
+  for (int i = 19; i >= 0; --i) {
+    const int v = id.bytes[static_cast<size_t>(i)] + by;
+    id.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    if (v >= 0 && v <= 255) break;
+    by = v < 0 ? -1 : 1;
+  }
+  return id;
+}
+
+// Every id of git's indexes is found at git's offset, and the ids next to each (one below, one above, the same
+// first eight bytes with the rest cleared or set) are found only when git lists them too. The large pack's
+// buckets hold about eighty ids each, the small one's a few or one.
+TEST(IdxGitTest, LookupsMatchShowIndex) {
+  const std::string root = testing::CachedFixtureDir(
+      "idx-lookups", {"src/gitvault/format/idxfile/idxfile_test.cpp"}, [](const std::string& dir) {
+        testing::WriteFileBytes(dir + "/blobs.py",
+                                "import sys\n"
+                                "for i in range(20000):\n"
+                                "    d = b'blob %d\\n' % i\n"
+                                "    sys.stdout.buffer.write(b'blob\\ndata %d\\n' % len(d) + d + b'\\n')\n");
+        testing::Sh(dir, "git init -q r");
+        testing::Sh(dir + "/r",
+                    "python3 ../blobs.py | git fast-import --quiet && cp .git/objects/pack/*.idx ../large.idx");
+      });
+  RepoFixture& repo = RepoFixture::Get();
+  for (const std::string& path : {root + "/large.idx", repo.ofs.idx_path}) {
+    SCOPED_TRACE(path);
+    Decoded d = DecodeMapped(testing::ReadFileBytes(path));
+    ASSERT_FALSE(d.err) << d.err.message();
+    const auto shown = ShownIndex(root, path);
+    ASSERT_EQ(shown.size(), d.idx->Count());
+    std::map<plumbing::Hash, uint64_t> listed(shown.begin(), shown.end());
+    std::vector<plumbing::Hash> asked;
+    for (const auto& [id, offset] : shown) {
+      asked.push_back(Moved(id, -1));
+      asked.push_back(Moved(id, 1));
+      plumbing::Hash low = id, high = id;
+      std::fill(low.bytes.begin() + 8, low.bytes.end(), 0x00);
+      std::fill(high.bytes.begin() + 8, high.bytes.end(), 0xFF);
+      asked.push_back(low);
+      asked.push_back(high);
+      asked.push_back(id);
+    }
+    asked.push_back(plumbing::Hash());
+    asked.push_back(plumbing::NewHash(std::string(40, 'f')));
+    size_t found = 0;
+    for (const plumbing::Hash& id : asked) {
+      auto got = d.idx->FindOffset(id);
+      auto want = listed.find(id);
+      if (want == listed.end()) {
+        EXPECT_TRUE(base::Is(got.error(), plumbing::ErrObjectMissing)) << id.String();
+        continue;
+      }
+      ++found;
+      ASSERT_TRUE(got.ok()) << id.String();
+      EXPECT_EQ(static_cast<uint64_t>(*got), want->second) << id.String();
+    }
+    EXPECT_GE(found, shown.size());
+  }
+}
+
+// Crafted indexes a real one seldom has: ids that share their first eight bytes (told apart by the rest),
+// buckets of one at both ends of the fan-out, ids crowded at one end of their bucket's range, and a bucket whose
+// ids are not in order (a damaged index: the lookup ends, and finds what it finds). Absent ids next to present
+// ones are missing.
+TEST(IdxTest, CraftedLookups) {
+  std::vector<plumbing::Hash> ids;
+  ids.push_back(plumbing::NewHash("00" + std::string(38, '0')));
+  for (int i = 0; i < 300; ++i) {
+    char hex[41];
+    // Bucket 0x42: a hundred ids with one prefix, the rest spread over the first 1/256th of the bucket's range.
+    std::snprintf(hex, sizeof hex, "42%014x%024x", i < 100 ? 0x77u : static_cast<unsigned>(i * 3), i);
+    ids.push_back(plumbing::NewHash(hex));
+  }
+  ids.push_back(plumbing::NewHash("42ffffffffffffffffffffffffffffffffffffff"));
+  ids.push_back(plumbing::NewHash("a1" + std::string(38, '5')));
+  ids.push_back(plumbing::NewHash(std::string(40, 'f')));
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::vector<uint32_t> offsets;
+  for (size_t i = 0; i < ids.size(); ++i) offsets.push_back(static_cast<uint32_t>(12 + 10 * i));
+  Decoded d = Decode(Build(ids, offsets, {}));
+  ASSERT_FALSE(d.err) << d.err.message();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto got = d.idx->FindOffset(ids[i]);
+    ASSERT_TRUE(got.ok()) << ids[i].String();
+    EXPECT_EQ(*got, offsets[i]);
+    for (int by : {-1, 1}) {
+      const plumbing::Hash next = Moved(ids[i], by);
+      if (std::binary_search(ids.begin(), ids.end(), next)) continue;
+      EXPECT_TRUE(base::Is(d.idx->FindOffset(next).error(), plumbing::ErrObjectMissing)) << next.String();
+    }
+  }
+  // Out of order: the first and the last id of bucket 0x42 exchanged. The search ends without reading past the
+  // bucket, whatever it answers.
+  std::vector<plumbing::Hash> shuffled = ids;
+  std::swap(shuffled[1], shuffled[shuffled.size() - 3]);
+  Decoded damaged = Decode(Build(shuffled, offsets, {}));
+  ASSERT_FALSE(damaged.err) << damaged.err.message();
+  for (const plumbing::Hash& id : ids) (void)damaged.idx->FindOffset(id);
+  EXPECT_EQ(*damaged.idx->FindOffset(ids.back()), offsets.back());
 }
 
 // The reverse index git writes (index-pack --rev-index) answers offset lookups when it is exactly this index's

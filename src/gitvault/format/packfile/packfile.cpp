@@ -51,6 +51,10 @@ base::Result<int64_t> DeltaTargetSize(std::string_view data) {
 // id would only push out the trees and commits the cache is for.
 bool KeptById(ObjectType t) { return t != ObjectType::ObjectBlob; }
 
+// Whether an object of type `t` (ObjectAny: unknown) may be in the object cache of a reader with or without a
+// delta-base cache: a lookup that can only miss is not made (it takes a shard's lock for nothing).
+bool MayBeCached(ObjectType t, bool delta_bases) { return !delta_bases || KeptById(t); }
+
 // A held entry handed to a caller that asked for it by `id` (zero: by offset only).
 ObjectPtr Named(const std::shared_ptr<plumbing::MemoryObject>& held, const Hash& id, cache::Object& cache) {
   if (id.IsZero()) return held;
@@ -200,8 +204,10 @@ base::Result<ObjectPtr> Packfile::GetByOffset(int64_t offset) {
   return ObjectAtOffset(offset, id);
 }
 
-base::Result<ObjectPtr> Packfile::ObjectAtOffset(int64_t offset, const Hash& id) {
-  if (ObjectPtr cached = CacheGet(id)) return cached;
+base::Result<ObjectPtr> Packfile::ObjectAtOffset(int64_t offset, const Hash& id, ObjectType want) {
+  if (MayBeCached(want, bases_ != nullptr)) {
+    if (ObjectPtr cached = CacheGet(id)) return cached;
+  }
   auto h = HeaderAt(offset);
   if (!h.ok()) return IsInvalid(h.error()) ? plumbing::ErrObjectMissing : h.error();
   return NextObject(*h, id);
@@ -521,7 +527,9 @@ base::Result<std::unique_ptr<Packfile>> FSObject::Reopen() {
 }
 
 base::Result<std::unique_ptr<ioutil::ReadCloser>> FSObject::Reader() {
-  if (ObjectPtr cached = cache_->Get(hash_); cached && cached.get() != this) return cached->Reader();
+  if (MayBeCached(typ_, bases_ != nullptr)) {
+    if (ObjectPtr cached = cache_->Get(hash_); cached && cached.get() != this) return cached->Reader();
+  }
   TOVRIK_ASSIGN_OR_RETURN(std::unique_ptr<Packfile> pack, Reopen());
   Packfile& p = *pack;
   if (large_object_threshold_ > 0 && size_ > large_object_threshold_) {
@@ -536,7 +544,7 @@ base::Result<std::unique_ptr<ioutil::ReadCloser>> FSObject::Reader() {
 
 base::Result<std::shared_ptr<const plumbing::MemoryObject>> FSObject::ReadWholeObject() {
   using Whole = std::shared_ptr<const plumbing::MemoryObject>;
-  ObjectPtr obj = cache_->Get(hash_);
+  ObjectPtr obj = MayBeCached(typ_, bases_ != nullptr) ? cache_->Get(hash_) : nullptr;
   if (obj && obj.get() == this) obj.reset();
   if (!obj) {
     if (large_object_threshold_ > 0 && size_ > large_object_threshold_) return Whole();

@@ -126,8 +126,12 @@ class Packfile {
     bases_ = std::move(bases);
     pack_ = pack;
   }
-  // The object at `offset`, whose id the caller knows (the index gave that offset for it).
-  base::Result<storer::ObjectPtr> GetAt(int64_t offset, const plumbing::Hash& id) { return ObjectAtOffset(offset, id); }
+  // The object at `offset`, whose id the caller knows (the index gave that offset for it). `want` is the type the
+  // caller asks for: an object of a type the object cache never keeps is not looked for there.
+  base::Result<storer::ObjectPtr> GetAt(int64_t offset, const plumbing::Hash& id,
+                                        plumbing::ObjectType want = plumbing::ObjectType::ObjectAny) {
+    return ObjectAtOffset(offset, id, want);
+  }
 
   const std::shared_ptr<idxfile::Index>& Index() const { return index_; }
 
@@ -136,7 +140,8 @@ class Packfile {
   friend class ObjectIter;
 
   base::Result<ObjectHeader> HeaderAt(int64_t offset);
-  base::Result<storer::ObjectPtr> ObjectAtOffset(int64_t offset, const plumbing::Hash& id);
+  base::Result<storer::ObjectPtr> ObjectAtOffset(int64_t offset, const plumbing::Hash& id,
+                                                 plumbing::ObjectType want = plumbing::ObjectType::ObjectAny);
   base::Result<storer::ObjectPtr> NextObject(const ObjectHeader& h, const plumbing::Hash& id);
   // Reads an entry whole, resolving its delta chain (`depth` delta entries already passed on the way here); `id`
   // (zero when unknown) names the result. `first_data`, when given, is the entry's own inflated data.
