@@ -414,7 +414,9 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
 
   const int64_t cache_bytes =
       options.GitObjectCacheBytes > 0 ? options.GitObjectCacheBytes : kDefaultGitObjectCacheBytes;
-  auto cache = std::shared_ptr<gitvault::cache::ObjectLRU>(gitvault::cache::NewObjectLRU(cache_bytes));
+  // Every lane reads through the one cache: with several lanes it is spread over shards, each with its own lock.
+  const size_t shards = lane_count > 1 ? gitvault::cache::kConcurrentObjectLRUShards : 1;
+  auto cache = std::shared_ptr<gitvault::cache::ObjectLRU>(gitvault::cache::NewObjectLRU(cache_bytes, shards));
   auto made = newGitObjectLanes(located->view, cache, lane_count, opener);
   if (!made.ok()) return WrapText(made.error(), "open bounded Git storage");
   auto snapshot = std::make_unique<gitSnapshot>();
