@@ -118,7 +118,7 @@ TEST(MapSnapshot, AGitSourceDeclinesTheDigestAsTheScanReturns) {
 
 // The intent report, the deployables' report and the components are made side by side after the scan; the map is
 // the same whether the run has one worker (each made in turn on the calling thread) or several, in Git and in
-// directory mode, and holds what each of the three contributes.
+// directory mode, and holds what each of the three contributes, every record under the id its fields give.
 TEST(MapSnapshot, TheMapIsTheSameWhateverTheWorkersAfterTheScan) {
   TOVRIK_REQUIRE_TOOL("git", "git --version");
   testsupport::TempDir d("tovrik-snapshot-workers");
@@ -143,6 +143,14 @@ TEST(MapSnapshot, TheMapIsTheSameWhateverTheWorkersAfterTheScan) {
         std::set<std::string> kinds;
         for (const mapdoc::Node& n : mapped->doc.nodes) kinds.insert(std::string(Spell(n.kind)));
         EXPECT_TRUE(kinds.count("component") && kinds.count("deployable")) << source << " " << first;
+        // The ids the build kept unverified are those the records' fields give: made again from the fields alone,
+        // the map is the same.
+        mapdoc::Document fresh = mapped->doc;
+        for (mapdoc::Node& n : fresh.nodes) n.id.clear();
+        for (mapdoc::Edge& e : fresh.edges) e.id.clear();
+        auto again = mapdoc::Normalize(std::move(fresh));
+        ASSERT_TRUE(again.ok()) << again.error().message();
+        EXPECT_EQ(*mapdoc::MarshalNormalized(*again), first) << source;
       } else {
         EXPECT_EQ(*text, first) << source << " " << workers;
       }
