@@ -13,6 +13,8 @@
 #   KEEP=1 keeps the outputs (their folder is printed).
 # Exit status 0 when every output is identical, 1 otherwise.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/lib.sh"
 [ $# -ge 3 ] || { sed -n '10,14p' "$0" >&2; exit 2; }
 read -r before after < <(realpath "$1" "$2" | paste -s -d ' ')
 shift 2
@@ -50,14 +52,10 @@ print(json.dumps({"version": "2.1.0", "runs": [{"tool": {"driver": {"name": "fil
 run_all() {
   local bin=$1 out=$2 checkout=$3 name
   name=$(basename "$checkout")
-  mkdir -p "$out"
   one() {
     local label=$1
     shift
-    set +e
-    "$bin" "$@" > "$out/$label.out" 2> "$out/$label.err"
-    echo $? > "$out/$label.rc"
-    set -e
+    record_run "$out" "$label" "$bin" "$@"
   }
   one map map --json --source directory "$checkout"
   one map-git map --json --source git "$checkout"

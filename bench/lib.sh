@@ -177,6 +177,16 @@ runs_to() {
 # runs_ok COMMAND...: runs_to with the output discarded.
 runs_ok() { runs_to /dev/null "$@"; }
 
+# record_run DIR NAME COMMAND...: runs COMMAND, whatever its exit status, with what it prints and its status kept
+# in DIR/NAME.out (stdout), DIR/NAME.err (stderr) and DIR/NAME.rc, so that two binaries' runs can be compared.
+record_run() {
+  local dir=$1 name=$2 rc=0
+  shift 2
+  mkdir -p "$dir"
+  "$@" > "$dir/$name.out" 2> "$dir/$name.err" || rc=$?
+  echo "$rc" > "$dir/$name.rc"
+}
+
 # need_peer COMMAND [PACKAGE]: makes sure a peer tool is on PATH, installing its Debian package (default: the
 # command's name) when it is missing; peers are benchmark opponents, never dependencies of the build.
 need_peer() {

@@ -28,15 +28,11 @@ one() {
   for side in before after; do
     bin=$before
     [ "$side" = after ] && bin=$after
-    mkdir -p "$tmp/$side"
-    set +e
-    "$bin" map "$@" "$target" > "$tmp/$side/$name.out" 2> "$tmp/$side/$name.err"
-    echo $? > "$tmp/$side/$name.code"
-    set -e
+    record_run "$tmp/$side" "$name" "$bin" map "$@" "$target"
   done
-  for part in out err code; do
+  for part in out err rc; do
     if ! cmp -s "$tmp/before/$name.$part" "$tmp/after/$name.$part"; then
-      echo "differs: $name ($part)"
+      echo "differs: $name (${part/rc/code})"
       status=1
     fi
   done

@@ -38,14 +38,10 @@ EOF
 # run_all BIN OUT TARGET SOURCE: every command with BIN over TARGET read as SOURCE, outputs under OUT.
 run_all() {
   local bin=$1 out=$2 target=$3 source=$4 n
-  mkdir -p "$out"
   one() {
     local name=$1
     shift
-    set +e
-    "$bin" "$@" > "$out/$name.out" 2> "$out/$name.err"
-    echo $? > "$out/$name.rc"
-    set -e
+    record_run "$out" "$name" "$bin" "$@"
   }
   one default-json --json --source "$source" --workers "$workers" "$target"
   one default-text --source "$source" --workers "$workers" "$target"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "cli/section_readers.h"
@@ -112,6 +113,48 @@ TEST(MapSnapshot, AGitSourceDeclinesTheDigestAsTheScanReturns) {
     EXPECT_EQ(asked, source == "directory" ? 1 : 0) << source;
     EXPECT_EQ(declined, source == "git" ? 1 : 0) << source;
     if (source == "git") EXPECT_TRUE(declinedAfterScan);
+  }
+}
+
+// The intent report, the deployables' report and the components are made side by side after the scan; the map is
+// the same whether the run has one worker (each made in turn on the calling thread) or several, in Git and in
+// directory mode, and holds what each of the three contributes, every record under the id its fields give.
+TEST(MapSnapshot, TheMapIsTheSameWhateverTheWorkersAfterTheScan) {
+  TOVRIK_REQUIRE_TOOL("git", "git --version");
+  testsupport::TempDir d("tovrik-snapshot-workers");
+  WriteCancelProject(d.path());
+  testsupport::WriteFile(d.path() + "/api/server.js", "const app = require('express')();\napp.get('/health', h);\n");
+  CommitAll(d.path());
+  for (const std::string source : {"git", "directory"}) {
+    std::string first;
+    for (const char* workers : {"1", "2", "8"}) {
+      const ResolvedMapSettings settings = SettingsOf({std::string("workers=") + workers});
+      ASSERT_EQ(settings.Workers, std::stoi(workers));
+      maprun::MapOptions options;
+      options.source = source;
+      SnapshotRequest request = SnapshotOf(settings);
+      request.scan = maprun::MapScanOptions(options, settings);
+      auto mapped = MapSnapshot(base::Context::Background(), d.path(), request);
+      ASSERT_TRUE(mapped.ok()) << source << " " << workers << ": " << mapped.error().message();
+      auto text = mapdoc::MarshalNormalized(mapped->doc);
+      ASSERT_TRUE(text.ok()) << text.error().message();
+      if (first.empty()) {
+        first = *text;
+        std::set<std::string> kinds;
+        for (const mapdoc::Node& n : mapped->doc.nodes) kinds.insert(std::string(Spell(n.kind)));
+        EXPECT_TRUE(kinds.count("component") && kinds.count("deployable")) << source << " " << first;
+        // The ids the build kept unverified are those the records' fields give: made again from the fields alone,
+        // the map is the same.
+        mapdoc::Document fresh = mapped->doc;
+        for (mapdoc::Node& n : fresh.nodes) n.id.clear();
+        for (mapdoc::Edge& e : fresh.edges) e.id.clear();
+        auto again = mapdoc::Normalize(std::move(fresh));
+        ASSERT_TRUE(again.ok()) << again.error().message();
+        EXPECT_EQ(*mapdoc::MarshalNormalized(*again), first) << source;
+      } else {
+        EXPECT_EQ(*text, first) << source << " " << workers;
+      }
+    }
   }
 }
 

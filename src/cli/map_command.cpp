@@ -186,10 +186,14 @@ base::Error RunMap(MapCommand& cmd, const command::Args& args, Options& o) {
     written = WriteMapSummary(out, doc);
   } else {
     // Streamed in pieces: a map of hundreds of megabytes is never held as text beside its records.
-    written = mapdoc::StreamNormalized(doc, [&](std::string_view piece) {
-      if (ctx.Done()) return ctx.Err();
-      return WriteWhole(out, piece);
-    });
+    // The long record lists are encoded on no more threads than the run's workers.
+    written = mapdoc::StreamNormalized(
+        doc,
+        [&](std::string_view piece) {
+          if (ctx.Done()) return ctx.Err();
+          return WriteWhole(out, piece);
+        },
+        settings.Workers);
   }
   KeepUntilExit(std::move(run.doc));
   return written;

@@ -72,9 +72,12 @@ class Mapper {
     ++omitted_.WithheldValues;
   }
 
-  // The evidence path itself, or the fallback manifest when the map cannot cite it.
+  // The evidence path itself, or the fallback manifest when the map cannot cite it. A path is tested once: the
+  // requirements and relationships of a component mostly cite the same few manifests.
   const std::string& path(const std::string& p, const std::string& fallback) {
-    if (evidencePath(p)) return p;
+    auto [at, added] = citable_.try_emplace(p, false);
+    if (added) at->second = evidencePath(p);
+    if (at->second) return p;
     ++omitted_.EvidencePaths;
     return fallback;
   }
@@ -90,6 +93,8 @@ class Mapper {
 
  private:
   MapOmissions& omitted_;
+  // Whether each path asked of `path` may be cited; the keys are the graph's own strings.
+  std::unordered_map<std::string_view, bool> citable_;
 };
 
 mapdoc::Coverage mapCoverage(const std::string& coverage, const char* reason) {

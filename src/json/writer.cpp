@@ -508,8 +508,9 @@ void Writer::WriteValue(const Value& root, MemberOrder order) {
 // unless the piece is its first, so that its separators and indentation are those the elements would get here.
 void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, size_t)>& write) {
   constexpr size_t kPieceElements = 256;
-  // The processors the process may use (a set processor count included), at most 8.
-  const size_t threads = platform::BoundedThreads(0, 8);
+  // The run's workers when it set them (LimitThreads), else the processors the process may use (a set processor
+  // count included); at most 8.
+  const size_t threads = platform::BoundedThreads(workers_, 8);
   const size_t batch = 2 * threads;
   BeginArray();
   std::vector<Writer> pieces(std::min(batch, (n + kPieceElements - 1) / kPieceElements), Writer(style_));

@@ -30,8 +30,9 @@
 //
 // Misuse of the structure (a member name outside an object, two top-level values, unbalanced ends) is a
 // programming mistake and asserts. A Writer is used by one thread at a time. An indexed array of 8,192 or more
-// user-typed elements is encoded in pieces on several threads at once, so such a type's WriteJson must be safe to
-// run for different elements at the same time (it reads its element and writes only to the writer it is given).
+// user-typed elements is encoded in pieces on several threads at once (at most 8, fewer when LimitThreads says so),
+// so such a type's WriteJson must be safe to run for different elements at the same time (it reads its element and
+// writes only to the writer it is given).
 #pragma once
 
 #include <algorithm>
@@ -158,6 +159,11 @@ class Writer {
   template <typename T>
   void Write(const T& v);
 
+  // Bounds the threads that encode a long array's pieces by a run's worker setting: `workers` threads (the
+  // calling one included), or the processors the process may use when `workers` is below 1 (the default), and
+  // never more than 8. The text is the same for any bound.
+  void LimitThreads(int workers) { workers_ = workers; }
+
   // Sets aside room for `bytes` of text, so that a writer told its final size (by a Counter) never regrows.
   void Reserve(size_t bytes);
   // Bytes written so far (or counted, or handed to the sink).
@@ -210,6 +216,8 @@ class Writer {
   bool holding_ = false;
   // Set in a writer that encodes one piece of a larger array: it does not split its own arrays again.
   bool piece_ = false;
+  // The worker setting that bounds WriteInPieces' threads (LimitThreads).
+  int workers_ = 0;
   // Of the text: bytes in the buffer (size_), bytes handed to the sink before them (sent_).
   size_t size_ = 0;
   size_t sent_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +12,12 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -512,6 +516,72 @@ TEST(Writer, LongRecordArraysWrittenInPiecesGiveTheSameText) {
   pieces.Write(scores);
   EXPECT_EQ(serial.Document().error().message(), "unsupported value: NaN");
   EXPECT_EQ(pieces.Document().error().message(), "unsupported value: NaN");
+}
+
+// A record that notes the threads that write it: which ones, and how many at most at the same time.
+struct Placed {
+  struct Seen {
+    std::mutex mu;
+    std::set<std::thread::id> writers;
+    std::atomic<int> active{0};
+    std::atomic<int> peak{0};
+  };
+  int n = 0;
+  Seen* seen = nullptr;
+};
+
+void WriteJson(Writer& w, const Placed& p) {
+  Placed::Seen& s = *p.seen;
+  const int now = ++s.active;
+  for (int was = s.peak.load(); now > was && !s.peak.compare_exchange_weak(was, now);) {
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.writers.insert(std::this_thread::get_id());
+  }
+  ObjectWriter o(w);
+  o.Field("n", p.n);
+  // A little work while counted, so that threads that do run side by side are seen to.
+  volatile int sink = 0;
+  for (int i = 0; i < 200; ++i) sink = sink + i;
+  --s.active;
+}
+
+// A run's worker setting bounds the threads that encode a long array: one worker keeps every element on the
+// calling thread, a few never write more elements at the same time than that, and the text is the one written in
+// order whatever the bound (the default, the processors, included), streamed or not.
+TEST(Writer, LongArrayThreadsAreBoundedByTheWorkers) {
+  Placed::Seen seen;
+  std::vector<Placed> records;
+  for (int i = 0; i < 5 * 8192 + 3; ++i) records.push_back({i, &seen});
+  Writer serial(Style::kIndent);
+  serial.Write(std::list<Placed>(records.begin(), records.end()));
+  const std::string want = *serial.Document();
+  for (int workers : {1, 2, 3, 0}) {
+    for (bool streamed : {false, true}) {
+      seen.writers.clear();
+      seen.peak = 0;
+      std::string got;
+      Writer w = streamed ? Writer::Streaming(Style::kIndent,
+                                              [&](std::string_view piece) {
+                                                got += piece;
+                                                return base::Error();
+                                              })
+                          : Writer(Style::kIndent);
+      w.LimitThreads(workers);
+      w.Write(records);
+      if (streamed) {
+        EXPECT_FALSE(w.Finish());
+      } else {
+        got = *w.Document();
+      }
+      EXPECT_EQ(got, want) << workers << " " << streamed;
+      EXPECT_LE(seen.peak.load(), workers < 1 ? 8 : workers) << workers << " " << streamed;
+      if (workers == 1) {
+        EXPECT_EQ(seen.writers, std::set<std::thread::id>{std::this_thread::get_id()}) << streamed;
+      }
+    }
+  }
 }
 
 // A copied value that is taken back and written again (a repeated name read last-wins) is never sent before it is

@@ -178,6 +178,14 @@ std::string goModuleDisplayName(std::string_view name) {
   return std::string(last);
 }
 
+Components BuildComponents(const profile::Report& report) {
+  const auto* decl = profile::SectionAs<declarations::Report>(report.declarations);
+  const componentmap::ComponentGraph graph = componentmap::Build(decl);
+  componentmap::MapResult facts = componentmap::MapFacts(graph);
+  settleComponents(facts.Nodes, decl, report.languages);
+  return {std::move(facts.Nodes), std::move(facts.Edges), graph.Status == "complete"};
+}
+
 base::Result<mapdoc::Document> Build(const profile::Report* report, const Inputs& in) {
   return Build(base::Context::Background(), report, in);
 }
@@ -226,10 +234,10 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
   for (mapdoc::Node& n : trees) doc.nodes.push_back(std::move(n));
 
   if (ctx.Done()) return ctx.Err();
-  const componentmap::ComponentGraph graph = componentmap::Build(decl);
-  componentmap::MapResult facts = componentmap::MapFacts(graph);
+  Components made;
+  if (!in.Prepared) made = BuildComponents(*report);
+  Components& facts = in.Prepared ? *in.Prepared : made;
   if (ctx.Done()) return ctx.Err();
-  settleComponents(facts.Nodes, decl, report->languages);
   // Room for the components and for a node and a few edges per declared deployable, so that the lists are not
   // moved over and over as they grow.
   const size_t definitions = in.Deployables ? in.Deployables->Definitions.size() : 0;
@@ -240,7 +248,7 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
 
   addArtifactReferenceEdges(doc, decl, &withheld);
   mapdoc::Coverage components{mapdoc::CoverageStatus::kPartial, {"bounded_declaration_catalog"}};
-  if (graph.Status != "complete") {
+  if (!facts.GraphComplete) {
     components.reasons.push_back("declarations_incomplete_or_local_references_unresolved");
   }
   addReasons(components, withheld.components);
@@ -295,7 +303,11 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
   for (const mapdoc::QuestionCoverage& q : doc.coverage) {
     if (q.coverage.status != mapdoc::CoverageStatus::kComplete) doc.status = mapdoc::CoverageStatus::kPartial;
   }
-  return mapdoc::Normalize(ctx, std::move(doc));
+  // Every node and edge the observers made came from NewNode or NewEdge, and no pass changes the fields an id is
+  // made of afterwards, so those ids are the ones the fields give and are not hashed again; the caller's extra
+  // records are appended untested, and with them every id is verified.
+  if (!in.ExtraNodes.empty() || !in.ExtraEdges.empty()) return mapdoc::Normalize(ctx, std::move(doc));
+  return mapdoc::NormalizeWithFreshIDs(ctx, std::move(doc));
 }
 
 }  // namespace tovrik::mapbuild

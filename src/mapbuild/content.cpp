@@ -93,10 +93,10 @@ FormatRole formatRole(std::string_view path, const std::vector<formats::Evidence
       return {"binary", e.format, "signature_match"};
     }
   }
-  const std::string lower = base::ToLowerASCII(path);
-  const auto ends = [&lower](std::initializer_list<std::string_view> suffixes) {
+  // Asked of every observation of the census: the endings are compared without a lowered copy of the path.
+  const auto ends = [path](std::initializer_list<std::string_view> suffixes) {
     for (std::string_view s : suffixes) {
-      if (base::HasSuffix(lower, s)) return true;
+      if (base::HasSuffixFoldASCII(path, s)) return true;
     }
     return false;
   };

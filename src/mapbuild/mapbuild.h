@@ -45,6 +45,16 @@ namespace tovrik::mapbuild {
 
 inline const base::Error kErrNoDiscovery = base::NewSentinel("map requires a discovery inventory");
 
+// The component nodes (named, given their roles and the root language) and the relationship edges of a scan's
+// declared projects, with whether their graph came out complete: the part of the map that reads the report alone,
+// so that a caller may make it beside the other inputs (the deployables' and intent reports) and hand it to Build.
+struct Components {
+  std::vector<mapdoc::Node> Nodes;
+  std::vector<mapdoc::Edge> Edges;
+  bool GraphComplete = false;
+};
+Components BuildComponents(const profile::Report& report);
+
 // Everything `Build` reads besides the profile report; every member may be left empty.
 struct Inputs {
   std::string Revision;                     // the revision label of a Git source; empty means "HEAD"
@@ -55,6 +65,8 @@ struct Inputs {
   const intentmap::Report* Intent = nullptr;
   std::vector<mapdoc::Node> ExtraNodes;  // appended unchanged
   std::vector<mapdoc::Edge> ExtraEdges;  // appended unchanged
+  // BuildComponents of the same report, moved into the map; Build makes them itself when this is null.
+  Components* Prepared = nullptr;
 };
 
 // The map of one scan. A missing report or discovery section gives kErrNoDiscovery; a document `Normalize`

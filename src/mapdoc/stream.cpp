@@ -7,8 +7,10 @@
 
 namespace tovrik::mapdoc {
 
-base::Error StreamNormalized(const Document& doc, const std::function<base::Error(std::string_view)>& sink) {
+base::Error StreamNormalized(const Document& doc, const std::function<base::Error(std::string_view)>& sink,
+                             int workers) {
   json::Writer w = json::Writer::Streaming(json::Style::kIndent, sink);
+  w.LimitThreads(workers);
   WriteJson(w, doc);
   return w.Finish();
 }

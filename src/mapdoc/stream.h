@@ -13,7 +13,10 @@
 namespace tovrik::mapdoc {
 
 // The text of MarshalNormalized handed to `sink` a piece at a time, in order, so that a large map goes to its
-// output without ever being held whole; the first failure of the sink ends the writing and is returned.
-base::Error StreamNormalized(const Document& doc, const std::function<base::Error(std::string_view)>& sink);
+// output without ever being held whole; the first failure of the sink ends the writing and is returned. `workers`
+// is the run's worker setting: it bounds the threads that encode the long record lists (json::Writer::LimitThreads;
+// below 1, the processors); the text is the same for any value.
+base::Error StreamNormalized(const Document& doc, const std::function<base::Error(std::string_view)>& sink,
+                             int workers = 0);
 
 }  // namespace tovrik::mapdoc

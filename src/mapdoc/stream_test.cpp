@@ -22,20 +22,24 @@ struct Streamed {
   size_t largest = 0;
 };
 
-Streamed Stream(const Document& doc) {
+Streamed Stream(const Document& doc, int workers = 0) {
   Streamed s;
-  base::Error err = StreamNormalized(doc, [&](std::string_view piece) {
-    s.text += piece;
-    ++s.pieces;
-    s.largest = std::max(s.largest, piece.size());
-    return base::Error();
-  });
+  base::Error err = StreamNormalized(
+      doc,
+      [&](std::string_view piece) {
+        s.text += piece;
+        ++s.pieces;
+        s.largest = std::max(s.largest, piece.size());
+        return base::Error();
+      },
+      workers);
   EXPECT_FALSE(err) << err.message();
   return s;
 }
 
 // The streamed text is the text MarshalNormalized makes, whatever the size of the map (small maps go whole,
-// large ones in pieces), with empty or full record lists.
+// large ones in pieces), with empty or full record lists, and whatever the run's workers (a long record list is
+// encoded on that many threads at most).
 TEST(StreamNormalized, EqualsTheWholeText) {
   struct Case {
     const char* name;
@@ -65,11 +69,13 @@ TEST(StreamNormalized, EqualsTheWholeText) {
     ASSERT_TRUE(doc.ok()) << doc.error().message();
     base::Result<std::string> whole = MarshalNormalized(*doc);
     ASSERT_TRUE(whole.ok());
-    Streamed s = Stream(*doc);
-    EXPECT_EQ(s.text, *whole);
-    // Never held whole: pieces of at most the writer's piece each.
-    EXPECT_GE(s.pieces, whole->size() / json::Writer::kStreamPiece + 1);
-    EXPECT_LE(s.largest, json::Writer::kStreamPiece);
+    for (int workers : {0, 1, 3}) {
+      Streamed s = Stream(*doc, workers);
+      EXPECT_EQ(s.text, *whole) << workers;
+      // Never held whole: pieces of at most the writer's piece each.
+      EXPECT_GE(s.pieces, whole->size() / json::Writer::kStreamPiece + 1);
+      EXPECT_LE(s.largest, json::Writer::kStreamPiece);
+    }
   }
 
   Document empty = New();

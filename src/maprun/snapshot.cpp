@@ -1,14 +1,17 @@
 #include "maprun/snapshot.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "base/parallel.h"
 #include "declarations/records.h"
 #include "deployables/collector.h"
 #include "detectors/detectors.h"
 #include "discovery/census.h"
 #include "intentmap/detector.h"
 #include "mapbuild/mapbuild.h"
+#include "platform/system.h"
 #include "profile/section.h"
 #include "profile/sections.h"
 #include "scanner/scan.h"
@@ -52,13 +55,30 @@ base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::strin
   const bool directory = disc && disc->source.mode == "directory";
   if (!directory && request.digestUnwanted) request.digestUnwanted();
 
+  // The intent report, the deployables' report and the map's components each read only the finished scan: they
+  // are made side by side (in this order on the calling thread alone when the run has one worker), and their
+  // outcomes are then taken in that order.
+  std::optional<base::Result<intentmap::Report>> intended;
+  std::optional<base::Result<deployables::Report>> finishedOnce;
+  mapbuild::Components components;
+  const base::Error crashed = base::ParallelFor(3, platform::BoundedThreads(request.scan.Workers, 3), [&](size_t task) {
+    switch (task) {
+      case 0:
+        if (const auto* declared = dynamic_cast<const declarations::Report*>(out.report.declarations.get()))
+          intent->AddDeclarations(declared->Projects);
+        intended.emplace(intent->Finish(ctx));
+        break;
+      case 1: finishedOnce.emplace(deployables->Finish(ctx)); break;
+      default: components = mapbuild::BuildComponents(out.report);
+    }
+  });
+  if (crashed) return crashed;
+
   failure.stage = SnapshotStage::kIntent;
-  if (const auto* declared = dynamic_cast<const declarations::Report*>(out.report.declarations.get()))
-    intent->AddDeclarations(declared->Projects);
-  TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, intent->Finish(ctx));
+  TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, std::move(*intended));
 
   failure.stage = SnapshotStage::kBuild;
-  auto finished = deployables->Finish(ctx);
+  base::Result<deployables::Report>& finished = *finishedOnce;
   if (!finished.ok()) {
     failure.warnings = std::move(out.report.warnings);
     return finished.error();
@@ -69,6 +89,7 @@ base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::strin
   if (disc) in.Commit = disc->source.commit;
   in.Deployables = &deployed;
   in.Intent = &intent_report;
+  in.Prepared = &components;
   if (directory && request.digest) {
     failure.stage = SnapshotStage::kDigest;
     DigestOutcome digest = request.digest();
