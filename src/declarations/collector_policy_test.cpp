@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +190,71 @@ TEST(CollectorPolicy, ArrivalOrderAndRepeats) {
                                                                                {"lib/b.dll", {"present", 0}},
                                                                                {"lib/c.dll", {"present", 31}},
                                                                                {"lib/gone.dll", {"missing", 0}}};
+      EXPECT_EQ(targets, expected);
+      const std::string got = CompactJSON(r.Projects[0]);
+      if (want.empty()) want = got;
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// At the inventory limit the lexically first paths stay whatever order they arrive in, exactly at it and one past
+// it: each path left out is omitted once (again when it comes back), with the size recorded for it; a path taken
+// again while kept adds nothing.
+TEST(CollectorPolicy, InventoryLimitInEveryArrivalOrder) {
+  auto dll = [](int64_t i) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "lib/%07lld.dll", static_cast<long long>(i));
+    return std::string(buf);
+  };
+  const int64_t k = kInventoryPaths;
+  const Candidate app = projectWithReferences("app.csproj", {{"local-artifact", dll(0)},
+                                                             {"local-artifact", dll(k - 2)},
+                                                             {"local-artifact", dll(k - 1)}});
+  enum Order { kDescending, kShuffled };
+  for (const int64_t total : {k, k + 1}) {
+    const int64_t dlls = total - 2;  // besides app.csproj and zz/pom.xml
+    std::string want;
+    for (const Order order : {kDescending, kShuffled}) {
+      SCOPED_TRACE(::testing::Message() << total << " " << order);
+      std::vector<int64_t> arrival;  // -1: app.csproj, dlls: zz/pom.xml, else that dll
+      for (int64_t i = -1; i <= dlls; ++i) arrival.push_back(i);
+      if (order == kDescending) std::reverse(arrival.begin(), arrival.end());
+      if (order == kShuffled) std::shuffle(arrival.begin(), arrival.end(), std::mt19937(7));
+      Collector c("directory", "", 0);
+      auto add = [&](int64_t i) {
+        if (i < 0) {
+          c.Add(app.Path, &app);
+        } else if (i == dlls) {
+          c.Add("zz/pom.xml", nullptr);
+        } else {
+          c.Add(dll(i), nullptr);
+          if (i == 0 || i >= k - 2) c.RecordSelectedFileSize(dll(i), i + 1);
+        }
+      };
+      for (const int64_t i : arrival) add(i);
+      add(0);     // kept: nothing
+      add(dlls);  // lexically last: left out again past the limit
+      ASSERT_TRUE(c.Finish(base::Context::Background()).ok());
+      const Report& r = *c.report();
+      const bool past = total > k;
+      EXPECT_EQ(r.Coverage.SelectedFiles, total + 2);
+      EXPECT_EQ(r.Coverage.OmittedFiles, past ? total - k + 1 : 0);
+      EXPECT_EQ(r.Status, past ? "partial" : "complete");
+      EXPECT_EQ(std::count_if(r.Diagnostics.begin(), r.Diagnostics.end(),
+                              [](const Diagnostic& d) { return d.Code == "inventory-limit"; }),
+                past ? 1 : 0);
+      // Left out once and again when it came back.
+      const std::vector<std::string> omitted(past ? 2 : 0, "zz/pom.xml");
+      EXPECT_EQ(c.OmittedPaths().Paths, omitted);
+      ASSERT_EQ(r.Projects.size(), 1u);
+      std::map<std::string, std::pair<std::string, int64_t>> targets;
+      for (const Reference& ref : r.Projects[0].References) targets[ref.Target] = {ref.TargetStatus, ref.TargetBytes};
+      const std::map<std::string, std::pair<std::string, int64_t>> expected = {
+          {dll(0), {"present", 1}},
+          {dll(k - 2),
+           past ? std::pair<std::string, int64_t>{"present", k - 1} : std::pair<std::string, int64_t>{"missing", 0}},
+          {dll(k - 1), {past ? "unknown" : "missing", 0}}};
       EXPECT_EQ(targets, expected);
       const std::string got = CompactJSON(r.Projects[0]);
       if (want.empty()) want = got;

@@ -340,17 +340,38 @@ void Collector::Add(const File& file) {
   }
 
   if (file.Vendored.has_value()) {
-    if (*file.Vendored) Count(roles_, "vendored", "gitattributes", file.Size);
+    if (*file.Vendored) countRole(kVendoredByAttribute, file.Size);
   } else if (file.VendorPath.has_value() ? *file.VendorPath : vexalang::IsVendor(file.Path)) {
-    Count(roles_, "vendored", "vexa_path", file.Size);
+    countRole(kVendoredByPath, file.Size);
   }
-  if (file.Generated.value_or(false)) Count(roles_, "generated", "gitattributes", file.Size);
+  if (file.Generated.value_or(false)) countRole(kGeneratedByAttribute, file.Size);
   if (file.Documentation.has_value()) {
-    if (*file.Documentation) Count(roles_, "documentation", "gitattributes", file.Size);
+    if (*file.Documentation) countRole(kDocumentationByAttribute, file.Size);
   } else if (file.DocumentationPath.has_value() ? *file.DocumentationPath : vexalang::IsDocumentation(file.Path)) {
-    Count(roles_, "documentation", "vexa_path", file.Size);
+    countRole(kDocumentationByPath, file.Size);
   }
-  if (named->test_name || TestDirectory(file.Path)) Count(roles_, "test_candidate", "path_name", file.Size);
+  if (named->test_name || testDirectory(file.Path)) countRole(kTestCandidate, file.Size);
+}
+
+void Collector::countRole(Role role, int64_t size) {
+  static constexpr std::pair<std::string_view, std::string_view> kRoles[kRoleCount] = {
+      {"vendored", "gitattributes"},      {"vendored", "vexa_path"},      {"generated", "gitattributes"},
+      {"documentation", "gitattributes"}, {"documentation", "vexa_path"}, {"test_candidate", "path_name"},
+  };
+  discovery::Group*& g = role_groups_[role];
+  if (g == nullptr) g = &GroupOf(roles_, kRoles[role].first, kRoles[role].second);
+  ++g->files;
+  g->bytes += size;
+}
+
+bool Collector::testDirectory(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view directory = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  if (directory != last_directory_) {
+    last_directory_.assign(directory);
+    last_directory_tests_ = TestDirectory(directory);
+  }
+  return last_directory_tests_;
 }
 
 void Collector::Omit(std::string_view reason) { ++report_->omissions[std::string(reason)]; }

@@ -11,6 +11,7 @@
 // and only read afterwards. `ClassifyCandidate` may be called from any thread once the language tables exist.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -188,6 +189,20 @@ class Collector {
   using Groups = std::map<GroupKey, Group, GroupLess>;
   static discovery::Group& GroupOf(Groups& groups, std::string_view name, std::string_view basis);
   static void Count(Groups& groups, std::string_view name, std::string_view basis, int64_t size);
+  // The role groups a file can count in, each found in `roles_` once (map nodes never move).
+  enum Role : uint8_t {
+    kVendoredByAttribute,
+    kVendoredByPath,
+    kGeneratedByAttribute,
+    kDocumentationByAttribute,
+    kDocumentationByPath,
+    kTestCandidate,
+    kRoleCount,
+  };
+  void countRole(Role role, int64_t size);
+  // Whether a directory of the path names tests: the answer for the directory of the path asked last is kept, as
+  // files arrive mostly directory by directory.
+  bool testDirectory(std::string_view path);
 
   std::shared_ptr<Report> report_;
   Groups categories_;
@@ -206,6 +221,9 @@ class Collector {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, NameEntry, NameHash, std::equal_to<>> names_;
+  std::array<discovery::Group*, kRoleCount> role_groups_{};
+  std::string last_directory_;  // with its final "/", empty for the root
+  bool last_directory_tests_ = false;
 };
 
 // A census with status "complete", the fixed values, zero counts and empty lists.

@@ -145,6 +145,7 @@ TEST_F(DiscoveryTest, TestPathsUnderUnicodeCase) {
       {"__tests__", false},
       {"a/test", false},
       {"Pkg/A_TEST.GO", true},
+      {"Pkg/other.go", false},  // the directory of a test name alone is no test directory
       {"src/FooTests.CS", true},
       {"Test_A.PY", true},
       {"test_a.pyc", false},
@@ -164,6 +165,22 @@ TEST_F(DiscoveryTest, TestPathsUnderUnicodeCase) {
         std::any_of(r->roles.begin(), r->roles.end(), [](const Group& g) { return g.name == "test_candidate"; });
     EXPECT_EQ(test, k.test) << k.path;
   }
+  // All of them in one census, in both orders and each twice in a row: a path's answer never comes from the path
+  // before it unless they share their directory.
+  int64_t want = 0;
+  for (const Case& k : cases) want += k.test ? 4 : 0;
+  auto c = New("directory", "", 100000);
+  for (const bool reversed : {false, true}) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& k = cases[reversed ? std::size(cases) - 1 - i : i];
+      c->Add(Plain(k.path));
+      c->Add(Plain(k.path));
+    }
+  }
+  auto* r = static_cast<Report*>(c->Finish().get());
+  auto test = std::find_if(r->roles.begin(), r->roles.end(), [](const Group& g) { return g.name == "test_candidate"; });
+  ASSERT_NE(test, r->roles.end());
+  EXPECT_EQ(test->files, want);
 }
 
 // The census classifies a base name once and reuses it for every later path of that name, up to a bound on the
