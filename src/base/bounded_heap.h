@@ -12,6 +12,10 @@
 //
 // KeyOf maps a value to something convertible to std::string_view (a view into the value, or a std::string built
 // for the comparison). Not thread-safe: one owner.
+//
+// Until it is full the values are only appended (ordered into a heap once, when the last free place is taken), so
+// that values offered in about key order, as a walk hands out paths, cost no reordering; `Admits` tells a caller
+// whether a value of some key would be kept before it makes one.
 #pragma once
 
 #include <algorithm>
@@ -40,7 +44,7 @@ class BoundedHeap {
   bool Offer(T value) {
     if (items_.size() < limit_) {
       items_.push_back(std::move(value));
-      std::push_heap(items_.begin(), items_.end(), Less{this});
+      if (items_.size() == limit_) std::make_heap(items_.begin(), items_.end(), Less{this});
       return true;
     }
     ++omitted_;
@@ -57,13 +61,31 @@ class BoundedHeap {
   bool full() const { return items_.size() >= limit_; }
   // Values lost to the limit so far.
   std::uint64_t omitted() const { return omitted_; }
+  // Whether an offer of a value with this key would keep it (when not, the offer only counts an omission).
+  bool Admits(std::string_view key) const {
+    if (!full()) return true;
+    if (items_.empty()) return false;
+    const auto& top = key_of_(items_.front());
+    return key < std::string_view(top);
+  }
+  // Counts the omission of an offer that Admits refused, without making its value.
+  void Refuse() { ++omitted_; }
   // The kept value with the greatest key; the heap must not be empty.
-  const T& Top() const { return items_.front(); }
+  const T& Top() const {
+    if (full()) return items_.front();
+    return *std::max_element(items_.begin(), items_.end(), Less{this});
+  }
 
   // The kept values in ascending key order (equal keys in no particular order); the heap is unchanged.
   std::vector<T> Sorted() const {
     std::vector<T> out = items_;
     std::sort(out.begin(), out.end(), Less{this});
+    return out;
+  }
+  // The kept values in no particular order, moved out; the heap is left empty (the omission count stays).
+  std::vector<T> Take() {
+    std::vector<T> out = std::move(items_);
+    items_.clear();
     return out;
   }
   // Sorted(), moving the values out and leaving the heap empty (the omission count stays).
