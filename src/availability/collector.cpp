@@ -92,7 +92,9 @@ bool Explains(const Collector::Boundary& b, std::string_view target) {
 Collector::Collector(const Options& o)
     : report_(std::make_shared<Report>()),
       workers_(o.Workers),
-      files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024))),
+      // Paths are distinct: the candidates take room to keep the merge's offers free of reordering.
+      files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024)), FileKey(),
+             Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024)) / 2),
       gitlinks_(Limit(MakeBounds(o).evidence_per_kind)),
       submodules_(Limit(MakeBounds(o).evidence_per_kind)),
       sparse_(Limit(MakeBounds(o).evidence_per_kind)),

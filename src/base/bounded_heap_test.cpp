@@ -123,5 +123,34 @@ TEST(BoundedHeap, AdmitsAnswersAsAnOfferWould) {
   }
 }
 
+// With room, distinct keys in any order leave the values and omissions of the heap without it, and Admits still
+// answers what an offer would do.
+TEST(BoundedHeap, RoomKeepsWhatTheHeapKeeps) {
+  Strings all;
+  for (int i = 0; i < 300; ++i) all.push_back("k" + std::to_string(i * 7919 % 1000));
+  std::mt19937 rng(3);
+  for (int round = 0; round < 6; ++round) {
+    if (round == 0) std::sort(all.begin(), all.end());
+    if (round == 1) std::sort(all.rbegin(), all.rend());
+    if (round >= 2) std::shuffle(all.begin(), all.end(), rng);
+    BoundedHeap<std::string> plain(50);
+    for (const auto& s : all) plain.Offer(s);
+    for (std::size_t room : {1, 7, 50, 400}) {
+      SCOPED_TRACE(::testing::Message() << round << " " << room);
+      BoundedHeap<std::string> roomy(50, IdentityKey(), room);
+      for (const auto& s : all) {
+        const bool admits = roomy.Admits(s);
+        EXPECT_EQ(roomy.Offer(s), admits) << s;
+        EXPECT_LE(roomy.size(), 50 + room);
+      }
+      EXPECT_EQ(roomy.omitted(), plain.omitted());
+      EXPECT_EQ(roomy.Sorted(), plain.Sorted());
+      Strings taken = roomy.Take();
+      std::sort(taken.begin(), taken.end());
+      EXPECT_EQ(taken, plain.Sorted());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::base

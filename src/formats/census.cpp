@@ -29,7 +29,8 @@ void DowngradeToPrefix(Observation& o) {
 
 Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes)
     : report_(std::make_shared<Report>()),
-      candidates_(static_cast<size_t>(kFiles)),
+      // Paths are distinct: the candidates take room to keep the merge's offers free of reordering.
+      candidates_(static_cast<size_t>(kFiles), PathKey(), static_cast<size_t>(kFiles) / 2),
       max_source_bytes_(max_source_bytes) {
   report_->source.mode = std::string(mode);
   report_->source.tree = std::string(tree);
