@@ -92,9 +92,9 @@ bool Explains(const Collector::Boundary& b, std::string_view target) {
 Collector::Collector(const Options& o)
     : report_(std::make_shared<Report>()),
       workers_(o.Workers),
-      // Paths are distinct: the candidates take room to keep the merge's offers free of reordering.
-      files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024)), FileKey(),
-             Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024)) / 2),
+      // No room past the limit: at up to 16384 candidates, cutting back once costs the merge more than the
+      // reordering of the offers it saves.
+      files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024))),
       gitlinks_(Limit(MakeBounds(o).evidence_per_kind)),
       submodules_(Limit(MakeBounds(o).evidence_per_kind)),
       sparse_(Limit(MakeBounds(o).evidence_per_kind)),
