@@ -13,9 +13,7 @@
 // KeyOf maps a value to something convertible to std::string_view (a view into the value, or a std::string built
 // for the comparison). Not thread-safe: one owner.
 //
-// Until it is full the values are only appended (ordered into a heap once, when the last free place is taken), so
-// that values offered in about key order, as a walk hands out paths, cost no reordering; `Admits` tells a caller
-// whether a value of some key would be kept before it makes one.
+// `Admits` tells a caller whether a value of some key would be kept before it makes one.
 //
 // With `room`, for values of distinct keys (the paths of one tree): past the limit, values below the greatest key
 // kept at the last cut are appended too, up to `room` more, and then cut back to the limit at once (the limit
@@ -53,7 +51,7 @@ class BoundedHeap {
     if (room_ > 0) return OfferWithRoom(std::move(value));
     if (items_.size() < limit_) {
       items_.push_back(std::move(value));
-      if (items_.size() == limit_) std::make_heap(items_.begin(), items_.end(), Less{this});
+      std::push_heap(items_.begin(), items_.end(), Less{this});
       return true;
     }
     ++omitted_;
@@ -82,10 +80,7 @@ class BoundedHeap {
   // Counts the omission of an offer that Admits refused, without making its value.
   void Refuse() { ++omitted_; }
   // The kept value with the greatest key; the heap must not be empty (nor have room).
-  const T& Top() const {
-    if (full()) return items_.front();
-    return *std::max_element(items_.begin(), items_.end(), Less{this});
-  }
+  const T& Top() const { return items_.front(); }
 
   // The kept values in ascending key order (equal keys in no particular order); the heap is unchanged.
   std::vector<T> Sorted() const {
