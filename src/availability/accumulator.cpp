@@ -110,7 +110,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
   bool FinishesAside() const override { return true; }
   void FinishAside(const base::Context& ctx, platform::FileSystem* root) override {
     root_ = root;
-    collector_.PrepareCandidates(ctx);
+    collector_.PrepareCandidates(ctx, finishReaders());
   }
 
   base::Error Finish(const scanner::FinishContext& fc) override {

@@ -92,6 +92,8 @@ bool Explains(const Collector::Boundary& b, std::string_view target) {
 Collector::Collector(const Options& o)
     : report_(std::make_shared<Report>()),
       workers_(o.Workers),
+      // No room past the limit: at up to 16384 candidates, cutting back once costs the merge more than the
+      // reordering of the offers it saves.
       files_(Limit(std::max<int64_t>(1, MakeBounds(o).content_bytes / 1024))),
       gitlinks_(Limit(MakeBounds(o).evidence_per_kind)),
       submodules_(Limit(MakeBounds(o).evidence_per_kind)),
@@ -113,6 +115,14 @@ Collector::Collector(const Options& o)
 void Collector::omit(std::string_view code, int64_t n) {
   report_->omissions[std::string(code)] += n;
   report_->status = profile::Spell(profile::Status::kPartial);
+}
+
+void Collector::omitPastLimit() {
+  Report& r = *report_;
+  ++r.coverage.omitted_pointer_files;
+  if (pastLimit_ == nullptr) pastLimit_ = &r.omissions["pointer_inspection_limit"];
+  ++*pastLimit_;
+  r.status = profile::Spell(profile::Status::kPartial);
 }
 
 bool Collector::validText(std::string_view t) const {
@@ -165,21 +175,23 @@ bool Collector::admitFile(std::string_view path, int64_t size, std::string_view 
 
 void Collector::AddFile(File f, std::optional<Inspected> inspected, std::optional<bool> valid_path) {
   if (!mutable_() || !admitFile(f.Path, f.Size, f.LFSAttribute, static_cast<bool>(f.read), valid_path)) return;
-  if (f.LFSAttribute != "tracked" && f.LFSAttribute != "untracked") f.LFSAttribute = "unknown";
-  const bool full = files_.full();
-  files_.Offer(Candidate{std::move(f), std::move(inspected)});
-  if (full) {
-    ++report_->coverage.omitted_pointer_files;
-    omit("pointer_inspection_limit");
+  if (files_.full()) {
+    omitPastLimit();
+    if (!files_.Admits(f.Path)) {
+      files_.Refuse();
+      return;
+    }
   }
+  if (f.LFSAttribute != "tracked" && f.LFSAttribute != "untracked") f.LFSAttribute = "unknown";
+  files_.Offer(Candidate{std::move(f), std::move(inspected)});
 }
 
 void Collector::CountFile(std::string_view path, int64_t size, std::string_view lfs_attribute,
                           std::optional<bool> valid_path) {
   if (!mutable_() || !admitFile(path, size, lfs_attribute, true, valid_path)) return;
   // The candidates are full and keep only smaller paths: the file is the one the offer would drop.
-  ++report_->coverage.omitted_pointer_files;
-  omit("pointer_inspection_limit");
+  files_.Refuse();
+  omitPastLimit();
 }
 
 void Collector::AddGitlink(const Gitlink& g) {
@@ -350,17 +362,44 @@ Inspected InspectHead(std::string_view data, int64_t size) {
   return out;
 }
 
-void Collector::PrepareCandidates(const base::Context& ctx) {
+void Collector::PrepareCandidates(const base::Context& ctx, scanner::FinishReaders* readers) {
   if (prepared_) return;
   prepared_ = true;
-  sorted_ = files_.TakeSorted();
+  // A candidate whose first bytes were inspected without a pointer observation (most of them) adds only to sums,
+  // whatever the order: it is summed here and not sorted. The others are put in path order.
+  std::vector<Candidate> all = files_.Take();
+  candidates_ = all.size();
+  for (Candidate& c : all) {
+    if (c.inspected && (c.inspected->size != c.file.Size || !c.inspected->pointer)) {
+      const Inspected& seen = *c.inspected;
+      ++plain_.inspections;
+      plain_.bytes += seen.bytes;
+      if (seen.size != c.file.Size) {
+        ++plain_.changed;
+      } else if (c.file.LFSAttribute == "tracked" && seen.bytes == std::min<int64_t>(seen.size, kPointerBytes)) {
+        ++plain_.attributed;
+      }
+      continue;
+    }
+    sorted_.push_back(std::move(c));
+  }
+  all = std::vector<Candidate>();
+  std::sort(sorted_.begin(), sorted_.end(),
+            [](const Candidate& a, const Candidate& b) { return a.file.Path < b.file.Path; });
   // The candidates the scan did not inspect are read on a few threads (each read and inspection stands alone);
   // Finish takes their outcomes in path order, so the section and the first failure are those of one read after
   // another.
+  std::vector<size_t> unread;
+  for (size_t i = 0; i < sorted_.size(); ++i) {
+    if (!sorted_[i].inspected) unread.push_back(i);
+  }
   failed_.assign(sorted_.size(), base::Error());
-  prepareError_ = base::ParallelFor(sorted_.size(), platform::BoundedThreads(workers_, kReadThreads), [&](size_t i) {
+  if (unread.empty()) return;
+  const scanner::FinishThreads threads(readers, workers_, kReadThreads, unread.size());
+  prepareError_ = base::ParallelFor(unread.size(), threads.count(), [&](size_t u) {
+    const size_t i = unread[u];
     Candidate& c = sorted_[i];
-    if (c.inspected || ctx.Done()) return;
+    if (ctx.Done()) return;
     auto got = c.file.read(ctx, kPointerBytes);
     if (!got.ok()) {
       failed_[i] = got.error();
@@ -383,6 +422,11 @@ base::Result<std::shared_ptr<Report>> Collector::Finish(const base::Context& ctx
   Report& r = *report_;
   PrepareCandidates(ctx);
   if (prepareError_) return fail(prepareError_);
+  if (candidates_ > 0 && ctx.Done()) return fail(ctx.Err());
+  r.coverage.pointer_inspections += plain_.inspections;
+  r.coverage.content_bytes_read += plain_.bytes;
+  if (plain_.changed > 0) omit("input_changed", plain_.changed);
+  r.counts.lfs_attributed_non_pointer_files += plain_.attributed;
   const std::vector<Candidate> candidates = std::move(sorted_);
   const std::vector<base::Error> failed = std::move(failed_);
   for (size_t i = 0; i < candidates.size(); ++i) {

@@ -27,6 +27,7 @@
 #include "availability/retention.h"
 #include "base/bounded_heap.h"
 #include "base/error.h"
+#include "scanner/collectors.h"
 #include "scanner/job.h"
 
 namespace tovrik::base {
@@ -87,7 +88,7 @@ class Collector {
                std::optional<bool> valid_path = std::nullopt);
   // Whether a file of this path could still be kept for inspection: when not, AddFile only counts it, and the
   // caller may give it a read that is never called.
-  bool MayKeep(std::string_view path) const { return !files_.full() || path < files_.Top().file.Path; }
+  bool MayKeep(std::string_view path) const { return files_.Admits(path); }
   // What AddFile does with a file, with a read, that MayKeep refused: it is only counted.
   void CountFile(std::string_view path, int64_t size, std::string_view lfs_attribute,
                  std::optional<bool> valid_path = std::nullopt);
@@ -109,8 +110,9 @@ class Collector {
   void MarkCheckoutMetadataIncomplete(std::string_view reason);
 
   // The finish step's reads and inspections of the kept candidates, which depend on nothing else: done once, by
-  // Finish or before it, after the last AddFile.
-  void PrepareCandidates(const base::Context& ctx);
+  // Finish or before it, after the last AddFile. With `readers`, it runs aside and reads on the threads it can
+  // take from them.
+  void PrepareCandidates(const base::Context& ctx, scanner::FinishReaders* readers = nullptr);
   // The finished section. Runs once; later calls return the first call's outcome.
   base::Result<std::shared_ptr<Report>> Finish(const base::Context& ctx);
 
@@ -147,6 +149,8 @@ class Collector {
   bool admitFile(std::string_view path, int64_t size, std::string_view lfs_attribute, bool has_read,
                  std::optional<bool> valid_path);
   void omit(std::string_view code, int64_t n = 1);
+  // A candidate lost to the inspection limit.
+  void omitPastLimit();
   void addBoundary(std::string path, std::string kind);
   base::Error finishRelationships(const base::Context& ctx);
   void boundOutput();
@@ -162,8 +166,19 @@ class Collector {
   base::BoundedHeap<Boundary, BoundaryKey> boundaries_;
   bool finished_ = false;
   base::Error finishError_;
-  // What PrepareCandidates made: the candidates in path order, each inspected or with its read's failure.
+  // The count of the inspection-limit omissions, found once: most files of a large tree add to it.
+  int64_t* pastLimit_ = nullptr;
+  // What PrepareCandidates made: the candidates whose outcome depends on their order (a pointer observation, or a
+  // read after the walk), in path order, each inspected or with its read's failure; the sums of the others.
+  struct Plain {
+    int64_t inspections = 0;
+    int64_t bytes = 0;
+    int64_t changed = 0;
+    int64_t attributed = 0;  // tracked by the LFS attribute, no pointer, its first bytes all seen
+  };
   bool prepared_ = false;
+  size_t candidates_ = 0;
+  Plain plain_;
   std::vector<Candidate> sorted_;
   std::vector<base::Error> failed_;
   base::Error prepareError_;

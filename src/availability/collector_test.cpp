@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "availability/test_util.h"
@@ -346,6 +349,88 @@ TEST(AvailabilityCollector, CheckedAndCountedFilesGiveTheSameSection) {
   EXPECT_EQ(Json(*Finish(prepared)), want);
   EXPECT_NE(want.find("\"invalid_file_candidate\":4"), std::string::npos) << want;
   EXPECT_NE(want.find("\"pointer_inspection_limit\":2"), std::string::npos) << want;
+}
+
+// Candidates inspected by the scan (plain, pointers, a changed size) and others read after it, offered in any order
+// and past the inspection and evidence limits: the section is the one of reading every candidate after the walk,
+// with one worker or many, and aside, where the reads take their threads from the share and give them back. A read
+// that fails is reported for the smallest such path that is kept; one past the limit is never read.
+TEST(AvailabilityCollector, InspectedAndReadCandidatesInAnyOrderPastTheLimits) {
+  struct Offer {
+    std::string path, data, attribute;
+    int64_t listed;
+    bool inspected;
+  };
+  std::vector<Offer> offers;
+  for (int i = 0; i < 120; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f/%03d", i);
+    const std::string data = i % 7 == 0 ? kPointerText : i % 11 == 0 ? "version broken\n" : "text " + std::to_string(i);
+    const int64_t listed = static_cast<int64_t>(data.size()) + (i % 13 == 0 ? 1 : 0);
+    offers.push_back({name, data, i % 3 == 0 ? "tracked" : "unknown", listed, i % 2 == 0});
+  }
+  Options o = Directory();
+  o.ContentBytes = 64 * 1024;  // 64 candidates kept
+  o.EvidenceLimit = 5;
+  std::mutex mu;
+  std::set<std::thread::id> threads;
+  auto add = [&](Collector& c, const Offer& f, bool as_scan, const std::set<std::string>& failing) {
+    const int64_t size = static_cast<int64_t>(f.data.size());
+    if (failing.count(f.path) != 0) {
+      c.AddFile(File{f.path, f.listed, f.attribute, [p = f.path](const base::Context&, int64_t) {
+                       return base::Result<scanner::ReadResult>(base::NewError("gone " + p));
+                     }});
+    } else if (as_scan && f.inspected) {
+      Read never = [](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
+        return base::NewError("read again");
+      };
+      c.AddFile(File{f.path, f.listed, f.attribute, never}, InspectHead(f.data, size));
+    } else {
+      Read read = Returns(f.data, size);
+      c.AddFile(File{f.path, f.listed, f.attribute, [&, read](const base::Context& ctx, int64_t n) {
+                       std::lock_guard<std::mutex> lock(mu);
+                       threads.insert(std::this_thread::get_id());
+                       return read(ctx, n);
+                     }});
+    }
+  };
+  for (const std::set<std::string>& failing :
+       {std::set<std::string>{}, std::set<std::string>{"f/041", "f/023", "f/099"}}) {
+    Collector reference(o);
+    for (const Offer& f : offers) add(reference, f, false, failing);
+    auto want = reference.Finish(base::Context::Background());
+    const std::string want_text = want.ok() ? Json(**want) : want.error().message();
+    if (failing.empty()) {
+      EXPECT_NE(want_text.find("\"pointer_inspection_limit\":56"), std::string::npos) << want_text;
+      EXPECT_NE(want_text.find("\"lfs_evidence_limit\":"), std::string::npos) << want_text;
+      EXPECT_NE(want_text.find("\"input_changed\":"), std::string::npos) << want_text;
+    } else {
+      EXPECT_EQ(want_text, "read availability candidate f/023: gone f/023");
+    }
+    std::mt19937 rng(11);
+    std::vector<Offer> order = offers;
+    for (int round = 0; round < 4; ++round) {
+      if (round == 1) std::reverse(order.begin(), order.end());
+      if (round >= 2) std::shuffle(order.begin(), order.end(), rng);
+      for (const int workers : {1, 8}) {
+        for (const bool aside : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << round << " " << workers << " " << aside << " " << failing.size());
+          Options w = o;
+          w.Workers = workers;
+          Collector c(w);
+          for (const Offer& f : order) add(c, f, true, failing);
+          scanner::FinishReaders share(2);
+          threads.clear();
+          if (aside) c.PrepareCandidates(base::Context::Background(), &share);
+          auto got = c.Finish(base::Context::Background());
+          EXPECT_EQ(got.ok() ? Json(**got) : got.error().message(), want_text);
+          EXPECT_EQ(share.free(), 2u);
+          // The share's two places and the step's own thread.
+          EXPECT_LE(threads.size(), aside ? 3u : static_cast<size_t>(workers));
+        }
+      }
+    }
+  }
 }
 
 TEST(AvailabilityCollector, SameSectionInAnyOrder) {

@@ -83,12 +83,72 @@ TEST(BoundedHeap, IndependentOfArrivalOrder) {
   std::sort(want.begin(), want.end());
   want.resize(50);
   std::mt19937 rng(7);
-  for (int round = 0; round < 20; ++round) {
-    std::shuffle(all.begin(), all.end(), rng);
+  for (int round = 0; round < 22; ++round) {
+    // Two rounds in key order, ascending and descending, as a walk hands out paths.
+    if (round == 20) std::sort(all.begin(), all.end());
+    if (round == 21) std::sort(all.rbegin(), all.rend());
+    if (round < 20) std::shuffle(all.begin(), all.end(), rng);
     BoundedHeap<std::string> heap(50);
     for (const auto& s : all) heap.Offer(s);
     EXPECT_EQ(heap.Sorted(), want);
     EXPECT_EQ(heap.omitted(), all.size() - 50);
+  }
+}
+
+// Admits answers what an offer would do, so that a caller refusing by it (and counting with Refuse) ends with the
+// same values and omissions as one offering everything; Top is the greatest kept key before the heap is full too.
+TEST(BoundedHeap, AdmitsAnswersAsAnOfferWould) {
+  const Strings offers = {"m", "c", "x", "a", "m", "b", "z", "d", "c"};
+  for (std::size_t limit : {0, 1, 3, 20}) {
+    BoundedHeap<std::string> offered(limit);
+    BoundedHeap<std::string> asked(limit);
+    for (const auto& o : offers) {
+      const bool admits = asked.Admits(o);
+      EXPECT_EQ(offered.Offer(o), admits) << limit << " " << o;
+      if (admits) {
+        asked.Offer(o);
+      } else {
+        asked.Refuse();
+      }
+      if (!asked.empty()) {
+        EXPECT_EQ(asked.Top(), asked.Sorted().back()) << limit << " " << o;
+      }
+    }
+    EXPECT_EQ(asked.Sorted(), offered.Sorted()) << limit;
+    EXPECT_EQ(asked.omitted(), offered.omitted()) << limit;
+    Strings taken = asked.Take();
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, offered.Sorted()) << limit;
+    EXPECT_TRUE(asked.empty());
+  }
+}
+
+// With room, distinct keys in any order leave the values and omissions of the heap without it, and Admits still
+// answers what an offer would do.
+TEST(BoundedHeap, RoomKeepsWhatTheHeapKeeps) {
+  Strings all;
+  for (int i = 0; i < 300; ++i) all.push_back("k" + std::to_string(i * 7919 % 1000));
+  std::mt19937 rng(3);
+  for (int round = 0; round < 6; ++round) {
+    if (round == 0) std::sort(all.begin(), all.end());
+    if (round == 1) std::sort(all.rbegin(), all.rend());
+    if (round >= 2) std::shuffle(all.begin(), all.end(), rng);
+    BoundedHeap<std::string> plain(50);
+    for (const auto& s : all) plain.Offer(s);
+    for (std::size_t room : {1, 7, 50, 400}) {
+      SCOPED_TRACE(::testing::Message() << round << " " << room);
+      BoundedHeap<std::string> roomy(50, IdentityKey(), room);
+      for (const auto& s : all) {
+        const bool admits = roomy.Admits(s);
+        EXPECT_EQ(roomy.Offer(s), admits) << s;
+        EXPECT_LE(roomy.size(), 50 + room);
+      }
+      EXPECT_EQ(roomy.omitted(), plain.omitted());
+      EXPECT_EQ(roomy.Sorted(), plain.Sorted());
+      Strings taken = roomy.Take();
+      std::sort(taken.begin(), taken.end());
+      EXPECT_EQ(taken, plain.Sorted());
+    }
   }
 }
 

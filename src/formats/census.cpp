@@ -29,7 +29,8 @@ void DowngradeToPrefix(Observation& o) {
 
 Collector::Collector(std::string_view mode, std::string_view tree, int64_t max_source_bytes)
     : report_(std::make_shared<Report>()),
-      candidates_(static_cast<size_t>(kFiles)),
+      // Paths are distinct: the candidates take room to keep the merge's offers free of reordering.
+      candidates_(static_cast<size_t>(kFiles), PathKey(), static_cast<size_t>(kFiles) / 2),
       max_source_bytes_(max_source_bytes) {
   report_->source.mode = std::string(mode);
   report_->source.tree = std::string(tree);
@@ -65,22 +66,43 @@ bool Collector::AdmitsSize(int64_t size) const {
   return size >= 0 && !(max_source_bytes_ > 0 && size > max_source_bytes_);
 }
 
-void Collector::Add(const Candidate& c, std::shared_ptr<const Prepared> prepared, std::optional<bool> representable) {
+void Collector::Add(const Candidate& c, std::shared_ptr<Prepared> prepared, std::optional<bool> representable) {
+  if (Admit(c, representable)) Keep(c, std::move(prepared));
+}
+
+bool Collector::Admit(const Candidate& c, std::optional<bool> representable) {
   Coverage& cov = report_->coverage;
   ++cov.selected_files;
   if (c.Size >= 0) cov.selected_bytes += c.Size;
-  if (!(representable ? *representable : Representable(c.Path))) return SkipFile("unrepresentable_path");
-  if (c.Size < 0) return SkipFile("invalid_file_size");
-  if (max_source_bytes_ > 0 && c.Size > max_source_bytes_) return SkipFile("source_file_size_limit");
-  if (candidates_.full()) {
-    SkipFile("file_count_limit");
-    // A path at or past the greatest kept one would be dropped: it is not copied to find that out.
-    if (!(c.Path < candidates_.Top().candidate.Path)) return;
+  if (!(representable ? *representable : Representable(c.Path))) {
+    SkipFile("unrepresentable_path");
+    return false;
   }
+  if (c.Size < 0) {
+    SkipFile("invalid_file_size");
+    return false;
+  }
+  if (max_source_bytes_ > 0 && c.Size > max_source_bytes_) {
+    SkipFile("source_file_size_limit");
+    return false;
+  }
+  if (!candidates_.full()) return true;
+  // Past the limit every file loses one candidate, itself or the greatest kept one.
+  if (fileCountOmissions_ == nullptr) fileCountOmissions_ = &report_->omissions["file_count_limit"];
+  ++*fileCountOmissions_;
+  profile::MarkPartial(report_->status);
+  ++cov.omitted_files;
+  // A path at or past the greatest kept one would be dropped: nothing of it is copied to find that out.
+  if (candidates_.Admits(c.Path)) return true;
+  candidates_.Refuse();
+  return false;
+}
+
+void Collector::Keep(const Candidate& c, std::shared_ptr<Prepared> prepared) {
   candidates_.Offer(Held{c, std::move(prepared)});
 }
 
-base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
+base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx, scanner::FinishReaders* readers) {
   if (finished_) {
     if (result_) return result_;
     return profile::SectionPtr(report_);
@@ -90,23 +112,27 @@ base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
     result_ = ctx.Err();
     return result_;
   }
-  const std::vector<Held> held = candidates_.TakeSorted();
+  std::vector<Held> held = candidates_.TakeSorted();
   int64_t output_used = 0;
-  const size_t threads = platform::BoundedThreads(workers_, kReadThreads);
+  const bool parallel = platform::BoundedThreads(workers_, kReadThreads) > 1;
+  std::vector<Prepared> reads;
+  std::vector<Prepared*> batch;
+  std::vector<size_t> unread;
   for (size_t from = 0; from < held.size();) {
     // While the input budget left covers a whole window for every candidate of a batch, each of them is read with
     // the same request as when read one after another: the batch is read and inspected on a few threads, and its
     // outcomes are taken in path order. Past that point, one candidate at a time. A candidate prepared while the
-    // scan held it is not read again when its request is the one it was prepared with.
+    // scan held the file is taken as it is (not read again) when its request is the one it was prepared with.
     const Coverage& cov = report_->coverage;
     const int64_t left = kInputBytes - cov.inspected_bytes;
     size_t count = std::min<size_t>(held.size() - from, kBatch);
-    if (threads > 1 && left >= kRequest) {
+    if (parallel && left >= kRequest) {
       count = std::min<size_t>(count, static_cast<size_t>(left / kRequest));
     } else {
       count = 1;
     }
-    std::vector<Prepared> batch(count);
+    batch.assign(count, nullptr);
+    unread.clear();
     if (count == 1) {
       if (ctx.Done()) {
         result_ = ctx.Err();
@@ -117,24 +143,33 @@ base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
         ++from;
         continue;
       }
-      const Held& h = held[from];
+      Held& h = held[from];
       const int64_t requested = std::min(kRequest, left);
-      batch[0] = h.prepared && requested == kRequest ? *h.prepared : Read(ctx, h.candidate, requested);
+      if (h.prepared && requested == kRequest) {
+        batch[0] = h.prepared.get();
+      } else {
+        reads.assign(1, Read(ctx, h.candidate, requested));
+        batch[0] = &reads[0];
+      }
     } else {
-      std::vector<size_t> unread;
       for (size_t k = 0; k < count; ++k) {
         if (held[from + k].prepared) {
-          batch[k] = *held[from + k].prepared;
+          batch[k] = held[from + k].prepared.get();
         } else {
           unread.push_back(k);
         }
       }
-      TOVRIK_RETURN_IF_ERROR(base::ParallelFor(unread.size(), threads, [&](size_t u) {
-        batch[unread[u]] = Read(ctx, held[from + unread[u]].candidate, kRequest);
-      }));
+      reads.assign(unread.size(), Prepared());
+      if (!unread.empty()) {
+        const scanner::FinishThreads threads(readers, workers_, kReadThreads, unread.size());
+        TOVRIK_RETURN_IF_ERROR(base::ParallelFor(unread.size(), threads.count(), [&](size_t u) {
+          reads[u] = Read(ctx, held[from + unread[u]].candidate, kRequest);
+        }));
+      }
+      for (size_t u = 0; u < unread.size(); ++u) batch[unread[u]] = &reads[u];
     }
     for (size_t k = 0; k < count; ++k) {
-      base::Error err = Take(ctx, held[from + k].candidate, batch[k], &output_used);
+      base::Error err = Take(ctx, held[from + k].candidate, *batch[k], &output_used);
       if (err) {
         result_ = err;
         return result_;
@@ -242,15 +277,20 @@ class ScanCensus final : public scanner::Accumulator {
 
   base::Error Add(const scanner::result& r) override {
     if (r.formatFile) {
-      auto note = std::static_pointer_cast<const FileNote>(r.headOf(this));
-      if (!note) {
-        census_->Add(*r.formatFile);
-      } else if (!note->prepared) {
-        census_->Add(*r.formatFile, nullptr, note->representable);
-      } else {
-        census_->Add(*r.formatFile, std::shared_ptr<const Collector::Prepared>(note, &*note->prepared),
-                     note->representable);
+      const std::shared_ptr<const scanner::HeadNote>& held = r.headOf(this);
+      const auto* note = static_cast<const FileNote*>(held.get());
+      if (!census_->Admit(*r.formatFile, note ? std::optional<bool>(note->representable) : std::nullopt)) {
+        return base::Error();
       }
+      if (!note || !note->prepared) {
+        census_->Keep(*r.formatFile, nullptr);
+        return base::Error();
+      }
+      // The worker made the note for this census alone, and once its result is merged nothing else reads it: the
+      // census takes what it prepared over, to move it into the section at the finish.
+      auto owned = std::const_pointer_cast<FileNote>(std::static_pointer_cast<const FileNote>(held));
+      Collector::Prepared* prepared = &*owned->prepared;
+      census_->Keep(*r.formatFile, std::shared_ptr<Collector::Prepared>(std::move(owned), prepared));
     } else if (!r.path.empty()) {
       census_->Omit(scanner::OmissionReason(r));
     }
@@ -259,7 +299,9 @@ class ScanCensus final : public scanner::Accumulator {
 
   // The census depends on its candidates only: all of it is made aside, and Finish takes the outcome.
   bool FinishesAside() const override { return true; }
-  void FinishAside(const base::Context& ctx, platform::FileSystem*) override { (void)census_->Finish(ctx); }
+  void FinishAside(const base::Context& ctx, platform::FileSystem*) override {
+    (void)census_->Finish(ctx, finishReaders());
+  }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
     TOVRIK_ASSIGN_OR_RETURN(fc.report->formats, census_->Finish(fc.Ctx()));

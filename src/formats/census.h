@@ -147,7 +147,7 @@ inline const base::Error kErrReaderOverrun =
 class Collector {
  public:
   // One candidate read and inspected, before the section's budgets are applied to it.
-  struct Prepared final : scanner::HeadNote {
+  struct Prepared {
     bool read = false;  // the read was asked for (not when the context was done or there is no reader)
     base::Error read_error;
     int64_t n = 0;  // bytes read
@@ -168,10 +168,15 @@ class Collector {
   // most 16). The section does not depend on it.
   void SetWorkers(int workers) { workers_ = workers; }
   // With `prepared`, the candidate as a read of kRequest bytes made while the scan held the file found it
-  // (Prepare): Finish takes it instead of reading the file again whenever it would ask that many bytes.
-  // `representable`, when given, is what Representable answers for its path, found by the caller.
-  void Add(const Candidate& candidate, std::shared_ptr<const Prepared> prepared = nullptr,
+  // (Prepare): Finish takes it instead of reading the file again whenever it would ask that many bytes, moving
+  // what it holds (the collector is its one user from here on). `representable`, when given, is what
+  // Representable answers for its path, found by the caller.
+  void Add(const Candidate& candidate, std::shared_ptr<Prepared> prepared = nullptr,
            std::optional<bool> representable = std::nullopt);
+  // Add in two steps, for a caller that makes `prepared` only for a candidate that is kept: Admit counts the
+  // candidate and answers whether it is kept; Keep (only after an Admit that said so) keeps it.
+  bool Admit(const Candidate& candidate, std::optional<bool> representable = std::nullopt);
+  void Keep(const Candidate& candidate, std::shared_ptr<Prepared> prepared);
   // Whether Add keeps a candidate of this size at all, whatever its path (before the file-count limit). It reads
   // only what the constructor set, so any thread may ask it.
   bool AdmitsSize(int64_t size) const;
@@ -183,14 +188,15 @@ class Collector {
                           int64_t size_read);
   void Omit(std::string_view reason);  // counts the reason, status "partial"
   void Skip(std::string_view reason);  // counts the reason, status "skipped"
-  base::Result<profile::SectionPtr> Finish(const base::Context& ctx);
+  // With `readers`, Finish runs aside and reads on the threads it can take from them.
+  base::Result<profile::SectionPtr> Finish(const base::Context& ctx, scanner::FinishReaders* readers = nullptr);
   profile::SectionPtr Current() const { return report_; }  // the section as it stands, unfinished
   std::vector<std::string> ReadErrors() const { return read_errors_; }
 
  private:
   struct Held {
     Candidate candidate;
-    std::shared_ptr<const Prepared> prepared;
+    std::shared_ptr<Prepared> prepared;
   };
   struct PathKey {
     const std::string& operator()(const Held& h) const { return h.candidate.Path; }
@@ -201,6 +207,8 @@ class Collector {
 
   std::shared_ptr<Report> report_;
   base::BoundedHeap<Held, PathKey> candidates_;
+  // The count of the file-count omissions, found once: most files of a large tree add to it.
+  int64_t* fileCountOmissions_ = nullptr;
   int64_t max_source_bytes_;
   int workers_ = 1;
   bool continue_on_error_ = false;

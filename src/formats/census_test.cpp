@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,7 +221,7 @@ TEST(FormatCensusTest, PreparedCandidatesAreReadOnlyPastTheBudget) {
       read->Add(c);
       Candidate again = Fake(c.Path, data, c.Size, -1, reads);
       const std::string_view window = std::string_view(data).substr(0, Collector::kRequest);
-      prepared->Add(again, std::make_shared<const Collector::Prepared>(
+      prepared->Add(again, std::make_shared<Collector::Prepared>(
                                Collector::Prepare(c.Path, c.Size, Collector::kRequest, window,
                                                   static_cast<int64_t>(data.size()))));
     }
@@ -229,6 +231,93 @@ TEST(FormatCensusTest, PreparedCandidatesAreReadOnlyPastTheBudget) {
     EXPECT_EQ(Json(*got), Json(*want)) << workers;
     EXPECT_EQ(Of(*got).coverage.inspected_files, 512);
     EXPECT_EQ(*reads, 1) << workers;  // the last one inspected, with what the budget left
+  }
+}
+
+// Candidates prepared while the scan held them and others read at the finish, offered in any order past the file
+// limit, through Add or through Admit and Keep: the section and its read errors are those of reading every
+// candidate at the finish, under either error policy, with one worker or many, and aside, where the reads take
+// their threads from the share and give them back. A prepared candidate is never read again; one past the limit
+// is never read at all.
+TEST(FormatCensusTest, PreparedAndReadCandidatesInAnyOrderPastTheFileLimit) {
+  constexpr int kCount = static_cast<int>(kFiles) + 104;
+  const std::set<std::string> failing = {"d/0100.txt", "d/4150.txt"};
+  struct Offer {
+    Candidate candidate;
+    std::string data;
+    bool prepared;
+  };
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  std::vector<Offer> offers;
+  for (int i = 0; i < kCount; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d/%04d.%s", i, i % 3 == 0 ? "json" : "txt");
+    const std::string data = i % 3 == 0 ? "{\"k\": " + std::to_string(i) + "}" : "text " + std::to_string(i);
+    Candidate c = Fake(name, data, i % 17 == 0 ? 99 : -1);
+    c.Read = [read = c.Read, reads](const base::Context& ctx, int64_t n) {
+      ++*reads;
+      return read(ctx, n);
+    };
+    if (failing.count(name) != 0) {
+      c.Read = [](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
+        return base::NewError("permission denied");
+      };
+    }
+    offers.push_back({std::move(c), data, i % 2 == 0 && failing.count(name) == 0});
+  }
+  for (const auto policy : {profile::ErrorPolicy::kContinue, profile::ErrorPolicy::kFail}) {
+    auto reference = New("directory", "", 0);
+    reference->SetErrorPolicy(policy);
+    for (const Offer& f : offers) reference->Add(f.candidate);
+    auto want = reference->Finish(base::Context::Background());
+    const std::string want_text = want.ok() ? Json(*want) : want.error().message();
+    if (policy == profile::ErrorPolicy::kContinue) {
+      EXPECT_EQ(reference->ReadErrors(), (std::vector<std::string>{"d/0100.txt"}));
+      EXPECT_NE(want_text.find("\"file_count_limit\":104"), std::string::npos) << want_text;
+    } else {
+      EXPECT_EQ(want_text, "could not read a selected format candidate");
+    }
+    std::mt19937 rng(5);
+    std::vector<Offer> order = offers;
+    for (int round = 0; round < 4; ++round) {
+      if (round == 1) std::reverse(order.begin(), order.end());
+      if (round >= 2) std::shuffle(order.begin(), order.end(), rng);
+      for (const int workers : {1, 8}) {
+        for (const bool aside : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << round << " " << workers << " " << aside);
+          auto c = New("directory", "", 0);
+          c->SetErrorPolicy(policy);
+          c->SetWorkers(workers);
+          size_t k = 0;
+          for (const Offer& f : order) {
+            std::shared_ptr<Collector::Prepared> prepared;
+            if (f.prepared) {
+              const std::string_view window = std::string_view(f.data).substr(0, Collector::kRequest);
+              prepared = std::make_shared<Collector::Prepared>(Collector::Prepare(f.candidate.Path, f.candidate.Size,
+                                                                                  Collector::kRequest, window,
+                                                                                  static_cast<int64_t>(f.data.size())));
+            }
+            if (++k % 2 == 0) {
+              c->Add(f.candidate, std::move(prepared));
+            } else if (c->Admit(f.candidate)) {
+              c->Keep(f.candidate, std::move(prepared));
+            }
+          }
+          *reads = 0;
+          scanner::FinishReaders share(3);
+          auto got = aside ? c->Finish(base::Context::Background(), &share) : c->Finish(base::Context::Background());
+          EXPECT_EQ(got.ok() ? Json(*got) : got.error().message(), want_text);
+          EXPECT_EQ(c->ReadErrors(), reference->ReadErrors());
+          EXPECT_EQ(share.free(), 3u);
+          // Of the kept candidates only the unprepared ones are read (the failing one counts no read), fewer when
+          // the failure ends the finish.
+          EXPECT_LE(*reads, static_cast<int>(kFiles) / 2);
+          if (policy == profile::ErrorPolicy::kContinue) {
+            EXPECT_EQ(*reads, static_cast<int>(kFiles) / 2);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include "scanner/collectors.h"
 
+#include <algorithm>
+
 #include "base/context.h"
+#include "platform/system.h"
 #include "scanner/bounded_read.h"
 
 namespace tovrik::scanner {
@@ -8,6 +11,29 @@ namespace tovrik::scanner {
 const SectionReaders& DefaultSectionReaders() {
   static const SectionReaders kReaders;
   return kReaders;
+}
+
+size_t FinishReaders::Take(size_t want) {
+  size_t free = free_.load();
+  for (;;) {
+    const size_t got = std::min(free, want);
+    if (got == 0 || free_.compare_exchange_weak(free, free - got)) return got;
+  }
+}
+
+FinishThreads::FinishThreads(FinishReaders* share, int workers, size_t cap, size_t n) : share_(share) {
+  const size_t most = std::max<size_t>(1, std::min(platform::BoundedThreads(workers, cap), n));
+  if (share_ == nullptr) {
+    count_ = most;
+    return;
+  }
+  // The step's own thread holds its place already.
+  taken_ = share_->Take(most - 1);
+  count_ = 1 + taken_;
+}
+
+FinishThreads::~FinishThreads() {
+  if (share_ != nullptr && taken_ > 0) share_->Give(taken_);
 }
 
 const base::Context& FinishContext::Ctx() const {

@@ -10,6 +10,8 @@
 // changes nothing. Their read functions may be called from the merging task after the walk.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +43,40 @@ struct SourceIdentity {
 };
 
 class Accumulator;
+
+// The threads that the finish steps done aside (Accumulator::FinishAside) run and read on, together at most the
+// run's workers: each step's own thread holds one place while it runs; a step that reads on more threads takes
+// what is free when it starts reading and gives it back when the reads are done. Any thread may use it.
+class FinishReaders {
+ public:
+  explicit FinishReaders(size_t places) : free_(places) {}
+  FinishReaders(const FinishReaders&) = delete;
+  FinishReaders& operator=(const FinishReaders&) = delete;
+  // At most `want` places, as many as are free (maybe none).
+  size_t Take(size_t want);
+  void Give(size_t n) { free_.fetch_add(n); }
+  size_t free() const { return free_.load(); }
+
+ private:
+  std::atomic<size_t> free_;
+};
+
+// The threads of one parallel read of `n` items in a finish step: with `share` (the step runs aside), its own
+// thread and the places it could take; else BoundedThreads(workers, cap). Never more than `cap` or `n` (at least
+// one). The places go back when it ends.
+class FinishThreads {
+ public:
+  FinishThreads(FinishReaders* share, int workers, size_t cap, size_t n);
+  ~FinishThreads();
+  FinishThreads(const FinishThreads&) = delete;
+  FinishThreads& operator=(const FinishThreads&) = delete;
+  size_t count() const { return count_; }
+
+ private:
+  FinishReaders* share_;
+  size_t taken_ = 0;
+  size_t count_ = 1;
+};
 
 // What a collector does in the workers, for the files they hold, so that the merging task does little per file
 // and nothing is read again after the walk: it inspects the leading bytes, at most `bytes` of each file (all of
@@ -107,6 +143,8 @@ class Accumulator {
     (void)ctx;
     (void)root;
   }
+  // The threads a step done aside shares with the others (set by the run around FinishAside only; null otherwise).
+  void ShareFinishReaders(FinishReaders* readers) { finishReaders_ = readers; }
 
   // What it does in the workers (nothing by default).
   virtual HeadDemand headDemand() const { return {}; }
@@ -116,6 +154,13 @@ class Accumulator {
     (void)head;
     return nullptr;
   }
+
+ protected:
+  // What ShareFinishReaders set: for FinishAside to read with.
+  FinishReaders* finishReaders() const { return finishReaders_; }
+
+ private:
+  FinishReaders* finishReaders_ = nullptr;
 };
 
 // The collectors of a run that inspect files' leading bytes in the workers, with their demands, in the order the

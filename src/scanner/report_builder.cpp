@@ -216,30 +216,45 @@ size_t reportBuilder::treeSizeWarnings() const {
 
 // The finishing work that collectors do aside (Accumulator::FinishAside), each on a task of its own started when
 // finishing starts, and waited for at the collector's turn, so that the sections finish in their order and the
-// report is the same as when each did all of it at its turn. Leaving cancels what still runs and waits for it.
+// report is the same as when each did all of it at its turn. The tasks run and read on at most `workers` threads
+// together (FinishReaders): a collector past them does all of its finish at its turn. Leaving cancels what still
+// runs and waits for it.
 class reportBuilder::AsideFinishes {
  public:
-  AsideFinishes(const base::Context& ctx, platform::FileSystem* root, Accumulators& acc, bool tasks)
-      : ctx_(base::Context::WithCancel(ctx)) {
-    if (!tasks) return;
+  AsideFinishes(const base::Context& ctx, platform::FileSystem* root, Accumulators& acc, int workers)
+      : ctx_(base::Context::WithCancel(ctx)), readers_(static_cast<size_t>(std::max(workers, 0))) {
+    // With one worker the run keeps to one task.
+    if (workers <= 1) return;
+    // Every task holds its place before the first starts, so that none is left without one by another that
+    // started first and took what was free.
+    std::vector<Accumulator*> placed;
     for (HeldAccumulator& held : acc) {
       Accumulator* a = held.accumulator.get();
-      if (!a->FinishesAside()) continue;
+      if (a->FinishesAside() && readers_.Take(1) == 1) placed.push_back(a);
+    }
+    for (Accumulator* a : placed) {
       auto task = std::make_unique<Task>();
       task->by = a;
       Task* t = task.get();
       const base::Error started = base::CatchAll([&] {
-        t->thread = std::thread([t, root, ctx = ctx_] {
+        t->thread = std::thread([t, root, ctx = ctx_, readers = &readers_] {
+          t->by->ShareFinishReaders(readers);
           try {
             t->by->FinishAside(ctx, root);
           } catch (...) {
             t->thrown = std::current_exception();
           }
+          t->by->ShareFinishReaders(nullptr);
+          readers->Give(1);
         });
         return base::Error();
       });
       // A task that cannot start leaves the work to the collector's own turn.
-      if (!started) tasks_.push_back(std::move(task));
+      if (started) {
+        readers_.Give(1);
+        continue;
+      }
+      tasks_.push_back(std::move(task));
     }
   }
   AsideFinishes(const AsideFinishes&) = delete;
@@ -267,6 +282,7 @@ class reportBuilder::AsideFinishes {
     std::exception_ptr thrown;
   };
   base::Context ctx_;
+  FinishReaders readers_;
   std::vector<std::unique_ptr<Task>> tasks_;
 };
 
@@ -287,8 +303,7 @@ base::Result<profile::Report> reportBuilder::finish(const base::Context& ctx, pl
     if (w.code == kFileReadError) warned_.emplace(w.path, true);
   }
   FinishContext fc{&ctx, root, DeclarationsOf(acc_), &report_, treeSizeWarnings()};
-  // With one worker the run keeps to one task.
-  AsideFinishes aside(ctx, root, acc_, options_.Workers > 1);
+  AsideFinishes aside(ctx, root, acc_, options_.Workers);
 
   TOVRIK_RETURN_IF_ERROR(finishAccumulators(fc, Phase::kFirst, aside));
   if (metrics_) metrics_->finish();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +182,105 @@ TEST(AccumulatorOrder, AsideFinishingBesideTheOthers) {
     EXPECT_TRUE(w->sawCancel);
     EXPECT_FALSE(w->finished);
   }
+}
+
+// A collector that, aside, reads on as many threads as it can take and holds them until every collector expected
+// aside holds its own: the threads in use then are the most the run lets them have together.
+class Greedy final : public Accumulator {
+ public:
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    size_t arrived = 0;
+    size_t expected = 0;
+    size_t inUse = 0;
+    size_t most = 0;
+  };
+  explicit Greedy(Shared& shared) : shared_(shared) {}
+  base::Error Add(const result&) override { return base::Error(); }
+  bool FinishesAside() const override { return true; }
+  void FinishAside(const base::Context&, platform::FileSystem*) override {
+    asideDone = true;
+    sharedReaders = finishReaders() != nullptr;
+    const FinishThreads threads(finishReaders(), kMaxWorkers, 64, 1000);
+    std::unique_lock<std::mutex> lock(shared_.mu);
+    shared_.inUse += threads.count();
+    shared_.most = std::max(shared_.most, shared_.inUse);
+    ++shared_.arrived;
+    shared_.cv.notify_all();
+    // Bounded only so that a broken run cannot hang the test.
+    shared_.cv.wait_for(lock, std::chrono::seconds(30), [&] { return shared_.arrived >= shared_.expected; });
+    shared_.inUse -= threads.count();
+  }
+  base::Error Finish(const FinishContext&) override {
+    finished = true;
+    return base::Error();
+  }
+  bool asideDone = false, sharedReaders = false, finished = false;
+
+ private:
+  Shared& shared_;
+};
+
+// The finishing tasks beside the calling thread run and read on at most the run's workers together, whatever each
+// asks for: those past the workers finish at their own turn; the threads a task does not take are left to the
+// others.
+TEST(AccumulatorOrder, AsideFinishesShareTheWorkers) {
+  struct Case {
+    int workers;
+    size_t collectors;
+  };
+  for (const Case c : {Case{2, 3}, Case{3, 2}, Case{8, 2}, Case{16, 3}}) {
+    SCOPED_TRACE(::testing::Message() << c.workers << " workers, " << c.collectors << " collectors");
+    Options o;
+    o.Workers = c.workers;
+    CollectorSetup setup;
+    setup.options = &o;
+    Recording readers;
+    Greedy::Shared shared;
+    shared.expected = std::min<size_t>(c.collectors, static_cast<size_t>(c.workers));
+    Accumulators acc;
+    std::vector<Greedy*> made;
+    for (size_t k = 0; k < c.collectors; ++k) {
+      auto g = std::make_unique<Greedy>(shared);
+      made.push_back(g.get());
+      acc.push_back(HeldAccumulator{AccumulatorRows()[5 + k], std::move(g)});
+    }
+    reportBuilder builder(".", o, readers, setup, std::move(acc), std::nullopt);
+    auto report = builder.finish(base::Context::Background(), nullptr);
+    ASSERT_TRUE(report.ok()) << report.error().message();
+    size_t aside = 0;
+    for (const Greedy* g : made) {
+      EXPECT_TRUE(g->finished);
+      EXPECT_EQ(g->sharedReaders, g->asideDone);
+      aside += g->asideDone ? 1 : 0;
+    }
+    EXPECT_EQ(aside, shared.expected);
+    EXPECT_EQ(shared.most, static_cast<size_t>(c.workers));
+  }
+}
+
+// A finish step's threads: from the share when it runs aside (its own thread, and what it could take, given back
+// at the end), else the workers' setting; never more than its items or its cap.
+TEST(FinishThreads, TakeFromTheShareAndGiveBack) {
+  FinishReaders share(5);
+  {
+    const FinishThreads most(&share, 16, 4, 100);
+    EXPECT_EQ(most.count(), 4u);
+    EXPECT_EQ(share.free(), 2u);
+    const FinishThreads rest(&share, 16, 16, 100);
+    EXPECT_EQ(rest.count(), 3u);
+    EXPECT_EQ(share.free(), 0u);
+    const FinishThreads none(&share, 16, 16, 100);
+    EXPECT_EQ(none.count(), 1u);
+    const FinishThreads few(nullptr, 16, 16, 3);
+    EXPECT_EQ(few.count(), 3u);
+  }
+  EXPECT_EQ(share.free(), 5u);
+  EXPECT_EQ(FinishThreads(nullptr, 6, 16, 100).count(), 6u);
+  EXPECT_EQ(FinishThreads(nullptr, 1, 16, 100).count(), 1u);
+  EXPECT_EQ(FinishThreads(&share, 8, 16, 0).count(), 1u);
+  EXPECT_EQ(share.free(), 5u);
 }
 
 }  // namespace
