@@ -89,6 +89,11 @@ size_t ScopeDepth(const attributeRule& r) {
 
 base::Error Refused(const base::Context& ctx) { return ctx.Err() ? ctx.Err() : base::kErrCanceled; }
 
+// Tasks that list a tree's directories at most. Past four, a large tree (babel's 13,000 directories) is listed
+// only a little sooner while the processor time spent on it grows by half: the tasks meet on the object caches'
+// locks and on the allocator's shared lists, since every tree they read is new memory that is kept.
+constexpr size_t kListingTasks = 4;
+
 // Below this many files one lane looks their sizes up faster than several tasks started for it.
 constexpr size_t kParallelSizesFrom = 256;
 // How many consecutive ids a lookup task takes at a time.
@@ -183,7 +188,7 @@ struct ListedDirectory {
   std::vector<Entry> entries;
 };
 
-// The collection of a tree whose directories are read on every lane at once (each lane by one task, the calling
+// The collection of a tree whose directories are read on several lanes at once (each lane by one task, the calling
 // task among them), put together in walk order. The task that lists a directory also looks up the recorded
 // sizes and read places of its regular files, on the same lane. It gives nothing, for the walk one entry at a time to
 // decide, whenever that walk might not end with the whole tree collected: an entry that fails it, a tree that reaches
@@ -198,7 +203,7 @@ class ParallelCollection {
   std::optional<Collected> Run(GitObjects& primary, gitObjectLanes& lanes, const GitTree& root) {
     ListedDirectory top;
     // The root's own entries first, on this task: a tree without subdirectories needs no other.
-    if (!List(primary, top, &root)) return std::nullopt;
+    if (!List(primary, top, &root, nullptr)) return std::nullopt;
     if (!queue_.empty()) Spread(lanes);
     if (thrown_) std::rethrow_exception(thrown_);
     if (abandoned_ || ctx_.Done()) return std::nullopt;
@@ -206,9 +211,10 @@ class ParallelCollection {
   }
 
  private:
-  // Lists `dir` from `given`, or from its tree read on `store`, and queues its subdirectories. False: the
-  // collection is given up.
-  bool List(GitObjects& store, ListedDirectory& dir, const GitTree* given) {
+  // Lists `dir` from `given`, or from its tree read on `store`, and queues its subdirectories, but for one that
+  // the caller lists next when it gives `keep` (that one takes over the count of `dir` as being listed). False:
+  // the collection is given up.
+  bool List(GitObjects& store, ListedDirectory& dir, const GitTree* given, ListedDirectory** keep) {
     if (abandoned_.load(std::memory_order_relaxed) || ctx_.Done()) return false;
     GitTree read;
     if (given == nullptr) {
@@ -255,45 +261,56 @@ class ParallelCollection {
     }
     entries_.fetch_add(given->Entries.size(), std::memory_order_relaxed);
     if (files_.fetch_add(files, std::memory_order_relaxed) + files >= max_files_) return false;
+    if (keep != nullptr && !found.empty()) {
+      *keep = found.back();
+      found.pop_back();
+    }
     if (found.empty()) return true;
+    size_t wake = 0;
     {
       std::lock_guard lock(mu_);
       queue_.insert(queue_.end(), found.begin(), found.end());
       pending_ += found.size();
+      wake = std::min(found.size(), idle_);
     }
-    if (found.size() == 1) {
-      ready_.notify_one();
-    } else {
-      ready_.notify_all();
-    }
+    // Only as many tasks as there are new directories for, and only idle ones: waking every task for each
+    // directory had them queue on the lock, and the system's own locks behind it.
+    for (size_t i = 0; i < wake; ++i) ready_.notify_one();
     return true;
   }
 
   // Takes queued directories until none is queued or being listed, or the collection is given up.
+  // A task goes on with a subdirectory of the one it listed, while it has one, without the queue.
   void Work(GitObjects& store) {
+    ListedDirectory* next = nullptr;
     for (;;) {
-      ListedDirectory* next = nullptr;
-      {
+      if (next == nullptr) {
         std::unique_lock lock(mu_);
+        ++idle_;
         ready_.wait(lock, [&] { return !queue_.empty() || pending_ == 0 || abandoned_; });
+        --idle_;
         if (queue_.empty() || abandoned_) return;
         next = queue_.back();
         queue_.pop_back();
       }
+      ListedDirectory* kept = nullptr;
       bool listed = false;
       try {
-        listed = List(store, *next, nullptr);
+        listed = List(store, *next, nullptr, &kept);
       } catch (...) {
         std::lock_guard lock(mu_);
         if (!thrown_) thrown_ = std::current_exception();
       }
+      next = kept;
+      if (listed && kept != nullptr) continue;
       std::lock_guard lock(mu_);
       if (!listed) abandoned_ = true;
       if (--pending_ == 0 || !listed) ready_.notify_all();
+      if (!listed) return;
     }
   }
 
-  // The queued directories, listed by one task per lane, this one among them.
+  // The queued directories, listed by one task per lane up to kListingTasks, this one among them.
   void Spread(gitObjectLanes& lanes) {
     auto work = [&] {
       auto lease = lanes.acquire(ctx_);
@@ -303,7 +320,7 @@ class ParallelCollection {
     };
     std::vector<std::thread> helpers;
     try {
-      for (size_t t = 1; t < lanes.size(); ++t) helpers.emplace_back(work);
+      for (size_t t = 1; t < std::min(lanes.size(), kListingTasks); ++t) helpers.emplace_back(work);
     } catch (const std::system_error&) {
       // Fewer tasks than lanes: the ones started and this one share the directories.
     }
@@ -355,6 +372,7 @@ class ParallelCollection {
   std::condition_variable ready_;
   std::vector<ListedDirectory*> queue_;
   size_t pending_ = 0;         // directories queued or being listed
+  size_t idle_ = 0;            // tasks waiting for a directory
   std::exception_ptr thrown_;  // the first failure that escaped a listing, raised again in the calling task
 };
 

@@ -4,9 +4,10 @@
 // attribute rules (resolved by the worker that takes it) and a bounded reader of its blob; every file is shown to
 // the sink's head marks before the first job (JobSink::foresee). Also the lookup of one path in the tree.
 //
-// The walk runs in the producer task. It reads the tree once, through the primary storage, and the files' sizes
-// (on all lanes at once for a large tree) only while collecting, before any job exists; attribute files and file
-// contents are read through the lanes.
+// The walk runs in the producer task. It reads the tree once, and the files' sizes, only while collecting, before
+// any job exists: with several lanes its directories (and their files' sizes) on a few lanes at once, else through
+// the primary storage (the sizes on all lanes at once for a large tree); attribute files and file contents are
+// read through the lanes.
 #pragma once
 
 #include <cstdint>
