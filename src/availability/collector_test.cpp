@@ -15,6 +15,7 @@
 #include "availability/test_util.h"
 #include "base/context.h"
 #include "json/writer.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::availability {
 namespace {
@@ -407,11 +408,9 @@ TEST(AvailabilityCollector, InspectedAndReadCandidatesInAnyOrderPastTheLimits) {
     } else {
       EXPECT_EQ(want_text, "read availability candidate f/023: gone f/023");
     }
-    std::mt19937 rng(11);
-    std::vector<Offer> order = offers;
-    for (int round = 0; round < 4; ++round) {
-      if (round == 1) std::reverse(order.begin(), order.end());
-      if (round >= 2) std::shuffle(order.begin(), order.end(), rng);
+    const std::vector<std::vector<Offer>> orders = testsupport::ArrivalOrders(offers, 11);
+    for (size_t round = 0; round < orders.size(); ++round) {
+      const std::vector<Offer>& order = orders[round];
       for (const int workers : {1, 8}) {
         for (const bool aside : {false, true}) {
           SCOPED_TRACE(::testing::Message() << round << " " << workers << " " << aside << " " << failing.size());

@@ -277,11 +277,9 @@ TEST(FormatCensusTest, PreparedAndReadCandidatesInAnyOrderPastTheFileLimit) {
     } else {
       EXPECT_EQ(want_text, "could not read a selected format candidate");
     }
-    std::mt19937 rng(5);
-    std::vector<Offer> order = offers;
-    for (int round = 0; round < 4; ++round) {
-      if (round == 1) std::reverse(order.begin(), order.end());
-      if (round >= 2) std::shuffle(order.begin(), order.end(), rng);
+    const std::vector<std::vector<Offer>> orders = testsupport::ArrivalOrders(offers, 5);
+    for (size_t round = 0; round < orders.size(); ++round) {
+      const std::vector<Offer>& order = orders[round];
       for (const int workers : {1, 8}) {
         for (const bool aside : {false, true}) {
           SCOPED_TRACE(::testing::Message() << round << " " << workers << " " << aside);

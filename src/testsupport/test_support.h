@@ -6,15 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tovrik::testsupport {
 
@@ -147,6 +150,21 @@ inline std::string PythonBytes(std::string_view s) {
     out += buf;
   }
   return out + "'";
+}
+
+// The arrival orders a collector that must not depend on them is tried in: `items` as given, reversed, and that
+// reversed order shuffled twice by a generator seeded with `seed` (so a failing order can be made again).
+template <typename T>
+std::vector<std::vector<T>> ArrivalOrders(std::vector<T> items, unsigned seed) {
+  std::vector<std::vector<T>> out{items};
+  std::reverse(items.begin(), items.end());
+  out.push_back(items);
+  std::mt19937 rng(seed);
+  for (int i = 0; i < 2; ++i) {
+    std::shuffle(items.begin(), items.end(), rng);
+    out.push_back(items);
+  }
+  return out;
 }
 
 }  // namespace tovrik::testsupport
