@@ -19,14 +19,12 @@ runs=${RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/digest" "$work/build" "$work/join/repo/services/api"
+mkdir -p "$work/digest" "$work/build" "$work/join"
 truncate -s 4G "$work/digest/large.bin"
 printf '# large\n' > "$work/digest/README.md"
 python3 -c 'import sys; sys.stdout.write("services:\n" + "".join(" s%d: {image: i}\n" % i for i in range(10000)))' \
   > "$work/build/compose.yaml"
-printf '{"name":"root","version":"1.0.0"}\n' > "$work/join/repo/package.json"
-printf '{"name":"api","version":"1.0.0","dependencies":{"left-pad":"^1"}}\n' > "$work/join/repo/services/api/package.json"
-python3 "$here/syft_inventory.py" "$work/join/syft.json" "$count"
+python3 "$here/syft_inventory.py" "$work/join/syft.json" "$count" "$work/join/repo"
 
 python3 - "$bin" "$work" "$runs" "$here/../tests/e2e/map" << 'PY'
 import os, signal, subprocess, sys, threading, time

@@ -14,12 +14,8 @@ count=${2:-100000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A small npm workspace the artifacts are found in.
-mkdir -p "$work/repo/services/api"
-printf '{"name":"root","version":"1.0.0"}\n' > "$work/repo/package.json"
-printf '{"name":"api","version":"1.0.0","dependencies":{"left-pad":"^1"}}\n' > "$work/repo/services/api/package.json"
-
-python3 "$here/syft_inventory.py" "$work/syft.json" "$count"
+# The report, and the small npm workspace its artifacts are found in.
+python3 "$here/syft_inventory.py" "$work/syft.json" "$count" "$work/repo"
 
 measure() {  # measure NAME COMMAND...: prints NAME, wall seconds and peak MB; sets secs and kb
   local name=$1; shift

@@ -99,7 +99,7 @@ namespace {
 base::Error WriteOutput(std::ostream& out, const profile::Report& report, const Options& o, const Profiler& p) {
   if (o.json) {
     if (p.json != nullptr) return p.json(out, report, o);
-    return PutDocument(out, profile::MarshalReport(report));
+    return PutDocument(out, profile::MarshalReport(report, o.workers));
   }
   return WriteProfilerText(out, report, o, p.name);
 }

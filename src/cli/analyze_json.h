@@ -12,10 +12,12 @@ namespace tovrik::cli {
 base::Error PutDocument(std::ostream& out, base::Result<std::string> doc);
 
 // Writes `value` as JSON, each level indented by two spaces, "<", ">" and "&" in strings as \u003c, \u003e and
-// \u0026, and one final newline. An encoding failure or a failed write is returned.
+// \u0026, and one final newline. An encoding failure or a failed write is returned. `workers`, a run's worker
+// setting, bounds the threads that encode long record lists (json::Writer::LimitThreads).
 template <typename T>
-base::Error WriteJSON(std::ostream& out, const T& value) {
+base::Error WriteJSON(std::ostream& out, const T& value, int workers = 0) {
   json::Writer w(json::Style::kIndent);
+  w.LimitThreads(workers);
   w.Write(value);
   return PutDocument(out, w.Document());
 }

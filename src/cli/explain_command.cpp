@@ -147,7 +147,7 @@ base::Error RunExplain(Command& cmd, const command::Args& args, const ExplainCom
   // Every warning, in order (no profiler of the table is named, so none is left out).
   TOVRIK_RETURN_IF_ERROR(WriteReportWarnings(cmd.ErrOrDiscard(), *report, o, "explain"));
   if (o.json) {
-    auto doc = profile::MarshalReport(*report);
+    auto doc = profile::MarshalReport(*report, o.workers);
     if (!doc.ok()) return doc.error();
     return base::Put(cmd.OutOrDiscard(), *doc);
   }

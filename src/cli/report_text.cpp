@@ -56,12 +56,12 @@ base::Error WriteLanguagesOutput(std::ostream& out, const profile::Report& r, co
   return WriteLanguages(out, r.languages, o);
 }
 
-base::Error WriteEcosystemsJSON(std::ostream& out, const profile::Report& r, const Options&) {
-  return WriteJSON(out, r.ecosystems);
+base::Error WriteEcosystemsJSON(std::ostream& out, const profile::Report& r, const Options& o) {
+  return WriteJSON(out, r.ecosystems, o.workers);
 }
 
-base::Error WriteFrameworksJSON(std::ostream& out, const profile::Report& r, const Options&) {
-  return WriteJSON(out, r.frameworks);
+base::Error WriteFrameworksJSON(std::ostream& out, const profile::Report& r, const Options& o) {
+  return WriteJSON(out, r.frameworks, o.workers);
 }
 
 base::Error WriteEcosystemsText(std::ostream& out, const profile::Report& r, const Options&) {

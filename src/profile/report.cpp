@@ -42,8 +42,9 @@ void WriteJson(json::Writer& w, const Report& r) {
   o.FieldOmitEmpty("metrics", r.metrics);
 }
 
-base::Result<std::string> MarshalReport(const Report& r) {
+base::Result<std::string> MarshalReport(const Report& r, int workers) {
   json::Writer w(json::Style::kIndent);
+  w.LimitThreads(workers);
   WriteJson(w, r);
   return w.Document();
 }

@@ -146,8 +146,10 @@ Report newReport(std::string root);
 // The highest schema step among the sections present: "1.0.0" up to "1.10.0" ("1.9.0" is never produced).
 std::string SchemaVersionFor(const Report& r);
 
-// The document: indented JSON with a final newline.
-base::Result<std::string> MarshalReport(const Report& r);
+// The document: indented JSON with a final newline. `workers` is the run's worker setting: it bounds the threads
+// that encode the long record lists (json::Writer::LimitThreads; below 1, the processors); the text is the same
+// for any value.
+base::Result<std::string> MarshalReport(const Report& r, int workers = 0);
 
 // ---- the members of each record, in the order they are written ----
 

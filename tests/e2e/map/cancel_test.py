@@ -9,10 +9,14 @@ import json
 import os
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "bench"))
+from syft_inventory import write_inventory, write_project  # noqa: E402
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 TIMEOUT = 600  # seconds; only a run that ignores its signal comes near it
@@ -153,18 +157,9 @@ class MapCancellation(unittest.TestCase):
         # 100,000 packages reported for a small npm project, signalled once the report has been read: the join is
         # under way (then normalisation and the writing of a map of a few hundred megabytes).
         repo = os.path.join(self.tmp, "repo")
-        os.makedirs(os.path.join(repo, "api"))
-        with open(os.path.join(repo, "package.json"), "w") as f:
-            f.write('{"name":"root","version":"1.0.0"}\n')
-        with open(os.path.join(repo, "api", "package.json"), "w") as f:
-            f.write('{"name":"api","version":"1.0.0","dependencies":{"left-pad":"^1"}}\n')
+        write_project(repo)
         report = os.path.join(self.tmp, "syft.json")
-        artifacts = [{"id": "a%x" % i, "name": "pkg-%d" % i, "version": "1.%d.0" % (i % 97), "type": "npm",
-                      "locations": [{"path": "/api/package-lock.json" if i % 2 else "/package-lock.json"}],
-                      "purl": "pkg:npm/pkg-%d@1.%d.0" % (i, i % 97)} for i in range(100000)]
-        with open(report, "w") as f:
-            json.dump({"artifacts": artifacts, "artifactRelationships": [], "source": {"type": "directory"},
-                       "descriptor": {"name": "syft", "version": "1.18.1"}}, f, separators=(",", ":"))
+        write_inventory(report, 100000)
         status, out, err = self.signal_when(["--json", "--attach", "syft-json=" + report, repo], read_whole(report),
                                             signal.SIGTERM)
         self.assert_cancelled(status, out, err)
