@@ -236,8 +236,20 @@ base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, in
   return streamRead(blob, path, limit);
 }
 
-gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
-    : lanes_(std::move(lanes)), busy_(std::make_unique<std::atomic<bool>[]>(lanes_.size())) {
+namespace {
+
+thread_local bool walking = false;
+
+}  // namespace
+
+gitWalkTask::gitWalkTask() : outer_(!walking) { walking = true; }
+gitWalkTask::~gitWalkTask() {
+  if (outer_) walking = false;
+}
+
+gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes,
+                               std::shared_ptr<gitvault::filesystem::SharedPacks> packs)
+    : lanes_(std::move(lanes)), packs_(std::move(packs)), busy_(std::make_unique<std::atomic<bool>[]>(lanes_.size())) {
   for (size_t i = 0; i < lanes_.size(); ++i) busy_[i].store(false);
 }
 
@@ -316,8 +328,19 @@ base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context&
   return lease;
 }
 
+base::Error gitObjectLanes::awaitEnd(const base::Context& ctx) {
+  base::CancelRegistration wake = ctx.OnCancel([this] {
+    { std::lock_guard<std::mutex> lock(mu_); }
+    freed_.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(mu_);
+  freed_.wait(lock, [&] { return ctx.Done(); });
+  return ctx.Err();
+}
+
 base::Result<gitObjectLanes::fetched> gitObjectLanes::fetch(const base::Context& ctx, std::string_view path,
                                                             int64_t limit, const plumbing::Hash& id) {
+  if (packs_ != nullptr && !walking && packs_->JoinIndexChecks()) return awaitEnd(ctx);
   fetched out;
   TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
   base::ScopeExit release(lease.release);
@@ -372,12 +395,12 @@ std::vector<size_t> gitReadOrder(const std::vector<std::optional<GitReadPlace>>&
 
 base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
     const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
-    int count, const GitStorageOpener& opener) {
+    int count, const GitStorageOpener& opener, std::shared_ptr<gitvault::filesystem::SharedPacks> packs) {
   if (count <= 0) return base::NewError("Git object lane count must be positive");
   gitLaneSettings settings;
   settings.MaxOpenDescriptors =
       count == 1 ? gitLaneSettings::kSingleLaneReaders : gitLaneSettings::kConcurrentLaneReaders;
-  settings.packs = std::make_shared<gitvault::filesystem::SharedPacks>();
+  settings.packs = packs ? std::move(packs) : std::make_shared<gitvault::filesystem::SharedPacks>();
   std::vector<std::shared_ptr<GitObjects>> lanes;
   for (int i = 0; i < count; ++i) {
     auto storage = opener(git_view, cache, settings);
@@ -387,7 +410,7 @@ base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
     }
     lanes.push_back(std::move(storage).value());
   }
-  return std::make_shared<gitObjectLanes>(std::move(lanes));
+  return std::make_shared<gitObjectLanes>(std::move(lanes), settings.packs);
 }
 
 base::Error gitSnapshot::close() {
@@ -400,6 +423,15 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
                                                     bool parent_search, int lane_count,
                                                     const AttributeRootOpener& attribute_root, const Options& options,
                                                     const GitStorageOpener& opener, platform::Directories& dirs) {
+  return openGitSnapshotOverPacks(ctx, root, parent_search, lane_count, attribute_root, options, opener, nullptr, dirs);
+}
+
+base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ctx, const std::string& root,
+                                                         bool parent_search, int lane_count,
+                                                         const AttributeRootOpener& attribute_root,
+                                                         const Options& options, const GitStorageOpener& opener,
+                                                         std::shared_ptr<gitvault::filesystem::SharedPacks> packs,
+                                                         platform::Directories& dirs) {
   if (options.Source == kSourceDirectory) return openedGitSnapshot{};
   if (ctx.Done()) return ctx.Err();
   // Callers pass "auto" for an empty source; an empty one is read the same way.
@@ -417,7 +449,7 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
   // Every lane reads through the one cache: with several lanes it is spread over shards, each with its own lock.
   const size_t shards = lane_count > 1 ? gitvault::cache::kConcurrentObjectLRUShards : 1;
   auto cache = std::shared_ptr<gitvault::cache::ObjectLRU>(gitvault::cache::NewObjectLRU(cache_bytes, shards));
-  auto made = newGitObjectLanes(located->view, cache, lane_count, opener);
+  auto made = newGitObjectLanes(located->view, cache, lane_count, opener, std::move(packs));
   if (!made.ok()) return WrapText(made.error(), "open bounded Git storage");
   auto snapshot = std::make_unique<gitSnapshot>();
   snapshot->lanes = std::move(made).value();

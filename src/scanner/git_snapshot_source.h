@@ -94,9 +94,24 @@ base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::str
 // "read Git blob %s: %w".
 base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit);
 
+// Marks the calling task, while it lives, as the walk of a snapshot whose index checks may still be under way
+// (see gitObjectLanes::read): the walk's own reads never wait for them, since the walk's outcome is what waits.
+class gitWalkTask {
+ public:
+  gitWalkTask();
+  ~gitWalkTask();
+  gitWalkTask(const gitWalkTask&) = delete;
+  gitWalkTask& operator=(const gitWalkTask&) = delete;
+
+ private:
+  bool outer_;
+};
+
 class gitObjectLanes {
  public:
-  explicit gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes);
+  // `packs`, when given, are the packs the lanes read through, whose index checks a read joins first.
+  explicit gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes,
+                          std::shared_ptr<gitvault::filesystem::SharedPacks> packs = nullptr);
 
   struct Lease {
     GitObjects* storage = nullptr;
@@ -105,7 +120,9 @@ class gitObjectLanes {
   // A free lane, or the context's error (also while waiting).
   base::Result<Lease> acquire(const base::Context& ctx);
   // At most `limit` bytes of the blob `id` read on a free lane, with its recorded size. `path` only names the blob
-  // in messages.
+  // in messages. Outside the walk a read first joins the index checks of the packs; when one failed, it waits
+  // until `ctx` is done (the walk ends the run with that failure) and gives the context's error, so that nothing
+  // read through a damaged index is reported and no error of such a read comes before the index's own.
   base::Result<ReadResult> read(const base::Context& ctx, std::string_view path, int64_t limit,
                                 const plumbing::Hash& id);
   // The same read seen in place: a blob the storage holds whole is not copied; a streamed one is read into a
@@ -132,17 +149,22 @@ class gitObjectLanes {
   // Each lane is taken by flipping its flag, with no lock: a reader on a lane of its own (one per worker) takes
   // and gives it back without touching what other readers touch. Only a reader that found every lane busy sleeps,
   // and only then does a release take the lock to wake it.
+  // The index checks of the packs failed: waits until the context is done, and gives its error.
+  base::Error awaitEnd(const base::Context& ctx);
+
   std::vector<std::shared_ptr<GitObjects>> lanes_;
+  std::shared_ptr<gitvault::filesystem::SharedPacks> packs_;
   std::unique_ptr<std::atomic<bool>[]> busy_;
   std::atomic<int> sleepers_{0};
   std::mutex mu_;
   std::condition_variable freed_;
 };
 
-// Makes `count` lanes over the view. Error: "Git object lane count must be positive".
+// Makes `count` lanes over the view, sharing `packs` (none: packs of their own). Error: "Git object lane count must
+// be positive".
 base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
     const std::shared_ptr<platform::FileSystem>& git_view, const std::shared_ptr<gitvault::cache::ObjectLRU>& cache,
-    int count, const GitStorageOpener& opener);
+    int count, const GitStorageOpener& opener, std::shared_ptr<gitvault::filesystem::SharedPacks> packs = nullptr);
 
 // The order in which to read the files whose read places are `places` (indexes into it): files of one delta
 // family one after the other, by pack, by the offset of the family's whole object and by depth, so that the bases
@@ -180,5 +202,12 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
                                                     const AttributeRootOpener& attribute_root, const Options& options,
                                                     const GitStorageOpener& opener,
                                                     platform::Directories& dirs = *platform::OSDirectories());
+// The same, the lanes reading through `packs` (none: packs of their own).
+base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ctx, const std::string& root,
+                                                         bool parent_search, int lanes,
+                                                         const AttributeRootOpener& attribute_root,
+                                                         const Options& options, const GitStorageOpener& opener,
+                                                         std::shared_ptr<gitvault::filesystem::SharedPacks> packs,
+                                                         platform::Directories& dirs);
 
 }  // namespace tovrik::scanner

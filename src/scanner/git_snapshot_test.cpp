@@ -18,6 +18,7 @@
 #include "scanner/git_storage_objects.h"
 #include "scanner/git_test_fixture.h"
 #include "scanner/revision.h"
+#include "scanner/scan.h"
 #include "scanner/tree_walk.h"
 #include "vexalang/strategies.h"
 
@@ -588,6 +589,82 @@ TEST_F(GitSnapshotTest, ReadersOfOneFamilyShareItsBases) {
   for (auto& th : readers) th.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_FALSE(s.close());
+}
+
+// A scan reads on while the trailer of the pack index its open loaded is checked. A sound index gives a report;
+// a damaged one (a byte of its ids, of its offsets, its trailer) fails the scan with the error a scan checking
+// the index as it loads gives: the open's, when the open needed the packs (a packed commit), else the walk's (a
+// loose commit and root tree), on one worker and many, failing or continuing past file errors. The scan also
+// leaves the damaged repository as it was: a second scan fails alike.
+TEST_F(GitSnapshotTest, DamagedPackIndexFailsTheScanAsItAlwaysHas) {
+  TempTree t;
+  Sh(t.path(),
+     "git init -q -b main packed && cd packed && for d in a b c; do mkdir $d; for i in 1 2 3 4 5 6; do "
+     "seq 1 $i$i > $d/f$i.txt; done; done && git add -A && git commit -qm one && "
+     "for d in a b c; do echo more >> $d/f1.txt; done && git add -A && git commit -qm two && git gc -q && "
+     "cd .. && cp -r packed loose && cd loose && echo x > top.txt && git add top.txt && git commit -qm three");
+  struct Damage {
+    const char* name;
+    int64_t at;  // the byte flipped, from the end when negative; 0: none
+  };
+  const Damage damages[] = {{"sound", 0}, {"an id", 1032 + 20 * 2 + 7}, {"an offset", -48}, {"the trailer", -1}};
+  for (const char* repo : {"packed", "loose"}) {
+    for (const Damage& d : damages) {
+      SCOPED_TRACE(std::string(repo) + ", " + d.name);
+      const std::string root = t / (std::string(repo) + "-" + d.name);
+      Sh(t.path(), "rm -rf " + gittest::ShellQuote(root) + " && cp -r " + repo + " " + gittest::ShellQuote(root));
+      const std::string idx_path =
+          root + "/.git/objects/pack/" + Trim(Sh(root, "ls .git/objects/pack | grep '[.]idx$'"));
+      if (d.at != 0) {
+        std::string idx =
+            platform::ReadFileBounded(*platform::NewOSFileSystem("/").value(), idx_path.substr(1), int64_t{1} << 20)
+                .value();
+        const size_t at = d.at > 0 ? static_cast<size_t>(d.at) : idx.size() - static_cast<size_t>(-d.at);
+        idx[at] = static_cast<char>(idx[at] ^ 0x41);
+        std::filesystem::permissions(idx_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::ofstream(idx_path, std::ios::binary | std::ios::trunc) << idx;
+      }
+      Options strict_options;
+      strict_options.Source = kSourceGit;
+      auto strict = Open(root, strict_options);
+      std::string want;  // empty: the scan succeeds
+      if (!strict.ok()) {
+        want = strict.error().message();
+      } else if (d.at != 0) {
+        ASSERT_TRUE(strict->snapshot);
+        auto sub = strict->snapshot->storage->GetTree(strict->snapshot->tree.Entries.front().Hash);
+        ASSERT_FALSE(sub.ok());
+        want = "walk Git tree: " + sub.error().message();
+      }
+      if (strict.ok() && strict->snapshot) (void)strict->snapshot->close();
+      if (d.at != 0) {
+        EXPECT_NE(want.find("malformed IDX file: checksum mismatch: "), std::string::npos) << want;
+        EXPECT_EQ(want.rfind(std::string(repo) == "packed" ? "resolve Git revision \"HEAD\": " : "walk Git tree: ", 0),
+                  0u)
+            << want;
+      }
+      for (int workers : {1, 8}) {
+        for (const auto policy : {kPolicyFail, kPolicyContinue}) {
+          for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, round " + std::to_string(round) +
+                         (policy == kPolicyFail ? ", failing" : ", continuing"));
+            Options o;
+            o.Source = kSourceGit;
+            o.Workers = workers;
+            o.ErrorPolicy = policy;
+            auto report = Scan(base::Context(), root, o);
+            if (want.empty()) {
+              ASSERT_TRUE(report.ok()) << report.error().message();
+              EXPECT_GT(report->summary.scanned_files, 0);
+              continue;
+            }
+            ASSERT_FALSE(report.ok());
+            EXPECT_EQ(report.error().message(), want);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

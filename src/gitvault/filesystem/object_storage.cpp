@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <system_error>
 
 #include "base/quote.h"
 #include "gitvault/filesystem/storage.h"
@@ -78,6 +79,57 @@ std::shared_ptr<format::packfile::PackMapping> SharedPacks::Mapping(const Hash& 
   return it->second;
 }
 
+void SharedPacks::CheckLater(std::string name, std::shared_ptr<format::idxfile::MemoryIndex> idx) {
+  size_t at = 0;
+  {
+    std::lock_guard lock(checks_mu_);
+    at = check_errs_.size();
+    check_errs_.emplace_back();
+  }
+  auto check = [this, at, name = std::move(name), idx = std::move(idx)] {
+    base::Error err = format::idxfile::CheckTrailer(*idx);
+    if (!err) return;
+    std::lock_guard lock(checks_mu_);
+    check_errs_[at] = base::Wrap(err, "load Git pack index " + name);
+    check_failed_.store(true, std::memory_order_release);
+  };
+  std::lock_guard joining(join_mu_);
+  unjoined_.store(true, std::memory_order_release);
+  try {
+    checks_.emplace_back(check);
+  } catch (const std::system_error&) {
+    check();
+  }
+}
+
+base::Error SharedPacks::JoinIndexChecks() {
+  // Every read of a snapshot asks: once the checks are joined and passed, no lock is taken.
+  if (!unjoined_.load(std::memory_order_acquire) && !check_failed_.load(std::memory_order_acquire)) {
+    return base::Error();
+  }
+  {
+    std::lock_guard joining(join_mu_);
+    for (std::thread& t : checks_) t.join();
+    checks_.clear();
+    unjoined_.store(false, std::memory_order_release);
+  }
+  std::lock_guard lock(checks_mu_);
+  for (const base::Error& err : check_errs_) {
+    if (err) return err;
+  }
+  return base::Error();
+}
+
+base::Error SharedPacks::FailedIndexCheck() {
+  std::lock_guard lock(checks_mu_);
+  for (const base::Error& err : check_errs_) {
+    if (err) return err;
+  }
+  return base::Error();
+}
+
+SharedPacks::~SharedPacks() { (void)JoinIndexChecks(); }
+
 ObjectStorage::~ObjectStorage() { (void)Close(); }
 
 std::unique_ptr<ObjectStorage> NewObjectStorageWithOptions(std::shared_ptr<dotgit::DotGit> dir,
@@ -89,8 +141,12 @@ std::unique_ptr<ObjectStorage> NewObjectStorageWithOptions(std::shared_ptr<dotgi
 
 base::Error ObjectStorage::RequireIndex() {
   // The loading runs once; its error is kept and is every later caller's error too: a damaged index must not
-  // read as an object missing from the packs loaded before it.
-  if (index_) return index_err_;
+  // read as an object missing from the packs loaded before it. An index whose trailer was found wrong after it
+  // was loaded ends every lookup the same way.
+  if (index_) {
+    if (shared_->IndexCheckFailed()) return shared_->FailedIndexCheck();
+    return index_err_;
+  }
   index_.emplace();
   index_err_ = [&]() -> base::Error {
     TOVRIK_ASSIGN_OR_RETURN(auto packs, dir_->ObjectPacks());
@@ -128,16 +184,22 @@ base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
   auto load = [&]() -> base::Result<std::shared_ptr<format::idxfile::MemoryIndex>> {
     TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPackIdx(id));
     auto idx = std::make_shared<format::idxfile::MemoryIndex>();
-    // Mapped where the file allows it: the tables are then read where the page cache holds them.
-    if (std::shared_ptr<const platform::MappedFile> mapped = file->Map(true)) {
+    // Mapped where the file allows it: the tables are then read where the page cache holds them. The mapping is
+    // not filled in advance: lookups touch a few of its pages, and the trailer's check all of them in turn.
+    const bool deferred = shared_->DefersIndexChecks();
+    bool unchecked = false;
+    if (std::shared_ptr<const platform::MappedFile> mapped = file->Map(false)) {
       format::idxfile::Decoder decoder(std::move(mapped));
-      TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
+      TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get(), !deferred));
+      unchecked = deferred;
     } else {
       ioutil::FileReader reader(std::move(file));
       format::idxfile::Decoder decoder(&reader);
       TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get()));
     }
     if (idx->PackfileChecksum != id) {
+      // The trailer is checked first, as it is when it is checked while decoding.
+      if (unchecked) TOVRIK_RETURN_IF_ERROR(format::idxfile::CheckTrailer(*idx));
       return base::WrapWithText(format::idxfile::ErrIdxMalformed,
                                 format::idxfile::ErrIdxMalformed.message() + ": packfile mismatch: target is " +
                                     base::Quote(idx->PackfileChecksum.String()) + " not " + base::Quote(id.String()));
@@ -153,6 +215,7 @@ base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
       if (got.err) return std::nullopt;
       return bytes;
     });
+    if (unchecked) shared_->CheckLater(PackName(id, "idx"), idx);
     return idx;
   };
   TOVRIK_ASSIGN_OR_RETURN(auto idx, shared_->Index(id, load));

@@ -24,6 +24,7 @@
 // are the pack indexes and the delta bases when the stores over one repository share them (`SharedPacks`).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -68,6 +70,26 @@ class SharedPacks {
   // try to open its file first.
   bool ListedLoose(dotgit::DotGit& dir, const plumbing::Hash& id);
 
+  // While set, an index loaded from a mapped file is used at once and its trailer is checked on a task of its own
+  // (the digest of a large pack's index is milliseconds the first lookup would otherwise wait for); indexes loaded
+  // while it is not set are checked as they load. Whoever sets it joins the checks before anything read through
+  // those indexes counts (JoinIndexChecks).
+  void DeferIndexChecks(bool defer) { defer_checks_.store(defer, std::memory_order_relaxed); }
+  bool DefersIndexChecks() const { return defer_checks_.load(std::memory_order_relaxed); }
+  // Checks the trailer of `idx` (loaded from `name`) on a task of its own (here, when none can be started).
+  void CheckLater(std::string name, std::shared_ptr<format::idxfile::MemoryIndex> idx);
+  // Waits for every check started so far: the error of the first index loaded whose check failed, wrapped as
+  // its load would have been, or none.
+  base::Error JoinIndexChecks();
+  // Some check has already failed (no waiting): lookups through the packs end at once instead of reading what a
+  // damaged index says.
+  bool IndexCheckFailed() const { return check_failed_.load(std::memory_order_acquire); }
+  base::Error FailedIndexCheck();
+
+  SharedPacks(const SharedPacks&) = delete;
+  SharedPacks& operator=(const SharedPacks&) = delete;
+  ~SharedPacks();
+
  private:
   std::mutex mu_;
   std::map<plumbing::Hash, std::shared_ptr<format::idxfile::MemoryIndex>> indexes_;
@@ -75,6 +97,13 @@ class SharedPacks {
   std::shared_ptr<cache::DeltaBaseCache> bases_;
   std::once_flag loose_listed_;
   std::optional<std::unordered_set<plumbing::Hash, plumbing::HashHasher>> loose_;  // none: listing failed
+  std::atomic<bool> defer_checks_{false};
+  std::mutex checks_mu_;                 // guards the checks' outcomes
+  std::vector<base::Error> check_errs_;  // by load order
+  std::atomic<bool> check_failed_{false};
+  std::atomic<bool> unjoined_{false};  // some check was started and not joined yet
+  std::mutex join_mu_;                 // held while the checks are joined
+  std::vector<std::thread> checks_;
 };
 
 struct Options {

@@ -246,6 +246,75 @@ TEST(StoreOracleTest, StoresSharingPacksAcrossThreads) {
   }
 }
 
+// Stores whose shared packs defer their index checks read at once through an index whose trailer is still being
+// checked. With a sound index every object reads as git has it and the checks pass; with a damaged one (a byte of
+// its ids, its offsets, its trailer) no read crashes or hangs, the joined checks give exactly the error a store
+// checking the index as it loads meets, and every lookup through the packs gives it from then on. Loaded after
+// deferring ended, an index is checked as it loads.
+TEST(StoreOracleTest, IndexChecksLeftForLater) {
+  const std::string from = RepoFixture::Get().repo + "/.git";
+  const std::string pack_name = Sh(from, "ls objects/pack | grep '[.]idx$'");
+  std::vector<Hash> ids;
+  for (const auto& [id, obj] : RepoFixture::Get().objects) ids.push_back(NewHash(id));
+  std::sort(ids.begin(), ids.end());
+  const Oracle oracle = CatFileAll(from);
+  struct Case {
+    const char* name;
+    int64_t at;  // the byte flipped, from the end when negative; 0: none
+  };
+  const Case cases[] = {{"sound", 0}, {"an id", 1032 + 20 * 3 + 5}, {"an offset", -60}, {"the trailer", -1}};
+  for (const Case& c : cases) {
+    for (const bool late : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (late ? ", loaded late" : ""));
+      TempDir tmp;
+      const std::string git_dir = tmp.path() + "/r.git";
+      Sh(tmp.path(), "cp -r " + ShellQuote(from) + " r.git && chmod -R u+w r.git");
+      const std::string idx_path = git_dir + "/objects/pack/" + pack_name.substr(0, pack_name.find('\n'));
+      std::string idx = ReadFileBytes(idx_path);
+      if (c.at != 0) {
+        const size_t at = c.at > 0 ? static_cast<size_t>(c.at) : idx.size() - static_cast<size_t>(-c.at);
+        idx[at] = static_cast<char>(idx[at] ^ 0x41);
+        WriteFileBytes(idx_path, idx);
+      }
+      auto strict = Open(git_dir)->GetEncodedObject(ObjectType::ObjectAny, ids[0]);
+
+      auto shared = std::make_shared<SharedPacks>();
+      shared->DeferIndexChecks(!late);
+      Options o = LaneOptions();
+      o.Shared = shared;
+      auto s = Open(git_dir, o);
+      size_t right = 0;
+      for (const Hash& id : ids) {
+        auto obj = s->GetEncodedObject(ObjectType::ObjectAny, id);
+        base::Error err;
+        if (obj.ok() && ReadContent(**obj, &err) == oracle.at(id.String()).content && !err) ++right;
+        (void)s->EncodedObjectSize(id);
+        (void)s->Objects().DeltaChainPlace(id);
+      }
+      const base::Error failed = shared->JoinIndexChecks();
+      if (c.at == 0) {
+        ASSERT_TRUE(strict.ok()) << strict.error().message();
+        EXPECT_FALSE(failed) << failed.message();
+        EXPECT_EQ(right, ids.size());
+        continue;
+      }
+      ASSERT_FALSE(strict.ok());
+      EXPECT_NE(strict.error().message().find("malformed IDX file: checksum mismatch: "), std::string::npos);
+      if (late) {
+        EXPECT_FALSE(failed) << failed.message();
+        EXPECT_EQ(right, 0u);
+      } else {
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed.message(), strict.error().message());
+        EXPECT_TRUE(base::Is(failed, format::idxfile::ErrIdxMalformed));
+      }
+      auto after = s->GetEncodedObject(ObjectType::ObjectAny, ids[0]);
+      ASSERT_FALSE(after.ok());
+      EXPECT_EQ(after.error().message(), strict.error().message());
+    }
+  }
+}
+
 // Where each packed object is made from, against git verify-pack: the whole object its chain of bases ends in
 // and its depth above it, in packs of offset deltas, reference deltas and chains thousands deep. Asked in pack
 // order and in reverse, so that chains are placed from their tops and from their bottoms first.

@@ -124,6 +124,24 @@ int FindRun(const Chunk& c, int count) {
   return -1;
 }
 
+// Each task keeps a few freed small blocks of each class for its next objects of that size, so that most
+// objects are made and freed without the pool's lock: blocks are taken from the pool a few at a time and given
+// back half a class at a time. What a task keeps is bounded by kMaxSpareBytes; a task's spares go back to the
+// pool when it ends. Plain data, so that it can still be read after the task's destructors have run (a block freed
+// then goes straight to the pool).
+constexpr int kSparesPerClass = 8;
+constexpr size_t kMaxSpareBytes = size_t{256} << 10;
+constexpr size_t kRefillBytes = size_t{32} << 10;
+struct Spares {
+  Block blocks[kClasses][kSparesPerClass];
+  int count[kClasses];
+  size_t bytes;
+  bool closed;  // the task's destructors ran: nothing is kept from then on
+};
+thread_local Spares spares{};
+// Sees to it that the calling task's spares go back to the pool when it ends.
+void KeepSparesUntilTaskEnds();
+
 class Pool {
  public:
   Block Allocate(size_t n) {
@@ -133,13 +151,13 @@ class Pool {
       heap_blocks_.fetch_add(1, std::memory_order_relaxed);
       return {static_cast<char*>(p), n};
     }
-    std::lock_guard lock(mu_);
     Block b;
     if (n > kMaxSlabBlock) {
       const int pages = static_cast<int>((n + kPageSize - 1) / kPageSize);
-      b = {TakePages(pages, nullptr), static_cast<size_t>(pages) * kPageSize};
+      std::unique_lock lock(mu_);
+      b = {TakePages(lock, pages, nullptr), static_cast<size_t>(pages) * kPageSize};
     } else {
-      b = TakeBlock(ClassOf(n));
+      b = TakeSmall(ClassOf(n));
     }
     Unpoison(b.data, b.capacity);
     return b;
@@ -151,25 +169,40 @@ class Pool {
       heap_blocks_.fetch_sub(1, std::memory_order_relaxed);
       return;
     }
-    std::lock_guard lock(mu_);
     Poison(b.data, b.capacity);
-    Chunk* c = ChunkOf(b.data);
-    const int page = PageOf(c, b.data);
-    if (b.capacity > kMaxSlabBlock) {
-      ReturnPages(c, page, static_cast<int>(b.capacity / kPageSize));
+    if (b.capacity <= kMaxSlabBlock) {
+      GiveSmall(b);
       return;
     }
-    Slab* s = c->slab_of_page[page];
-    s->free_blocks.push_back(static_cast<uint32_t>(static_cast<size_t>(b.data - s->base) / s->block_size));
-    --s->used;
-    if (s->used == 0) {
-      DropSlab(s);
-    } else if (!s->listed) {
-      List(s);
+    Chunk* unmapped = nullptr;
+    {
+      std::lock_guard lock(mu_);
+      Chunk* c = ChunkOf(b.data);
+      unmapped = ReturnPages(c, PageOf(c, b.data), static_cast<int>(b.capacity / kPageSize));
     }
+    Unmap(unmapped);
+  }
+
+  // Gives the calling task's spare blocks back, for good when `closing` (the task ends).
+  void GiveBackSpares(bool closing) {
+    Spares& sp = spares;
+    if (closing) sp.closed = true;
+    std::vector<Chunk*> unmapped;
+    unmapped.reserve(static_cast<size_t>(kClasses) * kSparesPerClass);
+    {
+      std::lock_guard lock(mu_);
+      for (int cls = 0; cls < kClasses; ++cls) {
+        while (sp.count[cls] > 0) {
+          if (Chunk* c = ReturnBlock(sp.blocks[cls][--sp.count[cls]])) unmapped.push_back(c);
+        }
+      }
+      sp.bytes = 0;
+    }
+    for (Chunk* c : unmapped) Unmap(c);
   }
 
   Stats Current() {
+    if (!spares.closed) GiveBackSpares(false);
     std::lock_guard lock(mu_);
     Stats st;
     st.chunks = chunks_.size();
@@ -186,9 +219,61 @@ class Pool {
     return static_cast<int>(static_cast<size_t>(p - reinterpret_cast<const char*>(c)) / kPageSize);
   }
 
-  Block TakeBlock(int cls) {
+  // A small block from the calling task's spares, which are refilled from the pool a few blocks at a time.
+  Block TakeSmall(int cls) {
+    Spares& sp = spares;
+    if (sp.count[cls] == 0) {
+      if (sp.closed) {
+        std::unique_lock lock(mu_);
+        return TakeBlock(lock, cls);
+      }
+      KeepSparesUntilTaskEnds();
+      const int refill = RefillCount(cls);
+      std::unique_lock lock(mu_);
+      while (sp.count[cls] < refill) {
+        const Block b = TakeBlock(lock, cls);
+        sp.blocks[cls][sp.count[cls]++] = b;
+        sp.bytes += b.capacity;
+      }
+    }
+    const Block b = sp.blocks[cls][--sp.count[cls]];
+    sp.bytes -= b.capacity;
+    return b;
+  }
+
+  // Keeps a freed small block among the calling task's spares; when they are full, gives it back to the pool with
+  // half of the spares of its class.
+  void GiveSmall(const Block& b) {
+    Spares& sp = spares;
+    const int cls = ClassOf(b.capacity);
+    if (!sp.closed && sp.count[cls] < kSparesPerClass && sp.bytes + b.capacity <= kMaxSpareBytes) {
+      KeepSparesUntilTaskEnds();
+      sp.blocks[cls][sp.count[cls]++] = b;
+      sp.bytes += b.capacity;
+      return;
+    }
+    Chunk* unmapped[kSparesPerClass / 2 + 1] = {};
+    int n = 0;
+    {
+      std::lock_guard lock(mu_);
+      if (Chunk* c = ReturnBlock(b)) unmapped[n++] = c;
+      for (int keep = sp.count[cls] / 2; sp.count[cls] > keep;) {
+        const Block spare = sp.blocks[cls][--sp.count[cls]];
+        sp.bytes -= spare.capacity;
+        if (Chunk* c = ReturnBlock(spare)) unmapped[n++] = c;
+      }
+    }
+    for (int i = 0; i < n; ++i) Unmap(unmapped[i]);
+  }
+
+  // How many blocks of a class the spares take from the pool at once: a few small ones, a single large one.
+  static int RefillCount(int cls) {
+    return static_cast<int>(std::clamp<size_t>(kRefillBytes / ClassSize(cls), 1, kSparesPerClass / 2));
+  }
+
+  Block TakeBlock(std::unique_lock<sync::SpinMutex>& lock, int cls) {
     Slab* s = available_[cls];
-    if (s == nullptr) s = NewSlab(cls);
+    if (s == nullptr) s = NewSlab(lock, cls);
     uint32_t index;
     if (!s->free_blocks.empty()) {
       index = s->free_blocks.back();
@@ -200,23 +285,35 @@ class Pool {
     return {s->base + static_cast<size_t>(index) * s->block_size, s->block_size};
   }
 
-  Slab* NewSlab(int cls) {
+  // Gives a small block back to its slab; the chunk to unmap once the lock is let go, if that emptied one.
+  Chunk* ReturnBlock(const Block& b) {
+    Chunk* c = ChunkOf(b.data);
+    Slab* s = c->slab_of_page[PageOf(c, b.data)];
+    s->free_blocks.push_back(static_cast<uint32_t>(static_cast<size_t>(b.data - s->base) / s->block_size));
+    --s->used;
+    if (s->used == 0) return DropSlab(s);
+    if (!s->listed) List(s);
+    return nullptr;
+  }
+
+  Slab* NewSlab(std::unique_lock<sync::SpinMutex>& lock, int cls) {
     auto* s = new Slab;
     s->cls = cls;
     s->block_size = ClassSize(cls);
     const size_t bytes = std::max(kMinSlabBytes, 8 * s->block_size);
     s->pages = static_cast<int>((bytes + kPageSize - 1) / kPageSize);
     s->total = static_cast<uint32_t>(static_cast<size_t>(s->pages) * kPageSize / s->block_size);
-    s->base = TakePages(s->pages, s);
+    s->base = TakePages(lock, s->pages, s);
     List(s);
     return s;
   }
 
-  void DropSlab(Slab* s) {
+  Chunk* DropSlab(Slab* s) {
     if (s->listed) Unlist(s);
     Chunk* c = ChunkOf(s->base);
-    ReturnPages(c, PageOf(c, s->base), s->pages);
+    Chunk* unmapped = ReturnPages(c, PageOf(c, s->base), s->pages);
     delete s;
+    return unmapped;
   }
 
   void List(Slab* s) {
@@ -237,35 +334,49 @@ class Pool {
     s->listed = false;
   }
 
-  char* TakePages(int count, Slab* owner) {
-    for (Chunk* c : chunks_) {
-      if (c->free_pages < count) continue;
-      const int at = FindRun(*c, count);
-      if (at >= 0) return Mark(c, at, count, owner);
+  // A run of `count` free pages (the lock held). A new chunk is mapped and set up with the lock let go: its first
+  // touch faults in a whole large page, which every other task would otherwise wait for.
+  char* TakePages(std::unique_lock<sync::SpinMutex>& lock, int count, Slab* owner) {
+    for (;;) {
+      for (Chunk* c : chunks_) {
+        if (c->free_pages < count) continue;
+        const int at = FindRun(*c, count);
+        if (at >= 0) return Mark(c, at, count, owner);
+      }
+      lock.unlock();
+      Chunk* fresh = NewChunk();
+      lock.lock();
+      chunks_.push_back(fresh);
+      ++empty_chunks_;
     }
-    Chunk* c = NewChunk();
-    return Mark(c, 1, count, owner);
   }
 
-  static char* Mark(Chunk* c, int first, int count, Slab* owner) {
+  char* Mark(Chunk* c, int first, int count, Slab* owner) {
+    if (c->free_pages == kPages - 1) --empty_chunks_;
     SetPages(*c, first, count, false);
     for (int i = first; i < first + count; ++i) c->slab_of_page[i] = owner;
     return reinterpret_cast<char*>(c) + static_cast<size_t>(first) * kPageSize;
   }
 
-  void ReturnPages(Chunk* c, int first, int count) {
+  // Frees the pages; a chunk left wholly free beyond the reserve leaves the pool, and is returned for the caller
+  // to unmap once the lock is let go.
+  Chunk* ReturnPages(Chunk* c, int first, int count) {
     SetPages(*c, first, count, true);
     for (int i = first; i < first + count; ++i) c->slab_of_page[i] = nullptr;
-    if (c->free_pages != kPages - 1) return;
-    size_t empty = 0;
-    for (const Chunk* other : chunks_) empty += other->free_pages == kPages - 1 ? 1 : 0;
-    if (empty <= kSpareChunks) return;
+    if (c->free_pages != kPages - 1) return nullptr;
+    if (++empty_chunks_ <= kSpareChunks) return nullptr;
+    --empty_chunks_;
     chunks_.erase(std::find(chunks_.begin(), chunks_.end(), c));
+    return c;
+  }
+
+  static void Unmap(Chunk* c) {
+    if (c == nullptr) return;
     Unpoison(c, kChunkSize);
     platform::UnmapPages(c, kChunkSize);
   }
 
-  Chunk* NewChunk() {
+  static Chunk* NewChunk() {
     // Aligned to its size, so that a block's chunk is found by masking its address. In large pages: the objects
     // of a scan fill a chunk within moments, and one fault a chunk instead of one every 4 KiB is most of the
     // system time of reading many small objects on eight workers.
@@ -275,12 +386,12 @@ class Pool {
     for (int w = 1; w < kPages / 64; ++w) c->free_bits[w] = ~uint64_t{0};
     c->free_pages = kPages - 1;
     Poison(reinterpret_cast<char*>(c) + kPageSize, kChunkSize - kPageSize);
-    chunks_.push_back(c);
     return c;
   }
 
   sync::SpinMutex mu_;
   std::vector<Chunk*> chunks_;
+  size_t empty_chunks_ = 0;  // of chunks_, those with every page free
   Slab* available_[kClasses] = {};
   std::atomic<size_t> heap_blocks_{0};
 };
@@ -289,6 +400,18 @@ class Pool {
 Pool& ThePool() {
   static Pool* pool = new Pool;
   return *pool;
+}
+
+struct SparesCloser {
+  SparesCloser() = default;
+  SparesCloser(const SparesCloser&) = delete;
+  SparesCloser& operator=(const SparesCloser&) = delete;
+  ~SparesCloser() { ThePool().GiveBackSpares(true); }
+};
+
+void KeepSparesUntilTaskEnds() {
+  thread_local SparesCloser closer;
+  (void)closer;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 //
 // Pool layout: a chunk is 256 pages of 8 KiB; page 0 holds the chunk's bookkeeping. Requests up to 32 KiB are
 // served from slabs (runs of pages cut into blocks of one size class, four classes per doubling); requests up to
-// 1 MiB take a run of whole pages; larger ones come from the general heap. One mutex guards the pool.
+// 1 MiB take a run of whole pages; larger ones come from the general heap. One mutex guards the pool; each task
+// keeps a few freed small blocks of its own (at most 256 KiB, given back when it ends), so that most objects are
+// made and freed without it, and a new chunk is mapped and first touched outside it.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,8 @@ Block Allocate(size_t n);
 // Gives back a block exactly as Allocate returned it.
 void Free(const Block& b);
 
+// The pool as it stands; the calling task's spare blocks are given back first, so that a task's own blocks count
+// as in use only while it holds them.
 struct Stats {
   size_t chunks = 0;        // chunks mapped now
   size_t pages_in_use = 0;  // pages of those chunks given to slabs and page runs

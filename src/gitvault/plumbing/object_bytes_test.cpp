@@ -116,6 +116,23 @@ TEST(ObjectPoolTest, ConcurrentUse) {
   EXPECT_EQ(object_pool::CurrentStats().pages_in_use, before.pages_in_use);
 }
 
+// Each task keeps spare blocks of its own: blocks made on one task and freed on another (as the cache's
+// evictions free what other readers made) land among the freeing task's, and every task's go back to the pool
+// when it ends.
+TEST(ObjectPoolTest, BlocksFreedOnAnotherTaskComeBack) {
+  const object_pool::Stats before = object_pool::CurrentStats();
+  std::vector<Block> made;
+  std::thread maker([&] {
+    for (size_t i = 0; i < 5000; ++i) made.push_back(object_pool::Allocate(1 + (i * 37) % 30000));
+  });
+  maker.join();
+  std::thread freer([&] {
+    for (const Block& b : made) object_pool::Free(b);
+  });
+  freer.join();
+  EXPECT_EQ(object_pool::CurrentStats().pages_in_use, before.pages_in_use);
+}
+
 TEST(ObjectBytesTest, GrowsKeepsAndMoves) {
   ObjectBytes b;
   EXPECT_TRUE(b.empty());

@@ -29,6 +29,8 @@ class Input final : public ioutil::Reader {
     if (!mem_ || mem_->Remaining() < len) return std::nullopt;
     return mem_->Take(static_cast<size_t>(len));
   }
+  // How many bytes were read so far.
+  uint64_t Consumed() const { return mem_ ? whole_.size() - mem_->Remaining() : 0; }
   // The digest of every byte read so far (asked once).
   plumbing::Hash Sum() {
     if (mem_) {
@@ -67,6 +69,11 @@ base::Error ReadExactly(ioutil::Reader& r, std::string* out, uint64_t n) {
   return base::Error();
 }
 
+base::Error ChecksumMismatch(const plumbing::Hash& recorded, const plumbing::Hash& computed) {
+  return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: checksum mismatch: \"" + recorded.String() +
+                                                 "\" instead of \"" + computed.String() + "\"");
+}
+
 }  // namespace
 
 base::Result<Entry> EntryIter::Next() {
@@ -74,7 +81,7 @@ base::Result<Entry> EntryIter::Next() {
   return entries_[pos_++];
 }
 
-base::Error Decoder::Decode(MemoryIndex* idx) {
+base::Error Decoder::Decode(MemoryIndex* idx, bool check_trailer) {
   std::optional<int64_t> size;
   std::optional<Input> input;
   if (mapped_) {
@@ -173,14 +180,27 @@ base::Error Decoder::Decode(MemoryIndex* idx) {
   auto pack_sum = binary::ReadHash(r);
   if (!pack_sum.ok()) return pack_sum.error();
   idx->PackfileChecksum = *pack_sum;
-  plumbing::Hash computed = r.Sum();
+  // A mapped file's bytes stay where they are: their digest can be taken later (CheckTrailer).
+  const bool deferred = mapped_ && !check_trailer;
+  idx->checked_bytes_ = r.Consumed();
+  plumbing::Hash computed = deferred ? plumbing::Hash() : r.Sum();
   auto idx_sum = binary::ReadHash(r);
   if (!idx_sum.ok()) return idx_sum.error();
   idx->IdxChecksum = *idx_sum;
-  if (computed != idx->IdxChecksum) {
-    return base::WrapWithText(ErrIdxMalformed, "malformed IDX file: checksum mismatch: \"" + idx->IdxChecksum.String() +
-                                                   "\" instead of \"" + computed.String() + "\"");
-  }
+  if (!deferred && computed != idx->IdxChecksum) return ChecksumMismatch(idx->IdxChecksum, computed);
+  return base::Error();
+}
+
+base::Error CheckTrailer(const MemoryIndex& idx) {
+  if (!idx.mapped_) return base::Error();
+  const std::string_view covered = idx.mapped_->Bytes().substr(0, idx.checked_bytes_);
+  std::unique_ptr<hash::Digest> h = hash::New(hash::HashAlgorithm::AlgorithmSHA1);
+  (void)h->Write(reinterpret_cast<const uint8_t*>(covered.data()), covered.size());
+  uint8_t d[64];
+  h->SumInto(d);
+  plumbing::Hash computed;
+  std::memcpy(computed.bytes.data(), d, plumbing::kHashSize);
+  if (computed != idx.IdxChecksum) return ChecksumMismatch(idx.IdxChecksum, computed);
   return base::Error();
 }
 

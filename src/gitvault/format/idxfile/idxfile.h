@@ -84,6 +84,7 @@ class MemoryIndex final : public Index {
 
  private:
   friend class Decoder;
+  friend base::Error CheckTrailer(const MemoryIndex& idx);
   // Bucket and position of an id, or nullopt.
   std::optional<std::pair<int, uint32_t>> FindHashIndex(const plumbing::Hash& id) const;
   base::Result<uint64_t> GetOffset(int bucket, uint32_t n) const;
@@ -102,6 +103,8 @@ class MemoryIndex final : public Index {
   std::vector<uint64_t> rev_offsets_;
   std::function<std::optional<std::string>()> reverse_source_;
   bool rev_from_file_ = false;
+  // How many leading bytes of the file the trailer's digest covers.
+  uint64_t checked_bytes_ = 0;
   std::once_flag rev_once_;
   // kExact: the reverse order is built and no two entries share an offset, so every offset names one id and
   // FindOffset records nothing. Otherwise FindOffset records its pairs (the id it last gave for an offset wins
@@ -115,13 +118,20 @@ class MemoryIndex final : public Index {
   std::unordered_map<int64_t, plumbing::Hash> recorded_;
 };
 
+// Checks the trailer of an index decoded with its check left for later: the error Decode would have given for it,
+// or none (also for an index whose trailer was checked while it was decoded).
+base::Error CheckTrailer(const MemoryIndex& idx);
+
 class Decoder {
  public:
   // `input` is read through; when it also is an ioutil::Sizer, its size bounds the tables before any allocation.
   explicit Decoder(ioutil::Reader* input) : src_(input) {}
   // The whole idx file mapped into memory: the decoded index views its tables there and keeps the mapping.
   explicit Decoder(std::shared_ptr<const platform::MappedFile> mapped) : mapped_(std::move(mapped)) {}
-  base::Error Decode(MemoryIndex* idx);
+  // `check_trailer` false leaves a mapped file's trailer to CheckTrailer (a stream's is always checked): the index
+  // can be used meanwhile, every lookup within its tables whatever the bytes hold, though a damaged one may give
+  // wrong answers until the check has failed.
+  base::Error Decode(MemoryIndex* idx, bool check_trailer = true);
 
  private:
   ioutil::Reader* src_ = nullptr;

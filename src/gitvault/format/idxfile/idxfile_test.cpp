@@ -31,10 +31,10 @@ class StringMapping final : public platform::MappedFile {
   std::string bytes_;
 };
 
-Decoded DecodeMapped(const std::string& bytes) {
+Decoded DecodeMapped(const std::string& bytes, bool check_trailer = true) {
   Decoded d;
   Decoder dec(std::make_shared<StringMapping>(bytes));
-  d.err = dec.Decode(d.idx.get());
+  d.err = dec.Decode(d.idx.get(), check_trailer);
   return d;
 }
 
@@ -360,6 +360,68 @@ TEST(IdxTest, HeaderAndTableErrors) {
   // Without a size the cut file fails at the short read instead.
   Decoded unsized = Decode(truncated, false);
   EXPECT_TRUE(unsized.err.SameAs(ioutil::ErrUnexpectedEOF)) << unsized.err.message();
+}
+
+// An index decoded with its trailer's check left for later is used at once: a damaged one (a byte of each table,
+// the pack's checksum, the trailer itself) answers every lookup without reading out of its tables, and the later
+// check gives exactly the error of a check made while decoding. A sound one, also with bytes past its trailer,
+// passes.
+TEST(IdxGitTest, TrailerCheckedLater) {
+  RepoFixture& repo = RepoFixture::Get();
+  for (const auto* pack : {&repo.ofs, &repo.large_offsets}) {
+    SCOPED_TRACE(pack->idx_path);
+    const std::string good = testing::ReadFileBytes(pack->idx_path);
+    const auto shown = ShownIndex(repo.repo, pack->idx_path);
+    const size_t n = shown.size();
+    ASSERT_GT(n, 4u);
+    const size_t names = 8 + 1024, crc = names + 20 * n, offsets = crc + 4 * n, large = offsets + 4 * n;
+    struct Case {
+      const char* name;
+      size_t at;  // the byte flipped; npos: none
+      std::string extra;
+    };
+    const Case cases[] = {
+        {"sound", std::string::npos, ""},
+        {"sound, bytes past the trailer", std::string::npos, std::string(8, 'x')},
+        {"an id", names + 20 * (n / 2) + 3, ""},
+        {"an id's first byte", names + 20 * (n - 1), ""},
+        {"a CRC-32", crc + 4 * (n / 3) + 1, ""},
+        {"an offset's high byte", offsets + 4 * (n / 2), ""},
+        {"an offset's low byte", offsets + 4 * (n / 2) + 3, ""},
+        {"the first large offset", large < good.size() - 40 ? large + 3 : std::string::npos, ""},
+        {"the pack's checksum", good.size() - 30, ""},
+        {"the trailer", good.size() - 1, ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string bytes = good + c.extra;
+      if (c.at != std::string::npos) bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x41);
+      const Decoded checked = DecodeMapped(bytes);
+      Decoded later = DecodeMapped(bytes, false);
+      if (c.at == std::string::npos && checked.err) {
+        // More bytes than the large offsets leave room for: both fail alike, before any check.
+        EXPECT_EQ(later.err.message(), checked.err.message());
+        continue;
+      }
+      ASSERT_FALSE(later.err) << later.err.message();
+      for (const auto& [id, offset] : shown) {
+        auto got = later.idx->FindOffset(id);
+        if (got.ok()) (void)later.idx->FindHash(*got);
+      }
+      (void)later.idx->EntriesByOffset();
+      const base::Error err = CheckTrailer(*later.idx);
+      if (c.at == std::string::npos) {
+        EXPECT_FALSE(checked.err) << checked.err.message();
+        EXPECT_FALSE(err) << err.message();
+        continue;
+      }
+      ASSERT_TRUE(checked.err);
+      EXPECT_EQ(checked.err.message().rfind("malformed IDX file: checksum mismatch: \"", 0), 0u);
+      ASSERT_TRUE(err);
+      EXPECT_TRUE(base::Is(err, ErrIdxMalformed));
+      EXPECT_EQ(err.message(), checked.err.message());
+    }
+  }
 }
 
 TEST(IdxTest, HugeDeclaredCountWithoutSizeAllocatesLittle) {
