@@ -1,6 +1,9 @@
 #include "scanner/heads.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "base/context.h"
 #include "scanner/analyze.h"
@@ -19,19 +22,54 @@ HeadMarks::HeadMarks(const HeadReaders& readers) {
   }
 }
 
+namespace {
+
+// From this many files on, each reader past the first chooses on a task of its own: a choice goes through every
+// path, and on a large tree (babel's 27,000 files) each took a few milliseconds while the first job waited.
+constexpr size_t kForeseeApartFrom = 4096;
+
+}  // namespace
+
 void HeadMarks::foresee(const std::vector<ForeseenFile>& files) {
-  std::vector<std::string_view> admitted;
-  for (Slot& s : slots_) {
-    admitted.clear();
+  auto choose = [&files](Slot& s) {
+    std::vector<std::string_view> admitted;
     for (const ForeseenFile& f : files) {
       if (!s.demand->admits || s.demand->admits(f.path, f.size)) admitted.push_back(f.path);
     }
     s.foreseen = true;
     s.all = admitted.size() <= s.demand->files;
-    if (s.all) continue;
+    if (s.all) return;
     const auto nth = admitted.begin() + static_cast<std::ptrdiff_t>(s.demand->files - 1);
     std::nth_element(admitted.begin(), nth, admitted.end());
     s.last = std::string(*nth);
+  };
+  std::vector<std::thread> helpers;
+  std::vector<std::exception_ptr> thrown(slots_.size());
+  size_t first = 0;  // the slots from here on are chosen by this task
+  if (files.size() >= kForeseeApartFrom) {
+    try {
+      for (; first + 1 < slots_.size(); ++first) {
+        helpers.emplace_back([&, k = first] {
+          try {
+            choose(slots_[k]);
+          } catch (...) {
+            thrown[k] = std::current_exception();
+          }
+        });
+      }
+    } catch (const std::system_error&) {
+      // Fewer tasks: this one chooses for the slots no task was started for.
+    }
+  }
+  try {
+    for (size_t k = first; k < slots_.size(); ++k) choose(slots_[k]);
+  } catch (...) {
+    for (std::thread& h : helpers) h.join();
+    throw;
+  }
+  for (std::thread& h : helpers) h.join();
+  for (const std::exception_ptr& e : thrown) {
+    if (e) std::rethrow_exception(e);
   }
 }
 

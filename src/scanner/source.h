@@ -30,8 +30,9 @@ using SendFunction = std::function<bool(result)>;
 inline constexpr size_t kJobBatch = 32;
 
 // Where a walk puts its jobs: one at a time into a job queue, or kept back and handed over in batches of kJobBatch
-// (the walk calls Flush at its end for the last, shorter one). With head marks, each job is marked as it is put
-// (see HeadMarks); a walk that knows its files before the first job hands them to `foresee` first.
+// (the walk calls Flush for a shorter one: at its end, and after a job that it wants a worker to take alone). With head
+// marks, each job is marked as it is put (see HeadMarks); a walk that knows its files before the first job hands them
+// to `foresee` first.
 class JobSink {
  public:
   explicit JobSink(JobQueue& single) : single_(&single) {}
@@ -69,8 +70,7 @@ class ContentSource {
  public:
   virtual ~ContentSource() = default;
   virtual base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) = 0;
-  // The same walk handing its jobs over in batches of kJobBatch (the last one may be shorter), marked by `marks`
-  // (may be null).
+  // The same walk handing its jobs over in batches of at most kJobBatch, marked by `marks` (may be null).
   virtual base::Error walkBatches(const base::Context& ctx, JobBatchQueue& jobs, const SendFunction& send,
                                   HeadMarks* marks) = 0;
   // "git" or "directory".

@@ -13,6 +13,7 @@
 
 #include "base/context.h"
 #include "base/quote.h"
+#include "base/scope_exit.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -43,7 +44,12 @@ struct WalkRecord {
   std::string path;
   plumbing::Hash id;
   filemode::FileMode mode = filemode::ModeEmpty;
-  size_t omitted = 0;  // 0, or 1 + the index of its omission
+  size_t omitted = 0;       // 0, or 1 + the index of its omission
+  bool attributes = false;  // a regular file named `.gitattributes`
+  // A regular file's recorded size and read place, once looked up. The size stays empty only when the context was
+  // done before its lookup.
+  std::optional<base::Result<int64_t>> size;
+  std::optional<GitReadPlace> place;
 };
 
 // What the jobs of one batch share: the lanes their blobs are read on, the run's context and the scan's attribute
@@ -81,6 +87,20 @@ struct Omission {
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// `dir`/`name`, or `name` in the root, made in one allocation.
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string out;
+  if (dir.empty()) {
+    out = name;
+    return out;
+  }
+  out.reserve(dir.size() + 1 + name.size());
+  out.append(dir);
+  out.push_back('/');
+  out.append(name);
+  return out;
 }
 
 size_t ScopeDepth(const attributeRule& r) {
@@ -153,39 +173,73 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
 }
 
 // The tree of the directory entry at `path`; one whose id names another type of object says so, with the path.
-base::Result<GitTree> ReadSubtree(GitObjects& store, const GitTreeEntry& entry, std::string_view path) {
-  auto tree = store.GetTree(entry.Hash);
+base::Result<GitTree> ReadSubtree(GitObjects& store, const plumbing::Hash& id, std::string_view path) {
+  auto tree = store.GetTree(id);
   if (tree.ok()) return tree;
-  const base::Error err = NameMistypedObject(store, entry.Hash, plumbing::ObjectType::ObjectTree, tree.error());
+  const base::Error err = NameMistypedObject(store, id, plumbing::ObjectType::ObjectTree, tree.error());
   if (!base::Is(err, ErrObjectTypeMismatch)) return err;
   return WrapText(err, "Git tree entry " + base::Quote(path));
 }
 
-// The tree's entries as the collection keeps them, in walk order, with the omissions they point to.
-struct Collected {
-  std::vector<WalkRecord> records;
-  std::vector<Omission> omissions;
-  // The recorded size and read place of each regular file that is not omitted, in walk order, when the
-  // collection looked them up too.
-  std::vector<std::optional<base::Result<int64_t>>> sizes;
-  std::vector<std::optional<GitReadPlace>> places;
-};
-
 // One directory of a collection made on several lanes at once: its entries in stored order, each kept as the walk
 // keeps it, or, for a directory entered, that directory's own listing, made by whichever task took it.
 struct ListedDirectory {
-  GitTreeEntry entry;  // its entry in its parent (none for the root)
+  plumbing::Hash id;  // its tree (none for the root)
   std::string path;
-  size_t level = 1;                  // the trees a walk in it holds, itself included: 1 for the root
-  std::optional<Omission> omission;  // its object is no tree, and the walk goes on past it
+  size_t level = 1;             // the trees a walk in it holds, itself included: 1 for the root
+  rarePart<Omission> omission;  // its object is no tree, and the walk goes on past it
   struct Entry {
     WalkRecord record;
-    std::optional<Omission> omission;
+    rarePart<Omission> omission;
     std::unique_ptr<ListedDirectory> directory;  // a directory entered
-    std::optional<base::Result<int64_t>> size;   // a regular file's recorded size
-    std::optional<GitReadPlace> place;
   };
   std::vector<Entry> entries;
+};
+
+// Frees a listing without one call frame per level of the tree (a tree may nest a thousand directories).
+void FreeListing(std::unique_ptr<ListedDirectory> top) {
+  std::vector<std::unique_ptr<ListedDirectory>> pending;
+  if (top) pending.push_back(std::move(top));
+  while (!pending.empty()) {
+    std::unique_ptr<ListedDirectory> dir = std::move(pending.back());
+    pending.pop_back();
+    for (ListedDirectory::Entry& e : dir->entries) {
+      if (e.directory) pending.push_back(std::move(e.directory));
+    }
+  }
+}
+
+// The tree's entries as the walk goes through them: each list in walk order, the records themselves held in place
+// (in `flat` after a walk one entry at a time, in `listed` after a collection on several lanes), so that putting
+// them in order moves none.
+struct Collected {
+  std::vector<WalkRecord*> files;   // the regular files that are not omitted
+  std::vector<WalkRecord*> others;  // every other record: an omitted entry, or an entry that is no regular file
+  // The files the walk must see in order before any job (indexes into `files`): attribute files, and files whose
+  // size could not be had.
+  std::vector<size_t> checked;
+  // Beside each file: its read place, and its size when it could be had (else kNoSize).
+  std::vector<std::optional<GitReadPlace>> places;
+  std::vector<int64_t> sizes;
+  std::vector<Omission> omissions;
+  std::vector<WalkRecord> flat;
+  std::unique_ptr<ListedDirectory> listed;
+
+  Collected() = default;
+  Collected(Collected&&) = default;
+  Collected& operator=(Collected&&) = default;
+  ~Collected() { FreeListing(std::move(listed)); }
+
+  static constexpr int64_t kNoSize = -1;
+
+  void Note(WalkRecord* file) {
+    const base::Result<int64_t>* size = file->size ? &*file->size : nullptr;
+    const bool sized = size != nullptr && size->ok();
+    if (!sized || file->attributes) checked.push_back(files.size());
+    files.push_back(file);
+    places.push_back(file->place);
+    sizes.push_back(sized ? **size : kNoSize);
+  }
 };
 
 // The collection of a tree whose directories are read on several lanes at once (each lane by one task, the calling
@@ -201,13 +255,15 @@ class ParallelCollection {
       : ctx_(ctx), keep_going_(keep_going), max_files_(max_files) {}
 
   std::optional<Collected> Run(GitObjects& primary, gitObjectLanes& lanes, const GitTree& root) {
-    ListedDirectory top;
+    Collected out;
+    out.listed = std::make_unique<ListedDirectory>();
     // The root's own entries first, on this task: a tree without subdirectories needs no other.
-    if (!List(primary, top, &root, nullptr)) return std::nullopt;
+    if (!List(primary, *out.listed, &root, nullptr)) return std::nullopt;
     if (!queue_.empty()) Spread(lanes);
     if (thrown_) std::rethrow_exception(thrown_);
     if (abandoned_ || ctx_.Done()) return std::nullopt;
-    return Flatten(top, entries_.load(), files_.load());
+    Order(out, files_.load());
+    return out;
   }
 
  private:
@@ -218,7 +274,7 @@ class ParallelCollection {
     if (abandoned_.load(std::memory_order_relaxed) || ctx_.Done()) return false;
     GitTree read;
     if (given == nullptr) {
-      auto sub = ReadSubtree(store, dir.entry, dir.path);
+      auto sub = ReadSubtree(store, dir.id, dir.path);
       if (!sub.ok()) {
         if (!keep_going_ || !base::Is(sub.error(), ErrObjectTypeMismatch)) return false;
         dir.omission = Omission{kOmissionGitObjectType, sub.error().message() + "; entry omitted"};
@@ -232,7 +288,7 @@ class ParallelCollection {
     dir.entries.reserve(given->Entries.size());
     for (const GitTreeEntry& e : given->Entries) {
       ListedDirectory::Entry& out = dir.entries.emplace_back();
-      out.record.path = dir.path.empty() ? e.Name : dir.path + "/" + e.Name;
+      out.record.path = JoinPath(dir.path, e.Name);
       out.record.id = e.Hash;
       out.record.mode = e.Mode;
       if (base::Error unsafe = validateGitTreeComponent(e.Name)) {
@@ -243,8 +299,9 @@ class ParallelCollection {
       if (e.Mode != filemode::ModeDirectory) {
         ++files;
         if (IsRegularMode(e.Mode)) {
-          out.size = store.EncodedObjectSize(e.Hash);
-          out.place = store.ReadPlace(e.Hash);
+          out.record.attributes = e.Name == ".gitattributes";
+          out.record.size = store.EncodedObjectSize(e.Hash);
+          out.record.place = store.ReadPlace(e.Hash);
         }
         continue;
       }
@@ -253,13 +310,14 @@ class ParallelCollection {
         out.omission = Omission{kOmissionTreeDepthLimit, ErrTreeDepthExceeded.message() + "; directory omitted"};
         continue;
       }
+      // The record of a directory entered is used only when its object turns out to be no tree, and then takes
+      // back its path (see Order).
       out.directory = std::make_unique<ListedDirectory>();
-      out.directory->entry = e;
-      out.directory->path = out.record.path;
+      out.directory->id = e.Hash;
+      out.directory->path = std::move(out.record.path);
       out.directory->level = dir.level + 1;
       found.push_back(out.directory.get());
     }
-    entries_.fetch_add(given->Entries.size(), std::memory_order_relaxed);
     if (files_.fetch_add(files, std::memory_order_relaxed) + files >= max_files_) return false;
     if (keep != nullptr && !found.empty()) {
       *keep = found.back();
@@ -328,18 +386,16 @@ class ParallelCollection {
     for (std::thread& h : helpers) h.join();
   }
 
-  // The listings in walk order, each directory freed once it is put in.
-  static Collected Flatten(ListedDirectory& top, size_t entries, int64_t files) {
-    Collected out;
-    out.records.reserve(entries);
-    out.sizes.reserve(static_cast<size_t>(files));
+  // The records of the listing in walk order. `files` (the tree-size count) is room enough for the files.
+  static void Order(Collected& out, int64_t files) {
+    out.files.reserve(static_cast<size_t>(files));
     out.places.reserve(static_cast<size_t>(files));
-    std::vector<std::pair<ListedDirectory*, size_t>> stack{{&top, 0}};
+    out.sizes.reserve(static_cast<size_t>(files));
+    std::vector<std::pair<ListedDirectory*, size_t>> stack{{out.listed.get(), 0}};
     while (!stack.empty()) {
       ListedDirectory* dir = stack.back().first;
       const size_t at = stack.back().second++;
       if (at == dir->entries.size()) {
-        dir->entries = std::vector<ListedDirectory::Entry>();
         stack.pop_back();
         continue;
       }
@@ -349,24 +405,24 @@ class ParallelCollection {
         continue;
       }
       // What is left is a record of its own: a directory only when omitted.
-      std::optional<Omission>& omission = e.directory ? e.directory->omission : e.omission;
+      rarePart<Omission>& omission = e.directory ? e.directory->omission : e.omission;
       if (omission) {
+        if (e.directory) e.record.path = std::move(e.directory->path);
         out.omissions.push_back(std::move(*omission));
         e.record.omitted = out.omissions.size();
-      } else if (e.size) {
-        out.sizes.push_back(std::move(e.size));
-        out.places.push_back(e.place);
+        out.others.push_back(&e.record);
+      } else if (IsRegularMode(e.record.mode)) {
+        out.Note(&e.record);
+      } else {
+        out.others.push_back(&e.record);
       }
-      out.records.push_back(std::move(e.record));
     }
-    return out;
   }
 
   const base::Context& ctx_;
   const bool keep_going_;
   const int64_t max_files_;
-  std::atomic<int64_t> files_{0};   // entries that are not directories, as the tree-size check counts them
-  std::atomic<size_t> entries_{0};  // entries of every directory listed
+  std::atomic<int64_t> files_{0};  // entries that are not directories, as the tree-size check counts them
   std::atomic<bool> abandoned_{false};
   std::mutex mu_;
   std::condition_variable ready_;
@@ -376,6 +432,31 @@ class ParallelCollection {
   std::exception_ptr thrown_;  // the first failure that escaped a listing, raised again in the calling task
 };
 
+// Files of at least this many bytes are handed out first, largest first, each to a worker alone: in read order
+// the few files that take longest came wherever their place put them, often last, and the run waited on the one
+// worker that had each while the others were idle.
+constexpr int64_t kHandedOutFirstFrom = 65536;
+
+// The order in which the files that have a size get their jobs (indexes into them): the large ones first,
+// largest first, then the rest in read order (see gitReadOrder).
+std::vector<size_t> HandOutOrder(const Collected& c) {
+  std::vector<size_t> with_size;
+  std::vector<std::optional<GitReadPlace>> places;
+  with_size.reserve(c.files.size());
+  places.reserve(c.files.size());
+  for (size_t f = 0; f < c.files.size(); ++f) {
+    if (c.sizes[f] == Collected::kNoSize) continue;
+    with_size.push_back(f);
+    places.push_back(c.places[f]);
+  }
+  std::vector<size_t> order = gitReadOrder(places);
+  for (size_t& i : order) i = with_size[i];
+  const auto large_end =
+      std::stable_partition(order.begin(), order.end(), [&](size_t f) { return c.sizes[f] >= kHandedOutFirstFrom; });
+  std::stable_sort(order.begin(), large_end, [&](size_t a, size_t b) { return c.sizes[a] > c.sizes[b]; });
+  return order;
+}
+
 }  // namespace
 
 base::Error validateGitTreeComponent(std::string_view name) {
@@ -383,8 +464,12 @@ base::Error validateGitTreeComponent(std::string_view name) {
   if (name.empty() || base::ContainsByte(name, '/') || base::ContainsByte(name, '\0') || !base::utf8::Valid(name)) {
     return unsafe();
   }
+  // The backslash-separated pieces, taken in place: every entry of the tree is checked.
   bool any = false;
-  for (std::string_view piece : base::Split(name, "\\")) {
+  for (size_t from = 0; from <= name.size();) {
+    const size_t to = std::min(name.find('\\', from), name.size());
+    const std::string_view piece = name.substr(from, to - from);
+    from = to + 1;
     if (piece.empty()) continue;
     any = true;
     if (piece == "." || piece == ".." || base::unicode::EqualFold(piece, ".git") ||
@@ -423,7 +508,7 @@ base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
         item.warning = ErrTreeDepthExceeded.message() + "; directory omitted";
         return item;
       }
-      auto sub = ReadSubtree(store_, item.entry, item.path);
+      auto sub = ReadSubtree(store_, item.entry.Hash, item.path);
       if (!sub.ok()) {
         if (!omit_ || !base::Is(sub.error(), ErrObjectTypeMismatch)) return sub.error();
         item.omission = kOmissionGitObjectType;
@@ -458,20 +543,13 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
   // entry that reaches the limit, and its errors, cancellation included, are the check's). No job exists before
   // it ends, so a tree at the limit has handed none out. With several lanes the directories are read on all of
   // them at once; a tree that this collection does not see through to its end is walked one entry at a time.
-  std::vector<WalkRecord> records;
-  std::vector<Omission> omissions;
-  std::vector<std::optional<base::Result<int64_t>>> sizes;
-  std::vector<std::optional<GitReadPlace>> places;
   std::optional<Collected> collected;
   if (lanes != nullptr && lanes->size() > 1) {
     collected = ParallelCollection(ctx, keep_going, snapshot.maxTreeSize).Run(primary, *lanes, snapshot.tree);
   }
-  if (collected) {
-    records = std::move(collected->records);
-    omissions = std::move(collected->omissions);
-    sizes = std::move(collected->sizes);
-    places = std::move(collected->places);
-  } else {
+  if (!collected) {
+    collected.emplace();
+    std::vector<WalkRecord>& flat = collected->flat;
     gitTreeIterator it(primary, snapshot.tree, keep_going);
     int64_t counted = 0;  // entries that are not directories, as the tree-size check counts them
     for (;;) {
@@ -492,42 +570,83 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
         return base::Error();
       }
       if (!omitted && item.entry.Mode == filemode::ModeDirectory) continue;
-      WalkRecord rec{std::move(item.path), item.entry.Hash, item.entry.Mode, 0};
+      WalkRecord& rec = flat.emplace_back();
+      rec.path = std::move(item.path);
+      rec.id = item.entry.Hash;
+      rec.mode = item.entry.Mode;
+      rec.attributes = !omitted && IsRegularMode(rec.mode) && BaseName(rec.path) == ".gitattributes";
       if (omitted) {
-        omissions.push_back({std::move(item.omission), std::move(item.warning)});
-        rec.omitted = omissions.size();
+        collected->omissions.push_back({std::move(item.omission), std::move(item.warning)});
+        rec.omitted = collected->omissions.size();
       }
-      records.push_back(std::move(rec));
+    }
+    // The recorded sizes of the files and their read places, looked up on all lanes at once.
+    std::vector<plumbing::Hash> file_ids;
+    std::vector<WalkRecord*> file_records;
+    for (WalkRecord& rec : flat) {
+      if (rec.omitted != 0 || !IsRegularMode(rec.mode)) {
+        collected->others.push_back(&rec);
+        continue;
+      }
+      file_records.push_back(&rec);
+      file_ids.push_back(rec.id);
+    }
+    std::vector<std::optional<GitReadPlace>> places;
+    std::vector<std::optional<base::Result<int64_t>>> sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids, places);
+    collected->files.reserve(file_records.size());
+    collected->places.reserve(file_records.size());
+    collected->sizes.reserve(file_records.size());
+    for (size_t f = 0; f < file_records.size(); ++f) {
+      file_records[f]->size = std::move(sizes[f]);
+      file_records[f]->place = places[f];
+      collected->Note(file_records[f]);
     }
   }
+  const std::vector<WalkRecord*>& files = collected->files;
 
-  // The recorded sizes of the files and their read places, looked up on all lanes at once (by the collection
-  // itself when it read the directories on several lanes); then, in walk order,
-  // what fails the walk (a size that cannot be had under the failing policy, an attribute file that cannot be
-  // read) and the attribute files, as if each size had been looked up right when its entry was met. No job
-  // exists before this ends: every job's attributes depend on all attribute files, and no failure of the walk
+  // The head marks see every file that gets a job before the first one; they do not depend on the order of the
+  // files, and take as long as the rest of what comes before the first job together, so a task of their own sees
+  // to them meanwhile (this one when none can be started). Nothing below changes a file's path or size before
+  // the task is joined.
+  std::exception_ptr foresee_thrown;
+  auto foresee = [&] {
+    try {
+      std::vector<ForeseenFile> out;
+      out.reserve(files.size());
+      for (size_t f = 0; f < files.size(); ++f) {
+        if (collected->sizes[f] != Collected::kNoSize) out.push_back(ForeseenFile{files[f]->path, collected->sizes[f]});
+      }
+      jobs.foresee(out);
+    } catch (...) {
+      foresee_thrown = std::current_exception();
+    }
+  };
+  std::thread foreseeing;
+  if (jobs.foresees()) {
+    try {
+      foreseeing = std::thread(foresee);
+    } catch (const std::system_error&) {
+      foresee();
+    }
+  }
+  base::ScopeExit join_foresee([&] {
+    if (foreseeing.joinable()) foreseeing.join();
+  });
+
+  // In walk order, what fails the walk (a size that cannot be had under the failing policy, an attribute file that
+  // cannot be read) and the attribute files, as if each size had been looked up right when its entry was met. No
+  // job exists before this ends: every job's attributes depend on all attribute files, and no failure of the walk
   // can come after a job is out.
-  std::vector<size_t> file_records;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].omitted == 0 && IsRegularMode(records[i].mode)) file_records.push_back(i);
-  }
-  if (!collected) {
-    std::vector<plumbing::Hash> file_ids;
-    file_ids.reserve(file_records.size());
-    for (size_t i : file_records) file_ids.push_back(records[i].id);
-    sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids, places);
-  }
   std::vector<attributeRule> rules;
-  for (size_t f = 0; f < file_records.size(); ++f) {
-    const WalkRecord& rec = records[file_records[f]];
+  for (size_t f : collected->checked) {
+    const WalkRecord& rec = *files[f];
     if (ctx.Done()) return ctx.Err();
-    if (!sizes[f]) return Refused(ctx);
-    const base::Result<int64_t>& size = *sizes[f];
+    if (!rec.size) return Refused(ctx);
+    const base::Result<int64_t>& size = *rec.size;
     if (!size.ok()) {
       if (!keep_going) return WrapText(size.error(), "read Git object size " + rec.path);
       continue;
     }
-    if (BaseName(rec.path) != ".gitattributes") continue;
     if (*size > kAttributeFileMaxBytes) {
       warnings.push_back({rec.path, code, "attribute file exceeds 1 MiB; rules ignored"});
       continue;
@@ -544,6 +663,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
     for (attributeRule& r : parsed.rules) rules.push_back(std::move(r));
     for (std::string& w : parsed.warnings) warnings.push_back({rec.path, code, std::move(w)});
   }
+  if (ctx.Done()) return ctx.Err();
   std::stable_sort(rules.begin(), rules.end(),
                    [](const attributeRule& a, const attributeRule& b) { return ScopeDepth(a) < ScopeDepth(b); });
   rules.insert(rules.end(), snapshot.infoRules.begin(), snapshot.infoRules.end());
@@ -556,34 +676,32 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
   }
 
   // Emission: the entries' own results (omitted entries, entries that are no regular file, files whose object is
-  // missing), then the jobs in read order (see gitReadOrder), which no result depends on, handed out in batches as
-  // they are made; the workers resolve each job's attributes.
-  for (size_t i = 0; i < records.size(); ++i) {
+  // missing), then the jobs, which no result depends on, handed out in batches as they are made; the workers
+  // resolve each job's attributes.
+  for (WalkRecord* rec : collected->others) {
     if (ctx.Done()) return ctx.Err();
-    WalkRecord& rec = records[i];
-    if (rec.omitted != 0) {
+    if (rec->omitted != 0) {
       // An omitted entry is a skipped result with its warning; a name that is not valid UTF-8 is shown with
       // replacement characters (the warning's quoted name keeps its bytes as escapes).
-      Omission& o = omissions[rec.omitted - 1];
+      Omission& o = collected->omissions[rec->omitted - 1];
       result r;
-      r.path = base::utf8::ReplaceInvalid(rec.path);
+      r.path = base::utf8::ReplaceInvalid(rec->path);
       r.skipped = true;
       r.omission = o.code;
       r.warnings.push_back({r.path, std::move(o.code), std::move(o.warning)});
       if (!send(std::move(r))) return Refused(ctx);
       continue;
     }
-    if (IsRegularMode(rec.mode)) continue;
     result r;
     r.skipped = true;
-    if (snapshot.gitlinks && rec.mode == filemode::ModeGitlink) r.gitlink = Gitlink{rec.path, rec.id.String()};
-    r.path = std::move(rec.path);
+    if (snapshot.gitlinks && rec->mode == filemode::ModeGitlink) r.gitlink = Gitlink{rec->path, rec->id.String()};
+    r.path = std::move(rec->path);
     if (!send(std::move(r))) return Refused(ctx);
   }
-  for (size_t f = 0; f < file_records.size(); ++f) {
-    const base::Result<int64_t>& size = *sizes[f];
+  for (size_t f : collected->checked) {
+    const base::Result<int64_t>& size = *files[f]->size;
     if (size.ok()) continue;
-    const std::string& path = records[file_records[f]].path;
+    const std::string& path = files[f]->path;
     result r;
     r.path = path;
     r.skipped = true;
@@ -592,26 +710,22 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
         {path, "missing_git_object", "Git object could not be read; file skipped: " + size.error().message()});
     if (!send(std::move(r))) return Refused(ctx);
   }
-  if (jobs.foresees()) {
-    std::vector<ForeseenFile> files;
-    files.reserve(file_records.size());
-    for (size_t f = 0; f < file_records.size(); ++f) {
-      if (sizes[f]->ok()) files.push_back(ForeseenFile{records[file_records[f]].path, **sizes[f]});
-    }
-    jobs.foresee(files);
-  }
+  const std::vector<size_t> order = HandOutOrder(*collected);
+  if (foreseeing.joinable()) foreseeing.join();
+  if (foresee_thrown) std::rethrow_exception(foresee_thrown);
+
   std::shared_ptr<const JobShares> shares;
   size_t shared_by = 0;  // jobs made with `shares`
-  for (size_t f : gitReadOrder(places)) {
-    if (!sizes[f]->ok()) continue;
-    WalkRecord& rec = records[file_records[f]];
+  for (size_t f : order) {
+    WalkRecord& rec = *files[f];
     if (!shares || shared_by == kJobBatch) {
       shares = std::make_shared<const JobShares>(JobShares{lanes, ctx, resolver});
       shared_by = 0;
     }
     ++shared_by;
+    const int64_t size = collected->sizes[f];
     job j;
-    j.size = **sizes[f];
+    j.size = size;
     j.attributeRules = std::shared_ptr<const attributeResolver>(shares, shares->rules.get());
     j.traceAttributes = !snapshot.explainPath.empty() && rec.path == snapshot.explainPath;
     auto blob = std::make_shared<const BlobAt>(shares, rec.path, rec.id);
@@ -619,6 +733,9 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
     j.readView = std::move(blob);
     j.path = std::move(rec.path);
     base::Error err = jobs.Put(ctx, std::move(j));
+    // A file that takes long goes to a worker alone, so that the next one finds it and the files after it
+    // elsewhere.
+    if (!err && size >= kHandedOutFirstFrom) err = jobs.Flush(ctx);
     if (err) return ctx.Err() ? ctx.Err() : err;
   }
   base::Error err = jobs.Flush(ctx);
@@ -648,7 +765,7 @@ base::Result<GitTreeEntry> findEntry(gitSnapshot& snapshot, std::string_view pat
     if (found->Mode != filemode::ModeDirectory) return ErrDirectoryMissing;
     if (entered == kMaxGitTreeDepth) return ErrTreeDepthExceeded;
     const size_t upto = static_cast<size_t>(parts[i].data() + parts[i].size() - path.data());
-    TOVRIK_ASSIGN_OR_RETURN(GitTree sub, ReadSubtree(*snapshot.storage, *found, path.substr(0, upto)));
+    TOVRIK_ASSIGN_OR_RETURN(GitTree sub, ReadSubtree(*snapshot.storage, found->Hash, path.substr(0, upto)));
     held = std::move(sub);
     current = &held;
     ++entered;

@@ -2,7 +2,9 @@
 // order with unsafe names refused, the collection of every `.gitattributes` file's rules, then the emission of
 // one skipped-entry result per non-regular entry and one file job per regular file, each job carrying the scan's
 // attribute rules (resolved by the worker that takes it) and a bounded reader of its blob; every file is shown to
-// the sink's head marks before the first job (JobSink::foresee). Also the lookup of one path in the tree.
+// the sink's head marks before the first job (JobSink::foresee). The jobs come in read order (gitReadOrder) but for
+// the files of 64 KiB and more, which come first, largest first, each in a batch of its own. Also the lookup of one
+// path in the tree.
 //
 // The walk runs in the producer task. It reads the tree once, and the files' sizes, only while collecting, before
 // any job exists: with several lanes its directories (and their files' sizes) on a few lanes at once, else through

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -41,12 +42,13 @@ struct Walked {
   base::Error err;
   std::vector<result> results;
   std::vector<job> jobs;
+  std::vector<size_t> batches;  // the number of jobs in each batch, in the order they were handed over
 };
 
-Walked Walk(gitSnapshot& s, const base::Context& ctx = base::Context::Background()) {
+Walked Walk(gitSnapshot& s, const base::Context& ctx = base::Context::Background(), HeadMarks* marks = nullptr) {
   Walked w;
   JobBatchQueue batches(1000000);
-  JobSink sink(batches);
+  JobSink sink(batches, marks);
   w.err = walk(ctx, s, sink, [&](result r) {
     w.results.push_back(std::move(r));
     return true;
@@ -54,6 +56,7 @@ Walked Walk(gitSnapshot& s, const base::Context& ctx = base::Context::Background
   batches.Close();
   // As a worker takes them: each job's attributes resolved first.
   while (auto b = batches.TryPop()) {
+    w.batches.push_back(b->size());
     for (job& j : *b) {
       EXPECT_FALSE(resolveJobAttributes(base::Context::Background(), j));
       w.jobs.push_back(std::move(j));
@@ -469,6 +472,89 @@ TEST_F(TreeWalkTest, DirectoriesOnSeveralLanesAsOnOne) {
   base::Context ctx = base::Context::WithCancel(base::Context::Background());
   ctx.Cancel();
   EXPECT_TRUE(base::Is(Walk(*s, ctx).err, base::kErrCanceled));
+}
+
+// The files of 64 KiB and more are handed out first, largest first (equal sizes in read order, which without read
+// places is walk order), each in a batch of its own; then the rest in read order, in full batches. The same on
+// several lanes as on one.
+TEST_F(TreeWalkTest, LargeFilesFirstEachAlone) {
+  auto store = EmptyStore();
+  auto blob = [&](size_t size, char c) { return AddBlob(*store, std::string(size, c)); };
+  std::vector<std::tuple<std::string, std::string, plumbing::Hash>> many;
+  for (int i = 0; i < 40; ++i) many.emplace_back("100644", "m" + std::to_string(10 + i), blob(10 + i, 'm'));
+  const plumbing::Hash d = AddTree(*store, {{"100644", "c.bin", blob(200000, 'c')},
+                                            {"100644", "e.txt", blob(3, 'e')},
+                                            {"40000", "many", AddTree(*store, many)}});
+  const plumbing::Hash root = AddTree(*store, {{"100644", "a.txt", blob(1, 'a')},
+                                               {"100644", "b.bin", blob(70000, 'b')},
+                                               {"40000", "d", d},
+                                               {"100644", "f.bin", blob(70000, 'f')},
+                                               {"100644", "g.txt", blob(65535, 'g')},
+                                               {"100644", "h.bin", blob(65536, 'h')}});
+  std::vector<std::string> want = {"d/c.bin", "b.bin", "f.bin", "h.bin", "a.txt", "d/e.txt"};
+  for (int i = 0; i < 40; ++i) want.push_back("d/many/m" + std::to_string(10 + i));
+  want.push_back("g.txt");
+  for (const size_t lanes : {1, 3, 8}) {
+    SCOPED_TRACE(lanes);
+    auto s = Synthetic(store, root);
+    s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));
+    Walked w = Walk(*s);
+    ASSERT_FALSE(w.err) << w.err.message();
+    std::vector<std::string> got;
+    for (const job& j : w.jobs) {
+      got.push_back(j.path);
+      auto content = j.read(1 << 20);
+      ASSERT_TRUE(content.ok()) << content.error().message();
+      EXPECT_EQ(content->size, j.size) << j.path;
+      EXPECT_EQ(static_cast<int64_t>(content->data.size()), j.size) << j.path;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(w.batches, (std::vector<size_t>{1, 1, 1, 1, kJobBatch, want.size() - 4 - kJobBatch}));
+  }
+}
+
+// The head marks see every file before the first job, whichever task lists it: the jobs each reader marks are the
+// lexically first files it admits, on several lanes as on one.
+TEST_F(TreeWalkTest, HeadMarksSeeEveryFile) {
+  auto store = EmptyStore();
+  std::vector<std::tuple<std::string, std::string, plumbing::Hash>> top;
+  std::vector<std::string> admitted;
+  for (int i = 0; i < 30; ++i) {
+    std::vector<std::tuple<std::string, std::string, plumbing::Hash>> entries;
+    for (int k = 0; k < 5; ++k) {
+      const std::string name = "f" + std::to_string(k) + ".c";
+      entries.emplace_back("100644", name, AddBlob(*store, std::string(static_cast<size_t>(k + i % 3), 'x')));
+      if (k + i % 3 >= 2) admitted.push_back("d" + std::to_string(100 - i) + "/" + name);
+    }
+    top.emplace_back("40000", "d" + std::to_string(100 - i), AddTree(*store, entries));
+  }
+  std::reverse(top.begin(), top.end());  // stored order: d71 .. d100
+  const plumbing::Hash root = AddTree(*store, top);
+  std::sort(admitted.begin(), admitted.end());
+  HeadDemand some;
+  some.bytes = 8;
+  some.files = 7;
+  some.admits = [](std::string_view, int64_t size) { return size >= 2; };
+  HeadDemand all;
+  all.bytes = 8;
+  all.files = 1000;
+  const HeadReaders readers{{nullptr, some}, {nullptr, all}};
+  for (const size_t lanes : {1, 3, 8}) {
+    SCOPED_TRACE(lanes);
+    auto s = Synthetic(store, root);
+    s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));
+    HeadMarks marks(readers);
+    Walked w = Walk(*s, base::Context::Background(), &marks);
+    ASSERT_FALSE(w.err) << w.err.message();
+    ASSERT_EQ(w.jobs.size(), 150u);
+    std::vector<std::string> marked;
+    for (const job& j : w.jobs) {
+      EXPECT_EQ(j.headFor & 2u, 2u) << j.path;
+      if ((j.headFor & 1u) != 0) marked.push_back(j.path);
+    }
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, std::vector<std::string>(admitted.begin(), admitted.begin() + 7));
+  }
 }
 
 TEST_F(TreeWalkTest, RuleBudgetAcrossFiles) {
