@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +67,53 @@ TEST(HeadMarks, LexicallyFirstWhenForeseenElseFirstPut) {
   d.bytes = 0;
   d.files = 9;
   EXPECT_TRUE(Chosen(d, files, true).empty());
+}
+
+// Many files, given in path order (as a Git walk gives them) or not, and readers that each choose on a task of
+// their own: each reader marks the lexically first files it admits.
+TEST(HeadMarks, ManyFilesInAnyOrder) {
+  std::vector<std::pair<std::string, int64_t>> sorted;
+  for (int i = 0; i < 6000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d%02d/f%05d.c", i % 37, i);
+    sorted.emplace_back(name, i % 5);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::pair<std::string, int64_t>> mixed = sorted;
+  std::reverse(mixed.begin(), mixed.begin() + 3000);
+  HeadDemand small;
+  small.bytes = 8;
+  small.files = 100;
+  small.admits = [](std::string_view, int64_t size) { return size <= 1; };
+  HeadDemand any = small;
+  any.files = 10;
+  any.admits = nullptr;
+  const HeadReaders readers{{nullptr, small}, {nullptr, any}, {nullptr, small}};
+  std::vector<std::string> want_small, want_any;
+  for (const auto& [path, size] : sorted) {
+    if (size <= 1 && want_small.size() < 100) want_small.push_back(path);
+    if (want_any.size() < 10) want_any.push_back(path);
+  }
+  for (const auto* files : {&sorted, &mixed}) {
+    HeadMarks marks(readers);
+    std::vector<ForeseenFile> all;
+    for (const auto& [path, size] : *files) all.push_back({path, size});
+    marks.foresee(all);
+    std::vector<std::vector<std::string>> chosen(3);
+    for (const auto& [path, size] : *files) {
+      job j;
+      j.path = path;
+      j.size = size;
+      marks.mark(j);
+      for (size_t k = 0; k < 3; ++k) {
+        if ((j.headFor & (1u << k)) != 0) chosen[k].push_back(path);
+      }
+    }
+    for (auto& c : chosen) std::sort(c.begin(), c.end());
+    EXPECT_EQ(chosen[0], want_small);
+    EXPECT_EQ(chosen[1], want_any);
+    EXPECT_EQ(chosen[2], want_small);
+  }
 }
 
 TEST(HeadMarks, EachReaderHasItsBit) {

@@ -50,6 +50,8 @@ class JobSink {
     batch_.push_back(std::move(j));
     return batch_.size() < kJobBatch ? base::Error() : Flush(ctx);
   }
+  // The jobs kept back for the next batch.
+  size_t kept() const { return batch_.size(); }
   // Hands over the jobs kept back.
   base::Error Flush(const base::Context& ctx) {
     if (batches_ == nullptr || batch_.empty()) return base::Error();

@@ -53,10 +53,10 @@ struct WalkRecord {
 };
 
 // What the jobs of one batch share: the lanes their blobs are read on, the run's context and the scan's attribute
-// rules. Each batch has a holder of its own, so that a job's copies of these (made by the walk, dropped by the
-// worker that takes the batch) count on a line of memory that only those two touch: with one holder for all jobs,
-// that line went back and forth between every worker and the walk for each job, which cost the walk more than
-// making the job.
+// rules. Each run of kJobBatch jobs (one batch, or several short ones near the end) has a holder of its own, so that a
+// job's copies of these (made by the walk, dropped by the worker that takes the batch) count on a line of memory that
+// only those two touch: with one holder for all jobs, that line went back and forth between every worker and the walk
+// for each job, which cost the walk more than making the job.
 struct JobShares {
   std::shared_ptr<gitObjectLanes> lanes;
   base::Context ctx;
@@ -716,8 +716,16 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
 
   std::shared_ptr<const JobShares> shares;
   size_t shared_by = 0;  // jobs made with `shares`
-  for (size_t f : order) {
+  // A file that takes long goes to a worker alone, so that the next one finds it and the files after it elsewhere.
+  // Near the end each batch is at most the jobs left shared by twice the lanes (one per worker): the workers then
+  // run out of jobs at about the same time, instead of all but one waiting while that one goes through a whole
+  // batch (on a small tree, much of the run's last round of batches).
+  const size_t lane_count = lanes != nullptr ? lanes->size() : 1;
+  size_t batch_for = kJobBatch;  // the jobs of the batch being filled
+  for (size_t at = 0; at < order.size(); ++at) {
+    const size_t f = order[at];
     WalkRecord& rec = *files[f];
+    if (jobs.kept() == 0) batch_for = std::clamp<size_t>((order.size() - at) / (2 * lane_count), 1, kJobBatch);
     if (!shares || shared_by == kJobBatch) {
       shares = std::make_shared<const JobShares>(JobShares{lanes, ctx, resolver});
       shared_by = 0;
@@ -726,16 +734,16 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
     const int64_t size = collected->sizes[f];
     job j;
     j.size = size;
-    j.attributeRules = std::shared_ptr<const attributeResolver>(shares, shares->rules.get());
     j.traceAttributes = !snapshot.explainPath.empty() && rec.path == snapshot.explainPath;
     auto blob = std::make_shared<const BlobAt>(shares, rec.path, rec.id);
+    // The rules are held through the job's own blob (which holds the batch's shares): the worker drops them on a
+    // line of memory that no other job touches.
+    j.attributeRules = std::shared_ptr<const attributeResolver>(blob, shares->rules.get());
     j.read = [blob](int64_t limit) { return blob->read(limit); };
     j.readView = std::move(blob);
     j.path = std::move(rec.path);
     base::Error err = jobs.Put(ctx, std::move(j));
-    // A file that takes long goes to a worker alone, so that the next one finds it and the files after it
-    // elsewhere.
-    if (!err && size >= kHandedOutFirstFrom) err = jobs.Flush(ctx);
+    if (!err && (size >= kHandedOutFirstFrom || jobs.kept() >= batch_for)) err = jobs.Flush(ctx);
     if (err) return ctx.Err() ? ctx.Err() : err;
   }
   base::Error err = jobs.Flush(ctx);

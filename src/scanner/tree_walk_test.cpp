@@ -475,8 +475,8 @@ TEST_F(TreeWalkTest, DirectoriesOnSeveralLanesAsOnOne) {
 }
 
 // The files of 64 KiB and more are handed out first, largest first (equal sizes in read order, which without read
-// places is walk order), each in a batch of its own; then the rest in read order, in full batches. The same on
-// several lanes as on one.
+// places is walk order), each in a batch of its own; then the rest in read order, in batches that shrink toward the
+// end. The same jobs in the same order on several lanes as on one.
 TEST_F(TreeWalkTest, LargeFilesFirstEachAlone) {
   auto store = EmptyStore();
   auto blob = [&](size_t size, char c) { return AddBlob(*store, std::string(size, c)); };
@@ -509,7 +509,16 @@ TEST_F(TreeWalkTest, LargeFilesFirstEachAlone) {
       EXPECT_EQ(static_cast<int64_t>(content->data.size()), j.size) << j.path;
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(w.batches, (std::vector<size_t>{1, 1, 1, 1, kJobBatch, want.size() - 4 - kJobBatch}));
+    // Then batches of at most the jobs left shared by twice the lanes, at least one, shrinking to single jobs.
+    ASSERT_GE(w.batches.size(), 6u);
+    EXPECT_EQ(std::vector<size_t>(w.batches.begin(), w.batches.begin() + 4), std::vector<size_t>(4, 1));
+    size_t left = want.size() - 4;
+    for (size_t b = 4; b < w.batches.size(); ++b) {
+      EXPECT_EQ(w.batches[b], std::clamp<size_t>(left / (2 * lanes), 1, kJobBatch)) << b;
+      left -= std::min(left, w.batches[b]);
+    }
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(w.batches.back(), 1u);
   }
 }
 
