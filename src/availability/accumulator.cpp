@@ -105,6 +105,9 @@ class availabilityAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
+  // Its Add reads the result only (it copies the job it keeps) and touches its own state only.
+  bool MergesApart() const override { return true; }
+
   // The candidates' reads and inspections depend on the candidates only: they are done aside; the rest of the
   // section (the submodule file, the checkout metadata, the references of other sections) at Finish.
   bool FinishesAside() const override { return true; }

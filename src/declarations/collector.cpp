@@ -386,6 +386,10 @@ class ScanCollector final : public scanner::Accumulator {
 
   void AddSummarizedTree(std::string_view path) override { c_->OmitTree(std::string(path)); }
 
+  // Its steps read the result only: the candidate it keeps shares the project document that the projects
+  // collector reads too, and neither changes it before the finish.
+  bool MergesApart() const override { return true; }
+
   // The section depends on the collected files only: all of it is made aside, and Finish takes the outcome. Not
   // when the projects section is collected too: its finish writes the lists it resolved into the documents that
   // the candidates share (their Legacy), which this finish reads, so it waits for its turn, after that one.

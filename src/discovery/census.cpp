@@ -433,6 +433,9 @@ class ScanCensus final : public scanner::Accumulator {
     return base::Error();
   }
 
+  // Its Add reads the result's discovery record only and touches its own state only.
+  bool MergesApart() const override { return true; }
+
   // The run's warnings in their order: a tree-size limit skips the census, unsupported attributes make it partial.
   base::Error Finish(const scanner::FinishContext& fc) override {
     fc.report->discovery = census_->Finish();

@@ -50,6 +50,9 @@ class environmentAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
+  // Its Add reads the result only (it copies the jobs it keeps) and touches its own state only.
+  bool MergesApart() const override { return true; }
+
   base::Error Finish(const scanner::FinishContext& fc) override {
     const base::Context& ctx = fc.Ctx();
     if (ctx.Done()) return ctx.Err();

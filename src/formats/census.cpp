@@ -297,6 +297,9 @@ class ScanCensus final : public scanner::Accumulator {
     return base::Error();
   }
 
+  // Its Add reads the result only: the prepared candidate it takes over is in a note the worker made for it alone.
+  bool MergesApart() const override { return true; }
+
   // The census depends on its candidates only: all of it is made aside, and Finish takes the outcome.
   bool FinishesAside() const override { return true; }
   void FinishAside(const base::Context& ctx, platform::FileSystem*) override {

@@ -43,6 +43,9 @@ class registryAccumulator : public scanner::Accumulator {
     return base::Error();
   }
 
+  // Its Add reads the result only (it copies the candidate it keeps) and touches its own state only.
+  bool MergesApart() const override { return true; }
+
   base::Error Finish(const scanner::FinishContext& fc) override {
     // Each tree-size warning of the walk is one omission of the inventory.
     for (size_t i = 0; i < fc.tree_limits; ++i) TOVRIK_RETURN_IF_ERROR(collector_->Omit(scanner::kTreeSizeLimit));

@@ -7,7 +7,8 @@
 // constructor gives nothing is left out of the report. `DefaultSectionReaders()` is the set the scan uses.
 //
 // Collectors are used by the merging task only and need no locks: the one step the workers call, inspectHead,
-// changes nothing. Their read functions may be called from the merging task after the walk.
+// changes nothing; a collector the merge feeds on a lane of its own (MergesApart) is only ever used by that lane
+// until the finish. Their read functions may be called from the merging task after the walk.
 #pragma once
 
 #include <atomic>
@@ -145,6 +146,11 @@ class Accumulator {
   }
   // The threads a step done aside shares with the others (set by the run around FinishAside only; null otherwise).
   void ShareFinishReaders(FinishReaders* readers) { finishReaders_ = readers; }
+
+  // Whether the merge may feed it on a lane of its own, beside the other collectors (see reportBuilder::planLanes):
+  // its Add and AddSummarizedTree read the result only, keep no part of it that another collector changes, and
+  // touch no state that another collector's steps touch. Each collector still takes every result in arrival order.
+  virtual bool MergesApart() const { return false; }
 
   // What it does in the workers (nothing by default).
   virtual HeadDemand headDemand() const { return {}; }

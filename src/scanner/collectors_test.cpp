@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <new>
+#include <set>
+#include <thread>
 
 #include "base/context.h"
 #include "base/strings.h"
 #include "json/writer.h"
+#include "profile/report.h"
 #include "scanner/scan.h"
 #include "scanner/scan_test_util.h"
 
@@ -292,6 +297,179 @@ TEST_F(CollectorsTest, TreeLimitReportMarksEverySection) {
             (std::vector<std::string>{"finish assessment incomplete with declarations"}));
   ASSERT_EQ(r->warnings.size(), 1u);
   EXPECT_EQ(r->warnings[0].code, "tree_size_limit");
+}
+
+// A collector of the lanes tests: it records every result it is handed (a summarized tree too) and the threads it
+// ran on, fails on the paths it is told to (or lets an exception out), and may cancel a context on a path. Its
+// section holds what it saw, sorted, so that the report shows every collector's whole input.
+class LaneCollector final : public Accumulator {
+ public:
+  struct Plan {
+    bool apart = false;
+    std::set<std::string> fails;
+    bool throws = false;
+    std::string cancels;  // the path on which it cancels `ctx`
+    base::Context ctx;
+  };
+  // What it saw, kept past the run.
+  struct Seen {
+    std::vector<std::string> paths;
+    std::set<std::thread::id> threads;
+  };
+  LaneCollector(profile::SectionId id, Plan plan, std::shared_ptr<Seen> seen)
+      : id_(id), name_(profile::Row(id).key), plan_(std::move(plan)), seen_(std::move(seen)) {}
+
+  base::Error Add(const result& r) override {
+    seen_->paths.push_back(r.path);
+    seen_->threads.insert(std::this_thread::get_id());
+    if (!plan_.cancels.empty() && r.path == plan_.cancels) plan_.ctx.Cancel();
+    if (plan_.fails.count(r.path) == 0) return base::Error();
+    if (plan_.throws) throw std::bad_alloc();
+    return base::NewError(name_ + " refused " + r.path);
+  }
+  void AddSummarizedTree(std::string_view p) override { seen_->paths.push_back("tree " + std::string(p)); }
+  bool MergesApart() const override { return plan_.apart; }
+  base::Error Finish(const FinishContext& fc) override {
+    std::vector<std::string> sorted = seen_->paths;
+    std::sort(sorted.begin(), sorted.end());
+    fc.report->*profile::Row(id_).slot = std::make_shared<NamedSection>(name_, base::Join(sorted, ","));
+    return base::Error();
+  }
+
+ private:
+  profile::SectionId id_;
+  std::string name_;
+  Plan plan_;
+  std::shared_ptr<Seen> seen_;
+};
+
+// Collectors of six sections, in merge order lockfiles, environments, availability, formats, declarations,
+// discovery, projects: the middle four merge apart, the others with the builder.
+class LaneReaders : public SectionReaders {
+ public:
+  using S = profile::SectionId;
+  static constexpr S kIds[] = {S::kLockfiles,    S::kEnvironments, S::kAvailability, S::kFormats,
+                               S::kDeclarations, S::kDiscovery,    S::kProjects};
+  static bool Apart(S id) {
+    return id == S::kAvailability || id == S::kFormats || id == S::kDeclarations || id == S::kDiscovery;
+  }
+  std::map<S, LaneCollector::Plan> plans;
+  mutable std::map<S, std::shared_ptr<LaneCollector::Seen>> made;
+
+  base::Result<std::unique_ptr<Accumulator>> NewCollector(S id, const CollectorSetup&) const override {
+    LaneCollector::Plan plan;
+    if (auto it = plans.find(id); it != plans.end()) plan = it->second;
+    plan.apart = Apart(id);
+    auto& seen = made[id];
+    seen = std::make_shared<LaneCollector::Seen>();
+    return std::unique_ptr<Accumulator>(std::make_unique<LaneCollector>(id, std::move(plan), seen));
+  }
+  static Options Selecting(int workers) {
+    Options o;
+    for (S id : kIds) o.Sections.Add(id);
+    o.Workers = workers;
+    return o;
+  }
+};
+
+class MergeLanesTest : public CollectorsTest {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 300; ++i) dir_.Write("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".py", "x = 1\n");
+    dir_.Symlink("d0/f0.py", "link");
+  }
+};
+
+// Each collector sees every result in one and the same arrival order whether it merges apart or not; with one
+// worker all of them run on the calling thread, with more the ones that merge apart run on lanes of their own (as
+// many as the workers allow), and the report is the same at any worker count.
+TEST_F(MergeLanesTest, EveryCollectorSeesTheArrivalOrder) {
+  std::string first;
+  for (const int workers : {1, 2, 3, 16}) {
+    SCOPED_TRACE(workers);
+    LaneReaders readers;
+    auto r = Scan(base::Context(), dir_.path(), LaneReaders::Selecting(workers), readers);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    const std::vector<std::string>& arrival = readers.made.at(LaneReaders::S::kLockfiles)->paths;
+    EXPECT_EQ(arrival.size(), 301u);
+    std::set<std::thread::id> lanes;
+    for (const auto& [id, c] : readers.made) {
+      SCOPED_TRACE(profile::Row(id).key);
+      EXPECT_EQ(c->paths, arrival);
+      ASSERT_EQ(c->threads.size(), 1u);
+      const std::thread::id thread = *c->threads.begin();
+      EXPECT_EQ(thread == std::this_thread::get_id(), workers == 1 || !LaneReaders::Apart(id));
+      lanes.insert(thread);
+    }
+    EXPECT_EQ(lanes.size(), static_cast<size_t>(std::min(workers, 5)));
+    auto json = profile::MarshalReport(*r);
+    ASSERT_TRUE(json.ok());
+    if (first.empty()) first = *json;
+    EXPECT_EQ(*json, first);
+  }
+}
+
+// The run's error is the one the merge on one lane meets first: the earliest result in arrival order, and of its
+// errors the one of the collector first in merge order, wherever the collectors merge; under either policy.
+TEST_F(MergeLanesTest, FirstErrorAsOnOneLane) {
+  using S = LaneReaders::S;
+  struct Case {
+    std::string name;
+    std::map<S, std::set<std::string>> fails;
+    S throws = S::kLockfiles;  // lockfiles never fails: it records the arrival order
+  };
+  const std::set<std::string> both = {"d3/f10.py", "d5/f250.py"};
+  const std::vector<Case> cases = {
+      {"apart and with the builder, on other files",
+       {{S::kDiscovery, {"d3/f10.py", "d1/f99.py"}}, {S::kProjects, {"d5/f250.py"}}}},
+      {"two lanes on the same files", {{S::kAvailability, both}, {S::kFormats, both}}},
+      {"a lane before the builder's collector", {{S::kAvailability, both}, {S::kProjects, both}}},
+      {"the builder's collector before a lane", {{S::kEnvironments, both}, {S::kDeclarations, both}}},
+      {"an exception", {{S::kFormats, both}, {S::kDiscovery, both}}, S::kFormats},
+  };
+  for (const Case& c : cases) {
+    for (const profile::ErrorPolicy policy : {profile::ErrorPolicy::kFail, profile::ErrorPolicy::kContinue}) {
+      for (const int workers : {1, 2, 16}) {
+        SCOPED_TRACE(c.name + " workers " + std::to_string(workers));
+        LaneReaders readers;
+        for (const auto& [id, paths] : c.fails) {
+          readers.plans[id].fails = paths;
+          readers.plans[id].throws = id == c.throws;
+        }
+        Options o = LaneReaders::Selecting(workers);
+        o.ErrorPolicy = policy;
+        auto r = Scan(base::Context(), dir_.path(), o, readers);
+        ASSERT_FALSE(r.ok());
+        // What the one-lane merge meets first, from the arrival order.
+        std::string expected;
+        for (const std::string& path : readers.made.at(S::kLockfiles)->paths) {
+          for (const S id : LaneReaders::kIds) {
+            auto it = c.fails.find(id);
+            if (it == c.fails.end() || it->second.count(path) == 0) continue;
+            expected = id == c.throws ? "out of memory" : std::string(profile::Row(id).key) + " refused " + path;
+            break;
+          }
+          if (!expected.empty()) break;
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(r.error().message(), expected);
+      }
+    }
+  }
+}
+
+// A run cancelled while its lanes merge ends with the cause, on any worker count.
+TEST_F(MergeLanesTest, CancellationWhileMergingOnLanes) {
+  for (const int workers : {1, 2, 16}) {
+    SCOPED_TRACE(workers);
+    base::Context ctx = base::Context::WithCancel(base::Context());
+    LaneReaders readers;
+    readers.plans[LaneReaders::S::kDeclarations].cancels = "d2/f100.py";
+    readers.plans[LaneReaders::S::kDeclarations].ctx = ctx;
+    auto r = Scan(ctx, dir_.path(), LaneReaders::Selecting(workers), readers);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(base::Is(r.error(), base::kErrCanceled)) << r.error().message();
+  }
 }
 
 }  // namespace

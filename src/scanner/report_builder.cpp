@@ -143,6 +143,67 @@ base::Error reportBuilder::merge(result& r) {
     if (held->row->addContext.empty()) return err;
     return base::WrapWithText(err, std::string(held->row->addContext) + err.message());
   }
+  mergeOwn(r, &r.warnings);
+  return base::Error();
+}
+
+size_t reportBuilder::planLanes(size_t most) {
+  lanes_.assign(1, {});
+  std::vector<size_t> apart;
+  for (size_t i = 0; i < merge_.size(); ++i) (merge_[i]->accumulator->MergesApart() ? apart : lanes_[0]).push_back(i);
+  const size_t extra = std::min(most > 0 ? most - 1 : 0, apart.size());
+  if (extra == 0) {
+    lanes_[0].clear();
+    for (size_t i = 0; i < merge_.size(); ++i) lanes_[0].push_back(i);
+    return 1;
+  }
+  lanes_.resize(1 + extra);
+  for (size_t k = 0; k < apart.size(); ++k) lanes_[1 + k % extra].push_back(apart[k]);
+  return lanes_.size();
+}
+
+base::Error reportBuilder::mergeLane(size_t lane, const result& r, size_t& position) {
+  const std::vector<size_t>& mine = lanes_[lane];
+  base::Error err;
+  if (r.envTree) {
+    for (const size_t i : mine) {
+      position = i;
+      err = base::CatchAll([&] {
+        merge_[i]->accumulator->AddSummarizedTree(r.envTree->path);
+        return base::Error();
+      });
+      if (err) return err;
+    }
+    if (lane != 0) return base::Error();
+    position = merge_.size();
+    return base::CatchAll([&] {
+      report_.summarized_trees.push_back(*r.envTree);
+      return base::Error();
+    });
+  }
+  if (lane == 0 && !options_.ExplainPath.empty() && !r.path.empty() && r.path == options_.ExplainPath) {
+    explained_ = r.languageTrace;
+    explainedUnmatched_ = r.languageTrace == nullptr;
+  }
+  for (const size_t i : mine) {
+    position = i;
+    const HeldAccumulator* held = merge_[i];
+    err = base::CatchAll([&] {
+      base::Error added = held->accumulator->Add(r);
+      if (!added || held->row->addContext.empty()) return added;
+      return base::WrapWithText(added, std::string(held->row->addContext) + added.message());
+    });
+    if (err) return err;
+  }
+  if (lane != 0) return base::Error();
+  position = merge_.size();
+  return base::CatchAll([&] {
+    mergeOwn(r, nullptr);
+    return base::Error();
+  });
+}
+
+void reportBuilder::mergeOwn(const result& r, std::vector<profile::Warning>* take) {
   if (metrics_) {
     std::vector<std::string_view> codes;
     codes.reserve(r.warnings.size());
@@ -155,10 +216,13 @@ base::Error reportBuilder::merge(result& r) {
     metrics_->add(mr);
   }
   if (options_.IncludeStrategies && !r.strategy.empty() && !r.path.empty()) report_.strategies[r.path] = r.strategy;
-  for (profile::Warning& w : r.warnings) report_.warnings.push_back(std::move(w));
-  r.warnings.clear();
+  if (take != nullptr) {
+    for (profile::Warning& w : *take) report_.warnings.push_back(std::move(w));
+    take->clear();
+  } else {
+    report_.warnings.insert(report_.warnings.end(), r.warnings.begin(), r.warnings.end());
+  }
   count(r);
-  return base::Error();
 }
 
 void reportBuilder::count(const result& r) {

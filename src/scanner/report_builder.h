@@ -75,12 +75,27 @@ class reportBuilder {
   // Merges one result, taking what the report keeps of it (the rest is left to the caller to free); an error ends
   // the run (the caller keeps draining).
   base::Error merge(result& r);
+
+  // The merge on several lanes at once: every lane takes every result in arrival order, and each collector is fed
+  // on one lane only, so that it sees what `merge` would show it. Lane 0 keeps the collectors that do not merge
+  // apart (Accumulator::MergesApart) and the builder's own part (its counts, warnings, metrics); the others share
+  // the collectors that do. Plans at most `most` lanes (at least one) and returns their count; with one lane the
+  // caller uses `merge`.
+  size_t planLanes(size_t most);
+  // One lane's part of merging `r`. Every lane reads `r` while the others do, so lane 0 copies what `merge` takes.
+  // On an error, `position` is the place of the step that failed in the one-lane merge (a collector's merge
+  // index; the builder's own part comes after them): of a result's errors, `merge` would have reported the one
+  // at the lowest place.
+  base::Error mergeLane(size_t lane, const result& r, size_t& position);
   // Finishes every section and sorts; the report or the first finishing error.
   base::Result<profile::Report> finish(const base::Context& ctx, platform::FileSystem* root);
 
  private:
   using FindingKey = std::tuple<std::string, std::string, std::string, std::string>;
 
+  // The builder's own part of merging `r`, after its collectors. It moves the warnings out of `take` (r's own) when
+  // given, else copies them.
+  void mergeOwn(const result& r, std::vector<profile::Warning>* take);
   void count(const result& r);
   class AsideFinishes;
   // Finishes the accumulators of one phase in table order, with their read-error warnings.
@@ -93,6 +108,7 @@ class reportBuilder {
   CollectorSetup setup_;
   Accumulators acc_;
   std::vector<HeldAccumulator*> merge_;
+  std::vector<std::vector<size_t>> lanes_;  // each lane's collectors, by merge index (see planLanes)
   profile::Report report_;
 
   std::unique_ptr<codemetrics::metricsAccumulator> metrics_;

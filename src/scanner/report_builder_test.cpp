@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/context.h"
+#include "json/writer.h"
 #include "profile/documented.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -281,6 +283,104 @@ TEST(FinishThreads, TakeFromTheShareAndGiveBack) {
   EXPECT_EQ(FinishThreads(nullptr, 1, 16, 100).count(), 1u);
   EXPECT_EQ(FinishThreads(&share, 8, 16, 0).count(), 1u);
   EXPECT_EQ(share.free(), 5u);
+}
+
+// A section that shows, in order, what its collector was handed: each result's path and warning count, and each
+// summarized tree.
+class SeenSection final : public profile::Section {
+ public:
+  explicit SeenSection(std::string seen) : seen_(std::move(seen)) {}
+  void WriteJson(json::Writer& w) const override {
+    json::ObjectWriter o(w);
+    o.Field("status", "complete");
+    o.Field("seen", seen_);
+  }
+
+ private:
+  std::string seen_;
+};
+
+class Seeing final : public Accumulator {
+ public:
+  Seeing(profile::SectionId id, bool apart) : id_(id), apart_(apart) {}
+  base::Error Add(const result& r) override {
+    seen_ += r.path + ":" + std::to_string(r.warnings.size()) + ",";
+    return base::Error();
+  }
+  void AddSummarizedTree(std::string_view p) override { seen_ += "tree " + std::string(p) + ","; }
+  bool MergesApart() const override { return apart_; }
+  base::Error Finish(const FinishContext& fc) override {
+    fc.report->*profile::Row(id_).slot = std::make_shared<SeenSection>(seen_);
+    return base::Error();
+  }
+
+ private:
+  profile::SectionId id_;
+  bool apart_;
+  std::string seen_;
+};
+
+class SeeingReaders final : public SectionReaders {
+ public:
+  base::Result<std::unique_ptr<Accumulator>> NewCollector(profile::SectionId id, const CollectorSetup&) const override {
+    using S = profile::SectionId;
+    const bool apart = id == S::kAvailability || id == S::kFormats || id == S::kDiscovery;
+    return std::unique_ptr<Accumulator>(std::make_unique<Seeing>(id, apart));
+  }
+};
+
+// Fed on lanes, lane 0 first and then the others one after another (each lane's order is all that a collector
+// sees), the builder makes the report of the merge on one lane, in every arrival order: every collector gets every
+// result whole (lane 0 copies the warnings and trees that the one-lane merge takes), and the counts, warnings and
+// trees are the builder's once.
+TEST(MergeLanes, SameReportAsOneLaneInEveryArrivalOrder) {
+  using S = profile::SectionId;
+  Options o;
+  for (const S id : {S::kLockfiles, S::kAvailability, S::kFormats, S::kDiscovery, S::kProjects}) o.Sections.Add(id);
+  o.IncludeFiles = true;
+  o.Workers = 4;
+  std::vector<result> items;
+  for (int i = 0; i < 40; ++i) {
+    result r;
+    if (i == 7) {
+      r.envTree = profile::SummarizedTree{.path = "vendor/tree", .kind = "dependency", .entries = 3};
+    } else if (i != 11) {
+      r.path = "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".py";
+      r.size = i;
+      if (i % 3 != 0) r.language = "Python";
+    }
+    if (i % 5 == 0 || i == 11) r.warnings.push_back({"d/w" + std::to_string(i), "code", "message"});
+    items.push_back(std::move(r));
+  }
+  const SeeingReaders readers;
+  CollectorSetup setup;
+  setup.options = &o;
+  auto reportOf = [&](const std::vector<result>& order, bool lanes) {
+    auto made = MakeAccumulators(readers, setup);
+    EXPECT_TRUE(made.ok());
+    reportBuilder builder(".", o, readers, setup, std::move(made).value(), std::nullopt);
+    if (lanes) {
+      EXPECT_EQ(builder.planLanes(3), 3u);
+      for (size_t lane = 0; lane < 3; ++lane) {
+        for (const result& r : order) {
+          size_t position = 0;
+          EXPECT_FALSE(builder.mergeLane(lane, r, position));
+        }
+      }
+    } else {
+      for (result r : order) EXPECT_FALSE(builder.merge(r));
+    }
+    auto report = builder.finish(base::Context::Background(), nullptr);
+    EXPECT_TRUE(report.ok());
+    auto json = profile::MarshalReport(*report);
+    EXPECT_TRUE(json.ok());
+    return *json;
+  };
+  for (const std::vector<result>& order : testsupport::ArrivalOrders(items, 3)) {
+    const std::string one = reportOf(order, false);
+    EXPECT_NE(one.find("vendor/tree"), std::string::npos);
+    EXPECT_EQ(reportOf(order, true), one);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "scanner/scan.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/context.h"
@@ -93,6 +95,147 @@ class ErrorSlot {
  private:
   base::Context run_;
   base::BoundedQueue<base::Error> slot_;
+};
+
+// The merge on several lanes (reportBuilder::planLanes): the merging task hands the batches it took at once to
+// each other lane as one group, merges its own lane's part of them, and the lane that is done with a group last
+// sends its results home. Each lane keeps the first error it meets; the run gets the one the merge on one lane
+// would have met first (the earliest result, then the lowest merge place), once every lane has gone past that
+// result.
+class MergeLanes {
+ public:
+  MergeLanes(reportBuilder& builder, ErrorSlot& errors) : builder_(builder), errors_(errors) {}
+  MergeLanes(const MergeLanes&) = delete;
+  MergeLanes& operator=(const MergeLanes&) = delete;
+  ~MergeLanes() { Stop(); }
+
+  // Starts the threads of lanes 1 to count - 1, each with room for `capacity` groups; false (and none left
+  // running) when one could not start.
+  bool Start(size_t count, size_t capacity) {
+    const base::Error started = base::CatchAll([&] {
+      lanes_.reserve(count - 1);
+      for (size_t i = 1; i < count; ++i) {
+        lanes_.push_back(std::make_unique<Lane>(capacity));
+        Lane* lane = lanes_.back().get();
+        lane->thread = std::thread([this, lane, i] { drain(i, *lane->queue); });
+      }
+      return base::Error();
+    });
+    if (!started) return true;
+    Stop();
+    lanes_.clear();
+    return false;
+  }
+
+  // Merges a group of batches, in their order, on every lane; lane 0's part on the calling thread. A group
+  // wakes a lane that has caught up once, however many batches it holds.
+  void Merge(std::vector<ResultBatch> batches) {
+    auto group = std::make_shared<Group>();
+    group->first = arrived_;
+    for (const ResultBatch& b : batches) arrived_ += b.results.size();
+    group->end = arrived_;
+    group->batches = std::move(batches);
+    group->pending.store(lanes_.size() + 1);
+    const base::Context background;
+    for (auto& lane : lanes_) {
+      if (lane->queue->Push(background, group)) done(*group);  // only a closed queue refuses
+    }
+    take(0, *group);
+  }
+
+  // Lets the lanes finish what they hold and waits for them.
+  void Stop() {
+    for (auto& lane : lanes_) lane->queue->Close();
+    for (auto& lane : lanes_) {
+      if (lane->thread.joinable()) lane->thread.join();
+    }
+    reportBefore(std::numeric_limits<uint64_t>::max());
+  }
+
+ private:
+  struct Group {
+    std::vector<ResultBatch> batches;
+    uint64_t first = 0;  // the arrival index of its first result
+    uint64_t end = 0;    // past its last
+    std::atomic<size_t> pending{0};
+  };
+  using Queue = base::BoundedQueue<std::shared_ptr<Group>>;
+  struct Lane {
+    explicit Lane(size_t capacity) : queue(std::make_unique<Queue>(capacity)) {}
+    std::unique_ptr<Queue> queue;
+    std::thread thread;
+  };
+  struct Failure {
+    uint64_t index = 0;
+    size_t position = 0;
+    base::Error err;
+  };
+
+  void drain(size_t lane, Queue& queue) {
+    const base::Context background;
+    for (;;) {
+      auto next = queue.Pop(background);
+      if (!next.ok()) return;
+      take(lane, **next);
+    }
+  }
+
+  // One lane's part of a group; a lane stops at its first failing step of a result, as the one-lane merge does.
+  void take(size_t lane, Group& group) {
+    errors_.Report(base::CatchAll([&] {
+      uint64_t index = group.first;
+      for (ResultBatch& batch : group.batches) {
+        for (const result& r : batch.results) {
+          size_t position = 0;
+          base::Error err = builder_.mergeLane(lane, r, position);
+          if (err) fail(Failure{index, position, std::move(err)});
+          ++index;
+        }
+      }
+      return base::Error();
+    }));
+    done(group);
+  }
+
+  void fail(Failure f) {
+    std::lock_guard lock(mu_);
+    if (first_ && std::tie(first_->index, first_->position) <= std::tie(f.index, f.position)) return;
+    first_ = std::move(f);
+  }
+
+  // The last lane done with a group: every lane is past its results (each takes the groups in order), so no
+  // earlier failure can come.
+  void done(Group& group) {
+    if (group.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    reportBefore(group.end);
+    for (ResultBatch& batch : group.batches) {
+      if (batch.home == nullptr) continue;
+      errors_.Report(base::CatchAll([&] {
+        batch.home->Put(std::move(batch.results));
+        return base::Error();
+      }));
+    }
+  }
+
+  // Reports the first failure when it is at an arrival index below `end` (every lane is past it).
+  void reportBefore(uint64_t end) {
+    base::Error err;
+    {
+      std::lock_guard lock(mu_);
+      if (!first_ || reported_ || first_->index >= end) return;
+      reported_ = true;
+      err = first_->err;
+    }
+    errors_.Report(std::move(err));
+  }
+
+  reportBuilder& builder_;
+  ErrorSlot& errors_;
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  uint64_t arrived_ = 0;
+  std::mutex mu_;
+  std::optional<Failure> first_;
+  bool reported_ = false;
 };
 
 // A worker's jobs from the batches of a walk: the batch taken last is worked through first.
@@ -302,11 +445,27 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
 
   // The merging task drains the queue to its end, so that no sender stays blocked. It hands the results it has
   // merged back to their workers (see SpentResults); what comes back after a worker's last send is freed with
-  // the return places.
+  // the return places. With more than one worker it merges on lanes of threads of their own too, as many as the
+  // collectors that merge apart can use and at most as many as the workers in all.
+  MergeLanes lanes(builder, errors);
+  size_t lane_count = builder.planLanes(worker_count);
+  if (lane_count > 1 && !lanes.Start(lane_count, result_capacity)) lane_count = builder.planLanes(1);
   const base::Context background;
   for (;;) {
     auto next = results.Pop(background);
     if (!next.ok()) break;
+    if (lane_count > 1) {
+      // With the batches that wait behind it: the lanes take them as one group.
+      std::vector<ResultBatch> group;
+      group.push_back(std::move(next).value());
+      while (group.size() < result_capacity) {
+        std::optional<ResultBatch> more = results.TryPop();
+        if (!more) break;
+        group.push_back(std::move(*more));
+      }
+      lanes.Merge(std::move(group));
+      continue;
+    }
     for (result& r : next->results) errors.Report(base::CatchAll([&] { return builder.merge(r); }));
     if (next->home == nullptr) continue;
     errors.Report(base::CatchAll([&] {
@@ -314,6 +473,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
       return base::Error();
     }));
   }
+  lanes.Stop();
   closer.join();
   if (lister.joinable()) lister.join();
 
