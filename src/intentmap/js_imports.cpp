@@ -1,6 +1,7 @@
 #include "intentmap/js_imports.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/strings.h"
 #include "intentmap/catalogue.h"
@@ -199,9 +200,14 @@ std::vector<bool> MaskWith(const std::vector<SourceToken>& t, EndOf end_of) {
 
 }  // namespace
 
+// Each table of content ends is made at the first element that needs it: most sources hold none.
 std::vector<bool> JsJSXTextMask(const std::vector<SourceToken>& tokens) {
-  const ContentEnds element(tokens, false), fragment(tokens, true);
-  return MaskWith(tokens, [&](std::size_t k, bool frag) { return frag ? fragment.End(k) : element.End(k); });
+  std::optional<ContentEnds> element, fragment;
+  return MaskWith(tokens, [&](std::size_t k, bool frag) {
+    std::optional<ContentEnds>& ends = frag ? fragment : element;
+    if (!ends) ends.emplace(tokens, frag);
+    return ends->End(k);
+  });
 }
 
 bool JsRequireShadowed(const std::vector<SourceToken>& t) {
