@@ -9,11 +9,12 @@
 //
 // Compare(a, b) is the three-way comparison of the two values' json::Writer(Style::kCompact) texts, byte by byte
 // (std::string's order). For one pair, TextOrder::Of(a, b) gives the same without laying out either text where
-// it can: two records are walked member by member side by side until a string, word or boolean differs, and only
-// a pair that agrees up to a member whose text it cannot weigh that way (a number, a list, a map, a member one of
-// them leaves out) is laid out. It covers what the mapped records hold: strings, integers, booleans, optionals, maps
-// with string keys, arrays, closed vocabularies (base/vocabulary.h) and records described by Fields (json/record.h).
-// The views point into the added values, which must outlive the order and stay unchanged.
+// it can: two records are walked member by member side by side until a member's text differs, and only a pair
+// that agrees up to a member whose text cannot be weighed without what follows it (a number whose digits begin the
+// other's, a list empty in one of them, a member one of them leaves out) is laid out. It covers what the mapped records
+// hold: strings, integers, booleans, optionals, maps with string keys, arrays, closed vocabularies (base/vocabulary.h)
+// and records described by Fields (json/record.h). The views point into the added values, which must outlive the order
+// and stay unchanged.
 #pragma once
 
 #include <algorithm>
@@ -43,11 +44,6 @@ class TextOrder {
     return ends_.size() - 1;
   }
   size_t size() const { return ends_.size(); }
-  // Sets aside room for the pieces of `values` more values of about `pieces` pieces each.
-  void Reserve(size_t values, size_t pieces) {
-    ends_.reserve(ends_.size() + values);
-    pieces_.reserve(pieces_.size() + values * pieces);
-  }
   // Below, at or above 0 as the text of value `a` sorts before, equal to or after that of value `b`.
   int Compare(size_t a, size_t b) const;
 
