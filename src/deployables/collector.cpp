@@ -27,11 +27,12 @@ bool ValidPath(std::string_view p, int64_t max_bytes) {
          base::path::Clean(p) == p && p != "." && p[0] != '/' && !base::path::ClimbsOut(p);
 }
 
-void AddAncestors(std::set<std::string>& dirs, std::string_view path) {
-  std::string dir = base::path::Dir(path);
+// Adds `dir` (a file's directory) and the directories above it, up to the first one already there.
+void AddAncestors(std::set<std::string>& dirs, std::string dir) {
   while (dir != "." && dir != "/") {
-    if (!dirs.insert(dir).second) return;
-    dir = base::path::Dir(dir);
+    auto [at, added] = dirs.insert(std::move(dir));
+    if (!added) return;
+    dir = base::path::Dir(*at);
   }
 }
 
@@ -74,8 +75,10 @@ std::shared_ptr<Collector> NewCollector(Source source, Limits limits) {
 base::Error Collector::Detect(const base::Context& ctx, const profile::File& file, std::vector<profile::Finding>&) {
   if (ctx.Done()) return ctx.Err();
   {
+    // Every worker comes here for every file: the directory is made before the lock is taken.
+    std::string dir = base::path::Dir(file.Path);
     std::lock_guard lock(mu_);
-    AddAncestors(dirs_, file.Path);
+    AddAncestors(dirs_, std::move(dir));
     targets_->Add(file.Path);
     if (file.Path == "Procfile") procfile_seen_ = true;
   }

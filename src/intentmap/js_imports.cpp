@@ -1,6 +1,7 @@
 #include "intentmap/js_imports.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/strings.h"
 #include "intentmap/catalogue.h"
@@ -180,7 +181,11 @@ class ContentEnds {
 template <typename EndOf>
 std::vector<bool> MaskWith(const std::vector<SourceToken>& t, EndOf end_of) {
   const std::size_t n = t.size();
-  std::vector<int> diff(n + 1, 0);
+  std::vector<int> diff;  // made at the first range: most sources have none
+  const auto mark = [&](std::size_t from, std::size_t to) {
+    if (diff.empty()) diff.assign(n + 1, 0);
+    MarkRange(diff, from, to);
+  };
   for (std::size_t i = 0; i + 1 < n; ++i) {
     if (!ElementMayStart(t, i)) continue;
     const bool fragment = t[i + 1].Is(">");
@@ -189,19 +194,25 @@ std::vector<bool> MaskWith(const std::vector<SourceToken>& t, EndOf end_of) {
     const std::size_t k = gt + 1;
     const std::size_t end = end_of(k, fragment);
     if (end != std::string::npos) {
-      MarkRange(diff, k, end);
+      mark(k, end);
     } else if (!fragment && LowerAsciiStart(t[i + 1].text)) {
-      MarkRange(diff, k, n);
+      mark(k, n);
     }
   }
+  if (diff.empty()) return std::vector<bool>(n, false);
   return Marks(diff, n);
 }
 
 }  // namespace
 
+// Each table of content ends is made at the first element that needs it: most sources hold none.
 std::vector<bool> JsJSXTextMask(const std::vector<SourceToken>& tokens) {
-  const ContentEnds element(tokens, false), fragment(tokens, true);
-  return MaskWith(tokens, [&](std::size_t k, bool frag) { return frag ? fragment.End(k) : element.End(k); });
+  std::optional<ContentEnds> element, fragment;
+  return MaskWith(tokens, [&](std::size_t k, bool frag) {
+    std::optional<ContentEnds>& ends = frag ? fragment : element;
+    if (!ends) ends.emplace(tokens, frag);
+    return ends->End(k);
+  });
 }
 
 bool JsRequireShadowed(const std::vector<SourceToken>& t) {

@@ -1,6 +1,8 @@
 #include "intentmap/source_lexer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <mutex>
 
 namespace tovrik::intentmap {
@@ -8,13 +10,25 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-bool IsLatin1Letter(unsigned char c) {
+constexpr bool IsLatin1Letter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
          (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || c >= 0xF8;
 }
 
-bool IsIdentStart(unsigned char c) { return c == '_' || c == '$' || IsLatin1Letter(c); }
-bool IsIdentPart(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+// The bytes that start an identifier (bit 1) and those that go on with one (bit 2), looked up once per byte of the
+// long runs of names the lexer goes through.
+constexpr std::array<uint8_t, 256> kIdentBytes = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool start = b == '_' || b == '$' || IsLatin1Letter(b);
+    t[c] = static_cast<uint8_t>((start ? 1 : 0) | (start || (b >= '0' && b <= '9') ? 2 : 0));
+  }
+  return t;
+}();
+
+bool IsIdentStart(unsigned char c) { return kIdentBytes[c] & 1; }
+bool IsIdentPart(unsigned char c) { return kIdentBytes[c] & 2; }
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool OneOf(std::string_view text, std::initializer_list<std::string_view> words) {
@@ -316,33 +330,31 @@ bool Lexer::Emit(std::size_t begin, std::size_t len, char kind, int32_t line) {
   }
   if (out_.size() == out_.capacity())
     out_.reserve(std::min(std::max<std::size_t>(out_.capacity() * 2, 1), kMaxSourceTokens));
-  SourceToken t;
-  t.text = src_.substr(begin, len);
+  const auto index = static_cast<int32_t>(out_.size());
+  SourceToken& t = out_.emplace_back();
+  t.text = std::string_view(src_.data() + begin, len);
   t.kind = kind;
   t.line = line;
-  if (kind == 'p' && t.text == "}") {
-    if (depth_ > 0) --depth_;
-    t.depth = depth_;
-  } else {
-    t.depth = depth_;
-    if (kind == 'p' && t.text == "{") ++depth_;
-  }
-  const auto index = static_cast<int32_t>(out_.size());
-  if (len == 1) {
-    const char c = t.text[0];
-    if (c == '(') {
-      parens_.push_back(index);
-    } else if (c == '{') {
-      braces_.push_back(index);
-    } else if (c == ')' || c == '}') {
-      std::vector<int32_t>& open = c == ')' ? parens_ : braces_;
-      if (!open.empty()) {
-        t.match = open.back();
-        open.pop_back();
-      }
+  t.depth = depth_;
+  if (len != 1) return true;
+  // A one-byte token: the brackets are matched by their text alone; the depth counts punctuation braces only.
+  const char c = src_[begin];
+  if (c == '(') {
+    parens_.push_back(index);
+  } else if (c == '{') {
+    braces_.push_back(index);
+    if (kind == 'p') ++depth_;
+  } else if (c == ')' || c == '}') {
+    if (c == '}' && kind == 'p') {
+      if (depth_ > 0) --depth_;
+      t.depth = depth_;
+    }
+    std::vector<int32_t>& open = c == ')' ? parens_ : braces_;
+    if (!open.empty()) {
+      t.match = open.back();
+      open.pop_back();
     }
   }
-  out_.push_back(t);
   return true;
 }
 

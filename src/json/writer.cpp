@@ -206,6 +206,10 @@ size_t QuotedSize(std::string_view s) {
   return QuotedSizeFrom(s, SkipPlain(reinterpret_cast<const unsigned char*>(s.data()), 0, s.size()));
 }
 
+size_t PlainPrefix(std::string_view s) {
+  return SkipPlain(reinterpret_cast<const unsigned char*>(s.data()), 0, s.size());
+}
+
 void AppendFloat(std::string* out, double v) {
   assert(std::isfinite(v));
   AppendFloatImpl(out, v);
@@ -507,15 +511,16 @@ void Writer::WriteValue(const Value& root, MemberOrder order) {
 // Each piece writer is given the open arrays and objects of this one, with the array already holding elements
 // unless the piece is its first, so that its separators and indentation are those the elements would get here.
 void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, size_t)>& write) {
-  constexpr size_t kPieceElements = 256;
   // The run's workers when it set them (LimitThreads), else the processors the process may use (a set processor
   // count included); at most 8.
   const size_t threads = platform::BoundedThreads(workers_, 8);
+  // Elements per piece: 256, or fewer in a shorter array, so that each thread has a piece of it.
+  const size_t per = std::clamp((n + threads - 1) / threads, kPieceElementsAtLeast, size_t{256});
   const size_t batch = 2 * threads;
   BeginArray();
-  std::vector<Writer> pieces(std::min(batch, (n + kPieceElements - 1) / kPieceElements), Writer(style_));
+  std::vector<Writer> pieces(std::min(batch, (n + per - 1) / per), Writer(style_));
   for (size_t from = 0; from < n && !error_;) {
-    const size_t count = std::min(pieces.size(), (n - from + kPieceElements - 1) / kPieceElements);
+    const size_t count = std::min(pieces.size(), (n - from + per - 1) / per);
     for (size_t k = 0; k < count; ++k) {
       Writer& p = pieces[k];
       p.piece_ = true;
@@ -524,8 +529,8 @@ void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, s
       p.stack_.back().empty = stack_.back().empty && k == 0;
     }
     base::Error failed = base::ParallelFor(count, threads, [&](size_t k) {
-      const size_t begin = from + k * kPieceElements;
-      write(pieces[k], begin, std::min(n, begin + kPieceElements));
+      const size_t begin = from + k * per;
+      write(pieces[k], begin, std::min(n, begin + per));
     });
     if (failed) Fail(std::move(failed));
     for (size_t k = 0; k < count && !error_; ++k) {
@@ -536,7 +541,7 @@ void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, s
       }
     }
     stack_.back().empty = false;
-    from += count * kPieceElements;
+    from += count * per;
   }
   EndArray();
 }

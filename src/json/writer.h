@@ -29,7 +29,7 @@
 // take them like built-ins.
 //
 // Misuse of the structure (a member name outside an object, two top-level values, unbalanced ends) is a
-// programming mistake and asserts. A Writer is used by one thread at a time. An indexed array of 8,192 or more
+// programming mistake and asserts. A Writer is used by one thread at a time. An indexed array of 512 or more
 // user-typed elements is encoded in pieces on several threads at once (at most 8, fewer when LimitThreads says so),
 // so such a type's WriteJson must be safe to run for different elements at the same time (it reads its element and
 // writes only to the writer it is given).
@@ -62,6 +62,9 @@ inline const base::Error kErrInvalidNumber = base::NewSentinel("invalid number l
 // Appends `s` as a JSON string literal with the escaping above; QuotedSize is its length.
 void AppendQuoted(std::string* out, std::string_view s);
 size_t QuotedSize(std::string_view s);
+// The length of the prefix of `s` that AppendQuoted copies as it is byte for byte before it looks at a byte of its
+// own (an escape or the start of a multi-byte character): s.size() for ASCII text that needs no escape.
+size_t PlainPrefix(std::string_view s);
 // Appends a finite double (float) in the float form above. Precondition: finite.
 void AppendFloat(std::string* out, double v);
 void AppendFloat32(std::string* out, float v);
@@ -207,6 +210,10 @@ class Writer {
   void WriteInPieces(size_t n, const std::function<void(Writer&, size_t, size_t)>& write);
   // Puts in the text of a writer made by WriteInPieces.
   void PutPiece(const Writer& piece);
+  // An array of user-typed elements is encoded in pieces from this length on; a piece holds 256 elements, or fewer
+  // (down to kPieceElementsAtLeast) when the array has too few for a piece on each thread.
+  static constexpr size_t kPiecesFrom = 512;
+  static constexpr size_t kPieceElementsAtLeast = 64;
 
   Style style_;
   bool counting_ = false;
@@ -318,7 +325,6 @@ void Writer::WriteArray(const R& r) {
                   r.size();
                   r[size_t{0}];
                 }) {
-    constexpr size_t kPiecesFrom = size_t{1} << 13;
     if (!counting_ && !piece_ && r.size() >= kPiecesFrom) {
       WriteInPieces(r.size(), [&r](Writer& w, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) w.Write(r[i]);

@@ -483,7 +483,8 @@ TEST(Writer, LongRecordArraysWrittenInPiecesGiveTheSameText) {
     w.EndArray();
     w.EndObject();
   };
-  for (size_t n : {size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * 8192 + 257}, size_t{40000}}) {
+  for (size_t n :
+       {size_t{511}, size_t{512}, size_t{513}, size_t{1132}, size_t{8193}, size_t{3 * 8192 + 257}, size_t{40000}}) {
     std::vector<Finding> records;
     for (size_t i = 0; i < n; ++i) records.push_back(finding(i));
     const std::list<Finding> inOrder(records.begin(), records.end());
@@ -581,6 +582,35 @@ TEST(Writer, LongArrayThreadsAreBoundedByTheWorkers) {
         EXPECT_EQ(seen.writers, std::set<std::thread::id>{std::this_thread::get_id()}) << streamed;
       }
     }
+  }
+}
+
+// A long array streamed in small pieces: the sink's first failure ends the writing at any point, it is not called
+// again, and what it was handed is the start of the text.
+TEST(Writer, LongArrayStreamedStopsAtTheSinksFailure) {
+  Placed::Seen seen;
+  std::vector<Placed> records;
+  for (int i = 0; i < 3 * 8192; ++i) records.push_back({i, &seen});
+  Writer whole(Style::kIndent);
+  whole.Write(records);
+  const std::string want = *whole.Document();
+  const base::Error refused = base::NewError("refused");
+  for (int failAt : {1, 2, 7, 40}) {
+    std::string got;
+    int calls = 0;
+    Writer w = Writer::Streaming(
+        Style::kIndent,
+        [&](std::string_view piece) {
+          if (++calls == failAt) return refused;
+          got += piece;
+          return base::Error();
+        },
+        4096);
+    w.LimitThreads(4);
+    w.Write(records);
+    EXPECT_EQ(w.Finish().message(), "refused") << failAt;
+    EXPECT_EQ(calls, failAt);
+    EXPECT_EQ(want.substr(0, got.size()), got) << failAt;
   }
 }
 

@@ -306,8 +306,8 @@ base::Result<mapdoc::Document> Build(const base::Context& ctx, const profile::Re
   // Every node and edge the observers made came from NewNode or NewEdge, and no pass changes the fields an id is
   // made of afterwards, so those ids are the ones the fields give and are not hashed again; the caller's extra
   // records are appended untested, and with them every id is verified.
-  if (!in.ExtraNodes.empty() || !in.ExtraEdges.empty()) return mapdoc::Normalize(ctx, std::move(doc));
-  return mapdoc::NormalizeWithFreshIDs(ctx, std::move(doc));
+  if (!in.ExtraNodes.empty() || !in.ExtraEdges.empty()) return mapdoc::Normalize(ctx, std::move(doc), in.Workers);
+  return mapdoc::NormalizeWithFreshIDs(ctx, std::move(doc), in.Workers);
 }
 
 }  // namespace tovrik::mapbuild

@@ -93,10 +93,14 @@ FormatRole formatRole(std::string_view path, const std::vector<formats::Evidence
       return {"binary", e.format, "signature_match"};
     }
   }
-  // Asked of every observation of the census: the endings are compared without a lowered copy of the path.
-  const auto ends = [path](std::initializer_list<std::string_view> suffixes) {
+  // Asked of every observation of the census: each ending below holds one dot, its first byte, so a path has it
+  // exactly when the text from the path's last dot is that ending; that text is compared without a lowered copy.
+  const size_t dot = path.rfind('.');
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : path.substr(dot);
+  if (ext.size() < 4 || ext.size() > 8) return {};
+  const auto ends = [ext](std::initializer_list<std::string_view> suffixes) {
     for (std::string_view s : suffixes) {
-      if (base::HasSuffixFoldASCII(path, s)) return true;
+      if (base::EqualFoldASCII(ext, s)) return true;
     }
     return false;
   };

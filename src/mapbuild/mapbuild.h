@@ -67,6 +67,8 @@ struct Inputs {
   std::vector<mapdoc::Edge> ExtraEdges;  // appended unchanged
   // BuildComponents of the same report, moved into the map; Build makes them itself when this is null.
   Components* Prepared = nullptr;
+  // The run's worker setting, which bounds the threads of the normalisation (below 1, the processors).
+  int Workers = 0;
 };
 
 // The map of one scan. A missing report or discovery section gives kErrNoDiscovery; a document `Normalize`

@@ -40,7 +40,8 @@ base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e);
 
 // Validate for a document whose node and edge ids were all just computed from their own fields (Normalize): the
 // same checks, without hashing the ids a second time; a cancelled `ctx` ends them with the context's error.
-base::Error ValidateWithFreshIDs(const base::Context& ctx, const Document& doc);
+// `workers` bounds the threads of the long lists' checks as in ForEachIndex.
+base::Error ValidateWithFreshIDs(const base::Context& ctx, const Document& doc, int workers = 0);
 
 // The long loops over a map's records look at their context once per this many records: a look costs one load, a
 // record far more.
@@ -50,11 +51,12 @@ inline constexpr size_t kCheckEvery = 1024;
 // as a loop that stops at the first failure would; once `ctx` is done, every run stops at its next look and the
 // context's error is returned instead. A long list is cut into a few runs done at once, so `fn` may touch only
 // what belongs to its index (and read what nothing writes meanwhile): on a large map that work is mostly waiting
-// for memory, which several threads wait for side by side.
+// for memory, which several threads wait for side by side. The runs take at most four threads, and no more than
+// `workers` (the run's worker setting, the calling thread included; below 1, the processors the process may use).
 template <typename Fn>
-base::Error ForEachIndex(const base::Context& ctx, size_t count, const Fn& fn) {
+base::Error ForEachIndex(const base::Context& ctx, size_t count, const Fn& fn, int workers = 0) {
   constexpr size_t kParallelFrom = 1 << 15;
-  const size_t runs = count < kParallelFrom ? 1 : platform::BoundedThreads(0, 4);
+  const size_t runs = count < kParallelFrom ? 1 : platform::BoundedThreads(workers, 4);
   if (runs < 2) {
     for (size_t i = 0; i < count; ++i) {
       if (i % kCheckEvery == 0 && ctx.Done()) return ctx.Err();

@@ -333,12 +333,13 @@ base::Result<Document> Normalize(const Document& doc);
 // The same, reusing the given document's storage.
 base::Result<Document> Normalize(Document&& doc);
 // The same, looking at `ctx` between its steps and every few records of the long lists: a cancelled context ends
-// it with the context's error.
-base::Result<Document> Normalize(const base::Context& ctx, Document&& doc);
+// it with the context's error. `workers` (a run's worker setting; below 1, the processors the process may use)
+// bounds the threads a very long list is worked through on, at most four; the result is the same for any value.
+base::Result<Document> Normalize(const base::Context& ctx, Document&& doc, int workers = 0);
 // Normalize (under `ctx`) for a document whose every node and edge id is empty or was computed by NodeID / NewNode
 // or EdgeID / NewEdge from the record's own fields, none of which has changed since (a normalised map with the
 // records of a join merged in): the same result, without hashing those ids again to verify them.
-base::Result<Document> NormalizeWithFreshIDs(const base::Context& ctx, Document&& doc);
+base::Result<Document> NormalizeWithFreshIDs(const base::Context& ctx, Document&& doc, int workers = 0);
 // The canonical indented JSON text of the document (normalised first), ending with a line feed.
 base::Result<std::string> Marshal(const Document& doc);
 // The same text for a document that Normalize returned, written as it stands: it is already canonical and valid,
@@ -379,7 +380,7 @@ void WriteJson(json::Writer& w, const Node& v);
 void WriteJson(json::Writer& w, const Edge& v);
 void WriteJson(json::Writer& w, const Document& v);
 
-// The compact JSON text of a record (the sort key of evidence and facts).
+// The compact JSON text of a record: evidence, facts and records of equal keys are sorted in the order of these texts.
 std::string CompactJSON(const Evidence& v);
 std::string CompactJSON(const Fact& v);
 std::string CompactJSON(const CoverageLedgerEntry& v);

@@ -6,6 +6,8 @@
 
 #include "base/quote.h"
 #include "base/utf8.h"
+#include "json/text_order.h"
+#include "mapdoc/fields.h"
 #include "mapdoc/internal.h"
 #include "mapdoc/mapdoc.h"
 
@@ -142,24 +144,35 @@ void Permute(std::vector<T>& list, const std::vector<size_t>& order) {
   }
 }
 
-// Sorts by a text key per item; ties (which only equal keys can make) keep their incoming order.
-template <typename T, typename KeyFn>
-void SortByKey(std::vector<T>& list, KeyFn key) {
+constexpr size_t kNotLaid = ~size_t{0};
+
+// Sorts by the records' compact JSON texts, compared without writing them; records of equal texts keep their
+// incoming order. A list in order already (the common case: one record, or records made in order) is left as it is.
+template <typename T>
+void SortByText(std::vector<T>& list) {
   if (list.size() < 2) return;
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(key(list[i]), i);
-  bool sorted = std::is_sorted(keys.begin(), keys.end());
+  bool sorted = true;
+  for (size_t i = 1; i < list.size() && sorted; ++i) sorted = json::TextOrder::Of(list[i - 1], list[i]) <= 0;
   if (sorted) return;
-  std::sort(keys.begin(), keys.end());
-  std::vector<size_t> order;
-  order.reserve(keys.size());
-  for (auto& [k, i] : keys) order.push_back(i);
+  // Only the records of pairs the side-by-side walk cannot weigh are laid out, each once.
+  json::TextOrder text;
+  std::vector<size_t> laid(list.size(), kNotLaid);
+  const auto layout = [&](size_t i) {
+    if (laid[i] == kNotLaid) laid[i] = text.Add(list[i]);
+    return laid[i];
+  };
+  std::vector<size_t> order(list.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    int c = 0;
+    if (!json::TextOrder::Weigh(list[a], list[b], &c)) c = text.Compare(layout(a), layout(b));
+    return c < 0;
+  });
   Permute(list, order);
 }
 
-// Sorts by a text key; items with equal keys are ordered by their complete JSON text, so that the result never
-// depends on the order the producers added them in.
+// Sorts by a text key; items with equal keys are ordered by their complete JSON texts (compared as SortByText
+// compares them), so that the result never depends on the order the producers added them in.
 template <typename T, typename KeyFn>
 void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
   if (list.size() < 2) return;
@@ -177,10 +190,12 @@ void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
     size_t j = i + 1;
     while (j < keys.size() && keys[j].first == keys[i].first) ++j;
     if (j - i > 1) {
-      std::vector<std::pair<std::string, size_t>> tie;
-      for (size_t k = i; k < j; ++k) tie.emplace_back(internal::CompactText(list[keys[k].second]), keys[k].second);
-      std::stable_sort(tie.begin(), tie.end(), lessKey);
-      for (auto& [text, idx] : tie) order.push_back(idx);
+      json::TextOrder text;
+      for (size_t k = i; k < j; ++k) text.Add(list[keys[k].second]);
+      std::vector<size_t> tie(j - i);
+      std::iota(tie.begin(), tie.end(), size_t{0});
+      std::stable_sort(tie.begin(), tie.end(), [&](size_t a, size_t b) { return text.Compare(a, b) < 0; });
+      for (size_t t : tie) order.push_back(keys[i + t].second);
     } else {
       order.push_back(keys[i].second);
     }
@@ -190,56 +205,59 @@ void SortByKeyThenContent(std::vector<T>& list, KeyFn key) {
   Permute(list, order);
 }
 
-std::string evidenceKey(const Evidence& e) { return CompactJSON(e); }
-std::string factKey(const Fact& f) { return CompactJSON(f); }
-
 void normalizeEvidence(std::vector<Evidence>& list) {
   for (Evidence& e : list) {
     if (!internal::IsCleanPath(e.path)) e.path = normalizePath(e.path);
   }
-  SortByKey(list, evidenceKey);
+  SortByText(list);
 }
 
 // idsFresh: every nonempty id was computed by NodeID or EdgeID from its record's own fields, unchanged since; such
 // an id equals the one the record's normalised fields give (both hash the fields as the JSON writer carries them,
 // paths cleaned, sorted and unique), so it is kept without hashing the fields again.
-base::Error NormalizeInPlace(const base::Context& ctx, Document& d, bool idsFresh) {
+base::Error NormalizeInPlace(const base::Context& ctx, Document& d, bool idsFresh, int workers) {
   if (ctx.Done()) return ctx.Err();
   Texts(d);
   for (AnalyzerCoverageEntry& e : d.analyzer_coverage) SortUnique(e.covered_files);
   for (CoverageLedgerEntry& e : d.coverage_ledger) SortUnique(e.covered_files);
   for (QuestionCoverage& q : d.coverage) normalizeCoverage(q.coverage);
-  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(ctx, d.nodes.size(), [&](size_t i) -> base::Error {
-    Node& n = d.nodes[i];
-    Texts(n, idsFresh && !n.id.empty());
-    for (std::string& p : n.paths) {
-      if (!internal::IsCleanPath(p)) p = normalizePath(p);
-    }
-    SortUnique(n.paths);
-    normalizeCoverage(n.coverage);
-    normalizeEvidence(n.evidence);
-    for (Fact& f : n.facts) {
-      normalizeCoverage(f.coverage);
-      normalizeEvidence(f.evidence);
-    }
-    SortByKey(n.facts, factKey);
-    if (idsFresh && !n.id.empty()) return base::Error();
-    std::string id = NodeID(n.kind, n.paths, n.discriminator);
-    if (!n.id.empty() && n.id != id) return Invalid("node " + base::Quote(n.id) + " has noncanonical id");
-    n.id = std::move(id);
-    return base::Error();
-  }));
-  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(ctx, d.edges.size(), [&](size_t i) -> base::Error {
-    Edge& e = d.edges[i];
-    Texts(e, idsFresh && !e.id.empty());
-    normalizeCoverage(e.coverage);
-    normalizeEvidence(e.evidence);
-    if (idsFresh && !e.id.empty()) return base::Error();
-    std::string id = EdgeID(e.type, e.from, e.to, e.discriminator);
-    if (!e.id.empty() && e.id != id) return Invalid("edge " + base::Quote(e.id) + " has noncanonical id");
-    e.id = std::move(id);
-    return base::Error();
-  }));
+  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(
+      ctx, d.nodes.size(),
+      [&](size_t i) -> base::Error {
+        Node& n = d.nodes[i];
+        Texts(n, idsFresh && !n.id.empty());
+        for (std::string& p : n.paths) {
+          if (!internal::IsCleanPath(p)) p = normalizePath(p);
+        }
+        SortUnique(n.paths);
+        normalizeCoverage(n.coverage);
+        normalizeEvidence(n.evidence);
+        for (Fact& f : n.facts) {
+          normalizeCoverage(f.coverage);
+          normalizeEvidence(f.evidence);
+        }
+        SortByText(n.facts);
+        if (idsFresh && !n.id.empty()) return base::Error();
+        std::string id = NodeID(n.kind, n.paths, n.discriminator);
+        if (!n.id.empty() && n.id != id) return Invalid("node " + base::Quote(n.id) + " has noncanonical id");
+        n.id = std::move(id);
+        return base::Error();
+      },
+      workers));
+  TOVRIK_RETURN_IF_ERROR(internal::ForEachIndex(
+      ctx, d.edges.size(),
+      [&](size_t i) -> base::Error {
+        Edge& e = d.edges[i];
+        Texts(e, idsFresh && !e.id.empty());
+        normalizeCoverage(e.coverage);
+        normalizeEvidence(e.evidence);
+        if (idsFresh && !e.id.empty()) return base::Error();
+        std::string id = EdgeID(e.type, e.from, e.to, e.discriminator);
+        if (!e.id.empty() && e.id != id) return Invalid("edge " + base::Quote(e.id) + " has noncanonical id");
+        e.id = std::move(id);
+        return base::Error();
+      },
+      workers));
   SortByKeyThenContent(d.coverage, [](const QuestionCoverage& q) { return JoinKey({q.question, q.scope}); });
   SortByKeyThenContent(d.coverage_ledger, [](const CoverageLedgerEntry& e) {
     return JoinKey({e.tool, e.report_kind, e.scope, Spell(e.binding), e.state});
@@ -252,22 +270,22 @@ base::Error NormalizeInPlace(const base::Context& ctx, Document& d, bool idsFres
   SortByKeyThenContent(d.nodes, [](const Node& n) { return std::string_view(n.id); });
   if (ctx.Done()) return ctx.Err();
   SortByKeyThenContent(d.edges, [](const Edge& e) { return std::string_view(e.id); });
-  return internal::ValidateWithFreshIDs(ctx, d);
+  return internal::ValidateWithFreshIDs(ctx, d, workers);
 }
 
 }  // namespace
 
-base::Result<Document> Normalize(const base::Context& ctx, Document&& doc) {
+base::Result<Document> Normalize(const base::Context& ctx, Document&& doc, int workers) {
   Document d = std::move(doc);
-  if (base::Error err = NormalizeInPlace(ctx, d, false)) return err;
+  if (base::Error err = NormalizeInPlace(ctx, d, false, workers)) return err;
   return d;
 }
 
 base::Result<Document> Normalize(Document&& doc) { return Normalize(base::Context::Background(), std::move(doc)); }
 
-base::Result<Document> NormalizeWithFreshIDs(const base::Context& ctx, Document&& doc) {
+base::Result<Document> NormalizeWithFreshIDs(const base::Context& ctx, Document&& doc, int workers) {
   Document d = std::move(doc);
-  if (base::Error err = NormalizeInPlace(ctx, d, true)) return err;
+  if (base::Error err = NormalizeInPlace(ctx, d, true, workers)) return err;
   return d;
 }
 

@@ -202,7 +202,7 @@ class NodeTable {
 };
 
 // checkIDs false: the caller has just set every node and edge id from the same fields, so they are not hashed again.
-base::Error validateDocument(const base::Context& ctx, const Document& d, bool checkIDs) {
+base::Error validateDocument(const base::Context& ctx, const Document& d, bool checkIDs, int workers) {
   TOVRIK_RETURN_IF_ERROR(internal::ValidateHeader(d));
   TOVRIK_RETURN_IF_ERROR(ValidateSource(d));
 
@@ -340,7 +340,7 @@ base::Error validateDocument(const base::Context& ctx, const Document& d, bool c
     }
     return validateProperties(e.properties);
   };
-  if (edgesSorted) return internal::ForEachIndex(ctx, d.edges.size(), checkEdge);
+  if (edgesSorted) return internal::ForEachIndex(ctx, d.edges.size(), checkEdge, workers);
   for (size_t i = 0; i < d.edges.size(); ++i) {
     if (i % internal::kCheckEvery == 0 && ctx.Done()) return ctx.Err();
     TOVRIK_RETURN_IF_ERROR(checkEdge(i));
@@ -350,7 +350,7 @@ base::Error validateDocument(const base::Context& ctx, const Document& d, bool c
 
 }  // namespace
 
-base::Error Validate(const Document& d) { return validateDocument(base::Context::Background(), d, true); }
+base::Error Validate(const Document& d) { return validateDocument(base::Context::Background(), d, true, 0); }
 
 namespace internal {
 
@@ -376,8 +376,8 @@ base::Error ValidateAnalyzerEntryHead(const AnalyzerCoverageEntry& e) {
   return base::Error();
 }
 
-base::Error ValidateWithFreshIDs(const base::Context& ctx, const Document& d) {
-  return validateDocument(ctx, d, false);
+base::Error ValidateWithFreshIDs(const base::Context& ctx, const Document& d, int workers) {
+  return validateDocument(ctx, d, false, workers);
 }
 
 }  // namespace internal

@@ -72,7 +72,8 @@ base::Result<std::vector<providerjoin::Attachment>> ParseAttachments(const std::
 
 base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc::Document doc,
                                                const std::vector<std::string>& values, bool caller_asserted,
-                                               int record_limit, std::vector<providerjoin::Diagnostic>& diagnostics) {
+                                               int record_limit, std::vector<providerjoin::Diagnostic>& diagnostics,
+                                               int workers) {
   if (values.empty()) return doc;
   TOVRIK_ASSIGN_OR_RETURN(std::vector<providerjoin::Attachment> attachments, ParseAttachments(values));
 
@@ -113,7 +114,7 @@ base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc:
 
   // The map's ids were verified when it was built and the join computes each of its records' ids from the
   // record's fields, so the merged records' ids are not hashed again; the validation of every record stays.
-  return mapdoc::NormalizeWithFreshIDs(ctx, std::move(doc));
+  return mapdoc::NormalizeWithFreshIDs(ctx, std::move(doc), workers);
 }
 
 }  // namespace tovrik::maprun

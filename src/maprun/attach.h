@@ -22,9 +22,11 @@ base::Result<std::vector<providerjoin::Attachment>> ParseAttachments(const std::
 // ledger entries appended, their question coverage merged over the map's by question and scope, the analyzer
 // coverage reconciled, and the result normalised. The join's diagnostics are appended to `diagnostics` as soon
 // as the join succeeds, so a normalisation that fails still leaves them for the caller to show. A cancelled `ctx`
-// ends it at the next look (the join's, between the steps, or normalisation's) with the context's error.
+// ends it at the next look (the join's, between the steps, or normalisation's) with the context's error. `workers`
+// is the run's worker setting, which bounds the normalisation's threads (mapdoc::Normalize).
 base::Result<mapdoc::Document> JoinAttachments(const base::Context& ctx, mapdoc::Document doc,
                                                const std::vector<std::string>& values, bool caller_asserted,
-                                               int record_limit, std::vector<providerjoin::Diagnostic>& diagnostics);
+                                               int record_limit, std::vector<providerjoin::Diagnostic>& diagnostics,
+                                               int workers = 0);
 
 }  // namespace tovrik::maprun

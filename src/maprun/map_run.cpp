@@ -145,9 +145,11 @@ MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request) {
   }
   SnapshotMap& snapshot = mapped.value();
   // The scan's warnings stay in the report until the run statistics have counted them.
+  // The report itself is freed beside the write of the map, rather than before it on the calling thread.
   const auto ended = [&out, &snapshot](base::Error err) {
     out.err = std::move(err);
     out.scanWarnings = std::move(snapshot.report.warnings);
+    out.report = Teardown(std::make_unique<profile::Report>(std::move(snapshot.report)));
     return std::move(out);
   };
 
@@ -155,7 +157,7 @@ MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request) {
   // The builder hands the map over normalised (and so validated), and a map with attachments comes back from the
   // join normalised again: either way it is written as it stands.
   auto joined = JoinAttachments(ctx, std::move(snapshot.doc), request.attach, request.attachBindingAsserted,
-                                request.settings.AttachmentRecordLimit, out.joinDiagnostics);
+                                request.settings.AttachmentRecordLimit, out.joinDiagnostics, request.settings.Workers);
   if (!joined.ok()) return ended(joined.error());
   out.doc = std::move(joined).value();
   out.sideFileErrors = run.Finish(snapshot.report);

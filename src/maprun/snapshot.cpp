@@ -90,6 +90,7 @@ base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::strin
   in.Deployables = &deployed;
   in.Intent = &intent_report;
   in.Prepared = &components;
+  in.Workers = request.scan.Workers;
   if (directory && request.digest) {
     failure.stage = SnapshotStage::kDigest;
     DigestOutcome digest = request.digest();
