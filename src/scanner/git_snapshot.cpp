@@ -83,6 +83,7 @@ class GitSnapshotSource final : public ContentSource {
   std::string Tree() const override { return s_->tree.Hash.String(); }
   std::string Commit() const override { return s_->commit.IsZero() ? std::string() : s_->commit.String(); }
   base::Error close() override { return s_->close(); }
+  base::Error openingFailure() override { return IndexFailure(); }
 
  private:
   // The walk's outcome counts once the packs' index checks are joined; when one failed, the run ends with what
@@ -93,8 +94,13 @@ class GitSnapshotSource final : public ContentSource {
       gitWalkTask walking;
       err = scanner::walk(ctx, *s_, sink, send);
     }
+    base::Error failed = IndexFailure();
+    return failed ? failed : err;
+  }
+  // None when every index check passed; else what the open gives when the indexes are checked as they load.
+  base::Error IndexFailure() {
     base::Error failed = packs_ ? packs_->JoinIndexChecks() : base::Error();
-    if (!failed) return err;
+    if (!failed) return failed;
     base::Result<openedGitSnapshot> strict = strict_();
     if (!strict.ok()) return strict.error();
     if (strict->snapshot) (void)strict->snapshot->close();

@@ -596,6 +596,16 @@ TEST_F(GitSnapshotTest, ReadersOfOneFamilyShareItsBases) {
 // the index as it loads gives: the open's, when the open needed the packs (a packed commit), else the walk's (a
 // loose commit and root tree), on one worker and many, failing or continuing past file errors. The scan also
 // leaves the damaged repository as it was: a second scan fails alike.
+// Readers whose availability collector refuses its setup: a run that ends before it walks.
+class RefusingReaders final : public SectionReaders {
+ public:
+  base::Result<std::unique_ptr<Accumulator>> NewCollector(profile::SectionId id,
+                                                          const CollectorSetup& setup) const override {
+    if (id == profile::SectionId::kAvailability) return base::NewError("availability refused");
+    return DefaultSectionReaders().NewCollector(id, setup);
+  }
+};
+
 TEST_F(GitSnapshotTest, DamagedPackIndexFailsTheScanAsItAlwaysHas) {
   TempTree t;
   Sh(t.path(),
@@ -661,6 +671,17 @@ TEST_F(GitSnapshotTest, DamagedPackIndexFailsTheScanAsItAlwaysHas) {
             ASSERT_FALSE(report.ok());
             EXPECT_EQ(report.error().message(), want);
           }
+          // A run refused before its walk: an index the open loaded still fails it first, as when its check failed
+          // the open; one only the walk would load is never read.
+          Options refused;
+          refused.Source = kSourceGit;
+          refused.Workers = workers;
+          refused.ErrorPolicy = policy;
+          refused.Sections.Add(profile::SectionId::kAvailability);
+          auto early = Scan(base::Context(), root, refused, RefusingReaders());
+          ASSERT_FALSE(early.ok());
+          const bool opened_index = !want.empty() && std::string(repo) == "packed";
+          EXPECT_EQ(early.error().message(), opened_index ? want : "availability refused");
         }
       }
     }

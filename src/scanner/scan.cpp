@@ -523,6 +523,11 @@ base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& 
       report = base::WrapWithText(err, "open scan root: " + err.message());
     }
   }
+  // A run that ended early (a section refused its setup, the root could not be opened) has not met the checks the
+  // opening left running; their failure is what a damaged index has always made of the whole run.
+  if (!report.ok() && opening.snapshot) {
+    if (base::Error failed = opening.snapshot->openingFailure()) report = failed;
+  }
   if (opening.snapshot) {
     base::Error close_err = opening.snapshot->close();
     if (close_err && report.ok()) {

@@ -83,6 +83,9 @@ class ContentSource {
   virtual std::string Commit() const = 0;
   // Releases the source's storages; a second call does nothing.
   virtual base::Error close() = 0;
+  // For a run that failed without walking: the failure the opening itself stands for once the checks it left
+  // running are joined (a Git source's pack index trailers), which comes before the run's own; none otherwise.
+  virtual base::Error openingFailure() { return base::Error(); }
 };
 
 // What opening the Git side gives: a snapshot source, or none (read the directory) with at most one fallback
