@@ -37,8 +37,7 @@ std::vector<ScoredLanguage> ScoreWithModel(const CentroidModel& model, std::stri
   // Term frequencies over the known tokens, as (index, count) in ascending index order.
   std::vector<std::uint32_t> hits;
   tokenizer::ForEachToken(content.substr(0, kClassifierMaxBytes), [&](std::string_view token) {
-    auto it = model.vocabulary.find(token);
-    if (it != model.vocabulary.end()) hits.push_back(it->second);
+    if (std::optional<std::uint32_t> index = model.vocabulary.Find(token)) hits.push_back(*index);
   });
   if (hits.empty()) return {};
   std::sort(hits.begin(), hits.end());
