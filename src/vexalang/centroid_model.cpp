@@ -59,6 +59,20 @@ const Error& ErrTruncated() {
   return err;
 }
 
+// The little-endian fields at `p`.
+std::uint32_t LoadUint32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+double LoadReal(const char* p) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(p[i]);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
 // A read position over the model bytes; every read either succeeds whole or fails and leaves the position.
 class CentroidCursor {
  public:
@@ -75,23 +89,12 @@ class CentroidCursor {
 
   Result<std::uint32_t> uint32() {
     TOVRIK_ASSIGN_OR_RETURN(std::string_view b, take(4));
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
-    return v;
-  }
-
-  Result<std::uint64_t> uint64() {
-    TOVRIK_ASSIGN_OR_RETURN(std::string_view b, take(8));
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
-    return v;
+    return LoadUint32(b.data());
   }
 
   Result<double> real() {
-    TOVRIK_ASSIGN_OR_RETURN(std::uint64_t bits, uint64());
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    TOVRIK_ASSIGN_OR_RETURN(std::string_view b, take(8));
+    return LoadReal(b.data());
   }
 
   Result<std::string_view> string() {
@@ -101,6 +104,19 @@ class CentroidCursor {
     return s;
   }
 
+  // The unchecked reads of the long runs of fields, for callers that have made sure `remaining()` covers them:
+  // they give what uint32() and real() would, without a result to build per field.
+  std::uint32_t uint32_unchecked() {
+    const std::uint32_t v = LoadUint32(bytes_.data() + pos_);
+    pos_ += 4;
+    return v;
+  }
+  double real_unchecked() {
+    const double v = LoadReal(bytes_.data() + pos_);
+    pos_ += 8;
+    return v;
+  }
+
  private:
   std::string_view bytes_;
   std::size_t pos_ = 0;
@@ -108,7 +124,78 @@ class CentroidCursor {
 
 std::atomic<bool> g_process_model_loaded{false};
 
+// A hash of the token's bytes, eight at a time: the vocabulary is built once per process and then probed for
+// every token of every classified file.
+std::uint64_t HashToken(std::string_view token) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ token.size();
+  const char* p = token.data();
+  std::size_t n = token.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 31;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0x94d049bb133111ebULL;
+    h ^= h >> 29;
+  }
+  h *= 0xbf58476d1ce4e5b9ULL;
+  return h ^ (h >> 32);
+}
+
 }  // namespace
+
+TokenIndex::TokenIndex(std::initializer_list<std::pair<std::string_view, std::uint32_t>> tokens) {
+  Reserve(tokens.size());
+  for (const auto& [token, index] : tokens) Insert(token, index);
+}
+
+void TokenIndex::Reserve(std::size_t count) {
+  entries_.reserve(count);
+  std::size_t slots = 16;
+  while (slots < 2 * count) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+}
+
+void TokenIndex::Rehash(std::size_t slot_count) {
+  slots_.assign(slot_count, Slot{});
+  const std::size_t mask = slot_count - 1;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    const std::uint64_t h = HashToken(entries_[e].token);
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = {static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(e + 1)};
+  }
+}
+
+bool TokenIndex::Insert(std::string_view token, std::uint32_t index) {
+  if (2 * (entries_.size() + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
+  const std::uint64_t h = HashToken(token);
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(h) & mask;
+  for (; slots_[i].entry != 0; i = (i + 1) & mask) {
+    if (slots_[i].hash == tag && entries_[slots_[i].entry - 1].token == token) return false;
+  }
+  entries_.push_back({token, index});
+  slots_[i] = {tag, static_cast<std::uint32_t>(entries_.size())};
+  return true;
+}
+
+std::optional<std::uint32_t> TokenIndex::Find(std::string_view token) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t h = HashToken(token);
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(h) & mask; slots_[i].entry != 0; i = (i + 1) & mask) {
+    const Entry& e = entries_[slots_[i].entry - 1];
+    if (slots_[i].hash == tag && e.token == token) return e.index;
+  }
+  return std::nullopt;
+}
 
 Error VerifyCentroidModelSHA256(std::string_view model, std::string_view expected_hex) {
   base::Sha256Digest expected;
@@ -160,16 +247,22 @@ Result<CentroidModel> DecodeCentroidModel(std::string_view model, const Centroid
   TOVRIK_ASSIGN_OR_RETURN(std::uint32_t e, BoundedCentroidCount(entry_count, model.size(), 12, "entry"));
 
   CentroidModel out;
-  out.vocabulary.reserve(v);
+  out.vocabulary.Reserve(v);
   out.icf.assign(v, 0.0);
-  out.centroids.reserve(l);
 
   for (std::uint32_t i = 0; i < v; ++i) {
     TOVRIK_ASSIGN_OR_RETURN(std::string_view token, cursor.string());
-    if (!out.vocabulary.emplace(token, i).second) return NewError("duplicate centroid vocabulary token");
+    if (!out.vocabulary.Insert(token, i)) return NewError("duplicate centroid vocabulary token");
   }
+  // With every ICF value present, nothing can be truncated among them; else the checked reads find where.
+  const bool icf_whole = cursor.remaining() / 8 >= v;
   for (std::uint32_t i = 0; i < v; ++i) {
-    TOVRIK_ASSIGN_OR_RETURN(double icf, cursor.real());
+    double icf;
+    if (icf_whole) {
+      icf = cursor.real_unchecked();
+    } else {
+      TOVRIK_ASSIGN_OR_RETURN(icf, cursor.real());
+    }
     if (!std::isfinite(icf)) return NewError("non-finite centroid ICF value");
     out.icf[i] = icf;
   }
@@ -184,18 +277,19 @@ Result<CentroidModel> DecodeCentroidModel(std::string_view model, const Centroid
     TOVRIK_ASSIGN_OR_RETURN(std::uint32_t n, BoundedCentroidCount(raw_n, cursor.remaining(), 12, "language entry"));
     total += n;
     if (total > e) return NewError("centroid entry count exceeds header");
+    // The bound above leaves all n entries of 12 bytes within the bytes that remain.
     Centroid centroid;
     centroid.reserve(n);
     for (std::uint32_t k = 0; k < n; ++k) {
-      TOVRIK_ASSIGN_OR_RETURN(std::uint32_t index, cursor.uint32());
+      const std::uint32_t index = cursor.uint32_unchecked();
       if (index >= v || (k > 0 && index <= centroid.back().first)) {
         return NewError("invalid centroid vocabulary index order");
       }
-      TOVRIK_ASSIGN_OR_RETURN(double value, cursor.real());
+      const double value = cursor.real_unchecked();
       if (!std::isfinite(value)) return NewError("non-finite centroid value");
       centroid.emplace_back(index, value);
     }
-    out.centroids.emplace(std::string(name), std::move(centroid));
+    out.centroids.emplace_hint(out.centroids.end(), name, std::move(centroid));
   }
   if (total != e) return NewError("centroid entry count does not match header");
   if (cursor.remaining() != 0) return NewError("trailing centroid model bytes");

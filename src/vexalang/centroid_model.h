@@ -17,9 +17,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,12 +46,40 @@ struct CentroidModelMetadata {
 // One language's sparse centroid: (vocabulary index, value) in strictly increasing index order.
 using Centroid = std::vector<std::pair<std::uint32_t, double>>;
 
-// The decoded model. Vocabulary keys are views into the model bytes it was decoded from, which must outlive it
-// (the built-in model's bytes live for the whole process).
+// Token -> vocabulary index over views of the tokens: one flat open-addressing table, so that building it for
+// the model's vocabulary allocates twice instead of once per token, and a lookup probes adjacent slots.
+class TokenIndex {
+ public:
+  TokenIndex() = default;
+  TokenIndex(std::initializer_list<std::pair<std::string_view, std::uint32_t>> tokens);
+
+  void Reserve(std::size_t count);
+  // Adds `token` under `index`; false (and nothing added) when the token is already present.
+  bool Insert(std::string_view token, std::uint32_t index);
+  std::optional<std::uint32_t> Find(std::string_view token) const;
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string_view token;
+    std::uint32_t index;
+  };
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;  // 1 + the position in entries_; 0 for a free slot
+  };
+  void Rehash(std::size_t slot_count);
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+};
+
+// The decoded model. Vocabulary tokens and centroid names are views into the model bytes it was decoded from,
+// which must outlive it (the built-in model's bytes live for the whole process).
 struct CentroidModel {
-  std::unordered_map<std::string_view, std::uint32_t> vocabulary;  // token -> index
-  std::vector<double> icf;                                         // index -> inverse class frequency
-  std::unordered_map<std::string, Centroid> centroids;             // model key -> centroid
+  TokenIndex vocabulary;                                        // token -> index
+  std::vector<double> icf;                                      // index -> inverse class frequency
+  std::map<std::string_view, Centroid, std::less<>> centroids;  // model key -> centroid
 };
 
 // None when the SHA-256 of `model` equals the digest written in `expected_hex`; else "invalid generated

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <unordered_map>
 
 #include "base/hash.h"
 
@@ -101,7 +102,8 @@ TEST(CentroidModel, DecodesAWellFormedModel) {
   base::Result<CentroidModel> r = LoadCentroidModel(bytes, md.meta);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->vocabulary.size(), 3u);
-  EXPECT_EQ(r->vocabulary.at("return"), 1u);
+  EXPECT_EQ(r->vocabulary.Find("return"), 1u);
+  EXPECT_EQ(r->vocabulary.Find("retur"), std::nullopt);
   EXPECT_EQ(r->icf, (std::vector<double>{2.0, 1.5, -1.0}));
   ASSERT_EQ(r->centroids.size(), 3u);
   EXPECT_EQ(r->centroids.at("Perl"), (Centroid{{1, -0.25}, {2, 0.8}}));
@@ -291,6 +293,82 @@ TEST(CentroidModel, BuiltinModelVerifiesAndDecodes) {
             "centroid binary SHA-256 mismatch");
   EXPECT_EQ(VerifyCentroidModelSHA256(model_bytes + '\0', meta.model_sha256).message(),
             "centroid binary SHA-256 mismatch");
+}
+
+// The vocabulary as the decoder kept it before its flat index: a node map over the same views, read here
+// straight from the built-in model's bytes (after the 56-byte header, V length-prefixed tokens).
+std::unordered_map<std::string_view, std::uint32_t> NodeMapVocabulary(std::string_view bytes, std::uint32_t v) {
+  std::unordered_map<std::string_view, std::uint32_t> out;
+  std::size_t pos = 56;
+  for (std::uint32_t i = 0; i < v; ++i) {
+    std::uint32_t length = 0;
+    for (int k = 3; k >= 0; --k)
+      length = (length << 8) | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(k)]);
+    out.emplace(bytes.substr(pos + 4, length), i);
+    pos += 4 + length;
+  }
+  return out;
+}
+
+TEST(CentroidModel, TokenIndexAnswersAsTheNodeMapDid) {
+  const std::string_view bytes = BuiltinCentroidModel();
+  const std::unordered_map<std::string_view, std::uint32_t> old =
+      NodeMapVocabulary(bytes, BuiltinCentroidModelMetadata().vocabulary_count);
+  const TokenIndex& index = ProcessCentroidModel().vocabulary;
+  ASSERT_EQ(old.size(), index.size());
+  auto old_find = [&](std::string_view token) -> std::optional<std::uint32_t> {
+    auto it = old.find(token);
+    if (it == old.end()) return std::nullopt;
+    return it->second;
+  };
+  std::vector<std::string> outside = {"", " ", "\xff", std::string(1, '\0'), std::string(300, 'a')};
+  for (const auto& [token, i] : old) {
+    EXPECT_EQ(index.Find(token), i) << token;
+    // Near misses: a byte more or less, another last byte, the other letter case, a copy elsewhere in memory.
+    outside.push_back(std::string(token) + "x");
+    outside.push_back(std::string(token) + '\0');
+    if (!token.empty()) {
+      outside.push_back(std::string(token.substr(1)));
+      outside.push_back(std::string(token.substr(0, token.size() - 1)));
+      std::string last(token);
+      last.back() = static_cast<char>(last.back() ^ 1);
+      outside.push_back(last);
+    }
+    std::string upper(token);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    outside.push_back(upper);
+  }
+  std::mt19937 rng(11);
+  for (int k = 0; k < 20000; ++k) {
+    std::string t(1 + rng() % 12, ' ');
+    for (char& c : t) c = static_cast<char>('a' + rng() % 26);
+    outside.push_back(t);
+  }
+  std::size_t found = 0;
+  for (const std::string& t : outside) {
+    EXPECT_EQ(index.Find(t), old_find(t)) << t;
+    found += index.Find(t).has_value();
+  }
+  EXPECT_GT(found, 0u);                  // some near misses are tokens themselves
+  EXPECT_LT(found, outside.size() / 2);  // and most are not
+}
+
+TEST(CentroidModel, TokenIndexGrowsAndRefusesDuplicates) {
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 1000; ++i) tokens.push_back("t" + std::to_string(i * 7919));
+  TokenIndex index;  // no reserve: grows as tokens arrive
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    ASSERT_TRUE(index.Insert(tokens[i], static_cast<std::uint32_t>(1000 - i)));
+    EXPECT_FALSE(index.Insert(tokens[i / 2], 0));
+  }
+  EXPECT_EQ(index.size(), tokens.size());
+  for (std::size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(index.Find(tokens[i]), 1000 - i);
+  EXPECT_EQ(index.Find("t1"), std::nullopt);
+  EXPECT_EQ(TokenIndex().Find(""), std::nullopt);
+  const TokenIndex listed = {{"a", 5}, {"", 2}};
+  EXPECT_EQ(listed.Find(""), 2u);
+  EXPECT_EQ(listed.Find("a"), 5u);
+  EXPECT_EQ(listed.Find("b"), std::nullopt);
 }
 
 }  // namespace

@@ -34,21 +34,24 @@ std::vector<ScoredLanguage> ScoreWithModel(const CentroidModel& model, std::stri
                                            const CandidateSet& candidates, CandidateKeyFn key) {
   if (candidates.empty()) return {};
 
-  // Term frequencies over the known tokens, as (index, count) in ascending index order.
-  std::vector<std::uint32_t> hits;
+  // Term frequencies over the known tokens, counted in a per-thread array over the vocabulary (left all zero
+  // again after each file), then taken in ascending index order: only the distinct tokens are sorted.
+  thread_local std::vector<std::uint32_t> counts;
+  if (counts.size() < model.icf.size()) counts.resize(model.icf.size());
+  std::vector<std::uint32_t> distinct;
   tokenizer::ForEachToken(content.substr(0, kClassifierMaxBytes), [&](std::string_view token) {
-    auto it = model.vocabulary.find(token);
-    if (it != model.vocabulary.end()) hits.push_back(it->second);
+    if (std::optional<std::uint32_t> index = model.vocabulary.Find(token)) {
+      if (counts[*index]++ == 0) distinct.push_back(*index);
+    }
   });
-  if (hits.empty()) return {};
-  std::sort(hits.begin(), hits.end());
+  if (distinct.empty()) return {};
+  std::sort(distinct.begin(), distinct.end());
   std::vector<std::pair<std::uint32_t, double>> weights;  // index -> (ln tf + 1) * ICF
-  for (std::size_t i = 0; i < hits.size();) {
-    std::size_t j = i;
-    while (j < hits.size() && hits[j] == hits[i]) ++j;
-    const double tf = static_cast<double>(j - i);
-    weights.emplace_back(hits[i], (std::log(tf) + 1) * model.icf[hits[i]]);
-    i = j;
+  weights.reserve(distinct.size());
+  for (std::uint32_t index : distinct) {
+    const double tf = static_cast<double>(counts[index]);
+    counts[index] = 0;
+    weights.emplace_back(index, (std::log(tf) + 1) * model.icf[index]);
   }
   double squares = 0;
   for (const auto& [index, w] : weights) squares += w * w;

@@ -78,6 +78,28 @@ TEST(Classifier, ReadsOnlyTheFirst51200Bytes) {
   }
 }
 
+TEST(Classifier, EachFileIsCountedAfresh) {
+  // The term counts live on between calls of a thread; no count of one file may reach the next, nor of one
+  // model the next, smaller or larger.
+  CentroidModel m = WorkedExampleModel();
+  CandidateSet candidates = {{"A", 1}, {"B", 1}};
+  auto scores = [&](const CentroidModel& model, std::string_view content) {
+    std::vector<double> out;
+    for (const ScoredLanguage& s : ScoreWithModel(model, content, candidates, Plain)) out.push_back(s.score);
+    return out;
+  };
+  const std::vector<double> first = scores(m, "tone w1 tone ttwo");
+  EXPECT_EQ(scores(m, "ttwo ttwo ttwo tone"), scores(m, "tone ttwo ttwo ttwo"));
+  EXPECT_EQ(scores(m, "tone w1 tone ttwo"), first);
+  static const std::string more[] = {"tone", "ttwo", "t3", "t4"};
+  CentroidModel larger = m;
+  larger.vocabulary = {{more[0], 0}, {more[1], 1}, {more[2], 2}, {more[3], 3}};
+  larger.icf = {2.0, 1.0, 1.0, 1.0};
+  EXPECT_EQ(scores(larger, "t4 t3 tone w1 tone ttwo t3"), scores(larger, "t3 t3 t4 tone tone ttwo"));
+  EXPECT_EQ(scores(m, "tone w1 tone ttwo"), first);
+  EXPECT_NEAR(first[0], 0.802007, 1e-6);
+}
+
 TEST(Classifier, SortLanguagesByScoreIsStable) {
   std::vector<ScoredLanguage> scored = {{"x", 0.5}, {"y", 0.9}, {"z", 0.5}, {"w", 0.9}};
   EXPECT_THAT(SortLanguagesByScore(scored), ElementsAre("y", "w", "x", "z"));
