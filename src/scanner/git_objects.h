@@ -68,6 +68,15 @@ class GitObjects {
   virtual base::Result<int64_t> EncodedObjectSize(const plumbing::Hash& id) = 0;
   // Where a packed object is made from; none for an object in no pack, or a storage that does not say.
   virtual std::optional<GitReadPlace> ReadPlace(const plumbing::Hash&) { return std::nullopt; }
+  // EncodedObjectSize, then ReadPlace, of one object, for a storage that finds both with one search.
+  struct SizedPlace {
+    base::Result<int64_t> size;
+    std::optional<GitReadPlace> place;
+  };
+  virtual SizedPlace SizeAndReadPlace(const plumbing::Hash& id) {
+    base::Result<int64_t> size = EncodedObjectSize(id);
+    return SizedPlace{std::move(size), ReadPlace(id)};
+  }
   // Calls `fn` with the id of every stored object (loose and packed; an id may come more than once) until it
   // gives an error, which is returned.
   virtual base::Error ForEachObjectId(const std::function<base::Error(const plumbing::Hash&)>& fn) = 0;

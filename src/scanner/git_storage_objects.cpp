@@ -49,6 +49,12 @@ class StorageObjects final : public GitObjects {
     if (!place.ok()) return std::nullopt;
     return GitReadPlace{place->pack, place->root, place->depth};
   }
+  SizedPlace SizeAndReadPlace(const plumbing::Hash& id) override {
+    auto got = s_->Objects().SizeAndDeltaChainPlace(id);
+    SizedPlace out{std::move(got.size), std::nullopt};
+    if (got.place.ok()) out.place = GitReadPlace{got.place->pack, got.place->root, got.place->depth};
+    return out;
+  }
 
   // The ids come from the loose-object directories and the pack indexes: no object is read.
   base::Error ForEachObjectId(const std::function<base::Error(const plumbing::Hash&)>& fn) override {

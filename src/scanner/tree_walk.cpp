@@ -131,8 +131,9 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
   const size_t tasks = lanes == nullptr || ids.size() < kParallelSizesFrom ? 1 : lanes->size();
   if (tasks <= 1) {
     for (size_t i = 0; i < ids.size() && !ctx.Done(); ++i) {
-      sizes[i] = primary.EncodedObjectSize(ids[i]);
-      places[i] = primary.ReadPlace(ids[i]);
+      GitObjects::SizedPlace found = primary.SizeAndReadPlace(ids[i]);
+      sizes[i] = std::move(found.size);
+      places[i] = found.place;
     }
     return sizes;
   }
@@ -148,8 +149,9 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
       for (size_t from = next.fetch_add(kSizesRun); from < ids.size(); from = next.fetch_add(kSizesRun)) {
         const size_t to = std::min(ids.size(), from + kSizesRun);
         for (size_t i = from; i < to && !ctx.Done(); ++i) {
-          sizes[i] = lease->storage->EncodedObjectSize(ids[i]);
-          places[i] = lease->storage->ReadPlace(ids[i]);
+          GitObjects::SizedPlace found = lease->storage->SizeAndReadPlace(ids[i]);
+          sizes[i] = std::move(found.size);
+          places[i] = found.place;
         }
         if (ctx.Done()) break;
       }
@@ -300,8 +302,9 @@ class ParallelCollection {
         ++files;
         if (IsRegularMode(e.Mode)) {
           out.record.attributes = e.Name == ".gitattributes";
-          out.record.size = store.EncodedObjectSize(e.Hash);
-          out.record.place = store.ReadPlace(e.Hash);
+          GitObjects::SizedPlace found = store.SizeAndReadPlace(e.Hash);
+          out.record.size = std::move(found.size);
+          out.record.place = found.place;
         }
         continue;
       }

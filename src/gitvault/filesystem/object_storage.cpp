@@ -508,6 +508,30 @@ base::Result<ObjectStorage::ChainPlace> ObjectStorage::DeltaChainPlace(const Has
   return ChainPlace{in->pack, place->first, place->second};
 }
 
+ObjectStorage::SizedChainPlace ObjectStorage::SizeAndDeltaChainPlace(const Hash& id) {
+  // The size lookup of an id not listed loose asks the packs first and stops at the first pack that has it, when
+  // the size is read there: that is also the pack DeltaChainPlace finds. Any other case takes the two lookups.
+  if (options_.Shared && !shared_->ListedLoose(*dir_, id)) {
+    auto in = OpenPackHolding(id);
+    if (in.ok() && *in && !(*in)->h.owned) {
+      format::packfile::Packfile::SizedPlace got = (*in)->h.p->SizeAndChainPlace((*in)->offset);
+      if (got.size.ok()) {
+        // Made from what was found, with no error made first: every task would take and drop the shared count
+        // of that one error for every object.
+        auto place = [&]() -> base::Result<ChainPlace> {
+          if (!got.place->ok()) return got.place->error();
+          return ChainPlace{(*in)->pack, (*got.place)->first, (*got.place)->second};
+        };
+        return SizedChainPlace{*got.size, place()};
+      }
+    } else if (in.ok() && *in) {
+      (void)(*in)->h.owned->Close();
+    }
+  }
+  base::Result<int64_t> size = EncodedObjectSize(id);
+  return SizedChainPlace{std::move(size), DeltaChainPlace(id)};
+}
+
 base::Error ObjectStorage::HasEncodedObject(const Hash& id) {
   auto obj = GetEncodedObject(ObjectType::ObjectAny, id);
   return obj.ok() ? base::Error() : obj.error();

@@ -144,6 +144,13 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
     int depth = 0;
   };
   base::Result<ChainPlace> DeltaChainPlace(const plumbing::Hash& id);
+  // EncodedObjectSize, then DeltaChainPlace, with the same outcomes, in one search of the packs and one read of
+  // the entry's header where the object is in an open pack and its size is read there.
+  struct SizedChainPlace {
+    base::Result<int64_t> size;
+    base::Result<ChainPlace> place;
+  };
+  SizedChainPlace SizeAndDeltaChainPlace(const plumbing::Hash& id);
   // The store is read-only: these fail with dotgit::ErrNotSupported (NewEncodedObject gives an empty object).
   base::Error AddAlternate(const std::string& path) override;
   storer::ObjectPtr NewEncodedObject() override;

@@ -356,6 +356,78 @@ TEST(StoreOracleTest, DeltaChainPlacesAsGitHasThem) {
   }
 }
 
+// The size and chain place of every object looked up together, against the two lookups made one after the other
+// by a store of its own: the same outcome for each id, value or error, in loose objects, one pack of offset deltas,
+// one of reference deltas, three packs, alternates, a repository repacked with deltas beside loose objects and a
+// pack index of large offsets, a pack whose entries are damaged here and there, and an id nobody has; with open-pack
+// rings and with packs opened for each lookup.
+TEST(StoreOracleTest, SizeAndChainPlaceTogetherAsOneAfterTheOther) {
+  auto& r = StoreRepos::Get();
+  TempDir tmp;
+  // Deltas made by git repack, then objects loose beside the pack (a new one, and packed ones loose again), and a
+  // copy whose index has every offset past the first entries in the large-offset table.
+  const std::string mixed = tmp.path() + "/mixed.git";
+  Sh(tmp.path(), "cp -r " + ShellQuote(r.ofs) + " mixed.git && chmod -R u+w mixed.git");
+  Sh(mixed, "git --git-dir=. repack -adfq --keep-unreachable --depth=5 --window=20");
+  Sh(mixed,
+     "printf 'loose only\\n' | git --git-dir=. hash-object -w --stdin >/dev/null && "
+     "for id in $(git --git-dir=. cat-file --batch-all-objects --batch-check | awk '$2 == \"blob\" {print $1}' | "
+     "head -3); do git --git-dir=. cat-file blob $id | git --git-dir=. hash-object -w --stdin >/dev/null; done");
+  const std::string large = tmp.path() + "/large.git";
+  Sh(tmp.path(), "cp -r mixed.git large.git");
+  Sh(large,
+     "for p in objects/pack/*.pack; do rm ${p%.pack}.idx && git index-pack --index-version=2,64 $p >/dev/null; done");
+  const std::string idx_sizes = "wc -c < objects/pack/$(ls objects/pack | grep '[.]idx$')";
+  ASSERT_GT(std::stoll(Sh(large, idx_sizes)), std::stoll(Sh(mixed, idx_sizes)));  // the large offsets are there
+  // Every 509th byte past the pack header turned over: entries whose headers, sizes or data no longer read.
+  const std::string damaged = tmp.path() + "/damaged.git";
+  Sh(tmp.path(), "cp -r " + ShellQuote(r.ofs) + " damaged.git && chmod -R u+w damaged.git");
+  const std::string pack_path =
+      damaged + "/objects/pack/" + Sh(damaged, "ls objects/pack | grep '[.]pack$' | tr -d '\\n'");
+  std::string pack = ReadFileBytes(pack_path);
+  for (size_t at = 40; at + 20 < pack.size(); at += 509) pack[at] = static_cast<char>(pack[at] ^ 0x5A);
+  WriteFileBytes(pack_path, pack);
+
+  const auto said = [](const auto& got, const auto& show) {
+    return got.ok() ? show(*got) : "error " + got.error().message();
+  };
+  const auto size_said = [&](const base::Result<int64_t>& got) {
+    return said(got, [](int64_t v) { return std::to_string(v); });
+  };
+  const auto place_said = [&](const base::Result<ObjectStorage::ChainPlace>& got) {
+    return said(got, [](const ObjectStorage::ChainPlace& p) {
+      return std::to_string(p.pack) + "@" + std::to_string(p.root) + "+" + std::to_string(p.depth);
+    });
+  };
+  Options lanes = LaneOptions(), each = {};
+  for (const std::string& git_dir :
+       {r.src + "/.git", r.bare, r.ofs, r.ref, r.multi + "/.git", r.alt + "/.git", mixed, large, damaged}) {
+    std::vector<Hash> ids{NewHash(std::string(40, 'e'))};
+    for (const auto& [id, o] : CatFileAll(git_dir == damaged ? r.ofs : git_dir)) ids.push_back(NewHash(id));
+    for (Options* o : {&lanes, &each}) {
+      SCOPED_TRACE(git_dir + (o == &lanes ? ", ring" : ", a pack opened for each lookup"));
+      Options one = *o, two = *o;
+      one.Shared = std::make_shared<SharedPacks>();
+      two.Shared = std::make_shared<SharedPacks>();
+      auto together = Open(git_dir, one);
+      auto apart = Open(git_dir, two);
+      size_t sized = 0, placed = 0;
+      for (const Hash& id : ids) {
+        const ObjectStorage::SizedChainPlace got = together->Objects().SizeAndDeltaChainPlace(id);
+        const base::Result<int64_t> size = apart->EncodedObjectSize(id);
+        const base::Result<ObjectStorage::ChainPlace> place = apart->Objects().DeltaChainPlace(id);
+        EXPECT_EQ(size_said(got.size), size_said(size)) << id.String();
+        EXPECT_EQ(place_said(got.place), place_said(place)) << id.String();
+        sized += size.ok();
+        placed += place.ok();
+      }
+      EXPECT_LT(sized, ids.size());
+      if (git_dir != r.src + "/.git" && git_dir != r.alt + "/.git") EXPECT_GT(placed, 0u);
+      if (git_dir == damaged) EXPECT_LT(sized + 1, ids.size());
+    }
+  }
+}
+
 // The walk's lookups and then the reads, as the scan makes them over shared packs: the size and chain place of
 // every blob, then each blob read. Every blob comes out as git has it; none is kept in the object cache (what
 // blobs are made from is held by offset); the delta-base cache holds each blob git says another blob is made

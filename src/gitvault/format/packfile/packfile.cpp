@@ -439,7 +439,22 @@ base::Result<int64_t> Packfile::GetSizeByOffset(int64_t offset) {
 
 // The chain is walked down to its whole object or to an entry placed before; then every entry walked is placed,
 // so that the headers of a chain shared by many objects are read once.
-base::Result<std::pair<int64_t, int>> Packfile::ChainPlace(int64_t offset) {
+base::Result<std::pair<int64_t, int>> Packfile::ChainPlace(int64_t offset) { return PlaceChain(offset, nullptr); }
+
+Packfile::SizedPlace Packfile::SizeAndChainPlace(int64_t offset) {
+  if (!s_) return {ErrPackfileClosed, std::nullopt};
+  base::Error err = s_->SeekFromStart(offset);
+  if (err) return {IsInvalid(err) ? plumbing::ErrObjectMissing : err, std::nullopt};
+  auto h = s_->NextObjectHeader();
+  if (!h.ok()) return {h.error(), std::nullopt};
+  if (mapped_) mapped_->CountEntry(offset, IsRegular(h->Type) ? 0 : 32);
+  sized_header_ = offset;
+  SizedPlace out{ObjectSize(*h), std::nullopt};
+  if (out.size.ok()) out.place = PlaceChain(offset, &*h);
+  return out;
+}
+
+base::Result<std::pair<int64_t, int>> Packfile::PlaceChain(int64_t offset, const ObjectHeader* first) {
   if (!s_) return ErrPackfileClosed;
   std::vector<int64_t>& walked = walked_;
   walked.clear();
@@ -454,9 +469,14 @@ base::Result<std::pair<int64_t, int>> Packfile::ChainPlace(int64_t offset) {
       break;
     }
     if (static_cast<int>(walked.size()) > kMaxDeltaChainDepth) return ChainTooDeep();
-    base::Error err = s_->SeekFromStart(at);
-    if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
-    TOVRIK_ASSIGN_OR_RETURN(ObjectHeader h, s_->NextObjectHeader());
+    ObjectHeader h;
+    if (first != nullptr && at == offset) {
+      h = *first;
+    } else {
+      base::Error err = s_->SeekFromStart(at);
+      if (err) return IsInvalid(err) ? plumbing::ErrObjectMissing : err;
+      TOVRIK_ASSIGN_OR_RETURN(h, s_->NextObjectHeader());
+    }
     if (mapped_ && at != sized_header_) mapped_->CountEntry(at, 0);
     walked.push_back(at);
     root = at;

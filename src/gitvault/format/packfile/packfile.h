@@ -118,6 +118,12 @@ class Packfile {
   // last entry of the chain in this pack, for a reference delta whose base lies elsewhere) and the number of
   // deltas above it. Only entry headers are read.
   base::Result<std::pair<int64_t, int>> ChainPlace(int64_t offset);
+  // GetSizeByOffset, then ChainPlace of the same entry (when the size could be read) from the header read once.
+  struct SizedPlace {
+    base::Result<int64_t> size;
+    std::optional<base::Result<std::pair<int64_t, int>>> place;  // none when the size failed
+  };
+  SizedPlace SizeAndChainPlace(int64_t offset);
   // The pack's objects of one type (or ObjectAny) in offset order. The iterator must not outlive this Packfile.
   base::Result<std::unique_ptr<storer::EncodedObjectIter>> GetByType(plumbing::ObjectType type);
   base::Error Close();
@@ -150,6 +156,8 @@ class Packfile {
   base::Result<std::shared_ptr<plumbing::MemoryObject>> ReadRegular(const ObjectHeader& h);
   base::Result<plumbing::ObjectType> ResolveType(const ObjectHeader& h);
   base::Result<int64_t> ObjectSize(const ObjectHeader& h);
+  // ChainPlace, with the header of the entry at `offset` already read when `first` is given.
+  base::Result<std::pair<int64_t, int>> PlaceChain(int64_t offset, const ObjectHeader* first);
   base::Result<std::unique_ptr<ioutil::ReadCloser>> ReaderDirect(const ObjectHeader& h);
   // The pending entry's inflated data (`h` its header, already read), refused above the whole-object limit.
   base::Error InflateEntry(const ObjectHeader& h, std::string* out);
