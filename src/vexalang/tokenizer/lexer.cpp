@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "base/fatal.h"
 
@@ -334,17 +335,41 @@ std::unique_ptr<RE2> CompileCombined(const std::string& text) {
 
 }  // namespace
 
+LazyExpression::LazyExpression(std::string text) : text_(std::move(text)) {}
+LazyExpression::~LazyExpression() = default;
+
+const RE2& LazyExpression::Compile() const {
+  std::call_once(once_, [this] {
+    owned_ = CompileCombined(text_);
+    compiled_.store(owned_.get(), std::memory_order_release);
+  });
+  return *owned_;
+}
+
 CompiledLexer::CompiledLexer() = default;
 CompiledLexer::~CompiledLexer() = default;
 CompiledLexer::CompiledLexer(CompiledLexer&&) noexcept = default;
 CompiledLexer& CompiledLexer::operator=(CompiledLexer&&) noexcept = default;
+
+void CompiledLexer::CompileAll() const {
+  (void)expression->Get();
+  for (const LazyExpression* rule : rule_expressions) (void)rule->Get();
+  for (const std::unique_ptr<CompiledLexer>& sub : sub_lexers) sub->CompileAll();
+}
+
+std::size_t CompiledLexer::CompiledCount() const {
+  std::size_t count = expression->compiled() ? 1 : 0;
+  for (const std::unique_ptr<LazyExpression>& rule : owned_rule_expressions) count += rule->compiled() ? 1 : 0;
+  for (const std::unique_ptr<CompiledLexer>& sub : sub_lexers) count += sub->CompiledCount();
+  return count;
+}
 
 std::span<const LexicalRule> LineStartRules() { return kLineStartRules; }
 std::span<const LexicalRule> GeneralRules() { return kGeneralRules; }
 
 namespace {
 
-// The combined expression and its group numbers, without the per-rule expressions.
+// The combined expression, without the per-rule expressions.
 CompiledLexer CompileCombinedOnly(std::span<const LexicalRule> rules, std::span<const int> ids) {
   std::string text = "^(?:";
   for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -355,13 +380,7 @@ CompiledLexer CompileCombinedOnly(std::span<const LexicalRule> rules, std::span<
   }
   text += ')';
   CompiledLexer lexer;
-  lexer.expression = CompileCombined(text);
-  const std::map<std::string, int>& named = lexer.expression->NamedCapturingGroups();
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    auto it = named.find("r" + std::to_string(ids[i]));
-    if (it == named.end()) base::Fatal("tokenizer rule group missing");
-    lexer.groups.push_back(it->second);
-  }
+  lexer.expression = std::make_unique<LazyExpression>(std::move(text));
   lexer.rules.assign(rules.begin(), rules.end());
   lexer.ids.assign(ids.begin(), ids.end());
   return lexer;
@@ -372,7 +391,7 @@ CompiledLexer CompileCombinedOnly(std::span<const LexicalRule> rules, std::span<
 CompiledLexer CompileLexerExpression(std::span<const LexicalRule> rules, std::span<const int> ids) {
   CompiledLexer lexer = CompileCombinedOnly(rules, ids);
   for (const LexicalRule& rule : rules) {
-    lexer.owned_rule_expressions.push_back(CompileCombined("^(?:" + std::string(rule.pattern) + ")$"));
+    lexer.owned_rule_expressions.push_back(std::make_unique<LazyExpression>("^(?:" + std::string(rule.pattern) + ")$"));
     lexer.rule_expressions.push_back(lexer.owned_rule_expressions.back().get());
   }
   return lexer;
@@ -462,9 +481,9 @@ LexMatch MatchAt(const CompiledLexer& lexer, std::string_view input) {
   // whose group the combined expression reports. Each test is one anchored match over a few bytes.
   re2::StringPiece text(input.data(), input.size());
   re2::StringPiece extent;
-  if (!lexer.expression->Match(text, 0, text.size(), RE2::ANCHOR_START, &extent, 1)) return {};
+  if (!lexer.expression->Get().Match(text, 0, text.size(), RE2::ANCHOR_START, &extent, 1)) return {};
   for (std::size_t i = 0; i < lexer.rule_expressions.size(); ++i) {
-    if (lexer.rule_expressions[i]->Match(extent, 0, extent.size(), RE2::ANCHOR_BOTH, nullptr, 0)) {
+    if (lexer.rule_expressions[i]->Get().Match(extent, 0, extent.size(), RE2::ANCHOR_BOTH, nullptr, 0)) {
       return {static_cast<int>(i), extent.size()};
     }
   }
@@ -472,13 +491,17 @@ LexMatch MatchAt(const CompiledLexer& lexer, std::string_view input) {
 }
 
 LexMatch MatchAtByGroups(const CompiledLexer& lexer, std::string_view input) {
-  const int groups = lexer.expression->NumberOfCapturingGroups();
+  const RE2& expression = lexer.expression->Get();
+  const int groups = expression.NumberOfCapturingGroups();
   re2::StringPiece spans[64];
   if (groups + 1 > 64) base::Fatal("tokenizer lexer has too many groups");
   re2::StringPiece text(input.data(), input.size());
-  if (!lexer.expression->Match(text, 0, text.size(), RE2::ANCHOR_START, spans, groups + 1)) return {};
-  for (std::size_t i = 0; i < lexer.groups.size(); ++i) {
-    if (spans[lexer.groups[i]].data() != nullptr) return {static_cast<int>(i), spans[0].size()};
+  if (!expression.Match(text, 0, text.size(), RE2::ANCHOR_START, spans, groups + 1)) return {};
+  const std::map<std::string, int>& named = expression.NamedCapturingGroups();
+  for (std::size_t i = 0; i < lexer.ids.size(); ++i) {
+    auto it = named.find("r" + std::to_string(lexer.ids[i]));
+    if (it == named.end()) base::Fatal("tokenizer rule group missing");
+    if (spans[it->second].data() != nullptr) return {static_cast<int>(i), spans[0].size()};
   }
   return {};
 }

@@ -6,12 +6,14 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tovrik::vexalang::tokenizer::internal {
@@ -135,7 +137,7 @@ TEST(Lexer, TablesHaveTheirRules) {
   EXPECT_EQ(LineStartLexer().rules.size(), 36u);
   // General rule k is rule 13 + k of the line-start lexer, and its group carries that number.
   EXPECT_EQ(LineStartLexer().rules[13 + 14].pattern, GeneralRules()[14].pattern);
-  EXPECT_EQ(LineStartLexer().expression->NamedCapturingGroups().count("r27"), 1u);
+  EXPECT_EQ(LineStartLexer().expression->Get().NamedCapturingGroups().count("r27"), 1u);
 }
 
 TEST(Lexer, CombinedExpressionAndSubLexersAgreeWithRuleByRuleMatching) {
@@ -149,6 +151,94 @@ TEST(Lexer, CombinedExpressionAndSubLexersAgreeWithRuleByRuleMatching) {
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(fast_answers, 10000u);  // the hand-written matcher was put to the test
+}
+
+// Every answer the tokenizer would ask of `lexer` over `texts`, per text: at each position, the sub-lexer of
+// its first byte when there is one (the rule as its id), else the full lexer. The texts are visited from
+// `first_text` on, wrapping around.
+std::vector<std::vector<LexMatch>> TokenizerAnswers(const CompiledLexer& lexer, const std::vector<std::string>& texts,
+                                                    std::size_t first_text) {
+  std::vector<std::vector<LexMatch>> answers(texts.size());
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const std::size_t index = (first_text + t) % texts.size();
+    const std::string_view text = texts[index];
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+      const std::string_view rest = text.substr(pos);
+      const unsigned char first = static_cast<unsigned char>(rest[0]);
+      const CompiledLexer* used = first < 128 && lexer.ascii[first] != nullptr ? lexer.ascii[first] : &lexer;
+      LexMatch m = MatchAt(*used, rest);
+      if (m.rule >= 0) m.rule = used->ids[static_cast<std::size_t>(m.rule)];
+      answers[index].push_back(m);
+    }
+  }
+  return answers;
+}
+
+// The samples cut short, and random strings over every byte value.
+std::vector<std::string> FirstUseCorpus() {
+  std::vector<std::string> texts;
+  for (const std::string& sample : Samples()) texts.push_back(sample.substr(0, 3000));
+  std::mt19937 rng(777);
+  for (int s = 0; s < 200; ++s) {
+    std::string text(1 + rng() % 48, '\0');
+    for (char& c : text) c = static_cast<char>(rng() % 256);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(Lexer, ExpressionsCompileOnTheirFirstMatch) {
+  const std::vector<LexicalRule> rules = LineStartThenGeneral();
+  CompiledLexer lexer = CompileLexer(rules);
+  const std::size_t every = 1 + rules.size() + lexer.sub_lexers.size();
+  EXPECT_EQ(lexer.CompiledCount(), 0u);
+  ASSERT_NE(lexer.ascii['#'], nullptr);
+  LexMatch m = MatchAt(*lexer.ascii['#'], "# note\n");
+  EXPECT_EQ(lexer.ascii['#']->ids[static_cast<std::size_t>(m.rule)], 2);
+  EXPECT_EQ(m.length, 6u);  // the line without its end
+  // The sub-lexer's expression and the rules tried before the winner, nothing else.
+  const std::size_t after_one = lexer.CompiledCount();
+  EXPECT_GT(after_one, 0u);
+  EXPECT_LT(after_one, 6u);
+  lexer.CompileAll();
+  EXPECT_EQ(lexer.CompiledCount(), every);
+}
+
+TEST(Lexer, LazyLexersAnswerAsEagerOnesWhenManyThreadsUseThemFirst) {
+  const std::vector<std::string> texts = FirstUseCorpus();
+  const std::vector<LexicalRule> line_start = LineStartThenGeneral();
+  for (std::span<const LexicalRule> rules : {GeneralRules(), std::span<const LexicalRule>(line_start)}) {
+    CompiledLexer eager = CompileLexer(rules);
+    eager.CompileAll();
+    const std::vector<std::vector<LexMatch>> want = TokenizerAnswers(eager, texts, 0);
+
+    constexpr int kWorkers = 8;
+    CompiledLexer lazy = CompileLexer(rules);
+    ASSERT_EQ(lazy.CompiledCount(), 0u);
+    std::vector<std::vector<std::vector<LexMatch>>> got(kWorkers);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+      workers.emplace_back([&, w] {
+        ready.fetch_add(1);
+        while (ready.load() < kWorkers) std::this_thread::yield();
+        // Each worker starts at another text, so different expressions are first used at the same moment.
+        got[static_cast<std::size_t>(w)] = TokenizerAnswers(lazy, texts, static_cast<std::size_t>(w) * 37);
+      });
+    }
+    for (std::thread& t : workers) t.join();
+    for (int w = 0; w < kWorkers; ++w) {
+      for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::vector<LexMatch>& mine = got[static_cast<std::size_t>(w)][t];
+        ASSERT_EQ(mine.size(), want[t].size());
+        for (std::size_t pos = 0; pos < mine.size(); ++pos) {
+          ASSERT_EQ(mine[pos].rule, want[t][pos].rule) << "worker " << w << ", text " << t << ", at " << pos;
+          ASSERT_EQ(mine[pos].length, want[t][pos].length) << "worker " << w << ", text " << t << ", at " << pos;
+        }
+      }
+    }
+    EXPECT_GT(lazy.CompiledCount(), 0u);
+  }
 }
 
 TEST(Lexer, FirstByteSetsHoldEveryByteThatCanBeginAMatch) {

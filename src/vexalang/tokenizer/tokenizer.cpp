@@ -116,8 +116,8 @@ void Tokenize(std::string_view content, EmitFn emit, void* context) {
 }  // namespace internal
 
 void Initialize() {
-  (void)internal::GeneralLexer();
-  (void)internal::LineStartLexer();
+  internal::GeneralLexer().CompileAll();
+  internal::LineStartLexer().CompileAll();
 }
 
 std::vector<std::string> LinguistTokenize(std::string_view content) {
