@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "base/error.h"
 
@@ -14,5 +17,36 @@ namespace tovrik::base {
 // error (the first one seen; the indexes not yet started are then skipped). A thread that cannot be started
 // leaves its share to the others.
 Error ParallelFor(size_t n, size_t workers, const std::function<void(size_t)>& fn);
+
+// Takes what it is given apart on a thread of its own, beside the caller's work (a large structure of many small
+// allocations frees for milliseconds); the thread is joined when the Teardown goes or is assigned anew. When no
+// thread can be started, it is taken apart at once on the caller.
+class Teardown {
+ public:
+  Teardown() = default;
+  template <typename T>
+  explicit Teardown(std::unique_ptr<T> held) {
+    try {
+      thread_ = std::thread([held = std::move(held)]() mutable { held.reset(); });
+    } catch (const std::system_error&) {
+      // The thread's copy of `held` went with the failed start: it is freed already.
+    }
+  }
+  Teardown(Teardown&&) = default;
+  Teardown& operator=(Teardown&& other) {
+    Join();
+    thread_ = std::move(other.thread_);
+    return *this;
+  }
+  ~Teardown() { Join(); }
+
+  // Returns once the structure is freed.
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace tovrik::base

@@ -1,13 +1,44 @@
 #include "base/parallel.h"
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 
 namespace tovrik::base {
 namespace {
+
+// What a Teardown holds is freed on another thread, and by the time the Teardown goes, or is given another,
+// or is joined.
+TEST(Teardown, FreesOnAThreadOfItsOwnAndIsDoneWhenJoined) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> freed{0};
+  std::atomic<int> on_caller{0};
+  struct Noted {
+    Noted(std::atomic<int>& f, std::atomic<int>& c, std::thread::id id) : freed(f), on_caller(c), caller(id) {}
+    ~Noted() {
+      if (std::this_thread::get_id() == caller) ++on_caller;
+      ++freed;
+    }
+    std::atomic<int>& freed;
+    std::atomic<int>& on_caller;
+    std::thread::id caller;
+  };
+  auto made = [&] { return std::make_unique<Noted>(freed, on_caller, caller); };
+  {
+    Teardown t(made());
+    t = Teardown(made());
+    EXPECT_GE(freed, 1);  // the first, joined as the second took its place
+    t.Join();
+    EXPECT_EQ(freed, 2);
+    t = Teardown(made());
+  }
+  EXPECT_EQ(freed, 3);
+  EXPECT_EQ(on_caller, 0);
+}
 
 TEST(ParallelFor, EveryIndexOnce) {
   for (size_t workers : {0u, 1u, 3u, 8u, 64u}) {

@@ -112,7 +112,9 @@ TEST(MapSnapshot, AGitSourceDeclinesTheDigestAsTheScanReturns) {
     EXPECT_EQ(Spell(mapped->doc.source.mode), source);
     EXPECT_EQ(asked, source == "directory" ? 1 : 0) << source;
     EXPECT_EQ(declined, source == "git" ? 1 : 0) << source;
-    if (source == "git") EXPECT_TRUE(declinedAfterScan);
+    if (source == "git") {
+      EXPECT_TRUE(declinedAfterScan);
+    }
   }
 }
 

@@ -152,23 +152,20 @@ void ExpectTextOrder(const std::vector<T>& records) {
   EXPECT_GT(ties, 0u) << "the records should hold ties";
 }
 
-TEST(TextOrder, EvidenceComparesAsItsText) {
+// `count` records made by `make` and their near copies, from four seeds, compare as their texts.
+template <typename T>
+void ExpectMadeInTextOrder(int count, T (Maker::*make)()) {
   for (uint64_t seed = 1; seed <= 4; ++seed) {
     Maker m(seed);
-    std::vector<Evidence> records;
-    for (int i = 0; i < 160; ++i) records.push_back(m.Near(records, m.MakeEvidence()));
+    std::vector<T> records;
+    for (int i = 0; i < count; ++i) records.push_back(m.Near(records, (m.*make)()));
     ExpectTextOrder(records);
   }
 }
 
-TEST(TextOrder, FactsCompareAsTheirText) {
-  for (uint64_t seed = 1; seed <= 4; ++seed) {
-    Maker m(seed);
-    std::vector<Fact> records;
-    for (int i = 0; i < 120; ++i) records.push_back(m.Near(records, m.MakeFact()));
-    ExpectTextOrder(records);
-  }
-}
+TEST(TextOrder, EvidenceComparesAsItsText) { ExpectMadeInTextOrder(160, &Maker::MakeEvidence); }
+
+TEST(TextOrder, FactsCompareAsTheirText) { ExpectMadeInTextOrder(120, &Maker::MakeFact); }
 
 // The other records sorted by their texts when their keys tie.
 TEST(TextOrder, TiedRecordsCompareAsTheirText) {
@@ -237,7 +234,9 @@ TEST(ForEachIndex, StaysWithinTheWorkers) {
     std::sort(by.begin(), by.end());
     const size_t threads = static_cast<size_t>(std::unique(by.begin(), by.end()) - by.begin());
     EXPECT_LE(threads, static_cast<size_t>(std::min(workers, 4))) << workers;
-    if (workers == 1) EXPECT_EQ(by.front(), std::this_thread::get_id());
+    if (workers == 1) {
+      EXPECT_EQ(by.front(), std::this_thread::get_id());
+    }
   }
 }
 

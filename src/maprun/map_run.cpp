@@ -149,7 +149,7 @@ MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request) {
   const auto ended = [&out, &snapshot](base::Error err) {
     out.err = std::move(err);
     out.scanWarnings = std::move(snapshot.report.warnings);
-    out.report = Teardown(std::make_unique<profile::Report>(std::move(snapshot.report)));
+    out.report = base::Teardown(std::make_unique<profile::Report>(std::move(snapshot.report)));
     return std::move(out);
   };
 

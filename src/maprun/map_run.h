@@ -8,13 +8,12 @@
 //   if (run.err) ...;   // else write run.doc
 #pragma once
 
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/parallel.h"
 #include "mapdoc/mapdoc.h"
 #include "maprun/settings.h"
 #include "maprun/snapshot.h"
@@ -38,27 +37,6 @@ struct MapRunRequest {
   base::Error attachBindingError;
 };
 
-// Takes something apart on a thread of its own, beside the caller's work; the thread is joined when this goes.
-class Teardown {
- public:
-  Teardown() = default;
-  template <typename T>
-  explicit Teardown(std::unique_ptr<T> held) : thread_([held = std::move(held)]() mutable { held.reset(); }) {}
-  Teardown(Teardown&&) = default;
-  Teardown& operator=(Teardown&& other) {
-    Join();
-    thread_ = std::move(other.thread_);
-    return *this;
-  }
-  ~Teardown() { Join(); }
-
- private:
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-  std::thread thread_;
-};
-
 // What a run gives back: the map, or the error that ended the run; either way the warnings to show before
 // anything else, in the order of these lists (a failed run has no side-file errors: it never got that far).
 struct MapRunOutcome {
@@ -70,7 +48,7 @@ struct MapRunOutcome {
   mapdoc::Document doc;                     // normalised (and so validated), to be written as it stands
   // The scan's report, taken apart on a thread of its own while the caller writes the map; joined when the
   // outcome goes.
-  Teardown report;
+  base::Teardown report;
 };
 
 // The run of `request`: the digest task started when the source is a plain directory and the settings digest

@@ -2,11 +2,11 @@
 
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "gitvault/filesystem/storage.h"
 #include "scanner/git_storage_objects.h"
 #include "scanner/tree_walk.h"
@@ -28,26 +28,23 @@ class Teardowns {
 
   // Frees the snapshot on a task of its own, or here when no task can be started.
   void Free(std::unique_ptr<gitSnapshot> s) {
+    base::Teardown freeing(std::move(s));
     std::lock_guard lock(mu_);
-    try {
-      tasks_.emplace_back([s = std::move(s)]() mutable { s.reset(); });
-    } catch (const std::system_error&) {
-      // The task's copy of the snapshot was freed with it.
-    }
+    tasks_.push_back(std::move(freeing));
   }
   // Returns once every snapshot handed over so far is freed.
   void Wait() {
-    std::vector<std::thread> running;
+    std::vector<base::Teardown> running;
     {
       std::lock_guard lock(mu_);
       running.swap(tasks_);
     }
-    for (std::thread& t : running) t.join();
+    running.clear();  // each joins as it goes
   }
 
  private:
   std::mutex mu_;
-  std::vector<std::thread> tasks_;
+  std::vector<base::Teardown> tasks_;
 };
 
 Teardowns& PendingTeardowns() {
@@ -97,19 +94,23 @@ class GitSnapshotSource final : public ContentSource {
     base::Error failed = IndexFailure();
     return failed ? failed : err;
   }
-  // None when every index check passed; else what the open gives when the indexes are checked as they load.
+  // None when every index check passed; else what the open gives when the indexes are checked as they load (made
+  // once: the walk and the run that ended before it ask the same).
   base::Error IndexFailure() {
     base::Error failed = packs_ ? packs_->JoinIndexChecks() : base::Error();
     if (!failed) return failed;
-    base::Result<openedGitSnapshot> strict = strict_();
-    if (!strict.ok()) return strict.error();
-    if (strict->snapshot) (void)strict->snapshot->close();
-    return failed;
+    if (!strictFailure_) {
+      base::Result<openedGitSnapshot> strict = strict_();
+      if (strict.ok() && strict->snapshot) (void)strict->snapshot->close();
+      strictFailure_ = strict.ok() ? failed : strict.error();
+    }
+    return *strictFailure_;
   }
 
   std::unique_ptr<gitSnapshot> s_;
   std::shared_ptr<gitvault::filesystem::SharedPacks> packs_;
   StrictOpen strict_;
+  std::optional<base::Error> strictFailure_;
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ void HeadMarks::foresee(const std::vector<ForeseenFile>& files) {
   std::vector<std::exception_ptr> thrown(slots_.size());
   size_t first = 0;  // the slots from here on are chosen by this task
   if (files.size() >= kForeseeApartFrom) {
+    helpers.reserve(slots_.size());  // a growing list that threw would leave started tasks unjoined
     try {
       for (; first + 1 < slots_.size(); ++first) {
         helpers.emplace_back([&, k = first] {

@@ -127,6 +127,12 @@ reportBuilder::reportBuilder(std::string root, const Options& options, const Sec
   }
 }
 
+base::Error reportBuilder::addTo(const HeldAccumulator& held, const result& r) {
+  base::Error err = held.accumulator->Add(r);
+  if (!err || held.row->addContext.empty()) return err;
+  return base::WrapWithText(err, std::string(held.row->addContext) + err.message());
+}
+
 base::Error reportBuilder::merge(result& r) {
   if (r.envTree) {
     for (HeldAccumulator* held : merge_) held->accumulator->AddSummarizedTree(r.envTree->path);
@@ -138,10 +144,7 @@ base::Error reportBuilder::merge(result& r) {
     explainedUnmatched_ = r.languageTrace == nullptr;
   }
   for (HeldAccumulator* held : merge_) {
-    base::Error err = held->accumulator->Add(r);
-    if (!err) continue;
-    if (held->row->addContext.empty()) return err;
-    return base::WrapWithText(err, std::string(held->row->addContext) + err.message());
+    if (base::Error err = addTo(*held, r)) return err;
   }
   mergeOwn(r, &r.warnings);
   return base::Error();
@@ -188,11 +191,7 @@ base::Error reportBuilder::mergeLane(size_t lane, const result& r, size_t& posit
   for (const size_t i : mine) {
     position = i;
     const HeldAccumulator* held = merge_[i];
-    err = base::CatchAll([&] {
-      base::Error added = held->accumulator->Add(r);
-      if (!added || held->row->addContext.empty()) return added;
-      return base::WrapWithText(added, std::string(held->row->addContext) + added.message());
-    });
+    err = base::CatchAll([&] { return addTo(*held, r); });
     if (err) return err;
   }
   if (lane != 0) return base::Error();

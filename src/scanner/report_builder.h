@@ -96,6 +96,8 @@ class reportBuilder {
   // The builder's own part of merging `r`, after its collectors. It moves the warnings out of `take` (r's own) when
   // given, else copies them.
   void mergeOwn(const result& r, std::vector<profile::Warning>* take);
+  // One collector's Add of `r`, its error wrapped in the collector's merge context.
+  static base::Error addTo(const HeldAccumulator& held, const result& r);
   void count(const result& r);
   class AsideFinishes;
   // Finishes the accumulators of one phase in table order, with their read-error warnings.

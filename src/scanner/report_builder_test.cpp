@@ -343,7 +343,11 @@ TEST(MergeLanes, SameReportAsOneLaneInEveryArrivalOrder) {
   for (int i = 0; i < 40; ++i) {
     result r;
     if (i == 7) {
-      r.envTree = profile::SummarizedTree{.path = "vendor/tree", .kind = "dependency", .entries = 3};
+      profile::SummarizedTree tree;
+      tree.path = "vendor/tree";
+      tree.kind = "dependency";
+      tree.entries = 3;
+      r.envTree = tree;
     } else if (i != 11) {
       r.path = "d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".py";
       r.size = i;

@@ -102,6 +102,11 @@ class ErrorSlot {
 // sends its results home. Each lane keeps the first error it meets; the run gets the one the merge on one lane
 // would have met first (the earliest result, then the lowest merge place), once every lane has gone past that
 // result.
+// The groups a lane may hold besides the one it merges: a group holds up to a queue of batches, and none goes back
+// to its worker before the slowest lane is done with it, so a lane further behind holds the merging task (and so
+// the workers) back, as the one-lane merge does.
+constexpr size_t kLaneGroups = 2;
+
 class MergeLanes {
  public:
   MergeLanes(reportBuilder& builder, ErrorSlot& errors) : builder_(builder), errors_(errors) {}
@@ -449,7 +454,7 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   // collectors that merge apart can use and at most as many as the workers in all.
   MergeLanes lanes(builder, errors);
   size_t lane_count = builder.planLanes(worker_count);
-  if (lane_count > 1 && !lanes.Start(lane_count, result_capacity)) lane_count = builder.planLanes(1);
+  if (lane_count > 1 && !lanes.Start(lane_count, kLaneGroups)) lane_count = builder.planLanes(1);
   const base::Context background;
   for (;;) {
     auto next = results.Pop(background);

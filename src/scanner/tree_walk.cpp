@@ -497,7 +497,7 @@ base::Result<gitTreeIterator::Item> gitTreeIterator::Next() {
     }
     Item item;
     item.entry = top.tree.Entries[top.next++];
-    item.path = top.base.empty() ? item.entry.Name : top.base + "/" + item.entry.Name;
+    item.path = JoinPath(top.base, item.entry.Name);
     if (base::Error unsafe = validateGitTreeComponent(item.entry.Name)) {
       if (!omit_) return unsafe;
       item.omission = kOmissionUnsafeGitPath;

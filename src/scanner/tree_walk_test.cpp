@@ -494,7 +494,13 @@ TEST_F(TreeWalkTest, LargeFilesFirstEachAlone) {
   std::vector<std::string> want = {"d/c.bin", "b.bin", "f.bin", "h.bin", "a.txt", "d/e.txt"};
   for (int i = 0; i < 40; ++i) want.push_back("d/many/m" + std::to_string(10 + i));
   want.push_back("g.txt");
-  for (const size_t lanes : {1, 3, 8}) {
+  // After the four large files alone, the 43 jobs left go in batches of the jobs left shared by twice the lanes
+  // (at least one), shrinking to single jobs.
+  const std::map<size_t, std::vector<size_t>> tails = {{1, {21, 11, 5, 3, 1, 1, 1}},
+                                                       {3, {7, 6, 5, 4, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+                                                       {8, {2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}};
+  for (const auto& [lanes, tail] : tails) {
     SCOPED_TRACE(lanes);
     auto s = Synthetic(store, root);
     s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));
@@ -509,16 +515,9 @@ TEST_F(TreeWalkTest, LargeFilesFirstEachAlone) {
       EXPECT_EQ(static_cast<int64_t>(content->data.size()), j.size) << j.path;
     }
     EXPECT_EQ(got, want);
-    // Then batches of at most the jobs left shared by twice the lanes, at least one, shrinking to single jobs.
-    ASSERT_GE(w.batches.size(), 6u);
-    EXPECT_EQ(std::vector<size_t>(w.batches.begin(), w.batches.begin() + 4), std::vector<size_t>(4, 1));
-    size_t left = want.size() - 4;
-    for (size_t b = 4; b < w.batches.size(); ++b) {
-      EXPECT_EQ(w.batches[b], std::clamp<size_t>(left / (2 * lanes), 1, kJobBatch)) << b;
-      left -= std::min(left, w.batches[b]);
-    }
-    EXPECT_EQ(left, 0u);
-    EXPECT_EQ(w.batches.back(), 1u);
+    std::vector<size_t> batches(4, 1);
+    batches.insert(batches.end(), tail.begin(), tail.end());
+    EXPECT_EQ(w.batches, batches);
   }
 }
 
@@ -548,7 +547,13 @@ TEST_F(TreeWalkTest, HeadMarksSeeEveryFile) {
   all.bytes = 8;
   all.files = 1000;
   const HeadReaders readers{{nullptr, some}, {nullptr, all}};
-  for (const size_t lanes : {1, 3, 8}) {
+  // After the four large files alone, the 43 jobs left go in batches of the jobs left shared by twice the lanes
+  // (at least one), shrinking to single jobs.
+  const std::map<size_t, std::vector<size_t>> tails = {{1, {21, 11, 5, 3, 1, 1, 1}},
+                                                       {3, {7, 6, 5, 4, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+                                                       {8, {2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}};
+  for (const auto& [lanes, tail] : tails) {
     SCOPED_TRACE(lanes);
     auto s = Synthetic(store, root);
     s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));

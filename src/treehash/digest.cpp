@@ -444,7 +444,12 @@ class Walker {
         return;
       }
       for (size_t i = b.start; i < b.end; ++i) {
-        HashOutcome o = ctx_.Done() ? HashOutcome{ctx_.Err()} : hashOne(jobs_[i], buf, out, hasher);
+        HashOutcome o;
+        if (ctx_.Done()) {
+          o.err = ctx_.Err();
+        } else {
+          o = hashOne(jobs_[i], buf, out, hasher);
+        }
         std::lock_guard<std::mutex> lock(shared.mu);
         if (o.err && !shared.first) shared.first = o.err;
         shared.bytes += o.bytes;

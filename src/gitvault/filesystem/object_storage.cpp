@@ -93,7 +93,14 @@ void SharedPacks::CheckLater(std::string name, std::shared_ptr<format::idxfile::
     check_errs_[at] = base::Wrap(err, "load Git pack index " + name);
     check_failed_.store(true, std::memory_order_release);
   };
+  // A few checks run aside at once (a repository of many packs would otherwise start a task per index); the
+  // indexes past them are checked here, as they load.
+  constexpr size_t kChecksAside = 4;
   std::lock_guard joining(join_mu_);
+  if (checks_.size() >= kChecksAside) {
+    check();
+    return;
+  }
   unjoined_.store(true, std::memory_order_release);
   try {
     checks_.emplace_back(check);
@@ -113,11 +120,7 @@ base::Error SharedPacks::JoinIndexChecks() {
     checks_.clear();
     unjoined_.store(false, std::memory_order_release);
   }
-  std::lock_guard lock(checks_mu_);
-  for (const base::Error& err : check_errs_) {
-    if (err) return err;
-  }
-  return base::Error();
+  return FailedIndexCheck();
 }
 
 base::Error SharedPacks::FailedIndexCheck() {

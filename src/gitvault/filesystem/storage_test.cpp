@@ -422,8 +422,12 @@ TEST(StoreOracleTest, SizeAndChainPlaceTogetherAsOneAfterTheOther) {
         placed += place.ok();
       }
       EXPECT_LT(sized, ids.size());
-      if (git_dir != r.src + "/.git" && git_dir != r.alt + "/.git") EXPECT_GT(placed, 0u);
-      if (git_dir == damaged) EXPECT_LT(sized + 1, ids.size());
+      if (git_dir != r.src + "/.git" && git_dir != r.alt + "/.git") {
+        EXPECT_GT(placed, 0u);
+      }
+      if (git_dir == damaged) {
+        EXPECT_LT(sized + 1, ids.size());
+      }
     }
   }
 }
