@@ -9,11 +9,19 @@ set(TOVRIK_TEST_SHARD_CASES 32 CACHE STRING "Test cases in one shard of a test p
 option(TOVRIK_TEST_PER_CASE "Register every test case as its own ctest test" OFF)
 # Cases listed in OWN_PROCESS (Suite.Case) check what a process does before its first use of something, so each
 # runs as a ctest test of its own, PROGRAM.Suite.Case, and the shards leave it out.
+# Every test's git runs with automatic housekeeping off. A fixture's commit of some 7,000 objects or more starts
+# `git gc --auto` in the background, which packs refs and objects while the test goes on: the test's next commit
+# then fails to lock its branch, or a run reads a loose object the repack has just removed. The settings come as
+# GIT_CONFIG_COUNT's command-line configuration, so they hold however a fixture starts git and whatever
+# GIT_CONFIG_GLOBAL it names; tovrik reads no configuration from its environment.
+set(TOVRIK_TEST_GIT_ENVIRONMENT "GIT_CONFIG_COUNT=2;GIT_CONFIG_KEY_0=gc.auto;GIT_CONFIG_VALUE_0=0"
+                                "GIT_CONFIG_KEY_1=maintenance.auto;GIT_CONFIG_VALUE_1=false")
 function(tovrik_register_tests program)
   cmake_parse_arguments(ARG "" "" "OWN_PROCESS" ${ARGN})
   # Paths reach the tests at run time, never as compile definitions: objects stay the same in every checkout.
   set(environment "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOVRIK_BIN=$<TARGET_FILE:tovrik>"
-                  "TOVRIK_STRUCTURE_WORKER=$<TARGET_FILE:tovrik_structure_test_worker>")
+                  "TOVRIK_STRUCTURE_WORKER=$<TARGET_FILE:tovrik_structure_test_worker>"
+                  ${TOVRIK_TEST_GIT_ENVIRONMENT})
   if(TOVRIK_TEST_PER_CASE)
     # Listing the tests of a sanitized program on a loaded or small machine can take longer than the default
     # five seconds; a timed-out listing fails the whole program's tests.
