@@ -1,42 +1,84 @@
 #include "base/path.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "base/credentials.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "base/words.h"
 
 namespace tovrik::base::path {
 namespace {
 
-// The ASCII bytes a rule refuses wherever they stand, one bit each: the per-byte test is then one look-up instead
-// of a chain of comparisons against the rule's fields.
-struct AsciiRefusals {
-  uint64_t bits[2] = {0, 0};
-  void Add(unsigned char b) { bits[b >> 6] |= uint64_t{1} << (b & 63); }
-  bool Has(unsigned char b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
+// Sixteen bytes at a time: on x86-64 each operation on these is one SSE2 instruction, elsewhere the compiler's
+// nearest equivalent. A comparison gives 0xFF in each byte where it holds and 0 elsewhere.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Halves16 = uint64_t __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The rule's byte refusals, settled once per call so that the scan tests sixteen bytes with a few comparisons: the
+// bytes below `below` and those equal to one of `equal`. Unused places of `equal` repeat a byte refused anyway, so
+// they refuse nothing more; `any` is false when the rule refuses no byte at all.
+struct ChunkRefusals {
+  bool any = false;
+  Bytes16 below = {};  // every byte below this is refused: 0 none, 1 NUL, 0x20 the C0 controls
+  Bytes16 equal[4] = {};
+
+  explicit ChunkRefusals(const RelativeRule& rule) {
+    using C = RelativeRule::Controls;
+    unsigned char low = 0;
+    unsigned char values[4];
+    size_t count = 0;
+    switch (rule.controls) {
+      case C::kNone: break;
+      case C::kNul: low = 1; break;
+      case C::kNulAndLineBreaks:
+        low = 1;
+        values[count++] = '\r';
+        values[count++] = '\n';
+        break;
+      case C::kAscii:
+      case C::kUnicode:  // an ASCII byte is its own character: U+0000 to U+001F and U+007F
+        low = 0x20;
+        values[count++] = 0x7F;
+        break;
+    }
+    if (!rule.backslash) values[count++] = '\\';
+    if (rule.colon == RelativeRule::Colon::kRefused) values[count++] = ':';
+    any = low != 0 || count != 0;
+    if (count == 0) values[count++] = 0;  // refused as below `low`, or never looked at
+    for (size_t i = count; i < 4; ++i) values[i] = values[0];
+    for (size_t i = 0; i < 4; ++i) equal[i] = Bytes16{} + values[i];
+    below = Bytes16{} + low;
+  }
+
+  // Non-zero bytes where a byte of v is refused.
+  Bytes16 In(Bytes16 v) const {
+    return (v < below) | (v == equal[0]) | (v == equal[1]) | (v == equal[2]) | (v == equal[3]);
+  }
 };
 
-AsciiRefusals refusals(const RelativeRule& rule) {
-  using C = RelativeRule::Controls;
-  AsciiRefusals r;
-  switch (rule.controls) {
-    case C::kNone: break;
-    case C::kNul: r.Add(0); break;
-    case C::kNulAndLineBreaks:
-      r.Add(0);
-      r.Add('\r');
-      r.Add('\n');
-      break;
-    case C::kAscii:
-    case C::kUnicode:  // an ASCII byte is its own character: U+0000 to U+001F and U+007F
-      r.bits[0] |= 0xFFFFFFFFULL;
-      r.Add(0x7F);
-      break;
-  }
-  if (!rule.backslash) r.Add('\\');
-  if (rule.colon == RelativeRule::Colon::kRefused) r.Add(':');
-  return r;
+// Eight bytes with the first in the lowest position whatever the machine's byte order, so that a flag's bit
+// index gives its byte's offset.
+uint64_t loadInOrder(const char* p) {
+  uint64_t w = words::LoadWord(reinterpret_cast<const unsigned char*>(p));
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Bit 7 of exactly the bytes of w that are "/". words::AnyByteIs is exact only for its lowest flag (it may also
+// flag a "." just after a "/"), and Base needs the last slash.
+uint64_t slashBytes(uint64_t w) {
+  const uint64_t x = w ^ (words::kOnes * '/');
+  return ~(((x & ~words::kHighs) + ~words::kHighs) | x) & words::kHighs;
 }
 
 bool hasUnicodeControl(std::string_view p) {
@@ -49,6 +91,13 @@ bool hasUnicodeControl(std::string_view p) {
   return false;
 }
 
+// Whether p[start, end) may not be an element: every element between slashes is a name, not empty (no leading,
+// trailing or doubled slash), not "." or "..".
+bool notAName(std::string_view p, size_t start, size_t end) {
+  const size_t len = end - start;
+  return len == 0 || (p[start] == '.' && (len == 1 || (len == 2 && p[start + 1] == '.')));
+}
+
 }  // namespace
 
 bool IsRootRelative(std::string_view p, const RelativeRule& rule) {
@@ -56,29 +105,46 @@ bool IsRootRelative(std::string_view p, const RelativeRule& rule) {
   if (p.empty() || (rule.max_bytes > 0 && p.size() > rule.max_bytes)) return false;
   if (rule.colon == RelativeRule::Colon::kNoDrive && p.size() >= 2 && p[1] == ':') return false;
   if (p == ".") return rule.root;
-  // One pass over the bytes: every refusal gives the same answer, so the checks may run in any order. An ASCII
-  // byte is its own character, so the character rules need decoding only when a byte of 0x80 or more is seen.
-  const bool unicode = rule.controls == C::kUnicode;
-  const AsciiRefusals refused = refusals(rule);
-  bool ascii = true;
-  size_t start = 0;  // where the current element begins
-  for (size_t i = 0;; ++i) {
-    if (i == p.size() || p[i] == '/') {
-      // Every element between slashes is a name: not empty (no leading, trailing or doubled slash), not "." or "..".
-      const size_t len = i - start;
-      if (len == 0 || (p[start] == '.' && (len == 1 || (len == 2 && p[start + 1] == '.')))) return false;
-      if (i == p.size()) break;
-      start = i + 1;
-      continue;
-    }
-    const auto b = static_cast<unsigned char>(p[i]);
-    if (b >= 0x80) {
-      ascii = false;
-    } else if (refused.Has(b)) {
-      return false;
-    }
+  // One pass over 16-byte chunks: every refusal gives the same answer, so the refused and non-ASCII bytes are
+  // gathered over the whole path and judged at the end, and only the slashes are visited one by one. An ASCII byte
+  // is its own character, so the character rules need decoding only when a byte of 0x80 or more is seen.
+  const ChunkRefusals refusals(rule);
+  const size_t n = p.size();
+  const char* bytes = p.data();
+  char padded[16];
+  if (n < sizeof padded) {
+    std::memset(padded, 'a', sizeof padded);  // a name byte no rule refuses
+    std::memcpy(padded, p.data(), n);
+    bytes = padded;
   }
-  if (ascii) return true;
+  Bytes16 refused = {}, seen = {};
+  size_t start = 0;  // where the current element begins
+  for (size_t at = 0;;) {
+    const Bytes16 v = load16(bytes + at);
+    if (refusals.any) refused |= refusals.In(v);
+    seen |= v;
+    const Halves16 slashes = reinterpret_cast<Halves16>(v == '/');
+    for (size_t half = 0; half < 2; ++half) {
+      uint64_t s = slashes[half] & words::kHighs;
+      if constexpr (std::endian::native == std::endian::big) s = __builtin_bswap64(s);
+      for (; s != 0; s &= s - 1) {
+        const size_t slash = at + 8 * half + static_cast<size_t>(std::countr_zero(s)) / 8;
+        // A slash before `start` ended an element already: the last chunk ends with the path and overlaps
+        // bytes seen before (their refusals count twice, which changes nothing).
+        if (slash < start) continue;
+        if (notAName(p, start, slash)) return false;
+        start = slash + 1;
+      }
+    }
+    if (at + 16 >= n) break;
+    at = std::min(at + 16, n - 16);
+  }
+  const Halves16 refused_halves = reinterpret_cast<Halves16>(refused);
+  const Halves16 seen_halves = reinterpret_cast<Halves16>(seen);
+  const bool high = ((seen_halves[0] | seen_halves[1]) & words::kHighs) != 0;
+  if ((refused_halves[0] | refused_halves[1]) != 0 || notAName(p, start, n)) return false;
+  if (!high) return true;
+  const bool unicode = rule.controls == C::kUnicode;
   if ((rule.utf8 || unicode) && !utf8::Valid(p)) return false;
   return !unicode || !hasUnicodeControl(p);
 }
@@ -145,8 +211,16 @@ std::string_view Base(std::string_view p) {
   if (p.empty()) return ".";
   while (!p.empty() && p.back() == '/') p.remove_suffix(1);
   if (p.empty()) return "/";
-  std::size_t i = p.rfind('/');
-  if (i != std::string_view::npos) p.remove_prefix(i + 1);
+  // The final slash, found a word at a time from the end: the highest slash of a word is the last in it.
+  std::size_t i = p.size();
+  for (; i >= 8; i -= 8) {
+    if (const uint64_t s = slashBytes(loadInOrder(p.data() + i - 8)); s != 0) {
+      return p.substr(i - 8 + static_cast<std::size_t>(63 - std::countl_zero(s)) / 8 + 1);
+    }
+  }
+  for (; i > 0; --i) {
+    if (p[i - 1] == '/') return p.substr(i);
+  }
   return p;
 }
 

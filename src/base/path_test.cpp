@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
 
 namespace tovrik::base::path {
 namespace {
@@ -187,6 +192,167 @@ TEST(Path, IsRootRelativeAgreesWithClean) {
     const bool want = !p.empty() && Clean(p) == p && !IsAbs(p) && p != ".." && p.rfind("../", 0) != 0;
     EXPECT_EQ(IsRootRelative(p, {.root = true}), want) << p;
     EXPECT_EQ(IsRootRelative(p, {}), want && p != ".") << p;
+  }
+}
+
+// The rule as its comment states it, judged piece by piece on the whole path: the word-at-a-time scan must give
+// the same answer for every path under every rule.
+bool referenceRootRelative(std::string_view p, const RelativeRule& rule) {
+  using C = RelativeRule::Controls;
+  using K = RelativeRule::Colon;
+  if (p.empty() || (rule.max_bytes > 0 && p.size() > rule.max_bytes)) return false;
+  if (p == ".") return rule.root;
+  if (IsAbs(p) || ClimbsOut(p) || Clean(p) != p) return false;
+  if (!rule.backslash && p.find('\\') != std::string_view::npos) return false;
+  if (rule.colon == K::kRefused && p.find(':') != std::string_view::npos) return false;
+  if (rule.colon == K::kNoDrive && p.size() >= 2 && p[1] == ':') return false;
+  if ((rule.utf8 || rule.controls == C::kUnicode) && !utf8::Valid(p)) return false;
+  auto any_byte = [&](auto refused) {
+    for (const char c : p) {
+      if (refused(static_cast<unsigned char>(c))) return true;
+    }
+    return false;
+  };
+  switch (rule.controls) {
+    case C::kNone: return true;
+    case C::kNul: return !any_byte([](unsigned char b) { return b == 0; });
+    case C::kNulAndLineBreaks: return !any_byte([](unsigned char b) { return b == 0 || b == '\r' || b == '\n'; });
+    case C::kAscii: return !any_byte([](unsigned char b) { return b <= 0x1F || b == 0x7F; });
+    case C::kUnicode:
+      for (size_t i = 0; i < p.size();) {
+        const utf8::Decoded d = utf8::DecodeRune(p.substr(i));
+        if (d.rune <= 0x1F || (d.rune >= 0x7F && d.rune <= 0x9F) || unicode::IsFormat(d.rune)) return false;
+        i += static_cast<size_t>(d.width);
+      }
+      return true;
+  }
+  return false;
+}
+
+// Names, separators and every kind of byte a rule may refuse, from which the paths below are made.
+const std::vector<std::string>& pathPieces() {
+  static const std::vector<std::string> pieces = {"a",
+                                                  "name",
+                                                  "node_modules",
+                                                  "x.yml",
+                                                  "/",
+                                                  "/",
+                                                  "/",
+                                                  ".",
+                                                  "..",
+                                                  "\\",
+                                                  ":",
+                                                  "C:",
+                                                  "c:/",
+                                                  std::string(1, '\0'),
+                                                  "\r",
+                                                  "\n",
+                                                  "\t",
+                                                  "\x1f",
+                                                  "\x7f",
+                                                  "\x20",
+                                                  "\u0080",
+                                                  "\u0085",
+                                                  "\u009f",
+                                                  "\u00a0",
+                                                  "\u00e9",
+                                                  "\u200b",
+                                                  "\ufeff",
+                                                  "\u00ad",
+                                                  "\xff",
+                                                  "\x80",
+                                                  "\xc2",
+                                                  "\xe2\x80",
+                                                  "\xed\xa0\x80",
+                                                  "\xc0\xaf",
+                                                  "\U0001F600",
+                                                  "\U000E0001"};
+  return pieces;
+}
+
+std::vector<RelativeRule> everyRule() {
+  using C = RelativeRule::Controls;
+  using K = RelativeRule::Colon;
+  std::vector<RelativeRule> rules;
+  for (const bool root : {false, true}) {
+    for (const bool utf8 : {false, true}) {
+      for (const bool backslash : {false, true}) {
+        for (const C controls : {C::kNone, C::kNul, C::kNulAndLineBreaks, C::kAscii, C::kUnicode}) {
+          for (const K colon : {K::kAllowed, K::kNoDrive, K::kRefused}) {
+            rules.push_back({.root = root, .utf8 = utf8, .backslash = backslash, .controls = controls, .colon = colon});
+          }
+        }
+      }
+    }
+  }
+  return rules;
+}
+
+TEST(Path, IsRootRelativeAgreesWithTheRule) {
+  std::vector<std::string> paths = {"",       ".",      "..",     "./",     "../",    "/",         "//",   "a",
+                                    "a/",     "/a",     "a//b",   "a/./b",  "a/../b", "a/.",       "a/..", "...",
+                                    ".a/a.",  "C:",     "C:x",    "c:\\x",  "a:",     ":",         "\\",   "a\\..",
+                                    "\xff/.", "\u200b", "\ufeff", "\u0085", "\xc2",   "a/\xe2\x80"};
+  // Every piece at every offset of a clean path long enough to span several words, so that each byte is met at
+  // each position of a word and in the last, overlapping one.
+  const std::string clean = "packages/babel-core/test/fixtures/x";
+  for (const std::string& piece : pathPieces()) {
+    for (size_t at = 0; at <= clean.size(); ++at) paths.push_back(clean.substr(0, at) + piece + clean.substr(at));
+  }
+  // And paths of random pieces, short and long.
+  std::mt19937 random(7);
+  const std::vector<std::string>& pieces = pathPieces();
+  for (int i = 0; i < 2000; ++i) {
+    std::string p;
+    const size_t count = random() % 40;
+    for (size_t k = 0; k < count; ++k) {
+      // mostly names and slashes, so that many paths pass and the later checks are reached
+      p += random() % 3 != 0 ? pieces[random() % 7] : pieces[random() % pieces.size()];
+    }
+    paths.push_back(p);
+  }
+  // Under every rule, with no limit or one just below, at or just above the path's length, taken in turn.
+  const std::vector<RelativeRule> rules = everyRule();
+  size_t turn = 0, passed = 0;
+  for (const std::string& p : paths) {
+    for (RelativeRule rule : rules) {
+      const size_t bounds[] = {0, p.size() - 1, p.size(), p.size() + 1};
+      rule.max_bytes = bounds[turn++ % 4];
+      const bool got = IsRootRelative(p, rule);
+      ASSERT_EQ(got, referenceRootRelative(p, rule))
+          << testing::PrintToString(p) << " max_bytes=" << rule.max_bytes << " root=" << rule.root
+          << " utf8=" << rule.utf8 << " backslash=" << rule.backslash << " controls=" << static_cast<int>(rule.controls)
+          << " colon=" << static_cast<int>(rule.colon);
+      passed += got;
+    }
+  }
+  // The paths reach every answer often enough for the comparison to mean something.
+  EXPECT_GT(passed, paths.size() * rules.size() / 10);
+  EXPECT_LT(passed, paths.size() * rules.size() * 9 / 10);
+}
+
+// Base finds the final slash a word at a time: the same name as a byte-by-byte look from the end, wherever the
+// slashes stand.
+TEST(Path, BaseAtEveryOffset) {
+  for (size_t len = 0; len <= 40; ++len) {
+    for (size_t slash = 0; slash <= len; ++slash) {
+      for (size_t trailing = 0; trailing <= 2; ++trailing) {
+        std::string p(len, 'x');
+        if (slash < len) p[slash] = '/';
+        if (len > 3 && slash + 3 < len) p[slash + 3] = '/';
+        p.append(trailing, '/');
+        std::string_view want = p;
+        while (!want.empty() && want.back() == '/') want.remove_suffix(1);
+        if (p.empty()) {
+          want = ".";
+        } else if (want.empty()) {
+          want = "/";
+        } else if (const size_t last = want.rfind('/'); last != std::string_view::npos) {
+          want.remove_prefix(last + 1);
+        }
+        EXPECT_EQ(Base(p), want) << p;
+      }
+    }
   }
 }
 

@@ -126,12 +126,13 @@ void TraceLanguageDecision(LanguageTrace& trace, const overrides& attrs, const L
 bool isCIHookPath(std::string_view path) {
   const std::string_view name = base::path::Base(path);
   if (name == "Jenkinsfile") return !vexalang::IsVendor(base::path::Join({base::path::Dir(path), "probe.go"}));
+  // Only a YAML file can be a workflow: every other path is decided here, before anything is cleaned.
+  const std::string_view ext = base::path::Ext(name);
+  if (ext != ".yml" && ext != ".yaml") return false;
   const std::string dir = base::path::Dir(path);
   if (base::path::Base(dir) != "workflows") return false;
   const std::string github = base::path::Dir(dir);
   if (base::path::Base(github) != ".github" || github == "." || dir == ".") return false;
-  const std::string_view ext = base::path::Ext(name);
-  if (ext != ".yml" && ext != ".yaml") return false;
   return !vexalang::IsVendor(base::path::Join({base::path::Dir(github), "probe.go"}));
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/path.h"
@@ -11,6 +13,7 @@
 #include "scanner/bounded_read.h"
 #include "scanner/language_trace.h"
 #include "scanner/scan_test_util.h"
+#include "vexalang/lookups.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -333,6 +336,80 @@ TEST(CIHookTest, Paths) {
       {"jenkinsfile", false},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(isCIHookPath(path), want) << path;
+}
+
+// The hook rule judged in full for every path, without the early exit on the file name: a Jenkinsfile outside
+// vendored code, or a YAML file straight in .github/workflows below some directory outside vendored code.
+bool fullCIHookPath(std::string_view path) {
+  const std::string_view name = base::path::Base(path);
+  if (name == "Jenkinsfile") return !vexalang::IsVendor(base::path::Join({base::path::Dir(path), "probe.go"}));
+  const std::string dir = base::path::Dir(path);
+  if (base::path::Base(dir) != "workflows") return false;
+  const std::string github = base::path::Dir(dir);
+  if (base::path::Base(github) != ".github" || github == "." || dir == ".") return false;
+  const std::string_view ext = base::path::Ext(name);
+  if (ext != ".yml" && ext != ".yaml") return false;
+  return !vexalang::IsVendor(base::path::Join({base::path::Dir(github), "probe.go"}));
+}
+
+TEST(CIHookTest, EarlyExitAgreesWithFullRule) {
+  testing::InitLanguages();
+  std::vector<std::string> paths = {"",
+                                    ".",
+                                    "/",
+                                    "./x",
+                                    "a//b",
+                                    ".yml",
+                                    "x.yml",
+                                    "Jenkinsfile/",
+                                    "/Jenkinsfile",
+                                    "./Jenkinsfile",
+                                    ".github/workflows",
+                                    ".github/workflows/",
+                                    ".github/workflows/.yml",
+                                    ".github/workflows/x.yml",
+                                    "x/.github/workflows/y.yaml",
+                                    "./.github/workflows/ci.yml",
+                                    ".github//workflows//ci.yml",
+                                    ".github/workflows/./ci.yml",
+                                    ".github/workflows/ci.yml/",
+                                    "a/../.github/workflows/ci.yml",
+                                    ".github/x/../workflows/ci.yml",
+                                    "../.github/workflows/ci.yml",
+                                    "/.github/workflows/ci.yml",
+                                    "vendor/.github/workflows/ci.yml",
+                                    "node_modules/x/.github/workflows/ci.yaml"};
+  // Every directory part before every name, so that each kind of name meets clean, unclean and vendored places.
+  const char* const dirs[] = {"",
+                              "./",
+                              "a//",
+                              "/",
+                              "vendor/",
+                              "node_modules/pkg/",
+                              "third_party/x/",
+                              "src/vendor/",
+                              ".github/workflows/",
+                              ".github/workflows//",
+                              "./.github/./workflows/",
+                              "vendor/.github/workflows/",
+                              "a/.github/workflows/",
+                              "a/b/../.github/workflows/",
+                              ".github/workflows/sub/",
+                              "workflows/",
+                              "x.github/workflows/",
+                              ".github/workflows/../"};
+  const char* const names[] = {"Jenkinsfile", "jenkinsfile", "Jenkinsfile.yml", "ci.yml",  "ci.yaml",      "ci.YML",
+                               "ci.yml.bak",  ".yaml",       "ci.json",         "main.go", "Jenkinsfile/", "ci.yml/",
+                               ".",           ".."};
+  for (const char* dir : dirs) {
+    for (const char* name : names) paths.push_back(std::string(dir) + name);
+  }
+  size_t hooks = 0;
+  for (const std::string& path : paths) {
+    EXPECT_EQ(isCIHookPath(path), fullCIHookPath(path)) << path;
+    hooks += fullCIHookPath(path);
+  }
+  EXPECT_GT(hooks, 10u);  // the table reaches both answers
 }
 
 class ManifestReaders : public SectionReaders {
