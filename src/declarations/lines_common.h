@@ -61,6 +61,11 @@ struct StaticName {
   std::string_view kind;
   std::string_view missingCode;
   std::string_view missingMessage;
+  // The characters the name keeps of its group, for a pattern whose name group ends it and is written unbounded:
+  // a bounded repetition ("{0,127}") compiles into one copy of its class per count, which cost the first manifest
+  // of a run up to a millisecond on its critical path, and a greedy group that ends the pattern takes the same
+  // characters when its count is cut afterwards. 0: the whole group.
+  size_t reach = 0;
 };
 void takeStaticName(Document& doc, std::string_view content, const StaticName& name);
 // The version: group 1 of the first match (trimmed when `trim`), taken when it is at most 8192 bytes.

@@ -13,9 +13,10 @@ namespace {
 
 using base::LazyRegex;
 
-const LazyRegex kCMakeName(R"re((?im)^\s*project\s*\(\s*([A-Za-z0-9][A-Za-z0-9_.-]{0,127}))re");
+// The names of these two end their patterns: their reach is cut by the reader (StaticName::reach).
+const LazyRegex kCMakeName(R"re((?im)^\s*project\s*\(\s*([A-Za-z0-9][A-Za-z0-9_.-]*))re");
 const LazyRegex kMesonName(R"re((?im)^\s*project\s*\(\s*['"]([^'"]{1,128})['"])re");
-const LazyRegex kAutoconfName(R"re((?im)\bAC_INIT\s*\(\s*\[?([A-Za-z0-9][A-Za-z0-9_. -]{0,127})\]?)re");
+const LazyRegex kAutoconfName(R"re((?im)\bAC_INIT\s*\(\s*\[?([A-Za-z0-9][A-Za-z0-9_. -]*))re");
 const LazyRegex kBazelModuleName(R"re((?m)\bmodule\s*\([^)]*name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
 const LazyRegex kBazelWorkspaceName(R"re((?m)\bworkspace\s*\([^)]*name\s*=\s*"([A-Za-z0-9][A-Za-z0-9_.-]{0,127})")re");
 const LazyRegex kElixirName(R"re(\bapp:\s*:([a-z][a-z0-9_]{0,127}))re");
@@ -60,7 +61,7 @@ const StaticForm kCMakeLists{
     .semantics = "cmake-lists-static-v1",
     .invalid = {"invalid-cmake", "CMakeLists.txt exceeds the byte limit or is not valid UTF-8."},
     .name = StaticName{&kCMakeName, true, staticFieldOK, "cmake-project-name", "missing-cmake-project-name",
-                       "A static project() call was not found in CMakeLists.txt; the file was not executed."},
+                       "A static project() call was not found in CMakeLists.txt; the file was not executed.", 128},
 };
 const StaticForm kMesonBuild{
     .kind = "meson",
@@ -74,7 +75,7 @@ const StaticForm kConfigureAC{
     .semantics = "autoconf-ac-static-v1",
     .invalid = {"invalid-autoconf", "configure.ac exceeds the byte limit or is not valid UTF-8."},
     .name = StaticName{&kAutoconfName, true, staticFieldOK, "autoconf-project-name", "missing-autoconf-project-name",
-                       "A static AC_INIT call was not found in configure.ac; the file was not executed."},
+                       "A static AC_INIT call was not found in configure.ac; the file was not executed.", 128},
 };
 constexpr Message kInvalidBazel{"invalid-bazel-manifest",
                                 "MODULE.bazel/WORKSPACE exceeds the byte limit or is not valid UTF-8."};

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "base/regex.h"
+#include "base/unicode.h"
+#include "declarations/lines_common.h"
 #include "declarations/lines_test_util.h"
 #include "declarations/readers.h"
 
@@ -136,6 +141,51 @@ TEST(LinesReader, CaptureBounds) {
       Parse("Project.toml", "name = \"J\"\nversion = \"" + std::string(8192, '1') + "\"")->Project->Version.size(),
       8192u);
   EXPECT_EQ(Parse("Project.toml", "name = \"J\"\nversion = \"" + std::string(8193, '1') + "\"")->Project->Version, "");
+}
+
+// The CMake and Autoconf names, cut to their reach by the reader, are the names their patterns with the reach
+// spelled out as a bounded repetition find: names of 1 to 200 characters, the case-folded Kelvin sign and long s
+// (two- and three-byte characters the case-insensitive classes take), blanks, brackets and later calls.
+TEST(LinesReader, CutReachAsTheBoundedPattern) {
+  struct Form {
+    std::string path;
+    std::string reference;
+    std::string open;
+  };
+  const Form forms[] = {
+      {"CMakeLists.txt", R"re((?im)^\s*project\s*\(\s*([A-Za-z0-9][A-Za-z0-9_.-]{0,127}))re", "project("},
+      {"configure.ac", R"re((?im)\bAC_INIT\s*\(\s*\[?([A-Za-z0-9][A-Za-z0-9_. -]{0,127})\]?)re", "AC_INIT(["},
+  };
+  const std::string units[] = {"b", "K", "\xE2\x84\xAA", "\xC5\xBF", " ", "b c", "."};
+  const size_t counts[] = {0, 1, 126, 127, 128, 129, 200};
+  const std::string tails[] = {")", "], [1.0])", "\n", " VERSION 1)\nproject(other)"};
+  size_t named = 0;
+  for (const Form& form : forms) {
+    auto reference = base::Regex::Compile(form.reference);
+    ASSERT_TRUE(reference.ok());
+    for (const std::string& lead : {std::string("a"), std::string("\xE2\x84\xAA"), std::string(" a")}) {
+      for (const std::string& unit : units) {
+        for (size_t count : counts) {
+          std::string name = lead;
+          for (size_t i = 0; i < count; ++i) name += unit;
+          for (const std::string& tail : tails) {
+            const std::string content = "# x\n  " + form.open + name + tail;
+            std::vector<base::Span> groups;
+            std::string want;
+            if (reference->FindSubmatch(content, &groups)) {
+              const std::string_view found = base::unicode::TrimSpace(groups[1].In(content));
+              if (!found.empty() && found.size() <= kStaticFieldBytes) want = std::string(found);
+            }
+            const std::optional<Document> doc = Parse(form.path, content);
+            ASSERT_TRUE(doc && doc->Project) << form.path;
+            EXPECT_EQ(doc->Project->Name, want) << form.path << " " << ::testing::PrintToString(content);
+            named += want.empty() ? 0 : 1;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(named, 100u);
 }
 
 TEST(LinesReader, ByteLimitAndEncoding) {

@@ -1,6 +1,7 @@
 #include "xmlencoding/decode.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/lazy_regex.h"
@@ -16,12 +17,30 @@ const base::Error kErrMarkDisagrees = base::NewSentinel("XML declaration and byt
 const base::Error kErrNonASCII = base::NewSentinel("non-ASCII byte in US-ASCII XML");
 const base::Error kErrUnsupported = base::NewSentinel("unsupported XML encoding");
 
-namespace {
+namespace internal {
 
-const base::Regex& DeclarationPattern() {
-  static const base::LazyRegex re(R"re((?i)^\s*<\?xml\s+[^?]{0,512}?encoding\s*=\s*["']([^"']+)["'])re");
-  return *re;
+// The declared encoding: "encoding" within the first 512 characters after "<?xml" and its blanks, none of them a
+// "?", then the value in quotes. The 512 are counted on the match instead of being spelled out as a bounded
+// repetition, which compiled into some ten thousand instructions: the first XML manifest of a run paid for it on
+// the run's critical path. The lazy unbounded match finds the same "encoding" whenever one lies within the bound (no
+// earlier one can match in either form), and none lies within it when the first lies past it.
+std::optional<base::Span> DeclaredEncoding(std::string_view text) {
+  constexpr size_t kReach = 512;
+  static const base::LazyRegex re(R"re((?i)^\s*<\?xml\s+([^?]*?)encoding\s*=\s*["']([^"']+)["'])re");
+  std::vector<base::Span> groups;
+  if (!re->FindSubmatch(text, &groups)) return std::nullopt;
+  // Counted as the pattern counts them: a byte that begins no valid UTF-8 sequence is a character of its own.
+  size_t characters = 0;
+  for (std::string_view rest = groups[1].In(text); !rest.empty(); ++characters) {
+    rest.remove_prefix(static_cast<size_t>(base::utf8::DecodeRune(rest).width));
+  }
+  if (characters > kReach) return std::nullopt;
+  return groups[2];
 }
+
+}  // namespace internal
+
+namespace {
 
 bool HasUTF16Mark(std::string_view s) {
   return s.size() >= 2 && ((s[0] == '\xFF' && s[1] == '\xFE') || (s[0] == '\xFE' && s[1] == '\xFF'));
@@ -86,9 +105,9 @@ base::Result<Text> Decode(std::string_view content) {
   const bool utf16_mark = HasUTF16Mark(content);
   const bool utf8_mark = HasUTF8Mark(content);
   TOVRIK_ASSIGN_OR_RETURN(Text text, DecodeTextBOM(content));
-  std::vector<base::Span> groups;
-  if (!DeclarationPattern().FindSubmatch(text.view(), &groups)) return text;
-  const std::string name = base::unicode::ToLower(base::unicode::TrimSpace(groups[1].In(text.view())));
+  const std::optional<base::Span> declared = internal::DeclaredEncoding(text.view());
+  if (!declared) return text;
+  const std::string name = base::unicode::ToLower(base::unicode::TrimSpace(declared->In(text.view())));
   if (utf16_mark != (name == "utf-16") || (utf8_mark && name != "utf-8")) return kErrMarkDisagrees;
   if (name == "utf-8" || name == "utf-16") return text;
   const bool latin1 = name == "iso-8859-1" || name == "iso8859-1" || name == "latin1";
@@ -108,9 +127,8 @@ base::Result<Text> Decode(std::string_view content) {
       out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
     }
   }
-  std::vector<base::Span> again;
-  if (DeclarationPattern().FindSubmatch(out, &again)) {
-    out.replace(static_cast<size_t>(again[1].begin), again[1].size(), "UTF-8");
+  if (const std::optional<base::Span> again = internal::DeclaredEncoding(out)) {
+    out.replace(static_cast<size_t>(again->begin), again->size(), "UTF-8");
   }
   return Text::Own(std::move(out));
 }

@@ -12,14 +12,16 @@
 //   - any other declared name is refused.
 // Text without a mark whose declaration names UTF-8 or nothing comes back as it is, invalid UTF-8 included.
 //
-// Pure functions over their arguments and one pattern compiled at start; safe from any number of threads.
+// Pure functions over their arguments and one pattern compiled on first use; safe from any number of threads.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "base/error.h"
+#include "base/regex.h"
 
 namespace tovrik::xmlencoding {
 
@@ -70,5 +72,10 @@ base::Result<std::string> DecodedCharset(std::string_view label, std::string_vie
 
 // The byte-order-mark step alone: a UTF-8 mark dropped, UTF-16 with a mark converted, anything else unchanged.
 base::Result<Text> DecodeTextBOM(std::string_view content);
+
+namespace internal {
+// Where the XML declaration at the start of `text` names its encoding (the value between the quotes), if it does.
+std::optional<base::Span> DeclaredEncoding(std::string_view text);
+}  // namespace internal
 
 }  // namespace tovrik::xmlencoding

@@ -5,7 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "base/regex.h"
 
 namespace tovrik::xmlencoding {
 namespace {
@@ -55,6 +59,52 @@ TEST(XMLEncodingDecode, Table) {
       {"<a>\xFF</a>", "<a>\xFF</a>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decoded(c.in), c.want) << c.in;
+}
+
+// The declared encoding is found exactly where the declaration pattern with its reach spelled out as a bounded
+// repetition finds it: reaches of 0 to 600 characters of every width, blanks of every kind, letter case, a "?" or an
+// invalid byte on the way, values that fail to close, and a second "encoding" after a failed first.
+TEST(XMLEncodingDecode, DeclaredEncodingAsTheBoundedPattern) {
+  auto reference = base::Regex::Compile(R"re((?i)^\s*<\?xml\s+[^?]{0,512}?encoding\s*=\s*["']([^"']+)["'])re");
+  ASSERT_TRUE(reference.ok());
+  std::vector<std::string> inputs;
+  const std::string heads[] = {"<?xml ", "  \t<?XML\n", "<?xml\v", "<?xml", "\f\r<?XmL\t\t"};
+  const std::string fills[] = {"a",         " ",    "\xC3\xA9",        "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                               "\xFF",      "\x80", "\xED\xA0\x80",    "\xC0\x80",     "\xF4\x90\x80\x80",
+                               "\xE2\x82a", "?",    "version=\"1.0\" "};
+  const size_t counts[] = {0, 1, 2, 100, 255, 256, 510, 511, 512, 513, 514, 600};
+  const std::string tails[] = {"encoding=\"latin1\"?>",
+                               "ENCODING = 'utf-8' ?>",
+                               "EnCoDiNg\n=\r\"x?y'",
+                               "encoding=\"\"?>",
+                               "encoding=latin1 encoding=\"utf-8\"?>",
+                               "encoding=\"open",
+                               "encodinG='a\"b'"};
+  for (const std::string& head : heads) {
+    for (const std::string& fill : fills) {
+      for (size_t count : counts) {
+        std::string middle;
+        for (size_t i = 0; i < count; ++i) middle += fill;
+        for (const std::string& tail : tails) inputs.push_back(head + middle + tail);
+      }
+    }
+  }
+  // The reach counted after the blanks, and a fill that ends before the bound and goes on past it.
+  inputs.push_back("<?xml    " + std::string(512, 'a') + "encoding='x'");
+  inputs.push_back("<?xml " + std::string(300, ' ') + std::string(212, 'b') + "encoding='x'");
+  inputs.push_back("<?xml " + std::string(300, ' ') + std::string(213, 'b') + "encoding='x'");
+  inputs.push_back(" x<?xml encoding='x'");
+  inputs.push_back("");
+  size_t found = 0;
+  for (const std::string& in : inputs) {
+    std::vector<base::Span> groups;
+    std::optional<base::Span> want;
+    if (reference->FindSubmatch(in, &groups)) want = groups[1];
+    EXPECT_EQ(internal::DeclaredEncoding(in), want) << ::testing::PrintToString(in);
+    found += want ? 1 : 0;
+  }
+  EXPECT_GT(found, inputs.size() / 5);
+  EXPECT_LT(found, inputs.size() * 3 / 4);
 }
 
 TEST(XMLEncodingDecode, UTF16AgainstPythonCodecs) {
