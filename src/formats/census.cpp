@@ -270,6 +270,19 @@ struct FileNote final : scanner::HeadNote {
   std::optional<Collector::Prepared> prepared;
 };
 
+// The note of a file the worker did not read: its path check alone. Most files of a large tree get one, and it
+// holds nothing of theirs, so the two there can be are shared (owned by no one) instead of made per file.
+std::shared_ptr<const scanner::HeadNote> PathNote(bool representable) {
+  static const FileNote kRefused;
+  static const FileNote kCarried = [] {
+    FileNote n;
+    n.representable = true;
+    return n;
+  }();
+  return std::shared_ptr<const scanner::HeadNote>(std::shared_ptr<const scanner::HeadNote>(),
+                                                  representable ? &kCarried : &kRefused);
+}
+
 // The census in a scan: a result's format candidate, or the omission of a file that has none.
 class ScanCensus final : public scanner::Accumulator {
  public:
@@ -335,10 +348,11 @@ class ScanCensus final : public scanner::Accumulator {
     return d;
   }
   std::shared_ptr<const scanner::HeadNote> inspectHead(const scanner::FileHead& head) const override {
+    const bool representable = Collector::Representable(head.path);
+    if (!head.read) return PathNote(representable);
     auto note = std::make_shared<FileNote>();
-    note->representable = Collector::Representable(head.path);
-    if (head.read)
-      note->prepared = Collector::Prepare(head.path, head.listed, Collector::kRequest, head.data, head.size);
+    note->representable = representable;
+    note->prepared = Collector::Prepare(head.path, head.listed, Collector::kRequest, head.data, head.size);
     return note;
   }
 

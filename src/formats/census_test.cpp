@@ -579,6 +579,9 @@ TEST(FormatCensusTest, ScanOfManyCandidatesAndAnUnreadableFile) {
     dir.Write(name, "t");
   }
   dir.Fifo("d0/pipe");
+  // Past the first 4,096 paths a file gets only its path checked while the scan holds it: one the section cannot
+  // carry is counted as such, not under the file-count limit.
+  dir.Write("z\xFF.txt", "t");
   auto one = ScanFormats(dir.path(), 1);
   ASSERT_TRUE(one.ok()) << one.error().message();
   auto many = ScanFormats(dir.path(), 16);
@@ -586,8 +589,10 @@ TEST(FormatCensusTest, ScanOfManyCandidatesAndAnUnreadableFile) {
   EXPECT_EQ(Json(one->formats), Json(many->formats));
   const Report& r = Of(one->formats);
   EXPECT_EQ(r.coverage.inspected_files, 4096);
-  EXPECT_EQ(r.coverage.omitted_files, 904);
+  EXPECT_EQ(r.coverage.selected_files, 5001);
+  EXPECT_EQ(r.coverage.omitted_files, 905);
   EXPECT_EQ(r.omissions.at("file_count_limit"), 904);
+  EXPECT_EQ(r.omissions.at("unrepresentable_path"), 1);
   EXPECT_EQ(r.status, "partial");
   auto doc = json::Decode(Json(one->formats));
   EXPECT_TRUE(doc.ok());

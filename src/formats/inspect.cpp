@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/lazy_regex.h"
 #include "base/path.h"
 #include "base/strings.h"
@@ -67,14 +71,55 @@ uint32_t LittleEndian32(std::string_view s, size_t at) {
   return Byte(s, at) | Byte(s, at + 1) << 8 | Byte(s, at + 2) << 16 | Byte(s, at + 3) << 24;
 }
 
+// Tab, line feed, form feed and carriage return are the controls text may hold; DEL and every other C0 control
+// are not.
+bool DisallowedControl(unsigned char c) {
+  return c == 127 || (c < 32 && c != '\t' && c != '\n' && c != '\f' && c != '\r');
+}
+
 bool TextWithoutControls(std::string_view s) {
-  if (s.empty() || !base::utf8::Valid(s)) return false;
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == 127) return false;
-    if (c < 32 && c != '\t' && c != '\n' && c != '\f' && c != '\r') return false;
+  if (s.empty()) return false;
+  // Only single bytes below 0x80 can be controls: every byte of a longer character is 0x80 or more. So the
+  // controls are looked for first, sixteen bytes at a time with the verdict taken every 64 (text rarely fails),
+  // noting whether any byte is past ASCII: only then does the UTF-8 need checking.
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  size_t i = 0;
+  unsigned past_ascii = 0;
+#if defined(__SSE2__)
+  const __m128i last_control = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ff = _mm_set1_epi8('\f');
+  const __m128i cr = _mm_set1_epi8('\r');
+  auto load = [p](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  auto bad = [&](__m128i v) {
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
+    const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, cr)));
+    return _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_cmpeq_epi8(v, del));
+  };
+  __m128i seen = _mm_setzero_si128();
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(bad(a), bad(b)), _mm_or_si128(bad(c), bad(d)))) != 0) {
+      return false;
+    }
   }
-  return true;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load(i);
+    seen = _mm_or_si128(seen, v);
+    if (_mm_movemask_epi8(bad(v)) != 0) return false;
+  }
+  past_ascii = static_cast<unsigned>(_mm_movemask_epi8(seen));
+#endif
+  for (; i < n; ++i) {
+    if (DisallowedControl(p[i])) return false;
+    past_ascii |= p[i] & 0x80U;
+  }
+  return past_ascii == 0 || base::utf8::Valid(s);
 }
 
 bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -91,9 +136,9 @@ bool OnlyXMLSpace(std::string_view s) {
 std::string_view ExtensionHint(std::string_view path) {
   const std::string_view dotted = base::path::Ext(path);
   if (dotted.empty()) return {};
-  const std::string ext = base::ToLowerASCII(dotted);
+  // The hints are lower case: a case-blind comparison finds the same one as the lower-cased extension would.
   for (const Hint& h : kHints) {
-    if (h.extension == ext) return h.format;
+    if (h.extension.size() == dotted.size() && base::EqualFoldASCII(dotted, h.extension)) return h.format;
   }
   return {};
 }
@@ -130,14 +175,15 @@ std::string_view CompleteUTF8Prefix(std::string_view bytes) {
   return bytes;
 }
 
-SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
-  if (!jsontext::ValidUnicode(bytes)) return {"", "json_invalid_or_incomplete_unicode"};
+namespace {
+
+// The tokenizer's verdict on `bytes`; `whole` tells whether it passed every byte of them without an error.
+SyntaxCheck TokenizeJSON(std::string_view bytes, bool complete, bool* whole) {
+  *whole = false;
   json::Options o;
   o.duplicates = json::Duplicates::kLastWins;
   o.trailing = json::Trailing::kStream;
   o.max_depth = static_cast<size_t>(kParserDepth) * 2;
-  // Nothing but white space is an empty document, not a cut one.
-  if (base::Trim(bytes, " \t\r\n").empty()) return {"", "json_invalid_syntax"};
   json::Tokenizer tok(bytes, o);
   int64_t tokens = 0;
   int64_t top_values = 0;
@@ -158,12 +204,27 @@ SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
       return {"", "json_depth_limit"};
     }
   }
+  *whole = true;
   if (complete) {
     if (top_values == 1) return {"complete_validation", ""};
     return {"", "json_invalid_syntax"};
   }
   if (tokens == 0) return {"", "json_invalid_syntax"};
   return {"parsed_prefix", "json_prefix_only"};
+}
+
+}  // namespace
+
+SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
+  // Nothing but white space is an empty document, not a cut one (and valid Unicode).
+  if (base::Trim(bytes, " \t\r\n").empty()) return {"", "json_invalid_syntax"};
+  // The Unicode check decides before the syntax. Text the tokenizer passes to its end is valid Unicode already:
+  // outside strings it allows ASCII only, in them it refuses bad UTF-8 and lone surrogate escapes, and a string
+  // still open at the end is an error. Only a verdict short of the end needs the check.
+  bool whole = false;
+  SyntaxCheck c = TokenizeJSON(bytes, complete, &whole);
+  if (!whole && !jsontext::ValidUnicode(bytes)) return {"", "json_invalid_or_incomplete_unicode"};
+  return c;
 }
 
 bool ValidXMLDeclaration(std::string_view content) {
@@ -226,6 +287,8 @@ SyntaxCheck InspectXML(std::string_view bytes, bool complete) {
 
 Inspection Inspect(std::string_view path, std::string_view bytes, bool complete) {
   Inspection out;
+  // The hint, a signature or text, and a syntax check: room for the usual claims, taken once.
+  out.evidence.reserve(3);
   auto add = [&out](std::string_view format, std::string_view basis, std::string_view validation) {
     out.evidence.push_back(Evidence{std::string(format), std::string(basis), std::string(validation)});
   };
@@ -236,7 +299,7 @@ Inspection Inspect(std::string_view path, std::string_view bytes, bool complete)
     return out;
   }
   for (const Signature& s : kSignatures) {
-    if (base::HasPrefix(bytes, s.magic)) {
+    if (bytes[0] == s.magic[0] && base::HasPrefix(bytes, s.magic)) {
       add(s.format, "signature_match", kHeaderMagic);
       break;
     }

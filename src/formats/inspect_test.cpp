@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
+#include "base/utf8.h"
+#include "json/tokenizer.h"
+#include "jsontext/jsontext.h"
+
 namespace tovrik::formats {
 namespace {
 
@@ -215,6 +220,219 @@ TEST(InspectTest, ExtensionHints) {
   EXPECT_EQ(ExtensionHint("x.tar.gz"), "gzip");
   EXPECT_EQ(ExtensionHint("dir.json/file"), "");
   EXPECT_EQ(ExtensionHint("README"), "");
+}
+
+// The text and JSON checks as they were written before they were made cheaper: one byte at a time, and the
+// Unicode check of JSON before its syntax. The current ones must agree with them on every input.
+namespace reference {
+
+bool TextWithoutControls(std::string_view s) {
+  if (s.empty() || !base::utf8::Valid(s)) return false;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 127) return false;
+    if (c < 32 && c != '\t' && c != '\n' && c != '\f' && c != '\r') return false;
+  }
+  return true;
+}
+
+SyntaxCheck InspectJSON(std::string_view bytes, bool complete) {
+  if (!jsontext::ValidUnicode(bytes)) return {"", "json_invalid_or_incomplete_unicode"};
+  json::Options o;
+  o.duplicates = json::Duplicates::kLastWins;
+  o.trailing = json::Trailing::kStream;
+  o.max_depth = static_cast<size_t>(kParserDepth) * 2;
+  if (base::Trim(bytes, " \t\r\n").empty()) return {"", "json_invalid_syntax"};
+  json::Tokenizer tok(bytes, o);
+  int64_t tokens = 0;
+  int64_t top_values = 0;
+  for (;;) {
+    const size_t depth_before = tok.depth();
+    auto t = tok.Next();
+    if (!t.ok()) {
+      if (!complete && tokens > 0 && base::Is(t.error(), json::kErrUnexpectedEnd)) {
+        return {"parsed_prefix", "json_prefix_only"};
+      }
+      return {"", "json_invalid_or_incomplete_syntax"};
+    }
+    if (t->kind == json::TokenKind::kEnd) break;
+    if (++tokens > kParserTokens) return {"", "json_token_limit"};
+    if (depth_before == 0 && ++top_values > 1) return {"", "json_multiple_values"};
+    if ((t->kind == json::TokenKind::kBeginArray || t->kind == json::TokenKind::kBeginObject) &&
+        tok.depth() > static_cast<size_t>(kParserDepth)) {
+      return {"", "json_depth_limit"};
+    }
+  }
+  if (complete) {
+    if (top_values == 1) return {"complete_validation", ""};
+    return {"", "json_invalid_syntax"};
+  }
+  if (tokens == 0) return {"", "json_invalid_syntax"};
+  return {"parsed_prefix", "json_prefix_only"};
+}
+
+}  // namespace reference
+
+// Whether the inspection found the bytes to be text (not only hinted so by the extension).
+bool FoundText(const Inspection& in) {
+  for (const Evidence& e : in.evidence) {
+    if (e.format == "text" && e.basis != "extension_hint") return true;
+  }
+  return false;
+}
+
+// Inspect against the reference checks on `bytes` and on each of its cuts (every one of a short input; for a
+// long one those around the window's end and a spread of others), whole and as a prefix.
+void ExpectSameAsReference(const std::string& path, const std::string& bytes) {
+  std::vector<size_t> cuts;
+  if (bytes.size() <= 600) {
+    for (size_t k = 0; k <= bytes.size(); ++k) cuts.push_back(k);
+  } else {
+    for (size_t k = 0; k <= bytes.size(); k += 33333) cuts.push_back(k);
+    for (size_t k = 0; k <= 8; ++k) cuts.push_back(bytes.size() - k);
+    for (size_t k = 65536 - 8; k <= 65536 + 2 && k <= bytes.size(); ++k) cuts.push_back(k);
+  }
+  for (size_t cut : cuts) {
+    const std::string_view b = std::string_view(bytes).substr(0, cut);
+    for (bool complete : {true, false}) {
+      const Inspection got = Inspect(path, b, complete);
+      EXPECT_EQ(FoundText(got), reference::TextWithoutControls(complete ? b : CompleteUTF8Prefix(b)))
+          << path << " cut " << cut << " complete " << complete;
+      const SyntaxCheck want = reference::InspectJSON(b, complete);
+      const SyntaxCheck json = InspectJSON(b, complete);
+      EXPECT_EQ(json.basis, want.basis) << path << " cut " << cut << " complete " << complete;
+      EXPECT_EQ(json.diagnostic, want.diagnostic) << path << " cut " << cut << " complete " << complete;
+    }
+  }
+}
+
+// A JSON document of about `bytes` bytes with escapes, surrogate pairs and multi-byte characters throughout.
+std::string LargeJSON(size_t bytes) {
+  std::string doc = "{\r\n  \"items\": [";
+  for (int i = 0; doc.size() < bytes; ++i) {
+    doc += i == 0 ? "\r\n" : ",\r\n";
+    doc += "    {\"id\": " + std::to_string(i) + ", \"name\": \"caf\xC3\xA9 \\\"" + std::to_string(i) +
+           "\\\" \\u00e9\\uD83D\\uDE00\", \"emoji\": \"\xF0\x9F\x98\x80\", \"ok\": true, \"n\": null, "
+           "\"x\": -1.5e3, \"tab\": \"a\\tb\\\\c\\/\"}";
+  }
+  return doc + "\r\n  ]\r\n}\r\n";
+}
+
+// Text of about `bytes` bytes in lines of varied length, with tabs, two- to four-byte characters and CRLF ends.
+std::string LargeText(size_t bytes) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += std::string(static_cast<size_t>(i % 7), '\t') + "line " + std::to_string(i) +
+            " \xC3\xA9t\xC3\xA9 \xE2\x82\xAC" + std::string(static_cast<size_t>(i % 41), 'x') + " \xF0\x9F\x98\x80" +
+            (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  return text;
+}
+
+TEST(InspectTest, SameAsReferenceOnRealFormats) {
+  std::string many = "[";
+  for (int i = 0; i < 65536; ++i) many += i == 0 ? "0" : ",0";
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"package.json", "{\n  \"name\": \"demo\",\n  \"version\": \"1.0.0\",\n  \"scripts\": {\"test\": \"jest\"}\n}\n"},
+      {"crlf.json", "{\r\n\t\"a\": [1, 2.5, -3e2, true, false, null],\r\n\t\"b\": {\"c\": \"d\"}\r\n}\r\n"},
+      {"bom.json", "\xEF\xBB\xBF{\"a\": 1}"},
+      {"escapes.json", R"({"q": "\"\\\/\b\f\n\r\t", "u": "\u00e9\u20AC", "pair": "\uD83D\uDE00"})"},
+      {"lone-high.json", R"(["\uD800"])"},
+      {"lone-low.json", R"(["\uDC00x"])"},
+      {"high-high.json", R"(["\uD800\uD800"])"},
+      {"high-then-text.json", R"(["\uD83Dabcdef"])"},
+      {"bad-hex.json", R"(["\u12G4"])"},
+      {"bad-escape.json", R"(["\x41"])"},
+      {"utf8-in-string.json", "[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"]"},
+      {"bad-utf8.json", "[\"\xC3(\"]"},
+      {"overlong.json", "[\"\xC0\x80\"]"},
+      {"utf8-surrogate.json", "[\"\xED\xA0\x80\"]"},
+      {"past-max.json", "[\"\xF4\x90\x80\x80\"]"},
+      {"outside.json", "[1]\xC3\xA9"},
+      {"outside-bad.json", "[1] \xFF"},
+      {"control.json", "[\"a\x01z\"]"},
+      {"nul.json", std::string("[\"a\0z\"]", 7)},
+      {"stream.json", "{\"a\":1}\r\n{\"b\":2}\n"},
+      {"quote-outside.json", "[1] \"x"},
+      {"backslash-outside.json", "[1, \\\"x\"]"},
+      {"blank.json", " \t\r\n"},
+      {"deep.json", Nested(70)},
+      {"many.json", many + ",\"\xFF\"]"},
+      {"notebook.ipynb", "{\"cells\": [{\"cell_type\": \"code\", \"source\": [\"print(1)\\n\"]}], \"nbformat\": 4}"},
+      {"config.yaml", "# settings\nname: demo\nlist:\n  - a\n  - \"b: c\"\nmap: {x: 1, y: [2, 3]}\n"},
+      {"flow.yaml", "[a, b, {c: d}]\n"},
+      {"Cargo.toml",
+       "[package]\nname = \"demo\"\nversion = \"0.1.0\"\n\n[dependencies]\nserde = { version = \"1\" }\n"},
+      {"array.toml", "[[bin]]\nname = \"x\"\n"},
+      {"setup.ini", "; comment\r\n[section]\r\nkey=value\r\n[other]\r\nk2 = v2\r\n"},
+      {"pom.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project><modelVersion>4.0.0</modelVersion>"
+       "<name>caf\xC3\xA9</name></project>\n"},
+      {"bom.xml", "\xEF\xBB\xBF<a>\r\n  <b x=\"1\"/>\r\n</a>\r\n"},
+      {"utf16le.json", std::string("\xFF\xFE{\0}\0", 6)},
+      {"utf16be.xml", std::string("\xFE\xFF\0<\0a\0/\0>", 10)},
+      {"utf32.txt", std::string("\xFF\xFE\0\0a\0\0\0", 8)},
+      {"bin",
+       "\x7F"
+       "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3E\0"},
+      {"i.png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"},
+      {"a.zip", std::string("PK\x03\x04\x14\0\0\0\x08\0", 10)},
+      {"del.txt",
+       "abc\x7F"
+       "def"},
+      {"ff.txt", "page one\f\r\npage two\v"},
+      {"large.json", LargeJSON(100000)},
+      {"large.txt", LargeText(100000)},
+  };
+  for (const auto& [path, bytes] : inputs) ExpectSameAsReference(path, bytes);
+}
+
+// Every byte value at every position of a text of two blocks of 64 bytes, one of 16 and a tail of 7: the text
+// check looks at sixteen bytes at a time and judges every 64, so a control must be found in each lane. Then the
+// controls and bytes of longer characters at the last positions of a whole window.
+TEST(InspectTest, TextCheckFindsEveryControl) {
+  auto expect_same = [](const std::string& text, size_t at, int c) {
+    std::string b = text;
+    b[at] = static_cast<char>(c);
+    for (bool complete : {true, false}) {
+      const std::string_view v = complete ? std::string_view(b) : CompleteUTF8Prefix(b);
+      ASSERT_EQ(FoundText(Inspect("x", b, complete)), reference::TextWithoutControls(v))
+          << "byte " << c << " at " << at << " of " << b.size();
+    }
+  };
+  // Text with longer characters, and plain ASCII, where one byte past ASCII anywhere must bring the UTF-8 check.
+  const std::string text = LargeText(400).substr(0, 64 * 2 + 16 + 7);
+  std::string ascii;
+  for (int i = 0; ascii.size() < text.size(); ++i) ascii += "\tword " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+  ascii.resize(text.size());
+  for (int c = 0; c < 256; ++c) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      expect_same(text, at, c);
+      expect_same(ascii, at, c);
+    }
+  }
+  std::string window = LargeText(70000).substr(0, 65536);
+  for (int c : {0, 8, 9, 10, 11, 12, 13, 31, 32, 127, 0x80, 0xC3, 0xE2, 0xF0, 0xFF}) {
+    for (size_t k = 1; k <= 20; ++k) expect_same(window, window.size() - k, c);
+  }
+}
+
+TEST(InspectTest, ExtensionHintsIgnoreCase) {
+  const std::vector<std::string> exts = {".gz",      ".tgz",  ".md",       ".tsv",     ".txt",   ".log",   ".csv",
+                                         ".7z",      ".db",   ".sqlite",   ".sqlite3", ".xml",   ".svg",   ".csproj",
+                                         ".targets", ".war",  ".nupkg",    ".tar",     ".jpeg",  ".exe",   ".pdf",
+                                         ".png",     ".json", ".ipynb",    ".wasm",    ".class", ".dylib", ".js",
+                                         ".jsonl",   ".x",    ".\xC3\xA9", "."};
+  for (const std::string& ext : exts) {
+    const std::string_view lower = ExtensionHint("dir/file" + ext);
+    EXPECT_EQ(ExtensionHint("dir/FILE" + base::ToUpperASCII(ext)), lower) << ext;
+    std::string mixed = ext;
+    for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = base::ToUpperASCII(mixed[i]);
+    EXPECT_EQ(ExtensionHint("file" + mixed), lower) << ext;
+  }
+  EXPECT_EQ(ExtensionHint("a.SQLite3"), "sqlite");
+  EXPECT_EQ(ExtensionHint("a.sqlite33"), "");
+  EXPECT_EQ(ExtensionHint("a.Js"), "");
 }
 
 }  // namespace
