@@ -69,9 +69,20 @@ TEST(XMLEncodingDecode, DeclaredEncodingAsTheBoundedPattern) {
   ASSERT_TRUE(reference.ok());
   std::vector<std::string> inputs;
   const std::string heads[] = {"<?xml ", "  \t<?XML\n", "<?xml\v", "<?xml", "\f\r<?XmL\t\t"};
-  const std::string fills[] = {"a",         " ",    "\xC3\xA9",        "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                               "\xFF",      "\x80", "\xED\xA0\x80",    "\xC0\x80",     "\xF4\x90\x80\x80",
-                               "\xE2\x82a", "?",    "version=\"1.0\" "};
+  const std::string fills[] = {"a",
+                               " ",
+                               "\xC3\xA9",
+                               "\xE2\x82\xAC",
+                               "\xF0\x9F\x98\x80",
+                               "\xFF",
+                               "\x80",
+                               "\xED\xA0\x80",
+                               "\xC0\x80",
+                               "\xF4\x90\x80\x80",
+                               "\xE2\x82"
+                               "a",
+                               "?",
+                               "version=\"1.0\" "};
   const size_t counts[] = {0, 1, 2, 100, 255, 256, 510, 511, 512, 513, 514, 600};
   const std::string tails[] = {"encoding=\"latin1\"?>",
                                "ENCODING = 'utf-8' ?>",
