@@ -1,6 +1,7 @@
 #include "gitvault/format/packfile/delta.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -77,6 +78,118 @@ base::Result<uint64_t> DecodeSizeByteReader(uint8_t cmd, ioutil::ByteReader& r) 
 
 namespace {
 
+// Where the instructions' bytes go. A target whose size is within the reservation bound is sized once and
+// written through a pointer: every instruction was checked to fit in what is left of the target, so a write needs
+// no check of its own. A larger one is appended instruction by instruction, so that only bytes the instructions
+// really make take room.
+class SizedTarget {
+ public:
+  explicit SizedTarget(char* out) : out_(out) {}
+  // `n` bytes from `from`; `readable` bytes may be read there and `room` bytes are left in the target (both at
+  // least `n`). Most pieces are short: they move in fixed 16- and 32-byte steps instead of a call. One shorter
+  // than 16 bytes moves as 16 where both sides have them; the bytes past it are rewritten by the pieces that
+  // follow, or cut off with the rest when the instructions fail.
+  void Put(const char* from, size_t n, size_t readable, uint64_t room) {
+    if (n <= 16) {
+      if (readable >= 16 && room >= 16) {
+        std::memcpy(out_, from, 16);
+      } else {
+        std::memcpy(out_, from, n);
+      }
+    } else if (n <= 32) {
+      std::memcpy(out_, from, 16);
+      std::memcpy(out_ + n - 16, from + n - 16, 16);
+    } else if (n <= 64) {
+      std::memcpy(out_, from, 32);
+      std::memcpy(out_ + n - 32, from + n - 32, 32);
+    } else {
+      std::memcpy(out_, from, n);
+    }
+    out_ += n;
+  }
+
+ private:
+  char* out_;
+};
+
+template <class Buffer>
+class AppendedTarget {
+ public:
+  explicit AppendedTarget(Buffer* dst) : dst_(dst) {}
+  void Put(const char* from, size_t n, size_t /*readable*/, uint64_t /*room*/) { dst_->append(from, n); }
+
+ private:
+  Buffer* dst_;
+};
+
+// Sets the size of the destination; the bytes past the old size are written by the caller.
+void SetSize(std::string* dst, size_t n) { dst->resize(n); }
+void SetSize(plumbing::ObjectBytes* dst, size_t n) { dst->resize_uninitialized(n); }
+
+// A copy's offset and size (0 for 0x10000) from the operand bytes its command announces at `p`, which has at
+// least seven bytes; returns the end of the operands.
+inline const uint8_t* CopyOperands(uint8_t cmd, const uint8_t* p, uint64_t* offset, uint64_t* size) {
+  if (cmd == 0x93) {
+    // The commonest form in the deltas of source files: two offset bytes and one size byte.
+    *offset = p[0] | uint64_t{p[1]} << 8;
+    *size = p[2];
+    return p + 3;
+  }
+  uint64_t o = 0, n = 0;
+  if (cmd & 0x01) o = *p++;
+  if (cmd & 0x02) o |= uint64_t{*p++} << 8;
+  if (cmd & 0x04) o |= uint64_t{*p++} << 16;
+  if (cmd & 0x08) o |= uint64_t{*p++} << 24;
+  if (cmd & 0x10) n = *p++;
+  if (cmd & 0x20) n |= uint64_t{*p++} << 8;
+  if (cmd & 0x40) n |= uint64_t{*p++} << 16;
+  *offset = o;
+  *size = n;
+  return p;
+}
+
+struct Ran {
+  base::Error err;
+  uint64_t left;  // the target bytes not made
+};
+
+// Runs the instructions after the two sizes, `left` being the target's size.
+template <class Target>
+Ran RunInstructions(Target out, std::string_view src, std::string_view delta, uint64_t left) {
+  const auto* at = reinterpret_cast<const uint8_t*>(delta.data());
+  const auto* const end = at + delta.size();
+  for (;;) {
+    if (left == 0) return {at == end ? base::Error() : ErrDeltaInvalid, 0};
+    if (at == end) return {ErrDeltaInvalid, left};
+    const uint8_t cmd = *at++;
+    if (cmd & 0x80) {
+      // Near the end of the delta the operands are read from a copy, once they are known to be there.
+      const uint8_t* operands = at;
+      uint8_t padded[7];
+      if (end - at < 7) {
+        if (std::popcount(static_cast<unsigned>(cmd & 0x7F)) > end - at) return {ErrDeltaInvalid, left};
+        std::memcpy(padded, at, static_cast<size_t>(end - at));
+        operands = padded;
+      }
+      uint64_t offset, size;
+      at += CopyOperands(cmd, operands, &offset, &size) - operands;
+      if (size == 0) size = kCopyZero;
+      uint64_t last;
+      if (size > left || AddOverflows(offset, size, &last) || last > src.size()) return {ErrDeltaInvalid, left};
+      out.Put(src.data() + offset, static_cast<size_t>(size), src.size() - static_cast<size_t>(offset), left);
+      left -= size;
+    } else if (cmd != 0) {
+      const size_t readable = static_cast<size_t>(end - at);
+      if (cmd > left || cmd > readable) return {ErrDeltaInvalid, left};
+      out.Put(reinterpret_cast<const char*>(at), cmd, readable, left);
+      at += cmd;
+      left -= cmd;
+    } else {
+      return {ErrWrongDeltaCommand, left};
+    }
+  }
+}
+
 template <class Buffer>
 base::Error PatchInto(Buffer* dst, std::string_view src, std::string_view delta) {
   size_t used = 0;
@@ -92,42 +205,14 @@ base::Error PatchInto(Buffer* dst, std::string_view src, std::string_view delta)
   }
   // The declared target size is only a claim: room is reserved up to a bound set by the bytes at hand.
   const uint64_t bound = std::max<uint64_t>(kMaxDeltaPrealloc, 2 * (uint64_t{src.size()} + delta.size()));
-  dst->reserve(dst->size() + static_cast<size_t>(std::min<uint64_t>(*target_size, bound)));
-  uint64_t remaining = *target_size;
-  size_t i = 0;
-  for (;;) {
-    if (remaining == 0) return i == delta.size() ? base::Error() : ErrDeltaInvalid;
-    if (i >= delta.size()) return ErrDeltaInvalid;
-    uint8_t cmd = static_cast<uint8_t>(delta[i++]);
-    if (cmd & 0x80) {
-      uint64_t offset = 0, size = 0;
-      for (int k = 0; k < 4; ++k) {
-        if (cmd & (1 << k)) {
-          if (i >= delta.size()) return ErrDeltaInvalid;
-          offset |= static_cast<uint64_t>(static_cast<uint8_t>(delta[i++])) << (8 * k);
-        }
-      }
-      for (int k = 0; k < 3; ++k) {
-        if (cmd & (0x10 << k)) {
-          if (i >= delta.size()) return ErrDeltaInvalid;
-          size |= static_cast<uint64_t>(static_cast<uint8_t>(delta[i++])) << (8 * k);
-        }
-      }
-      if (size == 0) size = kCopyZero;
-      uint64_t end;
-      if (size > remaining || AddOverflows(offset, size, &end) || end > src.size()) return ErrDeltaInvalid;
-      dst->append(src.substr(static_cast<size_t>(offset), static_cast<size_t>(size)));
-      remaining -= size;
-    } else if (cmd != 0) {
-      uint64_t n = cmd;
-      if (n > remaining || n > delta.size() - i) return ErrDeltaInvalid;
-      dst->append(delta.substr(i, static_cast<size_t>(n)));
-      i += static_cast<size_t>(n);
-      remaining -= n;
-    } else {
-      return ErrWrongDeltaCommand;
-    }
-  }
+  const size_t start = dst->size();
+  dst->reserve(start + static_cast<size_t>(std::min<uint64_t>(*target_size, bound)));
+  if (*target_size > bound) return RunInstructions(AppendedTarget<Buffer>(dst), src, delta, *target_size).err;
+  SetSize(dst, start + static_cast<size_t>(*target_size));
+  Ran ran = RunInstructions(SizedTarget(dst->data() + start), src, delta, *target_size);
+  // A failed application leaves what the instructions before the failure made, as appending would.
+  if (ran.err) SetSize(dst, start + static_cast<size_t>(*target_size - ran.left));
+  return std::move(ran.err);
 }
 
 }  // namespace
