@@ -337,11 +337,14 @@ std::vector<JsModuleReference> ReadJSModuleReferences(std::string_view path, con
                                                       bool complete) {
   std::vector<JsModuleReference> out;
   const std::size_t n = t.size();
-  const std::vector<bool> mask = IsTsPath(path) ? std::vector<bool>(n, false) : JsJSXTextMask(t);
-  const bool requires_count = complete && !JsRequireShadowed(t);
+  // TypeScript has no JSX text to mask; whether requires count is a walk over every token, made at the first
+  // top-level "require" (most sources hold none).
+  const bool ts = IsTsPath(path);
+  const std::vector<bool> mask = ts ? std::vector<bool>() : JsJSXTextMask(t);
+  std::optional<bool> requires_count;
   for (std::size_t i = 0; i < n; ++i) {
     const SourceToken& tok = t[i];
-    if (tok.kind != 'i' || tok.depth != 0 || mask[i]) continue;
+    if (tok.kind != 'i' || tok.depth != 0 || (!ts && mask[i])) continue;
     if (tok.text == "import" && i + 1 < n) {
       const SourceToken& next = t[i + 1];
       if (next.Is("(") || next.Is(".")) continue;
@@ -372,7 +375,9 @@ std::vector<JsModuleReference> ReadJSModuleReferences(std::string_view path, con
         }
       }
       if (!ref.Module.empty()) out.push_back(ref);
-    } else if (tok.text == "require" && requires_count) {
+    } else if (tok.text == "require") {
+      if (!requires_count) requires_count = complete && !JsRequireShadowed(t);
+      if (!*requires_count) continue;
       if (i > 0 && (t[i - 1].Is(".") || t[i - 1].Is("/"))) continue;
       if (i + 3 < n && t[i + 1].Is("(") && t[i + 2].kind == 's' && t[i + 3].Is(")")) {
         JsModuleReference ref;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace tovrik::intentmap {
@@ -27,9 +28,65 @@ constexpr std::array<uint8_t, 256> kIdentBytes = [] {
   return t;
 }();
 
-bool IsIdentStart(unsigned char c) { return kIdentBytes[c] & 1; }
 bool IsIdentPart(unsigned char c) { return kIdentBytes[c] & 2; }
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// What the lexer's main loop does with a byte: one look-up picks the branch instead of a chain of comparisons.
+// Bytes whose meaning depends on the language (a VB "REM" or quote comment, a C# '@' or '$' prefix) are sorted
+// into the branch that checks the language.
+enum ByteClass : uint8_t {
+  kPunct,  // one-byte punctuation
+  kSpace,  // ' ', '\t', '\f', '\r'
+  kLineFeed,
+  kIdent,  // starts an identifier
+  kSlash,
+  kQuote,  // '"', '\'', '`'
+  kAt,
+  kOpenParen,
+  kCloseParen,
+  kOpenBrace,
+  kCloseBrace,
+};
+
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (kIdentBytes[c] & 1) t[c] = kIdent;
+  }
+  t[' '] = t['\t'] = t['\f'] = t['\r'] = kSpace;
+  t['\n'] = kLineFeed;
+  t['/'] = kSlash;
+  t['"'] = t['\''] = t['`'] = kQuote;
+  t['@'] = kAt;
+  t['('] = kOpenParen;
+  t[')'] = kCloseParen;
+  t['{'] = kOpenBrace;
+  t['}'] = kCloseBrace;
+  return t;
+}();
+
+// The bytes a one-byte-quoted string stops at: everything else is content.
+constexpr std::array<bool, 256> kQuotedStops = [] {
+  std::array<bool, 256> t{};
+  t['\n'] = t['\\'] = t['"'] = t['\''] = true;
+  return t;
+}();
+
+// The line feeds in [p, end), eight bytes at a time: a byte of `w` is zero exactly where the source has '\n', and
+// the carry-free test below sets the high bit of exactly those bytes.
+int32_t CountLineFeeds(const char* p, const char* end) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  int32_t count = 0;
+  for (; end - p >= 8; p += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    w ^= 0x0A0A0A0A0A0A0A0AULL;
+    const uint64_t zero = ~(((w & kLow7) + kLow7) | w) & ~kLow7;
+    count += static_cast<int32_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; p < end; ++p) count += *p == '\n';
+  return count;
+}
 
 bool OneOf(std::string_view text, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words) {
@@ -75,6 +132,10 @@ std::size_t QuotedEnd(std::string_view src, std::size_t i, char quote, bool doub
   const std::size_t n = src.size();
   while (i < n) {
     const char c = src[i];
+    if (!kQuotedStops[static_cast<unsigned char>(c)]) {
+      ++i;
+      continue;
+    }
     if (c == '\n' && !spans) return kNone;
     if (c == '\\' && !doubled) {
       if (i + 1 < n && src[i + 1] == '\n' && !spans) return kNone;
@@ -296,65 +357,82 @@ bool RegexMayStart(const std::vector<SourceToken>& t) {
 class Lexer {
  public:
   Lexer(std::string_view src, SourceLanguage lang, std::vector<SourceToken>& tokens, bool direct)
-      : src_(src), lang_(lang), out_(tokens), direct_(direct) {}
+      : src_(src), lang_(lang), out_(tokens), direct_(direct), room_(Room()) {}
 
-  bool Run();
+  bool Run() {
+    Scan();
+    Unchain(open_parens_);
+    Unchain(open_braces_);
+    return truncated_;
+  }
 
  private:
-  // Appends a token; false when the bound stops lexing.
-  bool Emit(std::size_t begin, std::size_t len, char kind, int32_t line);
+  void Scan();
+  // The tokens the storage has room for now, never past the bound.
+  std::size_t Room() const { return std::min(out_.capacity(), kMaxSourceTokens); }
+  // Appends a token without any bracket bookkeeping; false when the bound stops lexing. Inlined into every
+  // branch of the main loop: the call would cost more than the append.
+  __attribute__((always_inline)) bool Push(std::size_t begin, std::size_t len, char kind, int32_t line) {
+    if (out_.size() == room_ && !Grow()) return false;
+    out_.push_back(SourceToken{std::string_view(src_.data() + begin, len), line, depth_, kind, -1});
+    return true;
+  }
+  // Makes room for one more token: the storage doubles, never beyond the bound; false at the bound.
+  bool Grow();
+  // The unmatched '(' (or '{') tokens form a stack linked through their `match` fields, its top in `top`: the
+  // last token pushed opens, or the token before it closes, the innermost of them.
+  void Open(int32_t& top) {
+    out_.back().match = top;
+    top = static_cast<int32_t>(out_.size()) - 1;
+  }
+  void Close(int32_t& top) {
+    if (top < 0) return;
+    SourceToken& open = out_[static_cast<std::size_t>(top)];
+    out_.back().match = top;
+    top = open.match;
+    open.match = -1;
+  }
+  // Gives the still unmatched openers their -1 back.
+  void Unchain(int32_t top) {
+    while (top >= 0) {
+      SourceToken& open = out_[static_cast<std::size_t>(top)];
+      top = open.match;
+      open.match = -1;
+    }
+  }
   bool RegexAllowed() const { return direct_ ? RegexMayStart<Direct>(out_) : RegexMayStart<Recorded>(out_); }
-  void CountLines(std::size_t from, std::size_t to) {
-    line_ += static_cast<int32_t>(std::count(src_.begin() + from, src_.begin() + to, '\n'));
+  void CountLines(std::size_t from, std::size_t to) { line_ += CountLineFeeds(src_.data() + from, src_.data() + to); }
+  void SkipLineComment() {
+    const std::size_t e = src_.find('\n', pos_);
+    pos_ = e == std::string_view::npos ? src_.size() : e;
   }
   // Lexes the string whose first delimiter is at `q` (after a C# prefix that holds an at sign when `verbatim`).
   // Returns false when lexing ends there.
   bool String(std::size_t q, bool verbatim);
+  // At a C# '@' or '$': when a run of them leads to a '"', lexes that string, sets `go_on` to whether lexing goes
+  // on, and returns true; otherwise returns false.
+  bool PrefixedString(bool& go_on);
 
   std::string_view src_;
   SourceLanguage lang_;
   std::vector<SourceToken>& out_;
   bool direct_;
+  std::size_t room_;
   std::size_t pos_ = 0;
   int32_t line_ = 1;
   int32_t depth_ = 0;
   bool statement_start_ = true;
   bool truncated_ = false;
-  std::vector<int32_t> parens_, braces_;  // unmatched '(' and '{' tokens by text
+  int32_t open_parens_ = -1, open_braces_ = -1;  // unmatched '(' and '{' tokens by text
 };
 
-bool Lexer::Emit(std::size_t begin, std::size_t len, char kind, int32_t line) {
+bool Lexer::Grow() {
   if (out_.size() == kMaxSourceTokens) {
     truncated_ = true;
     return false;
   }
-  if (out_.size() == out_.capacity())
-    out_.reserve(std::min(std::max<std::size_t>(out_.capacity() * 2, 1), kMaxSourceTokens));
-  const auto index = static_cast<int32_t>(out_.size());
-  SourceToken& t = out_.emplace_back();
-  t.text = std::string_view(src_.data() + begin, len);
-  t.kind = kind;
-  t.line = line;
-  t.depth = depth_;
-  if (len != 1) return true;
-  // A one-byte token: the brackets are matched by their text alone; the depth counts punctuation braces only.
-  const char c = src_[begin];
-  if (c == '(') {
-    parens_.push_back(index);
-  } else if (c == '{') {
-    braces_.push_back(index);
-    if (kind == 'p') ++depth_;
-  } else if (c == ')' || c == '}') {
-    if (c == '}' && kind == 'p') {
-      if (depth_ > 0) --depth_;
-      t.depth = depth_;
-    }
-    std::vector<int32_t>& open = c == ')' ? parens_ : braces_;
-    if (!open.empty()) {
-      t.match = open.back();
-      open.pop_back();
-    }
-  }
+  out_.reserve(std::min(std::max<std::size_t>(out_.capacity() * 2, 1), kMaxSourceTokens));
+  room_ = Room();
   return true;
 }
 
@@ -362,11 +440,13 @@ bool Lexer::String(std::size_t q, bool verbatim) {
   const std::size_t n = src_.size();
   const char quote = src_[q];
   const int32_t open_line = line_;
-  std::size_t run = 0;
-  while (q + run < n && src_[q + run] == '"') ++run;
   const bool jvm = lang_ == SourceLanguage::kJava || lang_ == SourceLanguage::kKotlin;
+  std::size_t run = 0;
+  if (quote == '"' && (jvm || lang_ == SourceLanguage::kCSharp)) {
+    while (q + run < n && src_[q + run] == '"') ++run;
+  }
   std::size_t content = 0, content_end = 0, resume = 0;
-  if (quote == '"' && run >= 3 && (jvm || lang_ == SourceLanguage::kCSharp)) {
+  if (run >= 3) {
     // Text block (three quotes) or C# raw string (the whole opening run).
     const std::size_t delim = jvm ? 3 : run;
     content = q + delim;
@@ -410,96 +490,155 @@ bool Lexer::String(std::size_t q, bool verbatim) {
   CountLines(q, resume);
   pos_ = resume;
   statement_start_ = false;
-  return Emit(content, content_end - content, 's', open_line);
+  const std::size_t len = content_end - content;
+  if (!Push(content, len, 's', open_line)) return false;
+  // A one-byte string matches brackets like the punctuation of its text; only punctuation braces count in depth.
+  if (len == 1) {
+    const char c = src_[content];
+    if (c == '(') {
+      Open(open_parens_);
+    } else if (c == '{') {
+      Open(open_braces_);
+    } else if (c == ')') {
+      Close(open_parens_);
+    } else if (c == '}') {
+      Close(open_braces_);
+    }
+  }
+  return true;
 }
 
-bool Lexer::Run() {
+bool Lexer::PrefixedString(bool& go_on) {
   const std::size_t n = src_.size();
+  std::size_t r = pos_;
+  bool at = false;
+  while (r < n && (src_[r] == '@' || src_[r] == '$')) at |= src_[r++] == '@';
+  if (r >= n || src_[r] != '"') return false;
+  go_on = String(r, at);
+  return true;
+}
+
+void Lexer::Scan() {
+  const std::size_t n = src_.size();
+  const char* const s = src_.data();
   const bool vb = lang_ == SourceLanguage::kVisualBasic;
   const bool js = lang_ == SourceLanguage::kJavaScript;
   const bool cs = lang_ == SourceLanguage::kCSharp;
   while (pos_ < n) {
-    const auto c = static_cast<unsigned char>(src_[pos_]);
-    if (c == ' ' || c == '\t' || c == '\f' || c == '\r') {
-      ++pos_;
-      continue;
-    }
-    if (c == '\n') {
-      ++pos_;
-      ++line_;
-      statement_start_ = true;
-      continue;
-    }
-    if (vb && statement_start_ && (c == 'r' || c == 'R') && pos_ + 3 <= n &&
-        (src_[pos_ + 1] == 'e' || src_[pos_ + 1] == 'E') && (src_[pos_ + 2] == 'm' || src_[pos_ + 2] == 'M') &&
-        (pos_ + 3 == n || src_[pos_ + 3] == ' ' || src_[pos_ + 3] == '\t')) {
-      const std::size_t e = src_.find('\n', pos_);
-      pos_ = e == std::string_view::npos ? n : e;
-      continue;
-    }
-    if ((vb && c == '\'') || (c == '/' && pos_ + 1 < n && src_[pos_ + 1] == '/')) {
-      const std::size_t e = src_.find('\n', pos_);
-      pos_ = e == std::string_view::npos ? n : e;
-      continue;
-    }
-    if (c == '/' && pos_ + 1 < n && src_[pos_ + 1] == '*') {
-      std::size_t i = pos_ + 2;
-      if (lang_ == SourceLanguage::kKotlin) {
-        int nesting = 1;
-        while (i < n && nesting > 0) {
-          if (src_[i] == '/' && i + 1 < n && src_[i + 1] == '*') {
-            ++nesting;
-            i += 2;
-          } else if (src_[i] == '*' && i + 1 < n && src_[i + 1] == '/') {
-            --nesting;
-            i += 2;
-          } else {
-            ++i;
-          }
-        }
-      } else {
-        const std::size_t e = src_.find("*/", i);
-        i = e == std::string_view::npos ? n : e + 2;
-      }
-      i = std::min(i, n);
-      CountLines(pos_, i);
-      pos_ = i;
-      continue;
-    }
-    if (js && c == '/' && RegexAllowed()) {
-      std::size_t stop = 0;
-      const std::size_t e = ScanRegexBody(src_, pos_ + 1, stop);
-      const std::size_t to = e == kNone ? stop : e;
-      CountLines(pos_, std::min(to, n));
-      pos_ = to;
-      continue;
-    }
-    if (cs && (c == '@' || c == '$')) {
-      std::size_t r = pos_;
-      bool at = false;
-      while (r < n && (src_[r] == '@' || src_[r] == '$')) at |= src_[r++] == '@';
-      if (r < n && src_[r] == '"') {
-        if (!String(r, at)) return truncated_;
+    const auto c = static_cast<unsigned char>(s[pos_]);
+    switch (kByteClass[c]) {
+      case kSpace: {
+        std::size_t e = pos_ + 1;
+        while (e < n && kByteClass[static_cast<unsigned char>(s[e])] == kSpace) ++e;
+        pos_ = e;
         continue;
       }
-    }
-    if (c == '"' || c == '\'' || c == '`') {
-      if (!String(pos_, false)) return truncated_;
-      continue;
-    }
-    if (IsIdentStart(c)) {
-      std::size_t e = pos_ + 1;
-      while (e < n && IsIdentPart(static_cast<unsigned char>(src_[e]))) ++e;
-      statement_start_ = false;
-      if (!Emit(pos_, e - pos_, 'i', line_)) return truncated_;
-      pos_ = e;
-      continue;
+      case kLineFeed:
+        ++pos_;
+        ++line_;
+        statement_start_ = true;
+        continue;
+      case kIdent: {
+        if (vb && statement_start_ && (c == 'r' || c == 'R') && pos_ + 3 <= n &&
+            (s[pos_ + 1] == 'e' || s[pos_ + 1] == 'E') && (s[pos_ + 2] == 'm' || s[pos_ + 2] == 'M') &&
+            (pos_ + 3 == n || s[pos_ + 3] == ' ' || s[pos_ + 3] == '\t')) {
+          SkipLineComment();
+          continue;
+        }
+        bool go_on = true;
+        if (cs && c == '$' && PrefixedString(go_on)) {
+          if (!go_on) return;
+          continue;
+        }
+        std::size_t e = pos_ + 1;
+        while (e < n && IsIdentPart(static_cast<unsigned char>(s[e]))) ++e;
+        statement_start_ = false;
+        if (!Push(pos_, e - pos_, 'i', line_)) return;
+        pos_ = e;
+        continue;
+      }
+      case kSlash:
+        if (pos_ + 1 < n && s[pos_ + 1] == '/') {
+          SkipLineComment();
+          continue;
+        }
+        if (pos_ + 1 < n && s[pos_ + 1] == '*') {
+          std::size_t i = pos_ + 2;
+          if (lang_ == SourceLanguage::kKotlin) {
+            int nesting = 1;
+            while (i < n && nesting > 0) {
+              if (s[i] == '/' && i + 1 < n && s[i + 1] == '*') {
+                ++nesting;
+                i += 2;
+              } else if (s[i] == '*' && i + 1 < n && s[i + 1] == '/') {
+                --nesting;
+                i += 2;
+              } else {
+                ++i;
+              }
+            }
+          } else {
+            const std::size_t e = src_.find("*/", i);
+            i = e == std::string_view::npos ? n : e + 2;
+          }
+          i = std::min(i, n);
+          CountLines(pos_, i);
+          pos_ = i;
+          continue;
+        }
+        if (js && RegexAllowed()) {
+          std::size_t stop = 0;
+          const std::size_t e = ScanRegexBody(src_, pos_ + 1, stop);
+          const std::size_t to = e == kNone ? stop : e;
+          CountLines(pos_, std::min(to, n));
+          pos_ = to;
+          continue;
+        }
+        break;
+      case kQuote:
+        if (vb && c == '\'') {
+          SkipLineComment();
+          continue;
+        }
+        if (!String(pos_, false)) return;
+        continue;
+      case kAt: {
+        bool go_on = true;
+        if (cs && PrefixedString(go_on)) {
+          if (!go_on) return;
+          continue;
+        }
+        break;
+      }
+      case kOpenParen:
+      case kCloseParen:
+      case kOpenBrace:
+      case kCloseBrace: {
+        // Brackets are matched by their text; the depth counts punctuation braces only, and a '}' carries the
+        // depth after its own closing.
+        if (vb) statement_start_ = false;
+        const uint8_t bracket = kByteClass[c];
+        if (bracket == kCloseBrace && depth_ > 0) --depth_;
+        if (!Push(pos_, 1, 'p', line_)) return;
+        if (bracket == kOpenParen) {
+          Open(open_parens_);
+        } else if (bracket == kCloseParen) {
+          Close(open_parens_);
+        } else if (bracket == kOpenBrace) {
+          Open(open_braces_);
+          ++depth_;
+        } else {
+          Close(open_braces_);
+        }
+        ++pos_;
+        continue;
+      }
+      default: break;
     }
     if (vb) statement_start_ = c == ':';
-    if (!Emit(pos_, 1, 'p', line_)) return truncated_;
+    if (!Push(pos_, 1, 'p', line_)) return;
     ++pos_;
   }
-  return truncated_;
 }
 
 std::mutex& PoolMutex() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
@@ -11,20 +13,29 @@ namespace tovrik::intentmap {
 namespace {
 
 using L = SourceLanguage;
+using namespace std::string_literals;
 
-// The tokens as "kind:text" joined by blanks.
-std::string Show(std::string_view src, L lang, bool* truncated = nullptr) {
-  std::vector<SourceToken> tokens;
-  const bool cut = LexSourceInto(src, lang, tokens);
-  if (truncated != nullptr) *truncated = cut;
+// The tokens as "kind:text" joined by blanks; with `fields`, each followed by "@line/depth" and by "#match" where
+// one is recorded.
+std::string Join(const std::vector<SourceToken>& tokens, bool fields) {
   std::string out;
   for (const SourceToken& t : tokens) {
     if (!out.empty()) out += ' ';
     out += t.kind;
     out += ':';
     out += t.text;
+    if (!fields) continue;
+    out += '@' + std::to_string(t.line) + '/' + std::to_string(t.depth);
+    if (t.match >= 0) out += '#' + std::to_string(t.match);
   }
   return out;
+}
+
+std::string Show(std::string_view src, L lang, bool* truncated = nullptr) {
+  std::vector<SourceToken> tokens;
+  const bool cut = LexSourceInto(src, lang, tokens);
+  if (truncated != nullptr) *truncated = cut;
+  return Join(tokens, false);
 }
 
 struct Case {
@@ -33,6 +44,29 @@ struct Case {
   std::string src;
   std::string want;
 };
+
+// Every field of every token, and " !" when the bound cut the list.
+std::string Trace(std::string_view src, L lang, bool direct = false) {
+  std::vector<SourceToken> tokens;
+  const bool cut = direct ? internal::LexSourceIntoDirect(src, lang, tokens) : LexSourceInto(src, lang, tokens);
+  return Join(tokens, true) + (cut ? " !" : "");
+}
+
+// FNV-1a, to hold long traces in the test as one number.
+uint64_t Digest(std::string_view s) {
+  uint64_t h = 14695981039346656037ULL;
+  for (const unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+std::string Repeat(std::string_view s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
 
 TEST(SourceLexerTest, TokenStreams) {
   const std::vector<Case> cases = {
@@ -242,6 +276,222 @@ TEST(SourceLexerTest, RecordedMatchesAgreeWithBackwardSearches) {
       ASSERT_EQ(internal::JsRegexMayStart(prefix, false), internal::JsRegexMayStart(prefix, true)) << src << " @" << i;
     }
   }
+}
+
+// The table-driven lexer (one class look-up per byte, bracket stacks linked through the tokens, line feeds
+// counted a word at a time) against the streams that the lexer it replaced (a chain of byte comparisons, a vector
+// per bracket stack, line feeds counted byte by byte) gave on the same inputs, recorded here: the full trace in the
+// case's language, a digest of the trace in each of the five languages, and, for JavaScript, the same from the
+// lexer with the plain backward searches.
+TEST(SourceLexerTest, KeepsTheStreamsOfTheByteByByteLexer) {
+  struct Reference {
+    const char* name;
+    L lang;
+    std::string src;
+    std::string want;
+    std::array<uint64_t, 5> digests;  // by language, in the order of SourceLanguage
+  };
+  const std::vector<Reference> cases = {
+      {"regex and division",
+       L::kJavaScript,
+       "a = b / c / d; x = /re[/]x\\//g.test(y) / 2;\nif (z) /q'/.exec(w); return /a/ / 1; f() / 2; g(/x\"/) }/y/",
+       "i:a@1/0 p:=@1/0 i:b@1/0 p:/@1/0 i:c@1/0 p:/@1/0 i:d@1/0 p:;@1/0 i:x@1/0 p:=@1/0 p:.@1/0 i:test@1/0 p:(@1/0 "
+       "i:y@1/0 p:)@1/0#12 p:/@1/0 p:2@1/0 p:;@1/0 i:if@2/0 p:(@2/0 i:z@2/0 p:)@2/0#19 p:.@2/0 i:exec@2/0 p:(@2/0 "
+       "i:w@2/0 p:)@2/0#24 p:;@2/0 i:return@2/0 p:2@2/0 p:;@2/0 i:g@2/0 p:(@2/0 p:)@2/0#32 p:}@2/0 p:/@2/0 i:y@2/0 "
+       "p:/@2/0",
+       {0x456b50937d0ff31fULL, 0x456b50937d0ff31fULL, 0x456b50937d0ff31fULL, 0x456b50937d0ff31fULL,
+        0x342e68f20576c90dULL}},
+      {"regex after blocks",
+       L::kJavaScript,
+       "function f() {} /a'/; x = {} / 2; class K {} /b'/; do {} while (0) /c'/",
+       "i:function@1/0 i:f@1/0 p:(@1/0 p:)@1/0#2 p:{@1/0 p:}@1/0#4 p:;@1/0 i:x@1/0 p:=@1/0 p:{@1/0 p:}@1/0#9 p:/@1/0 "
+       "p:2@1/0 p:;@1/0 i:class@1/0 i:K@1/0 p:{@1/0 p:}@1/0#16 p:;@1/0 i:do@1/0 p:{@1/0 p:}@1/0#20 i:while@1/0 p:(@1/0 "
+       "p:0@1/0 p:)@1/0#23",
+       {0x4061ebb24169b2ceULL, 0x4061ebb24169b2ceULL, 0x4061ebb24169b2ceULL, 0x4b47f036f9d3bb23ULL,
+        0xb7878175e7aa70e7ULL}},
+      {"nested templates",
+       L::kJavaScript,
+       "x = `a${`b${c}d${`e${f}`}`}g` / 2 + `${ {a: '}'} }` + `${/}`/}` y",
+       "i:x@1/0 p:=@1/0 s:a${`b${c}d${`e${f}`}`}g@1/0 p:/@1/0 p:2@1/0 p:+@1/0 s:${ {a: '}'} }@1/0 p:+@1/0 "
+       "s:${/}`/}@1/0 i:y@1/0",
+       {0x322a3699a80bf242ULL, 0x322a3699a80bf242ULL, 0x322a3699a80bf242ULL, 0x322a3699a80bf242ULL,
+        0x322a3699a80bf242ULL}},
+      {"template with comments",
+       L::kJavaScript,
+       "`${a /* } */ + b // }\n}` c `${ \"`\" }` d",
+       "s:${a /* } */ + b // }\n}@1/0 i:c@2/0 s:${ \"`\" }@2/0 i:d@2/0",
+       {0xc530362642d6d743ULL, 0xc530362642d6d743ULL, 0xc530362642d6d743ULL, 0xc530362642d6d743ULL,
+        0xc530362642d6d743ULL}},
+      {"unterminated nested template",
+       L::kJavaScript,
+       "x ( `a${ `b` y",
+       "i:x@1/0 p:(@1/0",
+       {0xd5fcf6b30696ae98ULL, 0xd5fcf6b30696ae98ULL, 0xd5fcf6b30696ae98ULL, 0xd5fcf6b30696ae98ULL,
+        0xd5fcf6b30696ae98ULL}},
+      {"jsx text and attributes",
+       L::kJavaScript,
+       "const x = <div className=\"a'b\" data-x={'{'}>it's {y} text / here</div>;\nreturn (<A b='c'>d / e<br/></A>) "
+       "<>don't</>",
+       "i:const@1/0 i:x@1/0 p:=@1/0 p:<@1/0 i:div@1/0 i:className@1/0 p:=@1/0 s:a'b@1/0 i:data@1/0 p:-@1/0 i:x@1/0 "
+       "p:=@1/0 p:{@1/0 s:{@1/1 p:}@1/0#13 p:>@1/0 i:it@1/0",
+       {0x500b3ea9a5a324b5ULL, 0x500b3ea9a5a324b5ULL, 0x500b3ea9a5a324b5ULL, 0x9a4c45a060960d05ULL,
+        0x500b3ea9a5a324b5ULL}},
+      {"comments of both kinds",
+       L::kJavaScript,
+       "/* a\n b */ x // c ( {\n y /**/ z /*/ w */ v // end",
+       "i:x@2/0 i:y@3/0 i:z@3/0 i:v@3/0",
+       {0xd449a895ccaabf7bULL, 0xd449a895ccaabf7bULL, 0xd449a895ccaabf7bULL, 0xd449a895ccaabf7bULL,
+        0xd449a895ccaabf7bULL}},
+      {"unterminated block comment",
+       L::kJavaScript,
+       "x /* a\n b",
+       "i:x@1/0",
+       {0xfdba3df5a27ba196ULL, 0xfdba3df5a27ba196ULL, 0xfdba3df5a27ba196ULL, 0xfdba3df5a27ba196ULL,
+        0xfdba3df5a27ba196ULL}},
+      {"unterminated string at the end",
+       L::kJavaScript,
+       "x = 'abc",
+       "i:x@1/0 p:=@1/0",
+       {0x941a3ddc93f7d267ULL, 0x941a3ddc93f7d267ULL, 0x941a3ddc93f7d267ULL, 0x941a3ddc93f7d267ULL,
+        0x941a3ddc93f7d267ULL}},
+      {"string ending in a backslash at the end",
+       L::kJavaScript,
+       "y = \"abc\\",
+       "i:y@1/0 p:=@1/0",
+       {0x0b1a6a25d7e5b648ULL, 0x0b1a6a25d7e5b648ULL, 0x0b1a6a25d7e5b648ULL, 0x0b1a6a25d7e5b648ULL,
+        0x0b1a6a25d7e5b648ULL}},
+      {"unterminated template at the end",
+       L::kJavaScript,
+       "z = `abc${",
+       "i:z@1/0 p:=@1/0",
+       {0x3473f97eca1dd355ULL, 0x3473f97eca1dd355ULL, 0x3473f97eca1dd355ULL, 0x3473f97eca1dd355ULL,
+        0x3473f97eca1dd355ULL}},
+      {"unterminated regex at the end",
+       L::kJavaScript,
+       "w = /abc",
+       "i:w@1/0 p:=@1/0",
+       {0x88978d8379c5d104ULL, 0x88978d8379c5d104ULL, 0x88978d8379c5d104ULL, 0x88978d8379c5d104ULL,
+        0xb0a025f76edfd1daULL}},
+      {"one-byte strings match brackets",
+       L::kJavaScript,
+       "f('(' ) { \"{\" } ')' '}' ( { ) }",
+       "i:f@1/0 p:(@1/0 s:(@1/0 p:)@1/0#2 p:{@1/0 s:{@1/1 p:}@1/0#5 s:)@1/0#1 s:}@1/0#4 p:(@1/0 p:{@1/0 p:)@1/1#9 "
+       "p:}@1/0#10",
+       {0xa3c8e2496d331c95ULL, 0xa3c8e2496d331c95ULL, 0xa3c8e2496d331c95ULL, 0x2ab770a06264eb32ULL,
+        0xa3c8e2496d331c95ULL}},
+      {"crlf",
+       L::kJavaScript,
+       "import a from 'b';\r\nconst c = require(\"d\");\r\n// e\r\nf /* g\r\n h */ i\r\n`j\r\n${k}` l\r\n",
+       "i:import@1/0 i:a@1/0 i:from@1/0 s:b@1/0 p:;@1/0 i:const@2/0 i:c@2/0 p:=@2/0 i:require@2/0 p:(@2/0 s:d@2/0 "
+       "p:)@2/0#9 p:;@2/0 i:f@4/0 i:i@5/0 s:j\r\n${k}@6/0 i:l@7/0",
+       {0x601fe60ddc48cdf7ULL, 0x601fe60ddc48cdf7ULL, 0x601fe60ddc48cdf7ULL, 0x56398bfcf88b7b3bULL,
+        0x601fe60ddc48cdf7ULL}},
+      {"non-ascii identifiers",
+       L::kJavaScript,
+       "const caf\xC3\xA9 = na\xC3\xAFve + \xE5\x8F\x98\xE9\x87\x8F; \xCF\x80 / 2; \xE9t\xE9 \xD7 \xF7 \xAA\xB5\xBA",
+       "i:const@1/0 i:caf\xC3"
+       "@1/0 p:\xA9"
+       "@1/0 p:=@1/0 i:na\xC3"
+       "@1/0 p:\xAF"
+       "@1/0 i:ve@1/0 p:+@1/0 i:\xE5"
+       "@1/0 p:\x8F"
+       "@1/0 p:\x98"
+       "@1/0 i:\xE9"
+       "@1/0 p:\x87"
+       "@1/0 p:\x8F"
+       "@1/0 p:;@1/0 i:\xCF"
+       "@1/0 p:\x80"
+       "@1/0 p:/@1/0 p:2@1/0 p:;@1/0 i:\xE9"
+       "t\xE9"
+       "@1/0 p:\xD7"
+       "@1/0 p:\xF7"
+       "@1/0 i:\xAA"
+       "\xB5"
+       "\xBA"
+       "@1/0",
+       {0xfe282b6cd3a218b5ULL, 0xfe282b6cd3a218b5ULL, 0xfe282b6cd3a218b5ULL, 0xfe282b6cd3a218b5ULL,
+        0xfe282b6cd3a218b5ULL}},
+      {"control bytes",
+       L::kJavaScript,
+       "a\0b\x01\x7F\vc\f\td"s,
+       "i:a@1/0 p:\x00"
+       "@1/0 i:b@1/0 p:\x01"
+       "@1/0 p:\x7F"
+       "@1/0 p:\x0B"
+       "@1/0 i:c@1/0 i:d@1/0"s,
+       {0x9f25ad8adf2083c8ULL, 0x9f25ad8adf2083c8ULL, 0x9f25ad8adf2083c8ULL, 0x9f25ad8adf2083c8ULL,
+        0x9f25ad8adf2083c8ULL}},
+      {"java text block and char",
+       L::kJava,
+       "String s = \"\"\"\n  a \"q\" \"\" b\n  \"\"\"; char c = '\\''; /* x */ y // z\nimport a.b.C;",
+       "i:String@1/0 i:s@1/0 p:=@1/0 s:\n  a \"q\" \"\" b\n  @1/0 p:;@3/0 i:char@3/0 i:c@3/0 p:=@3/0 s:\\'@3/0 p:;@3/0 "
+       "i:y@3/0 i:import@4/0 i:a@4/0 p:.@4/0 i:b@4/0 p:.@4/0 i:C@4/0 p:;@4/0",
+       {0xff436ddc0d9f44a4ULL, 0xff436ddc0d9f44a4ULL, 0xff436ddc0d9f44a4ULL, 0xa2a6836e148b857eULL,
+        0x607c9318f7fa361fULL}},
+      {"kotlin nested comments and raw strings",
+       L::kKotlin,
+       "a /* /* b */ c */ d \"\"\"e\"f\"\"\"\" g /* h",
+       "i:a@1/0 i:d@1/0 s:e\"f@1/0 i:g@1/0",
+       {0x8c68f5470e82a887ULL, 0x22bf988ca63ee97cULL, 0x8c68f5470e82a887ULL, 0xce55b1766eda321dULL,
+        0xd4df389c5a361f2cULL}},
+      {"c# prefixes",
+       L::kCSharp,
+       "@\"a\"\"b\\\" $\"c{d}\" $@\"e\nf\" @$\"g\" \"\"\"\"h\"\"\"i\"\"\"\" $$\"\"\"j\"\"\" @k $l @ $",
+       "s:a\"\"b\\@1/0 s:c{d}@1/0 s:e\nf@1/0 s:g@2/0 s:h\"\"\"i@2/0 s:j@2/0 p:@@2/0 i:k@2/0 i:$l@2/0 p:@@2/0 i:$@2/0",
+       {0xa0720138cc20f302ULL, 0xa0720138cc20f302ULL, 0x69de1d5108c65ee6ULL, 0x9a4504a411152a49ULL,
+        0x4656146eacb376abULL}},
+      {"c# broken regular string",
+       L::kCSharp,
+       "using A; x = \"b\nc\" { d }",
+       "i:using@1/0 i:A@1/0 p:;@1/0 i:x@1/0 p:=@1/0",
+       {0x71a7f1255e7baa27ULL, 0x71a7f1255e7baa27ULL, 0x71a7f1255e7baa27ULL, 0x71a7f1255e7baa27ULL,
+        0x71a7f1255e7baa27ULL}},
+      {"visual basic comments",
+       L::kVisualBasic,
+       "Imports A\nrem b \"c\nx = \"d\"\"e\" ' f\nREM\ny : Rem z\nREMARK (w)",
+       "i:Imports@1/0 i:A@1/0 i:x@3/0 p:=@3/0 s:d\"\"e@3/0 i:REM@4/0 i:y@5/0 p::@5/0 i:REMARK@6/0 p:(@6/0 i:w@6/0 "
+       "p:)@6/0#9",
+       {0x0f921119c121ac74ULL, 0x0f921119c121ac74ULL, 0x0f921119c121ac74ULL, 0x081e2ae97a495a96ULL,
+        0x0f921119c121ac74ULL}},
+  };
+  for (const Reference& c : cases) {
+    EXPECT_EQ(Trace(c.src, c.lang), c.want) << c.name;
+    for (int lang = 0; lang < 5; ++lang) {
+      EXPECT_EQ(Digest(Trace(c.src, static_cast<L>(lang))), c.digests[lang]) << c.name << ", language " << lang;
+    }
+    EXPECT_EQ(Trace(c.src, L::kJavaScript, true), Trace(c.src, L::kJavaScript)) << c.name;
+  }
+
+  const std::vector<std::pair<std::string, std::array<uint64_t, 5>>> long_cases = {
+      // a line past the token bound
+      {Repeat("a+b/c;", 40000),
+       {0x9b7aa80228fcd49dULL, 0x9b7aa80228fcd49dULL, 0x9b7aa80228fcd49dULL, 0x9b7aa80228fcd49dULL,
+        0x9b7aa80228fcd49dULL}},
+      // a long string
+      {"x = '" + Repeat("xy\\'z", 30000) + "' y",
+       {0xff06a7391e70a53aULL, 0xff06a7391e70a53aULL, 0xff06a7391e70a53aULL, 0x941a3ddc93f7d267ULL,
+        0xff06a7391e70a53aULL}},
+      // a long comment of many lines
+      {"a /*" + Repeat("b */c\r\n *", 20000) + "*/ d\n e",
+       {0x45e61c36f9ab75dbULL, 0x45e61c36f9ab75dbULL, 0x45e61c36f9ab75dbULL, 0x45e61c36f9ab75dbULL,
+        0xc9e311d6b93585d9ULL}},
+      // a long template and regex
+      {"`" + Repeat("${`q`}\n", 5000) + "` = /" + Repeat("[/]", 9000) + "/ z",
+       {0x520cd27b00096eb9ULL, 0x520cd27b00096eb9ULL, 0x520cd27b00096eb9ULL, 0x520cd27b00096eb9ULL,
+        0xc60f3fd699f93aa2ULL}},
+      // a long run of blanks
+      {Repeat(" \t\f\r", 30000) + "q" + Repeat("\n", 7),
+       {0x7126ec9fb8659c31ULL, 0x7126ec9fb8659c31ULL, 0x7126ec9fb8659c31ULL, 0x7126ec9fb8659c31ULL,
+        0x7126ec9fb8659c31ULL}},
+  };
+  for (const auto& [src, digests] : long_cases) {
+    for (int lang = 0; lang < 5; ++lang) {
+      EXPECT_EQ(Digest(Trace(src, static_cast<L>(lang))), digests[lang]) << src.substr(0, 40) << ", language " << lang;
+    }
+    EXPECT_EQ(Trace(src, L::kJavaScript, true), Trace(src, L::kJavaScript)) << src.substr(0, 40);
+  }
+  const std::string past_the_bound = Trace(long_cases[0].first, L::kJavaScript);
+  EXPECT_EQ(past_the_bound.substr(past_the_bound.size() - 2), " !");
 }
 
 }  // namespace
