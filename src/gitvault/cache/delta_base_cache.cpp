@@ -25,10 +25,10 @@ std::shared_ptr<plumbing::MemoryObject> DeltaBaseCache::Get(const plumbing::Hash
   const Key key{pack, offset};
   Shard& s = ShardOf(key);
   std::lock_guard lock(s.mu);
-  auto it = s.index.find(key);
-  if (it == s.index.end()) return nullptr;
-  s.ll.splice(s.ll.begin(), s.ll, it->second);
-  return it->second->obj;
+  const uint32_t at = s.objects.Find(key);
+  if (at == Objects::kNone) return nullptr;
+  s.objects.Touch(at);
+  return s.objects.ValueAt(at);
 }
 
 DeltaBaseCache::Found DeltaBaseCache::GetOrClaim(const plumbing::Hash& pack, int64_t offset) {
@@ -37,15 +37,17 @@ DeltaBaseCache::Found DeltaBaseCache::GetOrClaim(const plumbing::Hash& pack, int
   Shard& s = ShardOf(key);
   std::unique_lock lock(s.mu);
   for (;;) {
-    auto it = s.index.find(key);
-    if (it != s.index.end()) {
-      s.ll.splice(s.ll.begin(), s.ll, it->second);
-      return Found{it->second->obj, false};
+    const uint32_t found = s.objects.Find(key);
+    if (found != Objects::kNone) {
+      s.objects.Touch(found);
+      return Found{s.objects.ValueAt(found), false};
     }
-    auto [at, fresh] = s.claims.try_emplace(key);
-    if (fresh) {
-      at->second.owner = self;
-      at->second.serial = ++s.claimed;
+    auto at = s.FindClaim(key);
+    if (at == s.claims.end()) {
+      Claim claim;
+      claim.owner = self;
+      claim.serial = ++s.claimed;
+      s.claims.emplace_back(key, claim);
       return Found{nullptr, true};
     }
     if (at->second.owner == self) return Found{};
@@ -53,16 +55,17 @@ DeltaBaseCache::Found DeltaBaseCache::GetOrClaim(const plumbing::Hash& pack, int
     ++at->second.waiting;
     // Woken when any claim of the shard with waiting readers ends: the loop looks again.
     s.ended.wait(lock);
-    auto still = s.claims.find(key);
+    auto still = s.FindClaim(key);
     if (still != s.claims.end() && still->second.serial == serial) --still->second.waiting;
   }
 }
 
 bool DeltaBaseCache::EndClaim(Shard& shard, const Key& key) {
-  auto at = shard.claims.find(key);
+  auto at = shard.FindClaim(key);
   if (at == shard.claims.end() || at->second.owner != std::this_thread::get_id()) return false;
   const bool waited = at->second.waiting > 0;
-  shard.claims.erase(at);
+  *at = std::move(shard.claims.back());
+  shard.claims.pop_back();
   return waited;
 }
 
@@ -105,15 +108,15 @@ bool DeltaBaseCache::KeepsTop(const plumbing::Hash& pack, int64_t offset) const 
   return s.bases.Find(MarkKey(pack, offset)).has_value();
 }
 
-void DeltaBaseCache::EvictWhileOver(Shard& shard, const std::list<Entry>::iterator* keep, std::list<Entry>* dropped) {
-  while (bytes_.load(std::memory_order_relaxed) > max_bytes_ && !shard.ll.empty()) {
-    auto last = std::prev(shard.ll.end());
-    if (keep != nullptr && last == *keep) break;
-    const int64_t size = last->obj->Size();
+void DeltaBaseCache::EvictWhileOver(Shard& shard, uint32_t keep,
+                                    std::vector<std::shared_ptr<plumbing::MemoryObject>>* dropped) {
+  while (bytes_.load(std::memory_order_relaxed) > max_bytes_) {
+    const uint32_t last = shard.objects.Oldest();
+    if (last == Objects::kNone || last == keep) break;
+    const int64_t size = shard.objects.ValueAt(last)->Size();
     shard.bytes -= size;
     bytes_.fetch_sub(size, std::memory_order_relaxed);
-    shard.index.erase(last->key);
-    dropped->splice(dropped->begin(), shard.ll, last);
+    dropped->push_back(shard.objects.Erase(last));
   }
 }
 
@@ -122,28 +125,27 @@ void DeltaBaseCache::Put(const plumbing::Hash& pack, int64_t offset, std::shared
   const Key key{pack, offset};
   Shard& s = ShardOf(key);
   std::shared_ptr<plumbing::MemoryObject> replaced;  // released after the lock
-  std::list<Entry> dropped;
+  std::vector<std::shared_ptr<plumbing::MemoryObject>> dropped;
   bool wake = false;
   {
     std::lock_guard lock(s.mu);
     wake = EndClaim(s, key);
     if (size <= max_bytes_) {
-      auto it = s.index.find(key);
-      if (it != s.index.end()) {
-        s.ll.splice(s.ll.begin(), s.ll, it->second);
-        const int64_t change = size - it->second->obj->Size();
+      uint32_t newest = s.objects.Find(key);
+      if (newest != Objects::kNone) {
+        s.objects.Touch(newest);
+        std::shared_ptr<plumbing::MemoryObject>& held = s.objects.ValueAt(newest);
+        const int64_t change = size - held->Size();
         s.bytes += change;
         bytes_.fetch_add(change, std::memory_order_relaxed);
-        replaced = std::move(it->second->obj);
-        it->second->obj = std::move(obj);
+        replaced = std::move(held);
+        held = std::move(obj);
       } else {
-        s.ll.push_front(Entry{key, std::move(obj)});
-        s.index.emplace(key, s.ll.begin());
+        newest = s.objects.Insert(key, std::move(obj));
         s.bytes += size;
         bytes_.fetch_add(size, std::memory_order_relaxed);
       }
-      const auto newest = s.ll.begin();
-      EvictWhileOver(s, &newest, &dropped);
+      EvictWhileOver(s, newest, &dropped);
     }
   }
   if (wake) s.ended.notify_all();
@@ -152,7 +154,7 @@ void DeltaBaseCache::Put(const plumbing::Hash& pack, int64_t offset, std::shared
     if (bytes_.load(std::memory_order_relaxed) <= max_bytes_) break;
     if (other.get() == &s) continue;
     std::lock_guard lock(other->mu);
-    EvictWhileOver(*other, nullptr, &dropped);
+    EvictWhileOver(*other, Objects::kNone, &dropped);
   }
 }
 
@@ -169,7 +171,7 @@ size_t DeltaBaseCache::Len() const {
   size_t n = 0;
   for (const auto& s : shards_) {
     std::lock_guard lock(s->mu);
-    n += s->ll.size();
+    n += s->objects.size();
   }
   return n;
 }

@@ -19,13 +19,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "gitvault/cache/lru_table.h"
 #include "gitvault/cache/offset_table.h"
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
@@ -91,10 +91,6 @@ class DeltaBaseCache {
       return plumbing::HashHasher()(k.pack) ^ (static_cast<size_t>(k.offset) * 0x9E3779B97F4A7C15ull);
     }
   };
-  struct Entry {
-    Key key;
-    std::shared_ptr<plumbing::MemoryObject> obj;
-  };
   struct MarkCodec {
     static std::optional<uint64_t> Encode(bool) { return 1; }
     static bool Decode(uint64_t) { return true; }
@@ -105,12 +101,18 @@ class DeltaBaseCache {
     uint64_t serial = 0;  // tells this claim from a later one on the same entry
     int waiting = 0;
   };
+  using Objects = LruTable<Key, std::shared_ptr<plumbing::MemoryObject>, KeyHasher>;
   struct Shard {
     mutable sync::SpinMutex mu;
     int64_t bytes = 0;
-    std::list<Entry> ll;  // most recently used first
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index;
-    std::unordered_map<Key, Claim, KeyHasher> claims;  // entries being made
+    Objects objects;
+    // Entries being made: as many as the readers at most, so a short list searched in full.
+    std::vector<std::pair<Key, Claim>> claims;
+    std::vector<std::pair<Key, Claim>>::iterator FindClaim(const Key& key) {
+      auto it = claims.begin();
+      while (it != claims.end() && !(it->first == key)) ++it;
+      return it;
+    }
     // Entries marked as bases (by a key that is one to one within a pack; two packs' entries meeting on one key
     // only keep a blob that need not have been kept).
     OffsetTable<bool, MarkCodec> bases;
@@ -121,8 +123,9 @@ class DeltaBaseCache {
   // Ends the caller's claim on `key` (under the shard's lock); true when readers wait for it.
   static bool EndClaim(Shard& shard, const Key& key);
   // Evicts from `shard` (locked by the caller), least recent first, while all shards hold more than the bound;
-  // `keep` stays (none: any entry may go). Evicted objects move to `dropped`, released after the lock.
-  void EvictWhileOver(Shard& shard, const std::list<Entry>::iterator* keep, std::list<Entry>* dropped);
+  // the entry at `keep` stays (Objects::kNone: any entry may go). Evicted objects move to `dropped`, released after
+  // the lock.
+  void EvictWhileOver(Shard& shard, uint32_t keep, std::vector<std::shared_ptr<plumbing::MemoryObject>>* dropped);
 
   const int64_t max_bytes_;
   std::atomic<int64_t> bytes_{0};    // of all shards

@@ -19,11 +19,8 @@ ObjectLRU::ObjectLRU(FileSize max_size, size_t shards)
       shards_(std::make_unique<Shard[]>(shard_count_)) {}
 
 ObjectLRU::~ObjectLRU() {
-  sync::Spread(shard_count_, sync::FreeTasks(Len(), shard_count_), [this](size_t i) {
-    Shard& s = shards_[i];
-    s.index.clear();
-    s.ll.clear();
-  });
+  sync::Spread(shard_count_, sync::FreeTasks(Len(), shard_count_),
+               [this](size_t i) { shards_[i].objects = Objects(); });
 }
 
 ObjectLRU::Shard& ObjectLRU::ShardOf(const plumbing::Hash& id) const {
@@ -35,10 +32,10 @@ ObjectLRU::Shard& ObjectLRU::ShardOf(const plumbing::Hash& id) const {
 void ObjectLRU::Clear() {
   for (size_t i = 0; i < shard_count_; ++i) {
     Shard& s = shards_[i];
-    std::list<Entry> dropped;  // released after the lock
+    Objects dropped;  // released after the lock
     std::lock_guard lock(s.mu);
-    dropped.swap(s.ll);
-    s.index.clear();
+    dropped = std::move(s.objects);
+    s.objects = Objects();
     s.actual_size = 0;
   }
 }
@@ -46,10 +43,10 @@ void ObjectLRU::Clear() {
 std::shared_ptr<plumbing::EncodedObject> ObjectLRU::Get(const plumbing::Hash& id) {
   Shard& s = ShardOf(id);
   std::lock_guard lock(s.mu);
-  auto it = s.index.find(id);
-  if (it == s.index.end()) return nullptr;
-  s.ll.splice(s.ll.begin(), s.ll, it->second);
-  return it->second->obj;
+  const uint32_t at = s.objects.Find(id);
+  if (at == Objects::kNone) return nullptr;
+  s.objects.Touch(at);
+  return s.objects.ValueAt(at);
 }
 
 void ObjectLRU::Put(const std::shared_ptr<plumbing::EncodedObject>& obj) {
@@ -58,32 +55,30 @@ void ObjectLRU::Put(const std::shared_ptr<plumbing::EncodedObject>& obj) {
   const FileSize size = obj->Size();
   Shard& s = ShardOf(key);
   std::shared_ptr<plumbing::EncodedObject> replaced;  // released after the lock, with `evicted`
-  std::list<Entry> evicted;
+  std::vector<std::shared_ptr<plumbing::EncodedObject>> evicted;
   std::lock_guard lock(s.mu);
-  if (s.index.empty() && s.ll.empty()) s.index.reserve(1000 / shard_count_ + 1);
   FileSize change;
-  auto it = s.index.find(key);
-  if (it != s.index.end()) {
-    s.ll.splice(s.ll.begin(), s.ll, it->second);
-    change = size - it->second->obj->Size();
-    replaced = std::move(it->second->obj);
-    it->second->obj = obj;
+  const uint32_t at = s.objects.Find(key);
+  if (at != Objects::kNone) {
+    s.objects.Touch(at);
+    std::shared_ptr<plumbing::EncodedObject>& held = s.objects.ValueAt(at);
+    change = size - held->Size();
+    replaced = std::move(held);
+    held = obj;
   } else {
     if (size > shard_max_) return;
-    s.ll.push_front(Entry{key, obj});
-    s.index.emplace(key, s.ll.begin());
+    s.objects.Insert(key, obj);
     change = size;
   }
   s.actual_size += change;
   while (s.actual_size > shard_max_) {
-    if (s.ll.empty()) {
+    const uint32_t last = s.objects.Oldest();
+    if (last == Objects::kNone) {
       s.actual_size = 0;
       break;
     }
-    auto last = std::prev(s.ll.end());
-    s.actual_size -= last->obj->Size();
-    s.index.erase(last->id);
-    evicted.splice(evicted.begin(), s.ll, last);
+    s.actual_size -= s.objects.ValueAt(last)->Size();
+    evicted.push_back(s.objects.Erase(last));
   }
 }
 
@@ -100,7 +95,7 @@ size_t ObjectLRU::Len() const {
   size_t total = 0;
   for (size_t i = 0; i < shard_count_; ++i) {
     std::lock_guard lock(shards_[i].mu);
-    total += shards_[i].ll.size();
+    total += shards_[i].objects.size();
   }
   return total;
 }

@@ -8,12 +8,11 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
+#include "gitvault/cache/lru_table.h"
 #include "gitvault/plumbing/hash.h"
 #include "gitvault/plumbing/object.h"
 #include "gitvault/sync/spin_mutex.h"
@@ -52,16 +51,12 @@ class ObjectLRU final : public Object {
   size_t Shards() const { return shard_count_; }
 
  private:
-  struct Entry {
-    plumbing::Hash id;
-    std::shared_ptr<plumbing::EncodedObject> obj;
-  };
+  using Objects = LruTable<plumbing::Hash, std::shared_ptr<plumbing::EncodedObject>, plumbing::HashHasher>;
   // On a cache line of its own: the locks of neighbouring shards are taken by different processors.
   struct alignas(64) Shard {
     mutable sync::SpinMutex mu;
     FileSize actual_size = 0;
-    std::list<Entry> ll;  // most recently used first
-    std::unordered_map<plumbing::Hash, std::list<Entry>::iterator, plumbing::HashHasher> index;
+    Objects objects;
   };
   Shard& ShardOf(const plumbing::Hash& id) const;
 
