@@ -89,14 +89,15 @@ struct Tokenizer::NameSet {
 
 namespace {
 
-// Bytes a string scan must stop at: the quote, the backslash, controls and every non-ASCII byte.
-constexpr std::array<bool, 256> kStringStop = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
-  return t;
-}();
-
 inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The end of the white space that starts at p[i]: indentation of pretty-printed text comes in runs, so they are
+// passed 16 bytes at a time.
+inline size_t SkipSpace(const unsigned char* p, size_t i, size_t n) {
+  return internal::FindStop(p, i, n, [](internal::Bytes16 v) {
+    return ~((v == ' ') | (v == '\n') | (v == '\r') | (v == '\t'));
+  });
+}
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(unsigned char c) { return base::HexDigitValue(c); }
@@ -287,7 +288,8 @@ base::Error Tokenizer::Advance(Token* token) {
   const size_t n = input_.size();
   const auto* p = reinterpret_cast<const unsigned char*>(input_.data());
   for (;;) {
-    while (pos_ < n && IsSpace(p[pos_])) ++pos_;
+    // A single space (after a colon) is passed by itself; longer runs a block at a time.
+    if (pos_ < n && IsSpace(p[pos_]) && ++pos_ < n && IsSpace(p[pos_])) pos_ = SkipSpace(p, pos_ + 1, n);
     if (pos_ >= n) {
       if (state_ == State::kTopDone || state_ == State::kEnd) {
         state_ = State::kEnd;
@@ -468,11 +470,7 @@ base::Error Tokenizer::ScanString(size_t at, std::string_view* text) {
   size_t start = i;
   bool copied = false;
   for (;;) {
-    i = internal::SkipWords(p, i, n, [](uint64_t w) {
-      return internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteBelow(w, 0x20) |
-             internal::AnyByteNonAscii(w);
-    });
-    while (i < n && !kStringStop[p[i]]) ++i;
+    i = internal::FindStop(p, i, n, [](internal::Bytes16 v) { return (v < 0x20) | (v == '"') | (v == '\\'); });
     if (i >= n) return UnexpectedEnd(n);
     const unsigned char c = p[i];
     if (c == '"') break;

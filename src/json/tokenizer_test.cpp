@@ -63,11 +63,13 @@ TEST(Tokenizer, TokenStreams) {
   }
 }
 
-TEST(Tokenizer, SyntaxErrors) {
-  struct Case {
-    std::string input;
-    std::string message;
-  } cases[] = {
+struct SyntaxCase {
+  std::string input;
+  std::string message;
+};
+
+const std::vector<SyntaxCase>& SyntaxCases() {
+  static const std::vector<SyntaxCase> cases = {
       {"", "unexpected end of JSON input"},
       {"   ", "unexpected end of JSON input"},
       {"[1,", "unexpected end of JSON input"},
@@ -113,7 +115,41 @@ TEST(Tokenizer, SyntaxErrors) {
       {"NaN", "invalid character 'N' looking for beginning of value at offset 0"},
       {"[Infinity]", "invalid character 'I' looking for beginning of value at offset 1"},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+// The whole outcome of reading `input`: every token, or the error's text and offset.
+std::string Outcome(std::string_view input) {
+  auto r = Tokens(input);
+  if (r.ok()) return *r;
+  const ErrorAt* at = base::As<ErrorAt>(r.error());
+  return r.error().message() + " @" + (at ? std::to_string(at->offset) : "none");
+}
+
+// `n` bytes of white space of every kind, as indentation mixes them.
+std::string Space(size_t n) {
+  const std::string_view mix = " \n \t  \r  ";
+  std::string s;
+  for (size_t k = 0; k < n; ++k) s += mix[k % mix.size()];
+  return s;
+}
+
+// The outcome of `input` with every offset it names moved on by `by`.
+std::string Shifted(std::string outcome, size_t by) {
+  for (const std::string_view mark : {"at offset ", " @"}) {
+    const size_t at = outcome.rfind(mark);
+    if (at == std::string::npos) continue;
+    const size_t digits = at + mark.size();
+    size_t end = digits;
+    while (end < outcome.size() && outcome[end] >= '0' && outcome[end] <= '9') ++end;
+    if (end == digits) continue;
+    outcome.replace(digits, end - digits, std::to_string(std::stoul(outcome.substr(digits, end - digits)) + by));
+  }
+  return outcome;
+}
+
+TEST(Tokenizer, SyntaxErrors) {
+  for (const auto& c : SyntaxCases()) {
     Tokenizer tok(c.input);
     base::Error err;
     for (;;) {
@@ -128,6 +164,36 @@ TEST(Tokenizer, SyntaxErrors) {
     EXPECT_EQ(err.message(), c.message) << c.input;
     EXPECT_TRUE(base::Is(err, kErrSyntax)) << c.input;
     ASSERT_NE(base::As<ErrorAt>(err), nullptr) << c.input;
+  }
+}
+
+// Every error input cut at every byte, after white space of every length up to past four blocks: the outcome is
+// that of the unpadded input with its offsets moved on by the padding.
+TEST(Tokenizer, LeadingSpaceOfAnyLengthOnlyMovesOffsets) {
+  for (const auto& c : SyntaxCases()) {
+    for (size_t cut = 0; cut <= c.input.size(); ++cut) {
+      const std::string input = c.input.substr(0, cut);
+      const std::string plain = Outcome(input);
+      for (size_t pad = 1; pad <= 70; ++pad) {
+        ASSERT_EQ(Outcome(Space(pad) + input), Shifted(plain, pad)) << testing::PrintToString(input) << " " << pad;
+      }
+    }
+  }
+}
+
+// White space of every length between every pair of tokens and after the last: the same tokens, and an error
+// after it at the offset just past it.
+TEST(Tokenizer, SpaceBetweenTokensOfAnyLength) {
+  const std::vector<std::string> pieces = {"{",     "\"a\"", ":", "[",     "1", ",", "true", ",",
+                                           "\"s\"", "]",     ",", "\"b\"", ":", "{", "}",    "}"};
+  for (size_t pad = 0; pad <= 70; ++pad) {
+    std::string doc;
+    for (const std::string& p : pieces) doc += p + Space(pad);
+    EXPECT_EQ(Outcome(doc), "{ name(a) [ number(1) true string(s) ] name(b) { } } end") << pad;
+    const std::string bad = doc.substr(0, doc.size() - pad - 1) + "x";
+    EXPECT_EQ(Outcome(bad), "invalid character 'x' after object key:value pair at offset " +
+                                std::to_string(bad.size() - 1) + " @" + std::to_string(bad.size() - 1))
+        << pad;
   }
 }
 

@@ -1,6 +1,7 @@
-// Small UTF-8 helpers shared by the tokenizer, the writer and name folding.
+// Small UTF-8 and byte-scanning helpers shared by the tokenizer, the writer and name folding.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,79 @@ using base::words::kHighs;
 using base::words::kOnes;
 using base::words::LoadWord;
 using base::words::SkipWords;
+
+// Sixteen bytes at a time: on x86-64 each operation on these is one SSE2 instruction, elsewhere the compiler's
+// nearest equivalent. A comparison gives 0xFF (all ones) in each byte where it holds and 0 elsewhere; the signed
+// view lets one comparison, `v < 0x20`, catch both the controls and every byte from 0x80 up.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+using Halves16 = uint64_t __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const unsigned char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline uint32_t Load4(const unsigned char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Bit k set where byte k of the comparison result `m` holds.
+inline uint32_t Mask16(Bytes16 m) {
+#if defined(__SSE2__)
+  return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<__attribute__((vector_size(16))) char>(m)));
+#else
+  uint32_t bits = 0;
+  for (int k = 0; k < 16; ++k) bits |= static_cast<uint32_t>(m[k] & 1) << k;
+  return bits;
+#endif
+}
+
+// The first byte of p[i, n) that `stops` (a Bytes16 -> comparison result) flags, or n. Whole blocks of 16 bytes
+// are tested at once; the bytes left after them are tested in one more block, never reading outside p[0, n): the
+// last 16 bytes of the buffer when it has as many, otherwise the last few gathered into one block (two
+// overlapping pieces of 8 or 4 bytes, or for one to three bytes the first, middle and last), whose lanes stay in
+// the order of the bytes they hold, so the lowest flagged lane is the first stop; the lanes they leave
+// empty hold zeros, whose flags are masked off.
+template <typename Stops>
+inline size_t FindStop(const unsigned char* p, size_t i, size_t n, Stops stops) {
+  for (; i + 16 <= n; i += 16) {
+    if (const uint32_t m = Mask16(stops(Load16(p + i))); m != 0) return i + static_cast<size_t>(std::countr_zero(m));
+  }
+  const size_t left = n - i;
+  if (left == 0) return n;
+  if (n >= 16) {
+    const uint32_t m = Mask16(stops(Load16(p + n - 16))) >> (16 - left);
+    return m != 0 ? i + static_cast<size_t>(std::countr_zero(m)) : n;
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    // Gathered pieces keep the bytes' order in their lanes only on a little-endian load.
+    while (i < n && Mask16(stops(Bytes16{} + static_cast<signed char>(p[i]))) == 0) ++i;
+    return i;
+  }
+  if (left >= 8) {
+    const Halves16 h = {LoadWord(p + i), LoadWord(p + n - 8)};
+    const uint32_t m = Mask16(stops(reinterpret_cast<Bytes16>(h)));
+    if (m == 0) return n;
+    const size_t k = static_cast<size_t>(std::countr_zero(m));
+    return k < 8 ? i + k : n - 16 + k;
+  }
+  if (left >= 4) {
+    const Halves16 h = {Load4(p + i) | (uint64_t{Load4(p + n - 4)} << 32), 0};
+    const uint32_t m = Mask16(stops(reinterpret_cast<Bytes16>(h))) & 0xFF;
+    if (m == 0) return n;
+    const size_t k = static_cast<size_t>(std::countr_zero(m));
+    return k < 4 ? i + k : n - 8 + k;
+  }
+  const size_t mid = i + left / 2;
+  const Halves16 h = {p[i] | (uint64_t{p[mid]} << 8) | (uint64_t{p[n - 1]} << 16), 0};
+  const uint32_t m = Mask16(stops(reinterpret_cast<Bytes16>(h))) & 0x7;
+  if (m == 0) return n;
+  const int k = std::countr_zero(m);
+  return k == 0 ? i : k == 1 ? mid : n - 1;
+}
 
 // One decoded character: `rune` is -1 and `size` 1 when the bytes at the position do not start a valid UTF-8
 // sequence (overlong forms, surrogates, values past U+10FFFF, truncated or stray continuation bytes). Each such

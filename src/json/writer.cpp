@@ -1,6 +1,7 @@
 #include "json/writer.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -18,14 +19,6 @@ namespace tovrik::json {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// ASCII bytes written as they are: printable ASCII and DEL, except the quote, the backslash and the three
-// HTML-significant characters.
-constexpr std::array<bool, 128> kSafe = [] {
-  std::array<bool, 128> t{};
-  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  return t;
-}();
 
 // The escape of an unsafe ASCII byte, and its length.
 size_t EscapeAscii(unsigned char c, char* buf) {
@@ -49,21 +42,16 @@ size_t EscapeAscii(unsigned char c, char* buf) {
 }
 
 // The bytes that end a run written as it is: every byte that is not safe ASCII (the escapes, and the start of
-// each multi-byte character, which is looked at on its own).
-inline uint64_t QuoteStops(uint64_t w) {
-  return internal::AnyByteIs(w, '"') | internal::AnyByteIs(w, '\\') | internal::AnyByteIs(w, '<') |
-         internal::AnyByteIs(w, '>') | internal::AnyByteIs(w, '&') | internal::AnyByteBelow(w, 0x20) |
-         internal::AnyByteNonAscii(w);
+// each multi-byte character, which is looked at on its own). The pairs '<' '>' and '"' '&' differ in one bit
+// each, so one comparison finds either of a pair.
+inline internal::Bytes16 QuoteStops(internal::Bytes16 v) {
+  static_assert(('<' | 2) == '>' && ('"' | 4) == '&');
+  return (v < 0x20) | (v == '\\') | ((v | 2) == '>') | ((v | 4) == '&');
 }
 
 // The first byte of p[i, n) at or after `i` that needs a look of its own (an escape or a multi-byte
-// character), or n: whole words at once, then the last few bytes one by one (a table look-up each is cheaper
-// than a word's test for so few).
-inline size_t SkipPlain(const unsigned char* p, size_t i, size_t n) {
-  i = internal::SkipWords(p, i, n, QuoteStops);
-  while (i < n && p[i] < 0x80 && kSafe[p[i]]) ++i;
-  return i;
-}
+// character), or n.
+inline size_t SkipPlain(const unsigned char* p, size_t i, size_t n) { return internal::FindStop(p, i, n, QuoteStops); }
 
 // Walks `s` from `i` (the bytes before it are known plain) and calls `plain(begin, end)` for runs written as they
 // are and `escape(text)` for escapes.
@@ -266,6 +254,36 @@ inline void Writer::Put(char c) {
 }
 
 void Writer::PutQuoted(std::string_view s) {
+  // Most strings (names and paths above all) are short: from 4 to 32 bytes they are tested and copied as two
+  // loads that cover them, overlapping when shorter than both, so that neither the scan's loop nor a call to copy
+  // is run.
+  const size_t n = s.size();
+  auto put_covered = [&](const auto& lo, const auto& hi) {
+    constexpr size_t kWidth = sizeof lo;
+    char* d = Room(n + 2);
+    d[0] = '"';
+    std::memcpy(d + 1, &lo, kWidth);
+    std::memcpy(d + 1 + n - kWidth, &hi, kWidth);
+    d[n + 1] = '"';
+    size_ += n + 2;
+  };
+  if (std::endian::native == std::endian::little && n >= 4 && n <= 32 && !counting_) {
+    using internal::Mask16;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (n > 16) {
+      const internal::Bytes16 lo = internal::Load16(p), hi = internal::Load16(p + n - 16);
+      if (Mask16(QuoteStops(lo) | QuoteStops(hi)) == 0) return put_covered(lo, hi);
+    } else if (n >= 8) {
+      const uint64_t lo = internal::LoadWord(p), hi = internal::LoadWord(p + n - 8);
+      const internal::Halves16 both = {lo, hi};
+      if (Mask16(QuoteStops(reinterpret_cast<internal::Bytes16>(both))) == 0) return put_covered(lo, hi);
+    } else {
+      // Only lanes 0-3 and 8-11 hold bytes of the string: the zeros above each load would read as controls.
+      const uint32_t lo = internal::Load4(p), hi = internal::Load4(p + n - 4);
+      const internal::Halves16 both = {lo, hi};
+      if ((Mask16(QuoteStops(reinterpret_cast<internal::Bytes16>(both))) & 0x0F0F) == 0) return put_covered(lo, hi);
+    }
+  }
   const size_t plain = SkipPlain(reinterpret_cast<const unsigned char*>(s.data()), 0, s.size());
   if (counting_) {
     size_ += QuotedSizeFrom(s, plain);
