@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/bytes16.h"
 #include "base/credentials.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -13,16 +14,10 @@
 namespace tovrik::base::path {
 namespace {
 
-// Sixteen bytes at a time: on x86-64 each operation on these is one SSE2 instruction, elsewhere the compiler's
-// nearest equivalent. A comparison gives 0xFF in each byte where it holds and 0 elsewhere.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-using Halves16 = uint64_t __attribute__((vector_size(16)));
+using base::bytes16::Bytes16;
+using base::bytes16::Halves16;
 
-Bytes16 load16(const char* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+Bytes16 load16(const char* p) { return base::bytes16::Load(p); }
 
 // The rule's byte refusals, settled once per call so that the scan tests sixteen bytes with a few comparisons: the
 // bytes below `below` and those equal to one of `equal`. Unused places of `equal` repeat a byte refused anyway, so

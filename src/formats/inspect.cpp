@@ -3,10 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/bytes16.h"
 #include "base/lazy_regex.h"
 #include "base/path.h"
 #include "base/strings.h"
@@ -86,35 +83,25 @@ bool TextWithoutControls(std::string_view s) {
   const size_t n = s.size();
   size_t i = 0;
   unsigned past_ascii = 0;
-#if defined(__SSE2__)
-  const __m128i last_control = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ff = _mm_set1_epi8('\f');
-  const __m128i cr = _mm_set1_epi8('\r');
-  auto load = [p](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
-  auto bad = [&](__m128i v) {
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
-    const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, cr)));
-    return _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_cmpeq_epi8(v, del));
+  using base::bytes16::Bytes16;
+  using base::bytes16::Mask;
+  auto load = [p](size_t at) { return base::bytes16::Load(p + at); };
+  auto bad = [](Bytes16 v) {
+    const auto allowed = (v == '\t') | (v == '\n') | (v == '\f') | (v == '\r');
+    return ((v < 32) & ~allowed) | (v == 127);
   };
-  __m128i seen = _mm_setzero_si128();
+  Bytes16 seen = {};
   for (; i + 64 <= n; i += 64) {
-    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
-    seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(bad(a), bad(b)), _mm_or_si128(bad(c), bad(d)))) != 0) {
-      return false;
-    }
+    const Bytes16 a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    seen |= (a | b) | (c | d);
+    if (Mask((bad(a) | bad(b)) | (bad(c) | bad(d))) != 0) return false;
   }
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = load(i);
-    seen = _mm_or_si128(seen, v);
-    if (_mm_movemask_epi8(bad(v)) != 0) return false;
+    const Bytes16 v = load(i);
+    seen |= v;
+    if (Mask(bad(v)) != 0) return false;
   }
-  past_ascii = static_cast<unsigned>(_mm_movemask_epi8(seen));
-#endif
+  past_ascii = Mask(seen);
   for (; i < n; ++i) {
     if (DisallowedControl(p[i])) return false;
     past_ascii |= p[i] & 0x80U;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes16.h"
 #include "base/words.h"
 
 namespace tovrik::json::internal {
@@ -20,17 +21,12 @@ using base::words::kOnes;
 using base::words::LoadWord;
 using base::words::SkipWords;
 
-// Sixteen bytes at a time: on x86-64 each operation on these is one SSE2 instruction, elsewhere the compiler's
-// nearest equivalent. A comparison gives 0xFF (all ones) in each byte where it holds and 0 elsewhere; the signed
-// view lets one comparison, `v < 0x20`, catch both the controls and every byte from 0x80 up.
-using Bytes16 = signed char __attribute__((vector_size(16)));
-using Halves16 = uint64_t __attribute__((vector_size(16)));
+// Sixteen bytes at a time (base/bytes16.h), as signed values: one comparison, `v < 0x20`, catches both the
+// controls and every byte from 0x80 up.
+using Bytes16 = base::bytes16::Signed16;
+using base::bytes16::Halves16;
 
-inline Bytes16 Load16(const unsigned char* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+inline Bytes16 Load16(const unsigned char* p) { return base::bytes16::Load<Bytes16>(p); }
 
 inline uint32_t Load4(const unsigned char* p) {
   uint32_t w;
@@ -38,16 +34,7 @@ inline uint32_t Load4(const unsigned char* p) {
   return w;
 }
 
-// Bit k set where byte k of the comparison result `m` holds.
-inline uint32_t Mask16(Bytes16 m) {
-#if defined(__SSE2__)
-  return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<__attribute__((vector_size(16))) char>(m)));
-#else
-  uint32_t bits = 0;
-  for (int k = 0; k < 16; ++k) bits |= static_cast<uint32_t>(m[k] & 1) << k;
-  return bits;
-#endif
-}
+inline uint32_t Mask16(Bytes16 m) { return base::bytes16::Mask(m); }
 
 // The first byte of p[i, n) that `stops` (a Bytes16 -> comparison result) flags, or n. Whole blocks of 16 bytes
 // are tested at once; the bytes left after them are tested in one more block, never reading outside p[0, n): the
