@@ -67,6 +67,11 @@ BENCHMARK(BM_DocumentationUnionSearch);
 void BM_VendorPath(benchmark::State& state) { RunOverPaths(state, vd::MatchesVendorPath); }
 BENCHMARK(BM_VendorPath);
 
+void BM_VendorUnionSearch(benchmark::State& state) {
+  RunOverPaths(state, [](const std::string& p) { return vd::VendorPatternUnion()->Match(p); });
+}
+BENCHMARK(BM_VendorUnionSearch);
+
 }  // namespace
 
 int main(int argc, char** argv) {
