@@ -15,7 +15,8 @@ namespace tovrik::vexalang::data {
 // documentationPatterns.
 std::span<const regex::Pattern* const> DocumentationPatterns();
 
-// True when one of the patterns matches the path (one search of their union).
+// True when one of the patterns matches the path: one search of their union, for the paths that have at a segment
+// start the literal bytes one of the patterns begins with.
 bool MatchesDocumentationPath(std::string_view path);
 
 namespace internal {

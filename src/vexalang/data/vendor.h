@@ -19,8 +19,9 @@ std::span<const regex::Pattern* const> VendorPatterns();
 // Never null.
 const regex::Pattern* VendorPatternUnion();
 
-// True when the path is a vendor path: one match of the union; only were the union absent would the rules
-// be walked in order (absent entries skipped).
+// True when the path is a vendor path: a rule of literal bytes at a segment start found without a search (most
+// vendor paths), else one match of the union; only were the union absent would the rules be walked in order
+// (absent entries skipped).
 bool MatchesVendorPath(std::string_view path);
 
 namespace internal {

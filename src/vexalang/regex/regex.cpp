@@ -120,8 +120,12 @@ std::string Pattern::text() const {
 }
 
 void Pattern::Compile() const {
+  if (ready_.load(std::memory_order_acquire)) return;
   // base::Regex::MustCompile stops the process on a pattern that the engine refuses.
-  std::call_once(once_, [this] { compiled_ = std::make_unique<Compiled>(text()); });
+  std::call_once(once_, [this] {
+    compiled_ = std::make_unique<Compiled>(text());
+    ready_.store(true, std::memory_order_release);
+  });
 }
 
 bool Pattern::Match(std::string_view content) const {

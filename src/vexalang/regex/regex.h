@@ -19,6 +19,7 @@
 // as UTF-8, each invalid byte counting as U+FFFD. Matching is an unanchored search in time linear in the input.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -55,6 +56,7 @@ class Pattern {
   bool multiline_;
   mutable std::once_flag once_;
   mutable std::unique_ptr<Compiled> compiled_;
+  mutable std::atomic<bool> ready_{false};  // compiled_ is set: later matches skip the once-guard's library call
 };
 
 // While it lives, marks text of the calling thread whose parts the detector searches many times, so that each
