@@ -3,13 +3,13 @@
 // otherwise over generated paths of the shape of a JavaScript monorepo's test fixtures. Before timing, every path's
 // answer is compared with one search of the plain union of the rules; a difference stops the program (status 1).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "path_corpus.h"
 #include "vexalang/data/documentation.h"
 #include "vexalang/data/knowledge_base.h"
 #include "vexalang/data/paths_table.h"
@@ -21,34 +21,13 @@ namespace vd = tovrik::vexalang::data;
 namespace {
 
 const std::vector<std::string>& Paths() {
-  static const std::vector<std::string> paths = [] {
-    std::vector<std::string> out;
-    if (!isatty(0)) {
-      for (std::string line; std::getline(std::cin, line);) out.push_back(line);
-    }
-    if (out.empty()) {
-      for (int i = 0; i < 20000; ++i) {
-        out.push_back("packages/babel-plugin-transform-" + std::to_string(i % 97) + "/test/fixtures/case-" +
-                      std::to_string(i) + (i % 3 == 0 ? "/input.js" : "/README.md"));
-      }
-    }
-    return out;
-  }();
+  static const std::vector<std::string> paths = tovrik::bench::ReadOrMakePaths("/README.md");
   return paths;
 }
 
 template <typename Check>
 void RunOverPaths(benchmark::State& state, Check check) {
-  const std::vector<std::string>& paths = Paths();
-  size_t bytes = 0;
-  for (const std::string& p : paths) bytes += p.size();
-  for (auto _ : state) {
-    size_t yes = 0;
-    for (const std::string& p : paths) yes += check(p);
-    benchmark::DoNotOptimize(yes);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  tovrik::bench::RunOverPaths(state, Paths(), check);
 }
 
 const tovrik::vexalang::regex::Pattern* DocumentationUnion() {
