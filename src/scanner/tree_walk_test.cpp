@@ -547,13 +547,7 @@ TEST_F(TreeWalkTest, HeadMarksSeeEveryFile) {
   all.bytes = 8;
   all.files = 1000;
   const HeadReaders readers{{nullptr, some}, {nullptr, all}};
-  // After the four large files alone, the 43 jobs left go in batches of the jobs left shared by twice the lanes
-  // (at least one), shrinking to single jobs.
-  const std::map<size_t, std::vector<size_t>> tails = {{1, {21, 11, 5, 3, 1, 1, 1}},
-                                                       {3, {7, 6, 5, 4, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-                                                       {8, {2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}};
-  for (const auto& [lanes, tail] : tails) {
+  for (const size_t lanes : {size_t{1}, size_t{3}, size_t{8}}) {
     SCOPED_TRACE(lanes);
     auto s = Synthetic(store, root);
     s->lanes = std::make_shared<gitObjectLanes>(std::vector<std::shared_ptr<GitObjects>>(lanes, store));
