@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "base/vocabulary.h"
 #include "componentmap/componentmap.h"
 #include "componentmap/test_scan.h"
 #include "mapdoc/mapdoc.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     const componentmap::ComponentGraph g = componentmap::Build(decl);
     std::map<std::string, int> types, kinds;
     for (const componentmap::Relationship& r : g.Relationships) {
-      ++types[r.Type];
+      ++types[std::string(base::Spell(r.Type))];
       ++kinds[r.DeclarationKind];
     }
     const componentmap::MapResult m = componentmap::MapFacts(g);
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     for (bool grew = true; grew;) {
       grew = false;
       for (const componentmap::Relationship& r : g.Relationships) {
-        if (r.Type == "member_of" && reach.contains(r.To) && reach.insert(r.From).second) grew = true;
+        if (r.Type == mapdoc::EdgeType::kMemberOf && reach.contains(r.To) && reach.insert(r.From).second) grew = true;
       }
     }
     std::printf("  reachable from the top through member_of: %zu\n", reach.size());

@@ -42,7 +42,7 @@ void checkReader(std::string_view bytes, Reader read) {
   static const mapdoc::Document base = fuzzMap();
   const providerjoin::JoinInput in = providerjoin::InputOf(base, false);
   static const providerjoin::internal::OwnerIndex owners(base.nodes);
-  auto r = read(base::Context(), bytes, 3, std::string("attachment:0"), in, owners);
+  auto r = read(base::Context(), std::string(bytes), 3, std::string("attachment:0"), in, owners);
   if (!r.ok()) return;
   providerjoin::internal::qualifyUnbound(*r);
   if (providerjoin::internal::deduplicateResult(*r)) return;

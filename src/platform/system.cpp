@@ -53,9 +53,15 @@ int WriteAllFd(int fd, const char* p, size_t n) {
 }
 
 void* MapAlignedPages(size_t size, bool large_pages) {
+  void* p = MapAlignedPagesOrNull(size, large_pages);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void* MapAlignedPagesOrNull(size_t size, bool large_pages) noexcept {
   // Twice the size, then trimmed to an aligned run.
   void* raw = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
+  if (raw == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
   if (aligned > start) ::munmap(raw, aligned - start);

@@ -35,6 +35,9 @@ int WriteAllFd(int fd, const char* p, size_t n);
 // that is filled soon after it is mapped: there one fault replaces hundreds, and the address translations fit the
 // processor's caches; memory touched here and there is cheaper in small pages.
 void* MapAlignedPages(size_t size, bool large_pages = false);
+// The same, but null where the system refuses: for callers that may neither throw nor allocate (an allocator's
+// own source of memory).
+void* MapAlignedPagesOrNull(size_t size, bool large_pages = false) noexcept;
 // Gives back what MapAlignedPages gave (the same address and size).
 void UnmapPages(void* p, size_t size);
 // Asks for large pages behind the whole large pages that lie within [p, p + size) (advice only, as above): for a

@@ -110,7 +110,7 @@ std::string firstNonBlank(std::initializer_list<const std::string*> values) {
 
 }  // namespace
 
-base::Result<JoinResult> ingestBifrost(const base::Context& ctx, std::string_view bytes, int64_t limit,
+base::Result<JoinResult> ingestBifrost(const base::Context& ctx, std::string bytes, int64_t limit,
                                        const std::string& label, const JoinInput& in, const OwnerIndex&) {
   TOVRIK_ASSIGN_OR_RETURN(Report report, decodeReport(ctx, bytes, limit));
   if (!report.has_results || !report.truncated) return base::NewError("not a Bifrost ordinary CodeQuery result");

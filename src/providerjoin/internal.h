@@ -82,16 +82,17 @@ class FactBudget {
 // Every owner question of the joins and of annotation is asked of the map's one owner index.
 using OwnerIndex = mapdoc::OwnerIndex;
 
-// The readers: report bytes, the record limit (at least 1), the label "attachment:N", the input and the owner
-// index of the input's nodes (built once for all of a map's attachments). Each looks at `ctx` before every record
-// it joins, and a cancelled context ends it with the context's error.
-base::Result<JoinResult> ingestSARIF(const base::Context& ctx, std::string_view bytes, int64_t limit,
+// The readers: report bytes (the reader's own, so that it can free them once decoded), the record limit (at least
+// 1), the label "attachment:N", the input and the owner index of the input's nodes (built once for all of a map's
+// attachments). Each looks at `ctx` before every record it joins, and a cancelled context ends it with the
+// context's error.
+base::Result<JoinResult> ingestSARIF(const base::Context& ctx, std::string bytes, int64_t limit,
                                      const std::string& label, const JoinInput& in, const OwnerIndex& owners);
-base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string_view bytes, int64_t limit,
+base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes, int64_t limit,
                                     const std::string& label, const JoinInput& in, const OwnerIndex& owners);
-base::Result<JoinResult> ingestBifrost(const base::Context& ctx, std::string_view bytes, int64_t limit,
+base::Result<JoinResult> ingestBifrost(const base::Context& ctx, std::string bytes, int64_t limit,
                                        const std::string& label, const JoinInput& in, const OwnerIndex& owners);
-base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view bytes, int64_t limit,
+base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string bytes, int64_t limit,
                                     const std::string& label, const JoinInput& in, const OwnerIndex& owners);
 
 // The join driver's own steps, exposed for tests.

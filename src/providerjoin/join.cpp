@@ -343,8 +343,8 @@ namespace {
 struct Reader {
   std::string_view name;
   std::string_view prefix;
-  base::Result<JoinResult> (*read)(const base::Context&, std::string_view, int64_t, const std::string&,
-                                   const JoinInput&, const internal::OwnerIndex&);
+  base::Result<JoinResult> (*read)(const base::Context&, std::string, int64_t, const std::string&, const JoinInput&,
+                                   const internal::OwnerIndex&);
 };
 
 const Reader* readerFor(const std::string& kind) {
@@ -457,7 +457,7 @@ base::Result<JoinResult> Join(const base::Context& ctx, const std::vector<Attach
     if (!bytes.ok()) return base::Wrap(bytes.error(), "attach " + kind);
     const Reader* reader = readerFor(base::ToLowerASCII(kind));
     if (!reader) return base::NewError("unsupported attachment kind " + base::Quote(kind));
-    auto partial = reader->read(ctx, *bytes, recordLimit, "attachment:" + std::to_string(i), input, owners);
+    auto partial = reader->read(ctx, std::move(*bytes), recordLimit, "attachment:" + std::to_string(i), input, owners);
     if (!partial.ok()) {
       if (ctx.Done()) return ctx.Err();
       return base::Wrap(partial.error(), "attach " + std::string(reader->prefix));

@@ -150,7 +150,7 @@ TEST_F(JoinDriver, CancelledContextStopsBeforeTheAttachment) {
 // Each reader looks at the context before every record it joins: cancelled, it ends with the context's own error,
 // which the join passes on as it is.
 TEST_F(JoinDriver, CancelledReadersEndWithTheContextError) {
-  using Reader = base::Result<JoinResult> (*)(const base::Context&, std::string_view, int64_t, const std::string&,
+  using Reader = base::Result<JoinResult> (*)(const base::Context&, std::string, int64_t, const std::string&,
                                               const JoinInput&, const internal::OwnerIndex&);
   struct Case {
     const char* kind;

@@ -163,7 +163,7 @@ std::optional<std::string> noirRoute(std::string_view path, std::string_view url
   return EscapedPath(u->raw_path);
 }
 
-base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string_view bytes, int64_t limit,
+base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes, int64_t limit,
                                     const std::string& label, const JoinInput& in, const OwnerIndex& owners) {
   TOVRIK_ASSIGN_OR_RETURN(Report report, decodeNoir(ctx, bytes, limit));
   int64_t refused = 0;

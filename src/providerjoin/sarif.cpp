@@ -154,7 +154,7 @@ BindingResult bindingSARIF(const JoinInput& in, const std::vector<Provenance>& p
 
 }  // namespace
 
-base::Result<JoinResult> ingestSARIF(const base::Context& ctx, std::string_view bytes, int64_t limit,
+base::Result<JoinResult> ingestSARIF(const base::Context& ctx, std::string bytes, int64_t limit,
                                      const std::string& label, const JoinInput& in, const OwnerIndex& owners) {
   TOVRIK_ASSIGN_OR_RETURN(Document doc, decodeSARIF(ctx, bytes, limit));
   if (doc.version != "2.1.0") return base::NewError("unsupported SARIF version " + base::Quote(doc.version));

@@ -284,9 +284,11 @@ std::optional<std::string> cleanSyftPath(std::string_view path, std::string_view
   return cleanReportPath(p);
 }
 
-base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view bytes, int64_t limit,
+base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string bytes, int64_t limit,
                                     const std::string& label, const JoinInput& in, const OwnerIndex& owners) {
   TOVRIK_ASSIGN_OR_RETURN(Inventory inv, decodeInventory(ctx, bytes, limit));
+  // The inventory holds copies of all it keeps: the report's room serves the records made from it.
+  std::string().swap(bytes);
   bool cut = false;
   size_t keptArtifacts = inv.artifacts.size(), keptRelationships = inv.relationships.size();
   if (inv.artifactCount + inv.relationshipCount > limit) {
@@ -323,7 +325,7 @@ base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view b
 
   for (size_t i = 0; i < keptArtifacts; ++i) {
     if (ctx.Done()) return ctx.Err();
-    const Artifact& a = inv.artifacts[i];
+    Artifact& a = inv.artifacts[i];
     std::vector<std::string> paths = {"."};
     for (const auto& [path, access] : a.locations) {
       const std::string& raw = path.empty() ? access : path;
@@ -375,6 +377,14 @@ base::Result<JoinResult> ingestSyft(const base::Context& ctx, std::string_view b
     }
     if (!key.empty() && declared.count(key) > 0) observations.push_back({out.nodes.size(), std::move(key), owner});
     out.nodes.push_back(std::move(n));
+    // What the records took of the artifact is copied into them: its texts (all but the id the relationships
+    // look it up by) are freed now, so that the next artifacts' records are made in their room rather than in
+    // fresh memory beside the whole decoded inventory.
+    std::string().swap(a.name);
+    std::string().swap(a.version);
+    std::string().swap(a.type);
+    std::string().swap(a.purl);
+    std::vector<std::pair<std::string, std::string>>().swap(a.locations);
   }
   for (size_t i = 0; i < keptRelationships; ++i) {
     if (ctx.Done()) return ctx.Err();

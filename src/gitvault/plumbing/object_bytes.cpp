@@ -335,7 +335,10 @@ class Pool {
   }
 
   // A run of `count` free pages (the lock held). A new chunk is mapped and set up with the lock let go: its first
-  // touch faults in a whole large page, which every other task would otherwise wait for.
+  // touch faults in a whole large page, which every other task would otherwise wait for. One task maps at a time;
+  // a task finding no room while another maps waits for that chunk and looks again. When the workers start, they
+  // all find the pool empty at once: each mapping a chunk of its own would zero a large page apiece (a third of a
+  // small repository's run) for chunks the next moments leave empty.
   char* TakePages(std::unique_lock<sync::SpinMutex>& lock, int count, Slab* owner) {
     for (;;) {
       for (Chunk* c : chunks_) {
@@ -343,12 +346,35 @@ class Pool {
         const int at = FindRun(*c, count);
         if (at >= 0) return Mark(c, at, count, owner);
       }
+      if (mapping_) {
+        const uint32_t seen = mapped_.load(std::memory_order_relaxed);
+        lock.unlock();
+        mapped_.wait(seen, std::memory_order_acquire);
+        lock.lock();
+        continue;
+      }
+      mapping_ = true;
       lock.unlock();
-      Chunk* fresh = NewChunk();
+      Chunk* fresh = nullptr;
+      try {
+        fresh = NewChunk();
+      } catch (...) {
+        lock.lock();
+        MappingDone();
+        throw;
+      }
       lock.lock();
       chunks_.push_back(fresh);
       ++empty_chunks_;
+      MappingDone();
     }
+  }
+
+  // With the lock held: the chunk being mapped is in the pool (or failed); wakes the tasks waiting for it.
+  void MappingDone() {
+    mapping_ = false;
+    mapped_.fetch_add(1, std::memory_order_release);
+    mapped_.notify_all();
   }
 
   char* Mark(Chunk* c, int first, int count, Slab* owner) {
@@ -391,7 +417,9 @@ class Pool {
 
   sync::SpinMutex mu_;
   std::vector<Chunk*> chunks_;
-  size_t empty_chunks_ = 0;  // of chunks_, those with every page free
+  size_t empty_chunks_ = 0;          // of chunks_, those with every page free
+  bool mapping_ = false;             // a task is mapping a new chunk
+  std::atomic<uint32_t> mapped_{0};  // chunk mappings ended; waited on by tasks needing room meanwhile
   Slab* available_[kClasses] = {};
   std::atomic<size_t> heap_blocks_{0};
 };

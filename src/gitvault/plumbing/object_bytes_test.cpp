@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -131,6 +132,35 @@ TEST(ObjectPoolTest, BlocksFreedOnAnotherTaskComeBack) {
   });
   freer.join();
   EXPECT_EQ(object_pool::CurrentStats().pages_in_use, before.pages_in_use);
+}
+
+// Tasks that all find the pool full at once wait for the one chunk a single task maps, instead of each mapping
+// (and first touching) a chunk of its own.
+TEST(ObjectPoolTest, TasksFindingThePoolFullAtOnceShareOneNewChunk) {
+  constexpr size_t kRun = 5 * 8192;  // the smallest run of whole pages; a chunk has room for 51
+  std::vector<Block> held;
+  const size_t start = object_pool::CurrentStats().chunks;
+  while (object_pool::CurrentStats().chunks == start) held.push_back(object_pool::Allocate(kRun));
+  // Every chunk but the new one lacks room for a run; the new one has room for exactly 50 more.
+  for (int i = 0; i < 50; ++i) held.push_back(object_pool::Allocate(kRun));
+  const size_t full = object_pool::CurrentStats().chunks;
+
+  constexpr int kTasks = 16;
+  std::vector<Block> made(kTasks);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> tasks;
+  for (int t = 0; t < kTasks; ++t) {
+    tasks.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kTasks) {
+      }
+      made[t] = object_pool::Allocate(kRun);
+    });
+  }
+  for (auto& th : tasks) th.join();
+  EXPECT_EQ(object_pool::CurrentStats().chunks, full + 1);
+  for (const Block& b : made) object_pool::Free(b);
+  for (const Block& b : held) object_pool::Free(b);
 }
 
 TEST(ObjectBytesTest, GrowsKeepsAndMoves) {
