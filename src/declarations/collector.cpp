@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "base/context.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "declarations/bridge.h"
 #include "declarations/readers.h"
+#include "platform/system.h"
 #include "profile/section.h"
 #include "projects/kinds.h"
 
@@ -23,6 +25,9 @@ const base::Error kErrNoReader = base::NewSentinel("declaration candidate has no
 namespace {
 
 constexpr int64_t kMaxPathBytes = 8192;
+// The finish's reads ahead: at most this many candidates at once, on at most this many threads.
+constexpr size_t kReadBatch = 64;
+constexpr size_t kReadThreads = 8;
 
 constexpr std::string_view kInvalidPathCode = "invalid-path-text";
 constexpr std::string_view kInvalidPathMessage = "A selected filename cannot be represented faithfully as UTF-8.";
@@ -159,19 +164,77 @@ void Collector::RecordSelectedFileSize(const std::string& path, int64_t size) {
   file_sizes_[path] = size;
 }
 
-base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx) {
+base::Result<profile::SectionPtr> Collector::Finish(const base::Context& ctx, scanner::FinishReaders* readers) {
   if (!finished_) {
     finished_ = true;
-    finish_err_ = finish(ctx);
+    finish_err_ = finish(ctx, readers);
   }
   if (finish_err_) return finish_err_;
   return profile::SectionPtr(report_);
 }
 
-void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& documents, base::Error& err) {
+// What reading and parsing one candidate gave, made ahead of its turn.
+struct Collector::Ahead {
+  bool made = false;
+  base::Error err;              // the read's error
+  int64_t got = 0;              // bytes read
+  int64_t size = 0;             // the size the read reported
+  std::optional<Document> doc;  // parsed when the read was whole and within the limit
+};
+
+void Collector::readAhead(const base::Context& ctx, scanner::FinishReaders* readers,
+                          const std::vector<std::pair<const std::string*, Candidate*>>& order, size_t from,
+                          int64_t total, std::vector<Ahead>& ahead) {
+  // The candidates from `from` on that would be read one after another if every read before them gave the size
+  // the walk listed: while those sizes fit in the input budget left, their turns cannot depend on what the reads
+  // give. Taken in path order afterwards, any outcome the budget does not cover after all (a file grown since the
+  // walk) is dropped exactly as it would have been, and a candidate not read ahead is read at its turn: the reads
+  // have no effect but their content, so what the section says is the same.
+  std::vector<size_t> batch;
+  int64_t planned = total;
+  for (size_t i = from; i < order.size() && batch.size() < kReadBatch; ++i) {
+    const Candidate& c = *order[i].second;
+    if (c.Size > read_limit_ || c.Size < 0 || c.Size > kInputBytes - planned) {
+      if (c.Size >= 0 && c.Size <= read_limit_) break;  // the budget ends here
+      continue;                                         // never read, whatever the budget
+    }
+    planned += c.Size;
+    if (!c.Legacy && c.Read && !ahead[i].made) batch.push_back(i);
+  }
+  if (batch.size() < 2) return;
+  const scanner::FinishThreads threads(readers, workers_, kReadThreads, batch.size());
+  if (threads.count() < 2) return;
+  const base::Error crashed = base::ParallelFor(batch.size(), threads.count(), [&](size_t k) {
+    const size_t i = batch[k];
+    Ahead& a = ahead[i];
+    auto read = order[i].second->Read(ctx, read_limit_ + 1);
+    a.made = true;
+    if (!read.ok()) {
+      a.err = read.error();
+      return;
+    }
+    a.got = static_cast<int64_t>(read->data.size());
+    a.size = read->size;
+    if (a.got == a.size && a.size <= read_limit_) a.doc = Parse(*order[i].first, read->data);
+  });
+  // A read that let something out is made again at its turn, where it raises as it always did.
+  if (crashed) {
+    for (size_t i : batch) ahead[i] = Ahead();
+  }
+}
+
+void Collector::readCandidates(const base::Context& ctx, scanner::FinishReaders* readers,
+                               std::vector<Document>& documents, base::Error& err) {
   Report& r = *report_;
   int64_t total = 0;
-  for (auto& [path, candidate] : candidates_) {
+  std::vector<std::pair<const std::string*, Candidate*>> order;
+  order.reserve(candidates_.size());
+  for (auto& [path, candidate] : candidates_) order.emplace_back(&path, &candidate);
+  const bool parallel = platform::BoundedThreads(workers_, kReadThreads) > 1;
+  std::vector<Ahead> ahead(parallel ? order.size() : 0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string& path = *order[i].first;
+    Candidate& candidate = *order[i].second;
     if (ctx.Done()) {
       err = ctx.Err();
       return;
@@ -191,9 +254,21 @@ void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& 
         err = kErrNoReader;
         return;
       }
-      auto read = candidate.Read(ctx, read_limit_ + 1);
-      if (!read.ok()) {
-        const base::Error& e = read.error();
+      if (parallel && !ahead[i].made) readAhead(ctx, readers, order, i, total, ahead);
+      Ahead made = parallel ? std::move(ahead[i]) : Ahead();
+      if (!made.made) {
+        auto read = candidate.Read(ctx, read_limit_ + 1);
+        made.made = true;
+        if (read.ok()) {
+          made.got = static_cast<int64_t>(read->data.size());
+          made.size = read->size;
+          if (made.got == made.size && made.size <= read_limit_) made.doc = Parse(path, read->data);
+        } else {
+          made.err = read.error();
+        }
+      }
+      if (made.err) {
+        const base::Error& e = made.err;
         if (ctx.Done()) {
           err = ctx.Err();
           return;
@@ -220,15 +295,14 @@ void Collector::readCandidates(const base::Context& ctx, std::vector<Document>& 
         read_errors_.push_back(path);
         continue;
       }
-      const int64_t got = static_cast<int64_t>(read->data.size());
-      if (got != read->size || read->size > read_limit_ || read->size > kInputBytes - total) {
+      if (made.got != made.size || made.size > read_limit_ || made.size > kInputBytes - total) {
         OmitPath(path);
         r.Status = profile::Spell(profile::Status::kPartial);
         addReportDiagnosticOnce(kIncompleteCode, kIncompleteMessage);
         continue;
       }
-      doc = Parse(path, read->data);
-      total += read->size;
+      doc = std::move(made.doc);
+      total += made.size;
     }
     if (!doc || doc->Parsed) interpreted_.push_back(path);
     if (doc) {
@@ -313,10 +387,10 @@ void Collector::buildRecords(const std::vector<Document>& documents) {
             [](const ProjectRecord& a, const ProjectRecord& b) { return a.Project.ID < b.Project.ID; });
 }
 
-base::Error Collector::finish(const base::Context& ctx) {
+base::Error Collector::finish(const base::Context& ctx, scanner::FinishReaders* readers) {
   std::vector<Document> documents;
   base::Error err;
-  readCandidates(ctx, documents, err);
+  readCandidates(ctx, readers, documents, err);
   if (err) return err;
   for (const ResolverSlot& slot : Resolvers()) {
     if (ctx.Done()) return ctx.Err();
@@ -394,7 +468,7 @@ class ScanCollector final : public scanner::Accumulator {
   // when the projects section is collected too: its finish writes the lists it resolved into the documents that
   // the candidates share (their Legacy), which this finish reads, so it waits for its turn, after that one.
   bool FinishesAside() const override { return !sharesDocuments_; }
-  void FinishAside(const base::Context& ctx, platform::FileSystem*) override { (void)c_->Finish(ctx); }
+  void FinishAside(const base::Context& ctx, platform::FileSystem*) override { (void)c_->Finish(ctx, finishReaders()); }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
     TOVRIK_ASSIGN_OR_RETURN(fc.report->declarations, c_->Finish(fc.Ctx()));
@@ -432,6 +506,7 @@ base::Result<std::unique_ptr<scanner::Accumulator>> NewScanCollector(const scann
   const std::string tree = setup.source.mode == "git" ? setup.source.tree : std::string();
   auto c = std::make_unique<Collector>(setup.source.mode, tree, o.MaxFileBytes);
   c->SetErrorPolicy(o.ErrorPolicy);
+  c->SetWorkers(o.Workers);
   if (o.Focus || o.Sections.Has(profile::SectionId::kEnvironments) || o.Sections.Has(profile::SectionId::kLockfiles)) {
     c->EnableProjectRecords();
   }

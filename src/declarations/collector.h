@@ -64,13 +64,16 @@ class Collector {
   Collector(std::string source, std::string tree, int64_t max_file_bytes);
 
   void SetErrorPolicy(profile::ErrorPolicy policy);
+  // The run's workers: with more than one, the finish reads and parses its manifests on a few threads.
+  void SetWorkers(int workers) { workers_ = workers; }
   void EnableProjectRecords();
   void Add(const std::string& path, const Candidate* candidate);
   void RecordSelectedFileSize(const std::string& path, int64_t size);
   void OmitPath(const std::string& path);
   void OmitTree(const std::string& path);
-  // Runs once; later calls return the kept result.
-  base::Result<profile::SectionPtr> Finish(const base::Context& ctx);
+  // Runs once; later calls return the kept result. `readers`: the places of the finish steps run aside, when
+  // this one is.
+  base::Result<profile::SectionPtr> Finish(const base::Context& ctx, scanner::FinishReaders* readers = nullptr);
   // Status "skipped" and one more diagnostic at "." with `code` and "The selected inventory was not analyzed.".
   void Skip(std::string_view code);
   void Skip(std::string_view code, std::string_view message);
@@ -89,8 +92,13 @@ class Collector {
  private:
   void addReportDiagnosticOnce(std::string_view code, std::string_view message);
   void remember(std::vector<std::string>& list, const std::string& path);
-  base::Error finish(const base::Context& ctx);
-  void readCandidates(const base::Context& ctx, std::vector<Document>& documents, base::Error& err);
+  struct Ahead;
+  base::Error finish(const base::Context& ctx, scanner::FinishReaders* readers);
+  void readAhead(const base::Context& ctx, scanner::FinishReaders* readers,
+                 const std::vector<std::pair<const std::string*, Candidate*>>& order, size_t from, int64_t total,
+                 std::vector<Ahead>& ahead);
+  void readCandidates(const base::Context& ctx, scanner::FinishReaders* readers, std::vector<Document>& documents,
+                      base::Error& err);
   void mergeDocuments(std::vector<Document>& documents);
   void boundOutput();
   void buildRecords(const std::vector<Document>& documents);
@@ -98,6 +106,7 @@ class Collector {
   std::shared_ptr<Report> report_;
   int64_t read_limit_;
   profile::ErrorPolicy error_policy_ = profile::ErrorPolicy::kFail;
+  int workers_ = 1;
   bool retain_records_ = false;
   bool finished_ = false;
   base::Error finish_err_;

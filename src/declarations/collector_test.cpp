@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -124,6 +125,108 @@ TEST(Collector, ReadsAndBoundsManifests) {
   const OmittedPathList omitted = c.OmittedPaths();
   EXPECT_EQ(omitted.Paths, (std::vector<std::string>{"big/big.csproj", "short/x.csproj"}));
   EXPECT_TRUE(omitted.Complete);
+}
+
+// With several workers the finish reads and parses its manifests ahead on a few threads; what it reports is what
+// reading them one after another reports, wherever the listed sizes, the reads and the 64 MiB input budget part.
+TEST(DeclarationsCollector, ReadsAheadAsOneAfterAnother) {
+  const std::string big(1000000, ' ');  // a requirements file of blanks: read whole, nothing declared
+  struct Case {
+    const char* name;
+    std::function<void(Collector&)> add;
+    std::string shows;  // what the outcome must hold, so that the case reaches the edge it is about
+    profile::ErrorPolicy policy = profile::ErrorPolicy::kContinue;
+  };
+  auto npm = [](int i) {
+    return "{\"name\":\"p" + std::to_string(i) + "\",\"dependencies\":{\"left-pad\":\"^1." + std::to_string(i % 7) +
+           "\"}}";
+  };
+  auto failing = [](const std::string& path, int64_t size) {
+    Candidate c;
+    c.Path = path;
+    c.Size = size;
+    c.Read = [](const base::Context&, int64_t) -> base::Result<scanner::ReadResult> {
+      return base::NewError("read failed");
+    };
+    return c;
+  };
+  auto add = [](Collector& c, const Candidate& cand) { c.Add(cand.Path, &cand); };
+  const Case cases[] = {
+      {"many small manifests",
+       [&](Collector& c) {
+         for (int i = 0; i < 300; ++i) add(c, fileCandidate("a" + std::to_string(i) + "/package.json", npm(i)));
+       },
+       "left-pad"},
+      {"legacy documents and reads interleaved",
+       [&](Collector& c) {
+         for (int i = 0; i < 150; ++i) {
+           add(c, fileCandidate("b" + std::to_string(i) + "/package.json", npm(i)));
+           add(c, legacyCandidate("b" + std::to_string(i) + "/pom.xml", 2));
+         }
+       },
+       "pom.xml"},
+      {"reads failing under continue",
+       [&](Collector& c) {
+         for (int i = 0; i < 120; ++i) {
+           const std::string path = "c" + std::to_string(i) + "/package.json";
+           add(c, i % 9 == 4 ? failing(path, 10) : fileCandidate(path, npm(i)));
+         }
+       },
+       "read error c"},
+      {"a read failing under fail",
+       [&](Collector& c) {
+         for (int i = 0; i < 120; ++i) {
+           const std::string path = "d" + std::to_string(i) + "/package.json";
+           add(c, i == 70 ? failing(path, 10) : fileCandidate(path, npm(i)));
+         }
+       },
+       "error: ", profile::ErrorPolicy::kFail},
+      {"files grown, shrunk and cut since the walk",
+       [&](Collector& c) {
+         for (int i = 0; i < 120; ++i) {
+           Candidate cand = fileCandidate("e" + std::to_string(i) + "/package.json", npm(i));
+           if (i % 5 == 1) cand.Size += 3;                                    // listed short of what the read gives
+           if (i % 5 == 2) cand.Size -= 3;                                    // listed past it
+           if (i % 5 == 3) cand = fileCandidate(cand.Path, npm(i), 5000000);  // over the manifest limit
+           if (i % 5 == 4) cand = fileCandidate(cand.Path, npm(i), static_cast<int64_t>(npm(i).size()) + 2);  // cut
+           add(c, cand);
+         }
+       },
+       "incomplete-manifest"},
+      {"the input budget running out, listed sizes below the real ones",
+       [&](Collector& c) {
+         // 70 files of about 1 MB: the budget covers 67 of them. Some list less than they hold, so the reads
+         // ahead take candidates whose turn, once the real sizes are counted, comes past the budget.
+         for (int i = 0; i < 70; ++i) {
+           Candidate cand = fileCandidate("f" + std::to_string(100 + i) + "/requirements.txt", big);
+           if (i % 4 == 0) cand.Size = 600000;
+           add(c, cand);
+           add(c, fileCandidate("f" + std::to_string(100 + i) + "/z/package.json", npm(i)));
+         }
+       },
+       "manifest-read-limit"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::string want;
+    for (const int workers : {1, 2, 8, 16}) {
+      Collector c("directory", "", 0);
+      c.SetErrorPolicy(tc.policy);
+      c.SetWorkers(workers);
+      tc.add(c);
+      auto s = c.Finish(base::Context::Background());
+      std::string got = s.ok() ? sectionJSON(*c.report()) : "error: " + s.error().message();
+      for (const std::string& p : c.ReadErrors()) got += "\nread error " + p;
+      for (const std::string& p : c.InterpretedPaths()) got += "\ninterpreted " + p;
+      for (const std::string& p : c.OmittedPaths().Paths) got += "\nomitted " + p;
+      if (workers == 1) {
+        want = got;
+        EXPECT_NE(want.find(tc.shows), std::string::npos) << want.substr(0, 2000);
+      } else {
+        EXPECT_EQ(got, want) << workers << " workers";
+      }
+    }
+  }
 }
 
 }  // namespace
