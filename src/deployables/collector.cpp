@@ -1,18 +1,24 @@
 #include "deployables/collector.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/context.h"
 #include "base/hash.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "deployables/aspire_alias.h"
 #include "deployables/procfile.h"
 #include "deployables/readers.h"
+#include "platform/system.h"
 
 namespace tovrik::deployables {
 namespace {
+
+// The kept files are few (a repository's build and deployment files): a few threads read them all.
+constexpr size_t kFinishThreads = 4;
 
 constexpr std::string_view kInvalidPathMessage = "A candidate path was invalid or exceeded the string limit.";
 constexpr std::string_view kIncompleteMessage = "The scanner's bounded view did not contain the complete declaration.";
@@ -141,18 +147,40 @@ void Collector::ObserveAspireAliasSource(std::string_view path, const std::strin
 
 Report Collector::Finish() const { return Finish(base::Context::Background()).value(); }
 
-base::Result<Report> Collector::Finish(const base::Context& ctx) const {
+base::Result<Report> Collector::Finish(const base::Context& ctx, int workers) const {
   std::lock_guard lock(mu_);
+  // The kept files are read side by side first, each outcome (or what its reader let out) in its place; they are
+  // then taken in path order as if read one after another.
+  struct Read {
+    internal::ReadResult read;
+    std::string digest;  // of a recognised file's content
+    std::exception_ptr thrown;
+  };
+  std::vector<Read> ahead;
+  const size_t threads = std::min(platform::BoundedThreads(workers, kFinishThreads), pending_.size());
+  if (threads > 1) {
+    ahead.resize(pending_.size());
+    (void)base::ParallelFor(pending_.size(), threads, [&](size_t i) {
+      try {
+        ahead[i].read = internal::Parse(pending_[i].path, pending_[i].content, ctx);
+        if (ahead[i].read.recognised) ahead[i].digest = base::Hex(base::Sha256Sum(pending_[i].content));
+      } catch (...) {
+        ahead[i].thrown = std::current_exception();
+      }
+    });
+  }
   Report r = report_;
   r.Directories = dirs_;
   if (procfile_seen_ && targets_->capped()) r.Omit("Procfile", code::kProcfileInventoryLimit, kInventoryMessage, 1);
   if (budget_drops_ > 0) r.Omit("", code::kSelectionBudget, kBudgetMessage, budget_drops_);
   std::vector<BuildContext> contexts;
-  for (const PendingFile& f : pending_) {
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const PendingFile& f = pending_[i];
     if (ctx.Done()) return ctx.Err();
     ++r.Coverage.ReadFiles;
     r.Coverage.InspectedBytes += static_cast<int64_t>(f.content.size());
-    internal::ReadResult read = internal::Parse(f.path, f.content, ctx);
+    if (!ahead.empty() && ahead[i].thrown) std::rethrow_exception(ahead[i].thrown);
+    internal::ReadResult read = ahead.empty() ? internal::Parse(f.path, f.content, ctx) : std::move(ahead[i].read);
     if (ctx.Done()) return ctx.Err();  // the reader may have stopped short
     if (!read.issues.empty()) {
       for (const auto& [code, n] : read.issues) r.Omit(f.path, code, read.issue_message, n);
@@ -162,7 +190,7 @@ base::Result<Report> Collector::Finish(const base::Context& ctx) const {
     }
     if (!read.recognised) continue;
     ++r.Coverage.ParsedFiles;
-    std::string digest = base::Hex(base::Sha256Sum(f.content));
+    std::string digest = ahead.empty() ? base::Hex(base::Sha256Sum(f.content)) : std::move(ahead[i].digest);
     if (int64_t n = internal::ResolveProcfileTargets(read.definitions, *targets_); n > 0) {
       r.Omit(f.path, code::kProcfileTargetUnresolved, kUnresolvedMessage, n);
     }

@@ -4,7 +4,8 @@
 //
 // Detect is called from several scan workers at once; one lock guards all state. Which files are kept does not
 // depend on the order of delivery: the kept set is always the longest run of valid, complete candidates, in byte
-// order of path, that fits the file and input-byte budgets. Finish parses under the same lock, one file at a time.
+// order of path, that fits the file and input-byte budgets. Finish parses the kept files under the same lock, on
+// a few threads when it is given more than one worker, and assembles their outcomes in path order.
 #pragma once
 
 #include <memory>
@@ -37,8 +38,9 @@ class Collector : public profile::Detector {
   // The finished report, a copy the caller owns. Reads but does not change the collector's state.
   Report Finish() const;
   // The same, looking at `ctx` before each kept file and while a file's declarations are read (a Compose file's
-  // services one by one): a cancelled context ends it with the context's error.
-  base::Result<Report> Finish(const base::Context& ctx) const;
+  // services one by one): a cancelled context ends it with the context's error. With more than one worker the
+  // files are read on a few threads; the report is the same.
+  base::Result<Report> Finish(const base::Context& ctx, int workers = 1) const;
 
  private:
   // Watches one C# source or project file for the app host directory `root` (aspire_alias.h): the budget and the

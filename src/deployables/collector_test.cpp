@@ -187,5 +187,44 @@ TEST(Collector, ACancelledFinishEndsWithTheContextError) {
   EXPECT_EQ(stopped.error().message(), "context canceled");
 }
 
+// With several workers the kept files are read side by side; the report is the one read one after another
+// gives, with its omissions, parse errors, digests and the Makefile build contexts in place.
+TEST(Collector, FinishOnSeveralThreadsAsOnOne) {
+  auto c = NewCollector();
+  std::vector<profile::Finding> findings;
+  std::vector<F> files = {
+      {"compose.yaml", "services:\n  web: {build: ./web}\n  db: {image: postgres}\n"},
+      {"broken/compose.yaml", "services: [\n"},
+      {"Procfile", "web: python app.py\nworker: python missing.py\n"},
+      {"app.py", "print(1)\n"},
+      {"Makefile", "image:\n\tdocker build -t app -f web/Dockerfile web\n"},
+      {".github/workflows/ci.yml",
+       "on: push\njobs:\n  b:\n    runs-on: ubuntu-latest\n    steps:\n      - run: make\n"},
+      {"cut/Dockerfile", "FROM scratch\n", 400},
+  };
+  for (int i = 0; i < 30; ++i) {
+    files.push_back(
+        {"svc" + std::to_string(i) + "/Dockerfile", "FROM alpine:3." + std::to_string(i) + "\nEXPOSE 80\n"});
+  }
+  for (const F& f : files) {
+    const int64_t size = f.size < 0 ? int64_t(f.content.size()) : f.size;
+    EXPECT_FALSE(c->Detect(base::Context::Background(), {f.path, size, f.content, "", true}, findings));
+  }
+  auto one = c->Finish(base::Context::Background(), 1);
+  ASSERT_TRUE(one.ok());
+  EXPECT_GT(one->Definitions.size(), 30u);
+  EXPECT_FALSE(one->Omissions.empty());
+  for (const int workers : {2, 8, 16}) {
+    auto many = c->Finish(base::Context::Background(), workers);
+    ASSERT_TRUE(many.ok());
+    EXPECT_EQ(Json(*many), Json(*one)) << workers << " workers";
+  }
+  base::Context cancelled = base::Context::WithCancel(base::Context::Background());
+  cancelled.Cancel();
+  auto stopped = c->Finish(cancelled, 8);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_TRUE(base::Is(stopped.error(), base::kErrCanceled));
+}
+
 }  // namespace
 }  // namespace tovrik::deployables
