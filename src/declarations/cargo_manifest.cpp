@@ -150,7 +150,7 @@ std::vector<std::string> cargoPatterns(Document& d, cargoData& data, const toml:
                     "eligible for resolution.");
       continue;
     }
-    if (isGlob(*pattern) && !MatchPattern(*pattern, "").ok()) {
+    if (isGlob(*pattern) && PatternError(*pattern, "")) {
       refuse();
       AddDiagnostic(d, "cargo-unsupported-pattern", "Cargo workspace pattern uses unsupported syntax.");
       continue;

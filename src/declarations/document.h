@@ -79,9 +79,11 @@ std::optional<std::string> LocalTarget(std::string_view manifest_path, std::stri
 // The workspace glob grammar, matched element by element against a relative slash path: "**" takes any number
 // of whole elements, every other element one path element by "*", "?" and "[...]" classes (negated by a
 // leading "^"), whole UTF-8 characters, no escapes. Linear work: at most (pattern elements) x (path elements)
-// element matches, each without backtracking. Errors are the three values below; a reader that only needs to
-// know whether a pattern is supported matches it against an empty path and looks at the error.
+// element matches, each without backtracking. Errors are the three values below.
 base::Result<bool> MatchPattern(std::string_view pattern, std::string_view path);
+// The error MatchPattern gives for `pattern` and `path`, without matching: for a reader that only needs to know
+// whether a pattern is supported (against an empty path), or that matches by rules of its own.
+base::Error PatternError(std::string_view pattern, std::string_view path);
 extern const base::Error kErrUnsupportedPattern;  // "unsupported workspace pattern"
 extern const base::Error kErrPatternDepth;        // "workspace pattern depth limit"
 extern const base::Error kErrInvalidPattern;      // "invalid workspace pattern"

@@ -190,8 +190,13 @@ TEST(MatchPattern, Errors) {
     auto got = MatchPattern(c.pattern, c.path);
     ASSERT_FALSE(got.ok()) << c.pattern.substr(0, 40);
     EXPECT_TRUE(base::Is(got.error(), *c.err)) << c.pattern.substr(0, 40) << ": " << got.error().message();
+    // PatternError gives the same error without matching.
+    const base::Error checked = PatternError(c.pattern, c.path);
+    EXPECT_TRUE(checked && base::Is(checked, *c.err)) << c.pattern.substr(0, 40);
   }
   EXPECT_TRUE(MatchPattern(deep_pattern.substr(2), "").ok());  // 64 elements
+  EXPECT_FALSE(PatternError(deep_pattern.substr(2), ""));
+  EXPECT_FALSE(PatternError("packages/*", "packages/a/b"));  // no match is no error
 }
 
 TEST(BaseName, Cases) {

@@ -64,8 +64,7 @@ NpmSpecClass ClassifyNpmSpec(std::string_view spec) {
 }
 
 bool NpmMatch(std::string_view pattern, std::string_view path) {
-  base::Result<bool> valid = MatchPattern(pattern, path);
-  if (!valid.ok()) return false;
+  if (PatternError(pattern, path)) return false;
   pattern = base::TrimPrefix(pattern, "./");
   pattern = base::TrimSuffix(pattern, "/");
   path = base::TrimSuffix(path, "/");
@@ -107,7 +106,7 @@ NpmEntryClass ClassifyNpmWorkspaceEntry(const json::Value& entry) {
   text.remove_prefix(bangs);
   text = base::TrimPrefix(text, "./");
   if (text.empty() || text == ".") return {NpmEntry::kSkipped, {}};
-  if (!MatchPattern(text, "candidate").ok()) return {NpmEntry::kRefused, {}};
+  if (PatternError(text, "candidate")) return {NpmEntry::kRefused, {}};
   return {bangs % 2 == 1 ? NpmEntry::kExclusion : NpmEntry::kPattern, std::string(text)};
 }
 

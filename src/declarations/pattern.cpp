@@ -153,7 +153,12 @@ std::vector<std::string_view> splitSlash(std::string_view s) {
 
 }  // namespace
 
-base::Result<bool> MatchPattern(std::string_view pattern, std::string_view path) {
+namespace {
+
+// The checks of MatchPattern, in its order: the error it returns for `pattern` and `path`, or none (and then the
+// pattern's elements, "**" uncompiled, in `elements` and `compiled`).
+base::Error checkPattern(std::string_view pattern, std::string_view path, std::vector<std::string_view>& elements,
+                         std::vector<std::vector<Token>>& compiled) {
   if (pattern.size() > kMaxPatternBytes || path.size() > kMaxPathBytes) return kErrUnsupportedPattern;
   if (pattern.find_first_of(std::string_view("{}!\\\0", 5)) != std::string_view::npos) return kErrUnsupportedPattern;
   for (std::string_view extended : {"@(", "+(", "?(", "*("}) {
@@ -168,8 +173,8 @@ base::Result<bool> MatchPattern(std::string_view pattern, std::string_view path)
       static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + 1 > kMaxPathElements) {
     return kErrPatternDepth;
   }
-  const std::vector<std::string_view> elements = splitSlash(pattern);
-  std::vector<std::vector<Token>> compiled(elements.size());
+  elements = splitSlash(pattern);
+  compiled.assign(elements.size(), {});
   for (size_t i = 0; i < elements.size(); ++i) {
     const std::string_view e = elements[i];
     if (e.empty() || e == "." || e == "..") return kErrUnsupportedPattern;
@@ -177,6 +182,21 @@ base::Result<bool> MatchPattern(std::string_view pattern, std::string_view path)
     if (e.find("**") != std::string_view::npos) return kErrUnsupportedPattern;
     if (!compileElement(e, compiled[i])) return kErrInvalidPattern;
   }
+  return base::Error();
+}
+
+}  // namespace
+
+base::Error PatternError(std::string_view pattern, std::string_view path) {
+  std::vector<std::string_view> elements;
+  std::vector<std::vector<Token>> compiled;
+  return checkPattern(pattern, path, elements, compiled);
+}
+
+base::Result<bool> MatchPattern(std::string_view pattern, std::string_view path) {
+  std::vector<std::string_view> elements;
+  std::vector<std::vector<Token>> compiled;
+  if (base::Error err = checkPattern(pattern, path, elements, compiled)) return err;
 
   const std::vector<std::string_view> parts = splitSlash(path);
   std::vector<std::vector<Rune>> decoded;

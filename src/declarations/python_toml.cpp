@@ -111,7 +111,7 @@ std::vector<std::string> pythonPatterns(Document& d, const toml::table& table, s
       *refused = true;
       break;
     }
-    if (!MatchPattern(p, "").ok()) {
+    if (PatternError(p, "")) {
       AddDiagnostic(d, "unsupported-python-workspace-pattern",
                     "A workspace pattern is outside the supported root-relative glob subset.");
       *refused = true;
