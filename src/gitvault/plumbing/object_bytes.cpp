@@ -335,10 +335,10 @@ class Pool {
   }
 
   // A run of `count` free pages (the lock held). A new chunk is mapped and set up with the lock let go: its first
-  // touch faults in a whole large page, which every other task would otherwise wait for. One task maps at a time;
-  // a task finding no room while another maps waits for that chunk and looks again. When the workers start, they
-  // all find the pool empty at once: each mapping a chunk of its own would zero a large page apiece (a third of a
-  // small repository's run) for chunks the next moments leave empty.
+  // touch faults in a whole large page, and tasks that find room meanwhile need not wait for it. One task maps at
+  // a time; a task finding no room while another maps waits for that chunk and looks again. When the workers
+  // start they all find the pool empty at once, and each mapping a chunk of its own zeroed a large page apiece,
+  // 13 to 16 chunks where one was needed.
   char* TakePages(std::unique_lock<sync::SpinMutex>& lock, int count, Slab* owner) {
     for (;;) {
       for (Chunk* c : chunks_) {
