@@ -150,6 +150,18 @@ std::size_t RuneCount(std::string_view s) {
   return count;
 }
 
+std::size_t RunesPrefixLength(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t runes = 0; runes < n && i < s.size(); ++runes) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else {
+      i += DecodeRune(s.substr(i)).width;
+    }
+  }
+  return i;
+}
+
 std::size_t ValidPrefixLength(std::string_view s, std::size_t max_bytes) {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -39,6 +39,8 @@ std::string EncodeRune(Rune r);
 bool Valid(std::string_view s);
 // Runes in s, each invalid byte counting as one.
 std::size_t RuneCount(std::string_view s);
+// Bytes of the first n runes of s (all of s when it has fewer), runes counted as RuneCount counts them.
+std::size_t RunesPrefixLength(std::string_view s, std::size_t n);
 // True when byte b can start a rune (it is not a continuation byte 0x80..0xBF).
 inline bool RuneStart(unsigned char b) { return (b & 0xC0) != 0x80; }
 // Length of the longest prefix of s (at most max_bytes bytes) made of whole valid runes; stops before the first

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,11 @@ TEST(Utf8, ValidCountReplace) {
   EXPECT_FALSE(Valid("\xed\xa0\x80"));
   EXPECT_FALSE(Valid("\xe2\x82"));
   EXPECT_EQ(RuneCount("a\xc3\xa9\xff\xe2\x82"), 5u);  // a, é, and three invalid bytes
+  // The first n of those same runes.
+  const size_t prefix_bytes[] = {0, 1, 3, 4, 5, 6, 6};
+  for (size_t n = 0; n < std::size(prefix_bytes); ++n) {
+    EXPECT_EQ(RunesPrefixLength("a\xc3\xa9\xff\xe2\x82", n), prefix_bytes[n]) << n;
+  }
   EXPECT_EQ(ReplaceInvalid("a\xff"
                            "b"),
             "a\xef\xbf\xbd"

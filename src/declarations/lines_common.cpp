@@ -56,13 +56,7 @@ void takeStaticName(Document& doc, std::string_view content, const StaticName& n
     AddDiagnostic(doc, name.missingCode, name.missingMessage);
     return;
   }
-  if (name.reach > 0) {
-    size_t kept = 0;
-    for (size_t characters = 0; characters < name.reach && kept < found->size(); ++characters) {
-      kept += static_cast<size_t>(base::utf8::DecodeRune(found->substr(kept)).width);
-    }
-    found = found->substr(0, kept);
-  }
+  if (name.reach > 0) found = found->substr(0, base::utf8::RunesPrefixLength(*found, name.reach));
   const std::string_view n = name.trim ? base::unicode::TrimSpace(*found) : *found;
   if (!name.check(n)) return;
   doc.Project->Name = std::string(n);

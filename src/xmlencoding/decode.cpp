@@ -30,11 +30,7 @@ std::optional<base::Span> DeclaredEncoding(std::string_view text) {
   std::vector<base::Span> groups;
   if (!re->FindSubmatch(text, &groups)) return std::nullopt;
   // Counted as the pattern counts them: a byte that begins no valid UTF-8 sequence is a character of its own.
-  size_t characters = 0;
-  for (std::string_view rest = groups[1].In(text); !rest.empty(); ++characters) {
-    rest.remove_prefix(static_cast<size_t>(base::utf8::DecodeRune(rest).width));
-  }
-  if (characters > kReach) return std::nullopt;
+  if (base::utf8::RuneCount(groups[1].In(text)) > kReach) return std::nullopt;
   return groups[2];
 }
 
