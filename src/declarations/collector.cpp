@@ -406,6 +406,11 @@ base::Error Collector::finish(const base::Context& ctx, scanner::FinishReaders* 
   sortJSON(r.Diagnostics);
   boundOutput();
   if (retain_records_) buildRecords(documents);
+  struct Spent {
+    Inventory files;
+    std::map<std::string, int64_t, std::less<>> sizes;
+  };
+  spent_ = base::Teardown(std::make_unique<Spent>(Spent{std::move(files_), std::move(file_sizes_)}));
   files_.clear();
   file_sizes_.clear();
   candidates_.clear();
