@@ -5,20 +5,14 @@
 
 #include "base/context.h"
 #include "base/hash.h"
-#include "base/parallel.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "deployables/aspire_alias.h"
 #include "deployables/procfile.h"
-#include "deployables/readers.h"
-#include "platform/system.h"
 
 namespace tovrik::deployables {
 namespace {
-
-// The kept files are few (a repository's build and deployment files): a few threads read them all.
-constexpr size_t kFinishThreads = 4;
 
 constexpr std::string_view kInvalidPathMessage = "A candidate path was invalid or exceeded the string limit.";
 constexpr std::string_view kIncompleteMessage = "The scanner's bounded view did not contain the complete declaration.";
@@ -111,6 +105,15 @@ base::Error Collector::Detect(const base::Context& ctx, const profile::File& fil
     report_.Omit(file.Path, code::kIncompleteRead, kIncompleteMessage, 1);
     return {};
   }
+  // The file is read here, beside the other workers, unless the budget has already dropped its path: the finish,
+  // which runs after the scan alone, then only assembles. A file the budget drops later was read for nothing.
+  bool dropped = false;
+  {
+    std::lock_guard lock(mu_);
+    dropped = evicted_ && file.Path >= cutoff_;
+  }
+  Parsed parsed;
+  if (!dropped) parsed = ParseShown(file.Path, file.Content, ctx);
   std::lock_guard lock(mu_);
   ++report_.Coverage.SelectedFiles;
   ++report_.Coverage.CandidateFiles;
@@ -120,7 +123,7 @@ base::Error Collector::Detect(const base::Context& ctx, const profile::File& fil
   }
   auto at = std::lower_bound(pending_.begin(), pending_.end(), file.Path,
                              [](const PendingFile& f, std::string_view p) { return f.path < p; });
-  pending_.insert(at, PendingFile{std::string(file.Path), std::string(file.Content)});
+  pending_.insert(at, PendingFile{std::string(file.Path), std::string(file.Content), std::move(parsed)});
   pending_bytes_ += file.Size;
   while (static_cast<int64_t>(pending_.size()) > limits.Files || pending_bytes_ > limits.InputBytes) {
     PendingFile& last = pending_.back();
@@ -147,28 +150,22 @@ void Collector::ObserveAspireAliasSource(std::string_view path, const std::strin
 
 Report Collector::Finish() const { return Finish(base::Context::Background()).value(); }
 
-base::Result<Report> Collector::Finish(const base::Context& ctx, int workers) const {
-  std::lock_guard lock(mu_);
-  // The kept files are read side by side first, each outcome (or what its reader let out) in its place; they are
-  // then taken in path order as if read one after another.
-  struct Read {
-    internal::ReadResult read;
-    std::string digest;  // of a recognised file's content
-    std::exception_ptr thrown;
-  };
-  std::vector<Read> ahead;
-  const size_t threads = std::min(platform::BoundedThreads(workers, kFinishThreads), pending_.size());
-  if (threads > 1) {
-    ahead.resize(pending_.size());
-    (void)base::ParallelFor(pending_.size(), threads, [&](size_t i) {
-      try {
-        ahead[i].read = internal::Parse(pending_[i].path, pending_[i].content, ctx);
-        if (ahead[i].read.recognised) ahead[i].digest = base::Hex(base::Sha256Sum(pending_[i].content));
-      } catch (...) {
-        ahead[i].thrown = std::current_exception();
-      }
-    });
+Collector::Parsed Collector::ParseShown(std::string_view path, std::string_view content, const base::Context& ctx) {
+  Parsed out;
+  try {
+    out.read = internal::Parse(path, content, ctx);
+    if (out.read.recognised) out.digest = base::Hex(base::Sha256Sum(content));
+  } catch (...) {
+    out.thrown = std::current_exception();
   }
+  out.complete = !ctx.Done();
+  return out;
+}
+
+base::Result<Report> Collector::Finish(const base::Context& ctx) const {
+  std::lock_guard lock(mu_);
+  // The kept files' outcomes, taken in path order as if read one after another now; a file whose read stopped
+  // short (the scan's context was done meanwhile) is read again here.
   Report r = report_;
   r.Directories = dirs_;
   if (procfile_seen_ && targets_->capped()) r.Omit("Procfile", code::kProcfileInventoryLimit, kInventoryMessage, 1);
@@ -179,8 +176,10 @@ base::Result<Report> Collector::Finish(const base::Context& ctx, int workers) co
     if (ctx.Done()) return ctx.Err();
     ++r.Coverage.ReadFiles;
     r.Coverage.InspectedBytes += static_cast<int64_t>(f.content.size());
-    if (!ahead.empty() && ahead[i].thrown) std::rethrow_exception(ahead[i].thrown);
-    internal::ReadResult read = ahead.empty() ? internal::Parse(f.path, f.content, ctx) : std::move(ahead[i].read);
+    const Parsed again = f.parsed.complete ? Parsed{} : ParseShown(f.path, f.content, ctx);
+    const Parsed& parsed = f.parsed.complete ? f.parsed : again;
+    if (parsed.thrown) std::rethrow_exception(parsed.thrown);
+    internal::ReadResult read = parsed.read;
     if (ctx.Done()) return ctx.Err();  // the reader may have stopped short
     if (!read.issues.empty()) {
       for (const auto& [code, n] : read.issues) r.Omit(f.path, code, read.issue_message, n);
@@ -190,7 +189,7 @@ base::Result<Report> Collector::Finish(const base::Context& ctx, int workers) co
     }
     if (!read.recognised) continue;
     ++r.Coverage.ParsedFiles;
-    std::string digest = ahead.empty() ? base::Hex(base::Sha256Sum(f.content)) : std::move(ahead[i].digest);
+    const std::string& digest = parsed.digest;
     if (int64_t n = internal::ResolveProcfileTargets(read.definitions, *targets_); n > 0) {
       r.Omit(f.path, code::kProcfileTargetUnresolved, kUnresolvedMessage, n);
     }

@@ -4,10 +4,11 @@
 //
 // Detect is called from several scan workers at once; one lock guards all state. Which files are kept does not
 // depend on the order of delivery: the kept set is always the longest run of valid, complete candidates, in byte
-// order of path, that fits the file and input-byte budgets. Finish parses the kept files under the same lock, on
-// a few threads when it is given more than one worker, and assembles their outcomes in path order.
+// order of path, that fits the file and input-byte budgets. Each candidate is read by the worker that shows it,
+// outside the lock; Finish assembles the outcomes of the kept files in path order under the lock.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deployables/readers.h"
 #include "deployables/report.h"
 #include "profile/detector.h"
 
@@ -37,20 +39,28 @@ class Collector : public profile::Detector {
 
   // The finished report, a copy the caller owns. Reads but does not change the collector's state.
   Report Finish() const;
-  // The same, looking at `ctx` before each kept file and while a file's declarations are read (a Compose file's
-  // services one by one): a cancelled context ends it with the context's error. With more than one worker the
-  // files are read on a few threads; the report is the same.
-  base::Result<Report> Finish(const base::Context& ctx, int workers = 1) const;
+  // The same, looking at `ctx` before each kept file and while a file's declarations are read again (one whose
+  // read stopped short): a cancelled context ends it with the context's error.
+  base::Result<Report> Finish(const base::Context& ctx) const;
 
  private:
   // Watches one C# source or project file for the app host directory `root` (aspire_alias.h): the budget and the
   // issue are kept under the lock, the inspection runs without it.
   void ObserveAspireAliasSource(std::string_view path, const std::string& root, int64_t size, std::string_view content);
 
+  // A kept file's outcome, as its reader gave it when the file was shown.
+  struct Parsed {
+    internal::ReadResult read;
+    std::string digest;        // of a recognised file's content
+    std::exception_ptr thrown;  // what the reader let out, raised again when the finish comes to the file
+    bool complete = false;      // the read ran to its end (it did not stop short for a done context)
+  };
   struct PendingFile {
     std::string path;
     std::string content;
+    Parsed parsed;
   };
+  static Parsed ParseShown(std::string_view path, std::string_view content, const base::Context& ctx);
 
   mutable std::mutex mu_;
   Report report_;

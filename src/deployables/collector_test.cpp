@@ -1,11 +1,13 @@
 #include "deployables/collector.h"
 #include "base/context.h"
+#include "base/hash.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/writer.h"
@@ -187,11 +189,10 @@ TEST(Collector, ACancelledFinishEndsWithTheContextError) {
   EXPECT_EQ(stopped.error().message(), "context canceled");
 }
 
-// With several workers the kept files are read side by side; the report is the one read one after another
-// gives, with its omissions, parse errors, digests and the Makefile build contexts in place.
-TEST(Collector, FinishOnSeveralThreadsAsOnOne) {
-  auto c = NewCollector();
-  std::vector<profile::Finding> findings;
+// The workers read the candidates they show at once, and a budget may drop a file after it was read: the report
+// is the one of the same files shown one after another, with its omissions, parse errors, digests and the Makefile
+// build contexts in place.
+TEST(Collector, DetectedOnSeveralThreadsAsOnOne) {
   std::vector<F> files = {
       {"compose.yaml", "services:\n  web: {build: ./web}\n  db: {image: postgres}\n"},
       {"broken/compose.yaml", "services: [\n"},
@@ -206,24 +207,40 @@ TEST(Collector, FinishOnSeveralThreadsAsOnOne) {
     files.push_back(
         {"svc" + std::to_string(i) + "/Dockerfile", "FROM alpine:3." + std::to_string(i) + "\nEXPOSE 80\n"});
   }
-  for (const F& f : files) {
-    const int64_t size = f.size < 0 ? int64_t(f.content.size()) : f.size;
-    EXPECT_FALSE(c->Detect(base::Context::Background(), {f.path, size, f.content, "", true}, findings));
+  for (Limits limits : {Limits{}, Limits{.Files = 12}}) {
+    const Report sequential = Collect(files, limits);
+    // Each definition carries the digest of its own file.
+    for (const Definition& d : sequential.Definitions) {
+      auto f = std::find_if(files.begin(), files.end(), [&](const F& f) { return f.path == d.Path; });
+      ASSERT_NE(f, files.end()) << d.Path;
+      EXPECT_EQ(d.SourceSHA256, base::Hex(base::Sha256Sum(f->content))) << d.Path;
+    }
+    const std::string one = Json(sequential);
+    for (const size_t threads : {2u, 8u}) {
+      auto c = NewCollector({}, limits);
+      std::vector<std::thread> workers;
+      for (size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+          std::vector<profile::Finding> findings;
+          for (size_t i = files.size(); i-- > 0;) {
+            if (i % threads != t) continue;
+            const F& f = files[i];
+            const int64_t size = f.size < 0 ? int64_t(f.content.size()) : f.size;
+            EXPECT_FALSE(c->Detect(base::Context::Background(), {f.path, size, f.content, "", true}, findings));
+          }
+        });
+      }
+      for (std::thread& w : workers) w.join();
+      auto many = c->Finish(base::Context::Background());
+      ASSERT_TRUE(many.ok());
+      EXPECT_EQ(Json(*many), one) << threads << " threads, " << limits.Files << " files";
+      base::Context cancelled = base::Context::WithCancel(base::Context::Background());
+      cancelled.Cancel();
+      auto stopped = c->Finish(cancelled);
+      ASSERT_FALSE(stopped.ok());
+      EXPECT_TRUE(base::Is(stopped.error(), base::kErrCanceled));
+    }
   }
-  auto one = c->Finish(base::Context::Background(), 1);
-  ASSERT_TRUE(one.ok());
-  EXPECT_GT(one->Definitions.size(), 30u);
-  EXPECT_FALSE(one->Omissions.empty());
-  for (const int workers : {2, 8, 16}) {
-    auto many = c->Finish(base::Context::Background(), workers);
-    ASSERT_TRUE(many.ok());
-    EXPECT_EQ(Json(*many), Json(*one)) << workers << " workers";
-  }
-  base::Context cancelled = base::Context::WithCancel(base::Context::Background());
-  cancelled.Cancel();
-  auto stopped = c->Finish(cancelled, 8);
-  ASSERT_FALSE(stopped.ok());
-  EXPECT_TRUE(base::Is(stopped.error(), base::kErrCanceled));
 }
 
 }  // namespace
