@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "base/thread.h"
 
 namespace tovrik::base {
 
@@ -27,7 +28,7 @@ class Teardown {
   template <typename T>
   explicit Teardown(std::unique_ptr<T> held) {
     try {
-      thread_ = std::thread([held = std::move(held)]() mutable { held.reset(); });
+      thread_ = base::Thread([held = std::move(held)]() mutable { held.reset(); });
     } catch (const std::system_error&) {
       // The thread's copy of `held` went with the failed start: it is freed already.
     }
@@ -46,7 +47,7 @@ class Teardown {
   }
 
  private:
-  std::thread thread_;
+  base::Thread thread_;
 };
 
 }  // namespace tovrik::base

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/thread.h"
 #include "discovery/census.h"
 #include "maprun/attach.h"
 #include "maprun/digest.h"
@@ -28,7 +29,7 @@ class DigestTask {
       return DirectorySourceDigest(ctx, path, settings);
     });
     outcome_ = task.get_future();
-    thread_ = std::thread(std::move(task));
+    thread_ = base::Thread(std::move(task));
   }
   ~DigestTask() {
     Cancel();
@@ -51,7 +52,7 @@ class DigestTask {
  private:
   base::Context ctx_;
   std::future<DigestOutcome> outcome_;
-  std::thread thread_;
+  base::Thread thread_;
 };
 
 // The side tasks of one run: what starts before the scan (the digest task, the heap sampling, the statistics

@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/thread.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "scanner/explanation.h"
@@ -300,7 +301,7 @@ class reportBuilder::AsideFinishes {
       task->by = a;
       Task* t = task.get();
       const base::Error started = base::CatchAll([&] {
-        t->thread = std::thread([t, root, ctx = ctx_, readers = &readers_] {
+        t->thread = base::Thread([t, root, ctx = ctx_, readers = &readers_] {
           t->by->ShareFinishReaders(readers);
           try {
             t->by->FinishAside(ctx, root);
@@ -341,7 +342,7 @@ class reportBuilder::AsideFinishes {
  private:
   struct Task {
     Accumulator* by = nullptr;
-    std::thread thread;
+    base::Thread thread;
     std::exception_ptr thrown;
   };
   base::Context ctx_;

@@ -15,6 +15,7 @@
 #include "base/path.h"
 #include "base/queue.h"
 #include "base/scope_exit.h"
+#include "base/thread.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "scanner/analyze.h"
@@ -122,7 +123,7 @@ class MergeLanes {
       for (size_t i = 1; i < count; ++i) {
         lanes_.push_back(std::make_unique<Lane>(capacity));
         Lane* lane = lanes_.back().get();
-        lane->thread = std::thread([this, lane, i] { drain(i, *lane->queue); });
+        lane->thread = base::Thread([this, lane, i] { drain(i, *lane->queue); });
       }
       return base::Error();
     });
@@ -168,7 +169,7 @@ class MergeLanes {
   struct Lane {
     explicit Lane(size_t capacity) : queue(std::make_unique<Queue>(capacity)) {}
     std::unique_ptr<Queue> queue;
-    std::thread thread;
+    base::Thread thread;
   };
   struct Failure {
     uint64_t index = 0;
@@ -422,21 +423,21 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
       return base::Error();
     }));
   };
-  std::thread lister;
-  std::thread producer;
-  std::vector<std::thread> workers;
+  base::Thread lister;
+  base::Thread producer;
+  std::vector<base::Thread> workers;
   auto join_tasks = [&] {
     if (producer.joinable()) producer.join();
     for (auto& w : workers) w.join();
     results.Close();
   };
-  std::thread closer;
+  base::Thread closer;
   base::Error started = base::CatchAll([&] {
-    if (directory) lister = std::thread(list);
-    producer = std::thread(produce);
+    if (directory) lister = base::Thread(list);
+    producer = base::Thread(produce);
     workers.reserve(static_cast<size_t>(o.Workers));
     for (size_t i = 0; i < static_cast<size_t>(o.Workers); ++i) workers.emplace_back(work, i);
-    closer = std::thread(join_tasks);
+    closer = base::Thread(join_tasks);
     return base::Error();
   });
   if (started) {

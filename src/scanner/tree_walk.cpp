@@ -15,6 +15,7 @@
 #include "base/quote.h"
 #include "base/scope_exit.h"
 #include "base/strings.h"
+#include "base/thread.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "gitvault/ioutil/io.h"
@@ -162,14 +163,14 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
     }
     lease->release();
   };
-  std::vector<std::thread> helpers;
+  std::vector<base::Thread> helpers;
   try {
     for (size_t t = 1; t < tasks; ++t) helpers.emplace_back(look_up);
   } catch (const std::system_error&) {
     // Fewer tasks than lanes: the ones started and this one share the lookups.
   }
   look_up();
-  for (std::thread& h : helpers) h.join();
+  for (base::Thread& h : helpers) h.join();
   if (thrown) std::rethrow_exception(thrown);
   return sizes;
 }
@@ -379,14 +380,14 @@ class ParallelCollection {
       Work(*lease->storage);
       lease->release();
     };
-    std::vector<std::thread> helpers;
+    std::vector<base::Thread> helpers;
     try {
       for (size_t t = 1; t < std::min(lanes.size(), kListingTasks); ++t) helpers.emplace_back(work);
     } catch (const std::system_error&) {
       // Fewer tasks than lanes: the ones started and this one share the directories.
     }
     work();
-    for (std::thread& h : helpers) h.join();
+    for (base::Thread& h : helpers) h.join();
   }
 
   // The records of the listing in walk order. `files` (the tree-size count) is room enough for the files.
@@ -624,10 +625,10 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
       foresee_thrown = std::current_exception();
     }
   };
-  std::thread foreseeing;
+  base::Thread foreseeing;
   if (jobs.foresees()) {
     try {
-      foreseeing = std::thread(foresee);
+      foreseeing = base::Thread(foresee);
     } catch (const std::system_error&) {
       foresee();
     }

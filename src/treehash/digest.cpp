@@ -11,6 +11,7 @@
 
 #include "base/hash.h"
 #include "base/quote.h"
+#include "base/thread.h"
 #include "platform/system.h"
 #include "treehash/attributes.h"
 #include "treehash/ignore.h"
@@ -395,7 +396,7 @@ class Walker {
     int workers = options_.Workers;
     size_t tasks = std::min<size_t>(std::max<size_t>(batches.size(), 1), static_cast<size_t>(workers));
     Shared shared;
-    std::vector<std::thread> threads;
+    std::vector<base::Thread> threads;
     // Each task is a barrier: what it lets out (an exhausted allocation) is the digest's first error.
     auto task = [&] {
       base::Error err = base::CatchAll([&] {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/quote.h"
+#include "base/thread.h"
 #include "gitvault/filesystem/storage.h"
 #include "gitvault/format/objfile/reader.h"
 #include "gitvault/ioutil/file.h"
@@ -116,7 +117,7 @@ base::Error SharedPacks::JoinIndexChecks() {
   }
   {
     std::lock_guard joining(join_mu_);
-    for (std::thread& t : checks_) t.join();
+    for (base::Thread& t : checks_) t.join();
     checks_.clear();
     unjoined_.store(false, std::memory_order_release);
   }

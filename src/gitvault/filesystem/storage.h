@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/thread.h"
 #include "gitvault/cache/delta_base_cache.h"
 #include "gitvault/cache/object_lru.h"
 #include "gitvault/config/config.h"
@@ -103,7 +104,7 @@ class SharedPacks {
   std::atomic<bool> check_failed_{false};
   std::atomic<bool> unjoined_{false};  // some check was started and not joined yet
   std::mutex join_mu_;                 // held while the checks are joined
-  std::vector<std::thread> checks_;
+  std::vector<base::Thread> checks_;
 };
 
 struct Options {

@@ -1,4 +1,5 @@
 #include "gitvault/sync/spread.h"
+#include "base/thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,7 @@ void Spread(size_t n, size_t tasks, const std::function<void(size_t)>& fn) {
   const auto take = [&] {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) fn(i);
   };
-  std::vector<std::thread> helpers;
+  std::vector<base::Thread> helpers;
   const size_t wanted = std::min(tasks, n) > 1 ? std::min(tasks, n) - 1 : 0;
   helpers.reserve(wanted);
   for (size_t t = 0; t < wanted; ++t) {
@@ -24,7 +25,7 @@ void Spread(size_t n, size_t tasks, const std::function<void(size_t)>& fn) {
     }
   }
   take();
-  for (std::thread& h : helpers) h.join();
+  for (base::Thread& h : helpers) h.join();
 }
 
 size_t FreeTasks(size_t entries, size_t parts) {
