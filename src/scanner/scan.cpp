@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -482,6 +483,19 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   lanes.Stop();
   closer.join();
   if (lister.joinable()) lister.join();
+  // The results merged since each worker's last send wait in the return places: they are freed on a task of their
+  // own while the sections finish (freeing them here took 1.3 to 4.8 ms, alone, after the finish), and that task
+  // is joined before the return places go. Without a task they go with the places.
+  base::Thread freeing;
+  try {
+    freeing = base::Thread([places = spent.get(), n = worker_count] {
+      for (size_t i = 0; i < n; ++i) places[i].Free();
+    });
+  } catch (const std::system_error&) {
+  }
+  base::ScopeExit join_freeing([&freeing] {
+    if (freeing.joinable()) freeing.join();
+  });
 
   if (directory) {
     if (!listed->ok()) {
