@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "gitvault/sync/spin_mutex.h"
@@ -31,7 +30,7 @@ namespace {
 
 constexpr size_t kChunkSize = size_t{2} << 20;
 constexpr size_t kPageSize = 8192;
-constexpr int kPages = static_cast<int>(kChunkSize / kPageSize);  // 256
+constexpr int kPages = static_cast<int>(kChunkSize / kPageSize);  // 256; page 0 is the chunk's header
 constexpr size_t kMaxSlabBlock = 32768;
 constexpr size_t kMaxPageRun = size_t{1} << 20;
 constexpr size_t kMinSlabBytes = 65536;
@@ -70,14 +69,12 @@ size_t ClassSize(int cls) {
 
 struct Slab;
 
-// A chunk's bookkeeping, kept apart from its pages: setting it up touches none of them, so a new chunk costs one
-// mapping and its pages are faulted in by the tasks that write the objects in them.
 struct Chunk {
-  char* base = nullptr;
-  uint64_t free_bits[kPages / 64] = {};  // bit set: page free
-  int free_pages = 0;
-  Slab* slab_of_page[kPages] = {};  // the slab every page of a slab belongs to; null for page runs and free pages
+  uint64_t free_bits[kPages / 64];  // bit set: page free
+  int free_pages;
+  Slab* slab_of_page[kPages];  // the slab every page of a slab belongs to; null for page runs and free pages
 };
+static_assert(sizeof(Chunk) <= kPageSize, "the header must fit in page 0");
 
 // A run of pages cut into blocks of one class.
 struct Slab {
@@ -119,7 +116,7 @@ int NextPage(const Chunk& c, int i, bool want_free) {
 
 // First page of a run of `count` free pages, or -1.
 int FindRun(const Chunk& c, int count) {
-  for (int i = NextPage(c, 0, true); i + count <= kPages;) {
+  for (int i = NextPage(c, 1, true); i + count <= kPages;) {
     const int end = NextPage(c, i, false);
     if (end - i >= count) return i;
     i = NextPage(c, end, true);
@@ -209,18 +206,17 @@ class Pool {
     std::lock_guard lock(mu_);
     Stats st;
     st.chunks = chunks_.size();
-    for (const Chunk* c : chunks_) st.pages_in_use += static_cast<size_t>(kPages - c->free_pages);
+    for (const Chunk* c : chunks_) st.pages_in_use += static_cast<size_t>(kPages - 1 - c->free_pages);
     st.heap_blocks = heap_blocks_.load(std::memory_order_relaxed);
     return st;
   }
 
  private:
-  // The chunk a block lies in (the lock held).
-  Chunk* ChunkOf(const char* p) const {
-    return by_base_.find(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kChunkSize} - 1))->second;
+  static Chunk* ChunkOf(const char* p) {
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kChunkSize} - 1));
   }
   static int PageOf(const Chunk* c, const char* p) {
-    return static_cast<int>(static_cast<size_t>(p - c->base) / kPageSize);
+    return static_cast<int>(static_cast<size_t>(p - reinterpret_cast<const char*>(c)) / kPageSize);
   }
 
   // A small block from the calling task's spares, which are refilled from the pool a few blocks at a time.
@@ -338,12 +334,11 @@ class Pool {
     s->listed = false;
   }
 
-  // A run of `count` free pages (the lock held). A new chunk is mapped with the lock let go, and one task maps at
+  // A run of `count` free pages (the lock held). A new chunk is mapped and set up with the lock let go: its first
+  // touch faults in a whole large page, and tasks that find room meanwhile need not wait for it. One task maps at
   // a time; a task finding no room while another maps waits for that chunk and looks again. When the workers
-  // start they all find the pool empty at once, and each mapping a chunk of its own filled 13 to 16 chunks where
-  // one was needed, a large page apiece. Mapping touches no page of the chunk (see Chunk): a large page's first
-  // fault, which on a virtual machine took 5 to 9 ms where the kernel had to find and clear fresh memory, is
-  // taken by the task that writes into it, not by every task waiting for room.
+  // start they all find the pool empty at once, and each mapping a chunk of its own zeroed a large page apiece,
+  // 13 to 16 chunks where one was needed.
   char* TakePages(std::unique_lock<sync::SpinMutex>& lock, int count, Slab* owner) {
     for (;;) {
       for (Chunk* c : chunks_) {
@@ -369,16 +364,7 @@ class Pool {
         throw;
       }
       lock.lock();
-      try {
-        chunks_.push_back(fresh);
-        by_base_.emplace(reinterpret_cast<uintptr_t>(fresh->base), fresh);
-      } catch (...) {
-        if (!chunks_.empty() && chunks_.back() == fresh) chunks_.pop_back();
-        MappingDone();
-        lock.unlock();
-        Unmap(fresh);
-        throw;
-      }
+      chunks_.push_back(fresh);
       ++empty_chunks_;
       MappingDone();
     }
@@ -392,10 +378,10 @@ class Pool {
   }
 
   char* Mark(Chunk* c, int first, int count, Slab* owner) {
-    if (c->free_pages == kPages) --empty_chunks_;
+    if (c->free_pages == kPages - 1) --empty_chunks_;
     SetPages(*c, first, count, false);
     for (int i = first; i < first + count; ++i) c->slab_of_page[i] = owner;
-    return c->base + static_cast<size_t>(first) * kPageSize;
+    return reinterpret_cast<char*>(c) + static_cast<size_t>(first) * kPageSize;
   }
 
   // Frees the pages; a chunk left wholly free beyond the reserve leaves the pool, and is returned for the caller
@@ -403,41 +389,34 @@ class Pool {
   Chunk* ReturnPages(Chunk* c, int first, int count) {
     SetPages(*c, first, count, true);
     for (int i = first; i < first + count; ++i) c->slab_of_page[i] = nullptr;
-    if (c->free_pages != kPages) return nullptr;
+    if (c->free_pages != kPages - 1) return nullptr;
     if (++empty_chunks_ <= kSpareChunks) return nullptr;
     --empty_chunks_;
     chunks_.erase(std::find(chunks_.begin(), chunks_.end(), c));
-    by_base_.erase(reinterpret_cast<uintptr_t>(c->base));
     return c;
   }
 
   static void Unmap(Chunk* c) {
     if (c == nullptr) return;
-    Unpoison(c->base, kChunkSize);
-    platform::UnmapPages(c->base, kChunkSize);
-    delete c;
+    Unpoison(c, kChunkSize);
+    platform::UnmapPages(c, kChunkSize);
   }
 
   static Chunk* NewChunk() {
     // Aligned to its size, so that a block's chunk is found by masking its address. In large pages: the objects
     // of a scan fill a chunk within moments, and one fault a chunk instead of one every 4 KiB is most of the
     // system time of reading many small objects on eight workers.
-    auto* c = new Chunk;
-    try {
-      c->base = static_cast<char*>(platform::MapAlignedPages(kChunkSize, true));
-    } catch (...) {
-      delete c;
-      throw;
-    }
-    for (uint64_t& w : c->free_bits) w = ~uint64_t{0};
-    c->free_pages = kPages;
-    Poison(c->base, kChunkSize);
+    void* aligned = platform::MapAlignedPages(kChunkSize, true);
+    auto* c = new (aligned) Chunk{};
+    c->free_bits[0] = ~uint64_t{1};
+    for (int w = 1; w < kPages / 64; ++w) c->free_bits[w] = ~uint64_t{0};
+    c->free_pages = kPages - 1;
+    Poison(reinterpret_cast<char*>(c) + kPageSize, kChunkSize - kPageSize);
     return c;
   }
 
   sync::SpinMutex mu_;
   std::vector<Chunk*> chunks_;
-  std::unordered_map<uintptr_t, Chunk*> by_base_;  // chunks_ by the address of their pages
   size_t empty_chunks_ = 0;          // of chunks_, those with every page free
   bool mapping_ = false;             // a task is mapping a new chunk
   std::atomic<uint32_t> mapped_{0};  // chunk mappings ended; waited on by tasks needing room meanwhile
