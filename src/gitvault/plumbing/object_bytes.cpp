@@ -36,6 +36,9 @@ constexpr size_t kMaxPageRun = size_t{1} << 20;
 constexpr size_t kMinSlabBytes = 65536;
 constexpr int kClasses = 40;
 constexpr size_t kSpareChunks = 2;  // wholly free chunks kept mapped for the next objects
+// When the free pages of all chunks fall below this (half a chunk) and no chunk is wholly free, the task that took
+// the room maps the next chunk before it goes on.
+constexpr size_t kMapAheadPages = kPages / 2;
 
 // Blocks handed out and taken back are poisoned for the address sanitizer, so that a read of freed
 // content is caught as it would be with the general heap.
@@ -206,6 +209,7 @@ class Pool {
     std::lock_guard lock(mu_);
     Stats st;
     st.chunks = chunks_.size();
+    st.empty_chunks = empty_chunks_;
     for (const Chunk* c : chunks_) st.pages_in_use += static_cast<size_t>(kPages - 1 - c->free_pages);
     st.heap_blocks = heap_blocks_.load(std::memory_order_relaxed);
     return st;
@@ -338,13 +342,18 @@ class Pool {
   // touch faults in a whole large page, and tasks that find room meanwhile need not wait for it. One task maps at
   // a time; a task finding no room while another maps waits for that chunk and looks again. When the workers
   // start they all find the pool empty at once, and each mapping a chunk of its own zeroed a large page apiece,
-  // 13 to 16 chunks where one was needed.
+  // 13 to 16 chunks where one was needed. Once the room runs low, the task that took the last of it maps the next
+  // chunk ahead (MapAhead), so that most tasks never wait here.
   char* TakePages(std::unique_lock<sync::SpinMutex>& lock, int count, Slab* owner) {
     for (;;) {
       for (Chunk* c : chunks_) {
         if (c->free_pages < count) continue;
         const int at = FindRun(*c, count);
-        if (at >= 0) return Mark(c, at, count, owner);
+        if (at >= 0) {
+          char* taken = Mark(c, at, count, owner);
+          MapAhead(lock);
+          return taken;
+        }
       }
       if (mapping_) {
         const uint32_t seen = mapped_.load(std::memory_order_relaxed);
@@ -364,10 +373,34 @@ class Pool {
         throw;
       }
       lock.lock();
-      chunks_.push_back(fresh);
-      ++empty_chunks_;
+      Add(fresh);
       MappingDone();
     }
+  }
+
+  // With the lock held: maps the next chunk while the pool still has room, so that the tasks that come to need it
+  // find it ready instead of waiting for its first fault (which clears a large page, 0.3 ms where the memory was
+  // used moments before, 5 to 9 ms where it was fresh), and that one task clears it: tasks writing into a fresh
+  // chunk at once each had the kernel clear a large page of its own for it, all but one for nothing. A failure
+  // to map here is no error: the task has its room, and the next one to need a chunk tries again.
+  void MapAhead(std::unique_lock<sync::SpinMutex>& lock) {
+    if (mapping_ || empty_chunks_ > 0 || free_pages_ >= kMapAheadPages) return;
+    mapping_ = true;
+    lock.unlock();
+    Chunk* fresh = nullptr;
+    try {
+      fresh = NewChunk();
+    } catch (...) {
+    }
+    lock.lock();
+    if (fresh != nullptr) Add(fresh);
+    MappingDone();
+  }
+
+  void Add(Chunk* fresh) {
+    chunks_.push_back(fresh);
+    ++empty_chunks_;
+    free_pages_ += kPages - 1;
   }
 
   // With the lock held: the chunk being mapped is in the pool (or failed); wakes the tasks waiting for it.
@@ -380,6 +413,7 @@ class Pool {
   char* Mark(Chunk* c, int first, int count, Slab* owner) {
     if (c->free_pages == kPages - 1) --empty_chunks_;
     SetPages(*c, first, count, false);
+    free_pages_ -= static_cast<size_t>(count);
     for (int i = first; i < first + count; ++i) c->slab_of_page[i] = owner;
     return reinterpret_cast<char*>(c) + static_cast<size_t>(first) * kPageSize;
   }
@@ -388,10 +422,12 @@ class Pool {
   // to unmap once the lock is let go.
   Chunk* ReturnPages(Chunk* c, int first, int count) {
     SetPages(*c, first, count, true);
+    free_pages_ += static_cast<size_t>(count);
     for (int i = first; i < first + count; ++i) c->slab_of_page[i] = nullptr;
     if (c->free_pages != kPages - 1) return nullptr;
     if (++empty_chunks_ <= kSpareChunks) return nullptr;
     --empty_chunks_;
+    free_pages_ -= kPages - 1;
     chunks_.erase(std::find(chunks_.begin(), chunks_.end(), c));
     return c;
   }
@@ -418,6 +454,7 @@ class Pool {
   sync::SpinMutex mu_;
   std::vector<Chunk*> chunks_;
   size_t empty_chunks_ = 0;          // of chunks_, those with every page free
+  size_t free_pages_ = 0;            // free pages of all chunks_
   bool mapping_ = false;             // a task is mapping a new chunk
   std::atomic<uint32_t> mapped_{0};  // chunk mappings ended; waited on by tasks needing room meanwhile
   Slab* available_[kClasses] = {};

@@ -35,6 +35,7 @@ void Free(const Block& b);
 struct Stats {
   size_t chunks = 0;        // chunks mapped now
   size_t pages_in_use = 0;  // pages of those chunks given to slabs and page runs
+  size_t empty_chunks = 0;  // of those chunks, the ones with every page free
   size_t heap_blocks = 0;   // live blocks taken from the general heap
 };
 Stats CurrentStats();

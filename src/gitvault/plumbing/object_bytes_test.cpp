@@ -134,19 +134,33 @@ TEST(ObjectPoolTest, BlocksFreedOnAnotherTaskComeBack) {
   EXPECT_EQ(object_pool::CurrentStats().pages_in_use, before.pages_in_use);
 }
 
-// Tasks that all find the pool full at once wait for the one chunk a single task maps, instead of each mapping
-// (and first touching) a chunk of its own.
-TEST(ObjectPoolTest, TasksFindingThePoolFullAtOnceShareOneNewChunk) {
-  constexpr size_t kRun = 5 * 8192;  // the smallest run of whole pages; a chunk has room for 51
+// The next chunk is mapped while the pool still has room: each chunk appears wholly free, before any task needs
+// it. A run of 5 pages is the smallest that takes whole pages; the first new chunk may be one the runs needed at
+// once (what other tests left can leave room too scattered for a run).
+TEST(ObjectPoolTest, TheNextChunkIsMappedBeforeThePoolIsFull) {
+  constexpr size_t kRun = 5 * 8192;
   std::vector<Block> held;
-  const size_t start = object_pool::CurrentStats().chunks;
-  while (object_pool::CurrentStats().chunks == start) held.push_back(object_pool::Allocate(kRun));
-  // Every chunk but the new one lacks room for a run; the new one has room for exactly 50 more.
-  for (int i = 0; i < 50; ++i) held.push_back(object_pool::Allocate(kRun));
-  const size_t full = object_pool::CurrentStats().chunks;
+  size_t chunks = object_pool::CurrentStats().chunks;
+  int appeared = 0;
+  while (appeared < 5) {
+    held.push_back(object_pool::Allocate(kRun));
+    const object_pool::Stats now = object_pool::CurrentStats();
+    if (now.chunks == chunks) continue;
+    EXPECT_EQ(now.chunks, chunks + 1);
+    if (appeared++ > 0) EXPECT_EQ(now.empty_chunks, 1u) << "chunk " << appeared;
+    chunks = now.chunks;
+  }
+  for (const Block& b : held) object_pool::Free(b);
+}
 
+// Tasks taking room at once share the chunks mapped for them: one task maps at a time, so the pool grows by at
+// most one chunk beyond the room taken, instead of by one new chunk for each task that found it short.
+TEST(ObjectPoolTest, TasksTakingRoomAtOnceShareTheNextChunk) {
+  constexpr size_t kRun = 5 * 8192;
+  constexpr size_t kRoom = 255;
   constexpr int kTasks = 16;
-  std::vector<Block> made(kTasks);
+  const object_pool::Stats before = object_pool::CurrentStats();
+  std::vector<std::vector<Block>> made(kTasks);
   std::atomic<int> ready{0};
   std::vector<std::thread> tasks;
   for (int t = 0; t < kTasks; ++t) {
@@ -154,13 +168,16 @@ TEST(ObjectPoolTest, TasksFindingThePoolFullAtOnceShareOneNewChunk) {
       ready.fetch_add(1);
       while (ready.load() < kTasks) {
       }
-      made[t] = object_pool::Allocate(kRun);
+      for (int i = 0; i < 40; ++i) made[t].push_back(object_pool::Allocate(kRun));
     });
   }
   for (auto& th : tasks) th.join();
-  EXPECT_EQ(object_pool::CurrentStats().chunks, full + 1);
-  for (const Block& b : made) object_pool::Free(b);
-  for (const Block& b : held) object_pool::Free(b);
+  const object_pool::Stats now = object_pool::CurrentStats();
+  const size_t needed = (now.pages_in_use - before.pages_in_use + kRoom - 1) / kRoom;
+  EXPECT_LE(now.chunks, before.chunks + needed + 1);
+  for (const auto& blocks : made) {
+    for (const Block& b : blocks) object_pool::Free(b);
+  }
 }
 
 TEST(ObjectBytesTest, GrowsKeepsAndMoves) {
