@@ -362,19 +362,7 @@ class Pool {
         lock.lock();
         continue;
       }
-      mapping_ = true;
-      lock.unlock();
-      Chunk* fresh = nullptr;
-      try {
-        fresh = NewChunk();
-      } catch (...) {
-        lock.lock();
-        MappingDone();
-        throw;
-      }
-      lock.lock();
-      Add(fresh);
-      MappingDone();
+      MapChunk(lock, true);
     }
   }
 
@@ -385,22 +373,28 @@ class Pool {
   // to map here is no error: the task has its room, and the next one to need a chunk tries again.
   void MapAhead(std::unique_lock<sync::SpinMutex>& lock) {
     if (mapping_ || empty_chunks_ > 0 || free_pages_ >= kMapAheadPages) return;
+    MapChunk(lock, false);
+  }
+
+  // With the lock held and no task mapping: maps a chunk with the lock let go and adds it to the pool. What the
+  // mapping throws is thrown again when `rethrow`, else dropped.
+  void MapChunk(std::unique_lock<sync::SpinMutex>& lock, bool rethrow) {
     mapping_ = true;
     lock.unlock();
     Chunk* fresh = nullptr;
     try {
       fresh = NewChunk();
     } catch (...) {
+      lock.lock();
+      MappingDone();
+      if (rethrow) throw;
+      return;
     }
     lock.lock();
-    if (fresh != nullptr) Add(fresh);
-    MappingDone();
-  }
-
-  void Add(Chunk* fresh) {
     chunks_.push_back(fresh);
     ++empty_chunks_;
     free_pages_ += kPages - 1;
+    MappingDone();
   }
 
   // With the lock held: the chunk being mapped is in the pool (or failed); wakes the tasks waiting for it.
