@@ -2,8 +2,9 @@
 //
 // tcmalloc takes its heap from the system in runs of a megabyte or more, and the program touches all of it: tens
 // of megabytes on a small repository's map, hundreds on a large join. Each first touch of a 4 KiB page is a fault,
-// and on a virtual machine a dear one: touching 16 MiB took 14 ms in 4 KiB pages and under 5 ms in 2 MiB pages
-// on the machine this was measured on, and giving it back at exit 3.5 ms against 1 ms. tcmalloc asks, once and
+// and on a virtual machine a dear one: on the machine this was measured on, touching 16 MiB took 14 ms in 4 KiB
+// pages and under 5 ms in 2 MiB pages reused from a process just ended (fresh ones, which the host must back
+// again, cost more), and giving it back at exit 3.5 ms against 1 ms. tcmalloc asks, once and
 // before its first use of one, which system allocator to take its heap from; the one given here hands out regions
 // marked for large pages, so that one fault maps 2 MiB. Where the kernel has no large page to give, the region
 // simply stays in small ones; what tcmalloc gives back to the kernel is still given back.

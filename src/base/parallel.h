@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include "base/error.h"
 #include "base/thread.h"

@@ -93,7 +93,6 @@ void* Thread::Main(void* body) noexcept {
 }
 
 void Thread::Start(std::unique_ptr<Body> body) {
-  if (joinable()) std::terminate();
   void* stack = TheStacks().Take();
   if (stack == nullptr) throw std::system_error(std::error_code(EAGAIN, std::generic_category()), "thread stack");
   const StackShape& shape = Shape();

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <system_error>
 #include <vector>
-
-#include <pthread.h>
 
 namespace tovrik::base {
 namespace {

@@ -182,6 +182,22 @@ struct Collector::Ahead {
   std::optional<Document> doc;  // parsed when the read was whole and within the limit
 };
 
+// Reads a candidate and parses it when the read was whole and within the limit.
+Collector::Ahead Collector::readOne(const base::Context& ctx, const std::string& path,
+                                    const Candidate& candidate) const {
+  Ahead a;
+  a.made = true;
+  auto read = candidate.Read(ctx, read_limit_ + 1);
+  if (!read.ok()) {
+    a.err = read.error();
+    return a;
+  }
+  a.got = static_cast<int64_t>(read->data.size());
+  a.size = read->size;
+  if (a.got == a.size && a.size <= read_limit_) a.doc = Parse(path, read->data);
+  return a;
+}
+
 void Collector::readAhead(const base::Context& ctx, scanner::FinishReaders* readers,
                           const std::vector<std::pair<const std::string*, Candidate*>>& order, size_t from,
                           int64_t total, std::vector<Ahead>& ahead) {
@@ -206,16 +222,7 @@ void Collector::readAhead(const base::Context& ctx, scanner::FinishReaders* read
   if (threads.count() < 2) return;
   const base::Error crashed = base::ParallelFor(batch.size(), threads.count(), [&](size_t k) {
     const size_t i = batch[k];
-    Ahead& a = ahead[i];
-    auto read = order[i].second->Read(ctx, read_limit_ + 1);
-    a.made = true;
-    if (!read.ok()) {
-      a.err = read.error();
-      return;
-    }
-    a.got = static_cast<int64_t>(read->data.size());
-    a.size = read->size;
-    if (a.got == a.size && a.size <= read_limit_) a.doc = Parse(*order[i].first, read->data);
+    ahead[i] = readOne(ctx, *order[i].first, *order[i].second);
   });
   // A read that let something out is made again at its turn, where it raises as it always did.
   if (crashed) {
@@ -256,17 +263,7 @@ void Collector::readCandidates(const base::Context& ctx, scanner::FinishReaders*
       }
       if (parallel && !ahead[i].made) readAhead(ctx, readers, order, i, total, ahead);
       Ahead made = parallel ? std::move(ahead[i]) : Ahead();
-      if (!made.made) {
-        auto read = candidate.Read(ctx, read_limit_ + 1);
-        made.made = true;
-        if (read.ok()) {
-          made.got = static_cast<int64_t>(read->data.size());
-          made.size = read->size;
-          if (made.got == made.size && made.size <= read_limit_) made.doc = Parse(path, read->data);
-        } else {
-          made.err = read.error();
-        }
-      }
+      if (!made.made) made = readOne(ctx, path, candidate);
       if (made.err) {
         const base::Error& e = made.err;
         if (ctx.Done()) {

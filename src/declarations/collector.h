@@ -94,6 +94,7 @@ class Collector {
   void addReportDiagnosticOnce(std::string_view code, std::string_view message);
   void remember(std::vector<std::string>& list, const std::string& path);
   struct Ahead;
+  Ahead readOne(const base::Context& ctx, const std::string& path, const Candidate& candidate) const;
   base::Error finish(const base::Context& ctx, scanner::FinishReaders* readers);
   void readAhead(const base::Context& ctx, scanner::FinishReaders* readers,
                  const std::vector<std::pair<const std::string*, Candidate*>>& order, size_t from, int64_t total,

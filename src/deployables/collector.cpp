@@ -171,8 +171,7 @@ base::Result<Report> Collector::Finish(const base::Context& ctx) const {
   if (procfile_seen_ && targets_->capped()) r.Omit("Procfile", code::kProcfileInventoryLimit, kInventoryMessage, 1);
   if (budget_drops_ > 0) r.Omit("", code::kSelectionBudget, kBudgetMessage, budget_drops_);
   std::vector<BuildContext> contexts;
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    const PendingFile& f = pending_[i];
+  for (const PendingFile& f : pending_) {
     if (ctx.Done()) return ctx.Err();
     ++r.Coverage.ReadFiles;
     r.Coverage.InspectedBytes += static_cast<int64_t>(f.content.size());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
-#include <thread>
 
 #include "base/context.h"
 #include "base/thread.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "base/context.h"
 #include "base/path.h"

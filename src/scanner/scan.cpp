@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <tuple>
 #include <vector>
 

@@ -1,11 +1,12 @@
 #include "gitvault/sync/spread.h"
-#include "base/thread.h"
 
 #include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "base/thread.h"
 
 namespace tovrik::gitvault::sync {
 
