@@ -182,7 +182,7 @@ function(tovrik_component name)
     # most under the sanitizers (a third less CPU time over a sample of the libraries' files, for a few percent
     # more in their tests) and keeps every frame of a sanitizer's report.
     target_compile_options(${target} PRIVATE $<$<CONFIG:Test>:-Og>)
-    if(TARGET tovrik_library_pch AND NOT name STREQUAL "base")
+    if(TARGET tovrik_library_pch AND NOT name MATCHES "^(base|platform_thread)$")
       target_precompile_headers(${target} REUSE_FROM tovrik_library_pch)
       set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TOVRIK_LIBRARIES ${target})
     endif()

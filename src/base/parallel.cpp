@@ -23,7 +23,7 @@ Error ParallelFor(size_t n, size_t workers, const std::function<void(size_t)>& f
     if (!first) first = err;
   };
   const size_t tasks = std::min(std::max<size_t>(workers, 1), std::max<size_t>(n, 1));
-  std::vector<base::Thread> threads;
+  std::vector<platform::Thread> threads;
   for (size_t t = 1; t < tasks; ++t) {
     try {
       threads.emplace_back(task);
@@ -32,7 +32,7 @@ Error ParallelFor(size_t n, size_t workers, const std::function<void(size_t)>& f
     }
   }
   task();
-  for (base::Thread& th : threads) th.join();
+  for (platform::Thread& th : threads) th.join();
   return first;
 }
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "base/thread.h"
+#include "platform/thread/thread.h"
 
 namespace tovrik::base {
 
@@ -27,7 +27,7 @@ class Teardown {
   template <typename T>
   explicit Teardown(std::unique_ptr<T> held) {
     try {
-      thread_ = base::Thread([held = std::move(held)]() mutable { held.reset(); });
+      thread_ = platform::Thread([held = std::move(held)]() mutable { held.reset(); });
     } catch (const std::system_error&) {
       // The thread's copy of `held` went with the failed start: it is freed already.
     }
@@ -46,7 +46,7 @@ class Teardown {
   }
 
  private:
-  base::Thread thread_;
+  platform::Thread thread_;
 };
 
 }  // namespace tovrik::base

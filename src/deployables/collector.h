@@ -51,7 +51,7 @@ class Collector : public profile::Detector {
   // A kept file's outcome, as its reader gave it when the file was shown.
   struct Parsed {
     internal::ReadResult read;
-    std::string digest;        // of a recognised file's content
+    std::string digest;         // of a recognised file's content
     std::exception_ptr thrown;  // what the reader let out, raised again when the finish comes to the file
     bool complete = false;      // the read ran to its end (it did not stop short for a done context)
   };

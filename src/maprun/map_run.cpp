@@ -5,12 +5,12 @@
 #include <optional>
 #include <utility>
 
-#include "base/thread.h"
 #include "discovery/census.h"
 #include "maprun/attach.h"
 #include "maprun/digest.h"
 #include "maprun/profiles.h"
 #include "maprun/stats.h"
+#include "platform/thread/thread.h"
 #include "profile/section.h"
 #include "scanner/options.h"
 
@@ -28,7 +28,7 @@ class DigestTask {
       return DirectorySourceDigest(ctx, path, settings);
     });
     outcome_ = task.get_future();
-    thread_ = base::Thread(std::move(task));
+    thread_ = platform::Thread(std::move(task));
   }
   ~DigestTask() {
     Cancel();
@@ -51,7 +51,7 @@ class DigestTask {
  private:
   base::Context ctx_;
   std::future<DigestOutcome> outcome_;
-  base::Thread thread_;
+  platform::Thread thread_;
 };
 
 // The side tasks of one run: what starts before the scan (the digest task, the heap sampling, the statistics

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "base/context.h"
-#include "base/thread.h"
+#include "platform/thread/thread.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
 
@@ -43,7 +43,7 @@ void HeadMarks::foresee(const std::vector<ForeseenFile>& files) {
     std::nth_element(admitted.begin(), nth, admitted.end());
     s.last = std::string(*nth);
   };
-  std::vector<base::Thread> helpers;
+  std::vector<platform::Thread> helpers;
   std::vector<std::exception_ptr> thrown(slots_.size());
   size_t first = 0;  // the slots from here on are chosen by this task
   if (files.size() >= kForeseeApartFrom) {
@@ -65,10 +65,10 @@ void HeadMarks::foresee(const std::vector<ForeseenFile>& files) {
   try {
     for (size_t k = first; k < slots_.size(); ++k) choose(slots_[k]);
   } catch (...) {
-    for (base::Thread& h : helpers) h.join();
+    for (platform::Thread& h : helpers) h.join();
     throw;
   }
-  for (base::Thread& h : helpers) h.join();
+  for (platform::Thread& h : helpers) h.join();
   for (const std::exception_ptr& e : thrown) {
     if (e) std::rethrow_exception(e);
   }

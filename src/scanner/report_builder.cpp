@@ -7,9 +7,9 @@
 #include "base/context.h"
 #include "base/path.h"
 #include "base/quote.h"
-#include "base/thread.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "platform/thread/thread.h"
 #include "scanner/explanation.h"
 #include "scanner/source.h"
 
@@ -300,7 +300,7 @@ class reportBuilder::AsideFinishes {
       task->by = a;
       Task* t = task.get();
       const base::Error started = base::CatchAll([&] {
-        t->thread = base::Thread([t, root, ctx = ctx_, readers = &readers_] {
+        t->thread = platform::Thread([t, root, ctx = ctx_, readers = &readers_] {
           t->by->ShareFinishReaders(readers);
           try {
             t->by->FinishAside(ctx, root);
@@ -341,7 +341,7 @@ class reportBuilder::AsideFinishes {
  private:
   struct Task {
     Accumulator* by = nullptr;
-    base::Thread thread;
+    platform::Thread thread;
     std::exception_ptr thrown;
   };
   base::Context ctx_;

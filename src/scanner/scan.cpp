@@ -15,9 +15,9 @@
 #include "base/path.h"
 #include "base/queue.h"
 #include "base/scope_exit.h"
-#include "base/thread.h"
 #include "platform/fs.h"
 #include "platform/system.h"
+#include "platform/thread/thread.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
 #include "scanner/directory_source.h"
@@ -123,7 +123,7 @@ class MergeLanes {
       for (size_t i = 1; i < count; ++i) {
         lanes_.push_back(std::make_unique<Lane>(capacity));
         Lane* lane = lanes_.back().get();
-        lane->thread = base::Thread([this, lane, i] { drain(i, *lane->queue); });
+        lane->thread = platform::Thread([this, lane, i] { drain(i, *lane->queue); });
       }
       return base::Error();
     });
@@ -169,7 +169,7 @@ class MergeLanes {
   struct Lane {
     explicit Lane(size_t capacity) : queue(std::make_unique<Queue>(capacity)) {}
     std::unique_ptr<Queue> queue;
-    base::Thread thread;
+    platform::Thread thread;
   };
   struct Failure {
     uint64_t index = 0;
@@ -423,21 +423,21 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
       return base::Error();
     }));
   };
-  base::Thread lister;
-  base::Thread producer;
-  std::vector<base::Thread> workers;
+  platform::Thread lister;
+  platform::Thread producer;
+  std::vector<platform::Thread> workers;
   auto join_tasks = [&] {
     if (producer.joinable()) producer.join();
     for (auto& w : workers) w.join();
     results.Close();
   };
-  base::Thread closer;
+  platform::Thread closer;
   base::Error started = base::CatchAll([&] {
-    if (directory) lister = base::Thread(list);
-    producer = base::Thread(produce);
+    if (directory) lister = platform::Thread(list);
+    producer = platform::Thread(produce);
     workers.reserve(static_cast<size_t>(o.Workers));
     for (size_t i = 0; i < static_cast<size_t>(o.Workers); ++i) workers.emplace_back(work, i);
-    closer = base::Thread(join_tasks);
+    closer = platform::Thread(join_tasks);
     return base::Error();
   });
   if (started) {
@@ -485,9 +485,9 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   // The results merged since each worker's last send wait in the return places: they are freed on a task of their
   // own while the sections finish (freeing them here took 1.3 to 4.8 ms, alone, after the finish), and that task
   // is joined before the return places go. Without a task they go with the places.
-  base::Thread freeing;
+  platform::Thread freeing;
   try {
-    freeing = base::Thread([places = spent.get(), n = worker_count] {
+    freeing = platform::Thread([places = spent.get(), n = worker_count] {
       for (size_t i = 0; i < n; ++i) places[i].Free();
     });
   } catch (const std::system_error&) {

@@ -14,11 +14,11 @@
 #include "base/quote.h"
 #include "base/scope_exit.h"
 #include "base/strings.h"
-#include "base/thread.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "gitvault/ioutil/io.h"
 #include "gitvault/plumbing/filemode.h"
+#include "platform/thread/thread.h"
 
 namespace tovrik::scanner {
 
@@ -162,14 +162,14 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
     }
     lease->release();
   };
-  std::vector<base::Thread> helpers;
+  std::vector<platform::Thread> helpers;
   try {
     for (size_t t = 1; t < tasks; ++t) helpers.emplace_back(look_up);
   } catch (const std::system_error&) {
     // Fewer tasks than lanes: the ones started and this one share the lookups.
   }
   look_up();
-  for (base::Thread& h : helpers) h.join();
+  for (platform::Thread& h : helpers) h.join();
   if (thrown) std::rethrow_exception(thrown);
   return sizes;
 }
@@ -379,14 +379,14 @@ class ParallelCollection {
       Work(*lease->storage);
       lease->release();
     };
-    std::vector<base::Thread> helpers;
+    std::vector<platform::Thread> helpers;
     try {
       for (size_t t = 1; t < std::min(lanes.size(), kListingTasks); ++t) helpers.emplace_back(work);
     } catch (const std::system_error&) {
       // Fewer tasks than lanes: the ones started and this one share the directories.
     }
     work();
-    for (base::Thread& h : helpers) h.join();
+    for (platform::Thread& h : helpers) h.join();
   }
 
   // The records of the listing in walk order. `files` (the tree-size count) is room enough for the files.
@@ -624,10 +624,10 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
       foresee_thrown = std::current_exception();
     }
   };
-  base::Thread foreseeing;
+  platform::Thread foreseeing;
   if (jobs.foresees()) {
     try {
-      foreseeing = base::Thread(foresee);
+      foreseeing = platform::Thread(foresee);
     } catch (const std::system_error&) {
       foresee();
     }

@@ -10,8 +10,8 @@
 
 #include "base/hash.h"
 #include "base/quote.h"
-#include "base/thread.h"
 #include "platform/system.h"
+#include "platform/thread/thread.h"
 #include "treehash/attributes.h"
 #include "treehash/ignore.h"
 #include "treehash/repo_state.h"
@@ -395,7 +395,7 @@ class Walker {
     int workers = options_.Workers;
     size_t tasks = std::min<size_t>(std::max<size_t>(batches.size(), 1), static_cast<size_t>(workers));
     Shared shared;
-    std::vector<base::Thread> threads;
+    std::vector<platform::Thread> threads;
     // Each task is a barrier: what it lets out (an exhausted allocation) is the digest's first error.
     auto task = [&] {
       base::Error err = base::CatchAll([&] {

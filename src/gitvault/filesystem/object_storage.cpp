@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "base/quote.h"
-#include "base/thread.h"
 #include "gitvault/filesystem/storage.h"
 #include "gitvault/format/objfile/reader.h"
 #include "gitvault/ioutil/file.h"
 #include "gitvault/plumbing/errors.h"
+#include "platform/thread/thread.h"
 
 namespace tovrik::gitvault::filesystem {
 
@@ -117,7 +117,7 @@ base::Error SharedPacks::JoinIndexChecks() {
   }
   {
     std::lock_guard joining(join_mu_);
-    for (base::Thread& t : checks_) t.join();
+    for (platform::Thread& t : checks_) t.join();
     checks_.clear();
     unjoined_.store(false, std::memory_order_release);
   }

@@ -147,7 +147,9 @@ TEST(ObjectPoolTest, TheNextChunkIsMappedBeforeThePoolIsFull) {
     const object_pool::Stats now = object_pool::CurrentStats();
     if (now.chunks == chunks) continue;
     EXPECT_EQ(now.chunks, chunks + 1);
-    if (appeared++ > 0) EXPECT_EQ(now.empty_chunks, 1u) << "chunk " << appeared;
+    if (appeared++ > 0) {
+      EXPECT_EQ(now.empty_chunks, 1u) << "chunk " << appeared;
+    }
     chunks = now.chunks;
   }
   for (const Block& b : held) object_pool::Free(b);

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/thread.h"
+#include "platform/thread/thread.h"
 
 namespace tovrik::gitvault::sync {
 
@@ -15,7 +15,7 @@ void Spread(size_t n, size_t tasks, const std::function<void(size_t)>& fn) {
   const auto take = [&] {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) fn(i);
   };
-  std::vector<base::Thread> helpers;
+  std::vector<platform::Thread> helpers;
   const size_t wanted = std::min(tasks, n) > 1 ? std::min(tasks, n) - 1 : 0;
   helpers.reserve(wanted);
   for (size_t t = 0; t < wanted; ++t) {
@@ -26,7 +26,7 @@ void Spread(size_t n, size_t tasks, const std::function<void(size_t)>& fn) {
     }
   }
   take();
-  for (base::Thread& h : helpers) h.join();
+  for (platform::Thread& h : helpers) h.join();
 }
 
 size_t FreeTasks(size_t entries, size_t parts) {

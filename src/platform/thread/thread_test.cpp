@@ -1,4 +1,4 @@
-#include "base/thread.h"
+#include "platform/thread/thread.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-namespace tovrik::base {
+namespace tovrik::platform {
 namespace {
 
 // Fills `depth` frames of a few KiB each, so that a thread uses a good part of its stack.
@@ -72,4 +72,4 @@ TEST(Thread, ThreadsRunningTogetherHaveStacksOfTheirOwnRoundAfterRound) {
 }
 
 }  // namespace
-}  // namespace tovrik::base
+}  // namespace tovrik::platform

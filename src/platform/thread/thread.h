@@ -17,7 +17,7 @@
 
 #include <pthread.h>
 
-namespace tovrik::base {
+namespace tovrik::platform {
 
 class Thread {
  public:
@@ -68,4 +68,4 @@ class Thread {
   void* stack_ = nullptr;  // the stack's mapping, guard page first; set while the thread is joinable
 };
 
-}  // namespace tovrik::base
+}  // namespace tovrik::platform

@@ -1,4 +1,4 @@
-#include "base/thread.h"
+#include "platform/thread/thread.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace tovrik::base {
+namespace tovrik::platform {
 
 namespace {
 
@@ -30,7 +30,7 @@ const StackShape& Shape() {
     pthread_attr_t attr;
     if (pthread_getattr_default_np(&attr) == 0) {
       size_t size = 0;
-      if (pthread_attr_getstacksize(&attr, &size) == 0 && size >= PTHREAD_STACK_MIN) s.size = size;
+      if (pthread_attr_getstacksize(&attr, &size) == 0 && size >= static_cast<size_t>(PTHREAD_STACK_MIN)) s.size = size;
       pthread_attr_destroy(&attr);
     }
     s.size = (s.size + s.guard - 1) / s.guard * s.guard;
@@ -122,4 +122,4 @@ void Thread::join() {
   stack_ = nullptr;
 }
 
-}  // namespace tovrik::base
+}  // namespace tovrik::platform
