@@ -73,7 +73,7 @@ class environmentAccumulator final : public scanner::Accumulator {
     in.Source = declared->Source;
     in.Tree = declared->Tree;
     for (auto& [path, f] : files_) in.Files.push_back(f);
-    in.Declarations = *declared;
+    in.Declarations = collector->report();
     in.ProjectRecords = collector->ProjectRecords();
     in.Read = [this](const base::Context& c, const std::string& path, int64_t n) { return read(c, path, n); };
     in.ErrorPolicy = policy_;

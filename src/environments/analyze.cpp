@@ -44,8 +44,14 @@ std::string diagnosticPath(std::string_view raw) {
 
 // The set of global.json paths whose only fault upstream was their JSON syntax, when that holds for the whole
 // declarations report; they are read here again and must parse for the report to be complete.
+// The declarations section of an input: an empty one when it has none.
+const declarations::Report& declarationsOf(const EnvironmentInput& in) {
+  static const declarations::Report kNone;
+  return in.Declarations ? *in.Declarations : kNone;
+}
+
 std::optional<std::set<std::string>> declarationGaps(const EnvironmentInput& in) {
-  const declarations::Report& d = in.Declarations;
+  const declarations::Report& d = declarationsOf(in);
   if (!profile::Is(d.Status, profile::Status::kPartial) || d.Coverage.OmittedFiles != 0 ||
       d.Coverage.OmittedDiagnostics != 0 || d.Diagnostics.empty()) {
     return std::nullopt;
@@ -89,7 +95,7 @@ class Analysis {
     r_->coverage.omitted_files = in_.OmittedFiles;
     if (!in_.InventoryComplete || in_.OmittedFiles > 0) partial();
     gaps_ = declarationGaps(in_);
-    if (!profile::Is(in_.Declarations.Status, profile::Status::kComplete)) {
+    if (!profile::Is(declarationsOf(in_).Status, profile::Status::kComplete)) {
       Boundary b;
       b.reason = "declarations-partial";
       if (gaps_) {
@@ -140,7 +146,7 @@ class Analysis {
         (git && !hexTree(in_.Tree))) {
       return kErrSourceIdentity;
     }
-    const declarations::Report& d = in_.Declarations;
+    const declarations::Report& d = declarationsOf(in_);
     if ((!d.Source.empty() || !d.Tree.empty()) && (d.Source != in_.Source || d.Tree != in_.Tree)) {
       return kErrDeclarationSource;
     }

@@ -180,8 +180,10 @@ TEST(Analyze, InputIdentityIsChecked) {
     EnvironmentInput in;
     in.Source = c.source;
     in.Tree = c.tree;
-    in.Declarations.Source = c.declared_source;
-    in.Declarations.Tree = c.declared_tree;
+    auto declared = std::make_shared<declarations::Report>();
+    declared->Source = c.declared_source;
+    declared->Tree = c.declared_tree;
+    in.Declarations = declared;
     in.OmittedFiles = c.omitted;
     auto r = Analyze(base::Context(), in);
     EXPECT_EQ(r.ok() ? "" : r.error().message(), c.error) << c.source << " " << c.tree;
@@ -222,8 +224,8 @@ TEST(Analyze, DeclarationGaps) {
   auto input = [](const std::string& content) {
     MemoryInput m;
     m.Add("global.json", content);
-    m.input.Declarations.Status = "partial";
-    m.input.Declarations.Diagnostics.push_back({"global.json", "invalid-json", "Cannot parse global.json"});
+    m.declared->Status = "partial";
+    m.declared->Diagnostics.push_back({"global.json", "invalid-json", "Cannot parse global.json"});
     declarations::ProjectRecord gj = Record("global.json", ".", "dotnet-configuration");
     gj.Parsed = false;
     m.input.ProjectRecords = {Record("a/a.csproj", "a", "dotnet"), gj};
@@ -236,7 +238,7 @@ TEST(Analyze, DeclarationGaps) {
   MemoryInput sdks = input("// c\n{\"msbuild-sdks\": {\"X\": \"1\"},}");
   EXPECT_EQ(run(sdks.Build())->status, "partial");
   MemoryInput other = input("{}");
-  other.input.Declarations.Diagnostics.push_back({"a/a.csproj", "invalid-xml", "x"});
+  other.declared->Diagnostics.push_back({"a/a.csproj", "invalid-xml", "x"});
   auto partial = run(other.Build());
   EXPECT_EQ(partial->status, "partial");
   EXPECT_EQ(partial->boundaries[0].detail,

@@ -4,7 +4,7 @@
 // (`.python-version`, `.node-version`, `.nvmrc`, `rust-toolchain`, `rust-toolchain.toml`), and reports where
 // the declarations conflict and where the answer stops being certain.
 //
-//   environments::EnvironmentInput in;             // inventory, declarations copy, records, read function
+//   environments::EnvironmentInput in;             // inventory, declarations, records, read function
 //   auto report = environments::Analyze(ctx, in);  // a validated "environments" section, or an error
 //   auto skipped = environments::Skip("git", tree, "tree_size_limit");
 //   base::Error err = environments::ValidateReport(report.get());   // also for saved sections
@@ -201,7 +201,9 @@ struct EnvironmentInput {
   std::vector<File> Files;
   bool InventoryComplete = true;
   int64_t OmittedFiles = 0;
-  declarations::Report Declarations;
+  // The finished declarations section, shared with its collector: the analysis only reads it. None reads as an
+  // empty section.
+  std::shared_ptr<const declarations::Report> Declarations;
   std::vector<declarations::ProjectRecord> ProjectRecords;
   std::vector<Invocation> Invocations;
   ReadFunction Read;  // may be empty

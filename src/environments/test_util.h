@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/context.h"
@@ -34,11 +35,13 @@ using testsupport::ShellQuote;
 struct MemoryInput {
   std::map<std::string, std::string> files;
   EnvironmentInput input;
+  std::shared_ptr<declarations::Report> declared = std::make_shared<declarations::Report>();  // input.Declarations
   int reads = 0;
 
   MemoryInput() {
     input.Source = "directory";
-    input.Declarations.Source = "directory";
+    declared->Source = "directory";
+    input.Declarations = declared;
   }
   void Add(const std::string& path, const std::string& content) { files[path] = content; }
   const EnvironmentInput& Build() {
