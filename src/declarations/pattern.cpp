@@ -151,10 +151,6 @@ std::vector<std::string_view> splitSlash(std::string_view s) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The checks of MatchPattern, in its order: the error it returns for `pattern` and `path`, or none (and then the
 // pattern's elements, "**" uncompiled, in `elements` and `compiled`).
 base::Error checkPattern(std::string_view pattern, std::string_view path, std::vector<std::string_view>& elements,
