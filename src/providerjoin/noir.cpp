@@ -1,7 +1,10 @@
 // The HTTP endpoint inventory reader: each endpoint of a noir report becomes an interface node on its files,
 // analyzed by the report's tool-run node, exposed by the owners of its files and compared with the HTTP
 // interfaces the map declares.
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/strings.h"
@@ -178,6 +181,9 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes,
   const std::string toolID = out.nodes.front().id;
   const std::vector<Declared> declared = declaredHTTP(in.nodes);
   std::vector<std::string> covered;
+  std::vector<size_t> found;
+  std::vector<mapdoc::Edge> exposes;
+  std::unordered_map<size_t, size_t> edgeOf;  // owner position -> its edge in `exposes`
 
   for (Endpoint& decoded : report.endpoints) {
     if (ctx.Done()) return ctx.Err();
@@ -273,18 +279,27 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes,
       f.evidence = {declaredAt};
       n.facts.push_back(std::move(f));
     }
-    // The last record to carry the evidence takes the list itself.
-    const std::vector<std::string> owning = owners.ownersForPaths(files);
+    // Each owner exposes the endpoint by the references that lie in it, in reading order: a component holding one
+    // of an endpoint's code paths is not evidenced by the paths of every other component, which would make each
+    // endpoint cost its code paths squared.
+    exposes.clear();
+    edgeOf.clear();
+    for (const mapdoc::Evidence& ev : evidence) {
+      owners.ownerPositions(ev.path, found);
+      for (size_t owner : found) {
+        const auto [at, added] = edgeOf.try_emplace(owner, exposes.size());
+        if (added) {
+          exposes.push_back(mapdoc::NewEdge(mapdoc::EdgeType::kExposes, owners.node(owner).id, n.id, "provider:noir"));
+          exposes.back().coverage = coverage;
+        }
+        exposes[at->second].evidence.push_back(ev);
+      }
+    }
     mapdoc::Edge analyzed = mapdoc::NewEdge(mapdoc::EdgeType::kAnalyzedBy, n.id, toolID, "");
     analyzed.coverage = coverage;
-    analyzed.evidence = owning.empty() ? std::move(evidence) : evidence;
+    analyzed.evidence = std::move(evidence);
     out.edges.push_back(std::move(analyzed));
-    for (size_t k = 0; k < owning.size(); ++k) {
-      mapdoc::Edge x = mapdoc::NewEdge(mapdoc::EdgeType::kExposes, owning[k], n.id, "provider:noir");
-      x.coverage = coverage;
-      x.evidence = k + 1 == owning.size() ? std::move(evidence) : evidence;
-      out.edges.push_back(std::move(x));
-    }
+    std::move(exposes.begin(), exposes.end(), std::back_inserter(out.edges));
     out.nodes.push_back(std::move(n));
   }
   compact(covered);

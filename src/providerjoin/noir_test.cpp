@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "providerjoin/internal.h"
 #include "providerjoin/join_fixture.h"
 
@@ -192,6 +198,45 @@ TEST_F(NoirReader, ParametersShareOneReferenceAndFactsStopAtTheLimit) {
     EXPECT_EQ(dropped == tool->properties.end() ? "" : dropped->second, c.dropped);
     EXPECT_EQ(tool->properties.at("binding_reason"), "report_has_no_snapshot_identity");
     EXPECT_EQ(r->entries[0].reason, c.reason);
+  }
+}
+
+// Each owner exposes an endpoint by the references that lie in it: a code path in one component is no evidence of
+// another, so an endpoint whose code paths fall in many components costs them once each, not once per owner.
+TEST_F(NoirReader, EachExposesEdgeCarriesTheReferencesInItsOwner) {
+  mapdoc::Node worker = mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {"b/worker"}, "worker");
+  worker.name = "worker";
+  worker.coverage = {mapdoc::CoverageStatus::kComplete, {}};
+  worker.evidence.push_back(testing::declared("b/worker/Dockerfile"));
+  map =
+      gitMap({component(".", "package.json"), component("a", "package.json"), component("b", "package.json"), worker});
+  const std::string report = R"([{"method":"GET","path":"/x","file":"a/api.js","line":3,"details":{"code_paths":[
+      {"path":"b/worker/run.js","line":5},{"path":"a/lib.js","line":7},{"path":"b/util.js"},{"path":"c/far.js"}]}},
+      {"method":"GET","path":"/none","file":"/abs.js"}])";
+  auto r = join({{"noir", report}});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  std::map<std::string, std::string> nameOf;  // owners and interfaces by id
+  for (const mapdoc::Node& n : map.nodes) nameOf[n.id] = n.name;
+  for (const mapdoc::Node& n : r->nodes) nameOf[n.id] = n.name;
+  std::map<std::string, std::vector<std::string>> got;  // "owner endpoint" -> the paths of its edge's evidence
+  for (const mapdoc::Edge* e : edges(*r, mapdoc::EdgeType::kExposes)) {
+    EXPECT_EQ(e->discriminator, "provider:noir");
+    std::vector<std::string>& paths = got[nameOf.at(e->from) + " " + nameOf.at(e->to)];
+    for (const mapdoc::Evidence& ev : e->evidence) paths.push_back(ev.path);
+  }
+  // In reading order: the code paths, then the endpoint's own file; "c" has no owner of its own, and the endpoint
+  // without files is exposed, by ".", only by the root component.
+  const std::map<std::string, std::vector<std::string>> want = {
+      {". GET /x", {"b/worker/run.js", "a/lib.js", "b/util.js", "c/far.js", "a/api.js"}},
+      {"a GET /x", {"a/lib.js", "a/api.js"}},
+      {"b GET /x", {"b/worker/run.js", "b/util.js"}},
+      {"worker GET /x", {"b/worker/run.js"}},
+      {". GET /none", {"."}},
+  };
+  EXPECT_EQ(got, want);
+  // The endpoint itself and its analysis keep every reference.
+  for (const mapdoc::Edge* e : edges(*r, mapdoc::EdgeType::kAnalyzedBy)) {
+    EXPECT_EQ(e->evidence.size(), nameOf.at(e->from) == "GET /x" ? 5u : 1u);
   }
 }
 
