@@ -18,6 +18,7 @@
 #include <vector>
 #include "base/scope_exit.h"
 #include "base/test_source.h"
+#include "testsupport/git_env.h"
 #include "testsupport/test_support.h"
 
 namespace tovrik::gitvault::testing {
@@ -28,14 +29,10 @@ using testsupport::TempDir;
 inline std::string ReadFileBytes(const std::string& path) { return testsupport::ReadFile(path); }
 inline void WriteFileBytes(const std::string& path, const std::string& data) { testsupport::WriteFile(path, data); }
 
-// Runs `cmd` with sh in `dir`; returns stdout; throws on a non-zero exit.
+// Runs `cmd` with sh in `dir` under the fixtures' git settings (testsupport::GitEnvironment, HOME at `dir`);
+// returns stdout; throws on a non-zero exit.
 inline std::string Sh(const std::string& dir, const std::string& cmd) {
-  std::string full = "cd " + ShellQuote(dir) +
-                     " && GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME=" + ShellQuote(dir) +
-                     " GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@e GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@e"
-                     " GIT_AUTHOR_DATE='2020-01-01T00:00:00Z' GIT_COMMITTER_DATE='2020-01-01T00:00:00Z' "
-                     "sh -c " +
-                     ShellQuote(cmd);
+  std::string full = "cd " + ShellQuote(dir) + " && " + testsupport::GitEnvironment(dir) + " sh -c " + ShellQuote(cmd);
   testsupport::CommandResult r = testsupport::RunCommand(full);
   if (r.status != 0) throw std::runtime_error("command failed (" + std::to_string(r.status) + "): " + cmd);
   return r.out;
@@ -43,13 +40,17 @@ inline std::string Sh(const std::string& dir, const std::string& cmd) {
 
 // A fixture directory built once and kept for the test processes that follow: ctest runs every test in a process
 // of its own, so a static fixture alone would be rebuilt per test. The directory is named by `name` and a hash of
-// the files in `recipe_files` (the sources that describe how it is built), so editing a recipe rebuilds it.
+// the files in `recipe_files` (the sources that describe how it is built), of the rule fixtures run git under
+// and of the git that builds it with its settings (testsupport::GitFixtureKey): editing a recipe or the rule, or
+// another git, rebuilds it.
 // Processes that need it at the same time wait on a lock; the build happens in place (repositories made there
 // may record absolute paths) and a marker written last tells a complete directory from an interrupted one.
 inline std::string CachedFixtureDir(const std::string& name, const std::vector<std::string>& recipe_files,
                                     const std::function<void(const std::string& dir)>& build) {
-  std::string key;
-  for (const auto& f : recipe_files) key += f + "\n" + ReadFileBytes(tovrik::testing::SourceFile(f)) + "\n";
+  std::string key = testsupport::GitFixtureKey();
+  std::vector<std::string> sources{"src/testsupport/git_env.h"};
+  sources.insert(sources.end(), recipe_files.begin(), recipe_files.end());
+  for (const auto& f : sources) key += f + "\n" + ReadFileBytes(tovrik::testing::SourceFile(f)) + "\n";
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(key));
   const char* tmp = std::getenv("TMPDIR");

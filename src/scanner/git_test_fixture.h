@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "platform/mem_fs.h"
 #include "scanner/scan_test_util.h"
+#include "testsupport/git_env.h"
 
 namespace tovrik::scanner::gittest {
 
@@ -25,17 +26,11 @@ using TempTree = testing::TempDir;
 
 using testsupport::ShellQuote;
 
-// Runs `cmd` with sh in `dir` under a fixed identity and dates, with system and global Git configuration and
-// attribute files out of the way; returns stdout and throws on a non-zero exit.
+// Runs `cmd` with sh in `dir` under the fixtures' git settings (testsupport::GitEnvironment, HOME at `dir`);
+// returns stdout and throws on a non-zero exit.
 inline std::string Sh(const std::string& dir, const std::string& cmd) {
-  const std::string full =
-      "cd " + ShellQuote(dir) +
-      " && GIT_CONFIG_NOSYSTEM=1 GIT_ATTR_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME=" + ShellQuote(dir) +
-      " XDG_CONFIG_HOME=" + ShellQuote(dir + "/.xdg-none") +
-      " GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@e GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@e"
-      " GIT_AUTHOR_DATE='2020-01-01T00:00:00Z' GIT_COMMITTER_DATE='2020-01-01T00:00:00Z' "
-      "sh -c " +
-      ShellQuote(cmd) + " 2>/dev/null";
+  const std::string full = "cd " + ShellQuote(dir) + " && " + testsupport::GitEnvironment(dir) + " sh -c " +
+                           ShellQuote(cmd) + " 2>/dev/null";
   testsupport::CommandResult r = testsupport::RunCommand(full);
   if (r.status != 0) throw std::runtime_error("command failed (" + std::to_string(r.status) + "): " + cmd);
   return r.out;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "testsupport/git_env.h"
 #include "testsupport/test_support.h"
 
 namespace tovrik::treehash::testing {
@@ -41,22 +42,19 @@ inline const std::string& GitConfigFile() {
   return *path;
 }
 
-// Runs `cmd` with sh in `dir` (git's identity, dates and configuration pinned) and returns its stdout; throws
-// when the command fails unless `status` receives the exit code.
+// Runs `cmd` with sh in `dir` under the fixtures' git settings (testsupport::GitEnvironment, with the
+// configuration above as the global one) and returns its stdout; throws when the command fails unless `status`
+// receives the exit code.
 inline std::string Sh(const std::string& dir, const std::string& cmd, int* status = nullptr) {
-  // HOME and XDG_CONFIG_HOME point at an empty directory so that no user-wide ignore or attribute file applies.
+  // HOME points at an empty directory so that no user-wide ignore or attribute file applies.
   static const std::string home = [] {
     char tmpl[] = "/tmp/tovrik-th-home-XXXXXX";
     char* p = ::mkdtemp(tmpl);
     if (p == nullptr) throw std::runtime_error("mkdtemp failed");
     return std::string(p);
   }();
-  std::string full =
-      "cd " + ShellQuote(dir) + " && export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=" + ShellQuote(GitConfigFile()) +
-      " HOME=" + ShellQuote(home) + " XDG_CONFIG_HOME=" + ShellQuote(home) + " GIT_ATTR_NOSYSTEM=1 LC_ALL=C" +
-      " GIT_AUTHOR_DATE='2020-01-02T03:04:05Z' GIT_COMMITTER_DATE='2020-01-02T03:04:05Z'"
-      " && (" +
-      cmd + ")";
+  std::string full = "cd " + ShellQuote(dir) + " && export " + testsupport::GitEnvironment(home, GitConfigFile()) +
+                     " LC_ALL=C && (" + cmd + ")";
   testsupport::CommandResult r = testsupport::RunCommand(full);
   const int code = r.status;
   std::string out = std::move(r.out);
