@@ -16,6 +16,32 @@ struct PackEntryInfo {
   std::string base;  // delta base id, empty for whole objects
 };
 
+// Where the parts of a pack entry lie, read from the pack's bytes at the offset git lists for the entry: its
+// header (type and size, at the entry's offset), its base reference (an offset delta's distance or a reference
+// delta's base id; none for a whole object) and its zlib stream. A test that damages a pack picks its places
+// from these, so that what it claims holds for any pack git makes.
+struct EntryParts {
+  int type = 0;          // the header's type bits: 1 to 4 a whole object, 6 an offset delta, 7 a reference delta
+  int64_t base_ref = 0;  // where the base reference starts (where the data starts, for a whole object)
+  int64_t data = 0;      // where the zlib stream starts
+};
+
+inline EntryParts PartsOf(const std::string& pack, int64_t offset) {
+  EntryParts p;
+  auto at = static_cast<size_t>(offset);
+  p.type = (static_cast<unsigned char>(pack.at(at)) >> 4) & 7;
+  while (static_cast<unsigned char>(pack.at(at)) & 0x80) ++at;
+  p.base_ref = static_cast<int64_t>(++at);
+  if (p.type == 6) {
+    while (static_cast<unsigned char>(pack.at(at)) & 0x80) ++at;
+    ++at;
+  } else if (p.type == 7) {
+    at += 20;
+  }
+  p.data = static_cast<int64_t>(at);
+  return p;
+}
+
 // A pack file and the oracle's view of it.
 struct PackFixture {
   std::string pack_path, idx_path;

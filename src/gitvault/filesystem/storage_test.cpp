@@ -356,11 +356,108 @@ TEST(StoreOracleTest, DeltaChainPlacesAsGitHasThem) {
   }
 }
 
+// A copy of a Git directory of the fixture whose one pack is damaged at a place picked from git's list of its
+// entries (verify-pack), so that what is claimed of the damage holds for whatever pack git made. The packs of the
+// history fixture hold many deltas of each kind and many whole objects they are made from.
+struct DamagedPack {
+  const char* name;
+  std::string git_dir, from;  // the damaged copy; the directory it was copied from, whose objects git lists
+  std::string id;             // the object whose entry is damaged; empty: the pack as a whole
+  bool size_reads = false;    // its size still reads as git has it
+  bool own_place = false;     // its chain place is the entry itself at depth 0 (its base is found in no pack)
+  std::string error;          // a part of its size's error, and of its place's when that fails too
+  bool place_fails = false;
+};
+
+DamagedPack Damage(const std::string& dir, const char* name, const std::string& from, const PackFixture& fixture,
+                   const std::function<std::string(std::string& pack, const PackFixture& entries)>& change) {
+  DamagedPack d;
+  d.name = name;
+  d.git_dir = dir + "/" + base::ReplaceAll(base::ReplaceAll(name, " ", "-"), "'", "") + ".git";
+  d.from = from;
+  Sh(dir, "cp -r " + ShellQuote(from) + " " + ShellQuote(d.git_dir) + " && chmod -R u+w " + ShellQuote(d.git_dir));
+  const std::string path =
+      d.git_dir + "/objects/pack/" + Sh(d.git_dir, "ls objects/pack | grep '[.]pack$' | tr -d '\\n'");
+  std::string pack = ReadFileBytes(path);
+  EXPECT_TRUE(pack == ReadFileBytes(fixture.pack_path)) << "not the fixture's pack: " << path;
+  d.id = change(pack, fixture);
+  WriteFileBytes(path, pack);
+  return d;
+}
+
+// The first entry of the pack, in git's order, that `pick` takes.
+const PackEntryInfo& FirstEntry(const PackFixture& pack, const std::function<bool(const PackEntryInfo&)>& pick) {
+  for (const PackEntryInfo& e : pack.entries) {
+    if (pick(e)) return e;
+  }
+  throw std::runtime_error("no entry of " + pack.pack_path + " fits");
+}
+
+// The damages of a pack, each made on purpose: an entry's header, an offset delta's and a reference delta's base,
+// an entry's compressed data and the pack's trailer.
+std::vector<DamagedPack> DamagedPacks(const std::string& dir) {
+  auto& r = StoreRepos::Get();
+  auto& history = RepoFixture::Get();
+  const auto delta = [](const PackEntryInfo& e) { return !e.base.empty(); };
+  std::vector<DamagedPack> out;
+  // A whole object that others are made from, its type made 0 (no type): its size no longer reads.
+  out.push_back(Damage(dir, "an entry header", r.ofs, history.ofs, [](std::string& pack, const PackFixture& p) {
+    std::set<std::string> bases;
+    for (const PackEntryInfo& e : p.entries) bases.insert(e.base);
+    const PackEntryInfo& e = FirstEntry(p, [&](const PackEntryInfo& e) { return e.base.empty() && bases.count(e.id); });
+    EXPECT_LE(PartsOf(pack, e.offset).type, 4) << e.id;
+    pack[e.offset] = static_cast<char>(pack[e.offset] & 0x8F);
+    return e.id;
+  }));
+  // An offset delta's distance to its base made 0: its header no longer reads, so neither its size nor its place.
+  DamagedPack ofs =
+      Damage(dir, "an offset delta's base", r.ofs, history.ofs, [&](std::string& pack, const PackFixture& p) {
+        const PackEntryInfo& e = FirstEntry(p, delta);
+        const EntryParts parts = PartsOf(pack, e.offset);
+        EXPECT_EQ(parts.type, 6) << e.id;
+        pack[parts.base_ref] = '\0';
+        return e.id;
+      });
+  ofs.error = "invalid OFS delta offset";
+  ofs.place_fails = true;
+  out.push_back(ofs);
+  // A reference delta's base id made one no pack has: its size still reads, and its chain ends at it.
+  DamagedPack ref =
+      Damage(dir, "a reference delta's base", r.ref, history.ref, [&](std::string& pack, const PackFixture& p) {
+        const PackEntryInfo& e = FirstEntry(p, delta);
+        const EntryParts parts = PartsOf(pack, e.offset);
+        EXPECT_EQ(parts.type, 7) << e.id;
+        pack.replace(parts.base_ref, 20, std::string(20, '\xee'));
+        return e.id;
+      });
+  ref.size_reads = ref.own_place = true;
+  out.push_back(ref);
+  // The first byte of a delta's zlib stream cleared: the delta's two sizes, which its size is read from, no
+  // longer inflate.
+  out.push_back(Damage(dir, "compressed data", r.ofs, history.ofs, [&](std::string& pack, const PackFixture& p) {
+    const PackEntryInfo& e = FirstEntry(p, delta);
+    const EntryParts parts = PartsOf(pack, e.offset);
+    EXPECT_EQ(static_cast<unsigned char>(pack[parts.data]), 0x78) << e.id;  // a zlib stream's first byte
+    pack[parts.data] = '\0';
+    return e.id;
+  }));
+  // The trailer's last byte turned over: the pack no longer matches its index, and no object of it reads.
+  DamagedPack trailer = Damage(dir, "the trailer", r.ofs, history.ofs, [](std::string& pack, const PackFixture&) {
+    pack.back() = static_cast<char>(pack.back() ^ 0x5A);
+    return std::string();
+  });
+  trailer.error = "does not match its index";
+  trailer.place_fails = true;
+  out.push_back(trailer);
+  return out;
+}
+
 // The size and chain place of every object looked up together, against the two lookups made one after the other
 // by a store of its own: the same outcome for each id, value or error, in loose objects, one pack of offset deltas,
 // one of reference deltas, three packs, alternates, a repository repacked with deltas beside loose objects and a
-// pack index of large offsets, a pack whose entries are damaged here and there, and an id nobody has; with open-pack
-// rings and with packs opened for each lookup.
+// pack index of large offsets, packs damaged on purpose (DamagedPacks), and an id nobody has; with open-pack
+// rings and with packs opened for each lookup. In a damaged pack every object but the damaged one has its size
+// as git has it.
 TEST(StoreOracleTest, SizeAndChainPlaceTogetherAsOneAfterTheOther) {
   auto& r = StoreRepos::Get();
   TempDir tmp;
@@ -379,14 +476,7 @@ TEST(StoreOracleTest, SizeAndChainPlaceTogetherAsOneAfterTheOther) {
      "for p in objects/pack/*.pack; do rm ${p%.pack}.idx && git index-pack --index-version=2,64 $p >/dev/null; done");
   const std::string idx_sizes = "wc -c < objects/pack/$(ls objects/pack | grep '[.]idx$')";
   ASSERT_GT(std::stoll(Sh(large, idx_sizes)), std::stoll(Sh(mixed, idx_sizes)));  // the large offsets are there
-  // Every 509th byte past the pack header turned over: entries whose headers, sizes or data no longer read.
-  const std::string damaged = tmp.path() + "/damaged.git";
-  Sh(tmp.path(), "cp -r " + ShellQuote(r.ofs) + " damaged.git && chmod -R u+w damaged.git");
-  const std::string pack_path =
-      damaged + "/objects/pack/" + Sh(damaged, "ls objects/pack | grep '[.]pack$' | tr -d '\\n'");
-  std::string pack = ReadFileBytes(pack_path);
-  for (size_t at = 40; at + 20 < pack.size(); at += 509) pack[at] = static_cast<char>(pack[at] ^ 0x5A);
-  WriteFileBytes(pack_path, pack);
+  const std::vector<DamagedPack> damaged = DamagedPacks(tmp.path());
 
   const auto said = [](const auto& got, const auto& show) {
     return got.ok() ? show(*got) : "error " + got.error().message();
@@ -399,18 +489,38 @@ TEST(StoreOracleTest, SizeAndChainPlaceTogetherAsOneAfterTheOther) {
       return std::to_string(p.pack) + "@" + std::to_string(p.root) + "+" + std::to_string(p.depth);
     });
   };
-  Options lanes = LaneOptions(), each = {};
+  struct Dir {
+    std::string git_dir;
+    const DamagedPack* damage = nullptr;
+  };
+  std::vector<Dir> dirs;
   for (const std::string& git_dir :
-       {r.src + "/.git", r.bare, r.ofs, r.ref, r.multi + "/.git", r.alt + "/.git", mixed, large, damaged}) {
+       {r.src + "/.git", r.bare, r.ofs, r.ref, r.multi + "/.git", r.alt + "/.git", mixed, large}) {
+    dirs.push_back({git_dir});
+  }
+  for (const DamagedPack& d : damaged) dirs.push_back({d.git_dir, &d});
+  Options lanes = LaneOptions(), each = {};
+  for (const Dir& dir : dirs) {
+    const DamagedPack* damage = dir.damage;
+    const Oracle oracle = CatFileAll(damage != nullptr ? damage->from : dir.git_dir);
     std::vector<Hash> ids{NewHash(std::string(40, 'e'))};
-    for (const auto& [id, o] : CatFileAll(git_dir == damaged ? r.ofs : git_dir)) ids.push_back(NewHash(id));
+    for (const auto& [id, o] : oracle) ids.push_back(NewHash(id));
+    const std::map<std::string, int64_t> offsets = [&] {
+      std::map<std::string, int64_t> out;
+      if (damage == nullptr) return out;
+      for (const auto& e : (damage->from == r.ref ? RepoFixture::Get().ref : RepoFixture::Get().ofs).entries) {
+        out[e.id] = e.offset;
+      }
+      return out;
+    }();
     for (Options* o : {&lanes, &each}) {
-      SCOPED_TRACE(git_dir + (o == &lanes ? ", ring" : ", a pack opened for each lookup"));
+      SCOPED_TRACE(dir.git_dir + (damage != nullptr ? std::string(", damaged: ") + damage->name : "") +
+                   (o == &lanes ? ", ring" : ", a pack opened for each lookup"));
       Options one = *o, two = *o;
       one.Shared = std::make_shared<SharedPacks>();
       two.Shared = std::make_shared<SharedPacks>();
-      auto together = Open(git_dir, one);
-      auto apart = Open(git_dir, two);
+      auto together = Open(dir.git_dir, one);
+      auto apart = Open(dir.git_dir, two);
       size_t sized = 0, placed = 0;
       for (const Hash& id : ids) {
         const ObjectStorage::SizedChainPlace got = together->Objects().SizeAndDeltaChainPlace(id);
@@ -420,13 +530,29 @@ TEST(StoreOracleTest, SizeAndChainPlaceTogetherAsOneAfterTheOther) {
         EXPECT_EQ(place_said(got.place), place_said(place)) << id.String();
         sized += size.ok();
         placed += place.ok();
+        if (damage == nullptr || !oracle.count(id.String())) continue;
+        if (!damage->id.empty() && id.String() != damage->id) {
+          EXPECT_EQ(size_said(size), std::to_string(oracle.at(id.String()).content.size())) << id.String();
+          continue;
+        }
+        if (damage->size_reads) {
+          EXPECT_EQ(size_said(size), std::to_string(oracle.at(id.String()).content.size())) << id.String();
+        } else {
+          ASSERT_FALSE(size.ok()) << id.String();
+          EXPECT_NE(size.error().message().find(damage->error), std::string::npos) << size.error().message();
+        }
+        if (damage->place_fails) {
+          ASSERT_FALSE(place.ok()) << id.String();
+          EXPECT_NE(place.error().message().find(damage->error), std::string::npos) << place.error().message();
+        }
+        if (damage->own_place) {
+          EXPECT_EQ(place_said(place), "0@" + std::to_string(offsets.at(damage->id)) + "+0") << id.String();
+        }
       }
       EXPECT_LT(sized, ids.size());
-      if (git_dir != r.src + "/.git" && git_dir != r.alt + "/.git") {
+      if (dir.git_dir != r.src + "/.git" && dir.git_dir != r.alt + "/.git" &&
+          (damage == nullptr || !damage->id.empty())) {
         EXPECT_GT(placed, 0u);
-      }
-      if (git_dir == damaged) {
-        EXPECT_LT(sized + 1, ids.size());
       }
     }
   }
