@@ -13,9 +13,12 @@ option(TOVRIK_TEST_PER_CASE "Register every test case as its own ctest test" OFF
 # `git gc --auto` in the background, which packs refs and objects while the test goes on: the test's next commit
 # then fails to lock its branch, or a run reads a loose object the repack has just removed. The settings come as
 # GIT_CONFIG_COUNT's command-line configuration, so they hold however a fixture starts git and whatever
-# GIT_CONFIG_GLOBAL it names; tovrik reads no configuration from its environment.
-set(TOVRIK_TEST_GIT_ENVIRONMENT "GIT_CONFIG_COUNT=2;GIT_CONFIG_KEY_0=gc.auto;GIT_CONFIG_VALUE_0=0"
-                                "GIT_CONFIG_KEY_1=maintenance.auto;GIT_CONFIG_VALUE_1=false")
+# GIT_CONFIG_GLOBAL it names; tovrik reads no configuration from its environment. Packs are made on one thread,
+# so that a repository a test makes packs the same every time (testsupport/git_env.h says why; its fixtures add the
+# setting again after these).
+set(TOVRIK_TEST_GIT_ENVIRONMENT "GIT_CONFIG_COUNT=3;GIT_CONFIG_KEY_0=gc.auto;GIT_CONFIG_VALUE_0=0"
+                                "GIT_CONFIG_KEY_1=maintenance.auto;GIT_CONFIG_VALUE_1=false"
+                                "GIT_CONFIG_KEY_2=pack.threads;GIT_CONFIG_VALUE_2=1")
 # The TSan configuration registers the test programs of what runs on several threads only: the scan with its
 # collectors and their finishes, the base library's parallel loops and queues, the threads, the Git store and its
 # caches, the directory digest, the JSON writer and the map run (and tests/e2e/ the map and scan runs with 16
