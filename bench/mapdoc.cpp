@@ -139,7 +139,7 @@ void BM_Compare(benchmark::State& state) {
   const mapdoc::Document& head = Head();
   size_t changes = 0;
   for (auto _ : state) {
-    base::Result<mapdiff::Report> r = mapdiff::Compare(base, head);
+    base::Result<mapdiff::Report> r = mapdiff::Compare(base::Context(), base, head);
     if (!r.ok()) {
       state.SkipWithError(r.error().message().c_str());
       return;

@@ -92,7 +92,7 @@ int Compare(const char* base_path, const char* head_path, int rounds) {
   std::string status;
   for (int i = 0; i < rounds; ++i) {
     auto start = std::chrono::steady_clock::now();
-    auto report = tovrik::reportdiff::Compare(*base, *head);
+    auto report = tovrik::reportdiff::Compare(tovrik::base::Context(), *base, *head);
     auto text = report.ok() ? tovrik::reportdiff::ToJSON(*report) : tovrik::base::Result<std::string>(report.error());
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!text.ok()) {

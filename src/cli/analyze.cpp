@@ -10,6 +10,7 @@
 #include "cli/diagnostics.h"
 #include "cli/inspect.h"
 #include "cli/languages.h"
+#include "cli/output.h"
 #include "cli/profilers.h"
 #include "cli/report_text.h"
 #include "cli/section_readers.h"
@@ -108,7 +109,7 @@ base::Error WriteOutput(std::ostream& out, const profile::Report& report, const 
 
 base::Error PutDocument(std::ostream& out, base::Result<std::string> doc) {
   if (!doc.ok()) return doc.error();
-  return Put(out, *doc);
+  return WriteWhole(out, *doc);
 }
 
 base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, std::string_view profiler) {
@@ -205,6 +206,9 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   // Warnings, the strategy map, the output.
   TOVRIK_RETURN_IF_ERROR(WriteReportWarnings(cmd.ErrOrDiscard(), report, o, p.name));
   o.fileStrategies = report.strategies;
+  // A run cancelled by now encodes nothing; one cancelled while its document is encoded stops at the first piece
+  // of the write, which honours the context as every write to standard output does.
+  TOVRIK_RETURN_IF_ERROR(cmd.Context().Err());
   return WriteOutput(cmd.OutOrDiscard(), report, o, p);
 }
 

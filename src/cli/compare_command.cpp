@@ -11,6 +11,7 @@
 #include "cli/diagnostics.h"
 #include "cli/input_file.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "cli/program_name.h"
 #include "cli/saved_input.h"
 #include "cli/tree.h"
@@ -70,20 +71,19 @@ base::Error runCompare(command::Command& cmd, const command::Args& args, const O
   }
   const base::Context& ctx = cmd.Context();
   TOVRIK_RETURN_IF_ERROR(ctx.Err());
-  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot base, loadComparisonFile(args[0], "base", name));
-  TOVRIK_RETURN_IF_ERROR(ctx.Err());
-  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot head, loadComparisonFile(args[1], "head", name));
-  TOVRIK_ASSIGN_OR_RETURN(reportdiff::Report report, reportdiff::Compare(base, head));
-  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot base, loadComparisonFile(ctx, args[0], "base", name));
+  TOVRIK_ASSIGN_OR_RETURN(savedreport::Snapshot head, loadComparisonFile(ctx, args[1], "head", name));
+  TOVRIK_ASSIGN_OR_RETURN(reportdiff::Report report, reportdiff::Compare(ctx, base, head));
   if (!options.json) return writeComparison(cmd.OutOrDiscard(), report);
   TOVRIK_ASSIGN_OR_RETURN(std::string text, reportdiff::ToJSON(report));
-  return base::Put(cmd.OutOrDiscard(), text + "\n");
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  return WriteWhole(cmd.OutOrDiscard(), text + "\n");
 }
 
 }  // namespace
 
-base::Result<savedreport::Snapshot> loadComparisonFile(const std::string& path, const std::string& side,
-                                                       const std::string& name) {
+base::Result<savedreport::Snapshot> loadComparisonFile(const base::Context& ctx, const std::string& path,
+                                                       const std::string& side, const std::string& name) {
   const std::string label = side + " report";
   auto file = openInputFile(path, label);
   if (!file.ok()) {
@@ -92,7 +92,8 @@ base::Result<savedreport::Snapshot> loadComparisonFile(const std::string& path, 
                                   name + " analyze discovery --json /checkout",
                               file.error());
   }
-  auto bytes = platform::ReadNamedFile(base::Context::Background(), **file, savedreport::kMaxInputBytes, label);
+  auto bytes = platform::ReadNamedFile(ctx, **file, savedreport::kMaxInputBytes, label);
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (!bytes.ok()) {
     if (base::Is(bytes.error(), platform::ErrFileTooLarge)) return base::Wrap(savedreport::kErrLimits, label);
     return base::Wrap(bytes.error(), "read " + label);
@@ -101,6 +102,7 @@ base::Result<savedreport::Snapshot> loadComparisonFile(const std::string& path, 
     return base::NewError(label + " is a map document (kind: \"map\"); use: " + name + " map compare");
   }
   auto snapshot = savedreport::LoadBytes(std::move(*bytes));
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (!snapshot.ok()) return base::Wrap(snapshot.error(), label);
   return snapshot;
 }
@@ -178,7 +180,7 @@ base::Error writeComparison(std::ostream& out, const reportdiff::Report& r) {
   if (cut) {
     text += "\nText output shows at most 200 observations; use --json for the bounded structured comparison.\n";
   }
-  return base::Put(out, text);
+  return WriteWhole(out, text);
 }
 
 std::unique_ptr<command::Command> NewCompareCommand(Options& options) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "reportdiff/reportdiff.h"
 #include "savedreport/savedreport.h"
@@ -19,9 +20,10 @@ inline constexpr int kComparisonTextChanges = 200;
 
 // The saved report at `path` for `side` ("base" or "head"): opened with openInputFile, at most
 // savedreport::kMaxInputBytes by its size and by the bytes read, refused with a pointer to `<name> map compare`
-// when it is a saved map, then loaded and validated by the saved-report loader.
-base::Result<savedreport::Snapshot> loadComparisonFile(const std::string& path, const std::string& side,
-                                                       const std::string& name);
+// when it is a saved map, then loaded and validated by the saved-report loader. The context is looked at between
+// the reads and after the loading; once it is cancelled the outcome is its error, unwrapped.
+base::Result<savedreport::Snapshot> loadComparisonFile(const base::Context& ctx, const std::string& path,
+                                                       const std::string& side, const std::string& name);
 
 // The text summary: a header, then per listed module its counts, reasons, changed metadata and change lines
 // (kComparisonTextChanges in all, then a closing note naming --json). The first write error is returned.

@@ -22,6 +22,12 @@ base::Error ExecuteAs(const base::Context& ctx, std::string_view name, const std
 
 base::Error RunTree(command::Command& root, const std::vector<std::string>& args) {
   command::Command::Outcome outcome = root.Execute(args);
+  // A command that went on after its output failed may return an error of its own making ("the output stream
+  // failed"): the first failed write to standard output is the cause, the context's error when a cancellation
+  // stopped it.
+  if (outcome.err) {
+    if (base::Error failed = StdoutWriteFailure()) outcome.err = failed;
+  }
   base::Error result = SafeCLIError(outcome.err);
   if (!result) return result;
   const command::Command* selected = outcome.command;
@@ -48,11 +54,16 @@ int Main(std::string_view name, int argc, char** argv) {
     if (program.empty()) program = DetectNameForOS(argc > 0 && argv[0] != nullptr ? argv[0] : "", "windows");
 
     base::Context ctx = base::Context::WithCancel(base::Context::Background());
+    BindStdoutContext(ctx);
     signals.emplace([ctx] { ctx.Cancel(); });
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return ExecuteAs(ctx, program, args, out, std::cerr);
+    base::Error result = ExecuteAs(ctx, program, args, out, std::cerr);
+    // A run cancelled by the time its command returns is no success, even when the command had passed its last
+    // check: what it still holds buffered is not written (the flush honours the context too).
+    if (!result && ctx.Done()) result = ctx.Err();
+    return result;
   });
   return FinishRun(err, out, std::cerr, signals ? &*signals : nullptr);
 }
@@ -63,7 +74,7 @@ int FinishRun(base::Error err, std::ostream& out, std::ostream& errout, SignalWa
     return base::Error();
   });
   if (!err) err = flushed;
-  if (!err && !out) err = base::NewError("write standard output: failed");
+  if (!err && !out) err = OutputFailure(out);
 
   ExitStatus status = ExitStatusFor(err);
   if (status.print) {

@@ -59,7 +59,8 @@ class MapCompareCommand : public command::Command {
 
 // The report is rendered whole and written, flushed included, before any outcome is chosen: a failed write is a
 // handled error, never hidden behind an exit status that says "changed" or "uncertain".
-base::Error writeComparison(std::ostream& out, const mapdiff::Report& r, bool json, Format format) {
+base::Error writeComparison(const base::Context& ctx, std::ostream& out, const mapdiff::Report& r, bool json,
+                            Format format) {
   std::ostringstream text;
   if (json) {
     text << mapdiff::ToJSON(r) << '\n';
@@ -68,6 +69,7 @@ base::Error writeComparison(std::ostream& out, const mapdiff::Report& r, bool js
   } else {
     TOVRIK_RETURN_IF_ERROR(mapdiff::writeMapComparison(text, r));
   }
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   return WriteWhole(out, text.view());
 }
 
@@ -81,10 +83,11 @@ base::Error runMapCompare(command::Command& cmd, const command::Args& args, cons
   const OnUncertain on_uncertain = *base::ParseWord<OnUncertain>(flags.on_uncertain);
 
   const std::string name = CommandName(cmd);
-  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document base, loadMapDocument(args[0], "base map", name));
-  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document head, loadMapDocument(args[1], "head map", name));
-  TOVRIK_ASSIGN_OR_RETURN(mapdiff::Report report, mapdiff::Compare(base, head));
-  TOVRIK_RETURN_IF_ERROR(writeComparison(cmd.OutOrDiscard(), report, options.json, format));
+  const base::Context& ctx = cmd.Context();
+  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document base, loadMapDocument(ctx, args[0], "base map", name));
+  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document head, loadMapDocument(ctx, args[1], "head map", name));
+  TOVRIK_ASSIGN_OR_RETURN(mapdiff::Report report, mapdiff::Compare(ctx, base, head));
+  TOVRIK_RETURN_IF_ERROR(writeComparison(ctx, cmd.OutOrDiscard(), report, options.json, format));
 
   if (!flags.exit_code) return base::Error();
   // Under "allow" an uncertain comparison takes the exit of its observed status.

@@ -172,7 +172,7 @@ TEST_F(MapCompareTest, FlagChecks) {
 TEST_F(MapCompareTest, OutputForms) {
   const Document git = GitMap(kTree1);
   const std::string base = Save("base.json", git), head = Save("head.json", WithNode(GitMap(kTree2), "lib"));
-  auto want = mapdiff::Compare(git, WithNode(GitMap(kTree2), "lib"));
+  auto want = mapdiff::Compare(base::Context(), git, WithNode(GitMap(kTree2), "lib"));
   ASSERT_TRUE(want.ok());
   EXPECT_EQ(Execute({"map", "compare", "--json", base, head}).out, mapdiff::ToJSON(*want) + "\n");
   EXPECT_EQ(Execute({"map", "compare", "--format", "markdown", "-j", base, head}).out, mapdiff::ToJSON(*want) + "\n");
@@ -219,7 +219,7 @@ TEST_F(MapCompareTest, LoadRefusals) {
   };
   for (const Case& c : cases) {
     const std::string name = c.diagnostic ? "tovk" : "tovrik";
-    auto r = loadMapDocument(dir / c.file, "head map", name);
+    auto r = loadMapDocument(base::Context(), dir / c.file, "head map", name);
     ASSERT_FALSE(r.ok()) << c.file;
     EXPECT_EQ(r.error().message().substr(0, c.error.size()), c.error) << c.file << ": " << r.error().message();
     EXPECT_EQ(base::As<DiagnosticError>(r.error()) != nullptr, c.diagnostic) << c.file;
@@ -239,12 +239,12 @@ TEST_F(MapCompareTest, SizeBound) {
   std::string text = *mapdoc::Marshal(GitMap(kTree1));
   text.resize(static_cast<size_t>(kMapInputBytes), ' ');
   dir.Write("exact.json", text);
-  auto exact = loadMapDocument(dir / "exact.json", "base map", "tovrik");
+  auto exact = loadMapDocument(base::Context(), dir / "exact.json", "base map", "tovrik");
   ASSERT_TRUE(exact.ok()) << exact.error().message();
   EXPECT_EQ(*exact, *mapdoc::Normalize(GitMap(kTree1)));
   text.push_back(' ');
   dir.Write("over.json", text);
-  auto over = loadMapDocument(dir / "over.json", "base map", "tovrik");
+  auto over = loadMapDocument(base::Context(), dir / "over.json", "base map", "tovrik");
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error().message(), "base map exceeds the 67108864-byte input limit");
 }

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "cli/analyze_json.h"
 #include "cli/input_file.h"
+#include "cli/output.h"
 #include "cli/program_name.h"
 #include "cli/saved_input.h"
 #include "cli/saved_map.h"
@@ -31,9 +32,9 @@ class MapLocateCommand : public command::Command {
 
 base::Error runMapLocate(command::Command& cmd, const command::Args& args, const MapLocateCommand& flags) {
   TOVRIK_RETURN_IF_ERROR(RejectMapSavedInputFlags(cmd));
-  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document map, loadMapDocument(args[0], "map document", CommandName(cmd)));
-  TOVRIK_ASSIGN_OR_RETURN(std::string log,
-                          readRegularFileBounded(cmd.Context(), args[1], kSarifInputBytes, "SARIF report"));
+  const base::Context& ctx = cmd.Context();
+  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document map, loadMapDocument(ctx, args[0], "map document", CommandName(cmd)));
+  TOVRIK_ASSIGN_OR_RETURN(std::string log, readRegularFileBounded(ctx, args[1], kSarifInputBytes, "SARIF report"));
   TOVRIK_ASSIGN_OR_RETURN(std::optional<mapdoc::Digest> digest, parseMapDigest(flags.source_digest));
   TOVRIK_ASSIGN_OR_RETURN(auto bases, parseURIBases(flags.uri_bases));
 
@@ -43,9 +44,10 @@ base::Error runMapLocate(command::Command& cmd, const command::Args& args, const
   if (bases) opts.URIBases = std::move(*bases);
   opts.SourceDigest = std::move(digest);
   opts.SummaryOnly = flags.summary;
+  opts.Ctx = ctx;
   TOVRIK_ASSIGN_OR_RETURN(providerjoin::Annotated annotated, providerjoin::Annotate(log, opts));
   if (flags.summary) return WriteJSON(cmd.OutOrDiscard(), annotated.summary);
-  return base::Put(cmd.OutOrDiscard(), annotated.log);
+  return WriteWhole(cmd.OutOrDiscard(), annotated.log);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/stream.h"
 #include "base/utf8.h"
 #include "cli/analyze_json.h"
+#include "cli/output.h"
 #include "cli/program_name.h"
 #include "cli/saved_input.h"
 #include "cli/saved_map.h"
@@ -20,16 +21,19 @@ namespace {
 
 base::Error runMapRoute(command::Command& cmd, const command::Args& args, const Options& options) {
   TOVRIK_RETURN_IF_ERROR(RejectMapSavedInputFlags(cmd));
-  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document map, loadMapDocument(args[0], "map document", CommandName(cmd)));
+  const base::Context& ctx = cmd.Context();
+  TOVRIK_ASSIGN_OR_RETURN(mapdoc::Document map, loadMapDocument(ctx, args[0], "map document", CommandName(cmd)));
   const std::vector<providerjoin::Plan> plans = providerjoin::Route(providerjoin::InputOf(map, false));
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (options.json) return WriteJSON(cmd.OutOrDiscard(), plans);
   std::string text;
   for (const providerjoin::Plan& p : plans) {
+    if (ctx.Done()) return ctx.Err();
     text +=
         tsvField(p.tool) + "\t" + tsvField(p.scope) + "\t" + tsvField(p.report_kind) + "\t" + tsvField(p.reason) + "\n";
   }
   if (text.empty()) return base::Error();
-  return base::Put(cmd.OutOrDiscard(), text);
+  return WriteWhole(cmd.OutOrDiscard(), text);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/stream.h"
+#include "platform/output_fd.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
 
@@ -16,7 +17,17 @@ namespace {
 
 class FdBuf : public std::streambuf {
  public:
-  explicit FdBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof(buf_)); }
+  explicit FdBuf(int fd) : writer_(fd) { setp(buf_, buf_ + sizeof(buf_)); }
+
+  void Bind(const base::Context& ctx) { ctx_ = ctx; }
+
+  // Writes `text` after what is buffered; the first failure is kept and returned again by every later write.
+  base::Error WriteThrough(std::string_view text) {
+    if (!Drain()) return failure_;
+    return Put(text) ? base::Error() : failure_;
+  }
+
+  base::Error Failure() const { return failure_; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -31,33 +42,58 @@ class FdBuf : public std::streambuf {
 
  private:
   bool Drain() {
-    const int err = platform::WriteAllFd(fd_, pbase(), static_cast<size_t>(pptr() - pbase()));
-    if (err == EPIPE) std::_Exit(kClosedPipeStatus);
-    if (err != 0) return false;
+    if (!Put(std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())))) return false;
     setp(buf_, buf_ + sizeof(buf_));
     return true;
   }
 
-  int fd_;
+  bool Put(std::string_view text) {
+    if (failure_) return false;
+    const platform::FdWrite w = writer_.Write(text, ctx_);
+    if (w.err == EPIPE) std::_Exit(kClosedPipeStatus);
+    if (w.cancelled) {
+      failure_ = ctx_.Err();
+    } else if (w.err != 0) {
+      failure_ = base::NewError(std::string("write output: ") + std::strerror(w.err));
+    }
+    return !failure_;
+  }
+
+  platform::FdWriter writer_;
+  base::Context ctx_;
+  base::Error failure_;
   char buf_[1 << 16];
 };
+
+FdBuf& StdoutBuf() {
+  static FdBuf buf(platform::kStdoutFd);
+  return buf;
+}
 
 }  // namespace
 
 std::ostream& StdoutStream() {
-  static FdBuf buf(platform::kStdoutFd);
-  static std::ostream stream(&buf);
+  static std::ostream stream(&StdoutBuf());
   return stream;
 }
 
+void BindStdoutContext(const base::Context& ctx) { StdoutBuf().Bind(ctx); }
+
 base::Error WriteWhole(std::ostream& out, std::string_view text) {
   if (&out != &StdoutStream()) return base::Put(out, text);
-  if (!out.flush()) return base::NewError("write output: the output stream failed");
-  const int err = platform::WriteAllFd(platform::kStdoutFd, text.data(), text.size());
-  if (err == EPIPE) std::_Exit(kClosedPipeStatus);
-  if (err != 0) return base::NewError(std::string("write output: ") + std::strerror(err));
-  return base::Error();
+  base::Error err = StdoutBuf().WriteThrough(text);
+  if (err) out.setstate(std::ios::badbit);
+  return err;
 }
+
+base::Error OutputFailure(const std::ostream& out) {
+  if (&out == &StdoutStream()) {
+    if (base::Error err = StdoutWriteFailure()) return err;
+  }
+  return base::NewError("write standard output: failed");
+}
+
+base::Error StdoutWriteFailure() { return StdoutBuf().Failure(); }
 
 bool TerminalOutput(const std::ostream& out) {
   return &out == &StdoutStream() && platform::IsTerminalFd(platform::kStdoutFd);

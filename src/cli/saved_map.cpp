@@ -10,15 +10,16 @@
 #include "platform/named_file.h"
 
 namespace tovrik::cli {
-base::Result<mapdoc::Document> loadMapDocument(const std::string& path, const std::string& label,
-                                               const std::string& name) {
+base::Result<mapdoc::Document> loadMapDocument(const base::Context& ctx, const std::string& path,
+                                               const std::string& label, const std::string& name) {
   auto file = openInputFile(path, label);
   if (!file.ok()) {
     return NewDiagnosticError("cannot open " + label + "; supply a readable regular JSON document saved by " + name +
                                   " map --json",
                               file.error());
   }
-  auto bytes = platform::ReadNamedFile(base::Context::Background(), **file, kMapInputBytes, label);
+  auto bytes = platform::ReadNamedFile(ctx, **file, kMapInputBytes, label);
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (!bytes.ok()) {
     if (base::Is(bytes.error(), platform::ErrFileTooLarge)) {
       return base::NewError(label + " exceeds the " + std::to_string(kMapInputBytes) + "-byte input limit");
@@ -36,6 +37,7 @@ base::Result<mapdoc::Document> loadMapDocument(const std::string& path, const st
                           " compare");
   }
   auto doc = mapdoc::UnmarshalStrict(*bytes);
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (!doc.ok()) return base::Wrap(doc.error(), label);
   return doc;
 }

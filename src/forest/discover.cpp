@@ -41,21 +41,63 @@ std::string Join(std::string_view dir, std::string_view name) {
   return dir == "." || dir.empty() ? std::string(name) : std::string(dir) + "/" + std::string(name);
 }
 
+// The forest's file system as the walk sees it: once the run is cancelled every look-up fails with the context's
+// error, so that the walks the discovery hands a directory to (an environment tree's summary, the lookups of a
+// repository's identity) end at their next step as the discovery's own walk does.
+class CancellableFileSystem final : public platform::FileSystem {
+ public:
+  CancellableFileSystem(base::Context ctx, std::shared_ptr<platform::FileSystem> inner)
+      : ctx_(std::move(ctx)), inner_(std::move(inner)) {}
+
+  base::Result<platform::FileHandle> Open(std::string_view path) override {
+    TOVRIK_RETURN_IF_ERROR(ctx_.Err());
+    return inner_->Open(path);
+  }
+  base::Result<platform::FileInfo> Lstat(std::string_view path) override {
+    TOVRIK_RETURN_IF_ERROR(ctx_.Err());
+    return inner_->Lstat(path);
+  }
+  base::Result<platform::FileInfo> Stat(std::string_view path) override {
+    TOVRIK_RETURN_IF_ERROR(ctx_.Err());
+    return inner_->Stat(path);
+  }
+  base::Result<std::vector<platform::DirEntry>> ReadDir(std::string_view path) override {
+    TOVRIK_RETURN_IF_ERROR(ctx_.Err());
+    return inner_->ReadDir(path);
+  }
+  base::Result<std::vector<platform::DirEntry>> ReadDirTypes(std::string_view path) override {
+    TOVRIK_RETURN_IF_ERROR(ctx_.Err());
+    return inner_->ReadDirTypes(path);
+  }
+  base::Result<std::string> ReadLink(std::string_view path, size_t limit) override {
+    TOVRIK_RETURN_IF_ERROR(ctx_.Err());
+    return inner_->ReadLink(path, limit);
+  }
+  std::string RootPath() const override { return inner_->RootPath(); }
+
+ private:
+  base::Context ctx_;
+  std::shared_ptr<platform::FileSystem> inner_;
+};
+
 class Discoverer {
  public:
-  Discoverer(const std::shared_ptr<platform::FileSystem>& root, int maxRoots, bool readRemotes, bool summarize,
-             int64_t cap)
-      : root_(root),
-        fs_(*root),
+  Discoverer(const base::Context& ctx, const std::shared_ptr<platform::FileSystem>& root, int maxRoots,
+             bool readRemotes, bool summarize, int64_t cap)
+      : ctx_(ctx),
+        root_(std::make_shared<CancellableFileSystem>(ctx, root)),
+        fs_(*root_),
         max_(maxRoots <= 0 ? kDefaultMaxRoots : maxRoots),
         readRemotes_(readRemotes),
         summarize_(summarize),
         cap_(cap <= 0 ? scanner::kDefaultEnvTreeEntryCap : cap),
         read_([this](std::string_view p, int64_t limit) { return readSmallFile(fs_, p, limit); }) {}
 
-  Discovery Run() {
+  base::Result<Discovery> Run() {
     submodules_ = readSubmodulePaths(".");
     walk();
+    // A walk cut short by the cancellation saw only part of the forest: it is no discovery.
+    TOVRIK_RETURN_IF_ERROR(ctx_.Err());
     std::sort(out_.Roots.begin(), out_.Roots.end(),
               [](const RootIdentity& a, const RootIdentity& b) { return a.Path < b.Path; });
     return std::move(out_);
@@ -85,7 +127,7 @@ class Discoverer {
   void walk() {
     std::vector<std::string> pending;
     pushChildren(".", pending);
-    while (!pending.empty()) {
+    while (!pending.empty() && !ctx_.Done()) {
       std::string path = std::move(pending.back());
       pending.pop_back();
       switch (visit(path)) {
@@ -210,6 +252,7 @@ class Discoverer {
     return id;
   }
 
+  base::Context ctx_;
   std::shared_ptr<platform::FileSystem> root_;
   platform::FileSystem& fs_;
   int max_;
@@ -224,17 +267,18 @@ class Discoverer {
 
 }  // namespace
 
-Discovery DiscoverRoots(const std::shared_ptr<platform::FileSystem>& root, int maxRoots, bool readRemotes,
-                        bool summarizeEnvTrees, int64_t envTreeEntryCap) {
-  return Discoverer(root, maxRoots, readRemotes, summarizeEnvTrees, envTreeEntryCap).Run();
+base::Result<Discovery> DiscoverRoots(const base::Context& ctx, const std::shared_ptr<platform::FileSystem>& root,
+                                      int maxRoots, bool readRemotes, bool summarizeEnvTrees, int64_t envTreeEntryCap) {
+  return Discoverer(ctx, root, maxRoots, readRemotes, summarizeEnvTrees, envTreeEntryCap).Run();
 }
 
-WorkingTreeCounts CountWorkingTreeFiles(platform::FileSystem& root, std::string_view rootPath,
-                                        const std::set<std::string>& skip) {
+base::Result<WorkingTreeCounts> CountWorkingTreeFiles(const base::Context& ctx, platform::FileSystem& root,
+                                                      std::string_view rootPath, const std::set<std::string>& skip) {
   WorkingTreeCounts counts;
   // A stack of directories still to list: the depth of a tree costs memory, never call frames.
   std::vector<std::string> pending{rootPath.empty() ? "." : std::string(rootPath)};
   while (!pending.empty()) {
+    TOVRIK_RETURN_IF_ERROR(ctx.Err());
     const std::string dir = std::move(pending.back());
     pending.pop_back();
     auto list = root.ReadDir(dir);

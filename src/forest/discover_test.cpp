@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,19 @@ std::shared_ptr<platform::FileSystem> Open(const std::string& dir) {
   auto root = treehash::OpenRoot(dir);
   if (!root.ok()) throw std::runtime_error(root.error().message());
   return root->fs;
+}
+
+Discovery Discover(const std::shared_ptr<platform::FileSystem>& root, int maxRoots, bool readRemotes, bool summarize,
+                   int64_t cap) {
+  auto d = DiscoverRoots(base::Context::Background(), root, maxRoots, readRemotes, summarize, cap);
+  if (!d.ok()) throw std::runtime_error(d.error().message());
+  return std::move(d).value();
+}
+
+WorkingTreeCounts Count(platform::FileSystem& root, std::string_view path, const std::set<std::string>& skip) {
+  auto c = CountWorkingTreeFiles(base::Context::Background(), root, path, skip);
+  if (!c.ok()) throw std::runtime_error(c.error().message());
+  return *c;
 }
 
 const RootIdentity* Find(const Discovery& d, const std::string& path) {
@@ -72,7 +87,7 @@ Forest& TheForest() {
 
 TEST(Discover, GeneratedForest) {
   Forest& f = TheForest();
-  Discovery d = DiscoverRoots(Open(f.top), 1000, true, true, 1000000);
+  Discovery d = Discover(Open(f.top), 1000, true, true, 1000000);
   std::vector<std::string> paths;
   for (const auto& r : d.Roots) paths.push_back(r.Path + "=" + r.Kind);
   EXPECT_EQ(paths, (std::vector<std::string>{"a=git_worktree", "a/nested=git_worktree", "bare.git=git_bare",
@@ -114,7 +129,7 @@ TEST(Discover, GeneratedForest) {
 
 TEST(Discover, RemotesCarryNoCredentials) {
   Forest& f = TheForest();
-  Discovery d = DiscoverRoots(Open(f.top), 0, true, true, 0);
+  Discovery d = Discover(Open(f.top), 0, true, true, 0);
   const RootIdentity* a = Find(d, "a");
   ASSERT_NE(a, nullptr);
   std::map<std::string, std::optional<std::string>> urls;
@@ -142,11 +157,11 @@ TEST(Discover, RemotesCarryNoCredentials) {
   EXPECT_FALSE(classified["drive"].URL.has_value());
   EXPECT_EQ(classified["origin"].Kind, "");
   // Without remote reading every list is empty.
-  for (const auto& r : DiscoverRoots(Open(f.top), 0, false, true, 0).Roots) EXPECT_TRUE(r.Remotes.empty());
+  for (const auto& r : Discover(Open(f.top), 0, false, true, 0).Roots) EXPECT_TRUE(r.Remotes.empty());
 }
 
 TEST(Discover, EnvironmentTreesOffFindsRepositoriesInside) {
-  Discovery d = DiscoverRoots(Open(TheForest().top), 0, false, false, 0);
+  Discovery d = Discover(Open(TheForest().top), 0, false, false, 0);
   EXPECT_NE(Find(d, "node_modules/pkg"), nullptr);
   EXPECT_TRUE(d.EnvTrees.empty());
 }
@@ -156,7 +171,7 @@ TEST(Discover, RootCap) {
   // Bare-minimum working trees: a `.git` directory each (HEAD unreadable), one environment tree before and one
   // after the point where the cap is hit.
   Sh(t.path(), "mkdir -p a/node_modules/x z/node_modules/y $(seq -f 'w%g/.git' 1000 2000)");
-  Discovery d = DiscoverRoots(Open(t.path()), 0, false, true, 0);
+  Discovery d = Discover(Open(t.path()), 0, false, true, 0);
   EXPECT_EQ(d.Roots.size(), 1000u);
   EXPECT_TRUE(d.Capped);
   EXPECT_EQ(d.Reason, "root_cap_reached");
@@ -168,10 +183,10 @@ TEST(Discover, RootCap) {
   EXPECT_EQ(d.Roots.front().IdentityReason, "head_unreadable");
   EXPECT_EQ(d.Roots.front().HEAD, "");
 
-  Discovery three = DiscoverRoots(Open(t.path()), 3, false, true, 0);
+  Discovery three = Discover(Open(t.path()), 3, false, true, 0);
   EXPECT_EQ(three.Roots.size(), 3u);
   EXPECT_TRUE(three.Capped);
-  EXPECT_EQ(DiscoverRoots(Open(t.path()), 1001, false, true, 0).Capped, false);
+  EXPECT_EQ(Discover(Open(t.path()), 1001, false, true, 0).Capped, false);
 }
 
 // The walk has no depth of its own: a repository 301 levels down is found with its commit and tree as git gives
@@ -181,7 +196,7 @@ TEST(Discover, DeepWorkTree) {
   const std::string deep = Trim(Sh(t.path(), "printf 'd%.0s/' $(seq 301)"));
   Sh(t.path(),
      "mkdir -p " + deep + " && cd " + deep + " && git init -q . && echo x > f && git add f && git commit -qm x");
-  Discovery d = DiscoverRoots(Open(t.path()), 0, false, true, 0);
+  Discovery d = Discover(Open(t.path()), 0, false, true, 0);
   const std::string path = deep.substr(0, deep.size() - 1);
   ASSERT_EQ(d.Roots.size(), 1u);
   EXPECT_EQ(d.Roots[0].Path, path);
@@ -189,7 +204,7 @@ TEST(Discover, DeepWorkTree) {
   EXPECT_EQ(d.Roots[0].Commit, Trim(Sh(t / path, "git rev-parse HEAD")));
   EXPECT_EQ(d.Roots[0].Tree, Trim(Sh(t / path, "git rev-parse HEAD^{tree}")));
   EXPECT_TRUE(d.Limits.empty());
-  EXPECT_EQ(CountWorkingTreeFiles(*Open(t.path()), path, {}).Files, 1);
+  EXPECT_EQ(Count(*Open(t.path()), path, {}).Files, 1);
 }
 
 // 2,100 working trees, each inside the one before ("a/a/.../a"): every one whose path the system can open is
@@ -211,7 +226,7 @@ TEST(Discover, NestedRootsToThePathLimit) {
   }
   ::close(fd);
   auto fs = Open(t / "long");
-  Discovery d = DiscoverRoots(fs, 5000, false, true, 0);
+  Discovery d = Discover(fs, 5000, false, true, 0);
   // "a" repeated n times has 2n - 1 bytes; the walk examines paths up to PATH_MAX minus its probe room.
   EXPECT_EQ(d.Roots.size(), 2016u);
   EXPECT_FALSE(d.Capped);
@@ -220,19 +235,19 @@ TEST(Discover, NestedRootsToThePathLimit) {
     ASSERT_EQ(d.Roots[i].Path.size(), 2 * i + 1) << i;
     EXPECT_EQ(d.Roots[i].IdentityReason, "head_unreadable");
   }
-  Discovery capped = DiscoverRoots(fs, 0, false, true, 0);
+  Discovery capped = Discover(fs, 0, false, true, 0);
   EXPECT_EQ(capped.Roots.size(), 1000u);
   EXPECT_TRUE(capped.Capped);
   EXPECT_EQ(capped.Limits, std::vector<std::string>{"root_cap_reached"});
   // Counting a working tree walks the whole chain without recursing (each level holds directories only).
-  EXPECT_EQ(CountWorkingTreeFiles(*fs, "a", {}).Files, 0);
+  EXPECT_EQ(Count(*fs, "a", {}).Files, 0);
   Sh(t.path(), "rm -rf long");  // the deep chain is beyond what the temporary directory's own removal reaches
 }
 
 TEST(Discover, HeadStates) {
   TempDir t;
   Sh(t.path(), "mkdir -p empty/.git && : > empty/.git/HEAD && mkdir -p junk/.git && echo garbage > junk/.git/HEAD");
-  Discovery d = DiscoverRoots(Open(t.path()), 0, false, false, 0);
+  Discovery d = Discover(Open(t.path()), 0, false, false, 0);
   ASSERT_EQ(d.Roots.size(), 2u);
   EXPECT_EQ(Find(d, "empty")->IdentityReason, "head_empty");
   EXPECT_EQ(Find(d, "junk")->HEAD, "detached");
@@ -246,12 +261,72 @@ TEST(Discover, CountWorkingTreeFiles) {
      "ln -s a r/l && mkfifo r/p && echo 3 > r/nested/x/c && echo 4 > r/.git/config && "
      "echo 5 > r/node_modules/m");
   auto fs = Open(t.path());
-  WorkingTreeCounts all = CountWorkingTreeFiles(*fs, "r", {"r"});
+  WorkingTreeCounts all = Count(*fs, "r", {"r"});
   EXPECT_EQ(all.Files, 4);
   EXPECT_EQ(all.Symlinks, 1);
   EXPECT_EQ(all.SpecialFiles, 1);
-  WorkingTreeCounts skipped = CountWorkingTreeFiles(*fs, "r", {"r", "r/nested", "r/node_modules"});
+  WorkingTreeCounts skipped = Count(*fs, "r", {"r", "r/nested", "r/node_modules"});
   EXPECT_EQ(skipped.Files, 2);
+}
+
+// The forest's file system with every listing counted: the context is cancelled at the listing of `cancelAt`, and
+// the listings and look-ups asked for after it are counted apart.
+class CancellingFs final : public platform::FileSystem {
+ public:
+  CancellingFs(std::shared_ptr<platform::FileSystem> inner, base::Context ctx, std::string cancelAt)
+      : inner_(std::move(inner)), ctx_(std::move(ctx)), cancelAt_(std::move(cancelAt)) {}
+  int after = 0;  // calls that reached this file system once the context was cancelled
+  bool cancelled = false;
+
+  base::Result<platform::FileHandle> Open(std::string_view p) override { return Seen(p), inner_->Open(p); }
+  base::Result<platform::FileInfo> Lstat(std::string_view p) override { return Seen(p), inner_->Lstat(p); }
+  base::Result<platform::FileInfo> Stat(std::string_view p) override { return Seen(p), inner_->Stat(p); }
+  base::Result<std::vector<platform::DirEntry>> ReadDir(std::string_view p) override {
+    Seen(p);
+    if (p == cancelAt_) {
+      cancelled = true;
+      ctx_.Cancel();
+    }
+    return inner_->ReadDir(p);
+  }
+  std::string RootPath() const override { return inner_->RootPath(); }
+
+ private:
+  void Seen(std::string_view) { after += cancelled ? 1 : 0; }
+  std::shared_ptr<platform::FileSystem> inner_;
+  base::Context ctx_;
+  std::string cancelAt_;
+};
+
+// A cancellation stops the walk at its next step, wherever it is: in the discovery's own walk of plain directories
+// and in the summary of an environment tree of many directories. Nothing is looked up after it, and the outcome is
+// the context's error, never a discovery of part of the forest. Counting a working tree stops the same way.
+TEST(Discover, CancellationStopsTheWalkAtItsNextStep) {
+  TempDir t;
+  Sh(t.path(),
+     "mkdir -p plain && cd plain && for i in $(seq 100); do mkdir -p d$i/e; done && cd .. && "
+     "mkdir -p tree/node_modules && cd tree/node_modules && for i in $(seq 100); do mkdir -p p$i/lib; done");
+  for (const char* at : {"plain/d50", "tree/node_modules/p50"}) {
+    SCOPED_TRACE(at);
+    base::Context ctx = base::Context::WithCancel(base::Context::Background());
+    auto fs = std::make_shared<CancellingFs>(Open(t.path()), ctx, at);
+    auto d = DiscoverRoots(ctx, fs, 0, false, true, 0);
+    ASSERT_TRUE(fs->cancelled);
+    ASSERT_FALSE(d.ok());
+    EXPECT_TRUE(base::Is(d.error(), base::kErrCanceled)) << d.error().message();
+    EXPECT_EQ(fs->after, 0);
+  }
+  // The same walks whole, for the contrast: the environment tree is summarised with every directory counted.
+  Discovery whole = Discover(Open(t.path()), 0, false, true, 0);
+  ASSERT_EQ(whole.EnvTrees.size(), 1u);
+  EXPECT_EQ(whole.EnvTrees[0].Match.Path, "tree/node_modules");
+
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  auto fs = std::make_shared<CancellingFs>(Open(t.path()), ctx, "plain/d50");
+  auto counted = CountWorkingTreeFiles(ctx, *fs, "plain", {});
+  ASSERT_FALSE(counted.ok());
+  EXPECT_TRUE(base::Is(counted.error(), base::kErrCanceled));
+  EXPECT_EQ(fs->after, 0);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
+#include "base/error.h"
 #include "json/writer.h"
 #include "platform/fs.h"
 #include "scanner/env_tree.h"
@@ -69,19 +71,21 @@ struct Discovery {
 };
 
 // Walks below the top directory of `root` (never a root itself), at any depth. `maxRoots` <= 0 means 1,000; an
-// environment-tree entry cap <= 0 means 1,000,000. Never fails: unreadable parts are passed over, and a part the
-// walk cannot reach is named in `Limits`.
-Discovery DiscoverRoots(const std::shared_ptr<platform::FileSystem>& root, int maxRoots, bool readRemotes,
-                        bool summarizeEnvTrees, int64_t envTreeEntryCap);
+// environment-tree entry cap <= 0 means 1,000,000. Fails only with the context's error, once `ctx` is cancelled
+// (looked at before every directory, and before every look-up of the walk, the summaries of environment trees
+// included): unreadable parts are passed over, and a part the walk cannot reach is named in `Limits`.
+base::Result<Discovery> DiscoverRoots(const base::Context& ctx, const std::shared_ptr<platform::FileSystem>& root,
+                                      int maxRoots, bool readRemotes, bool summarizeEnvTrees, int64_t envTreeEntryCap);
 
 struct WorkingTreeCounts {
   int64_t Files = 0;
   int64_t Symlinks = 0;
   int64_t SpecialFiles = 0;
 };
-// Counts below `rootPath` without entering `.git` directories or any directory whose path is in `skip`.
-WorkingTreeCounts CountWorkingTreeFiles(platform::FileSystem& root, std::string_view rootPath,
-                                        const std::set<std::string>& skip);
+// Counts below `rootPath` without entering `.git` directories or any directory whose path is in `skip`. Fails only
+// with the context's error, looked at before every directory listed.
+base::Result<WorkingTreeCounts> CountWorkingTreeFiles(const base::Context& ctx, platform::FileSystem& root,
+                                                      std::string_view rootPath, const std::set<std::string>& skip);
 
 // A remote whose address is a local path becomes kind "local_path" with a forest-relative address when it lies
 // inside `forestDir`, else with the address withheld. Both directories are absolute native paths.

@@ -102,7 +102,7 @@ TEST(Uncertain, EveryCause) {
        true, false},
   };
   for (const auto& c : cases) {
-    base::Result<Report> r = Compare(c.base, c.head);
+    base::Result<Report> r = Compare(base::Context(), c.base, c.head);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
     EXPECT_EQ(Uncertain(c.base, c.head, *r), c.uncertain) << c.name;
     EXPECT_EQ(CoverageDecreased(*r), c.decreased) << c.name;

@@ -146,8 +146,10 @@ std::string nodeLabel(const Node& n) {
 
 class Comparison {
  public:
-  Comparison(const Document& base, const Document& head) : base_(base), head_(head) {}
+  Comparison(const base::Context& ctx, const Document& base, const Document& head)
+      : ctx_(ctx), base_(base), head_(head) {}
 
+  // A comparison the cancellation cut short returns what it has; the caller looks at the context before using it.
   Report Run() {
     r_.schema_version = "1.0.0";
     r_.kind = "map_comparison";
@@ -169,6 +171,7 @@ class Comparison {
                [](const Node& n) { return questionForNode(n.kind); });
     Walk<Edge>(base_.edges, head_.edges, "edge", providerOnlyEdge, edgeFields,
                [](const Edge& e) { return questionForEdge(e.type); });
+    if (ctx_.Done()) return std::move(r_);
 
     labelChanges(r_.changes);
     labelChanges(r_.provider_changes);
@@ -193,7 +196,7 @@ class Comparison {
   void Walk(const std::vector<T>& base, const std::vector<T>& head, std::string_view entity, ProviderOnly providerOnly,
             Fields fields, Question question) {
     size_t i = 0, j = 0;
-    while (i < base.size() || j < head.size()) {
+    while ((i < base.size() || j < head.size()) && !ctx_.Done()) {
       const T* b = i < base.size() ? &base[i] : nullptr;
       const T* h = j < head.size() ? &head[j] : nullptr;
       if (b && h && b->id == h->id) {
@@ -257,6 +260,7 @@ class Comparison {
 
   void labelChanges(std::vector<Change>& list) const {
     for (Change& c : list) {
+      if (ctx_.Done()) return;
       if (c.entity == "node") {
         if (const Node* n = FindNode(c.id)) {
           c.kind = Spell(n->kind);
@@ -273,6 +277,7 @@ class Comparison {
     }
   }
 
+  const base::Context& ctx_;
   const Document& base_;
   const Document& head_;
   Report r_;
@@ -281,12 +286,17 @@ class Comparison {
 
 }  // namespace
 
-base::Result<Report> Compare(const Document& base, const Document& head) {
+base::Result<Report> Compare(const base::Context& ctx, const Document& base, const Document& head) {
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   base::Result<Document> b = mapdoc::Normalize(base);
   if (!b.ok()) return base::Wrap(b.error(), "base map");
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   base::Result<Document> h = mapdoc::Normalize(head);
   if (!h.ok()) return base::Wrap(h.error(), "head map");
-  return Comparison(*b, *h).Run();
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  Report r = Comparison(ctx, *b, *h).Run();
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  return r;
 }
 
 }  // namespace tovrik::mapdiff

@@ -96,9 +96,19 @@ Forms Render(const Report& r) {
 }
 
 Report CompareOK(const Document& base, const Document& head) {
-  base::Result<Report> r = Compare(base, head);
+  base::Result<Report> r = Compare(base::Context(), base, head);
   EXPECT_TRUE(r.ok()) << r.error().message();
   return r.ok() ? *r : Report{};
+}
+
+// A cancelled context ends the comparison with its own error, unwrapped, instead of a report.
+TEST(Compare, CancelledContextIsTheOutcome) {
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  ctx.Cancel();
+  base::Result<Report> r = Compare(ctx, BaseMap(), BaseMap());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "context canceled");
+  EXPECT_TRUE(base::Is(r.error(), base::kErrCanceled));
 }
 
 TEST(Compare, SelfIsUnchanged) {
@@ -363,7 +373,7 @@ TEST(Compare, CaseTable) {
   for (const Case& c : cases) {
     Document b = BaseMap(), h = BaseMap();
     c.change(b, h);
-    base::Result<Report> r = Compare(b, h);
+    base::Result<Report> r = Compare(base::Context(), b, h);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
     EXPECT_EQ(Spell(r->status), c.want.status) << c.name;
     EXPECT_EQ(r->counts, c.want.counts) << c.name;
@@ -439,7 +449,7 @@ TEST(Compare, SourceBinding) {
     }
     if (c.head.mode == mapdoc::SourceMode::kDirectory && !c.head.digest && c.headBinding.empty())
       h.coverage.push_back({"source_binding", ".", {mapdoc::CoverageStatus::kUnknown, {"x"}}});
-    base::Result<Report> r = Compare(b, h);
+    base::Result<Report> r = Compare(base::Context(), b, h);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message();
     EXPECT_EQ(Spell(r->source_binding), c.want) << c.name;
     bool unboundCaveat =
@@ -510,11 +520,11 @@ TEST(Compare, RoutingRemovedShowsAbsentView) {
 TEST(Compare, InvalidMaps) {
   Document bad = BaseMap();
   bad.kind = "profile";
-  base::Result<Report> r = Compare(BaseMap(), bad);
+  base::Result<Report> r = Compare(base::Context(), BaseMap(), bad);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "head map: invalid map document: kind must be map");
   EXPECT_TRUE(base::Is(r.error(), mapdoc::kErrInvalidMapDocument));
-  r = Compare(bad, bad);
+  r = Compare(base::Context(), bad, bad);
   EXPECT_EQ(r.error().message(), "base map: invalid map document: kind must be map");
 }
 

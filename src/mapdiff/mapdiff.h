@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "base/vocabulary.h"
 #include "mapdoc/mapdoc.h"
@@ -123,9 +124,11 @@ struct Report {
   bool operator==(const Report&) const = default;
 };
 
-// Compares normalised copies of the two maps. The only errors are their normalisation failures, "base map: %w"
-// and "head map: %w" (the cause kept, so it still tests as mapdoc::kErrInvalidMapDocument).
-base::Result<Report> Compare(const mapdoc::Document& base, const mapdoc::Document& head);
+// Compares normalised copies of the two maps. The errors are their normalisation failures, "base map: %w" and
+// "head map: %w" (the cause kept, so it still tests as mapdoc::kErrInvalidMapDocument), and the context's error
+// once `ctx` is cancelled: it is looked at after each normalisation, before every node and edge compared and
+// before every change labelled.
+base::Result<Report> Compare(const base::Context& ctx, const mapdoc::Document& base, const mapdoc::Document& head);
 
 // Whether the comparison `r` of `base` and `head` is uncertain, whatever its observed status: either map's own
 // source binding ("source_binding" at ".") is not complete, a removal is indeterminate, the two sources cannot be

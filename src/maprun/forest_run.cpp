@@ -161,7 +161,8 @@ base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestReq
   const std::shared_ptr<platform::FileSystem> root = std::move(opened).value();
   const std::shared_ptr<platform::Directories> dirs = forest::NewForestDirectories(root, abs);
 
-  forest::Discovery found_roots = forest::DiscoverRoots(root, kMaxRoots, true, true, kEnvTreeEntryCap);
+  TOVRIK_ASSIGN_OR_RETURN(forest::Discovery found_roots,
+                          forest::DiscoverRoots(ctx, root, kMaxRoots, true, true, kEnvTreeEntryCap));
   std::set<std::string> excluded;
   for (const forest::RootIdentity& r : found_roots.Roots) excluded.insert(r.Path);
   for (const scanner::EnvTreeSummary& t : found_roots.EnvTrees) excluded.insert(t.Match.Path);
@@ -187,7 +188,8 @@ base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestReq
         if (request.keepMaps) entry.map = std::move(built.doc);
       }
       if (entry.identity.Kind != forest::kKindBare) {
-        const forest::WorkingTreeCounts counts = forest::CountWorkingTreeFiles(*root, entry.identity.Path, excluded);
+        TOVRIK_ASSIGN_OR_RETURN(const forest::WorkingTreeCounts counts,
+                                forest::CountWorkingTreeFiles(ctx, *root, entry.identity.Path, excluded));
         entry.workingTreeOnlyFiles = std::max<int64_t>(0, counts.Files - built.inventoryFiles);
         entry.symlinkFiles = counts.Symlinks;
         entry.specialFiles = counts.SpecialFiles;

@@ -515,6 +515,7 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
         if (name != "results") return t.SkipValue();
         run.results.clear();
         return readArrayOfObjects(t, run.resultsObjects, [&](size_t begin) -> base::Error {
+          TOVRIK_RETURN_IF_ERROR(o.Ctx.Err());
           TOVRIK_ASSIGN_OR_RETURN(size_t end, skipObject(t));
           run.results.push_back(log.substr(begin, end - begin));
           return base::Error();
@@ -526,7 +527,7 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
       runReads.clear();
       return readArrayOfObjects(t, runsObjects, [&](size_t) { return readRun(); });
     });
-    if (err) return base::Wrap(err, "SARIF");
+    if (err) return o.Ctx.Done() ? o.Ctx.Err() : base::Wrap(err, "SARIF");
     auto end = t.Next();
     if (!end.ok()) {
       if (base::Is(end.error(), json::kErrTrailingValue)) return sarifError("trailing JSON value");
@@ -708,6 +709,7 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
         }
         t.BeginArray();
         for (std::string_view raw : list) {
+          TOVRIK_RETURN_IF_ERROR(o.Ctx.Err());
           TOVRIK_RETURN_IF_ERROR(readResult(raw));
           std::string_view replaced[2];
           size_t nReplaced = 0;

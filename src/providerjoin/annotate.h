@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "base/vocabulary.h"
 #include "mapdoc/mapdoc.h"
@@ -50,6 +51,9 @@ struct AnnotateOptions {
   std::optional<mapdoc::Digest> SourceDigest;   // the directory snapshot the log was produced from
   std::optional<bool> CaseSensitive;            // default: case-sensitive unless SourceURI is a Windows path
   bool SummaryOnly = false;                     // the summary alone: the annotated log is not made (log empty)
+  // The run's context, looked at before every result read and every result annotated: once it is cancelled the
+  // outcome is its error.
+  base::Context Ctx;
 };
 
 using base::Spell;

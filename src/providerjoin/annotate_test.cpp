@@ -357,6 +357,20 @@ TEST_F(AnnotateTest, RepeatedNamesOnTheWayToALocation) {
   EXPECT_EQ((*r->summary.runs)[0], (RunSummary{0, "t", "", RunBinding::kUnknown}));
 }
 
+// A cancelled context ends the annotation at the first result with its own error, unwrapped, for the annotated
+// log and for the summary alone; the same log annotates without it.
+TEST_F(AnnotateTest, CancelledContextIsTheOutcome) {
+  const std::string log = logOf({R"({"physicalLocation":{"artifactLocation":{"uri":"src/a.c"}}})"});
+  ASSERT_TRUE(annotate(log).ok());
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  ctx.Cancel();
+  opts.Ctx = ctx;
+  base::Result<Annotated> r = annotate(log);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "context canceled");
+  EXPECT_TRUE(base::Is(r.error(), base::kErrCanceled));
+}
+
 TEST_F(AnnotateTest, RefusedLogs) {
   struct Case {
     std::string log, error;

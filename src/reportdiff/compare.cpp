@@ -59,7 +59,8 @@ struct Budget {
   int64_t bytes = 0;
 };
 
-Module compareModule(std::string_view name, Budget& budget, const ModuleData& b, const ModuleData& h) {
+Module compareModule(const base::Context& ctx, std::string_view name, Budget& budget, const ModuleData& b,
+                     const ModuleData& h) {
   Module m;
   m.name = std::string(name);
   m.scope = std::string(comparisonScope(name));
@@ -99,7 +100,7 @@ Module compareModule(std::string_view name, Budget& budget, const ModuleData& b,
 
   auto bi = b.entities.begin();
   auto hi = h.entities.begin();
-  while (bi != b.entities.end() || hi != h.entities.end()) {
+  while ((bi != b.entities.end() || hi != h.entities.end()) && !ctx.Done()) {
     const Entity* be = nullptr;
     const Entity* he = nullptr;
     Change c;
@@ -253,17 +254,17 @@ std::vector<int64_t> fairShares(int64_t total, const std::vector<int64_t>& deman
   return shares;
 }
 
-Report compareTables(ModuleTable base_table, ModuleTable head_table) {
+Report compareTables(ModuleTable base_table, ModuleTable head_table, const base::Context& ctx) {
   Report report;
   markScopeChanges(base_table, head_table);
   const std::vector<std::string_view> order = moduleOrder(base_table, head_table);
 
   Budget shared{kChanges, kChangeBytes};
   for (std::string_view name : order) {
-    report.modules.push_back(compareModule(name, shared, record(base_table, name), record(head_table, name)));
+    report.modules.push_back(compareModule(ctx, name, shared, record(base_table, name), record(head_table, name)));
     if (report.modules.back().counts.omitted_changes > 0) report.status = DocumentStatus::kPartial;
   }
-  if (report.status != DocumentStatus::kPartial) return report;
+  if (report.status != DocumentStatus::kPartial || ctx.Done()) return report;
   // One large module must not starve the others: every module is compared again with a fair share of both
   // budgets, computed from what it kept and left out the first time.
   std::vector<int64_t> change_demand;
@@ -276,14 +277,20 @@ Report compareTables(ModuleTable base_table, ModuleTable head_table) {
   const std::vector<int64_t> byte_shares = fairShares(kChangeBytes, byte_demand);
   for (size_t i = 0; i < order.size(); ++i) {
     Budget own{change_shares[i], byte_shares[i]};
-    report.modules[i] = compareModule(order[i], own, record(base_table, order[i]), record(head_table, order[i]));
+    report.modules[i] = compareModule(ctx, order[i], own, record(base_table, order[i]), record(head_table, order[i]));
   }
   return report;
 }
 
-base::Result<Report> Compare(const savedreport::Snapshot& base, const savedreport::Snapshot& head) {
+base::Result<Report> Compare(const base::Context& ctx, const savedreport::Snapshot& base,
+                             const savedreport::Snapshot& head) {
   if (!base.validated || !head.validated) return savedreport::kErrInvalid;
-  Report report = compareTables(moduleInputs(base.profile), moduleInputs(head.profile));
+  ModuleTable base_table = moduleInputs(base.profile, ctx);
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  ModuleTable head_table = moduleInputs(head.profile, ctx);
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
+  Report report = compareTables(std::move(base_table), std::move(head_table), ctx);
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   report.base = identity("base", base);
   report.head = identity("head", head);
   TOVRIK_RETURN_IF_ERROR(fitOutput(report, kOutputBytes));

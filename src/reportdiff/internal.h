@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "comparison/module_data.h"
 #include "json/value.h"
@@ -22,8 +23,9 @@ using comparison::record;
 
 // The module table of one validated profile report: every base and section module of the derived lists, each
 // written once (a fresh record when the report lacks its section), then the marks the targeted sections put on the
-// population modules. Never fails.
-ModuleTable moduleInputs(const profile::Report& report);
+// population modules. Never fails; once `ctx` is cancelled no further module is built (the caller looks at the
+// context before it uses the table).
+ModuleTable moduleInputs(const profile::Report& report, const base::Context& ctx = base::Context());
 
 // The canonical JSON text of a value (json/canonical.h): object members in ascending bytewise order of their
 // keys, array elements sorted by their own canonical texts (equal texts kept), compact, numbers as their literal
@@ -47,8 +49,9 @@ std::vector<int64_t> fairShares(int64_t total, const std::vector<int64_t>& deman
 std::vector<std::string_view> moduleOrder(const ModuleTable& base, const ModuleTable& head);
 
 // The comparison of two module tables under the shared budgets and fair second pass, before the output bound;
-// identities are left empty.
-Report compareTables(ModuleTable base, ModuleTable head);
+// identities are left empty. Once `ctx` is cancelled no further entity is compared (the caller looks at the
+// context before it uses the report).
+Report compareTables(ModuleTable base, ModuleTable head, const base::Context& ctx = base::Context());
 
 // Sets the change's encoded_bytes (its compact JSON length) and stripped_bytes (the length once every value of its
 // fields has lost its data).

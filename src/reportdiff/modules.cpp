@@ -126,9 +126,12 @@ std::vector<std::string_view> moduleOrder(const ModuleTable& base, const ModuleT
   return order;
 }
 
-ModuleTable moduleInputs(const profile::Report& r) {
+ModuleTable moduleInputs(const profile::Report& r, const base::Context& ctx) {
   ModuleTable t;
-  for (const PlacedModules& source : ModuleSources()) source.modules->build(r, t);
+  for (const PlacedModules& source : ModuleSources()) {
+    if (ctx.Done()) return t;
+    source.modules->build(r, t);
+  }
   markTargetedPopulations(r, t);
   return t;
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "base/vocabulary.h"
 #include "comparison/modules.h"
@@ -149,8 +150,11 @@ struct Report {
 };
 
 // Compares two snapshots the saved-report loader validated; anything else is savedreport::kErrInvalid. A
-// document that stays above kOutputBytes with no change kept is savedreport::kErrLimits.
-base::Result<Report> Compare(const savedreport::Snapshot& base, const savedreport::Snapshot& head);
+// document that stays above kOutputBytes with no change kept is savedreport::kErrLimits. The context is looked at
+// between the modules built from each report and before every entity compared; once it is cancelled the outcome is
+// its error.
+base::Result<Report> Compare(const base::Context& ctx, const savedreport::Snapshot& base,
+                             const savedreport::Snapshot& head);
 
 // The document as compact JSON, without a final newline.
 base::Result<std::string> ToJSON(const Report& r);

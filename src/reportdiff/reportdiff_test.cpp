@@ -117,7 +117,7 @@ TEST(FairShares, FillsMaxMinInOrder) {
 
 TEST(Compare, IdenticalReportsAreCompleteWithoutChanges) {
   const savedreport::Snapshot s = Load(SmallReport());
-  auto r = Compare(s, s);
+  auto r = Compare(base::Context(), s, s);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->status, DocumentStatus::kComplete);
   ASSERT_EQ(r->modules.size(), 15u);
@@ -138,9 +138,20 @@ TEST(Compare, IdenticalReportsAreCompleteWithoutChanges) {
 
   savedreport::Snapshot unvalidated = s;
   unvalidated.validated = false;
-  auto refused = Compare(unvalidated, s);
+  auto refused = Compare(base::Context(), unvalidated, s);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "invalid tovrik profile JSON");
+}
+
+// A cancelled context ends the comparison with its own error, unwrapped, instead of a document.
+TEST(Compare, CancelledContextIsTheOutcome) {
+  const savedreport::Snapshot s = Load(SmallReport());
+  base::Context ctx = base::Context::WithCancel(base::Context::Background());
+  ctx.Cancel();
+  auto r = Compare(ctx, s, s);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "context canceled");
+  EXPECT_TRUE(base::Is(r.error(), base::kErrCanceled));
 }
 
 TEST(Compare, NamesChangedAddedAndRemovedEntities) {
@@ -150,7 +161,7 @@ TEST(Compare, NamesChangedAddedAndRemovedEntities) {
   head.languages[0] = {"Go", 200, 50, 2, {}, "a.go"};
   head.languages[1] = {"Rust", 200, 50, 2, {}, "c.rs"};
   head.ecosystems.clear();
-  auto r = Compare(Load(SmallReport()), Load(head));
+  auto r = Compare(base::Context(), Load(SmallReport()), Load(head));
   ASSERT_TRUE(r.ok()) << r.error().message();
   const Module* languages = Find(*r, "languages");
   ASSERT_EQ(languages->changes.size(), 3u);

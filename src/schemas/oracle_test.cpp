@@ -283,7 +283,7 @@ std::vector<Doc> MapDocuments() {
     auto b = mapdoc::UnmarshalStrict(base);
     auto h = mapdoc::UnmarshalStrict(head);
     ASSERT_TRUE(b.ok() && h.ok());
-    auto report = mapdiff::Compare(*b, *h);
+    auto report = mapdiff::Compare(base::Context(), *b, *h);
     ASSERT_TRUE(report.ok()) << report.error().message();
     docs.push_back({"map-compare", label, mapdiff::ToJSON(*report) + "\n"});
   };
