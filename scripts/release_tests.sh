@@ -12,4 +12,4 @@ fi
 jobs="$(nproc)"
 cmake --build "$build" -j "$jobs" --target tovrik tovrik_structure_test_worker tovrik_mapreports
 cd "$build"
-ctest --output-on-failure -j "$jobs" -R '^e2e_(readme_test|map_|scan_cancel_test)' "$@"
+ctest --output-on-failure -j "$jobs" -R '^e2e_(readme_test|map_|[a-z_]*cancel_test)' "$@"
