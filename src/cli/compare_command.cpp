@@ -101,7 +101,7 @@ base::Result<savedreport::Snapshot> loadComparisonFile(const base::Context& ctx,
   if (documentKind(*bytes) == "map") {
     return base::NewError(label + " is a map document (kind: \"map\"); use: " + name + " map compare");
   }
-  auto snapshot = savedreport::LoadBytes(std::move(*bytes));
+  auto snapshot = savedreport::LoadBytes(std::move(*bytes), ctx);
   TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (!snapshot.ok()) return base::Wrap(snapshot.error(), label);
   return snapshot;

@@ -49,12 +49,14 @@ int Rank(std::string_view version) {
 
 std::span<const std::string_view> AcceptedVersions() { return Accepted().views; }
 
-base::Result<Snapshot> LoadBytes(std::string bytes) {
+base::Result<Snapshot> LoadBytes(std::string bytes, const base::Context& ctx) {
   if (bytes.size() > static_cast<size_t>(kMaxInputBytes)) return kErrLimits;
   if (!jsontext::ValidUnicode(bytes)) return kErrInvalid;
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
 
   TOVRIK_ASSIGN_OR_RETURN(json::Value tree, internal::ReadTree(bytes));
   if (!tree.is_object()) return kErrInvalid;
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
 
   const json::Value* version = tree.Find("schema_version");
   if (!version || !version->is_string()) return kErrInvalid;
@@ -68,11 +70,15 @@ base::Result<Snapshot> LoadBytes(std::string bytes) {
 
   internal::In in;
   if (!internal::ReadReport(in, tree, nullptr)) return kErrInvalid;
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (schemas::ValidateProfile(tree)) return kErrInvalid;
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
 
   Snapshot snap;
   if (!internal::ReadReport(in, tree, &snap.profile)) return kErrInvalid;
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
   if (!internal::ValidStates(snap.profile)) return kErrInvalid;
+  TOVRIK_RETURN_IF_ERROR(ctx.Err());
 
   snap.sha256 = base::Hex(base::Sha256Sum(bytes));
   snap.bytes = static_cast<int64_t>(bytes.size());

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "platform/fs.h"
 #include "profile/report.h"
@@ -52,8 +53,10 @@ struct Snapshot {
 // The accepted `schema_version` texts, oldest first; a version's position is its rank.
 std::span<const std::string_view> AcceptedVersions();
 
-// The report in `bytes`, checked and decoded; more than kMaxInputBytes bytes is kErrLimits.
-base::Result<Snapshot> LoadBytes(std::string bytes);
+// The report in `bytes`, checked and decoded; more than kMaxInputBytes bytes is kErrLimits. `ctx` is looked at
+// between the steps (the text check, the value tree, the shape, the schema, the decoding, the states, the digest),
+// each at most some tenths of a second on the largest input: once it is done, its error is returned instead.
+base::Result<Snapshot> LoadBytes(std::string bytes, const base::Context& ctx = base::Context());
 
 // LoadBytes, and the snapshot's digest as the report's evidence digest.
 struct Evidence {

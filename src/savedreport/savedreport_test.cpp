@@ -329,6 +329,22 @@ TEST(SavedReport, InputBound) {
   }
 }
 
+// A load stops between its steps once its context is done, with the context's error: a cancelled command does
+// not decode the rest of a large report first. A live context changes nothing.
+TEST(SavedReport, CancelledLoadEndsWithTheContextsError) {
+  const std::string base = BaseDocument();
+  base::Context run = base::Context::WithCancel(base::Context::Background());
+  base::Result<Snapshot> live = LoadBytes(base, run);
+  ASSERT_TRUE(live.ok()) << live.error().message();
+  EXPECT_TRUE(live->validated);
+  run.Cancel();
+  for (const std::string& doc : {base, base + std::string(kMaxInputBytes - base.size(), ' ')}) {
+    base::Result<Snapshot> stopped = LoadBytes(doc, run);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_TRUE(base::Is(stopped.error(), base::kErrCanceled)) << stopped.error().message();
+  }
+}
+
 // A member of the document at a path of member names; nullptr when absent.
 json::Value* At(json::Value& doc, std::initializer_list<std::string_view> path) {
   json::Value* v = &doc;
