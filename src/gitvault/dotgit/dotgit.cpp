@@ -350,6 +350,12 @@ std::shared_ptr<EncodedObject> NewEncodedObject(std::shared_ptr<DotGit> dir, con
 }
 
 base::Result<std::unique_ptr<ioutil::ReadCloser>> EncodedObject::Reader() {
+  auto r = FileReader();
+  if (r.ok() || !elsewhere_ || !r.error().SameAs(plumbing::ErrObjectMissing)) return r;
+  return elsewhere_();
+}
+
+base::Result<std::unique_ptr<ioutil::ReadCloser>> EncodedObject::FileReader() {
   auto f = dir_->Object(h_);
   if (!f.ok()) {
     if (base::Is(f.error(), platform::ErrNotExist)) return plumbing::ErrObjectMissing;

@@ -130,8 +130,15 @@ class EncodedObject final : public plumbing::EncodedObject {
       : dir_(std::move(dir)), h_(h), t_(t), sz_(sz) {}
   plumbing::Hash GetHash() override { return h_; }
   // The content, at most Size() bytes (more fail with the pack reader's ErrInflatedSizeExceeded);
-  // ErrObjectMissing when the file is gone, "objfile: invalid header" when its header no longer agrees.
+  // ErrObjectMissing when the file is gone (and the object is not found elsewhere, see ReadElsewhere),
+  // "objfile: invalid header" when its header no longer agrees.
   base::Result<std::unique_ptr<ioutil::ReadCloser>> Reader() override;
+  // The content read from the loose file only.
+  base::Result<std::unique_ptr<ioutil::ReadCloser>> FileReader();
+  // Where Reader reads when the loose file is gone: git may have packed the object and pruned the file since it
+  // was found. None: the object is missing then.
+  using Elsewhere = std::function<base::Result<std::unique_ptr<ioutil::ReadCloser>>()>;
+  void ReadElsewhere(Elsewhere elsewhere) { elsewhere_ = std::move(elsewhere); }
   void SetSize(int64_t) override {}
   void SetType(plumbing::ObjectType) override {}
   int64_t Size() const override { return sz_; }
@@ -143,6 +150,7 @@ class EncodedObject final : public plumbing::EncodedObject {
   plumbing::Hash h_;
   plumbing::ObjectType t_;
   int64_t sz_;
+  Elsewhere elsewhere_;
 };
 
 std::shared_ptr<EncodedObject> NewEncodedObject(std::shared_ptr<DotGit> dir, const plumbing::Hash& h,

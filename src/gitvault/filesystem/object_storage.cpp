@@ -152,11 +152,7 @@ base::Error ObjectStorage::RequireIndex() {
     return index_err_;
   }
   index_.emplace();
-  index_err_ = [&]() -> base::Error {
-    TOVRIK_ASSIGN_OR_RETURN(auto packs, dir_->ObjectPacks());
-    for (const Hash& id : packs) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id, false));
-    return base::Error();
-  }();
+  index_err_ = LoadFirstListing();
   return index_err_;
 }
 
@@ -168,20 +164,6 @@ base::Error ObjectStorage::LoadListedPack(const Hash& id, bool appeared) {
   // pack of the first listing without its index is damage, and the error names it.
   if (appeared && base::Is(err, dotgit::ErrPackfileNotFound)) return base::Error();
   return base::Wrap(err, "load Git pack index " + PackName(id, "idx"));
-}
-
-base::Result<bool> ObjectStorage::RescanPacks() {
-  // Only a store whose packs were listed can be behind the directory; its listing error stays its own.
-  if (!index_ || index_err_) return false;
-  auto packs = dir_->ObjectPacks();
-  if (!packs.ok()) return false;  // the miss stands: the packs known are all there is to search
-  std::set<Hash> known;
-  for (const auto& [id, idx] : *index_) known.insert(id);
-  const size_t before = index_->size();
-  for (const Hash& id : *packs) {
-    if (!known.count(id)) TOVRIK_RETURN_IF_ERROR(LoadListedPack(id, true));
-  }
-  return index_->size() > before;
 }
 
 base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
@@ -252,6 +234,7 @@ base::Result<std::optional<ObjectStorage::InPack>> ObjectStorage::OpenPackHoldin
     // now on, and the object is looked for in the packs after it (the new one among them once listed).
     if (gone_.size() < index_->size()) gone_.resize(index_->size());
     gone_[found->first] = true;
+    ++packs_found_gone_;
     last_found_.reset();
   }
 }
@@ -343,7 +326,7 @@ base::Result<ObjectPtr> ObjectStorage::GetFromUnpacked(const Hash& id) {
   TOVRIK_ASSIGN_OR_RETURN(auto header, reader->Header());
   auto [type, size] = header;
   if (options_.LargeObjectThreshold > 0 && size > options_.LargeObjectThreshold) {
-    return ObjectPtr(dotgit::NewEncodedObject(dir_, id, type, size));
+    return LargeLooseObject(id, type, size);
   }
   if (size > plumbing::kMaxWholeObjectBytes) return plumbing::ObjectTooLarge("read Git object " + id.String(), size);
   auto obj = std::make_shared<plumbing::MemoryObject>();
@@ -402,6 +385,7 @@ base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, V
   // Made by the first try, not set to "missing" first: every read would take and drop the shared count of that
   // one error from every task.
   const bool indexed = index_.has_value();
+  const uint64_t gone_before = packs_found_gone_;
   base::Result<ObjectPtr> obj = indexed ? GetFromPackfile(id, type) : GetFromUnpacked(id);
   if (!indexed) {
     if (!obj.ok() && IsMissing(obj.error())) obj = GetFromPackfile(id, type);
@@ -422,8 +406,9 @@ base::Result<ObjectPtr> ObjectStorage::Lookup(ObjectType type, const Hash& id, V
     });
   }
   // Packs listed before this lookup began may be behind the directory: the loose file may have been packed and
-  // pruned since (a lookup that listed the packs itself did so after its loose try, and sees such a pack).
-  if (indexed && !obj.ok() && IsMissing(obj.error())) {
+  // pruned since (a lookup that listed the packs itself did so after its loose try, and sees such a pack, unless
+  // the pack holding the object was deleted by a repack since).
+  if ((indexed || packs_found_gone_ != gone_before) && !obj.ok() && IsMissing(obj.error())) {
     auto again =
         RetryAfterRescan<ObjectPtr>([&] { return GetFromUnpacked(id); }, [&] { return GetFromPackfile(id, type); });
     if (again) obj = std::move(*again);
@@ -445,6 +430,7 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
   // The packs were listed before the last loose try could miss: when the packs are asked first, or were listed
   // by an earlier lookup.
   const bool listed_before = packed_first || index_.has_value();
+  const uint64_t gone_before = packs_found_gone_;
   auto loose = [&]() -> base::Result<int64_t> {
     auto file = dir_->Object(id);
     if (!file.ok()) return base::Is(file.error(), platform::ErrNotExist) ? plumbing::ErrObjectMissing : file.error();
@@ -481,7 +467,7 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
       return true;
     });
   }
-  if (listed_before && !size.ok() && IsMissing(size.error())) {
+  if ((listed_before || packs_found_gone_ != gone_before) && !size.ok() && IsMissing(size.error())) {
     auto again = RetryAfterRescan<int64_t>(loose, packed);
     if (again) size = std::move(*again);
   }
@@ -490,11 +476,17 @@ base::Result<int64_t> ObjectStorage::SizeLookup(const Hash& id, Visited& visited
 
 template <typename T, typename Loose, typename Packed>
 std::optional<base::Result<T>> ObjectStorage::RetryAfterRescan(const Loose& loose, const Packed& packed) {
-  auto rescanned = RescanPacks();
-  if (!rescanned.ok()) return base::Result<T>(rescanned.error());
-  if (!*rescanned) return std::nullopt;  // no pack is new: the miss stands
-  base::Result<T> got = loose();
-  if (!got.ok() && IsMissing(got.error())) got = packed();
+  // A pack found by one listing may itself be repacked away before it is opened: the directory is listed again
+  // while each listing brings a pack not searched yet, up to a bound.
+  std::optional<base::Result<T>> got;
+  for (int listing = 0; listing < kMaxRelistings; ++listing) {
+    auto rescanned = RescanPacks();
+    if (!rescanned.ok()) return base::Result<T>(rescanned.error());
+    if (!*rescanned) break;  // no pack is new: the miss stands
+    got = loose();
+    if (!got->ok() && IsMissing(got->error())) got = packed();
+    if (got->ok() || !IsMissing(got->error())) break;
+  }
   return got;
 }
 

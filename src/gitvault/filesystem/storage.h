@@ -13,7 +13,11 @@
 // when a pack is new, its index is loaded (appended to the list) and the lookup is tried once again, loose object
 // first. A miss therefore costs one directory listing, and an index load only for a pack not met before; alternates
 // are searched by stores made for the lookup, which list their packs afresh. A listed pack without an index (git
-// puts the index in place last) is left for a later listing, and a pack whose file has gone is passed over.
+// puts the index in place last) is left for a later listing, and a pack whose file has gone is passed over. A
+// listing is taken again while it brings a pack not searched yet, a few times at most (a new pack may be repacked
+// away in turn before it is opened); the packs' first listing is taken again, over a few milliseconds, while a
+// pack in it lacks its index (git deletes a pack's index first), and only a pack still without one is an error.
+// A large loose object found at lookup and pruned before it is read is looked up once more when read.
 //
 // Open packs live in a ring of `MaxOpenDescriptors` slots,
 // first opened first closed (0: each pack is opened for one lookup). The search through alternates keeps a set
@@ -178,12 +182,21 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   base::Error RequireIndex();
   base::Error LoadIdxFile(const plumbing::Hash& id);
   // Loads the index of a listed pack. A pack that `appeared` after the first listing and whose index is not there
-  // yet is left out with no error (git is still writing it); in the first listing, a missing index is an error.
+  // yet is left out with no error (git is still writing it); in the first listing's last look, a missing index is
+  // an error.
   base::Error LoadListedPack(const plumbing::Hash& id, bool appeared);
-  // Lists objects/pack again and loads the packs not in the list yet; true when one was added.
+  // The first listing of objects/pack, its packs' indexes loaded (see the top of this file).
+  base::Error LoadFirstListing();
+  // Lists objects/pack again and loads the packs not in the list yet; true when one was added, or when a pack
+  // found gone is listed again (a repack of the same objects writes a pack of the same name).
   base::Result<bool> RescanPacks();
-  // After a miss: when RescanPacks added a pack, `loose` then `packed` tried once more (or RescanPacks' error);
-  // nullopt when no pack was added, and the miss stands.
+  // How many listings a miss takes at most before it stands.
+  static constexpr int kMaxRelistings = 4;
+  // A loose object above LargeObjectThreshold, read when asked for (and looked up again if its file is gone).
+  storer::ObjectPtr LargeLooseObject(const plumbing::Hash& id, plumbing::ObjectType type, int64_t size);
+  // After a miss: after each listing of RescanPacks that adds a pack (kMaxRelistings at most), `loose` then
+  // `packed` tried once more, until one finds it or fails otherwise (or RescanPacks' error); nullopt when the first
+  // listing added none, and the miss stands.
   template <typename T, typename Loose, typename Packed>
   std::optional<base::Result<T>> RetryAfterRescan(const Loose& loose, const Packed& packed);
   // The pack holding `id` and its offset, or nullopt (packs found gone passed over).
@@ -218,6 +231,8 @@ class ObjectStorage final : public storer::EncodedObjectStorer {
   base::Error index_err_;
   // By place in `index_`: the packs whose file was found gone (deleted by a repack after their index loaded).
   std::vector<bool> gone_;
+  // How many times a pack was found gone: a lookup that met one lists the packs again before it misses.
+  uint64_t packs_found_gone_ = 0;
   // The last id found in a pack and where: the walk asks for an object's size and then its chain place, and
   // the second asks the indexes nothing.
   struct Found {
