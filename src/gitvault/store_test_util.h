@@ -157,4 +157,12 @@ inline std::string ReadContent(plumbing::EncodedObject& obj, base::Error* err) {
   return out;
 }
 
+// The content of a looked-up object, or "error: " and the message of the lookup's or the read's error.
+inline std::string Content(const base::Result<storer::ObjectPtr>& obj) {
+  if (!obj.ok()) return "error: " + obj.error().message();
+  base::Error err;
+  std::string c = ReadContent(**obj, &err);
+  return err ? "error: " + err.message() : c;
+}
+
 }  // namespace tovrik::gitvault::testing

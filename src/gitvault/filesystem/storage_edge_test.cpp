@@ -60,13 +60,6 @@ std::unique_ptr<Storage> Store(std::shared_ptr<platform::FileSystem> fs, int64_t
   return NewStorageWithOptions(std::move(fs), NewCache(), o);
 }
 
-std::string Content(const base::Result<storer::ObjectPtr>& obj) {
-  if (!obj.ok()) return "error: " + obj.error().message();
-  base::Error err;
-  std::string c = ReadContent(**obj, &err);
-  return err ? "error: " + err.message() : c;
-}
-
 TEST(StoreEdgeTest, OpenPackRingClosesTheFirstOpened) {
   auto& packs = EdgePacks::Get();
   auto fs = GitDir();
