@@ -4,8 +4,9 @@
 #include <mutex>
 #include <queue>
 #include <stop_token>
-#include <thread>
 #include <vector>
+
+#include "base/task_group.h"
 
 namespace tovrik::base {
 
@@ -63,11 +64,13 @@ void Link::operator()() const {
   child->CancelWith(err, cause);
 }
 
-// One thread for all deadlines: it cancels each context whose deadline passes, if the context still exists.
+// One task for all deadlines: it cancels each context whose deadline passes, if the context still exists. It runs
+// while some deadline is pending and ends when none is; the next deadline starts it again. Without it (no thread
+// could be started) Err() still notices a passed deadline by itself.
 class DeadlineTimer {
  public:
   static DeadlineTimer& Get() {
-    // Never destroyed: its thread may outlive static destruction at exit.
+    // Never destroyed: its task may be waiting for a far deadline while the process exits.
     static DeadlineTimer* timer = new DeadlineTimer();
     return *timer;
   }
@@ -75,9 +78,18 @@ class DeadlineTimer {
   void Add(Context::Clock::time_point when, const std::shared_ptr<Context::CancelState>& state) {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.push(Entry{when, state});
-    if (!started_) {
-      started_ = true;
-      std::thread([this] { Run(); }).detach();
+    if (!running_) {
+      running_ = true;
+      (void)task_.join();  // the task before has ended: it cleared `running_` as its last step
+      Result<Task> started = TaskGroup::Current().Start([this] {
+        Run();
+        return Error();
+      });
+      if (started.ok()) {
+        task_ = std::move(started).value();
+      } else {
+        running_ = false;
+      }
     }
     cv_.notify_one();
   }
@@ -91,9 +103,9 @@ class DeadlineTimer {
 
   void Run() {
     std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      if (queue_.empty()) {
-        cv_.wait(lock);
+    while (!queue_.empty()) {
+      if (queue_.top().state.expired()) {  // its context is gone
+        queue_.pop();
         continue;
       }
       auto when = queue_.top().when;
@@ -107,12 +119,14 @@ class DeadlineTimer {
       if (auto state = weak.lock()) state->CancelWith(kErrDeadlineExceeded, kErrDeadlineExceeded);
       lock.lock();
     }
+    running_ = false;
   }
 
   std::mutex mu_;
   std::condition_variable cv_;
   std::priority_queue<Entry> queue_;
-  bool started_ = false;
+  bool running_ = false;
+  Task task_;
 };
 
 }  // namespace
