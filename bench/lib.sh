@@ -246,3 +246,26 @@ getdents_calls() {
   awk '$NF == "getdents64" {print $4}' "$f"
   rm -f "$f"
 }
+
+# npm_monorepo DIR N: a generated npm monorepo committed as a Git repository in DIR: a root package.json with
+# workspaces and, per package packages/pkg-I (I from 1 to N), a package.json, an index.js that serves one route and
+# a Dockerfile. git must be isolated (isolated_git) by the caller.
+npm_monorepo() {
+  local dir=$1 n=$2
+  mkdir -p "$dir/packages"
+  printf '{"name":"mono","private":true,"workspaces":["packages/*"]}\n' > "$dir/package.json"
+  for i in $(seq "$n"); do
+    local p="$dir/packages/pkg-$i"
+    mkdir "$p"
+    printf '{"name":"@mono/pkg-%d","version":"1.0.0","main":"index.js","scripts":{"start":"node index.js"},' "$i" \
+      > "$p/package.json"
+    printf '"dependencies":{"express":"^4.18.0"}}\n' >> "$p/package.json"
+    printf 'const express = require("express");\nconst app = express();\napp.get("/pkg-%d", (req, res) => res.send("ok"));\napp.listen(%d);\n' \
+      "$i" $((3000 + i)) > "$p/index.js"
+    printf 'FROM node:20-alpine\nWORKDIR /app\nCOPY . .\nEXPOSE %d\nCMD ["node", "index.js"]\n' $((3000 + i)) \
+      > "$p/Dockerfile"
+  done
+  git -C "$dir" init -q
+  git -C "$dir" add -A
+  git -C "$dir" -c gc.auto=0 commit -q -m monorepo
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `tovrik map` on a generated npm monorepo (a root package.json with workspaces, and one package.json, index.js and
-# Dockerfile per package under packages/), committed as a Git repository, at 500, 1,000, 2,000 and 4,000 packages:
+# Dockerfile per package under packages/; npm_monorepo in bench/lib.sh), committed as a Git repository, at 500,
+# 1,000, 2,000 and 4,000 packages:
 #   bench/monorepo_map.sh [BUILD_DIR|BINARY]   (a Release build dir or a tovrik binary, default build/release)
 # Each row: the median wall and CPU time of RUNS whole-process runs (default 5, after one warm-up) with WORKERS
 # workers (default 8), and the ratio of the wall time to the row before. Fails unless each doubling costs at most
@@ -22,32 +23,11 @@ else
   bin=$(cd "$build" && pwd)/tovrik
 fi
 
-# generate DIR N: the monorepo of N packages, committed.
-generate() {
-  local dir=$1 n=$2
-  mkdir -p "$dir/packages"
-  printf '{"name":"mono","private":true,"workspaces":["packages/*"]}\n' > "$dir/package.json"
-  for i in $(seq "$n"); do
-    local p="$dir/packages/pkg-$i"
-    mkdir "$p"
-    printf '{"name":"@mono/pkg-%d","version":"1.0.0","main":"index.js","scripts":{"start":"node index.js"},' "$i" \
-      > "$p/package.json"
-    printf '"dependencies":{"express":"^4.18.0"}}\n' >> "$p/package.json"
-    printf 'const express = require("express");\nconst app = express();\napp.get("/pkg-%d", (req, res) => res.send("ok"));\napp.listen(%d);\n' \
-      "$i" $((3000 + i)) > "$p/index.js"
-    printf 'FROM node:20-alpine\nWORKDIR /app\nCOPY . .\nEXPOSE %d\nCMD ["node", "index.js"]\n' $((3000 + i)) \
-      > "$p/Dockerfile"
-  done
-  git -C "$dir" init -q
-  git -C "$dir" add -A
-  git -C "$dir" -c gc.auto=0 commit -q -m monorepo
-}
-
 status=0
 previous=""
 for n in 500 1000 2000 4000; do
   repo="$work/mono-$n"
-  generate "$repo" "$n"
+  npm_monorepo "$repo" "$n"
   if [ -n "${BEFORE:-}" ]; then
     "$BEFORE" map --workers "$workers" "$repo" > "$work/before.json"
     "$bin" map --workers "$workers" "$repo" > "$work/after.json"

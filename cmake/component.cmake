@@ -16,8 +16,19 @@ option(TOVRIK_TEST_PER_CASE "Register every test case as its own ctest test" OFF
 # GIT_CONFIG_GLOBAL it names; tovrik reads no configuration from its environment.
 set(TOVRIK_TEST_GIT_ENVIRONMENT "GIT_CONFIG_COUNT=2;GIT_CONFIG_KEY_0=gc.auto;GIT_CONFIG_VALUE_0=0"
                                 "GIT_CONFIG_KEY_1=maintenance.auto;GIT_CONFIG_VALUE_1=false")
+# The TSan configuration registers the test programs of what runs on several threads only: the scan with its
+# collectors and their finishes, the base library's parallel loops and queues, the threads, the Git store and its
+# caches, the directory digest, the JSON writer and the map run (and tests/e2e/ the map and scan runs with 16
+# workers). `cmake --build build/tsan --target tovrik_tsan` builds them and the programs their tests run.
+set(TOVRIK_TSAN_PROGRAMS
+  tovrik_platform_thread_test tovrik_base_test tovrik_platform_test tovrik_json_test tovrik_gitvault_test
+  tovrik_treehash_test tovrik_scanner_test tovrik_declarations_test tovrik_deployables_test tovrik_formats_test
+  tovrik_lockfiles_test tovrik_environments_test tovrik_structure_test tovrik_maprun_test)
 function(tovrik_register_tests program)
   cmake_parse_arguments(ARG "" "" "OWN_PROCESS" ${ARGN})
+  if(CMAKE_BUILD_TYPE STREQUAL "TSan" AND NOT program IN_LIST TOVRIK_TSAN_PROGRAMS)
+    return()
+  endif()
   # Paths reach the tests at run time, never as compile definitions: objects stay the same in every checkout.
   set(environment "TOVRIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOVRIK_BIN=$<TARGET_FILE:tovrik>"
                   "TOVRIK_STRUCTURE_WORKER=$<TARGET_FILE:tovrik_structure_test_worker>"
@@ -72,7 +83,7 @@ endfunction()
 # the tests whenever GoogleTest is there, compiles every file alone, and so does -DTOVRIK_UNITY_TESTS=OFF here.
 # A file whose own names collide with another's in its batch is listed in tovrik_unity_alone (its path under src/)
 # and compiled alone.
-if(CMAKE_BUILD_TYPE STREQUAL "Test")
+if(TOVRIK_SANITIZED)
   set(tovrik_unity_default ON)
 else()
   set(tovrik_unity_default OFF)
@@ -181,7 +192,7 @@ function(tovrik_component name)
     # The libraries are compiled at -Og in the test configuration: it leaves out the -O1 passes that cost the
     # most under the sanitizers (a third less CPU time over a sample of the libraries' files, for a few percent
     # more in their tests) and keeps every frame of a sanitizer's report.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Test>:-Og>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Test,TSan>:-Og>)
     if(TARGET tovrik_library_pch AND NOT name MATCHES "^(base|platform_thread)$")
       target_precompile_headers(${target} REUSE_FROM tovrik_library_pch)
       set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TOVRIK_LIBRARIES ${target})
@@ -201,7 +212,7 @@ function(tovrik_component name)
     # Test programs are compiled unoptimised in the test configuration: their bodies are assertions and fixture
     # set-up, the code under test keeps its -O1, and optimising gtest's expansions under the sanitizers was most of
     # the build's time.
-    target_compile_options(${target}_test PRIVATE $<$<CONFIG:Test>:-O0>)
+    target_compile_options(${target}_test PRIVATE $<$<CONFIG:Test,TSan>:-O0>)
     target_precompile_headers(${target}_test REUSE_FROM tovrik_test_pch)
     tovrik_register_tests(${target}_test ${tests} OWN_PROCESS ${ARG_OWN_PROCESS})
   endif()
@@ -219,7 +230,7 @@ function(tovrik_shared_pch target optimisation link)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own translation unit.\n")
   add_library(${target} OBJECT ${source})
   target_link_libraries(${target} PRIVATE ${link})
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Test>:${optimisation}>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Test,TSan>:${optimisation}>)
   target_precompile_headers(${target} PRIVATE ${ARGN})
   set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.sh
                ${CMAKE_CXX_COMPILER_LAUNCHER})
@@ -244,7 +255,7 @@ endif()
 # in nine tenths of the time (15.5 against 17.2 minutes), but the test configuration is all CI builds, and the
 # goal for that run holds without it.
 option(TOVRIK_LIBRARY_PCH "Compile the libraries with the shared precompiled header (test configuration)" OFF)
-if(TOVRIK_LIBRARY_PCH AND CMAKE_BUILD_TYPE STREQUAL "Test")
+if(TOVRIK_LIBRARY_PCH AND TOVRIK_SANITIZED)
   tovrik_shared_pch(tovrik_library_pch -Og tovrik_base
     <algorithm> <array> <cstdint> <functional> <map> <memory> <optional> <set> <span> <string> <string_view>
     <unordered_map> <utility> <variant> <vector>

@@ -13,7 +13,7 @@ if(TOVRIK_TESTS)
   add_executable(tovrik_trainer_test trainer/training_test.cpp)
   target_link_libraries(tovrik_trainer_test PRIVATE tovrik_trainer_lib tovrik_vexalang
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(tovrik_trainer_test PRIVATE $<$<CONFIG:Test>:-O0>)
+  target_compile_options(tovrik_trainer_test PRIVATE $<$<CONFIG:Test,TSan>:-O0>)
   # Like a component's test program: the shared GoogleTest header (the trainer library brings the base library's
   # flags) and its cases run as shards (cmake/component.cmake).
   target_precompile_headers(tovrik_trainer_test REUSE_FROM tovrik_test_pch)

@@ -29,6 +29,11 @@ TEST(Credentials, StripCredentials) {
       {"   ", ""},
       {"http://[::1]:80/x", "http://[::1]:80/x"},
       {"weird://a b@c d/e", "weird://c d/e"},
+      {"docker://host/img:1;token=t", "docker://host/img:1"},
+      {"oci://u:p@host;token=t/charts", "oci://host"},
+      {"https://host/a;jsessionid=t?x=1", "https://host/a"},
+      {"git@host:o/r.git;token=t", "host:o/r.git"},
+      {"https://host/${A:?unset}/b?t=1", "https://host/${A:?unset}/b"},
   };
   for (const auto& r : rows) EXPECT_EQ(StripCredentials(r.in), r.want) << r.in;
 }
@@ -70,8 +75,42 @@ TEST(Credentials, WithoutCredentials) {
       {"actions/checkout@v4", "actions/checkout@v4"},
       {"  nginx  ", "nginx"},
       {"", ""},
+      // Without a scheme, a reference loses its query, fragment and ";" parameters all the same; a template
+      // expression keeps the "?", "#" or ";" it holds.
+      {"reg.example.com/a?token=t", "reg.example.com/a"},
+      {"reg.example.com/b:1?access_token=t", "reg.example.com/b:1"},
+      {"reg.example.com/e:1#t", "reg.example.com/e:1"},
+      {"reg.example.com/h;token=t", "reg.example.com/h"},
+      {"u:p@reg.example.com/app:1?t=1#f", "reg.example.com/app:1"},
+      {"app:1@" + d64 + "?token=t", "app:1@" + d64},
+      {"app:1@" + d64 + ";token=t", "app:1@" + d64},
+      {"docker://u:p@host/img:1;token=t", "docker://host/img:1"},
+      {"oci://host/charts;token=t", "oci://host/charts"},
+      {"user:pass@x", "x"},
+      {"${REGISTRY:?set it}/app:${TAG#v}", "${REGISTRY:?set it}/app:${TAG#v}"},
+      {"{{ .Values.r }}/app;token=t", "{{ .Values.r }}/app"},
+      {"$[[ inputs.image ]]#t", "$[[ inputs.image ]]"},
   };
   for (const auto& r : rows) EXPECT_EQ(WithoutCredentials(r.in), r.want) << r.in;
+}
+
+// A symbol's name keeps the "?", "#" and ";" its language writes, and loses only a user prefix or, written as a
+// URL, what an address loses.
+TEST(Credentials, NameWithoutCredentials) {
+  const std::vector<Row> rows = {
+      {"pkg.A", "pkg.A"},
+      {"Ns.C.M(int?)", "Ns.C.M(int?)"},
+      {"com.acme.Outer#inner", "com.acme.Outer#inner"},
+      {"Lcom/acme/A;", "Lcom/acme/A;"},
+      {"std::vector<int>::push_back", "std::vector<int>::push_back"},
+      {"github.com/acme/x@v1.2.3.F", "github.com/acme/x@v1.2.3.F"},
+      {"return@forEach", "return@forEach"},
+      {"user:pass@x", "x"},
+      {"u:p@ss@x.y", "x.y"},
+      {"user:pass@host/pkg.F", "host/pkg.F"},
+      {"https://u:p@host/a?token=t#f", "https://host/a"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(NameWithoutCredentials(r.in), r.want) << r.in;
 }
 
 }  // namespace

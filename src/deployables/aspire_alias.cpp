@@ -10,7 +10,6 @@
 namespace tovrik::deployables::internal {
 namespace {
 
-constexpr std::string_view kBOM = "\xEF\xBB\xBF";
 constexpr std::string_view kAliasMessage =
     "A project-wide C# alias changes an Aspire binding; the AppHost declaration was withheld.";
 constexpr std::string_view kContextMessage =
@@ -65,8 +64,9 @@ base::Result<bool> InspectAspireAliasSource(std::string_view, std::string_view c
     return base::NewError("unsupported C# source encoding");
   if (!base::utf8::Valid(content)) return base::NewError("invalid UTF-8 C# source");
   if (!PossibleAspireGlobalAlias(content)) return false;
-  // Editors write a byte-order mark; left in place it would hide a directive on the first line.
-  auto tokens = LexAspireCSharp(base::TrimPrefix(content, kBOM));
+  // Lexed as it stands, a byte-order mark included: unlike the app host source, which is read for what it
+  // declares, a watched source only has to be read with certainty, and a directive behind the mark is not.
+  auto tokens = LexAspireCSharp(content);
   if (!tokens.ok()) return tokens.error();
   return HasGlobalAspireAlias(*tokens);
 }

@@ -103,13 +103,17 @@ TEST(AspireAlias, Sources) {
        {{"Shop.AppHost/E.cs", "global using \\u0050rojects = X;"}},
        "Shop.AppHost/E.cs aspire_alias_context_incomplete"},
       {"no prefilter match is not lexed", {{"Shop.AppHost/P.cs", "#endif"}}, "kept"},
-      // Editors write a byte-order mark: the source is lexed after it, so a directive on its first line counts.
+      // The source is lexed with its byte-order mark: before code it changes nothing, before a directive it makes
+      // the directive an ordinary "#", so the region's end is unmatched and the context incomplete.
+      {"byte-order mark before code",
+       {{"Shop.AppHost/Extensions.cs", "\xEF\xBB\xBFusing System;\nglobal using Aspire.Hosting;\n// Projects\n"}},
+       "kept"},
       {"byte-order mark before a directive",
        {{"Shop.AppHost/Extensions.cs",
          "\xEF\xBB\xBF#if DEBUG\nusing System;\n#endif\nglobal using Aspire.Hosting;\n// Projects\n"}},
-       "kept"},
+       "Shop.AppHost/Extensions.cs aspire_alias_context_incomplete"},
       {"byte-order mark before an alias",
-       {{"Shop.AppHost/B.cs", "\xEF\xBB\xBF#if X\n#endif\n" + alias}},
+       {{"Shop.AppHost/B.cs", "\xEF\xBB\xBF" + alias}},
        "Shop.AppHost/B.cs aspire_global_alias"},
       {"F# and VB projects are not watched",
        {{"Shop.AppHost/a.fsproj", std::string(1, '\0')}, {"Shop.AppHost/a.vbproj", std::string(1, '\0')}},

@@ -74,6 +74,14 @@ TEST(DeployableCredentials, EveryReaderShowsValuesAlike) {
       {"https://user:s3cr3t@example.com/r.git?token=s3cr3t#s3cr3t", "https://example.com/r.git"},
       {"git::https://ci:s3cr3t@example.com/m.git?ref=s3cr3t", "git::https://example.com/m.git"},
       {"git@github.com:acme/m.git?token=s3cr3t", "github.com:acme/m.git"},
+      {"reg.example.com/a?token=s3cr3t", "reg.example.com/a"},
+      {"reg.example.com/b:1?access_token=s3cr3t", "reg.example.com/b:1"},
+      {"reg.example.com/e:1#s3cr3t", "reg.example.com/e:1"},
+      {"reg.example.com/h;token=s3cr3t", "reg.example.com/h"},
+      {"reg.example.com/d@" + d64 + ";token=s3cr3t", "reg.example.com/d@" + d64},
+      {"docker://reg.example.com/i:1;token=s3cr3t", "docker://reg.example.com/i:1"},
+      {"oci://reg.example.com/charts;token=s3cr3t", "oci://reg.example.com/charts"},
+      {"user:s3cr3t@x", "x"},
   };
   // The file, its text with the value at "V", the reference kind that reports it, the text shown before the
   // value, and whether a remote address gives no reference there (a COPY source is never remote).

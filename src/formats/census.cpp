@@ -236,7 +236,7 @@ base::Error Collector::Take(const base::Context& ctx, const Candidate& c, Prepar
   if (const base::Error& err = p.read_error) {
     if (ctx.Done()) return ctx.Err();
     if (base::Is(err, base::kErrCanceled) || base::Is(err, base::kErrDeadlineExceeded)) return err;
-    if (!continue_on_error_) return base::WrapWithText(err, kErrReadFailed.message());
+    if (!continue_on_error_) return base::WrapWithText(err, kErrReadFailed.message() + " " + c.Path);
     SkipFile("file_read_error");
     read_errors_.push_back(c.Path);
     return base::Error();

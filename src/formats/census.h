@@ -139,6 +139,7 @@ void Fields(json::RecordOf<Report> auto& r) {
 using Candidate = scanner::Candidate;
 
 // Errors that end Finish.
+// The read error's text is followed by the candidate's path.
 inline const base::Error kErrReadFailed = base::NewSentinel("could not read a selected format candidate");
 inline const base::Error kErrNoReader = base::NewSentinel("format candidate has no selected-source reader");
 inline const base::Error kErrReaderOverrun =

@@ -275,7 +275,7 @@ TEST(FormatCensusTest, PreparedAndReadCandidatesInAnyOrderPastTheFileLimit) {
       EXPECT_EQ(reference->ReadErrors(), (std::vector<std::string>{"d/0100.txt"}));
       EXPECT_NE(want_text.find("\"file_count_limit\":104"), std::string::npos) << want_text;
     } else {
-      EXPECT_EQ(want_text, "could not read a selected format candidate");
+      EXPECT_EQ(want_text, "could not read a selected format candidate d/0100.txt");
     }
     const std::vector<std::vector<Offer>> orders = testsupport::ArrivalOrders(offers, 5);
     for (size_t round = 0; round < orders.size(); ++round) {
@@ -360,7 +360,7 @@ TEST(FormatCensusTest, ReadFailures) {
     c->Add(failing);
     auto got = c->Finish(base::Context::Background());
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().message(), "could not read a selected format candidate");
+    EXPECT_EQ(got.error().message(), "could not read a selected format candidate locked.txt");
     EXPECT_EQ(got.error().cause().message(), "open locked.txt: permission denied");
     auto again = c->Finish(base::Context::Background());
     ASSERT_FALSE(again.ok());

@@ -50,16 +50,22 @@ void OwnerIndex::owning(const std::string& path, std::vector<size_t>& out) const
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+void OwnerIndex::ownerPositions(const std::string& file, std::vector<size_t>& out) const {
+  owning(fold(file), out);
+  std::erase_if(out, [&](size_t i) {
+    const NodeKind kind = nodes_[i].kind;
+    return kind != NodeKind::kComponent && kind != NodeKind::kDeployable;
+  });
+}
+
 std::vector<std::string> OwnerIndex::ownersForPaths(const std::vector<std::string>& files) const {
   std::vector<std::string> owners;
   std::unordered_set<size_t> seen;
   std::vector<size_t> found;
   for (const std::string& file : files) {
-    owning(fold(file), found);
+    ownerPositions(file, found);
     for (size_t i : found) {
-      const NodeKind kind = nodes_[i].kind;
-      if ((kind == NodeKind::kComponent || kind == NodeKind::kDeployable) && seen.insert(i).second)
-        owners.push_back(nodes_[i].id);
+      if (seen.insert(i).second) owners.push_back(nodes_[i].id);
     }
   }
   return owners;

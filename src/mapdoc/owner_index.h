@@ -44,6 +44,9 @@ class OwnerIndex {
   // Every component and deployable owning one of the files, each once, in order of discovery (file by file, then
   // by map order).
   std::vector<std::string> ownersForPaths(const std::vector<std::string>& files) const;
+  // The positions of the components and deployables owning one file, a clean relative path as given (folded
+  // here), ascending and each once; `out` is replaced. These are the owners ownersForPaths counts for that file.
+  void ownerPositions(const std::string& file, std::vector<size_t>& out) const;
   // The component whose owning path is the longest among all paths other than "."; the first found on a tie.
   std::string nearestOwner(const std::vector<std::string>& paths) const;
   // The positions of every node (any kind) owning `path`, a clean relative path in the index's case, ascending

@@ -104,9 +104,9 @@ const std::array<RowText, kRowCount>& Rows() {
        "Fixed classifier input window; changing it can change language results and invalidates the current "
        "Linguist conformance claim."},
       {"attachment.record_limit", "records", kCoverage, 1, kMaxRecordLimit,
-       "Maximum combined records (artifacts, relationships, endpoints, results) per attached report before "
-       "coverage degrades to partial with reason \"attachment_record_limit_reached\"; such reports still enter the "
-       "coverage ledger and do not make map exit non-zero."},
+       "Maximum combined records (artifacts, relationships, endpoints and their code paths, results) per attached "
+       "report before coverage degrades to partial with reason \"attachment_record_limit_reached\"; such reports "
+       "still enter the coverage ledger and do not make map exit non-zero."},
       {"content.intent_observations", "observations", kCoverage, 0, intentmap::kMaxObservationsSetting,
        "Maximum retained interface and capability observations from static intent analysis; 0 uses the built-in "
        "default (" +

@@ -18,7 +18,7 @@
 #include "platform/sanitizer.h"
 #include "platform/system.h"
 
-#if defined(TOVRIK_ASAN_ALLOCATOR)
+#if defined(TOVRIK_SANITIZER_ALLOCATOR)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
 #endif
@@ -126,7 +126,7 @@ void SampleFree(const void* p) {
 
 namespace {
 
-#if defined(TOVRIK_ASAN_ALLOCATOR)
+#if defined(TOVRIK_SANITIZER_ALLOCATOR)
 void MallocHook(const volatile void* p, size_t size) { SampleAllocation(const_cast<const void*>(p), size); }
 void FreeHook(const volatile void* p) { SampleFree(const_cast<const void*>(p)); }
 #endif
@@ -139,7 +139,7 @@ void EnableHeapSampling() {
   table = static_cast<HeapSlot*>(MapAlignedPages(kHeapTableBytes));
   void* warm[4];
   (void)::backtrace(warm, 4);
-#if defined(TOVRIK_ASAN_ALLOCATOR)
+#if defined(TOVRIK_SANITIZER_ALLOCATOR)
   __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
 #endif
   enabled.store(true, std::memory_order_release);
@@ -187,7 +187,7 @@ std::vector<StackRecord> HeapSamples(int64_t* dropped_out) {
 
 }  // namespace tovrik::platform
 
-#if !defined(TOVRIK_ASAN_ALLOCATOR)
+#if !defined(TOVRIK_SANITIZER_ALLOCATOR)
 // The replaceable global allocation functions, over malloc and free, with the sampling hook.
 namespace {
 

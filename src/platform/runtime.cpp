@@ -7,7 +7,7 @@
 
 #include "platform/sanitizer.h"
 
-#if defined(TOVRIK_ASAN_ALLOCATOR)
+#if defined(TOVRIK_SANITIZER_ALLOCATOR)
 // The sanitizer runtime's public allocator interface (its header is not installed with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
@@ -31,7 +31,7 @@ int64_t SoftMemoryLimit() { return soft_memory_limit.load(std::memory_order_rela
 int64_t SetSoftMemoryLimit(int64_t bytes) { return soft_memory_limit.exchange(bytes < 0 ? 0 : bytes); }
 
 uint64_t HeapInUse() {
-#if defined(TOVRIK_ASAN_ALLOCATOR)
+#if defined(TOVRIK_SANITIZER_ALLOCATOR)
   return __sanitizer_get_current_allocated_bytes();
 #else
   size_t allocated = 0;

@@ -395,6 +395,21 @@ std::string compactText(std::string_view raw) {
   return text.ok() ? *text : std::string();
 }
 
+// The compact text of a physical location whose artifact location's "uri" is replaced by `uri`.
+std::string withURI(std::span<const Member> physical, std::span<const Member> artifact, std::string_view uri) {
+  static constexpr std::string_view kArtifact[] = {"artifactLocation"};
+  static constexpr std::string_view kURI[] = {"uri"};
+  json::Writer w(json::Style::kCompact);
+  (void)writeObject(w, physical, kArtifact, [&](json::Writer& a, size_t) {
+    return writeObject(a, artifact, kURI, [&](json::Writer& u, size_t) {
+      u.String(uri);
+      return base::Error();
+    });
+  });
+  auto text = w.Text();
+  return text.ok() ? *text : std::string();
+}
+
 }  // namespace
 
 namespace internal {
@@ -567,6 +582,9 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
     const std::optional<Members> physical = readObject(raw, names);
     std::optional<Members> artifact = physical ? member(*physical, "artifactLocation", names) : std::nullopt;
     std::optional<std::string> uri = artifact ? readString(*artifact, "uri") : std::nullopt;
+    // The location is passed on with its URI's credentials removed; one without any keeps its text as written.
+    std::string shown = uri ? internal::WithoutCredentials(*uri) : std::string();
+    const bool scrubbed = uri && shown != *uri;
     if (!uri || uri->empty()) {
       l.owned.outcome = "unresolvable_uri";
     } else {
@@ -585,7 +603,11 @@ base::Result<Annotated> Annotate(std::string_view log, const AnnotateOptions& op
       }
     }
     l.text = annotationText(index, l.owned);
-    l.physical = compactText(raw);
+    if (scrubbed) {
+      l.physical = withURI(*physical, *artifact, shown);
+    } else {
+      l.physical = compactText(raw);
+    }
     if (memo.size() >= kMemoBound) memo.clear();
     return memo.emplace(raw, std::move(l)).first->second;
   };

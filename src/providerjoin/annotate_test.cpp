@@ -307,6 +307,37 @@ TEST_F(AnnotateTest, ShapesAndPassThrough) {
       "\"z\":{\"b\":\"\\u003c\\u0026\\u003e\",\"a\":[1e3,-0,true,null]}}\n");
 }
 
+// A location is passed on with its URI's user information, query and fragment removed, and resolved as written;
+// a ";" stays, a file name may hold it; a location without credentials keeps its text, member order included.
+TEST_F(AnnotateTest, LocationsArePassedOnWithoutCredentials) {
+  opts.SourceURI = "/checkout";
+  struct Case {
+    std::string uri, shown, resolution;
+  } cases[] = {
+      {"src/a.c", "src/a.c", "resolved"},
+      {"src/a;b.c", "src/a;b.c", "resolved"},
+      {"src/a%23b.c", "src/a%23b.c", "resolved"},
+      {"file://u:p@localhost/checkout/src/a.c", "file://localhost/checkout/src/a.c", "resolved"},
+      {"file:///checkout/src/a.c?token=t", "file:///checkout/src/a.c", "unresolvable_uri"},
+      {"src/a.c#t", "src/a.c", "unresolvable_uri"},
+      {"https://u:p@example.com/src/a.c;v=1?token=t#f", "https://example.com/src/a.c;v=1", "unresolvable_uri"},
+      {"//u:p@server/share/a.c", "//server/share/a.c", "unresolvable_uri"},
+      {":u:p@bad", "bad", "unresolvable_uri"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const std::string loc = R"({"physicalLocation":{"region":{"startLine":1},"artifactLocation":{"uri":)" +
+                            quoted(c.uri) + R"(,"index":0}}})";
+    auto r = annotate(logOf({loc}));
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(resolution(annotations(r->log)[0]), c.resolution);
+    const std::string artifact = R"("artifactLocation":{"index":0,"uri":)" + quoted(c.shown) + "}";
+    const std::string want =
+        c.shown == c.uri ? loc.substr(20, loc.size() - 21) : R"({)" + artifact + R"(,"region":{"startLine":1}})";
+    EXPECT_NE(r->log.find(R"("physicalLocation":)" + want), std::string::npos) << r->log;
+  }
+}
+
 // On the way to a location every level keeps the last of repeated names, compared after unescaping, wherever the
 // repetition stands; the values passed through keep theirs too.
 TEST_F(AnnotateTest, RepeatedNamesOnTheWayToALocation) {

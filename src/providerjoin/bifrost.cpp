@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/credentials.h"
 #include "base/unicode.h"
 #include "providerjoin/internal.h"
 #include "providerjoin/lenient.h"
@@ -145,8 +146,9 @@ base::Result<JoinResult> ingestBifrost(const base::Context& ctx, std::string byt
     f.kind = "structural_query_result";
     f.state = "provider_reported";
     f.value = r.result_type;
-    f.name =
-        firstNonBlank({&r.fq_name, &r.enclosing_symbol, &r.callee.fq_name, &r.target.fq_name, &r.id, &r.result_type});
+    // A name is a symbol, not an address, but one written as "user:pass@x" or as a URL loses its credentials.
+    f.name = base::NameWithoutCredentials(
+        firstNonBlank({&r.fq_name, &r.enclosing_symbol, &r.callee.fq_name, &r.target.fq_name, &r.id, &r.result_type}));
     const std::pair<const char*, std::string> props[] = {
         {"language", r.language},
         {"structural_kind", firstNonBlank({&r.kind, &r.procedure_kind, &r.call_kind, &r.usage_kind})},
@@ -158,7 +160,7 @@ base::Result<JoinResult> ingestBifrost(const base::Context& ctx, std::string byt
         {"target_id", r.target.id},
         {"target", r.target.fq_name}};
     for (const auto& [key, value] : props) {
-      std::string v(base::unicode::TrimSpace(value));
+      std::string v = base::NameWithoutCredentials(base::unicode::TrimSpace(value));
       if (v.empty()) continue;
       // An id or name that reads as an absolute path cannot be held by the map: drop the value, count it.
       if (!mapdoc::ValidPropertyValue(key, v)) {

@@ -73,6 +73,23 @@ TEST_F(BifrostReader, FactsNamesSpansAndProperties) {
   EXPECT_FALSE(facts[2].evidence[0].span.has_value());
 }
 
+// A name is a symbol: its "?", "#" and ";" stay, but a "user:password@" prefix goes, and a name written as a URL
+// loses what an address loses.
+TEST_F(BifrostReader, NamesLoseCredentials) {
+  const std::string report = R"j({"truncated":false,"results":[
+      {"result_type":"declaration","path":"src/a.cs","fq_name":"user:s3cr3t@Ns.C.M(int?)",
+       "caller":{"fq_name":"Ns.C#inner"},"callee":{"fq_name":"https://u:s3cr3t@h/x?t=s3cr3t"},
+       "target":{"id":"t1","fq_name":"Lcom/acme/A;"}}]})j";
+  auto r = join({{"bifrost-code-query-json", report}});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  ASSERT_EQ(r->nodes[0].facts.size(), 1u);
+  const mapdoc::Fact& f = r->nodes[0].facts[0];
+  EXPECT_EQ(f.name, "Ns.C.M(int?)");
+  EXPECT_EQ(f.properties,
+            (mapdoc::Properties{
+                {"callee", "https://h/x"}, {"caller", "Ns.C#inner"}, {"target", "Lcom/acme/A;"}, {"target_id", "t1"}}));
+}
+
 TEST_F(BifrostReader, RefusedShapesAndTheRecordLimit) {
   struct Case {
     std::string report, error;

@@ -1,7 +1,10 @@
 // The HTTP endpoint inventory reader: each endpoint of a noir report becomes an interface node on its files,
 // analyzed by the report's tool-run node, exposed by the owners of its files and compared with the HTTP
 // interfaces the map declares.
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/strings.h"
@@ -28,7 +31,8 @@ struct Endpoint {
   std::vector<Param> params;
   std::string file;
   int64_t line = 0;
-  std::vector<FileRef> code_paths;
+  std::vector<FileRef> code_paths;  // the first of them that the report's record limit leaves room for
+  int64_t code_path_count = 0;      // as the report gives them
   bool has_source = false;
   FileRef source;
 };
@@ -39,12 +43,18 @@ struct Report {
   int64_t count = 0;
 };
 
+// The code paths the decode keeps, across all kept endpoints in reading order: never more than the record limit,
+// since an endpoint's code paths are counted among the report's records.
+struct CodePathRoom {
+  int64_t left = 0;
+};
+
 base::Error decodeFileRef(Lenient& in, FileRef& ref) {
   static constexpr std::string_view kRef[] = {"path", "line"};
   return in.Object(kRef, [&](size_t f) { return f == 0 ? in.Text(ref.path) : in.Int(ref.line); });
 }
 
-base::Error decodeEndpoint(Lenient& in, Endpoint& e) {
+base::Error decodeEndpoint(Lenient& in, Endpoint& e, CodePathRoom& room) {
   static constexpr std::string_view kEndpoint[] = {"method", "path", "url",     "protocol", "params",
                                                    "file",   "line", "details", "source"};
   static constexpr std::string_view kParam[] = {"name", "type", "param_type"};
@@ -73,11 +83,18 @@ base::Error decodeEndpoint(Lenient& in, Endpoint& e) {
             std::string technology;
             return in.Text(technology);
           }
+          // A repeated list replaces the one before it, and gives back its room.
+          room.left += static_cast<int64_t>(e.code_paths.size());
           e.code_paths.clear();
+          e.code_path_count = 0;
           return in.Array([&]() -> base::Error {
             FileRef ref;
             TOVRIK_RETURN_IF_ERROR(decodeFileRef(in, ref));
-            e.code_paths.push_back(std::move(ref));
+            ++e.code_path_count;
+            if (room.left > 0) {
+              --room.left;
+              e.code_paths.push_back(std::move(ref));
+            }
             return base::Error();
           });
         });
@@ -100,10 +117,12 @@ base::Error decodeEndpoint(Lenient& in, Endpoint& e) {
 base::Error decodeEndpoints(const base::Context& ctx, Lenient& in, Report& r, int64_t limit) {
   r.endpoints.clear();
   r.count = 0;
+  CodePathRoom room{limit};
   return in.Array([&]() -> base::Error {
     if (ctx.Done()) return ctx.Err();
     Endpoint e;
-    TOVRIK_RETURN_IF_ERROR(decodeEndpoint(in, e));
+    CodePathRoom none;  // an endpoint past the limit keeps nothing
+    TOVRIK_RETURN_IF_ERROR(decodeEndpoint(in, e, r.count < limit ? room : none));
     if (r.count++ < limit) r.endpoints.push_back(std::move(e));
     return base::Error();
   });
@@ -171,6 +190,10 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes,
   const BindingResult bound = binding(in, {});
   const bool endpointsCut = report.count > limit;
   FactBudget facts(limit);
+  // An endpoint's code paths are records of the report beside the endpoints: those the kept endpoints leave room
+  // for are taken in reading order, and an endpoint that loses some says so in its coverage.
+  int64_t codePathsLeft = limit - static_cast<int64_t>(report.endpoints.size());
+  int64_t droppedCodePaths = 0;
 
   JoinResult out;
   reserveRecords(out, in, report.endpoints.size() + 1, 2 * report.endpoints.size());
@@ -178,11 +201,18 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes,
   const std::string toolID = out.nodes.front().id;
   const std::vector<Declared> declared = declaredHTTP(in.nodes);
   std::vector<std::string> covered;
+  std::vector<size_t> found;
+  std::vector<mapdoc::Edge> exposes;
+  std::unordered_map<size_t, size_t> edgeOf;  // owner position -> its edge in `exposes`
 
   for (Endpoint& decoded : report.endpoints) {
     if (ctx.Done()) return ctx.Err();
     // Each endpoint's decoded text is released once its records are made, so that they take over its memory.
     const Endpoint e = std::move(decoded);
+    const int64_t taken = std::min(e.code_path_count, codePathsLeft);
+    codePathsLeft -= taken;
+    droppedCodePaths += e.code_path_count - taken;
+    const bool codePathsCut = taken < e.code_path_count;
     const std::string protocol = base::ToLowerASCII(base::unicode::TrimSpace(e.protocol));
     if (!protocol.empty() && protocol != "http" && protocol != "https") continue;
     std::string method = base::unicode::ToUpper(base::unicode::TrimSpace(e.method));
@@ -221,7 +251,8 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes,
       evidence.push_back(std::move(ev));
       files.push_back(std::move(*p));
     };
-    for (const FileRef& ref : e.code_paths) addRef(ref.path, ref.line);
+    const size_t codePaths = std::min(e.code_paths.size(), static_cast<size_t>(taken));
+    for (size_t k = 0; k < codePaths; ++k) addRef(e.code_paths[k].path, e.code_paths[k].line);
     const size_t before = evidence.size();
     addRef(file, line);
     ownFile = evidence.size() > before;
@@ -233,6 +264,11 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes,
       coverage = {mapdoc::CoverageStatus::kPartial, {"provider_code_paths_unavailable_or_unconfined"}};
     } else {
       covered.insert(covered.end(), files.begin(), files.end());
+    }
+    if (codePathsCut) {
+      coverage.status = mapdoc::CoverageStatus::kPartial;
+      coverage.reasons.push_back(kRecordLimitReason);
+      compact(coverage.reasons);
     }
 
     mapdoc::Node n = mapdoc::NewNode(mapdoc::NodeKind::kInterface, files, "noir:" + method + ":" + *route);
@@ -273,24 +309,34 @@ base::Result<JoinResult> ingestNoir(const base::Context& ctx, std::string bytes,
       f.evidence = {declaredAt};
       n.facts.push_back(std::move(f));
     }
-    // The last record to carry the evidence takes the list itself.
-    const std::vector<std::string> owning = owners.ownersForPaths(files);
+    // Each owner exposes the endpoint by the references that lie in it, in reading order: a component holding one
+    // of an endpoint's code paths is not evidenced by the paths of every other component, which would make each
+    // endpoint cost its code paths squared.
+    exposes.clear();
+    edgeOf.clear();
+    for (const mapdoc::Evidence& ev : evidence) {
+      owners.ownerPositions(ev.path, found);
+      for (size_t owner : found) {
+        const auto [at, added] = edgeOf.try_emplace(owner, exposes.size());
+        if (added) {
+          exposes.push_back(mapdoc::NewEdge(mapdoc::EdgeType::kExposes, owners.node(owner).id, n.id, "provider:noir"));
+          exposes.back().coverage = coverage;
+        }
+        exposes[at->second].evidence.push_back(ev);
+      }
+    }
     mapdoc::Edge analyzed = mapdoc::NewEdge(mapdoc::EdgeType::kAnalyzedBy, n.id, toolID, "");
     analyzed.coverage = coverage;
-    analyzed.evidence = owning.empty() ? std::move(evidence) : evidence;
+    analyzed.evidence = std::move(evidence);
     out.edges.push_back(std::move(analyzed));
-    for (size_t k = 0; k < owning.size(); ++k) {
-      mapdoc::Edge x = mapdoc::NewEdge(mapdoc::EdgeType::kExposes, owning[k], n.id, "provider:noir");
-      x.coverage = coverage;
-      x.evidence = k + 1 == owning.size() ? std::move(evidence) : evidence;
-      out.edges.push_back(std::move(x));
-    }
+    std::move(exposes.begin(), exposes.end(), std::back_inserter(out.edges));
     out.nodes.push_back(std::move(n));
   }
   compact(covered);
   noteRefused(out.nodes.front(), refused);
   facts.note(out.nodes.front());
-  const bool cut = endpointsCut || facts.dropped() > 0;
+  if (droppedCodePaths > 0) out.nodes.front().properties["dropped_code_paths"] = std::to_string(droppedCodePaths);
+  const bool cut = endpointsCut || facts.dropped() > 0 || droppedCodePaths > 0;
   const std::string state = covered.empty() ? "unknown" : "covered_files_reported";
   out.entries.push_back({"noir", "noir-json", ".", bound.binding, true, std::move(covered), state,
                          cut ? kRecordLimitReason : bound.reason, refused, bound.reason});

@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "providerjoin/internal.h"
 #include "providerjoin/join_fixture.h"
 
@@ -162,9 +168,9 @@ TEST_F(NoirReader, ParametersShareOneReferenceAndFactsStopAtTheLimit) {
        "report_has_no_snapshot_identity"},
       {"no own file", "[" + endpoint("/a", "", 2) + "]", 0, {2}, "svc/path0.go", "", "report_has_no_snapshot_identity"},
       {"facts past the limit",
-       "[" + endpoint("/a", "svc/api.go", 3) + "," + endpoint("/b", "svc/api.go", 3) + "]",
-       4,
-       {1, 3},
+       "[" + endpoint("/a", "svc/api.go", 5) + "," + endpoint("/b", "svc/api.go", 5) + "]",
+       8,
+       {3, 5},
        "svc/api.go",
        "2",
        "attachment_record_limit_reached"},
@@ -192,6 +198,137 @@ TEST_F(NoirReader, ParametersShareOneReferenceAndFactsStopAtTheLimit) {
     EXPECT_EQ(dropped == tool->properties.end() ? "" : dropped->second, c.dropped);
     EXPECT_EQ(tool->properties.at("binding_reason"), "report_has_no_snapshot_identity");
     EXPECT_EQ(r->entries[0].reason, c.reason);
+  }
+}
+
+// Each owner exposes an endpoint by the references that lie in it: a code path in one component is no evidence of
+// another, so an endpoint whose code paths fall in many components costs them once each, not once per owner.
+TEST_F(NoirReader, EachExposesEdgeCarriesTheReferencesInItsOwner) {
+  mapdoc::Node worker = mapdoc::NewNode(mapdoc::NodeKind::kDeployable, {"b/worker"}, "worker");
+  worker.name = "worker";
+  worker.coverage = {mapdoc::CoverageStatus::kComplete, {}};
+  worker.evidence.push_back(testing::declared("b/worker/Dockerfile"));
+  map =
+      gitMap({component(".", "package.json"), component("a", "package.json"), component("b", "package.json"), worker});
+  const std::string report = R"([{"method":"GET","path":"/x","file":"a/api.js","line":3,"details":{"code_paths":[
+      {"path":"b/worker/run.js","line":5},{"path":"a/lib.js","line":7},{"path":"b/util.js"},{"path":"c/far.js"}]}},
+      {"method":"GET","path":"/none","file":"/abs.js"}])";
+  auto r = join({{"noir", report}});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  std::map<std::string, std::string> nameOf;  // owners and interfaces by id
+  for (const mapdoc::Node& n : map.nodes) nameOf[n.id] = n.name;
+  for (const mapdoc::Node& n : r->nodes) nameOf[n.id] = n.name;
+  std::map<std::string, std::vector<std::string>> got;  // "owner endpoint" -> the paths of its edge's evidence
+  for (const mapdoc::Edge* e : edges(*r, mapdoc::EdgeType::kExposes)) {
+    EXPECT_EQ(e->discriminator, "provider:noir");
+    std::vector<std::string>& paths = got[nameOf.at(e->from) + " " + nameOf.at(e->to)];
+    for (const mapdoc::Evidence& ev : e->evidence) paths.push_back(ev.path);
+  }
+  // In reading order: the code paths, then the endpoint's own file; "c" has no owner of its own, and the endpoint
+  // without files is exposed, by ".", only by the root component.
+  const std::map<std::string, std::vector<std::string>> want = {
+      {". GET /x", {"b/worker/run.js", "a/lib.js", "b/util.js", "c/far.js", "a/api.js"}},
+      {"a GET /x", {"a/lib.js", "a/api.js"}},
+      {"b GET /x", {"b/worker/run.js", "b/util.js"}},
+      {"worker GET /x", {"b/worker/run.js"}},
+      {". GET /none", {"."}},
+  };
+  EXPECT_EQ(got, want);
+  // The endpoint itself and its analysis keep every reference.
+  for (const mapdoc::Edge* e : edges(*r, mapdoc::EdgeType::kAnalyzedBy)) {
+    EXPECT_EQ(e->evidence.size(), nameOf.at(e->from) == "GET /x" ? 5u : 1u);
+  }
+}
+
+// An endpoint's code paths count among the report's records: the endpoints kept leave the rest of the record limit
+// to code paths, taken in reading order; an endpoint that loses some is partial with the limit's reason, the drops
+// are counted on the tool-run node and the entry names the limit.
+TEST_F(NoirReader, CodePathsStopAtTheRecordLimit) {
+  map = gitMap({component("svc", "go.mod")});
+  const auto endpoint = [](const std::string& route, const std::string& file, int paths) {
+    std::string list;
+    for (int i = 0; i < paths; ++i) {
+      list += std::string(i ? "," : "") + R"({"path":"svc)" + route + std::to_string(i) + R"(.go","line":1})";
+    }
+    return R"({"path":")" + route + R"(","file":")" + file + R"(","details":{"code_paths":[)" + list + "]}}";
+  };
+  struct Case {
+    const char* name;
+    std::string report;
+    int64_t limit;
+    std::map<std::string, size_t> evidence;  // route -> evidence items kept
+    std::set<std::string> cut;               // routes marked partial for the limit
+    std::string dropped;                     // "dropped_code_paths" on the tool run, "" for none
+  } cases[] = {
+      {"room for all",
+       "[" + endpoint("/a", "svc/a.go", 3) + "," + endpoint("/b", "svc/b.go", 3) + "]",
+       8,
+       {{"/a", 4}, {"/b", 4}},
+       {},
+       ""},
+      {"the second endpoint cut",
+       "[" + endpoint("/a", "svc/a.go", 3) + "," + endpoint("/b", "svc/b.go", 3) + "]",
+       6,
+       {{"/a", 4}, {"/b", 2}},
+       {"/b"},
+       "2"},
+      {"an endpoint left without files",
+       "[" + endpoint("/a", "svc/a.go", 2) + "," + endpoint("/b", "", 2) + "]",
+       4,
+       {{"/a", 3}, {"/b", 1}},
+       {"/b"},
+       "2"},
+      {"a skipped endpoint's code paths count too",
+       R"([{"path":"/w","protocol":"ws","details":{"code_paths":[{"path":"svc/w.go"}]}},)" + endpoint("/a", "", 2) +
+           "]",
+       3,
+       {{"/a", 1}},
+       {"/a"},
+       "2"},
+      {"a repeated list gives back its room",
+       R"([{"path":"/a","file":"svc/a.go","details":{"code_paths":[{"path":"svc/x.go"},{"path":"svc/y.go"}]},
+            "details":{"code_paths":[{"path":"svc/z.go"}]}}])",
+       3,
+       {{"/a", 2}},
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = join({{"noir", c.report}}, c.limit);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    std::map<std::string, size_t> evidence;
+    std::set<std::string> cut;
+    for (const mapdoc::Node& n : r->nodes) {
+      if (n.kind != mapdoc::NodeKind::kInterface) continue;
+      const std::string& route = n.properties.at("route");
+      evidence[route] = n.evidence.size();
+      const bool limited =
+          std::count(n.coverage.reasons.begin(), n.coverage.reasons.end(), "attachment_record_limit_reached") == 1;
+      if (!limited) continue;
+      cut.insert(route);
+      EXPECT_EQ(n.coverage.status, mapdoc::CoverageStatus::kPartial);
+      if (n.paths == std::vector<std::string>{"."}) {
+        EXPECT_EQ(n.coverage.reasons, (std::vector<std::string>{"attachment_record_limit_reached",
+                                                                "provider_code_paths_unavailable_or_unconfined"}));
+      }
+      for (const mapdoc::Edge& e : r->edges) {
+        if (e.from == n.id || e.to == n.id) {
+          EXPECT_EQ(e.coverage, n.coverage);
+        }
+      }
+    }
+    EXPECT_EQ(evidence, c.evidence);
+    EXPECT_EQ(cut, c.cut);
+    if (c.name == std::string("a repeated list gives back its room")) {
+      EXPECT_EQ(node(*r, mapdoc::NodeKind::kInterface)->evidence[0].path, "svc/z.go");
+    }
+    const mapdoc::Node* tool = node(*r, mapdoc::NodeKind::kToolRun);
+    const auto dropped = tool->properties.find("dropped_code_paths");
+    EXPECT_EQ(dropped == tool->properties.end() ? "" : dropped->second, c.dropped);
+    EXPECT_EQ(tool->properties.at("binding_reason"), "report_has_no_snapshot_identity");
+    EXPECT_EQ(r->entries[0].reason,
+              c.dropped.empty() ? "report_has_no_snapshot_identity" : "attachment_record_limit_reached");
   }
 }
 

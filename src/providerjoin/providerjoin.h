@@ -15,7 +15,9 @@
 // can make the map invalid: values the map cannot hold, and a record that contradicts a node already joined, are
 // dropped and counted on the report's tool-run node (property "refused_values") and its coverage entry. The facts
 // one report adds are bounded by its record limit too; the rest are dropped and counted on its tool-run node
-// (property "dropped_facts"), and its entry's reason names the limit.
+// (property "dropped_facts"), and its entry's reason names the limit. The code paths of an endpoint inventory's
+// endpoints count among its records, after the endpoints: those past the limit are dropped and counted on its
+// tool-run node (property "dropped_code_paths"), and each endpoint that lost some is partial with the limit's reason.
 //
 // Failures name the attachment kind ("attach sarif: ..."); on any failure nothing of the join is kept.
 // Stateless; calls on different inputs may run at once.

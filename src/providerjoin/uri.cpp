@@ -1,5 +1,6 @@
 #include "providerjoin/uri.h"
 
+#include "base/credentials.h"
 #include "base/strings.h"
 
 namespace tovrik::providerjoin::internal {
@@ -60,6 +61,14 @@ std::optional<URIRef> ParseURIRef(std::string_view s) {
   if (!base::ValidPercentEscapes(s)) return std::nullopt;
   u.raw_path = std::string(s);
   return u;
+}
+
+std::string WithoutCredentials(std::string_view text) {
+  std::optional<URIRef> u = ParseURIRef(text);
+  if (!u) return base::WithoutCredentials(text);
+  std::string out = u->scheme.empty() ? std::string() : u->scheme + ":";
+  if (u->has_authority) out += "//" + u->host;
+  return out + u->raw_path;
 }
 
 std::string EscapedPath(std::string_view raw) {

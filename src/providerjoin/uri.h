@@ -24,6 +24,11 @@ struct URIRef {
 // would read as a scheme).
 std::optional<URIRef> ParseURIRef(std::string_view text);
 
+// A URI reference as it may be passed on: scheme, authority without user information, and path, with neither
+// query nor fragment ("file://u:p@host/a;b.c?t=1#f" -> "file://host/a;b.c"). A ";" stays: in a path it is part of
+// the segment, a file name may hold it. Unparseable text loses what base::WithoutCredentials removes.
+std::string WithoutCredentials(std::string_view text);
+
 // The path in escaped form: the text as written when every byte is a valid path character or escape, else each
 // byte that is not escaped as %XX.
 std::string EscapedPath(std::string_view rawPath);

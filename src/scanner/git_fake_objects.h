@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,7 +32,7 @@ class StringReader final : public gitvault::ioutil::ReadCloser {
     ++*closes_;
     return base::Error();
   }
-  std::shared_ptr<int> closes_ = std::make_shared<int>(0);
+  std::shared_ptr<std::atomic<int>> closes_ = std::make_shared<std::atomic<int>>(0);
 
  private:
   std::string data_;
@@ -134,8 +135,9 @@ class FakeObjects : public GitObjects {
   std::map<plumbing::Hash, Object> objects;
   std::set<plumbing::Hash> broken_blobs;
   std::optional<std::string> object_format = std::string();
-  std::shared_ptr<int> blob_closes = std::make_shared<int>(0);
-  int tree_reads = 0;
+  // Counted from every thread the walk and the workers read on.
+  std::shared_ptr<std::atomic<int>> blob_closes = std::make_shared<std::atomic<int>>(0);
+  std::atomic<int> tree_reads = 0;
   int closed = 0;
   base::Error close_error;
 

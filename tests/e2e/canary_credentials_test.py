@@ -3,6 +3,7 @@ program: a repository whose every deployment, build and manifest format holds a 
 fragment is read in Git and in directory mode by every command that reads it, and no output, stdout or stderr,
 holds any of the canary words."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -143,14 +144,87 @@ FILES = {
     ".gitmodules": "[submodule \"lib\"]\n\tpath = lib\n\turl = " + url("github.com/acme/lib.git") + "\n",
 }
 
+# References without a scheme keep no query, fragment or ";" parameters either, nor do docker:// and oci://
+# references their parameters, nor a name its "user:password@" prefix: each form fills every image, context,
+# chart repository, include and module source slot of one folder of readers (and one workflow).
+BARE = (
+    "registry.example.com/bare:1?token=" + TOKEN + "#" + FRAG,
+    "registry.example.com/semi:1;token=" + TOKEN,
+    "registry.example.com/frag:1#" + FRAG,
+    "registry.example.com/dig@sha256:" + "ef" * 32 + "?access_token=" + TOKEN,
+    "docker://registry.example.com/d:1;token=" + TOKEN,
+    "oci://registry.example.com/charts;token=" + TOKEN,
+    CRED + "x",
+)
+
+
+def bare_files(i, v):
+    d = "bare%d/" % i
+    return {
+        d + "Dockerfile": "FROM %s AS b\nCOPY --from=%s /a /b\nFROM %s\n" % (v, v, v),
+        d + "compose.yaml": "services:\n  a:\n    image: \"%s\"\n    build: \"%s\"\n" % (v, v),
+        d + "k8s.yaml": (
+            "apiVersion: apps/v1\nkind: Deployment\nmetadata: {name: a}\nspec:\n  template:\n    spec:\n"
+            "      containers:\n        - name: a\n          image: \"%s\"\n" % v),
+        d + "skaffold.yaml": (
+            "apiVersion: skaffold/v4beta6\nkind: Config\nbuild:\n  artifacts:\n"
+            "    - image: \"%s\"\n      context: \"%s\"\n      docker:\n        dockerfile: \"%s\"\n" % (v, v, v)),
+        d + "charts/c/Chart.yaml": (
+            "apiVersion: v2\nname: c\nversion: 1.0.0\ndependencies:\n"
+            "  - name: r\n    version: 1.0.0\n    repository: \"%s\"\n" % v),
+        d + "charts/c/values.yaml": "image:\n  repository: \"%s\"\n" % v,
+        ".github/workflows/bare%d.yml" % i: (
+            "on: push\njobs:\n  b:\n    runs-on: ubuntu-latest\n    container:\n      image: \"%s\"\n"
+            "    services:\n      db:\n        image: \"%s\"\n    steps:\n      - uses: \"%s\"\n"
+            "      - uses: docker/build-push-action@v5\n        with:\n          context: \"%s\"\n" % (v, v, v, v)),
+        d + "main.tf": "module \"m\" {\n  source = \"%s\"\n}\n" % v,
+        d + "Makefile": "b:\n\tdocker build -t %s .\n" % v,
+        d + "serverless.yml": (
+            "service: s\nprovider:\n  name: aws\nfunctions:\n  fn:\n    image: \"%s\"\n" % v),
+        d + "sam/template.yaml": (
+            "AWSTemplateFormatVersion: '2010-09-09'\nTransform: AWS::Serverless-2016-10-31\nResources:\n  Fn:\n"
+            "    Type: AWS::Serverless::Function\n    Properties:\n      CodeUri: \"%s\"\n      ImageUri: \"%s\"\n"
+            % (v, v)),
+        d + "Jenkinsfile": (
+            "pipeline {\n  agent { docker { image '%s' } }\n  stages { stage('b') { steps { sh 'make' } } }\n}\n" % v),
+    }
+
+
+for _i, _v in enumerate(BARE):
+    FILES.update(bare_files(_i, _v))
+FILES[".gitlab-ci.yml"] = FILES[".gitlab-ci.yml"].replace(
+    "include:\n", "include:\n" + "".join("  - remote: \"%s\"\n  - \"%s\"\n" % (v, v) for v in BARE), 1)
+
+# Attached reports: a structural query whose every name is a credential-bearing reference, and a SARIF log whose
+# locations name their files through URIs with user information, query and fragment (the map attaches it, and
+# `map locate` passes its locations on).
+BIFROST = {"truncated": False, "results": [
+    {"result_type": "declaration", "path": "app.py", "language": "python", "kind": "function", "id": "r1",
+     "fq_name": CRED + "x", "enclosing_symbol": url("example.com/e"), "start_line": 1,
+     "caller": {"id": "c1", "fq_name": CRED + "caller"}, "callee": {"id": "c2", "fq_name": url("example.com/c")},
+     "target": {"id": "c3", "fq_name": CRED + "registry.example.com/t"}},
+    {"result_type": "call_site", "path": "worker.py", "enclosing_symbol": CRED + "y", "start_line": 1},
+    {"result_type": "reference_site", "path": "worker.py", "callee": {"fq_name": url("example.com/z")}},
+]}
+
+
+def sarif(root):
+    uris = ["file://" + CRED + "localhost" + root + "/app.py", url("example.com/app.py"), "app.py" + QUERY,
+            "worker.py#" + FRAG, "file://" + CRED + "localhost" + root + "/worker.py" + QUERY]
+    locations = [{"physicalLocation": {"artifactLocation": {"uri": u}, "region": {"startLine": 1}}} for u in uris]
+    return {"version": "2.1.0", "runs": [{"tool": {"driver": {"name": "lint", "version": "1"}}, "results": [
+        {"ruleId": "r", "message": {"text": "m"}, "locations": locations[:3], "relatedLocations": locations[3:]}]}]}
+
+
 ANALYZERS = ("all", "assessment", "availability", "declarations", "discovery", "ecosystems", "environments",
              "formats", "frameworks", "languages", "lockfiles", "metrics", "projects", "registries")
 
 
-def commands():
-    """Every command that reads the tree, with its JSON and its text output."""
-    out = [["map", "--json"], ["map", "--summary"], ["map", "--forest", "--json"], ["map", "--forest", "--summary"],
-           [], ["--json"], ["--breakdown"], ["--strategies"]]
+def commands(attach):
+    """Every command that reads the tree, with its JSON and its text output; `attach` are the --attach options."""
+    out = [["map", "--json"], ["map", "--summary"], ["map", "--json", *attach], ["map", "--summary", *attach],
+           ["map", "--forest", "--json"], ["map", "--forest", "--summary"], [], ["--json"], ["--breakdown"],
+           ["--strategies"]]
     for a in ANALYZERS:
         out += [["analyze", a, "--json"], ["analyze", a]]
     out += [["analyze", "all", "--declarations", "--json"], ["analyze", "all", "--declarations"]]
@@ -168,22 +242,50 @@ class CanaryCredentials(ScratchCase):
         git(repo, "remote", "add", "origin", url("github.com/acme/shop.git"))
         git(repo, "add", "-A")
         git(repo, "commit", "-qm", "canary")
+        bifrost = self.write("bifrost.json", json.dumps(BIFROST))
+        log = self.write("lint.sarif", json.dumps(sarif(repo)))
+        attach = ["--attach", "bifrost-code-query-json=" + bifrost, "--attach", "sarif=" + log]
         found = []
         runs = 0
-        for cmd in commands():
-            args = [BIN, *cmd, *mode, repo]
-            proc = subprocess.run(args, capture_output=True, timeout=300)
+
+        def check(args, label):
+            nonlocal runs
+            proc = subprocess.run([BIN, *args], capture_output=True, timeout=300)
             runs += 1
-            self.assertLess(proc.returncode, 2, (cmd, mode, proc.stderr.decode("utf-8", "replace")[:2000]))
+            self.assertLess(proc.returncode, 2, (label, proc.stderr.decode("utf-8", "replace")[:2000]))
             for stream, data in (("stdout", proc.stdout), ("stderr", proc.stderr)):
                 text = data.decode("utf-8", "replace")
                 for secret in SECRETS:
                     at = text.find(secret)
                     if at >= 0:
-                        found.append("%s %s %s: %s" % (" ".join(cmd + mode), stream, secret,
-                                                       text[max(0, at - 120):at + 40]))
-        self.assertGreaterEqual(runs, 36)  # 72 over both sources
+                        found.append("%s %s %s: %s" % (label, stream, secret, text[max(0, at - 120):at + 40]))
+            return proc.stdout
+
+        outputs = {}
+        for cmd in commands(attach):
+            outputs[tuple(cmd)] = check([*cmd, *mode, repo], " ".join(cmd + mode))
+        saved = self.write("map.json", outputs[("map", "--json")])
+        located = check(["map", "locate", "--source-uri", repo, saved, log], "map locate")
+        check(["map", "locate", "--summary", "--source-uri", repo, saved, log], "map locate --summary")
+        self.assertGreaterEqual(runs, 40)  # 80 over both sources
         self.assertEqual(found, [], "\n".join(found))
+        # The readers still report the references, without what was cut: the tag, the digest and the path stay.
+        text = outputs[("map", "--json")].decode("utf-8")
+        for kept in ("registry.example.com/bare:1", "registry.example.com/semi:1", "registry.example.com/frag:1",
+                     "registry.example.com/dig@sha256:" + "ef" * 32, "docker://registry.example.com/d:1",
+                     "oci://registry.example.com/charts"):
+            self.assertIn(kept, text)
+        attached = json.loads(outputs[("map", "--json", *attach)])
+        names = sorted((f["name"], sorted(f.get("properties", {}).get(k, "") for k in ("caller", "callee", "target")))
+                       for n in attached["nodes"] for f in n.get("facts") or []
+                       if f["kind"] == "structural_query_result")
+        self.assertEqual(names, [("https://example.com/z", ["", "", "https://example.com/z"]),
+                                 ("x", ["caller", "https://example.com/c", "registry.example.com/t"]),
+                                 ("y", ["", "", ""])])
+        uris = [l["physicalLocation"]["artifactLocation"]["uri"] for r in json.loads(located)["runs"][0]["results"]
+                for l in r["locations"] + r["relatedLocations"]]
+        self.assertEqual(uris, ["file://localhost" + repo + "/app.py", "https://example.com/app.py", "app.py",
+                                "worker.py", "file://localhost" + repo + "/worker.py"])
 
     def test_no_output_holds_a_planted_credential_from_git(self):
         self.expect_no_planted_credential(["--source", "git"])
