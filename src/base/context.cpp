@@ -64,13 +64,14 @@ void Link::operator()() const {
   child->CancelWith(err, cause);
 }
 
-// One task for all deadlines: it cancels each context whose deadline passes, if the context still exists. It runs
-// while some deadline is pending and ends when none is; the next deadline starts it again. Without it (no thread
-// could be started) Err() still notices a passed deadline by itself.
+// One task for all deadlines: it cancels each context whose deadline passes, if the context still exists. It is
+// started by the first deadline, on the task group of the run then in progress, and lasts as long as the process,
+// mostly waiting. Without it (no thread could be started; the next deadline tries again) Err() still notices a
+// passed deadline by itself.
 class DeadlineTimer {
  public:
   static DeadlineTimer& Get() {
-    // Never destroyed: its task may be waiting for a far deadline while the process exits.
+    // Never destroyed: its task may still wait while the process exits.
     static DeadlineTimer* timer = new DeadlineTimer();
     return *timer;
   }
@@ -78,18 +79,12 @@ class DeadlineTimer {
   void Add(Context::Clock::time_point when, const std::shared_ptr<Context::CancelState>& state) {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.push(Entry{when, state});
-    if (!running_) {
-      running_ = true;
-      (void)task_.join();  // the task before has ended: it cleared `running_` as its last step
+    if (!task_.joinable()) {
       Result<Task> started = TaskGroup::Current().Start([this] {
         Run();
         return Error();
       });
-      if (started.ok()) {
-        task_ = std::move(started).value();
-      } else {
-        running_ = false;
-      }
+      if (started.ok()) task_ = std::move(started).value();
     }
     cv_.notify_one();
   }
@@ -103,7 +98,11 @@ class DeadlineTimer {
 
   void Run() {
     std::unique_lock<std::mutex> lock(mu_);
-    while (!queue_.empty()) {
+    for (;;) {
+      if (queue_.empty()) {
+        cv_.wait(lock);
+        continue;
+      }
       if (queue_.top().state.expired()) {  // its context is gone
         queue_.pop();
         continue;
@@ -119,14 +118,12 @@ class DeadlineTimer {
       if (auto state = weak.lock()) state->CancelWith(kErrDeadlineExceeded, kErrDeadlineExceeded);
       lock.lock();
     }
-    running_ = false;
   }
 
   std::mutex mu_;
   std::condition_variable cv_;
   std::priority_queue<Entry> queue_;
-  bool running_ = false;
-  Task task_;
+  Task task_;  // never joined: it runs until the process ends
 };
 
 }  // namespace
