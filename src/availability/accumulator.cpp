@@ -72,8 +72,12 @@ struct FileNote final : scanner::HeadNote {
 
 class availabilityAccumulator final : public scanner::Accumulator {
  public:
+  // Its Add reads the result only (it copies the job it keeps) and touches its own state only; the candidates'
+  // reads and inspections depend on the candidates only: they are done aside, the rest of the section (the
+  // submodule file, the checkout metadata, the references of other sections) at Finish.
   availabilityAccumulator(const Options& options, bool directory)
-      : collector_(options),
+      : Accumulator({.mergesApart = true, .finishesAside = true}),
+        collector_(options),
         directory_(directory),
         maxFileBytes_(options.MaxFileBytes),
         stringBytes_(collector_.report().bounds.string_bytes) {}
@@ -105,15 +109,11 @@ class availabilityAccumulator final : public scanner::Accumulator {
     return base::Error();
   }
 
-  // Its Add reads the result only (it copies the job it keeps) and touches its own state only.
-  bool MergesApart() const override { return true; }
-
-  // The candidates' reads and inspections depend on the candidates only: they are done aside; the rest of the
-  // section (the submodule file, the checkout metadata, the references of other sections) at Finish.
-  bool FinishesAside() const override { return true; }
-  void FinishAside(const base::Context& ctx, platform::FileSystem* root) override {
+  // What the preparation meets is the section's, and Finish reports it.
+  base::Error FinishAside(const base::Context& ctx, platform::FileSystem* root) override {
     root_ = root;
     collector_.PrepareCandidates(ctx, finishReaders());
+    return base::Error();
   }
 
   base::Error Finish(const scanner::FinishContext& fc) override {

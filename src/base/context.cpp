@@ -4,8 +4,9 @@
 #include <mutex>
 #include <queue>
 #include <stop_token>
-#include <thread>
 #include <vector>
+
+#include "base/task_group.h"
 
 namespace tovrik::base {
 
@@ -63,11 +64,14 @@ void Link::operator()() const {
   child->CancelWith(err, cause);
 }
 
-// One thread for all deadlines: it cancels each context whose deadline passes, if the context still exists.
+// One task for all deadlines: it cancels each context whose deadline passes, if the context still exists. It is
+// started by the first deadline, on the task group of the run then in progress, and lasts as long as the process,
+// mostly waiting. Without it (no thread could be started; the next deadline tries again) Err() still notices a
+// passed deadline by itself.
 class DeadlineTimer {
  public:
   static DeadlineTimer& Get() {
-    // Never destroyed: its thread may outlive static destruction at exit.
+    // Never destroyed: its task may still wait while the process exits.
     static DeadlineTimer* timer = new DeadlineTimer();
     return *timer;
   }
@@ -75,9 +79,12 @@ class DeadlineTimer {
   void Add(Context::Clock::time_point when, const std::shared_ptr<Context::CancelState>& state) {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.push(Entry{when, state});
-    if (!started_) {
-      started_ = true;
-      std::thread([this] { Run(); }).detach();
+    if (!task_.joinable()) {
+      Result<Task> started = TaskGroup::Current().Start([this] {
+        Run();
+        return Error();
+      });
+      if (started.ok()) task_ = std::move(started).value();
     }
     cv_.notify_one();
   }
@@ -96,6 +103,10 @@ class DeadlineTimer {
         cv_.wait(lock);
         continue;
       }
+      if (queue_.top().state.expired()) {  // its context is gone
+        queue_.pop();
+        continue;
+      }
       auto when = queue_.top().when;
       if (Context::Clock::now() < when) {
         cv_.wait_until(lock, when);
@@ -112,7 +123,7 @@ class DeadlineTimer {
   std::mutex mu_;
   std::condition_variable cv_;
   std::priority_queue<Entry> queue_;
-  bool started_ = false;
+  Task task_;  // never joined: it runs until the process ends
 };
 
 }  // namespace

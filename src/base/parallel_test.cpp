@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,35 +11,6 @@
 
 namespace tovrik::base {
 namespace {
-
-// What a Teardown holds is freed on another thread, and by the time the Teardown goes, or is given another,
-// or is joined.
-TEST(Teardown, FreesOnAThreadOfItsOwnAndIsDoneWhenJoined) {
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<int> freed{0};
-  std::atomic<int> on_caller{0};
-  struct Noted {
-    Noted(std::atomic<int>& f, std::atomic<int>& c, std::thread::id id) : freed(f), on_caller(c), caller(id) {}
-    ~Noted() {
-      if (std::this_thread::get_id() == caller) ++on_caller;
-      ++freed;
-    }
-    std::atomic<int>& freed;
-    std::atomic<int>& on_caller;
-    std::thread::id caller;
-  };
-  auto made = [&] { return std::make_unique<Noted>(freed, on_caller, caller); };
-  {
-    Teardown t(made());
-    t = Teardown(made());
-    EXPECT_GE(freed, 1);  // the first, joined as the second took its place
-    t.Join();
-    EXPECT_EQ(freed, 2);
-    t = Teardown(made());
-  }
-  EXPECT_EQ(freed, 3);
-  EXPECT_EQ(on_caller, 0);
-}
 
 TEST(ParallelFor, EveryIndexOnce) {
   for (size_t workers : {0u, 1u, 3u, 8u, 64u}) {
@@ -67,6 +39,19 @@ TEST(ParallelFor, AnEscapedExceptionBecomesTheError) {
     EXPECT_NE(err.message().find("index three"), std::string::npos) << err.message();
     if (workers == 1) {
       EXPECT_EQ(ran, 4);  // the indexes after the failure are skipped
+    }
+  }
+}
+
+// Whatever the threads, the error is that of the lowest index that failed, as a loop in order would meet it.
+TEST(ParallelFor, TheErrorIsTheLowestFailingIndexes) {
+  for (size_t workers : {1u, 2u, 8u, 16u}) {
+    for (int round = 0; round < 20; ++round) {
+      Error err = ParallelFor(64, workers, [&](size_t i) {
+        if (i % 5 == 2) throw std::runtime_error("index " + std::to_string(i) + ".");
+      });
+      ASSERT_TRUE(err);
+      EXPECT_NE(err.message().find("index 2."), std::string::npos) << err.message();
     }
   }
 }

@@ -151,9 +151,13 @@ struct QuestionFacts {
   int helm_charts;
 };
 
+// A node kind's heading, as a summary line begins with it.
+std::string Headed(mapdoc::NodeKind kind) { return std::string(mapdoc::Heading(kind)) + ": "; }
+
 std::string DeployablesLine(const QuestionFacts& f) {
-  if (f.helm_charts == 0) return "Deployables: some build or deployment declarations may be unrecognized";
-  return "Deployables: " + std::to_string(f.helm_charts) + (f.helm_charts == 1 ? " Helm chart" : " Helm charts") +
+  const std::string heading = Headed(mapdoc::NodeKind::kDeployable);
+  if (f.helm_charts == 0) return heading + "some build or deployment declarations may be unrecognized";
+  return heading + std::to_string(f.helm_charts) + (f.helm_charts == 1 ? " Helm chart" : " Helm charts") +
          " not rendered (templates require evaluation for complete coverage)";
 }
 
@@ -294,12 +298,12 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     hidden_part = " (+" + Join(parts, parts.size(), ", ") + ")";
   }
   if (candidates.empty()) {
-    line("Components: 0" + hidden_part);
+    line(Headed(mapdoc::NodeKind::kComponent) + "0" + hidden_part);
   } else {
     std::vector<std::string> parts;
     for (const auto& [eco, count] : ecosystems) parts.push_back(SafeMapLabel(eco) + " " + std::to_string(count));
-    line("Components: " + std::to_string(candidates.size()) + " (" + Join(parts, parts.size(), ", ") + ")" +
-         hidden_part);
+    line(Headed(mapdoc::NodeKind::kComponent) + std::to_string(candidates.size()) + " (" +
+         Join(parts, parts.size(), ", ") + ")" + hidden_part);
   }
 
   struct Listed {
@@ -365,7 +369,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
   if (cluster > 0) suffix.push_back("+" + std::to_string(cluster) + " cluster resources");
   if (supporting > 0) suffix.push_back("+" + std::to_string(supporting) + " supporting declarations");
   if (auxiliary > 0) suffix.push_back("+" + std::to_string(auxiliary) + " tooling, test or example");
-  line("Deployables: " + std::to_string(deployables) +
+  line(Headed(mapdoc::NodeKind::kDeployable) + std::to_string(deployables) +
        (suffix.empty() ? std::string() : " (" + Join(suffix, suffix.size(), ", ") + ")"));
 
   std::map<std::string, std::vector<std::string>> links;
@@ -408,9 +412,7 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
     line("  (+" + std::to_string(shown.size() - kDeployablesShown) + " more runnable deployables)");
 
   // Interfaces and capabilities of the primary content.
-  for (const auto& [kind, title] :
-       {std::pair<mapdoc::NodeKind, std::string_view>{mapdoc::NodeKind::kInterface, "Interfaces"},
-        std::pair<mapdoc::NodeKind, std::string_view>{mapdoc::NodeKind::kCapability, "Capabilities"}}) {
+  for (const mapdoc::NodeKind kind : {mapdoc::NodeKind::kInterface, mapdoc::NodeKind::kCapability}) {
     std::set<std::string> labels;
     for (const mapdoc::Node& n : doc.nodes) {
       if (n.kind != kind || AuxiliaryMapNode(n)) continue;
@@ -419,13 +421,13 @@ std::string MapSummaryText(const mapdoc::Document& doc) {
       labels.insert(MapNodeLabel(n));
     }
     if (labels.empty()) {
-      line(std::string(title) + ": none observed");
+      line(Headed(kind) + "none observed");
       continue;
     }
     const std::vector<std::string> sorted(labels.begin(), labels.end());
     std::string more;
     if (sorted.size() > kLabelsShown) more = " (+" + std::to_string(sorted.size() - kLabelsShown) + " more)";
-    line(std::string(title) + ": " + Join(sorted, kLabelsShown, ", ") + more);
+    line(Headed(kind) + Join(sorted, kLabelsShown, ", ") + more);
   }
 
   // What could run next, and what was attached.

@@ -8,6 +8,7 @@
 #include "base/parallel.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "base/task_group.h"
 #include "base/utf8.h"
 #include "declarations/bridge.h"
 #include "declarations/readers.h"
@@ -403,11 +404,14 @@ base::Error Collector::finish(const base::Context& ctx, scanner::FinishReaders* 
   sortJSON(r.Diagnostics);
   boundOutput();
   if (retain_records_) buildRecords(documents);
+  // The inventory, which the finish no longer needs once it has resolved the documents, freed beside the caller:
+  // taking apart the set of every selected path of a large tree one node at a time took the finish about as long
+  // as its resolvers.
   struct Spent {
     Inventory files;
     std::map<std::string, int64_t, std::less<>> sizes;
   };
-  spent_ = base::Teardown(std::make_unique<Spent>(Spent{std::move(files_), std::move(file_sizes_)}));
+  base::TaskGroup::Current().Release(std::make_unique<Spent>(Spent{std::move(files_), std::move(file_sizes_)}));
   files_.clear();
   file_sizes_.clear();
   candidates_.clear();
@@ -445,8 +449,13 @@ namespace {
 // a tree the walk could not read or summarized.
 class ScanCollector final : public scanner::Accumulator {
  public:
+  // Its steps read the result only: the candidate it keeps shares the project document that the projects
+  // collector reads too, and neither changes it before the finish. The section depends on the collected files
+  // only: all of it is made aside, and Finish takes the outcome. Not when the projects section is collected too
+  // (`shares_documents`): its finish writes the lists it resolved into the documents that the candidates share
+  // (their Legacy), which this finish reads, so it waits for its turn, after that one.
   ScanCollector(std::unique_ptr<Collector> c, bool shares_documents)
-      : c_(std::move(c)), sharesDocuments_(shares_documents) {}
+      : Accumulator({.mergesApart = true, .finishesAside = !shares_documents}), c_(std::move(c)) {}
 
   base::Error Add(const scanner::result& r) override {
     if (r.declarationSelected) {
@@ -462,15 +471,10 @@ class ScanCollector final : public scanner::Accumulator {
 
   void AddSummarizedTree(std::string_view path) override { c_->OmitTree(std::string(path)); }
 
-  // Its steps read the result only: the candidate it keeps shares the project document that the projects
-  // collector reads too, and neither changes it before the finish.
-  bool MergesApart() const override { return true; }
-
-  // The section depends on the collected files only: all of it is made aside, and Finish takes the outcome. Not
-  // when the projects section is collected too: its finish writes the lists it resolved into the documents that
-  // the candidates share (their Legacy), which this finish reads, so it waits for its turn, after that one.
-  bool FinishesAside() const override { return !sharesDocuments_; }
-  void FinishAside(const base::Context& ctx, platform::FileSystem*) override { (void)c_->Finish(ctx, finishReaders()); }
+  base::Error FinishAside(const base::Context& ctx, platform::FileSystem*) override {
+    base::Result<profile::SectionPtr> done = c_->Finish(ctx, finishReaders());
+    return done.ok() ? base::Error() : done.error();
+  }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
     TOVRIK_ASSIGN_OR_RETURN(fc.report->declarations, c_->Finish(fc.Ctx()));
@@ -493,7 +497,6 @@ class ScanCollector final : public scanner::Accumulator {
  private:
   static constexpr std::string_view kNotAnalyzed = "The selected inventory was not analyzed.";
   std::unique_ptr<Collector> c_;
-  bool sharesDocuments_;
 };
 
 }  // namespace

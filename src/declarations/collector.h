@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/parallel.h"
 #include "declarations/document.h"
 #include "declarations/records.h"
 #include "scanner/collectors.h"
@@ -121,10 +120,6 @@ class Collector {
   std::vector<std::string> omitted_trees_;
   int64_t unattributed_omitted_ = 0;
   std::vector<std::string> interpreted_;
-  // The inventory, which the finish no longer needs once it has resolved the documents, freed on a task of its own
-  // (joined when the collector goes): taking apart the set of every selected path of a large tree one node at a
-  // time took the finish about as long as its resolvers.
-  base::Teardown spent_;
 };
 
 // The collector of a scan: its source identity, file-size limit and error policy, with project records when a

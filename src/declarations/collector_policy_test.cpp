@@ -274,7 +274,7 @@ TEST(CollectorPolicy, FinishesAsideUnlessProjectsShareItsDocuments) {
     setup.options = &o;
     auto made = NewScanCollector(setup);
     ASSERT_TRUE(made.ok());
-    EXPECT_EQ((*made)->FinishesAside(), !projects) << projects;
+    EXPECT_EQ((*made)->traits().finishesAside, !projects) << projects;
   }
 }
 

@@ -418,7 +418,9 @@ namespace {
 // scan names makes the census partial).
 class ScanCensus final : public scanner::Accumulator {
  public:
-  explicit ScanCensus(std::unique_ptr<Collector> census) : census_(std::move(census)) {}
+  // Its Add reads the result's discovery record only and touches its own state only.
+  explicit ScanCensus(std::unique_ptr<Collector> census)
+      : Accumulator({.mergesApart = true}), census_(std::move(census)) {}
 
   base::Error Add(const scanner::result& r) override {
     if (r.discoveryFile) {
@@ -432,9 +434,6 @@ class ScanCensus final : public scanner::Accumulator {
     }
     return base::Error();
   }
-
-  // Its Add reads the result's discovery record only and touches its own state only.
-  bool MergesApart() const override { return true; }
 
   // The run's warnings in their order: a tree-size limit skips the census, unsupported attributes make it partial.
   base::Error Finish(const scanner::FinishContext& fc) override {

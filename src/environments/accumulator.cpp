@@ -24,8 +24,12 @@ bool readable(std::string_view name) {
 
 class environmentAccumulator final : public scanner::Accumulator {
  public:
+  // Its Add reads the result only (it copies the jobs it keeps) and touches its own state only.
   environmentAccumulator(int64_t max_file_bytes, profile::ErrorPolicy policy, scanner::SourceIdentity source)
-      : maxFileBytes_(max_file_bytes), policy_(policy), source_(std::move(source)) {}
+      : Accumulator({.mergesApart = true}),
+        maxFileBytes_(max_file_bytes),
+        policy_(policy),
+        source_(std::move(source)) {}
 
   base::Error Add(const scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
@@ -49,9 +53,6 @@ class environmentAccumulator final : public scanner::Accumulator {
     files_.emplace(r.path, std::move(f));
     return base::Error();
   }
-
-  // Its Add reads the result only (it copies the jobs it keeps) and touches its own state only.
-  bool MergesApart() const override { return true; }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
     const base::Context& ctx = fc.Ctx();

@@ -286,7 +286,10 @@ std::shared_ptr<const scanner::HeadNote> PathNote(bool representable) {
 // The census in a scan: a result's format candidate, or the omission of a file that has none.
 class ScanCensus final : public scanner::Accumulator {
  public:
-  explicit ScanCensus(std::unique_ptr<Collector> census) : census_(std::move(census)) {}
+  // Its Add reads the result only: the prepared candidate it takes over is in a note the worker made for it alone.
+  // The census depends on its candidates only: all of it is made aside, and Finish takes the outcome.
+  explicit ScanCensus(std::unique_ptr<Collector> census)
+      : Accumulator({.mergesApart = true, .finishesAside = true}), census_(std::move(census)) {}
 
   base::Error Add(const scanner::result& r) override {
     if (r.formatFile) {
@@ -310,13 +313,9 @@ class ScanCensus final : public scanner::Accumulator {
     return base::Error();
   }
 
-  // Its Add reads the result only: the prepared candidate it takes over is in a note the worker made for it alone.
-  bool MergesApart() const override { return true; }
-
-  // The census depends on its candidates only: all of it is made aside, and Finish takes the outcome.
-  bool FinishesAside() const override { return true; }
-  void FinishAside(const base::Context& ctx, platform::FileSystem*) override {
-    (void)census_->Finish(ctx, finishReaders());
+  base::Error FinishAside(const base::Context& ctx, platform::FileSystem*) override {
+    base::Result<profile::SectionPtr> done = census_->Finish(ctx, finishReaders());
+    return done.ok() ? base::Error() : done.error();
   }
 
   base::Error Finish(const scanner::FinishContext& fc) override {

@@ -9,7 +9,8 @@
 #include <numeric>
 #include <optional>
 
-#include "base/parallel.h"
+#include "base/context.h"
+#include "base/task_group.h"
 #include "json/tokenizer.h"
 #include "json/utf8.h"
 #include "json/value.h"
@@ -529,9 +530,9 @@ void Writer::WriteValue(const Value& root, MemberOrder order) {
 // Each piece writer is given the open arrays and objects of this one, with the array already holding elements
 // unless the piece is its first, so that its separators and indentation are those the elements would get here.
 void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, size_t)>& write) {
-  // The run's workers when it set them (LimitThreads), else the processors the process may use (a set processor
-  // count included); at most 8.
-  const size_t threads = platform::BoundedThreads(workers_, 8);
+  // The run's workers when it set them (EncodeOn), else the group's size; at most 8.
+  const size_t threads =
+      std::clamp<size_t>(workers_ > 0 ? static_cast<size_t>(workers_) : tasks_->size(), size_t{1}, size_t{8});
   // Elements per piece: 256, or fewer in a shorter array, so that each thread has a piece of it.
   const size_t per = std::clamp((n + threads - 1) / threads, kPieceElementsAtLeast, size_t{256});
   const size_t batch = 2 * threads;
@@ -546,9 +547,12 @@ void Writer::WriteInPieces(size_t n, const std::function<void(Writer&, size_t, s
       p.stack_ = stack_;
       p.stack_.back().empty = stack_.back().empty && k == 0;
     }
-    base::Error failed = base::ParallelFor(count, threads, [&](size_t k) {
-      const size_t begin = from + k * per;
-      write(pieces[k], begin, std::min(n, begin + per));
+    base::Error failed = tasks_->ForEach(base::Context::Background(), count, threads, [&](size_t k) {
+      return base::CatchAll([&] {
+        const size_t begin = from + k * per;
+        write(pieces[k], begin, std::min(n, begin + per));
+        return base::Error();
+      });
     });
     if (failed) Fail(std::move(failed));
     for (size_t k = 0; k < count && !error_; ++k) {

@@ -29,10 +29,11 @@
 // take them like built-ins.
 //
 // Misuse of the structure (a member name outside an object, two top-level values, unbalanced ends) is a
-// programming mistake and asserts. A Writer is used by one thread at a time. An indexed array of 512 or more
-// user-typed elements is encoded in pieces on several threads at once (at most 8, fewer when LimitThreads says so),
-// so such a type's WriteJson must be safe to run for different elements at the same time (it reads its element and
-// writes only to the writer it is given).
+// programming mistake and asserts. A Writer is used by one thread at a time, and writes on that thread alone unless
+// its caller hands it the run's task group (EncodeOn): then an indexed array of 512 or more user-typed elements is
+// encoded in pieces on several threads at once, so the WriteJson of every type such a writer encodes must be safe
+// to run for different elements at the same time (it reads its element and writes only to the writer it is given).
+// The writers that do so say it where they are declared.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +47,10 @@
 #include <vector>
 
 #include "base/error.h"
+
+namespace tovrik::base {
+class TaskGroup;
+}
 
 namespace tovrik::json {
 
@@ -162,10 +167,13 @@ class Writer {
   template <typename T>
   void Write(const T& v);
 
-  // Bounds the threads that encode a long array's pieces by a run's worker setting: `workers` threads (the
-  // calling one included), or the processors the process may use when `workers` is below 1 (the default), and
-  // never more than 8. The text is the same for any bound.
-  void LimitThreads(int workers) { workers_ = workers; }
+  // Encodes a long array's pieces on the threads of `tasks` (the run's group) that are spare: `workers` threads at
+  // most (the calling one included; below 1, the group's size), and never more than 8. The text is the same for
+  // any number of threads, or none.
+  void EncodeOn(base::TaskGroup& tasks, int workers) {
+    tasks_ = &tasks;
+    workers_ = workers;
+  }
 
   // Sets aside room for `bytes` of text, so that a writer told its final size (by a Counter) never regrows.
   void Reserve(size_t bytes);
@@ -223,7 +231,8 @@ class Writer {
   bool holding_ = false;
   // Set in a writer that encodes one piece of a larger array: it does not split its own arrays again.
   bool piece_ = false;
-  // The worker setting that bounds WriteInPieces' threads (LimitThreads).
+  // The group WriteInPieces encodes on and the worker setting that bounds its threads (EncodeOn); none: serial.
+  base::TaskGroup* tasks_ = nullptr;
   int workers_ = 0;
   // Of the text: bytes in the buffer (size_), bytes handed to the sink before them (sent_).
   size_t size_ = 0;
@@ -325,7 +334,7 @@ void Writer::WriteArray(const R& r) {
                   r.size();
                   r[size_t{0}];
                 }) {
-    if (!counting_ && !piece_ && r.size() >= kPiecesFrom) {
+    if (tasks_ != nullptr && !counting_ && !piece_ && r.size() >= kPiecesFrom) {
       WriteInPieces(r.size(), [&r](Writer& w, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) w.Write(r[i]);
       });

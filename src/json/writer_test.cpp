@@ -1,5 +1,7 @@
 #include "json/writer.h"
 
+#include "base/task_group.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -548,17 +550,19 @@ void WriteJson(Writer& w, const Placed& p) {
   --s.active;
 }
 
-// A run's worker setting bounds the threads that encode a long array: one worker keeps every element on the
-// calling thread, a few never write more elements at the same time than that, and the text is the one written in
-// order whatever the bound (the default, the processors, included), streamed or not.
+// A writer not handed a task group writes every element on the calling thread. Handed one, a run's worker setting
+// bounds the threads that encode a long array: one worker keeps every element on the calling thread, a few never
+// write more elements at the same time than that, and the text is the one written in order whatever the bound (the
+// default, the group's size, included), streamed or not.
 TEST(Writer, LongArrayThreadsAreBoundedByTheWorkers) {
+  base::TaskGroup group(16);
   Placed::Seen seen;
   std::vector<Placed> records;
   for (int i = 0; i < 5 * 8192 + 3; ++i) records.push_back({i, &seen});
   Writer serial(Style::kIndent);
   serial.Write(std::list<Placed>(records.begin(), records.end()));
   const std::string want = *serial.Document();
-  for (int workers : {1, 2, 3, 0}) {
+  for (int workers : {-1, 1, 2, 3, 0}) {  // -1: no group
     for (bool streamed : {false, true}) {
       seen.writers.clear();
       seen.peak = 0;
@@ -569,7 +573,7 @@ TEST(Writer, LongArrayThreadsAreBoundedByTheWorkers) {
                                                 return base::Error();
                                               })
                           : Writer(Style::kIndent);
-      w.LimitThreads(workers);
+      if (workers >= 0) w.EncodeOn(group, workers);
       w.Write(records);
       if (streamed) {
         EXPECT_FALSE(w.Finish());
@@ -578,7 +582,7 @@ TEST(Writer, LongArrayThreadsAreBoundedByTheWorkers) {
       }
       EXPECT_EQ(got, want) << workers << " " << streamed;
       EXPECT_LE(seen.peak.load(), workers < 1 ? 8 : workers) << workers << " " << streamed;
-      if (workers == 1) {
+      if (workers == 1 || workers == -1) {
         EXPECT_EQ(seen.writers, std::set<std::thread::id>{std::this_thread::get_id()}) << streamed;
       }
     }
@@ -595,6 +599,7 @@ TEST(Writer, LongArrayStreamedStopsAtTheSinksFailure) {
   whole.Write(records);
   const std::string want = *whole.Document();
   const base::Error refused = base::NewError("refused");
+  base::TaskGroup group(4);
   for (int failAt : {1, 2, 7, 40}) {
     std::string got;
     int calls = 0;
@@ -606,7 +611,7 @@ TEST(Writer, LongArrayStreamedStopsAtTheSinksFailure) {
           return base::Error();
         },
         4096);
-    w.LimitThreads(4);
+    w.EncodeOn(group, 4);
     w.Write(records);
     EXPECT_EQ(w.Finish().message(), "refused") << failAt;
     EXPECT_EQ(calls, failAt);

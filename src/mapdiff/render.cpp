@@ -94,17 +94,8 @@ std::string Join(const std::vector<std::string>& list, std::string_view sep) {
 std::string_view Section(const Change& c) {
   if (c.entity == "edge") return "Edges";
   const std::optional<mapdoc::NodeKind> kind = mapdoc::ParseWord<mapdoc::NodeKind>(c.kind);
-  if (!kind) return "Other";
-  switch (*kind) {
-    case mapdoc::NodeKind::kComponent: return "Components";
-    case mapdoc::NodeKind::kDeployable: return "Deployables";
-    case mapdoc::NodeKind::kInterface: return "Interfaces";
-    case mapdoc::NodeKind::kCapability: return "Capabilities";
-    case mapdoc::NodeKind::kPackage: return "Packages";
-    case mapdoc::NodeKind::kContent:
-    case mapdoc::NodeKind::kToolRun: break;
-  }
-  return "Other";
+  if (!kind || mapdoc::Heading(*kind).empty()) return "Other";
+  return mapdoc::Heading(*kind);
 }
 
 }  // namespace
@@ -121,8 +112,14 @@ base::Error WriteMarkdown(std::ostream& out, const Report& r) {
                                       std::to_string(r.counts.added) + " | " + std::to_string(r.counts.removed) +
                                       " | " + std::to_string(r.counts.changed) + " | " +
                                       std::to_string(r.counts.unchanged) + " |\n\n"));
-  static constexpr std::string_view kSections[] = {"Components", "Deployables", "Interfaces", "Capabilities",
-                                                   "Packages",   "Edges",       "Other"};
+  using mapdoc::NodeKind;
+  static constexpr std::string_view kSections[] = {mapdoc::Heading(NodeKind::kComponent),
+                                                   mapdoc::Heading(NodeKind::kDeployable),
+                                                   mapdoc::Heading(NodeKind::kInterface),
+                                                   mapdoc::Heading(NodeKind::kCapability),
+                                                   mapdoc::Heading(NodeKind::kPackage),
+                                                   "Edges",
+                                                   "Other"};
   bool wrote = false;
   for (std::string_view section : kSections) {
     std::string lines;

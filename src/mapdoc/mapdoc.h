@@ -100,6 +100,12 @@ enum class NodeKind : uint8_t { kContent, kComponent, kDeployable, kInterface, k
 inline constexpr std::string_view kNodeKinds[] = {"content",    "component", "deployable", "interface",
                                                   "capability", "package",   "tool_run"};
 constexpr std::span<const std::string_view> WordsOf(NodeKind) { return kNodeKinds; }
+// The heading under which the human-readable summaries list a kind's nodes (empty for the kinds they list under
+// no heading of their own), by NodeKind.
+inline constexpr std::string_view kNodeKindHeadings[] = {
+    "", "Components", "Deployables", "Interfaces", "Capabilities", "Packages", ""};
+static_assert(std::size(kNodeKindHeadings) == std::size(kNodeKinds));
+constexpr std::string_view Heading(NodeKind k) { return kNodeKindHeadings[static_cast<size_t>(k)]; }
 
 // The relation an edge states between its two nodes. An edge id begins with "edge-" and its type's word.
 enum class EdgeType : uint8_t {

@@ -3,6 +3,7 @@
 // size such a buffer).
 #include "mapdoc/stream.h"
 
+#include "base/task_group.h"
 #include "json/writer.h"
 
 namespace tovrik::mapdoc {
@@ -10,7 +11,7 @@ namespace tovrik::mapdoc {
 base::Error StreamNormalized(const Document& doc, const std::function<base::Error(std::string_view)>& sink,
                              int workers) {
   json::Writer w = json::Writer::Streaming(json::Style::kIndent, sink);
-  w.LimitThreads(workers);
+  w.EncodeOn(base::TaskGroup::Current(), workers);
   WriteJson(w, doc);
   return w.Finish();
 }

@@ -1,6 +1,5 @@
 #include "maprun/map_run.h"
 
-#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -10,48 +9,51 @@
 #include "maprun/digest.h"
 #include "maprun/profiles.h"
 #include "maprun/stats.h"
-#include "platform/thread/thread.h"
 #include "profile/section.h"
 #include "scanner/options.h"
 
 namespace tovrik::maprun {
 namespace {
 
-// The digest of a plain directory, computed beside the scan, under a context of its own. The task is always
-// joined, and always cancelled first when its outcome is not wanted (the scan read a Git source, or the run is
-// over): the digest looks at its context before each file and each read, so the join waits for one read at most.
+// The digest of a plain directory, computed beside the scan on a task of the run's group, under a context of its
+// own (on the caller when it is taken, if no task could be started). The task is always joined, and always
+// cancelled first when its outcome is not wanted (the scan read a Git source, or the run is over): the digest
+// looks at its context before each file and each read, so the join waits for one read at most.
 class DigestTask {
  public:
   DigestTask(const base::Context& run, std::string path, ResolvedMapSettings settings)
-      : ctx_(base::Context::WithCancel(run)) {
-    std::packaged_task<DigestOutcome()> task([ctx = ctx_, path = std::move(path), settings = std::move(settings)] {
-      return DirectorySourceDigest(ctx, path, settings);
-    });
-    outcome_ = task.get_future();
-    thread_ = platform::Thread(std::move(task));
+      : ctx_(base::Context::WithCancel(run)),
+        path_(std::move(path)),
+        settings_(std::move(settings)),
+        outcome_(std::make_shared<DigestOutcome>()) {
+    base::Result<base::Task> started =
+        base::TaskGroup::Current().Start([ctx = ctx_, path = path_, settings = settings_, outcome = outcome_] {
+          *outcome = DirectorySourceDigest(ctx, path, settings);
+          return base::Error();
+        });
+    if (started.ok()) task_ = std::move(started).value();
   }
   ~DigestTask() {
     Cancel();
-    Join();
+    (void)task_.join();  // the outcome is not wanted
   }
   DigestTask(const DigestTask&) = delete;
   DigestTask& operator=(const DigestTask&) = delete;
 
   DigestOutcome Take() {
-    DigestOutcome out = outcome_.get();
-    Join();
-    return out;
-  }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
+    if (!task_.joinable()) return DirectorySourceDigest(ctx_, path_, settings_);
+    if (base::Error let_out = task_.join()) outcome_->err = std::move(let_out);
+    return std::move(*outcome_);
   }
   // Stops the digest at its next look at the context; its outcome is then never read.
   void Cancel() { ctx_.Cancel(); }
 
  private:
   base::Context ctx_;
-  std::future<DigestOutcome> outcome_;
-  platform::Thread thread_;
+  std::string path_;
+  ResolvedMapSettings settings_;
+  std::shared_ptr<DigestOutcome> outcome_;
+  base::Task task_;
 };
 
 // The side tasks of one run: what starts before the scan (the digest task, the heap sampling, the statistics
@@ -134,6 +136,7 @@ class MapRun {
 
 MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request) {
   MapRunOutcome out;
+  out.tasks = std::make_unique<base::RunTasks>(request.settings.CPULimit);
   MapRun run(ctx, request);
   SnapshotFailure failure;
   auto mapped = run.Build(&failure);
@@ -149,7 +152,7 @@ MapRunOutcome RunMap(const base::Context& ctx, MapRunRequest request) {
   const auto ended = [&out, &snapshot](base::Error err) {
     out.err = std::move(err);
     out.scanWarnings = std::move(snapshot.report.warnings);
-    out.report = base::Teardown(std::make_unique<profile::Report>(std::move(snapshot.report)));
+    out.tasks->group().Release(std::make_unique<profile::Report>(std::move(snapshot.report)));
     return std::move(out);
   };
 

@@ -8,12 +8,13 @@
 //   if (run.err) ...;   // else write run.doc
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
-#include "base/parallel.h"
+#include "base/task_group.h"
 #include "mapdoc/mapdoc.h"
 #include "maprun/settings.h"
 #include "maprun/snapshot.h"
@@ -40,15 +41,15 @@ struct MapRunRequest {
 // What a run gives back: the map, or the error that ended the run; either way the warnings to show before
 // anything else, in the order of these lists (a failed run has no side-file errors: it never got that far).
 struct MapRunOutcome {
+  // The run's task group: the run's threads keep to its processors until the outcome goes, and what it frees
+  // beside the caller (the scan's report, while the caller writes the map) is freed by then.
+  std::unique_ptr<base::RunTasks> tasks;
   base::Error err;
   bool scanFailed = false;  // the error is the scan's, so that the caller may say more about the path
   std::vector<profile::Warning> scanWarnings;
   std::vector<providerjoin::Diagnostic> joinDiagnostics;
   std::vector<base::Error> sideFileErrors;  // the writes of the run statistics and of the heap profile
   mapdoc::Document doc;                     // normalised (and so validated), to be written as it stands
-  // The scan's report, taken apart on a thread of its own while the caller writes the map; joined when the
-  // outcome goes.
-  base::Teardown report;
 };
 
 // The run of `request`: the digest task started when the source is a plain directory and the settings digest

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "base/parallel.h"
+#include "base/task_group.h"
 #include "declarations/records.h"
 #include "deployables/collector.h"
 #include "detectors/detectors.h"
@@ -55,24 +55,32 @@ base::Result<SnapshotMap> MapSnapshot(const base::Context& ctx, const std::strin
   const bool directory = disc && disc->source.mode == "directory";
   if (!directory && request.digestUnwanted) request.digestUnwanted();
 
-  // The intent report, the deployables' report and the map's components each read only the finished scan: they
-  // are made side by side (in this order on the calling thread alone when the run has one worker), and their
-  // outcomes are then taken in that order.
+  // The intent report, the deployables' report and the map's components each read only the finished scan: the
+  // first two are made on spare threads of the run beside the third (in this order on the calling thread alone
+  // when the run has one worker, or when no thread is spare), and their outcomes are then taken in that order.
   std::optional<base::Result<intentmap::Report>> intended;
   std::optional<base::Result<deployables::Report>> finishedOnce;
   mapbuild::Components components;
-  const base::Error crashed = base::ParallelFor(3, platform::BoundedThreads(request.scan.Workers, 3), [&](size_t task) {
-    switch (task) {
-      case 0:
-        if (const auto* declared = dynamic_cast<const declarations::Report*>(out.report.declarations.get()))
-          intent->AddDeclarations(declared->Projects);
-        intended.emplace(intent->Finish(ctx));
-        break;
-      case 1: finishedOnce.emplace(deployables->Finish(ctx)); break;
-      default: components = mapbuild::BuildComponents(out.report);
-    }
+  base::TaskGroup alone(1);
+  base::TaskGroup& tasks = platform::BoundedThreads(request.scan.Workers, 3) > 1 ? base::TaskGroup::Current() : alone;
+  base::Task intending = tasks.Aside([&] {
+    if (const auto* declared = dynamic_cast<const declarations::Report*>(out.report.declarations.get()))
+      intent->AddDeclarations(declared->Projects);
+    intended.emplace(intent->Finish(ctx));
+    return base::Error();
   });
-  if (crashed) return crashed;
+  base::Task deploying = tasks.Aside([&] {
+    finishedOnce.emplace(deployables->Finish(ctx));
+    return base::Error();
+  });
+  const base::Error composed = base::CatchAll([&] {
+    components = mapbuild::BuildComponents(out.report);
+    return base::Error();
+  });
+  // What a step let out, in the steps' order.
+  for (base::Error crashed : {intending.join(), deploying.join(), composed}) {
+    if (crashed) return crashed;
+  }
 
   failure.stage = SnapshotStage::kIntent;
   TOVRIK_ASSIGN_OR_RETURN(intentmap::Report intent_report, std::move(*intended));

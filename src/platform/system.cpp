@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include "platform/runtime.h"
+#include "platform/thread/thread.h"
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -24,14 +25,7 @@ PathLookup LookupPath(const std::string& path, bool follow_links) {
 
 int ProcessorLimit() {
   if (const int used = ProcessorsUsed(); used > 0) return used;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(std::min<long>(online, std::numeric_limits<int>::max())) : 1;
+  return AvailableProcessors();
 }
 
 size_t BoundedThreads(int workers, size_t cap) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/task_group.h"
 #include "json/writer.h"
 #include "profile/sections.h"
 
@@ -44,7 +45,7 @@ void WriteJson(json::Writer& w, const Report& r) {
 
 base::Result<std::string> MarshalReport(const Report& r, int workers) {
   json::Writer w(json::Style::kIndent);
-  w.LimitThreads(workers);
+  w.EncodeOn(base::TaskGroup::Current(), workers);
   WriteJson(w, r);
   return w.Document();
 }

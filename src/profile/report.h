@@ -146,9 +146,10 @@ Report newReport(std::string root);
 // The highest schema step among the sections present: "1.0.0" up to "1.10.0" ("1.9.0" is never produced).
 std::string SchemaVersionFor(const Report& r);
 
-// The document: indented JSON with a final newline. `workers` is the run's worker setting: it bounds the threads
-// that encode the long record lists (json::Writer::LimitThreads; below 1, the processors); the text is the same
-// for any value.
+// The document: indented JSON with a final newline. `workers` is the run's worker setting: it bounds the spare
+// threads of the run's task group that encode the long record lists (json::Writer::EncodeOn; below 1, the group's
+// size); the text is the same for any value. So the WriteJson of every record of a report must be safe to run for
+// different records at the same time.
 base::Result<std::string> MarshalReport(const Report& r, int workers = 0);
 
 // ---- the members of each record, in the order they are written ----

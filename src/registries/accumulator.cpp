@@ -31,7 +31,9 @@ scanner::ReaderRead BoundedRead(scanner::ReaderRead inner) {
 
 class registryAccumulator : public scanner::Accumulator {
  public:
-  explicit registryAccumulator(std::unique_ptr<Collector> c) : collector_(std::move(c)) {}
+  // Its Add reads the result only (it copies the candidate it keeps) and touches its own state only.
+  explicit registryAccumulator(std::unique_ptr<Collector> c)
+      : Accumulator({.mergesApart = true}), collector_(std::move(c)) {}
 
   base::Error Add(const scanner::result& r) override {
     if (r.registryFile) {
@@ -42,9 +44,6 @@ class registryAccumulator : public scanner::Accumulator {
     if (!r.path.empty() && !MatchPath(r.path).empty()) return collector_->Omit("non_regular_file");
     return base::Error();
   }
-
-  // Its Add reads the result only (it copies the candidate it keeps) and touches its own state only.
-  bool MergesApart() const override { return true; }
 
   base::Error Finish(const scanner::FinishContext& fc) override {
     // Each tree-size warning of the walk is one omission of the inventory.

@@ -7,8 +7,8 @@
 // constructor gives nothing is left out of the report. `DefaultSectionReaders()` is the set the scan uses.
 //
 // Collectors are used by the merging task only and need no locks: the one step the workers call, inspectHead,
-// changes nothing; a collector the merge feeds on a lane of its own (MergesApart) is only ever used by that lane
-// until the finish. Their read functions may be called from the merging task after the walk.
+// changes nothing; a collector the merge feeds on a lane of its own (ParallelTraits::mergesApart) is only ever used by
+// that lane until the finish. Their read functions may be called from the merging task after the walk.
 #pragma once
 
 #include <atomic>
@@ -121,8 +121,23 @@ struct FinishContext {
 // to `Add` (in the order of the scan's section table), a summarized tree to `AddSummarizedTree`; `Finish` then
 // writes the section into the report. A run that stops at the tree-size limit before its walk calls only
 // `FinishTreeLimit`, which writes the section's skipped (or partial) form.
+// What a collector may do in parallel, declared once, when it is made; the scan reads it and runs the steps.
+struct ParallelTraits {
+  // The merge may feed it on a lane of its own, beside the other collectors (see reportBuilder::planLanes): its Add
+  // and AddSummarizedTree read the result only, keep no part of it that another collector changes, and touch no
+  // state that another collector's steps touch. It still takes every result in arrival order.
+  bool mergesApart = false;
+  // Part of its finishing depends on nothing but its own state (no other section, nothing of the report): a
+  // finishing run may do it (FinishAside) on a task of its own, after the last Add and beside the finish steps of
+  // other sections, with only the run's context and root; Finish then completes it, and does all of it when it was
+  // not done aside.
+  bool finishesAside = false;
+};
+
 class Accumulator {
  public:
+  Accumulator() = default;
+  explicit Accumulator(ParallelTraits traits) : traits_(traits) {}
   virtual ~Accumulator() = default;
   virtual base::Error Add(const result& r) = 0;
   // A directory analysed as one summarized tree, not file by file.
@@ -135,22 +150,18 @@ class Accumulator {
   // The selected files it could not read (each becomes one read-error warning of the run).
   virtual std::vector<std::string> ReadErrors() const { return {}; }
 
-  // The part of finishing that depends on nothing but the collector's own state (no other section, nothing of the
-  // report): when it has one, a finishing run may do it on a task of its own, after the last Add and beside the
-  // finish steps of other sections, with only the run's context and root; Finish then completes it, and does all
-  // of it when it was not done aside.
-  virtual bool FinishesAside() const { return false; }
-  virtual void FinishAside(const base::Context& ctx, platform::FileSystem* root) {
+  // What it may do in parallel, as it declared when it was made.
+  const ParallelTraits& traits() const { return traits_; }
+  // The part of finishing that depends on nothing but the collector's own state, for a collector whose traits say
+  // it finishes aside: see ParallelTraits::finishesAside. Its error is the run's, at the collector's turn, before
+  // its Finish.
+  virtual base::Error FinishAside(const base::Context& ctx, platform::FileSystem* root) {
     (void)ctx;
     (void)root;
+    return base::Error();
   }
   // The threads a step done aside shares with the others (set by the run around FinishAside only; null otherwise).
   void ShareFinishReaders(FinishReaders* readers) { finishReaders_ = readers; }
-
-  // Whether the merge may feed it on a lane of its own, beside the other collectors (see reportBuilder::planLanes):
-  // its Add and AddSummarizedTree read the result only, keep no part of it that another collector changes, and
-  // touch no state that another collector's steps touch. Each collector still takes every result in arrival order.
-  virtual bool MergesApart() const { return false; }
 
   // What it does in the workers (nothing by default).
   virtual HeadDemand headDemand() const { return {}; }
@@ -166,6 +177,7 @@ class Accumulator {
   FinishReaders* finishReaders() const { return finishReaders_; }
 
  private:
+  ParallelTraits traits_;
   FinishReaders* finishReaders_ = nullptr;
 };
 

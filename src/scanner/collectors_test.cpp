@@ -317,7 +317,11 @@ class LaneCollector final : public Accumulator {
     std::set<std::thread::id> threads;
   };
   LaneCollector(profile::SectionId id, Plan plan, std::shared_ptr<Seen> seen)
-      : id_(id), name_(profile::Row(id).key), plan_(std::move(plan)), seen_(std::move(seen)) {}
+      : Accumulator({.mergesApart = plan.apart}),
+        id_(id),
+        name_(profile::Row(id).key),
+        plan_(std::move(plan)),
+        seen_(std::move(seen)) {}
 
   base::Error Add(const result& r) override {
     seen_->paths.push_back(r.path);
@@ -328,7 +332,6 @@ class LaneCollector final : public Accumulator {
     return base::NewError(name_ + " refused " + r.path);
   }
   void AddSummarizedTree(std::string_view p) override { seen_->paths.push_back("tree " + std::string(p)); }
-  bool MergesApart() const override { return plan_.apart; }
   base::Error Finish(const FinishContext& fc) override {
     std::vector<std::string> sorted = seen_->paths;
     std::sort(sorted.begin(), sorted.end());

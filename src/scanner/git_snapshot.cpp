@@ -1,12 +1,11 @@
 #include "scanner/git_snapshot.h"
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "base/parallel.h"
+#include "base/task_group.h"
 #include "gitvault/filesystem/storage.h"
 #include "scanner/git_storage_objects.h"
 #include "scanner/tree_walk.h"
@@ -14,43 +13,6 @@
 namespace tovrik::scanner {
 
 namespace {
-
-// Snapshots whose memory is given back on a task of their own: a scan's caches hold up to their bounds in many
-// small objects, and freeing them took the calling task about as long as writing the map document out, which it
-// now does meanwhile. The tasks are joined before the next snapshot is opened (so that no two scans' caches are
-// held at once) and at exit.
-class Teardowns {
- public:
-  Teardowns() = default;
-  Teardowns(const Teardowns&) = delete;
-  Teardowns& operator=(const Teardowns&) = delete;
-  ~Teardowns() { Wait(); }
-
-  // Frees the snapshot on a task of its own, or here when no task can be started.
-  void Free(std::unique_ptr<gitSnapshot> s) {
-    base::Teardown freeing(std::move(s));
-    std::lock_guard lock(mu_);
-    tasks_.push_back(std::move(freeing));
-  }
-  // Returns once every snapshot handed over so far is freed.
-  void Wait() {
-    std::vector<base::Teardown> running;
-    {
-      std::lock_guard lock(mu_);
-      running.swap(tasks_);
-    }
-    running.clear();  // each joins as it goes
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<base::Teardown> tasks_;
-};
-
-Teardowns& PendingTeardowns() {
-  static Teardowns teardowns;
-  return teardowns;
-}
 
 // What the open of a snapshot whose index checks failed gives when every index is checked as it loads: the
 // outcome a damaged index has always had, which stands above whatever the unchecked index led to meanwhile.
@@ -61,10 +23,14 @@ class GitSnapshotSource final : public ContentSource {
   GitSnapshotSource(std::unique_ptr<gitSnapshot> s, std::shared_ptr<gitvault::filesystem::SharedPacks> packs,
                     StrictOpen strict)
       : s_(std::move(s)), packs_(std::move(packs)), strict_(std::move(strict)) {}
-  // Closing has no outcome to report here (a caller that wants it calls close() first); what is left is memory.
+  // Closing has no outcome to report here (a caller that wants it calls close() first); what is left is memory,
+  // given back beside the caller's next steps: a scan's caches hold up to their bounds in many small objects, and
+  // freeing them took the calling task about as long as writing the map document out, which it now does
+  // meanwhile. The run waits for it before the next snapshot is opened (so that no two scans' caches are held at
+  // once) and when it ends.
   ~GitSnapshotSource() override {
     (void)s_->close();
-    PendingTeardowns().Free(std::move(s_));
+    base::TaskGroup::Current().Release(std::move(s_));
   }
 
   base::Error walk(const base::Context& ctx, JobQueue& jobs, const SendFunction& send) override {
@@ -121,7 +87,7 @@ std::unique_ptr<ContentSource> newGitSnapshotSource(std::unique_ptr<gitSnapshot>
 
 base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
                                                           bool parent_search, int lanes, const Options& options) {
-  PendingTeardowns().Wait();
+  base::TaskGroup::Current().WaitReleased();
   const std::shared_ptr<platform::Directories> dirs =
       options.GitDirectories ? options.GitDirectories : platform::OSDirectories();
   const AttributeRootOpener attribute_root = [dirs](const std::string& git_dir) {

@@ -1,11 +1,9 @@
 #include "scanner/heads.h"
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
 
 #include "base/context.h"
-#include "platform/thread/thread.h"
+#include "base/task_group.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
 
@@ -30,7 +28,7 @@ constexpr size_t kForeseeApartFrom = 4096;
 
 }  // namespace
 
-void HeadMarks::foresee(const std::vector<ForeseenFile>& files) {
+base::Error HeadMarks::foresee(const std::vector<ForeseenFile>& files) {
   auto choose = [&files](Slot& s) {
     std::vector<std::string_view> admitted;
     for (const ForeseenFile& f : files) {
@@ -43,35 +41,11 @@ void HeadMarks::foresee(const std::vector<ForeseenFile>& files) {
     std::nth_element(admitted.begin(), nth, admitted.end());
     s.last = std::string(*nth);
   };
-  std::vector<platform::Thread> helpers;
-  std::vector<std::exception_ptr> thrown(slots_.size());
-  size_t first = 0;  // the slots from here on are chosen by this task
-  if (files.size() >= kForeseeApartFrom) {
-    helpers.reserve(slots_.size());  // a growing list that threw would leave started tasks unjoined
-    try {
-      for (; first + 1 < slots_.size(); ++first) {
-        helpers.emplace_back([&, k = first] {
-          try {
-            choose(slots_[k]);
-          } catch (...) {
-            thrown[k] = std::current_exception();
-          }
-        });
-      }
-    } catch (const std::system_error&) {
-      // Fewer tasks: this one chooses for the slots no task was started for.
-    }
-  }
-  try {
-    for (size_t k = first; k < slots_.size(); ++k) choose(slots_[k]);
-  } catch (...) {
-    for (platform::Thread& h : helpers) h.join();
-    throw;
-  }
-  for (platform::Thread& h : helpers) h.join();
-  for (const std::exception_ptr& e : thrown) {
-    if (e) std::rethrow_exception(e);
-  }
+  const size_t tasks = files.size() >= kForeseeApartFrom ? slots_.size() : 1;
+  return base::TaskGroup::Current().ForEach(base::Context::Background(), slots_.size(), tasks, [&](size_t k) {
+    choose(slots_[k]);
+    return base::Error();
+  });
 }
 
 void HeadMarks::mark(job& j) {

@@ -41,8 +41,9 @@ class HeadMarks {
  public:
   explicit HeadMarks(const HeadReaders& readers);
   bool empty() const { return slots_.empty(); }
-  // Every regular file the walk will hand out, before the first job.
-  void foresee(const std::vector<ForeseenFile>& files);
+  // Every regular file the walk will hand out, before the first job; an error when a choice could not be made
+  // (memory ran out).
+  [[nodiscard]] base::Error foresee(const std::vector<ForeseenFile>& files);
   // Sets the job's headFor bits.
   void mark(job& j);
 

@@ -27,7 +27,7 @@ std::vector<std::string> Chosen(const HeadDemand& d, const std::vector<std::pair
   if (foreseen) {
     std::vector<ForeseenFile> all;
     for (const auto& [path, size] : files) all.push_back({path, size});
-    marks.foresee(all);
+    EXPECT_FALSE(marks.foresee(all));
   }
   std::vector<std::string> out;
   for (const auto& [path, size] : files) {
@@ -98,7 +98,7 @@ TEST(HeadMarks, ManyFilesInAnyOrder) {
     HeadMarks marks(readers);
     std::vector<ForeseenFile> all;
     for (const auto& [path, size] : *files) all.push_back({path, size});
-    marks.foresee(all);
+    EXPECT_FALSE(marks.foresee(all));
     std::vector<std::vector<std::string>> chosen(3);
     for (const auto& [path, size] : *files) {
       job j;
@@ -124,7 +124,7 @@ TEST(HeadMarks, EachReaderHasItsBit) {
   all.files = 10;
   HeadReaders readers{{nullptr, few}, {nullptr, all}};
   HeadMarks marks(readers);
-  marks.foresee({{"b", 1}, {"a", 1}});
+  EXPECT_FALSE(marks.foresee({{"b", 1}, {"a", 1}}));
   job a, b;
   a.path = "a";
   b.path = "b";

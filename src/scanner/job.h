@@ -197,6 +197,8 @@ struct job {
   // The collectors that want the file's leading bytes from the worker: bit k for the scan's k-th head reader
   // (see HeadMarks).
   uint32_t headFor = 0;
+  // Its place among the jobs the walk handed out (JobSink::Put), from 0: the order in which one worker takes them.
+  uint64_t order = 0;
 };
 
 struct result {

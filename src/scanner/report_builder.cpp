@@ -1,15 +1,14 @@
 #include "scanner/report_builder.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 
 #include "base/context.h"
 #include "base/path.h"
 #include "base/quote.h"
+#include "base/task_group.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "platform/thread/thread.h"
 #include "scanner/explanation.h"
 #include "scanner/source.h"
 
@@ -153,7 +152,8 @@ base::Error reportBuilder::merge(result& r) {
 size_t reportBuilder::planLanes(size_t most) {
   lanes_.assign(1, {});
   std::vector<size_t> apart;
-  for (size_t i = 0; i < merge_.size(); ++i) (merge_[i]->accumulator->MergesApart() ? apart : lanes_[0]).push_back(i);
+  for (size_t i = 0; i < merge_.size(); ++i)
+    (merge_[i]->accumulator->traits().mergesApart ? apart : lanes_[0]).push_back(i);
   const size_t extra = std::min(most > 0 ? most - 1 : 0, apart.size());
   if (extra == 0) {
     lanes_[0].clear();
@@ -277,11 +277,11 @@ size_t reportBuilder::treeSizeWarnings() const {
   return n;
 }
 
-// The finishing work that collectors do aside (Accumulator::FinishAside), each on a task of its own started when
-// finishing starts, and waited for at the collector's turn, so that the sections finish in their order and the
+// The finishing work that collectors do aside (Accumulator::FinishAside), each on a task of the run's group started
+// when finishing starts, and waited for at the collector's turn, so that the sections finish in their order and the
 // report is the same as when each did all of it at its turn. The tasks run and read on at most `workers` threads
-// together (FinishReaders): a collector past them does all of its finish at its turn. Leaving cancels what still
-// runs and waits for it.
+// together (FinishReaders), and only on places of the group that are spare: a collector past them does all of its
+// finish at its turn. Leaving cancels what still runs and waits for it.
 class reportBuilder::AsideFinishes {
  public:
   AsideFinishes(const base::Context& ctx, platform::FileSystem* root, Accumulators& acc, int workers)
@@ -293,67 +293,55 @@ class reportBuilder::AsideFinishes {
     std::vector<Accumulator*> placed;
     for (HeldAccumulator& held : acc) {
       Accumulator* a = held.accumulator.get();
-      if (a->FinishesAside() && readers_.Take(1) == 1) placed.push_back(a);
+      if (a->traits().finishesAside && readers_.Take(1) == 1) placed.push_back(a);
     }
+    base::TaskGroup& group = base::TaskGroup::Current();
     for (Accumulator* a : placed) {
-      auto task = std::make_unique<Task>();
-      task->by = a;
-      Task* t = task.get();
-      const base::Error started = base::CatchAll([&] {
-        t->thread = platform::Thread([t, root, ctx = ctx_, readers = &readers_] {
-          t->by->ShareFinishReaders(readers);
-          try {
-            t->by->FinishAside(ctx, root);
-          } catch (...) {
-            t->thrown = std::current_exception();
-          }
-          t->by->ShareFinishReaders(nullptr);
-          readers->Give(1);
-        });
-        return base::Error();
+      base::Task task = group.Beside([a, root, ctx = ctx_, readers = &readers_] {
+        a->ShareFinishReaders(readers);
+        base::Error err = base::CatchAll([&] { return a->FinishAside(ctx, root); });
+        a->ShareFinishReaders(nullptr);
+        readers->Give(1);
+        return err;
       });
       // A task that cannot start leaves the work to the collector's own turn.
-      if (started) {
+      if (!task.joinable()) {
         readers_.Give(1);
         continue;
       }
-      tasks_.push_back(std::move(task));
+      tasks_.push_back(Aside{a, std::move(task)});
     }
   }
   AsideFinishes(const AsideFinishes&) = delete;
   AsideFinishes& operator=(const AsideFinishes&) = delete;
   ~AsideFinishes() {
     ctx_.Cancel();
-    for (auto& t : tasks_) {
-      if (t->thread.joinable()) t->thread.join();
-    }
+    tasks_.clear();  // each joins as it goes
   }
 
-  // Waits for the work `a` does aside, if any; what it let out is raised here.
-  void Wait(const Accumulator* a) {
-    for (auto& t : tasks_) {
-      if (t->by != a || !t->thread.joinable()) continue;
-      t->thread.join();
-      if (t->thrown) std::rethrow_exception(t->thrown);
+  // Waits for the work `a` does aside, if any: its error.
+  base::Error Wait(const Accumulator* a) {
+    for (Aside& t : tasks_) {
+      if (t.by == a) return t.task.join();
     }
+    return base::Error();
   }
 
  private:
-  struct Task {
+  struct Aside {
     Accumulator* by = nullptr;
-    platform::Thread thread;
-    std::exception_ptr thrown;
+    base::Task task;
   };
   base::Context ctx_;
   FinishReaders readers_;
-  std::vector<std::unique_ptr<Task>> tasks_;
+  std::vector<Aside> tasks_;
 };
 
 base::Error reportBuilder::finishAccumulators(const FinishContext& fc, Phase phase, AsideFinishes& aside) {
   for (HeldAccumulator& held : acc_) {
     const AccumulatorRow& row = *held.row;
     if (row.phase() != phase) continue;
-    aside.Wait(held.accumulator.get());
+    TOVRIK_RETURN_IF_ERROR(aside.Wait(held.accumulator.get()));
     TOVRIK_RETURN_IF_ERROR(held.accumulator->Finish(fc));
     if (row.readError.empty()) continue;
     for (const std::string& p : held.accumulator->ReadErrors()) warnOnce(p, std::string(row.readError));

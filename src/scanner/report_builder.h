@@ -78,7 +78,7 @@ class reportBuilder {
 
   // The merge on several lanes at once: every lane takes every result in arrival order, and each collector is fed
   // on one lane only, so that it sees what `merge` would show it. Lane 0 keeps the collectors that do not merge
-  // apart (Accumulator::MergesApart) and the builder's own part (its counts, warnings, metrics); the others share
+  // apart (ParallelTraits::mergesApart) and the builder's own part (its counts, warnings, metrics); the others share
   // the collectors that do. Plans at most `most` lanes (at least one) and returns their count; with one lane the
   // caller uses `merge`.
   size_t planLanes(size_t most);

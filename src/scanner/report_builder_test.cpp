@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/context.h"
+#include "base/task_group.h"
 #include "json/writer.h"
 #include "profile/documented.h"
 #include "testsupport/test_support.h"
@@ -110,13 +111,13 @@ TEST(AccumulatorOrder, OnlySelectedSectionsAreMade) {
 class Aside final : public Accumulator {
  public:
   explicit Aside(bool waits_for_cancel = false, base::Error finish_error = base::Error())
-      : waits_(waits_for_cancel), finishError_(std::move(finish_error)) {}
+      : Accumulator({.finishesAside = true}), waits_(waits_for_cancel), finishError_(std::move(finish_error)) {}
   base::Error Add(const result&) override { return base::Error(); }
-  bool FinishesAside() const override { return true; }
-  void FinishAside(const base::Context& ctx, platform::FileSystem*) override {
+  base::Error FinishAside(const base::Context& ctx, platform::FileSystem*) override {
     asideThread = std::this_thread::get_id();
     if (waits_) sawCancel = ctx.WaitFor(std::chrono::seconds(60));
     asideDone = true;
+    return base::Error();
   }
   base::Error Finish(const FinishContext&) override {
     finished = true;
@@ -198,10 +199,9 @@ class Greedy final : public Accumulator {
     size_t inUse = 0;
     size_t most = 0;
   };
-  explicit Greedy(Shared& shared) : shared_(shared) {}
+  explicit Greedy(Shared& shared) : Accumulator({.finishesAside = true}), shared_(shared) {}
   base::Error Add(const result&) override { return base::Error(); }
-  bool FinishesAside() const override { return true; }
-  void FinishAside(const base::Context&, platform::FileSystem*) override {
+  base::Error FinishAside(const base::Context&, platform::FileSystem*) override {
     asideDone = true;
     sharedReaders = finishReaders() != nullptr;
     const FinishThreads threads(finishReaders(), kMaxWorkers, 64, 1000);
@@ -213,6 +213,7 @@ class Greedy final : public Accumulator {
     // Bounded only so that a broken run cannot hang the test.
     shared_.cv.wait_for(lock, std::chrono::seconds(30), [&] { return shared_.arrived >= shared_.expected; });
     shared_.inUse -= threads.count();
+    return base::Error();
   }
   base::Error Finish(const FinishContext&) override {
     finished = true;
@@ -234,6 +235,7 @@ TEST(AccumulatorOrder, AsideFinishesShareTheWorkers) {
   };
   for (const Case c : {Case{2, 3}, Case{3, 2}, Case{8, 2}, Case{16, 3}}) {
     SCOPED_TRACE(::testing::Message() << c.workers << " workers, " << c.collectors << " collectors");
+    const base::RunTasks run(c.workers + 1);  // places beside the caller for every worker, whatever the machine
     Options o;
     o.Workers = c.workers;
     CollectorSetup setup;
@@ -302,13 +304,12 @@ class SeenSection final : public profile::Section {
 
 class Seeing final : public Accumulator {
  public:
-  Seeing(profile::SectionId id, bool apart) : id_(id), apart_(apart) {}
+  Seeing(profile::SectionId id, bool apart) : Accumulator({.mergesApart = apart}), id_(id) {}
   base::Error Add(const result& r) override {
     seen_ += r.path + ":" + std::to_string(r.warnings.size()) + ",";
     return base::Error();
   }
   void AddSummarizedTree(std::string_view p) override { seen_ += "tree " + std::string(p) + ","; }
-  bool MergesApart() const override { return apart_; }
   base::Error Finish(const FinishContext& fc) override {
     fc.report->*profile::Row(id_).slot = std::make_shared<SeenSection>(seen_);
     return base::Error();
@@ -316,7 +317,6 @@ class Seeing final : public Accumulator {
 
  private:
   profile::SectionId id_;
-  bool apart_;
   std::string seen_;
 };
 

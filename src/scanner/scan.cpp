@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -15,9 +14,9 @@
 #include "base/path.h"
 #include "base/queue.h"
 #include "base/scope_exit.h"
+#include "base/task_group.h"
 #include "platform/fs.h"
 #include "platform/system.h"
-#include "platform/thread/thread.h"
 #include "scanner/analyze.h"
 #include "scanner/bounded_read.h"
 #include "scanner/directory_source.h"
@@ -98,6 +97,39 @@ class ErrorSlot {
   base::BoundedQueue<base::Error> slot_;
 };
 
+// The failure of a file that ends the run: the one a single worker meets first, whatever the number of workers. One
+// worker takes the files in the order the walk hands them out (job::order) and stops at the first that fails; so
+// once a file fails, the walk stops handing out more, the files handed out before it are still analysed (one of
+// them may fail too, and then comes first), and those after it are skipped. The run is not cancelled for it: the
+// workers drain what is queued.
+class FileFailures {
+ public:
+  explicit FileFailures(base::Context walk) : walk_(std::move(walk)) {}
+  void Report(uint64_t order, base::Error err) {
+    std::lock_guard lock(mu_);
+    if (first_ && first_order_ <= order) return;
+    first_order_ = order;
+    first_ = std::move(err);
+    horizon_.store(order, std::memory_order_relaxed);
+    walk_.Cancel();
+  }
+  // Whether a file of this order comes after a failure: it is not analysed.
+  bool Beyond(uint64_t order) const { return order > horizon_.load(std::memory_order_relaxed); }
+  bool Failed() const { return horizon_.load(std::memory_order_relaxed) != kNone; }
+  base::Error Take() {
+    std::lock_guard lock(mu_);
+    return first_;
+  }
+
+ private:
+  static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+  base::Context walk_;
+  std::atomic<uint64_t> horizon_{kNone};
+  std::mutex mu_;
+  uint64_t first_order_ = kNone;
+  base::Error first_;
+};
+
 // The merge on several lanes (reportBuilder::planLanes): the merging task hands the batches it took at once to
 // each other lane as one group, merges its own lane's part of them, and the lane that is done with a group last
 // sends its results home. Each lane keeps the first error it meets; the run gets the one the merge on one lane
@@ -115,15 +147,19 @@ class MergeLanes {
   MergeLanes& operator=(const MergeLanes&) = delete;
   ~MergeLanes() { Stop(); }
 
-  // Starts the threads of lanes 1 to count - 1, each with room for `capacity` groups; false (and none left
+  // Starts the tasks of lanes 1 to count - 1, each with room for `capacity` groups; false (and none left
   // running) when one could not start.
   bool Start(size_t count, size_t capacity) {
+    base::TaskGroup& group = base::TaskGroup::Current();
     const base::Error started = base::CatchAll([&] {
       lanes_.reserve(count - 1);
       for (size_t i = 1; i < count; ++i) {
         lanes_.push_back(std::make_unique<Lane>(capacity));
         Lane* lane = lanes_.back().get();
-        lane->thread = platform::Thread([this, lane, i] { drain(i, *lane->queue); });
+        TOVRIK_ASSIGN_OR_RETURN(lane->task, group.Start([this, lane, i] {
+          drain(i, *lane->queue);
+          return base::Error();
+        }));
       }
       return base::Error();
     });
@@ -152,9 +188,7 @@ class MergeLanes {
   // Lets the lanes finish what they hold and waits for them.
   void Stop() {
     for (auto& lane : lanes_) lane->queue->Close();
-    for (auto& lane : lanes_) {
-      if (lane->thread.joinable()) lane->thread.join();
-    }
+    for (auto& lane : lanes_) errors_.Report(lane->task.join());
     reportBefore(std::numeric_limits<uint64_t>::max());
   }
 
@@ -169,7 +203,7 @@ class MergeLanes {
   struct Lane {
     explicit Lane(size_t capacity) : queue(std::make_unique<Queue>(capacity)) {}
     std::unique_ptr<Queue> queue;
-    platform::Thread thread;
+    base::Task task;
   };
   struct Failure {
     uint64_t index = 0;
@@ -279,7 +313,7 @@ class BatchedJobs {
 // it waits for a job, and when the jobs are done.
 template <typename Jobs>
 void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQueue& results, SpentResults* spent,
-            ErrorSlot& errors) {
+            FileFailures& failures) {
   const Options& o = *env.options;
   // Room for a whole batch at once: a result is large, and growing the batch moved every result before it.
   ResultBatch batch;
@@ -308,6 +342,8 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
     }
     if (run.Done()) return;
     job j = std::move(*ready);
+    if (failures.Beyond(j.order)) continue;
+    const uint64_t order = j.order;
     if (resolveJobAttributes(run, j)) return;  // the run is done
     Analysis a = analyzeSelectedFile(run, env, std::move(j));
     if (!a.err) {
@@ -322,8 +358,9 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
       if (!send(std::move(r))) return;
       continue;
     }
-    errors.Report(a.err);
-    return;
+    // A cancelled run's errors are its cause's, not the file's.
+    if (run.Done()) return;
+    failures.Report(order, std::move(a.err));
   }
 }
 
@@ -405,46 +442,68 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
 
   // Each task's body is a barrier: what it lets out (an exhausted allocation, ...) is the run's error, and a task
   // that cannot start ends the run the same way, after the started ones are stopped and joined.
+  // The walk stops, and its outcome does not count, once a file has failed (FileFailures).
+  const base::Context walking = base::Context::WithCancel(run);
+  FileFailures failures(walking);
   auto produce = [&] {
-    errors.Report(base::CatchAll([&] {
+    base::Error walked = base::CatchAll([&] {
       HeadMarks* const marking = marks.empty() ? nullptr : &marks;
-      if (git != nullptr) return source->walkBatches(run, job_batches, send, marking);
-      base::Error err = directory->walkBatches(run, job_batches, send, marking);
+      if (git != nullptr) return source->walkBatches(walking, job_batches, send, marking);
+      base::Error err = directory->walkBatches(walking, job_batches, send, marking);
       if (err) err = base::WrapWithText(err, "walk directory: " + err.message());
       return err;
-    }));
+    });
+    if (!failures.Failed()) errors.Report(std::move(walked));
     job_batches.Close();
   };
   // One return place per worker, made before any task starts and freed after the last merge.
   const auto spent = std::make_unique<SpentResults[]>(static_cast<size_t>(o.Workers));
   auto work = [&](size_t index) {
     errors.Report(base::CatchAll([&] {
-      Worker(run, env, BatchedJobs(job_batches), results, &spent[index], errors);
+      Worker(run, env, BatchedJobs(job_batches), results, &spent[index], failures);
       return base::Error();
     }));
   };
-  platform::Thread lister;
-  platform::Thread producer;
-  std::vector<platform::Thread> workers;
+  base::TaskGroup& group = base::TaskGroup::Current();
+  base::Task lister;
+  base::Task producer;
+  std::vector<base::Task> workers;
   auto join_tasks = [&] {
-    if (producer.joinable()) producer.join();
-    for (auto& w : workers) w.join();
+    errors.Report(producer.join());
+    for (auto& w : workers) errors.Report(w.join());
     results.Close();
-  };
-  platform::Thread closer;
-  base::Error started = base::CatchAll([&] {
-    if (directory) lister = platform::Thread(list);
-    producer = platform::Thread(produce);
-    workers.reserve(static_cast<size_t>(o.Workers));
-    for (size_t i = 0; i < static_cast<size_t>(o.Workers); ++i) workers.emplace_back(work, i);
-    closer = platform::Thread(join_tasks);
     return base::Error();
+  };
+  base::Task closer;
+  const auto start = [&group](base::Task& into, std::function<base::Error()> fn) {
+    TOVRIK_ASSIGN_OR_RETURN(into, group.Start(std::move(fn)));
+    return base::Error();
+  };
+  base::Error started = base::CatchAll([&] {
+    if (directory) {
+      TOVRIK_RETURN_IF_ERROR(start(lister, [&] {
+        list();
+        return base::Error();
+      }));
+    }
+    TOVRIK_RETURN_IF_ERROR(start(producer, [&] {
+      produce();
+      return base::Error();
+    }));
+    workers.resize(worker_count);
+    for (size_t i = 0; i < worker_count; ++i) {
+      TOVRIK_RETURN_IF_ERROR(start(workers[i], [&work, i] {
+        work(i);
+        return base::Error();
+      }));
+    }
+    return start(closer, join_tasks);
   });
   if (started) {
     errors.Report(base::WrapWithText(started, "start scan task: " + started.message()));
     job_batches.Close();
-    join_tasks();
-    if (lister.joinable()) lister.join();
+    (void)join_tasks();
+    errors.Report(lister.join());
     if (auto err = errors.Take()) return *err;
     return started;
   }
@@ -480,20 +539,14 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
     }));
   }
   lanes.Stop();
-  closer.join();
-  if (lister.joinable()) lister.join();
+  errors.Report(closer.join());
+  errors.Report(lister.join());
   // The results merged since each worker's last send wait in the return places: they are freed on a task of their
   // own while the sections finish (freeing them here took 1.3 to 4.8 ms, alone, after the finish), and that task
   // is joined before the return places go. Without a task they go with the places.
-  platform::Thread freeing;
-  try {
-    freeing = platform::Thread([places = spent.get(), n = worker_count] {
-      for (size_t i = 0; i < n; ++i) places[i].Free();
-    });
-  } catch (const std::system_error&) {
-  }
-  base::ScopeExit join_freeing([&freeing] {
-    if (freeing.joinable()) freeing.join();
+  base::Task freeing = group.Aside([places = spent.get(), n = worker_count] {
+    for (size_t i = 0; i < n; ++i) places[i].Free();
+    return base::Error();
   });
 
   if (directory) {
@@ -508,9 +561,19 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
       return treeLimitReport(ctx, *root, abs, o, readers, *fresh);
     }
   }
+  if (base::Error failed = failures.Take()) return failed;
   if (auto err = errors.Take()) return *err;
   if (ctx.Done()) return ctx.Err();
   return builder.finish(run, root.get());
+}
+
+// The checked options of a scan, whose file workers keep within the run's task group: `--workers` chooses them
+// up to the processors the run may use.
+base::Result<Options> CheckedWithinRun(const base::Context& ctx, Options options) {
+  TOVRIK_ASSIGN_OR_RETURN(Options o, CheckOptions(ctx, std::move(options), ProcessorLimit()));
+  const size_t places = base::TaskGroup::Current().size();
+  if (static_cast<size_t>(o.Workers) > places) o.Workers = static_cast<int>(places);
+  return o;
 }
 
 }  // namespace
@@ -521,7 +584,7 @@ base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& 
 
 base::Result<profile::Report> Scan(const base::Context& ctx, const std::string& root, Options options,
                                    const SectionReaders& readers) {
-  auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
+  auto checked = CheckedWithinRun(ctx, std::move(options));
   if (!checked.ok()) return checked.error();
   const Options o = std::move(checked).value();
   auto abs = AbsoluteRoot(root);
@@ -561,7 +624,7 @@ namespace internal {
 base::Result<profile::Report> ScanFileSystem(const base::Context& ctx, const std::string& root_name,
                                              std::shared_ptr<platform::FileSystem> fs, Options options,
                                              const SectionReaders& readers) {
-  auto checked = CheckOptions(ctx, std::move(options), ProcessorLimit());
+  auto checked = CheckedWithinRun(ctx, std::move(options));
   if (!checked.ok()) return checked.error();
   const Options o = std::move(checked).value();
   return Run(ctx, root_name, o, readers, nullptr, std::nullopt, std::move(fs));

@@ -492,6 +492,30 @@ void WriteSixEntries(TempDir& dir) {
   dir.Write("src/deep/d.py", "x = 5\n");
 }
 
+// A run that fails on files reports the one a single worker meets first, whatever the worker count: the files
+// handed out before it are all analysed, and none after it counts.
+TEST_F(ScanTest, FileFailureIsTheOneOneWorkerMeets) {
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 60; ++f) dir_.Write("d" + std::to_string(d) + "/f" + std::to_string(f) + ".py", "x = 1\n");
+  }
+  auto fs = std::make_shared<FaultFs>(*platform::NewOSFileSystem(dir_.path()));
+  for (const std::string path : {"d0/f45.py", "d1/f7.py", "d2/f30.py", "d3/f59.py"}) {
+    fs->open_errors[path] = base::Wrap(platform::ErrPermission, "open " + path);
+  }
+  std::string first;
+  for (const int workers : {1, 2, 8, 16}) {
+    for (int round = 0; round < (workers == 1 ? 1 : 10); ++round) {
+      Options o;
+      o.Workers = workers;
+      auto r = internal::ScanFileSystem(base::Context(), "/root", fs, o, DefaultSectionReaders());
+      ASSERT_FALSE(r.ok());
+      if (first.empty()) first = r.error().message();
+      EXPECT_EQ(r.error().message(), first) << workers << " workers";
+    }
+  }
+  EXPECT_NE(first.find("open "), std::string::npos) << first;
+}
+
 TEST_F(ScanTest, TreeSizeLimitInTheOneListing) {
   WriteSixEntries(dir_);
   dir_.Write(".git/HEAD", "x");

@@ -40,11 +40,12 @@ class JobSink {
 
   // Whether the marks want to see every file before the first job.
   bool foresees() const { return marks_ != nullptr && !marks_->empty(); }
-  void foresee(const std::vector<ForeseenFile>& files) {
-    if (foresees()) marks_->foresee(files);
+  [[nodiscard]] base::Error foresee(const std::vector<ForeseenFile>& files) {
+    return foresees() ? marks_->foresee(files) : base::Error();
   }
 
   base::Error Put(const base::Context& ctx, job j) {
+    j.order = handed_++;
     if (marks_ != nullptr) marks_->mark(j);
     if (single_ != nullptr) return single_->Push(ctx, std::move(j));
     batch_.push_back(std::move(j));
@@ -66,6 +67,7 @@ class JobSink {
   JobBatchQueue* batches_ = nullptr;
   HeadMarks* marks_ = nullptr;
   JobBatch batch_;
+  uint64_t handed_ = 0;  // the jobs put so far
 };
 
 class ContentSource {

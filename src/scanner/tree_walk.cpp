@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "base/context.h"
 #include "base/quote.h"
-#include "base/scope_exit.h"
 #include "base/strings.h"
+#include "base/task_group.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "gitvault/ioutil/io.h"
 #include "gitvault/plumbing/filemode.h"
-#include "platform/thread/thread.h"
 
 namespace tovrik::scanner {
 
@@ -122,11 +119,12 @@ constexpr size_t kSizesRun = 64;
 // The recorded sizes of `ids` and their read places, looked up on every free lane at once (each lane by one task,
 // the calling task among them), or on `primary` alone when there is one lane or few ids. A size slot stays empty
 // only when the context was done before its lookup.
-std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Context& ctx, GitObjects& primary,
-                                                              gitObjectLanes* lanes,
-                                                              const std::vector<plumbing::Hash>& ids,
-                                                              std::vector<std::optional<GitReadPlace>>& places) {
-  std::vector<std::optional<base::Result<int64_t>>> sizes(ids.size());
+// What a lookup lets out (memory ran out) is the error.
+using LookedUpSizes = std::vector<std::optional<base::Result<int64_t>>>;
+base::Result<LookedUpSizes> LookUpSizes(const base::Context& ctx, GitObjects& primary, gitObjectLanes* lanes,
+                                        const std::vector<plumbing::Hash>& ids,
+                                        std::vector<std::optional<GitReadPlace>>& places) {
+  LookedUpSizes sizes(ids.size());
   places.assign(ids.size(), std::nullopt);
   const size_t tasks = lanes == nullptr || ids.size() < kParallelSizesFrom ? 1 : lanes->size();
   if (tasks <= 1) {
@@ -137,13 +135,12 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
     }
     return sizes;
   }
+  // Each lane by one task; a task whose lane cannot be had (the context is done) leaves the ids to the others.
   std::atomic<size_t> next{0};
-  std::mutex mu;
-  std::exception_ptr thrown;  // the first failure that escaped a lookup, raised again in the calling task
-  auto look_up = [&] {
+  TOVRIK_RETURN_IF_ERROR(base::TaskGroup::Current().ForEach(base::Context::Background(), tasks, tasks, [&](size_t) {
     auto lease = lanes->acquire(ctx);
-    if (!lease.ok()) return;
-    try {
+    if (!lease.ok()) return base::Error();
+    const base::Error failed = base::CatchAll([&] {
       // Runs of ids, not one at a time: the shared counter is taken once a run, and neighbouring slots (several
       // share a cache line) are written by one task.
       for (size_t from = next.fetch_add(kSizesRun); from < ids.size(); from = next.fetch_add(kSizesRun)) {
@@ -155,22 +152,12 @@ std::vector<std::optional<base::Result<int64_t>>> LookUpSizes(const base::Contex
         }
         if (ctx.Done()) break;
       }
-    } catch (...) {
-      std::lock_guard lock(mu);
-      if (!thrown) thrown = std::current_exception();
-      next = ids.size();
-    }
+      return base::Error();
+    });
+    if (failed) next = ids.size();
     lease->release();
-  };
-  std::vector<platform::Thread> helpers;
-  try {
-    for (size_t t = 1; t < tasks; ++t) helpers.emplace_back(look_up);
-  } catch (const std::system_error&) {
-    // Fewer tasks than lanes: the ones started and this one share the lookups.
-  }
-  look_up();
-  for (platform::Thread& h : helpers) h.join();
-  if (thrown) std::rethrow_exception(thrown);
+    return failed;
+  }));
   return sizes;
 }
 
@@ -256,16 +243,17 @@ class ParallelCollection {
   ParallelCollection(const base::Context& ctx, bool keep_going, int64_t max_files)
       : ctx_(ctx), keep_going_(keep_going), max_files_(max_files) {}
 
-  std::optional<Collected> Run(GitObjects& primary, gitObjectLanes& lanes, const GitTree& root) {
+  // No collection when the walk must go one entry at a time; an error when a listing let one out.
+  base::Result<std::optional<Collected>> Run(GitObjects& primary, gitObjectLanes& lanes, const GitTree& root) {
     Collected out;
     out.listed = std::make_unique<ListedDirectory>();
     // The root's own entries first, on this task: a tree without subdirectories needs no other.
-    if (!List(primary, *out.listed, &root, nullptr)) return std::nullopt;
-    if (!queue_.empty()) Spread(lanes);
-    if (thrown_) std::rethrow_exception(thrown_);
-    if (abandoned_ || ctx_.Done()) return std::nullopt;
+    if (!List(primary, *out.listed, &root, nullptr)) return std::optional<Collected>();
+    if (!queue_.empty()) TOVRIK_RETURN_IF_ERROR(Spread(lanes));
+    if (failed_) return failed_;
+    if (abandoned_ || ctx_.Done()) return std::optional<Collected>();
     Order(out, files_.load());
-    return out;
+    return std::optional<Collected>(std::move(out));
   }
 
  private:
@@ -356,11 +344,12 @@ class ParallelCollection {
       }
       ListedDirectory* kept = nullptr;
       bool listed = false;
-      try {
-        listed = List(store, *next, nullptr, &kept);
-      } catch (...) {
+      if (base::Error err = base::CatchAll([&] {
+            listed = List(store, *next, nullptr, &kept);
+            return base::Error();
+          })) {
         std::lock_guard lock(mu_);
-        if (!thrown_) thrown_ = std::current_exception();
+        if (!failed_) failed_ = std::move(err);
       }
       next = kept;
       if (listed && kept != nullptr) continue;
@@ -372,21 +361,18 @@ class ParallelCollection {
   }
 
   // The queued directories, listed by one task per lane up to kListingTasks, this one among them.
-  void Spread(gitObjectLanes& lanes) {
+  [[nodiscard]] base::Error Spread(gitObjectLanes& lanes) {
     auto work = [&] {
       auto lease = lanes.acquire(ctx_);
       if (!lease.ok()) return;
       Work(*lease->storage);
       lease->release();
     };
-    std::vector<platform::Thread> helpers;
-    try {
-      for (size_t t = 1; t < std::min(lanes.size(), kListingTasks); ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer tasks than lanes: the ones started and this one share the directories.
-    }
-    work();
-    for (platform::Thread& h : helpers) h.join();
+    const size_t tasks = std::min(lanes.size(), kListingTasks);
+    return base::TaskGroup::Current().ForEach(base::Context::Background(), tasks, tasks, [&](size_t) {
+      work();
+      return base::Error();
+    });
   }
 
   // The records of the listing in walk order. `files` (the tree-size count) is room enough for the files.
@@ -430,9 +416,9 @@ class ParallelCollection {
   std::mutex mu_;
   std::condition_variable ready_;
   std::vector<ListedDirectory*> queue_;
-  size_t pending_ = 0;         // directories queued or being listed
-  size_t idle_ = 0;            // tasks waiting for a directory
-  std::exception_ptr thrown_;  // the first failure that escaped a listing, raised again in the calling task
+  size_t pending_ = 0;  // directories queued or being listed
+  size_t idle_ = 0;     // tasks waiting for a directory
+  base::Error failed_;  // the first failure that escaped a listing, returned to the calling task
 };
 
 // Files of at least this many bytes are handed out first, largest first, each to a worker alone: in read order
@@ -548,7 +534,8 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
   // them at once; a tree that this collection does not see through to its end is walked one entry at a time.
   std::optional<Collected> collected;
   if (lanes != nullptr && lanes->size() > 1) {
-    collected = ParallelCollection(ctx, keep_going, snapshot.maxTreeSize).Run(primary, *lanes, snapshot.tree);
+    TOVRIK_ASSIGN_OR_RETURN(
+        collected, ParallelCollection(ctx, keep_going, snapshot.maxTreeSize).Run(primary, *lanes, snapshot.tree));
   }
   if (!collected) {
     collected.emplace();
@@ -595,7 +582,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
       file_ids.push_back(rec.id);
     }
     std::vector<std::optional<GitReadPlace>> places;
-    std::vector<std::optional<base::Result<int64_t>>> sizes = LookUpSizes(ctx, primary, lanes.get(), file_ids, places);
+    TOVRIK_ASSIGN_OR_RETURN(LookedUpSizes sizes, LookUpSizes(ctx, primary, lanes.get(), file_ids, places));
     collected->files.reserve(file_records.size());
     collected->places.reserve(file_records.size());
     collected->sizes.reserve(file_records.size());
@@ -611,30 +598,16 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
   // files, and take as long as the rest of what comes before the first job together, so a task of their own sees
   // to them meanwhile (this one when none can be started). Nothing below changes a file's path or size before
   // the task is joined.
-  std::exception_ptr foresee_thrown;
   auto foresee = [&] {
-    try {
-      std::vector<ForeseenFile> out;
-      out.reserve(files.size());
-      for (size_t f = 0; f < files.size(); ++f) {
-        if (collected->sizes[f] != Collected::kNoSize) out.push_back(ForeseenFile{files[f]->path, collected->sizes[f]});
-      }
-      jobs.foresee(out);
-    } catch (...) {
-      foresee_thrown = std::current_exception();
+    std::vector<ForeseenFile> out;
+    out.reserve(files.size());
+    for (size_t f = 0; f < files.size(); ++f) {
+      if (collected->sizes[f] != Collected::kNoSize) out.push_back(ForeseenFile{files[f]->path, collected->sizes[f]});
     }
+    return jobs.foresee(out);
   };
-  platform::Thread foreseeing;
-  if (jobs.foresees()) {
-    try {
-      foreseeing = platform::Thread(foresee);
-    } catch (const std::system_error&) {
-      foresee();
-    }
-  }
-  base::ScopeExit join_foresee([&] {
-    if (foreseeing.joinable()) foreseeing.join();
-  });
+  base::Task foreseeing;
+  if (jobs.foresees()) foreseeing = base::TaskGroup::Current().Aside(foresee);
 
   // In walk order, what fails the walk (a size that cannot be had under the failing policy, an attribute file that
   // cannot be read) and the attribute files, as if each size had been looked up right when its entry was met. No
@@ -714,8 +687,7 @@ base::Error walk(const base::Context& ctx, gitSnapshot& snapshot, JobSink& jobs,
     if (!send(std::move(r))) return Refused(ctx);
   }
   const std::vector<size_t> order = HandOutOrder(*collected);
-  if (foreseeing.joinable()) foreseeing.join();
-  if (foresee_thrown) std::rethrow_exception(foresee_thrown);
+  TOVRIK_RETURN_IF_ERROR(foreseeing.join());
 
   std::shared_ptr<const JobShares> shares;
   size_t shared_by = 0;  // jobs made with `shares`

@@ -10,8 +10,8 @@
 
 #include "base/hash.h"
 #include "base/quote.h"
+#include "base/task_group.h"
 #include "platform/system.h"
-#include "platform/thread/thread.h"
 #include "treehash/attributes.h"
 #include "treehash/ignore.h"
 #include "treehash/repo_state.h"
@@ -372,16 +372,46 @@ class Walker {
     return base::Error();
   }
 
-  // Hashing, shared state under one lock.
+  // Hashing: the batches go to the run's task group in path order; what each gathers is kept apart and summed
+  // after, and the digest's error is that of the first failing batch in that order (its first failing file).
   struct Batch {
     size_t start, end;
   };
-  struct Shared {
-    std::mutex mu;
-    size_t next = 0;
-    base::Error first;
+  struct Gathered {
+    base::Error err;
     int64_t bytes = 0;
     bool textAuto = false;
+  };
+  // The read buffers and hasher of one task at a time.
+  struct Tools {
+    explicit Tools(bool sha256) : buf(kReadBuffer), out(kReadBuffer), hasher(sha256) {}
+    std::vector<uint8_t> buf;
+    std::vector<uint8_t> out;
+    ObjectHasher hasher;
+  };
+  class ToolShelf {
+   public:
+    explicit ToolShelf(bool sha256) : sha256_(sha256) {}
+    std::unique_ptr<Tools> Take() {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (!free_.empty()) {
+          std::unique_ptr<Tools> t = std::move(free_.back());
+          free_.pop_back();
+          return t;
+        }
+      }
+      return std::make_unique<Tools>(sha256_);
+    }
+    void Give(std::unique_ptr<Tools> t) {
+      std::lock_guard<std::mutex> lock(mu_);
+      free_.push_back(std::move(t));
+    }
+
+   private:
+    bool sha256_;
+    std::mutex mu_;
+    std::vector<std::unique_ptr<Tools>> free_;
   };
 
   base::Error hashAll() {
@@ -392,71 +422,53 @@ class Walker {
       batches.push_back({i, end});
       i = end;
     }
-    int workers = options_.Workers;
-    size_t tasks = std::min<size_t>(std::max<size_t>(batches.size(), 1), static_cast<size_t>(workers));
-    Shared shared;
-    std::vector<platform::Thread> threads;
-    // Each task is a barrier: what it lets out (an exhausted allocation) is the digest's first error.
-    auto task = [&] {
-      base::Error err = base::CatchAll([&] {
-        hashTask(batches, shared);
-        return base::Error();
-      });
-      if (!err) return;
-      std::lock_guard<std::mutex> lock(shared.mu);
-      if (!shared.first) shared.first = err;
-    };
-    for (size_t t = 1; t < tasks; ++t) {
-      try {
-        threads.emplace_back(task);
-      } catch (...) {
-        break;  // fewer threads; the calling thread still hashes
-      }
+    std::vector<Gathered> gathered(batches.size());
+    ToolShelf shelf(sha256_);
+    // What a batch lets out (an exhausted allocation) is its error, in its place.
+    const base::Error failed =
+        base::TaskGroup::Current().ForEach(base::Context::Background(), batches.size(),
+                                           static_cast<size_t>(std::max(options_.Workers, 1)), [&](size_t k) {
+                                             std::unique_ptr<Tools> tools = shelf.Take();
+                                             hashBatch(batches[k], *tools, gathered[k]);
+                                             shelf.Give(std::move(tools));
+                                             return gathered[k].err;
+                                           });
+    bool textAuto = false;
+    int64_t bytes = 0;
+    for (const Gathered& g : gathered) {
+      bytes += g.bytes;
+      textAuto |= g.textAuto;
     }
-    task();
-    for (auto& th : threads) th.join();
-    result_->BytesRead = shared.bytes;
-    if (shared.first) return shared.first;
-    if (shared.textAuto) AddReason(kReasonTextAutoAssumed);
+    result_->BytesRead = bytes;
+    if (failed) return failed;
+    if (textAuto) AddReason(kReasonTextAutoAssumed);
     return base::Error();
   }
 
-  void hashTask(const std::vector<Batch>& batches, Shared& shared) {
-    std::vector<uint8_t> buf(kReadBuffer);
-    std::vector<uint8_t> out(kReadBuffer);
-    ObjectHasher hasher(sha256_);
-    for (;;) {
-      Batch b;
-      {
-        std::lock_guard<std::mutex> lock(shared.mu);
-        if (shared.first || shared.next >= batches.size()) return;
-        b = batches[shared.next++];
-      }
+  void hashBatch(const Batch& b, Tools& tools, Gathered& g) {
+    if (ctx_.Done()) {
+      g.err = ctx_.Err();
+      return;
+    }
+    auto dirInfo = fs_.Lstat(jobs_[b.start].dir);
+    if (!dirInfo.ok() || !dirInfo->IsDirectory()) {
+      g.err = Stop(kStopUnreadable);
+      return;
+    }
+    for (size_t i = b.start; i < b.end; ++i) {
+      HashOutcome o;
       if (ctx_.Done()) {
-        std::lock_guard<std::mutex> lock(shared.mu);
-        if (!shared.first) shared.first = ctx_.Err();
+        o.err = ctx_.Err();
+      } else {
+        o = hashOne(jobs_[i], tools.buf, tools.out, tools.hasher);
+      }
+      g.bytes += o.bytes;
+      if (o.flagTextAuto) g.textAuto = true;
+      if (o.err) {
+        g.err = std::move(o.err);
         return;
       }
-      auto dirInfo = fs_.Lstat(jobs_[b.start].dir);
-      if (!dirInfo.ok() || !dirInfo->IsDirectory()) {
-        std::lock_guard<std::mutex> lock(shared.mu);
-        if (!shared.first) shared.first = Stop(kStopUnreadable);
-        return;
-      }
-      for (size_t i = b.start; i < b.end; ++i) {
-        HashOutcome o;
-        if (ctx_.Done()) {
-          o.err = ctx_.Err();
-        } else {
-          o = hashOne(jobs_[i], buf, out, hasher);
-        }
-        std::lock_guard<std::mutex> lock(shared.mu);
-        if (o.err && !shared.first) shared.first = o.err;
-        shared.bytes += o.bytes;
-        if (o.flagTextAuto) shared.textAuto = true;
-        if (!o.err) jobs_[i].node->children[jobs_[i].index].id = std::move(o.id);
-        if (shared.first) break;
-      }
+      jobs_[i].node->children[jobs_[i].index].id = std::move(o.id);
     }
   }
 

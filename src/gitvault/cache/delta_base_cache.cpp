@@ -12,7 +12,7 @@ DeltaBaseCache::DeltaBaseCache(int64_t max_bytes, size_t shards) : max_bytes_(ma
 }
 
 DeltaBaseCache::~DeltaBaseCache() {
-  sync::Spread(shards_.size(), sync::FreeTasks(Len(), shards_.size()), [this](size_t i) { shards_[i].reset(); });
+  sync::FreeApart(Len(), shards_.size(), [this](size_t i) { shards_[i].reset(); });
 }
 
 DeltaBaseCache::Shard& DeltaBaseCache::ShardOf(const Key& key) const {

@@ -19,8 +19,7 @@ ObjectLRU::ObjectLRU(FileSize max_size, size_t shards)
       shards_(std::make_unique<Shard[]>(shard_count_)) {}
 
 ObjectLRU::~ObjectLRU() {
-  sync::Spread(shard_count_, sync::FreeTasks(Len(), shard_count_),
-               [this](size_t i) { shards_[i].objects = Objects(); });
+  sync::FreeApart(Len(), shard_count_, [this](size_t i) { shards_[i].objects = Objects(); });
 }
 
 ObjectLRU::Shard& ObjectLRU::ShardOf(const plumbing::Hash& id) const {

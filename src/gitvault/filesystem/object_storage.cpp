@@ -1,14 +1,12 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <system_error>
 
 #include "base/quote.h"
 #include "gitvault/filesystem/storage.h"
 #include "gitvault/format/objfile/reader.h"
 #include "gitvault/ioutil/file.h"
 #include "gitvault/plumbing/errors.h"
-#include "platform/thread/thread.h"
 
 namespace tovrik::gitvault::filesystem {
 
@@ -87,27 +85,28 @@ void SharedPacks::CheckLater(std::string name, std::shared_ptr<format::idxfile::
     at = check_errs_.size();
     check_errs_.emplace_back();
   }
+  // Its outcome is kept in the index's place in load order (what it lets out too), so its task ends without one.
   auto check = [this, at, name = std::move(name), idx = std::move(idx)] {
-    base::Error err = format::idxfile::CheckTrailer(*idx);
-    if (!err) return;
+    base::Error err = base::CatchAll([&] { return format::idxfile::CheckTrailer(*idx); });
+    if (!err) return base::Error();
     std::lock_guard lock(checks_mu_);
     check_errs_[at] = base::Wrap(err, "load Git pack index " + name);
     check_failed_.store(true, std::memory_order_release);
+    return base::Error();
   };
-  // A few checks run aside at once (a repository of many packs would otherwise start a task per index); the
-  // indexes past them are checked here, as they load.
+  // A few checks run aside at once, on the run's spare threads (a repository of many packs would otherwise start
+  // a task per index); the indexes past them, or all of them when no thread is spare, are checked here, as they
+  // load.
   constexpr size_t kChecksAside = 4;
   std::lock_guard joining(join_mu_);
   if (checks_.size() >= kChecksAside) {
-    check();
+    (void)check();
     return;
   }
+  base::Task task = base::TaskGroup::Current().Aside(check);
+  if (!task.joinable()) return;
   unjoined_.store(true, std::memory_order_release);
-  try {
-    checks_.emplace_back(check);
-  } catch (const std::system_error&) {
-    check();
-  }
+  checks_.push_back(std::move(task));
 }
 
 base::Error SharedPacks::JoinIndexChecks() {
@@ -117,7 +116,7 @@ base::Error SharedPacks::JoinIndexChecks() {
   }
   {
     std::lock_guard joining(join_mu_);
-    for (platform::Thread& t : checks_) t.join();
+    for (base::Task& t : checks_) (void)t.join();  // each keeps its outcome in check_errs_
     checks_.clear();
     unjoined_.store(false, std::memory_order_release);
   }

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/task_group.h"
 #include "gitvault/cache/delta_base_cache.h"
 #include "gitvault/cache/object_lru.h"
 #include "gitvault/config/config.h"
@@ -50,7 +51,6 @@
 #include "gitvault/format/packfile/packfile.h"
 #include "gitvault/storer/storer.h"
 #include "platform/fs.h"
-#include "platform/thread/thread.h"
 
 namespace tovrik::gitvault::filesystem {
 
@@ -107,7 +107,7 @@ class SharedPacks {
   std::atomic<bool> check_failed_{false};
   std::atomic<bool> unjoined_{false};  // some check was started and not joined yet
   std::mutex join_mu_;                 // held while the checks are joined
-  std::vector<platform::Thread> checks_;
+  std::vector<base::Task> checks_;
 };
 
 struct Options {

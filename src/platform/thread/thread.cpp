@@ -1,7 +1,9 @@
 #include "platform/thread/thread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -13,8 +15,8 @@ namespace tovrik::platform {
 
 namespace {
 
-// Stacks kept for the next threads: more than a scan runs at once (its workers, merge lanes and finishing tasks),
-// few enough that what their pages hold stays small.
+// Stacks kept for the next threads until a run bounds them: more than a scan runs at once (its workers, merge lanes
+// and finishing tasks), few enough that what their pages hold stays small.
 constexpr size_t kKeptStacks = 64;
 
 // The stack size new threads get by default (the process's stack limit, as the C library takes it), and the
@@ -65,17 +67,47 @@ class Stacks {
   void Give(void* s) {
     {
       std::lock_guard lock(mu_);
-      if (kept_.size() < kKeptStacks) {
+      if (kept_.size() < bound_) {
         kept_.push_back(s);
         return;
       }
     }
-    munmap(s, Shape().guard + Shape().size);
+    Unmap(s);
+  }
+  size_t Bound(size_t bound) {
+    std::vector<void*> beyond;
+    size_t previous;
+    {
+      std::lock_guard lock(mu_);
+      previous = bound_;
+      bound_ = bound;
+      while (kept_.size() > bound_) {
+        beyond.push_back(kept_.back());
+        kept_.pop_back();
+      }
+    }
+    for (void* s : beyond) Unmap(s);
+    return previous;
+  }
+  void Release() {
+    std::vector<void*> all;
+    {
+      std::lock_guard lock(mu_);
+      all.swap(kept_);
+    }
+    for (void* s : all) Unmap(s);
+  }
+  size_t Count() {
+    std::lock_guard lock(mu_);
+    return kept_.size();
   }
 
  private:
+  static void Unmap(void* s) { munmap(s, Shape().guard + Shape().size); }
+
   std::mutex mu_;
   std::vector<void*> kept_;
+  size_t bound_ = kKeptStacks;
 };
 
 // Never destroyed: threads may be joined by static destructors at exit.
@@ -85,6 +117,45 @@ Stacks& TheStacks() {
 }
 
 }  // namespace
+
+size_t SetKeptStacks(size_t bound) { return TheStacks().Bound(bound); }
+void ReleaseKeptStacks() { TheStacks().Release(); }
+size_t KeptStacks() { return TheStacks().Count(); }
+
+int AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min<long>(online, std::numeric_limits<int>::max())) : 1;
+}
+
+ProcessorPin::ProcessorPin(int n) {
+  CPU_ZERO(&saved_);
+  if (::sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+  count_ = CPU_COUNT(&saved_);
+  ok_ = true;
+  if (n < 1 || count_ <= n) return;
+  cpu_set_t pinned;
+  CPU_ZERO(&pinned);
+  int kept = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && kept < n; ++cpu) {
+    if (CPU_ISSET(cpu, &saved_)) {
+      CPU_SET(cpu, &pinned);
+      ++kept;
+    }
+  }
+  pinned_ = ::sched_setaffinity(0, sizeof pinned, &pinned) == 0;
+  ok_ = pinned_;
+  if (pinned_) count_ = kept;
+}
+
+ProcessorPin::~ProcessorPin() {
+  if (pinned_) (void)::sched_setaffinity(0, sizeof saved_, &saved_);
+}
 
 void* Thread::Main(void* body) noexcept {
   std::unique_ptr<Body> run(static_cast<Body*>(body));

@@ -8,6 +8,7 @@
 // next thread, its pages already faulted in.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace tovrik::platform {
 
@@ -66,6 +68,37 @@ class Thread {
 
   pthread_t handle_{};
   void* stack_ = nullptr;  // the stack's mapping, guard page first; set while the thread is joinable
+};
+
+// Bounds the stacks kept for the next threads (64 until set; a run sets it from its task group's size), unmapping
+// the kept ones beyond it; returns the previous bound.
+size_t SetKeptStacks(size_t bound);
+// Unmaps every kept stack, so that the pages their threads touched go back to the system (a run does it when it
+// ends). Threads still running keep theirs until they are joined.
+void ReleaseKeptStacks();
+// The stacks kept now.
+size_t KeptStacks();
+
+// The processors this process may run on (its affinity and cpuset limits), else the online count; at least 1.
+int AvailableProcessors();
+
+// Runs the calling thread on the first `n` processors of its current set for a scope, as `taskset` runs a process;
+// the threads it starts meanwhile inherit that set. Nothing changes when the set holds `n` or fewer.
+class ProcessorPin {
+ public:
+  explicit ProcessorPin(int n);
+  ~ProcessorPin();
+  ProcessorPin(const ProcessorPin&) = delete;
+  ProcessorPin& operator=(const ProcessorPin&) = delete;
+
+  bool ok() const { return ok_; }       // the set is as asked (pinned, or had no more than `n` already)
+  int count() const { return count_; }  // the processors the thread may use now
+
+ private:
+  cpu_set_t saved_;
+  bool pinned_ = false;
+  bool ok_ = false;
+  int count_ = 0;
 };
 
 }  // namespace tovrik::platform

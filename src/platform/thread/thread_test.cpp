@@ -71,5 +71,44 @@ TEST(Thread, ThreadsRunningTogetherHaveStacksOfTheirOwnRoundAfterRound) {
   }
 }
 
+// The stacks kept after their threads end are as many as the bound allows, and none once they are given back.
+TEST(Thread, KeptStacksFollowTheirBoundAndGoBack) {
+  const size_t previous = SetKeptStacks(3);
+  {
+    std::vector<Thread> threads;
+    for (int i = 0; i < 6; ++i) threads.emplace_back([] { EXPECT_GT(Deep(20), 0u); });
+    for (Thread& t : threads) t.join();
+  }
+  EXPECT_EQ(KeptStacks(), 3u);
+  SetKeptStacks(1);
+  EXPECT_EQ(KeptStacks(), 1u);
+  ReleaseKeptStacks();
+  EXPECT_EQ(KeptStacks(), 0u);
+  Thread again([] {});  // a stack is mapped anew
+  again.join();
+  EXPECT_EQ(KeptStacks(), 1u);
+  SetKeptStacks(previous);
+}
+
+// A pinned thread, and a thread it starts, run on the processors it was pinned to; the set comes back after.
+TEST(ProcessorPin, KeepsTheThreadAndItsNewThreadsToTheProcessorsAsked) {
+  const int available = AvailableProcessors();
+  EXPECT_GE(available, 1);
+  {
+    ProcessorPin pin(1);
+    ASSERT_TRUE(pin.ok());
+    EXPECT_EQ(pin.count(), 1);
+    EXPECT_EQ(AvailableProcessors(), 1);
+    int seen = 0;
+    Thread t([&seen] { seen = AvailableProcessors(); });
+    t.join();
+    EXPECT_EQ(seen, 1);
+  }
+  EXPECT_EQ(AvailableProcessors(), available);
+  ProcessorPin wide(available + 1);  // more than there are: nothing changes
+  EXPECT_TRUE(wide.ok());
+  EXPECT_EQ(wide.count(), available);
+}
+
 }  // namespace
 }  // namespace tovrik::platform
