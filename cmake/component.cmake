@@ -254,10 +254,10 @@ endif()
 # include almost nothing, skip it: loading it costs them more than they parse; tovrik_skip_library_pch below).
 # The standard headers are most of it; ours among them are those that some two hundred to four hundred library
 # files include. A file that needs one of them and forgets its include still fails in the release configuration,
-# which compiles every file on its own. Off: a whole cold run with it on 2 processors passed every test and built
-# in nine tenths of the time (15.5 against 17.2 minutes), but the test configuration is all CI builds, and the
-# goal for that run holds without it.
-option(TOVRIK_LIBRARY_PCH "Compile the libraries with the shared precompiled header (test configuration)" OFF)
+# which compiles every file on its own, and which CI builds too (scripts/release_tests.sh). On in both sanitized
+# configurations: a whole cold run of ./test.sh with it on 2 processors built in nine tenths of the time (15.5
+# against 17.2 minutes), and CI builds the test, thread-sanitizer and release configurations one after another.
+option(TOVRIK_LIBRARY_PCH "Compile the libraries with the shared precompiled header (sanitized configurations)" ON)
 if(TOVRIK_LIBRARY_PCH AND TOVRIK_SANITIZED)
   tovrik_shared_pch(tovrik_library_pch -Og tovrik_base
     <algorithm> <array> <cstdint> <functional> <map> <memory> <optional> <set> <span> <string> <string_view>
