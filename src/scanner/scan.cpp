@@ -360,6 +360,9 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
     }
     // A cancelled run's errors are its cause's, not the file's.
     if (run.Done()) return;
+    // Nor is a file's cancellation once another file has failed: the walk, and what it read ahead for the files
+    // it handed out, was stopped for that failure, which a single worker would have met all the same.
+    if (failures.Failed() && base::Is(a.err, base::kErrCanceled)) continue;
     failures.Report(order, std::move(a.err));
   }
 }
