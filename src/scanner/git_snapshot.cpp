@@ -1,6 +1,5 @@
 #include "scanner/git_snapshot.h"
 
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,15 +13,11 @@ namespace tovrik::scanner {
 
 namespace {
 
-// What the open of a snapshot whose index checks failed gives when every index is checked as it loads: the
-// outcome a damaged index has always had, which stands above whatever the unchecked index led to meanwhile.
-using StrictOpen = std::function<base::Result<openedGitSnapshot>()>;
-
 class GitSnapshotSource final : public ContentSource {
  public:
-  GitSnapshotSource(std::unique_ptr<gitSnapshot> s, std::shared_ptr<gitvault::filesystem::SharedPacks> packs,
-                    StrictOpen strict)
-      : s_(std::move(s)), packs_(std::move(packs)), strict_(std::move(strict)) {}
+  // `steps`, when given, are the open's, whose index checks may still be under way.
+  GitSnapshotSource(std::unique_ptr<gitSnapshot> s, std::optional<gitOpenSteps> steps)
+      : s_(std::move(s)), steps_(std::move(steps)) {}
   // Closing has no outcome to report here (a caller that wants it calls close() first); what is left is memory,
   // given back beside the caller's next steps: a scan's caches hold up to their bounds in many small objects, and
   // freeing them took the calling task about as long as writing the map document out, which it now does
@@ -49,40 +44,24 @@ class GitSnapshotSource final : public ContentSource {
   base::Error openingFailure() override { return IndexFailure(); }
 
  private:
-  // The walk's outcome counts once the packs' index checks are joined; when one failed, the run ends with what
-  // the open gives when the index is checked as it loads.
+  // The walk reads through the indexes the open loaded while their checks run; it takes their outcome when it
+  // ends, before its own: a failed check is the run's failure, whatever the walk and the file reads met.
   base::Error Walk(const base::Context& ctx, JobSink& sink, const SendFunction& send) {
-    base::Error err;
-    {
-      gitWalkTask walking;
-      err = scanner::walk(ctx, *s_, sink, send);
-    }
+    base::Error err = scanner::walk(ctx, *s_, sink, send);
     base::Error failed = IndexFailure();
     return failed ? failed : err;
   }
-  // None when every index check passed; else what the open gives when the indexes are checked as they load (made
-  // once: the walk and the run that ended before it ask the same).
-  base::Error IndexFailure() {
-    base::Error failed = packs_ ? packs_->JoinIndexChecks() : base::Error();
-    if (!failed) return failed;
-    if (!strictFailure_) {
-      base::Result<openedGitSnapshot> strict = strict_();
-      if (strict.ok() && strict->snapshot) (void)strict->snapshot->close();
-      strictFailure_ = strict.ok() ? failed : strict.error();
-    }
-    return *strictFailure_;
-  }
+  // None when every index check passed; else the failure of the open's step that loaded the failed index.
+  base::Error IndexFailure() { return steps_ ? steps_->failure() : base::Error(); }
 
   std::unique_ptr<gitSnapshot> s_;
-  std::shared_ptr<gitvault::filesystem::SharedPacks> packs_;
-  StrictOpen strict_;
-  std::optional<base::Error> strictFailure_;
+  std::optional<gitOpenSteps> steps_;
 };
 
 }  // namespace
 
 std::unique_ptr<ContentSource> newGitSnapshotSource(std::unique_ptr<gitSnapshot> snapshot) {
-  return std::make_unique<GitSnapshotSource>(std::move(snapshot), nullptr, nullptr);
+  return std::make_unique<GitSnapshotSource>(std::move(snapshot), std::nullopt);
 }
 
 base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& ctx, const std::string& root,
@@ -93,26 +72,22 @@ base::Result<GitOpening> openGitSnapshotWithAttributeRoot(const base::Context& c
   const AttributeRootOpener attribute_root = [dirs](const std::string& git_dir) {
     return attributeRootIn(*dirs, git_dir);
   };
-  // The run goes on while the trailers of the pack indexes the open loads are checked: the scan's walk joins the
-  // checks before its outcome counts, and no file is read before they are joined.
+  // The run goes on while the trailers of the pack indexes the open loads are checked: the walk, and a run that
+  // fails, take the checks' outcome before their own; an open that fails or falls back takes it here.
   auto packs = std::make_shared<gitvault::filesystem::SharedPacks>();
+  gitOpenSteps steps(packs);
   packs->DeferIndexChecks(true);
   base::Result<openedGitSnapshot> opened = openGitSnapshotOverPacks(ctx, root, parent_search, lanes, attribute_root,
-                                                                    options, openGitStorageObjects, packs, *dirs);
+                                                                    options, openGitStorageObjects, &steps, *dirs);
   packs->DeferIndexChecks(false);
-  StrictOpen strict = [root, parent_search, lanes, attribute_root, options, dirs] {
-    return openGitSnapshotWith(base::Context::Background(), root, parent_search, lanes, attribute_root, options,
-                               openGitStorageObjects, *dirs);
-  };
-  if ((!opened.ok() || !opened->snapshot) && packs->JoinIndexChecks()) {
-    opened = strict();
-    packs.reset();  // the strict open's packs were checked as they loaded
+  if (!opened.ok() || !opened->snapshot) {
+    if (base::Error failed = steps.failure()) return failed;
   }
   if (!opened.ok()) return opened.error();
   GitOpening out;
   out.fallback = std::move(opened->fallback);
   if (opened->snapshot) {
-    out.snapshot = std::make_unique<GitSnapshotSource>(std::move(opened->snapshot), packs, std::move(strict));
+    out.snapshot = std::make_unique<GitSnapshotSource>(std::move(opened->snapshot), std::move(steps));
   }
   return out;
 }

@@ -236,20 +236,26 @@ base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, in
   return streamRead(blob, path, limit);
 }
 
-namespace {
-
-thread_local bool walking = false;
-
-}  // namespace
-
-gitWalkTask::gitWalkTask() : outer_(!walking) { walking = true; }
-gitWalkTask::~gitWalkTask() {
-  if (outer_) walking = false;
+std::string gitOpenSteps::begin(std::string text) {
+  steps_.emplace_back(packs_->IndexChecksLeft(), text);
+  return text;
 }
 
-gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes,
-                               std::shared_ptr<gitvault::filesystem::SharedPacks> packs)
-    : lanes_(std::move(lanes)), packs_(std::move(packs)), busy_(std::make_unique<std::atomic<bool>[]>(lanes_.size())) {
+base::Error gitOpenSteps::failure() const {
+  size_t at = 0;
+  const base::Error failed = packs_->JoinIndexChecks(&at);
+  if (!failed) return failed;
+  // Steps that loaded no index begin where the next one does: the step of a check is the last that began at or
+  // before its place.
+  const std::string* step = nullptr;
+  for (const auto& [first, text] : steps_) {
+    if (first <= at) step = &text;
+  }
+  return step != nullptr ? WrapText(failed, *step) : failed;
+}
+
+gitObjectLanes::gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes)
+    : lanes_(std::move(lanes)), busy_(std::make_unique<std::atomic<bool>[]>(lanes_.size())) {
   for (size_t i = 0; i < lanes_.size(); ++i) busy_[i].store(false);
 }
 
@@ -328,19 +334,8 @@ base::Result<gitObjectLanes::Lease> gitObjectLanes::acquire(const base::Context&
   return lease;
 }
 
-base::Error gitObjectLanes::awaitEnd(const base::Context& ctx) {
-  base::CancelRegistration wake = ctx.OnCancel([this] {
-    { std::lock_guard<std::mutex> lock(mu_); }
-    freed_.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(mu_);
-  freed_.wait(lock, [&] { return ctx.Done(); });
-  return ctx.Err();
-}
-
 base::Result<gitObjectLanes::fetched> gitObjectLanes::fetch(const base::Context& ctx, std::string_view path,
                                                             int64_t limit, const plumbing::Hash& id) {
-  if (packs_ != nullptr && !walking && packs_->JoinIndexChecks()) return awaitEnd(ctx);
   fetched out;
   TOVRIK_ASSIGN_OR_RETURN(Lease lease, acquire(ctx));
   base::ScopeExit release(lease.release);
@@ -410,7 +405,7 @@ base::Result<std::shared_ptr<gitObjectLanes>> newGitObjectLanes(
     }
     lanes.push_back(std::move(storage).value());
   }
-  return std::make_shared<gitObjectLanes>(std::move(lanes), settings.packs);
+  return std::make_shared<gitObjectLanes>(std::move(lanes));
 }
 
 base::Error gitSnapshot::close() {
@@ -430,8 +425,7 @@ base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ct
                                                          bool parent_search, int lane_count,
                                                          const AttributeRootOpener& attribute_root,
                                                          const Options& options, const GitStorageOpener& opener,
-                                                         std::shared_ptr<gitvault::filesystem::SharedPacks> packs,
-                                                         platform::Directories& dirs) {
+                                                         gitOpenSteps* steps, platform::Directories& dirs) {
   if (options.Source == kSourceDirectory) return openedGitSnapshot{};
   if (ctx.Done()) return ctx.Err();
   // Callers pass "auto" for an empty source; an empty one is read the same way.
@@ -449,7 +443,7 @@ base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ct
   // Every lane reads through the one cache: with several lanes it is spread over shards, each with its own lock.
   const size_t shards = lane_count > 1 ? gitvault::cache::kConcurrentObjectLRUShards : 1;
   auto cache = std::shared_ptr<gitvault::cache::ObjectLRU>(gitvault::cache::NewObjectLRU(cache_bytes, shards));
-  auto made = newGitObjectLanes(located->view, cache, lane_count, opener, std::move(packs));
+  auto made = newGitObjectLanes(located->view, cache, lane_count, opener, steps ? steps->packs() : nullptr);
   if (!made.ok()) return WrapText(made.error(), "open bounded Git storage");
   auto snapshot = std::make_unique<gitSnapshot>();
   snapshot->lanes = std::move(made).value();
@@ -463,6 +457,8 @@ base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ct
     if (close_err && outcome.ok()) return WrapText(close_err, "close Git storage");
     return outcome;
   };
+  // Each step that reads objects is named before it begins, by the text its failure is wrapped in.
+  auto step = [&](std::string text) { return steps ? steps->begin(std::move(text)) : text; };
   auto fall_back = [&](profile::Warning w) {
     openedGitSnapshot out;
     out.fallback = std::move(w);
@@ -491,14 +487,16 @@ base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ct
       return give_up(base::NewError("tree must be a full 40-character hexadecimal Git object ID"));
     }
     const plumbing::Hash id = plumbing::NewHash(options.Tree);
+    const std::string resolving = step("resolve Git tree " + base::Quote(options.Tree));
     auto tree = primary.GetTree(id);
     if (!tree.ok()) {
       const base::Error err = NameMistypedObject(primary, id, plumbing::ObjectType::ObjectTree, tree.error());
-      return give_up(WrapText(err, "resolve Git tree " + base::Quote(options.Tree)));
+      return give_up(WrapText(err, resolving));
     }
     snapshot->tree = std::move(tree).value();
   } else {
     const std::string revision = options.Revision.empty() ? "HEAD" : options.Revision;
+    const std::string resolving = step("resolve Git revision " + base::Quote(revision));
     auto commit_id = resolveLocalRevision(primary, revision);
     if (!commit_id.ok()) {
       if (auto_source && options.Revision.empty() && base::Is(commit_id.error(), plumbing::ErrReferenceMissing) &&
@@ -507,12 +505,14 @@ base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ct
                                   "HEAD branch has no commits visible in the reference store (unborn repository or "
                                   "corrupt commondir); using directory scan"));
       }
-      return give_up(WrapText(commit_id.error(), "resolve Git revision " + base::Quote(revision)));
+      return give_up(WrapText(commit_id.error(), resolving));
     }
+    const std::string reading_commit = step("resolve Git commit");
     auto commit = primary.GetCommit(*commit_id);
-    if (!commit.ok()) return give_up(WrapText(commit.error(), "resolve Git commit"));
+    if (!commit.ok()) return give_up(WrapText(commit.error(), reading_commit));
+    const std::string reading_tree = step("read Git tree");
     auto tree = primary.GetTree(commit->TreeHash);
-    if (!tree.ok()) return give_up(WrapText(tree.error(), "read Git tree"));
+    if (!tree.ok()) return give_up(WrapText(tree.error(), reading_tree));
     snapshot->tree = std::move(tree).value();
     snapshot->commit = *commit_id;
   }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -94,24 +95,9 @@ base::Result<std::shared_ptr<platform::FileSystem>> attributeRoot(const std::str
 // "read Git blob %s: %w".
 base::Result<ReadResult> blobRead(const GitBlob& blob, std::string_view path, int64_t limit);
 
-// Marks the calling task, while it lives, as the walk of a snapshot whose index checks may still be under way
-// (see gitObjectLanes::read): the walk's own reads never wait for them, since the walk's outcome is what waits.
-class gitWalkTask {
- public:
-  gitWalkTask();
-  ~gitWalkTask();
-  gitWalkTask(const gitWalkTask&) = delete;
-  gitWalkTask& operator=(const gitWalkTask&) = delete;
-
- private:
-  bool outer_;
-};
-
 class gitObjectLanes {
  public:
-  // `packs`, when given, are the packs the lanes read through, whose index checks a read joins first.
-  explicit gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes,
-                          std::shared_ptr<gitvault::filesystem::SharedPacks> packs = nullptr);
+  explicit gitObjectLanes(std::vector<std::shared_ptr<GitObjects>> lanes);
 
   struct Lease {
     GitObjects* storage = nullptr;
@@ -120,9 +106,9 @@ class gitObjectLanes {
   // A free lane, or the context's error (also while waiting).
   base::Result<Lease> acquire(const base::Context& ctx);
   // At most `limit` bytes of the blob `id` read on a free lane, with its recorded size. `path` only names the blob
-  // in messages. Outside the walk a read first joins the index checks of the packs; when one failed, it waits
-  // until `ctx` is done (the walk ends the run with that failure) and gives the context's error, so that nothing
-  // read through a damaged index is reported and no error of such a read comes before the index's own.
+  // in messages. A read never waits for the index checks the open left running: what it reads through an index
+  // whose check fails never counts, since the walk's outcome, and a failed run's, is then that check's failure
+  // (gitOpenSteps).
   base::Result<ReadResult> read(const base::Context& ctx, std::string_view path, int64_t limit,
                                 const plumbing::Hash& id);
   // The same read seen in place: a blob the storage holds whole is not copied; a streamed one is read into a
@@ -149,11 +135,7 @@ class gitObjectLanes {
   // Each lane is taken by flipping its flag, with no lock: a reader on a lane of its own (one per worker) takes
   // and gives it back without touching what other readers touch. Only a reader that found every lane busy sleeps,
   // and only then does a release take the lock to wake it.
-  // The index checks of the packs failed: waits until the context is done, and gives its error.
-  base::Error awaitEnd(const base::Context& ctx);
-
   std::vector<std::shared_ptr<GitObjects>> lanes_;
-  std::shared_ptr<gitvault::filesystem::SharedPacks> packs_;
   std::unique_ptr<std::atomic<bool>[]> busy_;
   std::atomic<int> sleepers_{0};
   std::mutex mu_;
@@ -189,6 +171,27 @@ struct gitSnapshot {
   base::Error close();
 };
 
+// The steps of an open that read objects while the trailers of the pack indexes it loads are checked aside
+// (gitvault::filesystem::SharedPacks::DeferIndexChecks). A check that fails is the failure of the step whose
+// lookups loaded its index, as that step gives it when the index is checked as it loads: its lookups then meet
+// the index's error, which they pass up unchanged, and the step wraps it in its own text.
+class gitOpenSteps {
+ public:
+  explicit gitOpenSteps(std::shared_ptr<gitvault::filesystem::SharedPacks> packs) : packs_(std::move(packs)) {}
+
+  const std::shared_ptr<gitvault::filesystem::SharedPacks>& packs() const { return packs_; }
+  // Begins the step whose failure is wrapped in `text`, and gives `text`.
+  std::string begin(std::string text);
+  // Joins the checks: none when every one passed, else the first failed one's error (by load order) as the step
+  // that loaded its index gives it, or as it stands when no step did.
+  base::Error failure() const;
+
+ private:
+  std::shared_ptr<gitvault::filesystem::SharedPacks> packs_;
+  // Each step from the place, in load order, of the first check it may have left.
+  std::vector<std::pair<size_t, std::string>> steps_;
+};
+
 struct openedGitSnapshot {
   std::unique_ptr<gitSnapshot> snapshot;  // none: read the directory
   std::optional<profile::Warning> fallback;
@@ -202,12 +205,12 @@ base::Result<openedGitSnapshot> openGitSnapshotWith(const base::Context& ctx, co
                                                     const AttributeRootOpener& attribute_root, const Options& options,
                                                     const GitStorageOpener& opener,
                                                     platform::Directories& dirs = *platform::OSDirectories());
-// The same, the lanes reading through `packs` (none: packs of their own).
+// The same, the lanes reading through the packs of `steps`, which notes the open's steps that read objects
+// (none: packs of their own).
 base::Result<openedGitSnapshot> openGitSnapshotOverPacks(const base::Context& ctx, const std::string& root,
                                                          bool parent_search, int lanes,
                                                          const AttributeRootOpener& attribute_root,
                                                          const Options& options, const GitStorageOpener& opener,
-                                                         std::shared_ptr<gitvault::filesystem::SharedPacks> packs,
-                                                         platform::Directories& dirs);
+                                                         gitOpenSteps* steps, platform::Directories& dirs);
 
 }  // namespace tovrik::scanner

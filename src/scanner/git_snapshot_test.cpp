@@ -13,6 +13,7 @@
 #include "base/context.h"
 #include "base/quote.h"
 #include "base/strings.h"
+#include "gitvault/filesystem/storage.h"
 #include "gitvault/plumbing/errors.h"
 #include "scanner/bounded_read.h"
 #include "scanner/git_storage_objects.h"
@@ -606,6 +607,29 @@ class RefusingReaders final : public SectionReaders {
   }
 };
 
+// A damage to a repository's one pack index: the byte flipped, from the end when negative; 0: none.
+struct IndexDamage {
+  const char* name;
+  int64_t at;
+};
+const IndexDamage kIndexDamages[] = {{"sound", 0},
+                                     {"an id", 1032 + 20 * 2 + 7},
+                                     {"an offset", -48},
+                                     {"the trailer", -1}};
+
+// Copies the work tree `from` (in `t`) to `root` and damages the index of its one pack.
+void CopyWithDamagedIndex(TempTree& t, const std::string& from, const std::string& root, const IndexDamage& d) {
+  Sh(t.path(), "rm -rf " + gittest::ShellQuote(root) + " && cp -r " + from + " " + gittest::ShellQuote(root));
+  if (d.at == 0) return;
+  const std::string idx_path = root + "/.git/objects/pack/" + Trim(Sh(root, "ls .git/objects/pack | grep '[.]idx$'"));
+  std::string idx =
+      platform::ReadFileBounded(*platform::NewOSFileSystem("/").value(), idx_path.substr(1), int64_t{1} << 20).value();
+  const size_t at = d.at > 0 ? static_cast<size_t>(d.at) : idx.size() - static_cast<size_t>(-d.at);
+  idx[at] = static_cast<char>(idx[at] ^ 0x41);
+  std::filesystem::permissions(idx_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::ofstream(idx_path, std::ios::binary | std::ios::trunc) << idx;
+}
+
 TEST_F(GitSnapshotTest, DamagedPackIndexFailsTheScanAsItAlwaysHas) {
   TempTree t;
   Sh(t.path(),
@@ -613,27 +637,11 @@ TEST_F(GitSnapshotTest, DamagedPackIndexFailsTheScanAsItAlwaysHas) {
      "seq 1 $i$i > $d/f$i.txt; done; done && git add -A && git commit -qm one && "
      "for d in a b c; do echo more >> $d/f1.txt; done && git add -A && git commit -qm two && git gc -q && "
      "cd .. && cp -r packed loose && cd loose && echo x > top.txt && git add top.txt && git commit -qm three");
-  struct Damage {
-    const char* name;
-    int64_t at;  // the byte flipped, from the end when negative; 0: none
-  };
-  const Damage damages[] = {{"sound", 0}, {"an id", 1032 + 20 * 2 + 7}, {"an offset", -48}, {"the trailer", -1}};
   for (const char* repo : {"packed", "loose"}) {
-    for (const Damage& d : damages) {
+    for (const IndexDamage& d : kIndexDamages) {
       SCOPED_TRACE(std::string(repo) + ", " + d.name);
       const std::string root = t / (std::string(repo) + "-" + d.name);
-      Sh(t.path(), "rm -rf " + gittest::ShellQuote(root) + " && cp -r " + repo + " " + gittest::ShellQuote(root));
-      const std::string idx_path =
-          root + "/.git/objects/pack/" + Trim(Sh(root, "ls .git/objects/pack | grep '[.]idx$'"));
-      if (d.at != 0) {
-        std::string idx =
-            platform::ReadFileBounded(*platform::NewOSFileSystem("/").value(), idx_path.substr(1), int64_t{1} << 20)
-                .value();
-        const size_t at = d.at > 0 ? static_cast<size_t>(d.at) : idx.size() - static_cast<size_t>(-d.at);
-        idx[at] = static_cast<char>(idx[at] ^ 0x41);
-        std::filesystem::permissions(idx_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-        std::ofstream(idx_path, std::ios::binary | std::ios::trunc) << idx;
-      }
+      CopyWithDamagedIndex(t, repo, root, d);
       Options strict_options;
       strict_options.Source = kSourceGit;
       auto strict = Open(root, strict_options);
@@ -684,6 +692,69 @@ TEST_F(GitSnapshotTest, DamagedPackIndexFailsTheScanAsItAlwaysHas) {
           EXPECT_EQ(early.error().message(), opened_index ? want : "availability refused");
         }
       }
+    }
+  }
+}
+
+// An open whose index checks run aside gives, once they are joined, the failure of the step that loaded the
+// damaged index, as the open that checks each index as it loads gives it, whichever way the tree is selected; and
+// a blob read outside the walk after the check failed returns at once, with no wait for the run to end.
+TEST_F(GitSnapshotTest, AFailedIndexCheckIsTheFailureOfTheStepThatLoadedIt) {
+  TempTree t;
+  Sh(t.path(),
+     "git init -q -b main repo && cd repo && mkdir a && for i in 1 2 3 4; do seq 1 $i$i > a/f$i.txt; done && "
+     "git add -A && git commit -qm one && echo more >> a/f1.txt && git add -A && git commit -qm two && git gc -q");
+  const std::string repo = t / "repo";
+  const std::string tree = Trim(Sh(repo, "git rev-parse HEAD^{tree}"));
+  const std::string blob = Trim(Sh(repo, "git rev-parse HEAD:a/f2.txt"));
+  const std::string content = Sh(repo, "git cat-file blob " + blob);
+  struct Selection {
+    const char* name;
+    std::string revision;
+    std::string tree;
+  };
+  const Selection selections[] = {{"HEAD", "", ""}, {"HEAD~1", "HEAD~1", ""}, {"a tree", "", tree}};
+  for (const IndexDamage& d : kIndexDamages) {
+    const std::string root = t / (std::string("r-") + d.name);
+    CopyWithDamagedIndex(t, "repo", root, d);
+    for (const Selection& sel : selections) {
+      SCOPED_TRACE(std::string(d.name) + ", " + sel.name);
+      Options o;
+      o.Source = kSourceGit;
+      o.Revision = sel.revision;
+      o.Tree = sel.tree;
+      auto strict = Open(root, o);
+      if (strict.ok() && strict->snapshot) (void)strict->snapshot->close();
+      ASSERT_EQ(strict.ok(), d.at == 0);
+
+      auto packs = std::make_shared<gitvault::filesystem::SharedPacks>();
+      gitOpenSteps steps(packs);
+      packs->DeferIndexChecks(true);
+      auto opened = openGitSnapshotOverPacks(base::Context::Background(), root, false, 4, attributeRoot, o,
+                                             openGitStorageObjects, &steps, *platform::OSDirectories());
+      packs->DeferIndexChecks(false);
+      const base::Error failed = steps.failure();
+      if (d.at == 0) {
+        EXPECT_FALSE(failed) << failed.message();
+      } else {
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed.message(), strict.error().message());
+        EXPECT_NE(failed.message().find("malformed IDX file: checksum mismatch: "), std::string::npos);
+      }
+      if (!opened.ok() || !opened->snapshot) {
+        EXPECT_NE(d.at, 0);
+        continue;
+      }
+      base::Result<ReadResult> read = base::NewError("not read");
+      std::thread reader([&] {
+        read = opened->snapshot->lanes->read(base::Context::Background(), "a/f2.txt", 1 << 20, plumbing::NewHash(blob));
+      });
+      reader.join();
+      if (d.at == 0) {
+        ASSERT_TRUE(read.ok()) << read.error().message();
+        EXPECT_EQ(read->data, content);
+      }
+      EXPECT_FALSE(opened->snapshot->close());
     }
   }
 }

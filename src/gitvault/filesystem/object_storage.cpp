@@ -109,8 +109,13 @@ void SharedPacks::CheckLater(std::string name, std::shared_ptr<format::idxfile::
   checks_.push_back(std::move(task));
 }
 
-base::Error SharedPacks::JoinIndexChecks() {
-  // Every read of a snapshot asks: once the checks are joined and passed, no lock is taken.
+size_t SharedPacks::IndexChecksLeft() {
+  std::lock_guard lock(checks_mu_);
+  return check_errs_.size();
+}
+
+base::Error SharedPacks::JoinIndexChecks(size_t* at) {
+  // Once the checks are joined and passed, no lock is taken.
   if (!unjoined_.load(std::memory_order_acquire) && !check_failed_.load(std::memory_order_acquire)) {
     return base::Error();
   }
@@ -120,13 +125,15 @@ base::Error SharedPacks::JoinIndexChecks() {
     checks_.clear();
     unjoined_.store(false, std::memory_order_release);
   }
-  return FailedIndexCheck();
+  return FailedIndexCheck(at);
 }
 
-base::Error SharedPacks::FailedIndexCheck() {
+base::Error SharedPacks::FailedIndexCheck(size_t* at) {
   std::lock_guard lock(checks_mu_);
-  for (const base::Error& err : check_errs_) {
-    if (err) return err;
+  for (size_t i = 0; i < check_errs_.size(); ++i) {
+    if (!check_errs_[i]) continue;
+    if (at != nullptr) *at = i;
+    return check_errs_[i];
   }
   return base::Error();
 }

@@ -82,13 +82,16 @@ class SharedPacks {
   bool DefersIndexChecks() const { return defer_checks_.load(std::memory_order_relaxed); }
   // Checks the trailer of `idx` (loaded from `name`) on a task of its own (here, when none can be started).
   void CheckLater(std::string name, std::shared_ptr<format::idxfile::MemoryIndex> idx);
+  // How many checks were left for later so far: the next one takes this place in load order.
+  size_t IndexChecksLeft();
   // Waits for every check started so far: the error of the first index loaded whose check failed, wrapped as
-  // its load would have been, or none.
-  base::Error JoinIndexChecks();
+  // its load would have been, or none; with `at`, also that index's place in load order.
+  base::Error JoinIndexChecks(size_t* at = nullptr);
   // Some check has already failed (no waiting): lookups through the packs end at once instead of reading what a
   // damaged index says.
   bool IndexCheckFailed() const { return check_failed_.load(std::memory_order_acquire); }
-  base::Error FailedIndexCheck();
+  // The error of the first index loaded whose check has failed so far (with `at`, its place), or none.
+  base::Error FailedIndexCheck(size_t* at = nullptr);
 
   SharedPacks(const SharedPacks&) = delete;
   SharedPacks& operator=(const SharedPacks&) = delete;
