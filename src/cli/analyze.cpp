@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/task_group.h"
 #include "cli/analyze_json.h"
 #include "cli/analyze_options.h"
 #include "cli/analyze_profilers.h"
@@ -119,6 +120,10 @@ base::Error Run(Command& cmd, const std::vector<std::string>& args, Options& o, 
   // Limits that cannot be negative.
   if (o.workers < 0) return base::NewError("--workers must be zero or greater");
   if (o.maxFileBytes < 0) return base::NewError("--max-file-bytes must be zero or greater");
+  // The command's task group, on the processors the process may use (the analyze commands have no processor
+  // setting): the scan's threads come from it, and what the scan frees is freed beside the caller while the
+  // report is completed and written, by the time the command returns.
+  const base::RunTasks tasks(0);
 
   // Optional inputs read before the scan.
   ScanInputs inputs;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/path.h"
+#include "base/task_group.h"
 #include "deployables/collector.h"
 #include "discovery/census.h"
 #include "forest/confined_dirs.h"
@@ -150,6 +151,9 @@ std::string classifyMapError(const base::Error& err) {
 }
 
 base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestRequest& request) {
+  // The forest's task group: every root's map, the residual and the digest keep to the run's processors, and
+  // what a root's scan frees beside the caller is freed before the forest is handed back.
+  const base::RunTasks tasks(request.settings.CPULimit);
   auto absolute = platform::OSDirectories()->Absolute(request.path);
   if (!absolute.ok()) return Wrapped(absolute.error(), "forest: resolve path");
   const std::string abs = base::path::Clean(*absolute);

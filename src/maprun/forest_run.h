@@ -31,7 +31,8 @@ std::string classifyMapError(const base::Error& err);
 
 // The forest of the directory at `request.path`. Fails when the path is not a directory ("--forest requires a
 // directory"), when the residual scan or map fails, and when the digest computation is stopped; a cancelled `ctx`
-// ends it before the next root or step with the context's error.
+// ends it before the next root or step with the context's error. The forest is one run: its threads keep to
+// `request.settings.CPULimit` processors (base::RunTasks) until it returns.
 base::Result<ForestDocument> RunForest(const base::Context& ctx, const ForestRequest& request);
 
 }  // namespace tovrik::maprun

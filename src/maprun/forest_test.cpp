@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "discovery/census.h"
 #include "gitvault/plumbing/errors.h"
 #include "json/writer.h"
 #include "maprun/forest_document.h"
 #include "maprun/forest_run.h"
 #include "maprun/forest_testing.h"
+#include "maprun/settings_testing.h"
+#include "platform/thread/thread.h"
+#include "testsupport/git_env.h"
+#include "testsupport/test_support.h"
 
 namespace tovrik::maprun {
 namespace {
@@ -111,6 +119,65 @@ TEST(ForestJson, EmptyDocument) {
             "{\"schema_version\":\"1.0.0\",\"kind\":\"forest\",\"status\":\"complete\",\"source\":{\"mode\":"
             "\"directory\",\"path\":\".\"},\"coverage\":[],\"roots\":[],\"residual\":" +
                 *Compact(mapdoc::New()) + ",\"residual_totals\":{\"files\":0,\"bytes\":0}}\n");
+}
+
+// Readers that count the scans' file workers: each file's analysis asks them whether a section reads it, and
+// holds a moment so that the workers of a scan overlap. They note the most that asked at once, and the most
+// processors any of them could run on. Of the collectors they make only the discovery census.
+class CountingReaders final : public scanner::SectionReaders {
+ public:
+  bool Reads(profile::SectionId, std::string_view) const override {
+    {
+      std::lock_guard lock(mu_);
+      ++inUse_;
+      mostAtOnce = std::max(mostAtOnce, inUse_);
+      mostProcessors = std::max(mostProcessors, platform::AvailableProcessors());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(mu_);
+    --inUse_;
+    return false;
+  }
+  // The discovery inventory, which the residual's map needs.
+  base::Result<std::unique_ptr<scanner::Accumulator>> NewCollector(profile::SectionId id,
+                                                                   const scanner::CollectorSetup& s) const override {
+    if (id == profile::SectionId::kDiscovery) return discovery::NewCensus(s);
+    return std::unique_ptr<scanner::Accumulator>();
+  }
+  mutable size_t mostAtOnce = 0;
+  mutable int mostProcessors = 0;
+
+ private:
+  mutable std::mutex mu_;
+  mutable size_t inUse_ = 0;
+};
+
+// A forest run keeps to its processor setting, whatever its workers: the roots' scans and the residual's run no
+// more file workers at once than runtime.cpu, on no more processors than that.
+TEST(ForestRun, KeepsToTheProcessorSetting) {
+  testsupport::TempDir forest("tovrik-forest-cpu");
+  for (const char* root : {"app", "lib"}) {
+    for (int k = 0; k < 40; ++k) forest.Write(std::string(root) + "/src/f" + std::to_string(k) + ".py", "x = 1\n");
+    const std::string git =
+        testsupport::GitEnvironment(forest.path()) + " git -C " + testsupport::ShellQuote(forest / root);
+    testing::Sh(git + " init -q -b main . && " + git + " add -A && " + git + " commit -q -m fixture");
+  }
+  for (int k = 0; k < 40; ++k) forest.Write("notes/n" + std::to_string(k) + ".py", "y = 2\n");
+  const int available = platform::AvailableProcessors();
+  for (const int cpu : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "runtime.cpu " << cpu);
+    ForestRequest request;
+    request.path = forest.path();
+    request.settings = testing::SettingsOf({"workers=16", "runtime.cpu=" + std::to_string(cpu)});
+    CountingReaders readers;
+    request.readers = &readers;
+    auto doc = RunForest(base::Context::Background(), request);
+    ASSERT_TRUE(doc.ok()) << doc.error().message();
+    ASSERT_EQ(doc->roots.size(), 2u);
+    EXPECT_GT(readers.mostAtOnce, 0u);
+    EXPECT_LE(readers.mostAtOnce, static_cast<size_t>(cpu));
+    EXPECT_LE(readers.mostProcessors, std::min(cpu, available));
+  }
 }
 
 }  // namespace
