@@ -130,7 +130,7 @@ class ScanCollector final : public scanner::Accumulator {
  public:
   explicit ScanCollector(std::unique_ptr<Collector> c) : c_(std::move(c)) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (r.discoveryFile) {
       c_->Add(*r.discoveryFile);
       if (r.skipped && !r.warnings.empty() && !r.warnings.front().code.empty()) c_->Record(r.warnings.front().code);

@@ -82,7 +82,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
         maxFileBytes_(options.MaxFileBytes),
         stringBytes_(collector_.report().bounds.string_bytes) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (r.gitlink) collector_.AddGitlink(Gitlink{r.gitlink->Path, r.gitlink->Commit, false});
     if (!r.omission.empty()) {
       collector_.MarkInventoryIncomplete(r.omission);
@@ -92,7 +92,7 @@ class availabilityAccumulator final : public scanner::Accumulator {
     const scanner::job& j = *r.selectedJob;
     if (j.path == ".gitmodules") gitmodules_ = j;
     const std::string_view lfs = j.attrs.lfsTracked ? "tracked" : "unknown";
-    const auto* note = static_cast<const FileNote*>(r.headOf(this).get());
+    const auto* note = static_cast<const FileNote*>(r.headOf(this));
     const std::optional<bool> valid = note ? std::optional<bool>(note->valid_path) : std::nullopt;
     if (!collector_.MayKeep(j.path)) {
       // Past the inspection limit the file is only counted: neither its read nor its first bytes are kept.
@@ -145,10 +145,10 @@ class availabilityAccumulator final : public scanner::Accumulator {
     d.everyFile = true;
     return d;
   }
-  std::shared_ptr<const scanner::HeadNote> inspectHead(const scanner::FileHead& head) const override {
+  std::unique_ptr<scanner::HeadNote> inspectHead(const scanner::FileHead& head) const override {
     std::optional<Inspected> inspected;
     if (head.read) inspected = InspectHead(head.data, head.size);
-    return std::make_shared<const FileNote>(Collector::ValidPath(head.path, stringBytes_), std::move(inspected));
+    return std::make_unique<FileNote>(Collector::ValidPath(head.path, stringBytes_), std::move(inspected));
   }
 
  private:

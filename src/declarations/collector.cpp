@@ -457,7 +457,7 @@ class ScanCollector final : public scanner::Accumulator {
   ScanCollector(std::unique_ptr<Collector> c, bool shares_documents)
       : Accumulator({.mergesApart = true, .finishesAside = !shares_documents}), c_(std::move(c)) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (r.declarationSelected) {
       c_->Add(r.path, r.declarationFile ? &*r.declarationFile : nullptr);
       c_->RecordSelectedFileSize(r.path, r.declarationFile ? r.declarationFile->Size : r.size);

@@ -422,7 +422,7 @@ class ScanCensus final : public scanner::Accumulator {
   explicit ScanCensus(std::unique_ptr<Collector> census)
       : Accumulator({.mergesApart = true}), census_(std::move(census)) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (r.discoveryFile) {
       census_->Add(*r.discoveryFile);
     } else if (!r.path.empty()) {

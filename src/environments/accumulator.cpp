@@ -31,7 +31,7 @@ class environmentAccumulator final : public scanner::Accumulator {
         policy_(policy),
         source_(std::move(source)) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
       if (w.code == kTreeSizeLimit) incomplete(kTreeSizeLimit);
     }

@@ -56,7 +56,7 @@ class focusAccumulator : public scanner::Accumulator {
     if (setup.snapshot != nullptr) tree_ = setup.source.tree;
   }
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
       if (w.code != kTreeSizeLimit) continue;
       inventoryComplete_ = false;

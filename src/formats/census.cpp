@@ -270,31 +270,19 @@ struct FileNote final : scanner::HeadNote {
   std::optional<Collector::Prepared> prepared;
 };
 
-// The note of a file the worker did not read: its path check alone. Most files of a large tree get one, and it
-// holds nothing of theirs, so the two there can be are shared (owned by no one) instead of made per file.
-std::shared_ptr<const scanner::HeadNote> PathNote(bool representable) {
-  static const FileNote kRefused;
-  static const FileNote kCarried = [] {
-    FileNote n;
-    n.representable = true;
-    return n;
-  }();
-  return std::shared_ptr<const scanner::HeadNote>(std::shared_ptr<const scanner::HeadNote>(),
-                                                  representable ? &kCarried : &kRefused);
-}
-
 // The census in a scan: a result's format candidate, or the omission of a file that has none.
 class ScanCensus final : public scanner::Accumulator {
  public:
-  // Its Add reads the result only: the prepared candidate it takes over is in a note the worker made for it alone.
+  // Its Add reads the result only, but for the note the worker made for it alone, whose prepared candidate it takes
+  // over.
   // The census depends on its candidates only: all of it is made aside, and Finish takes the outcome.
   explicit ScanCensus(std::unique_ptr<Collector> census)
       : Accumulator({.mergesApart = true, .finishesAside = true}), census_(std::move(census)) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (r.formatFile) {
-      const std::shared_ptr<const scanner::HeadNote>& held = r.headOf(this);
-      const auto* note = static_cast<const FileNote*>(held.get());
+      // The census takes what the worker prepared over, to move it into the section at the finish.
+      std::shared_ptr<FileNote> note(static_cast<FileNote*>(r.takeHead(this).release()));
       if (!census_->Admit(*r.formatFile, note ? std::optional<bool>(note->representable) : std::nullopt)) {
         return base::Error();
       }
@@ -302,11 +290,8 @@ class ScanCensus final : public scanner::Accumulator {
         census_->Keep(*r.formatFile, nullptr);
         return base::Error();
       }
-      // The worker made the note for this census alone, and once its result is merged nothing else reads it: the
-      // census takes what it prepared over, to move it into the section at the finish.
-      auto owned = std::const_pointer_cast<FileNote>(std::static_pointer_cast<const FileNote>(held));
-      Collector::Prepared* prepared = &*owned->prepared;
-      census_->Keep(*r.formatFile, std::shared_ptr<Collector::Prepared>(std::move(owned), prepared));
+      Collector::Prepared* prepared = &*note->prepared;
+      census_->Keep(*r.formatFile, std::shared_ptr<Collector::Prepared>(std::move(note), prepared));
     } else if (!r.path.empty()) {
       census_->Omit(scanner::OmissionReason(r));
     }
@@ -346,11 +331,10 @@ class ScanCensus final : public scanner::Accumulator {
     d.everyFile = true;
     return d;
   }
-  std::shared_ptr<const scanner::HeadNote> inspectHead(const scanner::FileHead& head) const override {
-    const bool representable = Collector::Representable(head.path);
-    if (!head.read) return PathNote(representable);
-    auto note = std::make_shared<FileNote>();
-    note->representable = representable;
+  std::unique_ptr<scanner::HeadNote> inspectHead(const scanner::FileHead& head) const override {
+    auto note = std::make_unique<FileNote>();
+    note->representable = Collector::Representable(head.path);
+    if (!head.read) return note;
     note->prepared = Collector::Prepare(head.path, head.listed, Collector::kRequest, head.data, head.size);
     return note;
   }

@@ -54,7 +54,7 @@ class lockfileAccumulator final : public scanner::Accumulator {
         errorPolicy_(o.ErrorPolicy),
         workspaceLocks_(o.NPMWorkspaceLocks || o.Sections.Has(profile::SectionId::kAssessment)) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     for (const profile::Warning& w : r.warnings) {
       if (w.code == kTreeSizeLimit) incomplete(std::string(kTreeSizeLimit));
     }

@@ -42,7 +42,7 @@ struct Scan {
     if (!made.ok()) return made.error();
     std::unique_ptr<scanner::Accumulator> acc = std::move(made).value();
     std::unique_ptr<scanner::Accumulator> declared = declarations::NewScanCollector(setup).value();
-    for (scanner::result r : results) {
+    for (scanner::result& r : results) {
       TOVRIK_RETURN_IF_ERROR(acc->Add(r));
       if (r.path.empty() || !declarations::IsManifest(r.path)) continue;
       const std::string content = files[r.path];
@@ -123,7 +123,7 @@ TEST(LockfileAccumulator, IncompleteInventoryIsSkipped) {
   s.File("package.json", R"({"name":"r","version":"1.0.0"})");
   scanner::result limit;
   limit.warnings.push_back(profile::Warning{".", "tree_size_limit", "tree too large"});
-  s.results.push_back(limit);
+  s.results.push_back(std::move(limit));
   auto r = s.Run();
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(Section(*r)->Status, "skipped");
@@ -142,7 +142,7 @@ TEST(LockfileAccumulator, IncompleteInventoryIsSkipped) {
 
   Scan dup;
   dup.File("package-lock.json", "{}");
-  dup.results.push_back(dup.results.back());
+  dup.File("package-lock.json", "{}");
   EXPECT_EQ(dup.Run().error().message(), "duplicate lockfile path");
 }
 

@@ -11,7 +11,7 @@ class ScanCollector final : public scanner::Accumulator {
   explicit ScanCollector(const scanner::CollectorSetup& setup)
       : collector_(setup.source.mode, setup.source.mode == "git" ? setup.source.tree : std::string()) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (r.inventoried) {
       add(r);
     } else if (!r.path.empty()) {

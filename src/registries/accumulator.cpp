@@ -35,7 +35,7 @@ class registryAccumulator : public scanner::Accumulator {
   explicit registryAccumulator(std::unique_ptr<Collector> c)
       : Accumulator({.mergesApart = true}), collector_(std::move(c)) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (r.registryFile) {
       scanner::Candidate c = *r.registryFile;
       c.Read = c.Read ? BoundedRead(std::move(c.Read)) : nullptr;

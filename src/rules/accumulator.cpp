@@ -24,7 +24,7 @@ class rulesAccumulator : public scanner::Accumulator {
  public:
   rulesAccumulator(std::unique_ptr<Collector> c, int64_t limit) : collector_(std::move(c)), limit_(limit) {}
 
-  base::Error Add(const scanner::result& r) override {
+  base::Error Add(scanner::result& r) override {
     if (!r.rulesFile) {
       if (!r.path.empty()) return collector_->Omit("non_regular_file");
       return base::Error();

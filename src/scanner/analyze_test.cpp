@@ -162,7 +162,7 @@ struct HeadTaker final : Accumulator {
     std::string data;
     int64_t size;
   };
-  base::Error Add(const result&) override { return base::Error(); }
+  base::Error Add(result&) override { return base::Error(); }
   base::Error Finish(const FinishContext&) override { return base::Error(); }
   HeadDemand headDemand() const override {
     HeadDemand d;
@@ -170,8 +170,8 @@ struct HeadTaker final : Accumulator {
     d.whenRead = true;
     return d;
   }
-  std::shared_ptr<const HeadNote> inspectHead(const FileHead& h) const override {
-    return std::make_shared<const Note>(std::string(h.data), h.size);
+  std::unique_ptr<HeadNote> inspectHead(const FileHead& h) const override {
+    return std::make_unique<Note>(std::string(h.data), h.size);
   }
 };
 
@@ -216,7 +216,7 @@ TEST_F(AnalyzeTest, ContentSeenThroughTheViewOrTheRead) {
     EXPECT_EQ(a.res.skipped, c.vendored);
     EXPECT_EQ(held->views, c.view && !c.vendored ? 1 : 0);
     EXPECT_EQ(copies, c.view || c.vendored ? 0 : 1);
-    const auto* note = static_cast<const HeadTaker::Note*>(a.res.headOf(&taker).get());
+    const auto* note = static_cast<const HeadTaker::Note*>(a.res.headOf(&taker));
     ASSERT_EQ(note != nullptr, !c.vendored);
     if (note) {
       EXPECT_EQ(note->data, content.substr(0, 1024));

@@ -139,7 +139,9 @@ class Accumulator {
   Accumulator() = default;
   explicit Accumulator(ParallelTraits traits) : traits_(traits) {}
   virtual ~Accumulator() = default;
-  virtual base::Error Add(const result& r) = 0;
+  // Merges one result. The result is the one every collector is given, some on other lanes at the same time: Add
+  // reads it, and may move out of it only its own note (result::takeHead), which no other collector reads.
+  virtual base::Error Add(result& r) = 0;
   // A directory analysed as one summarized tree, not file by file.
   virtual void AddSummarizedTree(std::string_view path) { (void)path; }
   virtual base::Error Finish(const FinishContext& fc) = 0;
@@ -166,8 +168,8 @@ class Accumulator {
   // What it does in the workers (nothing by default).
   virtual HeadDemand headDemand() const { return {}; }
   // Called by the workers, several at once, for a file its demand chose: what its Add will take of this file
-  // (nullptr: nothing). It must change nothing the merging task uses.
-  virtual std::shared_ptr<const HeadNote> inspectHead(const FileHead& head) const {
+  // (nullptr: nothing), handed over with the result. It must change nothing the merging task uses.
+  virtual std::unique_ptr<HeadNote> inspectHead(const FileHead& head) const {
     (void)head;
     return nullptr;
   }

@@ -38,7 +38,7 @@ std::shared_ptr<NamedSection> Make(const std::string& name) { return std::make_s
 class FakeFormats : public Accumulator {
  public:
   explicit FakeFormats(Log& log) : log_(log), s_(Make("formats")) {}
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     if (r.formatFile) {
       log_.push_back("formats add " + r.formatFile->Path);
     } else if (!r.path.empty()) {
@@ -67,7 +67,7 @@ class FakeFormats : public Accumulator {
 class FakeDiscovery : public Accumulator {
  public:
   explicit FakeDiscovery(Log& log) : log_(log), s_(Make("discovery")) {}
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     if (r.discoveryFile) {
       log_.push_back("discovery add " + r.discoveryFile->Path);
     } else if (!r.path.empty()) {
@@ -95,7 +95,7 @@ class FakeDiscovery : public Accumulator {
 class FakeDeclarations : public Accumulator {
  public:
   explicit FakeDeclarations(Log& log) : log_(log), s_(Make("declarations")) {}
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     if (r.declarationSelected) {
       log_.push_back("declarations add " + r.path + (r.declarationFile ? " candidate" : ""));
     } else if (!r.path.empty()) {
@@ -125,7 +125,7 @@ class FakeDeclarations : public Accumulator {
 class FakeAssessment : public Accumulator {
  public:
   explicit FakeAssessment(Log& log) : log_(log) {}
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     if (r.discoveryFile) log_.push_back("assessment add " + r.discoveryFile->Path);
     return base::Error();
   }
@@ -145,7 +145,7 @@ class FakeAccumulator : public Accumulator {
  public:
   FakeAccumulator(Log& log, std::string name, profile::SectionPtr profile::Report::*slot)
       : log_(log), name_(std::move(name)), slot_(slot) {}
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     if (!r.path.empty()) log_.push_back(name_ + " add " + r.path + (r.selectedJob ? " job" : ""));
     return base::Error();
   }
@@ -323,7 +323,7 @@ class LaneCollector final : public Accumulator {
         plan_(std::move(plan)),
         seen_(std::move(seen)) {}
 
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     seen_->paths.push_back(r.path);
     seen_->threads.insert(std::this_thread::get_id());
     if (!plan_.cancels.empty() && r.path == plan_.cancels) plan_.ctx.Cancel();

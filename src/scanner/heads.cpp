@@ -70,7 +70,7 @@ void Offer(const HeadReader& reader, std::string_view path, int64_t listed, std:
   const int64_t want = std::min(reader.demand.bytes, std::max<int64_t>(size, 0));
   if (static_cast<int64_t>(data.size()) < want) return;
   const int64_t kept = std::min<int64_t>(static_cast<int64_t>(data.size()), reader.demand.bytes);
-  std::shared_ptr<const HeadNote> note =
+  std::unique_ptr<HeadNote> note =
       reader.by->inspectHead(FileHead{path, listed, true, data.substr(0, static_cast<size_t>(kept)), size});
   if (note) res.heads.push_back(HeldNote{reader.by, std::move(note)});
 }
@@ -143,7 +143,7 @@ void finishHeads(const base::Context& ctx, const AnalysisEnv& env, const HeadSou
   }
   for (const HeadReader& reader : readers) {
     if (!reader.demand.everyFile || res.headOf(reader.by)) continue;
-    std::shared_ptr<const HeadNote> note = reader.by->inspectHead(FileHead{res.path, listed, false, {}, 0});
+    std::unique_ptr<HeadNote> note = reader.by->inspectHead(FileHead{res.path, listed, false, {}, 0});
     if (note) res.heads.push_back(HeldNote{reader.by, std::move(note)});
   }
 }

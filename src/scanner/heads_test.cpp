@@ -142,9 +142,9 @@ struct Probe final : Accumulator {
     std::string text;
   };
   Probe(size_t files, std::shared_ptr<std::map<std::string, std::string>> seen) : files_(files), seen_(seen) {}
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     if (r.path.empty()) return base::Error();
-    const auto& note = r.headOf(this);
+    const HeadNote* note = r.headOf(this);
     (*seen_)[r.path] = note ? static_cast<const Note&>(*note).text : "none";
     return base::Error();
   }
@@ -157,9 +157,9 @@ struct Probe final : Accumulator {
     d.everyFile = true;
     return d;
   }
-  std::shared_ptr<const HeadNote> inspectHead(const FileHead& h) const override {
-    if (!h.read) return std::make_shared<const Note>("bare");
-    return std::make_shared<const Note>(std::string(h.data) + "/" + std::to_string(h.size));
+  std::unique_ptr<HeadNote> inspectHead(const FileHead& h) const override {
+    if (!h.read) return std::make_unique<Note>("bare");
+    return std::make_unique<Note>(std::string(h.data) + "/" + std::to_string(h.size));
   }
   size_t files_;
   std::shared_ptr<std::map<std::string, std::string>> seen_;

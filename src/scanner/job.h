@@ -40,10 +40,10 @@ class Accumulator;
 struct HeadNote {
   virtual ~HeadNote() = default;
 };
-// One collector's note on a result.
+// One collector's note on a result, owned by the result until that collector's Add takes it over (takeHead).
 struct HeldNote {
   const Accumulator* by = nullptr;
-  std::shared_ptr<const HeadNote> note;
+  std::unique_ptr<HeadNote> note;
 };
 
 using ReadResult = codemetrics::ReadResult;
@@ -233,13 +233,20 @@ struct result {
   // and they read nothing again after the walk: at most one note per collector.
   std::vector<HeldNote> heads;
 
-  // The note `by` made of this file, or null.
-  const std::shared_ptr<const HeadNote>& headOf(const Accumulator* by) const {
-    static const std::shared_ptr<const HeadNote> kNone;
+  // The note `by` made of this file, or null (also once `by` took it).
+  const HeadNote* headOf(const Accumulator* by) const {
     for (const HeldNote& h : heads) {
-      if (h.by == by) return h.note;
+      if (h.by == by) return h.note.get();
     }
-    return kNone;
+    return nullptr;
+  }
+  // Hands the note `by` made of this file over to it, or null. Only `by`'s own Add takes it: the collectors
+  // merging on other lanes meanwhile read their own notes, never this one.
+  std::unique_ptr<HeadNote> takeHead(const Accumulator* by) {
+    for (HeldNote& h : heads) {
+      if (h.by == by) return std::move(h.note);
+    }
+    return nullptr;
   }
 };
 

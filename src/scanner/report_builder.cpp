@@ -126,7 +126,7 @@ reportBuilder::reportBuilder(std::string root, const Options& options, const Sec
   }
 }
 
-base::Error reportBuilder::addTo(const HeldAccumulator& held, const result& r) {
+base::Error reportBuilder::addTo(const HeldAccumulator& held, result& r) {
   base::Error err = held.accumulator->Add(r);
   if (!err || held.row->addContext.empty()) return err;
   return base::WrapWithText(err, std::string(held.row->addContext) + err.message());
@@ -165,7 +165,7 @@ size_t reportBuilder::planLanes(size_t most) {
   return lanes_.size();
 }
 
-base::Error reportBuilder::mergeLane(size_t lane, const result& r, size_t& position) {
+base::Error reportBuilder::mergeLane(size_t lane, result& r, size_t& position) {
   const std::vector<size_t>& mine = lanes_[lane];
   base::Error err;
   if (r.envTree) {

@@ -86,7 +86,7 @@ class reportBuilder {
   // On an error, `position` is the place of the step that failed in the one-lane merge (a collector's merge
   // index; the builder's own part comes after them): of a result's errors, `merge` would have reported the one
   // at the lowest place.
-  base::Error mergeLane(size_t lane, const result& r, size_t& position);
+  base::Error mergeLane(size_t lane, result& r, size_t& position);
   // Finishes every section and sorts; the report or the first finishing error.
   base::Result<profile::Report> finish(const base::Context& ctx, platform::FileSystem* root);
 
@@ -97,7 +97,7 @@ class reportBuilder {
   // given, else copies them.
   void mergeOwn(const result& r, std::vector<profile::Warning>* take);
   // One collector's Add of `r`, its error wrapped in the collector's merge context.
-  static base::Error addTo(const HeldAccumulator& held, const result& r);
+  static base::Error addTo(const HeldAccumulator& held, result& r);
   void count(const result& r);
   class AsideFinishes;
   // Finishes the accumulators of one phase in table order, with their read-error warnings.

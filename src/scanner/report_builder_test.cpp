@@ -25,7 +25,7 @@ using profile::testing::Documented;
 
 class Quiet final : public Accumulator {
  public:
-  base::Error Add(const result&) override { return base::Error(); }
+  base::Error Add(result&) override { return base::Error(); }
   base::Error Finish(const FinishContext&) override { return base::Error(); }
 };
 
@@ -112,7 +112,7 @@ class Aside final : public Accumulator {
  public:
   explicit Aside(bool waits_for_cancel = false, base::Error finish_error = base::Error())
       : Accumulator({.finishesAside = true}), waits_(waits_for_cancel), finishError_(std::move(finish_error)) {}
-  base::Error Add(const result&) override { return base::Error(); }
+  base::Error Add(result&) override { return base::Error(); }
   base::Error FinishAside(const base::Context& ctx, platform::FileSystem*) override {
     asideThread = std::this_thread::get_id();
     if (waits_) sawCancel = ctx.WaitFor(std::chrono::seconds(60));
@@ -200,7 +200,7 @@ class Greedy final : public Accumulator {
     size_t most = 0;
   };
   explicit Greedy(Shared& shared) : Accumulator({.finishesAside = true}), shared_(shared) {}
-  base::Error Add(const result&) override { return base::Error(); }
+  base::Error Add(result&) override { return base::Error(); }
   base::Error FinishAside(const base::Context&, platform::FileSystem*) override {
     asideDone = true;
     sharedReaders = finishReaders() != nullptr;
@@ -305,7 +305,7 @@ class SeenSection final : public profile::Section {
 class Seeing final : public Accumulator {
  public:
   Seeing(profile::SectionId id, bool apart) : Accumulator({.mergesApart = apart}), id_(id) {}
-  base::Error Add(const result& r) override {
+  base::Error Add(result& r) override {
     seen_ += r.path + ":" + std::to_string(r.warnings.size()) + ",";
     return base::Error();
   }
@@ -339,8 +339,8 @@ TEST(MergeLanes, SameReportAsOneLaneInEveryArrivalOrder) {
   for (const S id : {S::kLockfiles, S::kAvailability, S::kFormats, S::kDiscovery, S::kProjects}) o.Sections.Add(id);
   o.IncludeFiles = true;
   o.Workers = 4;
-  std::vector<result> items;
-  for (int i = 0; i < 40; ++i) {
+  // The results, made afresh for each order: a result owns what the workers noted of it.
+  const auto make = [](int i) {
     result r;
     if (i == 7) {
       profile::SummarizedTree tree;
@@ -354,25 +354,29 @@ TEST(MergeLanes, SameReportAsOneLaneInEveryArrivalOrder) {
       if (i % 3 != 0) r.language = "Python";
     }
     if (i % 5 == 0 || i == 11) r.warnings.push_back({"d/w" + std::to_string(i), "code", "message"});
-    items.push_back(std::move(r));
-  }
+    return r;
+  };
+  std::vector<int> items;
+  for (int i = 0; i < 40; ++i) items.push_back(i);
   const SeeingReaders readers;
   CollectorSetup setup;
   setup.options = &o;
-  auto reportOf = [&](const std::vector<result>& order, bool lanes) {
+  auto reportOf = [&](const std::vector<int>& order, bool lanes) {
+    std::vector<result> results;
+    for (const int i : order) results.push_back(make(i));
     auto made = MakeAccumulators(readers, setup);
     EXPECT_TRUE(made.ok());
     reportBuilder builder(".", o, readers, setup, std::move(made).value(), std::nullopt);
     if (lanes) {
       EXPECT_EQ(builder.planLanes(3), 3u);
       for (size_t lane = 0; lane < 3; ++lane) {
-        for (const result& r : order) {
+        for (result& r : results) {
           size_t position = 0;
           EXPECT_FALSE(builder.mergeLane(lane, r, position));
         }
       }
     } else {
-      for (result r : order) EXPECT_FALSE(builder.merge(r));
+      for (result& r : results) EXPECT_FALSE(builder.merge(r));
     }
     auto report = builder.finish(base::Context::Background(), nullptr);
     EXPECT_TRUE(report.ok());
@@ -380,7 +384,7 @@ TEST(MergeLanes, SameReportAsOneLaneInEveryArrivalOrder) {
     EXPECT_TRUE(json.ok());
     return *json;
   };
-  for (const std::vector<result>& order : testsupport::ArrivalOrders(items, 3)) {
+  for (const std::vector<int>& order : testsupport::ArrivalOrders(items, 3)) {
     const std::string one = reportOf(order, false);
     EXPECT_NE(one.find("vendor/tree"), std::string::npos);
     EXPECT_EQ(reportOf(order, true), one);

@@ -225,7 +225,7 @@ class MergeLanes {
     errors_.Report(base::CatchAll([&] {
       uint64_t index = group.first;
       for (ResultBatch& batch : group.batches) {
-        for (const result& r : batch.results) {
+        for (result& r : batch.results) {
           size_t position = 0;
           base::Error err = builder_.mergeLane(lane, r, position);
           if (err) fail(Failure{index, position, std::move(err)});

@@ -26,7 +26,7 @@ FileRecord Row(const FileRecord& r) {
 class Collector final : public scanner::Accumulator {
  public:
   explicit Collector(std::shared_ptr<StructureReport> report) : report_(std::move(report)) {}
-  base::Error Add(const scanner::result& r) override { return structure::addStructure(*report_, r); }
+  base::Error Add(scanner::result& r) override { return structure::addStructure(*report_, r); }
   base::Error Finish(const scanner::FinishContext& fc) override {
     if (!finished_) structure::finishStructure(*report_);
     finished_ = true;
