@@ -209,8 +209,48 @@ std::optional<Members> member(std::span<const Member> m, const char* name, Names
 }
 
 // Compact text of a valid JSON value: member order kept, numbers as written, strings escaped by the writer's
-// rules; an object that repeats a name keeps the last value.
-void appendCompact(json::Writer& out, std::string_view raw) { out.Copy(raw, rawOptions()); }
+// rules; an object that repeats a name keeps the last value. Every "uri" member on the way (an artifact's, a
+// base id's, a code flow's) is passed on without its user information, query and fragment, as the locations are.
+void appendCompact(json::Writer& out, std::string_view raw) {
+  // Only a text that holds the name, or an escape that could spell it, is looked through.
+  if (raw.find("\"uri\"") == std::string_view::npos && raw.find("\\u") == std::string_view::npos) {
+    out.Copy(raw, rawOptions());
+    return;
+  }
+  struct Cut {
+    size_t begin, end;
+    std::string uri;
+  };
+  std::vector<Cut> cuts;
+  json::Tokenizer t(raw, rawOptions());
+  bool afterURI = false;
+  for (;;) {
+    base::Result<json::Token> next = t.Next();
+    if (!next.ok() || next->kind == json::TokenKind::kEnd) break;  // Copy gives the error
+    if (afterURI && next->kind == json::TokenKind::kString) {
+      std::string shown = internal::WithoutCredentials(next->text);
+      if (shown != next->text) cuts.push_back({next->begin, next->end, std::move(shown)});
+    }
+    afterURI = next->kind == json::TokenKind::kName && next->text == "uri";
+  }
+  if (cuts.empty()) {
+    out.Copy(raw, rawOptions());
+    return;
+  }
+  std::string text;
+  text.reserve(raw.size());
+  size_t at = 0;
+  for (const Cut& c : cuts) {
+    text.append(raw.substr(at, c.begin - at));
+    json::Writer quoted(json::Style::kCompact);
+    quoted.String(c.uri);
+    base::Result<std::string> q = quoted.Text();
+    text.append(q.ok() ? *q : std::string("\"\""));
+    at = c.end;
+  }
+  text.append(raw.substr(at));
+  out.Copy(text, rawOptions());
+}
 
 // An object with its members in byte order of their names: the member named replaced[i] (names in byte order)
 // written by write(out, i), whether the object has it or not (a writer may add members); the rest passed through.

@@ -338,6 +338,30 @@ TEST_F(AnnotateTest, LocationsArePassedOnWithoutCredentials) {
   }
 }
 
+// The log's other URIs (a base id's, an artifact's, a related location's, a code flow's, a name spelled with an
+// escape) are passed on without credentials too; a log without any keeps its text.
+TEST_F(AnnotateTest, PassedThroughURIsLoseTheirCredentials) {
+  const std::string plain = R"(,"originalUriBaseIds":{"SRCROOT":{"uri":"file:///checkout/"}},)"
+                            R"("artifacts":[{"location":{"uri":"src/a.c","index":0}}])";
+  const std::string secret = R"(,"originalUriBaseIds":{"SRCROOT":{"uri":"file://u:p@host/checkout/?t=1"}},)"
+                             R"("artifacts":[{"location":{"u\u0072i":"src/a.c?token=t#f"}},)"
+                             R"({"location":{"uri":"https://u:p@example.com/a.c"},"uri":"s3://k:s@b/x?sig=1"}])";
+  auto kept = annotate(logOf({R"({"physicalLocation":{"artifactLocation":{"uri":"src/a.c"}}})"}, plain));
+  ASSERT_TRUE(kept.ok()) << kept.error().message();
+  EXPECT_NE(kept->log.find(R"("originalUriBaseIds":{"SRCROOT":{"uri":"file:///checkout/"}})"), std::string::npos);
+  EXPECT_NE(kept->log.find(R"("artifacts":[{"location":{"uri":"src/a.c","index":0}}])"), std::string::npos);
+  auto r = annotate(logOf({R"({"physicalLocation":{"artifactLocation":{"uri":"src/a.c"}}})"}, secret));
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  for (const char* canary : {"u:p@", "k:s@", "token", "sig=", "t=1", "#f"}) {
+    EXPECT_EQ(r->log.find(canary), std::string::npos) << canary << " in " << r->log;
+  }
+  EXPECT_NE(r->log.find(R"("originalUriBaseIds":{"SRCROOT":{"uri":"file://host/checkout/"}})"), std::string::npos)
+      << r->log;
+  EXPECT_NE(r->log.find(R"({"location":{"uri":"src/a.c"}})"), std::string::npos) << r->log;
+  EXPECT_NE(r->log.find(R"({"location":{"uri":"https://example.com/a.c"},"uri":"s3://b/x"})"), std::string::npos)
+      << r->log;
+}
+
 // On the way to a location every level keeps the last of repeated names, compared after unescaping, wherever the
 // repetition stands; the values passed through keep theirs too.
 TEST_F(AnnotateTest, RepeatedNamesOnTheWayToALocation) {
