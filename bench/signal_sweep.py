@@ -148,6 +148,7 @@ def commands(work):
 
 
 def wchar(pid):
+    """The bytes the process has written so far, or None once it is gone."""
     try:
         with open("/proc/%d/io" % pid) as f:
             for line in f:

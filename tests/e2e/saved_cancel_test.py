@@ -14,32 +14,19 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
 sys.path.insert(0, os.path.join(HERE, "map"))
-from cancel_test import cpu_ticks, proc_count, read_whole  # noqa: E402
-from signal_sweep import forest, monorepo, sarif  # noqa: E402
+from cancel_test import cpu_ticks, proc_count, read_whole, signal_when  # noqa: E402
+from signal_sweep import forest, monorepo, sarif, wchar as written  # noqa: E402
 
 BIN = os.environ.get("TOVRIK_BIN", "")
 TIMEOUT = 600  # seconds; only a run that ignores its signal comes near it
 CANCELLED = "Error: context canceled\n"
 PIPE_BYTES = 65536  # what a pipe holds by default
-
-
-def written(pid):
-    """The bytes the process has written so far, or None once it is gone."""
-    try:
-        with open("/proc/%d/io" % pid) as f:
-            for line in f:
-                if line.startswith("wchar:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
 
 
 def blocked():
@@ -92,33 +79,7 @@ class SavedInputCancellation(unittest.TestCase):
     def signal_when(self, args, ready, signals=(signal.SIGTERM,), read_stdout=True):
         """Runs `tovrik ARGS`, sends `signals` once ready(pid) holds, and returns (status, stdout, stderr). With
         read_stdout false, standard output is a pipe that nobody reads (its bytes are drained only after the run)."""
-        proc = subprocess.Popen([BIN] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            out = []
-            reader = threading.Thread(target=lambda: out.append(proc.stdout.read()))
-            if read_stdout:
-                reader.start()
-            deadline = time.monotonic() + TIMEOUT
-            while proc.poll() is None and not ready(proc.pid):
-                if time.monotonic() > deadline:
-                    self.fail("the run never reached the step to interrupt")
-                time.sleep(0.002)
-            if proc.poll() is not None:
-                self.fail("the run ended (status %d) before the step to interrupt was seen" % proc.returncode)
-            for s in signals:
-                proc.send_signal(s)
-            err = proc.stderr.read()
-            proc.wait(timeout=TIMEOUT)
-            if not read_stdout:
-                reader.start()
-            reader.join(timeout=TIMEOUT)
-            return proc.returncode, out[0] if out else b"", err.decode("utf-8", "replace")
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
-            proc.stderr.close()
+        return signal_when(self, [BIN] + args, ready, signals, read_stdout)
 
     def assert_cancelled(self, status, out, err):
         self.assertEqual(err, CANCELLED)

@@ -84,6 +84,40 @@ def read_whole(path):
     return lambda pid: proc_count(pid, "io", "rchar") >= size and not holds_open(pid, path)
 
 
+def signal_when(test, argv, ready, signals, read_stdout=True):
+    """Runs `argv`, sends `signals` once ready(pid) holds, and returns (status, stdout, stderr); a run that ends
+    first, or never gets ready, fails `test`. Standard output is read on the side, so that a document written
+    before the signal never blocks the run; with read_stdout false it is a pipe that nobody reads (its bytes are
+    drained only after the run)."""
+    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        out = []
+        reader = threading.Thread(target=lambda: out.append(proc.stdout.read()))
+        if read_stdout:
+            reader.start()
+        deadline = time.monotonic() + TIMEOUT
+        while proc.poll() is None and not ready(proc.pid):
+            if time.monotonic() > deadline:
+                test.fail("the run never reached the step to interrupt")
+            time.sleep(0.002)
+        if proc.poll() is not None:
+            test.fail("the run ended (status %d) before the step to interrupt was seen" % proc.returncode)
+        for s in signals:
+            proc.send_signal(s)
+        err = proc.stderr.read()
+        proc.wait(timeout=TIMEOUT)
+        if not read_stdout:
+            reader.start()
+        reader.join(timeout=TIMEOUT)
+        return proc.returncode, out[0] if out else b"", err.decode("utf-8", "replace")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        proc.stdout.close()
+        proc.stderr.close()
+
+
 @unittest.skipUnless(BIN, "TOVRIK_BIN is not set")
 @unittest.skipUnless(os.path.exists("/proc/self/io"), "no /proc/PID/io to tell the steps of a run apart")
 class MapCancellation(unittest.TestCase):
@@ -96,30 +130,7 @@ class MapCancellation(unittest.TestCase):
 
     def signal_when(self, args, ready, signum):
         """Runs `tovrik map ARGS`, sends `signum` once ready(pid) holds, and returns (status, stdout, stderr)."""
-        proc = subprocess.Popen([BIN, "map"] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            # Standard output is read on the side, so that a map written before the signal never blocks the run.
-            out = []
-            reader = threading.Thread(target=lambda: out.append(proc.stdout.read()))
-            reader.start()
-            deadline = time.monotonic() + TIMEOUT
-            while proc.poll() is None and not ready(proc.pid):
-                if time.monotonic() > deadline:
-                    self.fail("the run never reached the step to interrupt")
-                time.sleep(0.002)
-            if proc.poll() is not None:
-                self.fail("the run ended (status %d) before the step to interrupt was seen" % proc.returncode)
-            proc.send_signal(signum)
-            err = proc.stderr.read()
-            proc.wait(timeout=TIMEOUT)
-            reader.join(timeout=TIMEOUT)
-            return proc.returncode, out[0] if out else b"", err.decode("utf-8", "replace")
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
-            proc.stderr.close()
+        return signal_when(self, [BIN, "map"] + args, ready, (signum,))
 
     def assert_cancelled(self, status, out, err):
         self.assertEqual(err, "Error: context canceled\n")
