@@ -147,7 +147,11 @@ struct Reader {
   Reader(std::string_view text, const Options& o) : options(o) {
     parser_ready = yaml_parser_initialize(&parser) != 0;
     if (parser_ready) {
-      yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+      // An empty view may have no bytes behind it at all (an empty file's content), and libyaml refuses a null
+      // input outright, ending the process.
+      static constexpr unsigned char kNoBytes = 0;
+      const auto* input = text.empty() ? &kNoBytes : reinterpret_cast<const unsigned char*>(text.data());
+      yaml_parser_set_input_string(&parser, input, text.size());
     }
   }
   ~Reader() {

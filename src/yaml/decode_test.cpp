@@ -307,6 +307,9 @@ TEST(YamlDecode, StreamsReadOneDocumentAtATime) {
   // DecodeFirst reads the first document only: what follows is never looked at.
   EXPECT_EQ(Decoded("a: 1\n--- [\n"), "{\"a\":i:1}");
   EXPECT_EQ(Decoded(""), "~");
+  // An empty file's content may be a view of no storage at all.
+  EXPECT_EQ(All(std::string_view()), std::vector<std::string>{});
+  EXPECT_EQ(Decoded(std::string_view()), "~");
   EXPECT_EQ(Decoded("- 1\n", Options()), "error: line 1 column 1: the document is a list, not a map");
 }
 
