@@ -7,6 +7,7 @@
 #include "gitvault/format/objfile/reader.h"
 #include "gitvault/ioutil/file.h"
 #include "gitvault/plumbing/errors.h"
+#include "platform/mapped_pages.h"
 
 namespace tovrik::gitvault::filesystem {
 
@@ -22,6 +23,13 @@ bool IsMissing(const base::Error& err) { return err.SameAs(plumbing::ErrObjectMi
 std::string PackName(const Hash& id, std::string_view ext) {
   return "objects/pack/pack-" + id.String() + "." + std::string(ext);
 }
+
+// Once the trailer's digest has read a mapped index whole, its pages are given back: else all of them stay in the
+// process's resident memory to the end (16 MiB for a pack of 600,000 objects), though lookups read only the
+// tables of ids and offsets and map again just the pages of them they touch; the CRC table, a seventh of the
+// file, is never read again. The mapping is one the system made (File::Map), whose pages may be dropped while
+// other tasks read them.
+void CheckedIndexPages(const format::idxfile::MemoryIndex& idx) { platform::ReleaseMappedPages(idx.MappedBytes()); }
 
 // A pack ends with the checksum its index records: a pack cut short, or another pack filed under this name,
 // does not match its index and no offset of the index can be trusted in it.
@@ -88,7 +96,10 @@ void SharedPacks::CheckLater(std::string name, std::shared_ptr<format::idxfile::
   // Its outcome is kept in the index's place in load order (what it lets out too), so its task ends without one.
   auto check = [this, at, name = std::move(name), idx = std::move(idx)] {
     base::Error err = base::CatchAll([&] { return format::idxfile::CheckTrailer(*idx); });
-    if (!err) return base::Error();
+    if (!err) {
+      CheckedIndexPages(*idx);
+      return base::Error();
+    }
     std::lock_guard lock(checks_mu_);
     check_errs_[at] = base::Wrap(err, "load Git pack index " + name);
     check_failed_.store(true, std::memory_order_release);
@@ -177,13 +188,15 @@ base::Error ObjectStorage::LoadIdxFile(const Hash& id) {
     TOVRIK_ASSIGN_OR_RETURN(platform::FileHandle file, dir_->ObjectPackIdx(id));
     auto idx = std::make_shared<format::idxfile::MemoryIndex>();
     // Mapped where the file allows it: the tables are then read where the page cache holds them. The mapping is
-    // not filled in advance: lookups touch a few of its pages, and the trailer's check all of them in turn.
+    // not filled in advance: lookups touch a few of its pages, and the trailer's check all of them in turn, after
+    // which they are given back (see CheckedIndexPages).
     const bool deferred = shared_->DefersIndexChecks();
     bool unchecked = false;
     if (std::shared_ptr<const platform::MappedFile> mapped = file->Map(false)) {
       format::idxfile::Decoder decoder(std::move(mapped));
       TOVRIK_RETURN_IF_ERROR(decoder.Decode(idx.get(), !deferred));
       unchecked = deferred;
+      if (!deferred) CheckedIndexPages(*idx);
     } else {
       ioutil::FileReader reader(std::move(file));
       format::idxfile::Decoder decoder(&reader);

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "gitvault/format/packfile/packfile.h"
 #include "gitvault/git_repo_fixture.h"
@@ -312,6 +316,75 @@ TEST(StoreOracleTest, IndexChecksLeftForLater) {
       ASSERT_FALSE(after.ok());
       EXPECT_EQ(after.error().message(), strict.error().message());
     }
+  }
+}
+
+// The resident bytes of this process's mapping of the file whose path ends with `suffix` (/proc/self/smaps), or
+// -1 when none maps it.
+int64_t ResidentBytesOfMapping(const std::string& suffix) {
+  std::istringstream smaps(ReadFileBytes("/proc/self/smaps"));
+  std::string line;
+  bool in = false;
+  int64_t total = -1;
+  while (std::getline(smaps, line)) {
+    // A mapping's line begins with its range, hexadecimal "start-end"; its fields' lines with a name and ':'.
+    const std::string range = line.substr(0, line.find(' '));
+    const bool header = range.find('-') != std::string::npos &&
+                        std::all_of(range.begin(), range.end(), [](char c) { return c == '-' || std::isxdigit(c); });
+    if (header) {
+      in = line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+      if (in && total < 0) total = 0;
+    } else if (in && line.rfind("Rss:", 0) == 0) {
+      total += std::stoll(line.substr(4)) * 1024;
+    }
+  }
+  return total;
+}
+
+// Once its trailer is checked aside, a mapped index's pages are given back: the digest touched the whole file, and
+// the process keeps none of it until a lookup maps pages again; a failed check leaves them. Lookups through the
+// index read the same bytes after it.
+TEST(StoreOracleTest, CheckedIndexPagesAreGivenBack) {
+  TempDir tmp;
+  // 30,000 blobs in one pack, whose index is some 840 KB.
+  Sh(tmp.path(),
+     "git init -q --bare r.git && seq 1 30000 | awk '{printf \"blob\\ndata %d\\n%s\\n\", length($0), $0}'"
+     " | git --git-dir=r.git fast-import --quiet");
+  const std::string pack_dir = tmp.path() + "/r.git/objects/pack";
+  const std::string idx_name = Sh(pack_dir, "ls | grep '[.]idx$' | tr -d '\\n'");
+  const Hash id = NewHash(Sh(tmp.path(), "printf 12345 | git hash-object --stdin | tr -d '\\n'"));
+  const std::string flipped_name = "flipped-" + idx_name;
+  {
+    std::string bytes = ReadFileBytes(pack_dir + "/" + idx_name);
+    bytes[bytes.size() - 1] = static_cast<char>(bytes.back() ^ 1);
+    WriteFileBytes(pack_dir + "/" + flipped_name, bytes);
+  }
+  for (const bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "sound" : "a damaged trailer");
+    const std::string name = sound ? idx_name : flipped_name;
+    auto file = OsFs(pack_dir)->Open(name);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    const int64_t size = (*file)->Info().size;
+    ASSERT_GT(size, 800000);
+    auto idx = std::make_shared<format::idxfile::MemoryIndex>();
+    format::idxfile::Decoder decoder((*file)->Map(false));
+    ASSERT_FALSE(decoder.Decode(idx.get(), false));
+    // Whole, as the digest leaves it.
+    (void)format::idxfile::CheckTrailer(*idx);
+    EXPECT_GE(ResidentBytesOfMapping(name), size / 4 * 3);
+    auto shared = std::make_shared<SharedPacks>();
+    shared->CheckLater(name, idx);
+    const base::Error failed = shared->JoinIndexChecks();
+    EXPECT_EQ(static_cast<bool>(failed), !sound);
+    if (sound) {
+      // All but the last page, which the file ends inside.
+      EXPECT_LE(ResidentBytesOfMapping(name), static_cast<int64_t>(sysconf(_SC_PAGESIZE)));
+    } else {
+      EXPECT_GE(ResidentBytesOfMapping(name), size / 4 * 3);
+    }
+    auto offset = idx->FindOffset(id);
+    ASSERT_TRUE(offset.ok()) << offset.error().message();
+    EXPECT_GT(*offset, 0);
   }
 }
 

@@ -81,6 +81,8 @@ class MemoryIndex final : public Index {
   }
   // Whether the reverse order was taken from the `.rev` file (false before it was needed).
   bool ReverseIndexFromFile() const { return rev_from_file_; }
+  // The mapped idx file the tables are views of; empty when the file was read instead.
+  std::string_view MappedBytes() const { return mapped_ ? mapped_->Bytes() : std::string_view(); }
 
  private:
   friend class Decoder;
