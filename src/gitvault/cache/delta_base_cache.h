@@ -33,10 +33,12 @@
 
 namespace tovrik::gitvault::cache {
 
-// The bases a reader of the files of one tree needs again lie within the few delta families it reads at once
-// (the scan reads the files of one family one after the other), and every byte kept is memory touched for the
-// first time: 32 MiB keeps the families of eight readers at once with room for their largest bases.
-inline constexpr int64_t kDefaultDeltaBaseCacheBytes = int64_t{32} << 20;
+// The bases a reader of the files of one tree needs again lie within the delta family it reads (the scan reads the
+// files of one family one after the other), and every byte kept is memory touched for the first time: 16 MiB keeps
+// the families of sixteen readers at once with room for their largest bases. Twice that cost the same CPU time on
+// the maps of thirteen real repositories, and on babel's and git's the cache was full at the run's peak: 16 MiB
+// more resident memory, a tenth of it, for nothing.
+inline constexpr int64_t kDefaultDeltaBaseCacheBytes = int64_t{16} << 20;
 inline constexpr size_t kDefaultDeltaBaseCacheShards = 16;
 
 class DeltaBaseCache {
