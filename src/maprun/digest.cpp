@@ -1,6 +1,7 @@
 #include "maprun/digest.h"
 
 #include "platform/system.h"
+#include "scanner/git_snapshot_source.h"
 #include "treehash/digest.h"
 #include "treehash/root.h"
 
@@ -50,8 +51,9 @@ DigestOutcome DirectorySourceDigest(const base::Context& ctx, const std::string&
   return out;
 }
 
-bool HasRootDotGit(const std::string& dir) {
-  return platform::LookupPath(dir.empty() ? std::string(".git") : dir + "/.git", false).err == 0;
+bool MayBeGitRoot(const std::string& dir) {
+  if (platform::LookupPath(dir.empty() ? std::string(".git") : dir + "/.git", false).err == 0) return true;
+  return scanner::isBareGitDirectory(*platform::OSDirectories(), dir.empty() ? std::string(".") : dir);
 }
 
 }  // namespace tovrik::maprun

@@ -25,7 +25,9 @@ struct DigestOutcome {
 DigestOutcome DirectorySourceDigest(const base::Context& ctx, const std::string& dir,
                                     const ResolvedMapSettings& settings);
 
-// Whether an entry named ".git" (directory, file or link, not followed) is directly in `dir`.
-bool HasRootDotGit(const std::string& dir);
+// Whether an automatic source looks for a Git repository at `dir` and may find one: an entry named ".git"
+// (directory, file or link, not followed) is directly in it, or it is a bare repository (`HEAD` a regular file and
+// `objects` a directory). A run that then reads Git never needs the directory's digest.
+bool MayBeGitRoot(const std::string& dir);
 
 }  // namespace tovrik::maprun

@@ -199,7 +199,7 @@ TEST(DirectorySourceDigest, OutcomesBySettingAndLimit) {
   EXPECT_FALSE(stopped.binding.has_value());
 }
 
-TEST(HasRootDotGit, AnyEntryKindNotFollowed) {
+TEST(MayBeGitRoot, DotGitOfAnyKindNotFollowedOrABareRepository) {
   testsupport::TempDir d("tovrik-dotgit");
   d.Mkdir("plain");
   d.Mkdir("dir/.git");
@@ -207,12 +207,22 @@ TEST(HasRootDotGit, AnyEntryKindNotFollowed) {
   d.Mkdir("link");
   d.Symlink("/nonexistent", "link/.git");
   d.Write("nested/sub/.git", "x");
-  EXPECT_FALSE(HasRootDotGit(d / "plain"));
-  EXPECT_TRUE(HasRootDotGit(d / "dir"));
-  EXPECT_TRUE(HasRootDotGit(d / "file"));
-  EXPECT_TRUE(HasRootDotGit(d / "link"));
-  EXPECT_FALSE(HasRootDotGit(d / "nested"));
-  EXPECT_FALSE(HasRootDotGit(d / "absent"));
+  d.Write("bare/HEAD", "ref: refs/heads/main\n");
+  d.Mkdir("bare/objects");
+  d.Mkdir("headless/objects");
+  d.Mkdir("objectless");
+  d.Write("objectless/HEAD", "ref: refs/heads/main\n");
+  d.Mkdir("headdir/HEAD");
+  d.Mkdir("headdir/objects");
+  struct Case {
+    const char* dir;
+    bool git;
+  };
+  for (const Case& c : {Case{"plain", false}, Case{"dir", true}, Case{"file", true}, Case{"link", true},
+                        Case{"nested", false}, Case{"absent", false}, Case{"bare", true}, Case{"headless", false},
+                        Case{"objectless", false}, Case{"headdir", false}}) {
+    EXPECT_EQ(MayBeGitRoot(d / c.dir), c.git) << c.dir;
+  }
 }
 
 }  // namespace

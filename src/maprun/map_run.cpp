@@ -69,7 +69,7 @@ class MapRun {
     }
     const std::string& source = request_.options.source;
     if (!request_.settings.DigestScope.empty() &&
-        (source == scanner::kSourceDirectory || (source == scanner::kSourceAuto && !HasRootDotGit(request_.path)))) {
+        (source == scanner::kSourceDirectory || (source == scanner::kSourceAuto && !MayBeGitRoot(request_.path)))) {
       digest_.emplace(run_, request_.path, request_.settings);
     }
     if (!request_.heapProfile.empty()) StartHeapProfile();
