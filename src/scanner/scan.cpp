@@ -100,18 +100,19 @@ class ErrorSlot {
 // The failure of a file that ends the run: the one a single worker meets first, whatever the number of workers. One
 // worker takes the files in the order the walk hands them out (job::order) and stops at the first that fails; so
 // once a file fails, the walk stops handing out more, the files handed out before it are still analysed (one of
-// them may fail too, and then comes first), and those after it are skipped. The run is not cancelled for it: the
-// workers drain what is queued.
+// them may fail too, and then comes first), and those after it are skipped. Neither the run nor the walk is
+// cancelled for it, since the files handed out read their content under the walk's context: the job queue is
+// closed, which ends the walk at its next hand-over, and the workers drain what it holds.
 class FileFailures {
  public:
-  explicit FileFailures(base::Context walk) : walk_(std::move(walk)) {}
+  explicit FileFailures(JobBatchQueue& jobs) : jobs_(jobs) {}
   void Report(uint64_t order, base::Error err) {
     std::lock_guard lock(mu_);
     if (first_ && first_order_ <= order) return;
     first_order_ = order;
     first_ = std::move(err);
     horizon_.store(order, std::memory_order_relaxed);
-    walk_.Cancel();
+    jobs_.Close();
   }
   // Whether a file of this order comes after a failure: it is not analysed.
   bool Beyond(uint64_t order) const { return order > horizon_.load(std::memory_order_relaxed); }
@@ -123,7 +124,7 @@ class FileFailures {
 
  private:
   static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-  base::Context walk_;
+  JobBatchQueue& jobs_;
   std::atomic<uint64_t> horizon_{kNone};
   std::mutex mu_;
   uint64_t first_order_ = kNone;
@@ -360,9 +361,6 @@ void Worker(const base::Context& run, const AnalysisEnv& env, Jobs jobs, ResultQ
     }
     // A cancelled run's errors are its cause's, not the file's.
     if (run.Done()) return;
-    // Nor is a file's cancellation once another file has failed: the walk, and what it read ahead for the files
-    // it handed out, was stopped for that failure, which a single worker would have met all the same.
-    if (failures.Failed() && base::Is(a.err, base::kErrCanceled)) continue;
     failures.Report(order, std::move(a.err));
   }
 }
@@ -446,13 +444,12 @@ base::Result<profile::Report> Run(const base::Context& ctx, const std::string& a
   // Each task's body is a barrier: what it lets out (an exhausted allocation, ...) is the run's error, and a task
   // that cannot start ends the run the same way, after the started ones are stopped and joined.
   // The walk stops, and its outcome does not count, once a file has failed (FileFailures).
-  const base::Context walking = base::Context::WithCancel(run);
-  FileFailures failures(walking);
+  FileFailures failures(job_batches);
   auto produce = [&] {
     base::Error walked = base::CatchAll([&] {
       HeadMarks* const marking = marks.empty() ? nullptr : &marks;
-      if (git != nullptr) return source->walkBatches(walking, job_batches, send, marking);
-      base::Error err = directory->walkBatches(walking, job_batches, send, marking);
+      if (git != nullptr) return source->walkBatches(run, job_batches, send, marking);
+      base::Error err = directory->walkBatches(run, job_batches, send, marking);
       if (err) err = base::WrapWithText(err, "walk directory: " + err.message());
       return err;
     });

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +17,7 @@
 #include "profile/report.h"
 #include "scanner/scan_test_util.h"
 #include "scanner/tree_walk.h"
+#include "structure/records.h"
 
 namespace tovrik::scanner {
 namespace {
@@ -514,6 +517,67 @@ TEST_F(ScanTest, FileFailureIsTheOneOneWorkerMeets) {
     }
   }
   EXPECT_NE(first.find("open "), std::string::npos) << first;
+}
+
+// A structural client for which every file fails, but for the Go ones: it holds them back (outside the structure
+// gate) until another file has failed, or for at most a few seconds, and then declines them as unsupported.
+class FailingStructure : public StructureClient {
+ public:
+  explicit FailingStructure(bool hold) : hold_(hold) {}
+  base::Error CheckCapabilities(const base::Context&) override { return base::Error(); }
+  bool Supports(std::string_view language) const override {
+    if (language != "Go") return true;
+    if (hold_) {
+      std::unique_lock lock(mu_);
+      failed_.wait_for(lock, std::chrono::seconds(5), [&] { return failures_ > 0; });
+    }
+    return false;
+  }
+  int64_t MaxFileBytes() const override { return 1 << 20; }
+  bool FunctionMetricsEnabled() const override { return false; }
+  bool HotspotsEnabled() const override { return false; }
+  std::shared_ptr<const structure::FileRecord> Skipped(const std::string&, const std::string&, int64_t,
+                                                       std::string_view) const override {
+    return std::make_shared<structure::FileRecord>();
+  }
+  Outcome Analyze(const base::Context&, const std::string& path, const std::string&, std::string_view) override {
+    {
+      std::lock_guard lock(mu_);
+      ++failures_;
+    }
+    failed_.notify_all();
+    return {std::make_shared<structure::FileRecord>(), base::NewError("worker failed on " + path)};
+  }
+  std::string_view RecoverableReason(const base::Error&) const override { return {}; }
+
+ private:
+  const bool hold_;
+  mutable std::mutex mu_;
+  mutable std::condition_variable failed_;
+  int failures_ = 0;
+};
+
+// In Git mode, where the workers read each file's content as they come to it: a failure on a file handed out late
+// does not stop the reads of the files handed out before it, which a single worker meets first. The first file
+// handed out is held back until a later one has failed; the run still reports the second.
+TEST_F(ScanTest, GitFileFailureIsTheOneOneWorkerMeets) {
+  // Loose objects, handed out in path order: the Go file first.
+  dir_.Write("a.go", "package a\n");
+  for (int f = 0; f < 200; ++f) dir_.Write("b" + std::to_string(1000 + f) + ".py", "x = " + std::to_string(f) + "\n");
+  ASSERT_EQ(Sh(dir_.path(),
+               "git init -q -b main . && git add -A && "
+               "git -c user.name=t -c user.email=t@example.com commit -q -m fixture"),
+            0);
+  for (const int workers : {1, 2, 8, 16}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    Options o;
+    o.Source = "git";
+    o.Workers = workers;
+    o.Structure = std::make_shared<FailingStructure>(workers > 1);
+    auto r = Run(o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "structure b1000.py: worker failed on b1000.py");
+  }
 }
 
 TEST_F(ScanTest, TreeSizeLimitInTheOneListing) {
