@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The digest a bare repository never reads: `map --json` on a bare Git directory (no ".git" entry, so the directory
-# digest starts beside the scan) against the same with `--set source.digest=off`, RUNS interleaved runs each
-# (default 5), median wall times and their ratio (at most 1.2 is the goal: the digest is stopped once the scan has
-# read the Git source, not waited for). The two maps must be byte-identical, and identical to BEFORE's when BEFORE
+# The digest a bare repository never reads: `map --json` on a bare Git directory (no ".git" entry; automatic mode
+# knows it for a bare repository and starts no directory digest beside the scan) against the same with
+# `--set source.digest=off`, RUNS interleaved runs each (default 5), median wall times and their ratio (at most 1.2
+# is the goal: no digest is computed, nor waited for, for a run that reads Git). The two maps must be byte-identical, and identical to BEFORE's when BEFORE
 # names another tovrik binary. The exit status is 1 when a map differs or the ratio is above 1.2.
 #
 #   [BEFORE=OTHER_BINARY] bench/cancel_bare_digest.sh BARE_REPO [TOVRIK_BINARY]

@@ -27,7 +27,7 @@ std::string PackName(const Hash& id, std::string_view ext) {
 // Once the trailer's digest has read a mapped index whole, its pages are given back: else all of them stay in the
 // process's resident memory to the end (16 MiB for a pack of 600,000 objects), though lookups read only the
 // tables of ids and offsets and map again just the pages of them they touch; the CRC table, a seventh of the
-// file, is never read again. The mapping is one the system made (File::Map), whose pages may be dropped while
+// file, is read by no lookup. The mapping is one the system made (File::Map), whose pages may be dropped while
 // other tasks read them.
 void CheckedIndexPages(const format::idxfile::MemoryIndex& idx) { platform::ReleaseMappedPages(idx.MappedBytes()); }
 

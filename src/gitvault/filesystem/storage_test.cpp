@@ -353,6 +353,10 @@ TEST(StoreOracleTest, CheckedIndexPagesAreGivenBack) {
   const std::string pack_dir = tmp.path() + "/r.git/objects/pack";
   const std::string idx_name = Sh(pack_dir, "ls | grep '[.]idx$' | tr -d '\\n'");
   const Hash id = NewHash(Sh(tmp.path(), "printf 12345 | git hash-object --stdin | tr -d '\\n'"));
+  // Where git's own reading of the index puts it.
+  const std::string want_offset = Sh(pack_dir, "git show-index < " + ShellQuote(idx_name) + " | awk '$2 == \"" +
+                                                   id.String() + "\" {printf \"%s\", $1}'");
+  ASSERT_FALSE(want_offset.empty());
   const std::string flipped_name = "flipped-" + idx_name;
   {
     std::string bytes = ReadFileBytes(pack_dir + "/" + idx_name);
@@ -384,7 +388,7 @@ TEST(StoreOracleTest, CheckedIndexPagesAreGivenBack) {
     }
     auto offset = idx->FindOffset(id);
     ASSERT_TRUE(offset.ok()) << offset.error().message();
-    EXPECT_GT(*offset, 0);
+    EXPECT_EQ(std::to_string(*offset), want_offset);
   }
 }
 
